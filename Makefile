@@ -1,0 +1,47 @@
+# Tourvane: one entry point for building, running and testing the front end (web/), the native
+# shell (src/, context/) and the local backend (backend/). See README.md.
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+BUILD_TYPE ?= RelWithDebInfo
+CMAKE_CONFIGURE = cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -Wno-dev
+
+.PHONY: setup web backend-build shell-build build backend stop run test bench
+
+setup:
+	@tools/setup.sh
+
+web: setup
+	@tools/build-web.sh
+
+backend-build: setup
+	@[ -f build/backend/build.ninja ] || $(CMAKE_CONFIGURE) -S backend -B build/backend
+	@cmake --build build/backend
+
+# The shell embeds web/dist, so the front end is built first.
+shell-build: web
+	@[ -f build/shell/build.ninja ] || $(CMAKE_CONFIGURE) -S . -B build/shell
+	@cmake --build build/shell
+
+build: backend-build shell-build
+
+# Starts the local backend (PostgreSQL under .local/ and the server on 127.0.0.1:54321) in the
+# background and writes its address and public key to .local/backend.env; reuses what runs.
+backend: backend-build
+	@bash backend/scripts/local.sh start
+
+stop:
+	@bash backend/scripts/local.sh stop
+
+# The backend starts before the front end is built so that the build carries its public key.
+run: backend
+	@$(MAKE) --no-print-directory shell-build
+	@tools/run-app.sh
+
+test: backend
+	@$(MAKE) --no-print-directory build
+	@tools/run-tests.sh
+
+bench: backend
+	@$(MAKE) --no-print-directory build
+	@bash backend/scripts/bench.sh
+	@bash tools/shell/bench.sh

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the front end into web/dist with the deployment settings of deploy/defaults.env, the local
+# backend's address and public key (.local/backend.env, when present) and any TOURVANE_* variable
+# already set in the environment. Skips the build when neither sources nor settings changed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+declare -A chosen=()
+while IFS='=' read -r name value; do
+  [[ "$name" =~ ^TOURVANE_[A-Z0-9_]+$ ]] || continue
+  chosen[$name]=$value
+done < deploy/defaults.env
+if [ -f .local/backend.env ]; then
+  while IFS='=' read -r name value; do
+    case "$name" in
+      BACKEND_URL) chosen[TOURVANE_BACKEND_URL]=$value ;;
+      BACKEND_PUBLIC_KEY) chosen[TOURVANE_BACKEND_PUBLIC_KEY]=$value ;;
+    esac
+  done < .local/backend.env
+fi
+for name in "${!chosen[@]}"; do
+  if [ -n "${!name+set}" ]; then chosen[$name]=${!name}; fi
+  export "$name=${chosen[$name]}"
+done
+
+fingerprint=$(
+  {
+    for name in $(printf '%s\n' "${!chosen[@]}" | sort); do echo "$name=${chosen[$name]}"; done
+    find web -path web/node_modules -prune -o -path web/dist -prune -o -path web/e2e -prune -o \
+      -type f ! -name '*.test.ts' ! -name '*.test.tsx' -print0 | sort -z | xargs -0 sha256sum
+  } | sha256sum | cut -d' ' -f1
+)
+stamp=.local/web-build.stamp
+if [ -f web/dist/index.html ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$fingerprint" ]; then
+  echo "[build] front end is up to date"
+  exit 0
+fi
+echo "[build] building the front end"
+(cd web && npx vite build --logLevel warn)
+mkdir -p .local
+echo "$fingerprint" > "$stamp"

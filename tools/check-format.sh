@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Checks that the C++ sources follow .clang-format (clang-format -i fixes them).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+mapfile -t files < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'context/*.cpp' 'context/*.h' \
+  'backend/*.cpp' 'backend/*.h' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+[ ${#files[@]} -eq 0 ] || clang-format --dry-run --Werror "${files[@]}"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs every test suite, whatever happens to the ones before it, and ends with one line
+# "N passed, N failed" summed over all suites. Exits non-zero when anything failed.
+# Each suite writes JUnit XML into $TOURVANE_RESULTS_DIR; a suite that fails without writing
+# one counts as one failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+export TOURVANE_RESULTS_DIR="$root/.local/test-results"
+rm -rf "$TOURVANE_RESULTS_DIR"
+mkdir -p "$TOURVANE_RESULTS_DIR"
+
+crashed=0
+failed_suites=()
+run_suite() {
+  local name=$1; shift
+  echo
+  echo "[tests] ===== $name ====="
+  local before after
+  before=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
+  if "$@"; then
+    echo "[tests] $name: ok"
+  else
+    echo "[tests] $name: FAILED"
+    failed_suites+=("$name")
+    after=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
+    if [ "$after" -eq "$before" ]; then crashed=$((crashed + 1)); fi
+  fi
+}
+
+# Static checks are recorded as test cases of their own.
+static_check() {
+  local name=$1; shift
+  local log
+  log=$(mktemp)
+  if "$@" >"$log" 2>&1; then
+    printf '<testsuites><testsuite name="static"><testcase classname="static" name="%s"/></testsuite></testsuites>\n' "$name" \
+      > "$TOURVANE_RESULTS_DIR/static-$name.xml"
+    rm -f "$log"
+  else
+    cat "$log"
+    printf '<testsuites><testsuite name="static"><testcase classname="static" name="%s"><failure message="failed"/></testcase></testsuite></testsuites>\n' "$name" \
+      > "$TOURVANE_RESULTS_DIR/static-$name.xml"
+    rm -f "$log"
+    return 1
+  fi
+}
+
+web() { (cd web && "$@"); }
+
+run_suite "typecheck" static_check typecheck web npx tsc --noEmit -p tsconfig.json
+run_suite "lint" static_check lint web npx eslint . --max-warnings=0
+run_suite "format" static_check clang-format tools/check-format.sh
+run_suite "tools" node --test --test-reporter=spec --test-reporter-destination=stdout \
+  --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/tools.xml" tools/
+run_suite "web unit" web npx vitest run
+run_suite "backend" bash backend/scripts/test.sh
+run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
+  bash -c 'cd web && npx vitest run'
+run_suite "web end to end" web node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
+  --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/web-e2e.xml" e2e/
+run_suite "shell" bash tools/shell/test.sh
+
+echo
+summary=$(node tools/junit-summary.mjs "$TOURVANE_RESULTS_DIR")
+echo "$summary" | grep '^\[tests\]'
+totals=$(echo "$summary" | tail -1)
+passed=$(node -e "console.log(JSON.parse(process.argv[1]).passed)" "$totals")
+failed=$(node -e "console.log(JSON.parse(process.argv[1]).failed)" "$totals")
+failed=$((failed + crashed))
+if [ ${#failed_suites[@]} -gt 0 ]; then echo "[tests] failed suites: ${failed_suites[*]}"; fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ ${#failed_suites[@]} -eq 0 ]

@@ -1,0 +1,17 @@
+import { defineConfig } from 'vitest/config';
+
+// Unit tests run alone; `TOURVANE_INTEGRATION=1` selects the tests that need the running local backend.
+const integration = process.env.TOURVANE_INTEGRATION === '1';
+const resultsDir = process.env.TOURVANE_RESULTS_DIR;
+const resultsFile = integration ? 'web-integration.xml' : 'web-unit.xml';
+
+export default defineConfig({
+  test: {
+    environment: 'jsdom',
+    include: integration ? ['**/*.integration.test.{ts,tsx}'] : ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'dist/**', 'e2e/**', ...(integration ? [] : ['**/*.integration.test.{ts,tsx}'])],
+    setupFiles: ['./test-setup.ts'],
+    reporters: resultsDir ? ['default', ['junit', { outputFile: `${resultsDir}/${resultsFile}` }]] : ['default'],
+    passWithNoTests: integration,
+  },
+});
