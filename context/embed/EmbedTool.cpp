@@ -1,0 +1,266 @@
+// tourvane-embed: the build-time tool that turns the front end's build output into the file
+// table compiled into the shell.
+//
+//     tourvane-embed <front-end output folder> <output folder> <depfile> [function name]
+//
+// The table is returned by `tourvane::<function name>()` (default compiled_in_front_end), so
+// tests can embed a folder of their own beside the real one.
+// Every file below the folder, at any depth and whatever its name, becomes one entry: its path
+// from the folder's root ("/assets/index-abc.js") and its content as one Brotli stream. The tool
+// writes into the output folder:
+//   FrontEndTable.cpp  the perfect-hash table (PerfectHash.h) pointing into the blob
+//   FrontEndBlob.bin   every compressed stream, back to back
+//   FrontEndBlob.S     pulls the blob into read-only data with .incbin (a C array of this size
+//                      would take the compiler minutes)
+// and a depfile naming every file and folder it read, so that any change to the front end's
+// output (a file changed, added or removed) runs it again. Outputs whose content did not change
+// are left untouched so nothing recompiles needlessly.
+#include "PerfectHash.h"
+
+#include <algorithm>
+#include <atomic>
+#include <brotli/encode.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace tourvane;
+
+namespace {
+
+struct InputFile {
+    fs::path source;
+    std::string table_path;
+    std::string compressed;
+};
+
+std::string read_file(fs::path const& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    return contents.str();
+}
+
+void write_if_changed(fs::path const& path, std::string const& contents)
+{
+    std::error_code error;
+    if (fs::exists(path, error)) {
+        if (read_file(path) == contents)
+            return;
+    }
+    fs::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+        stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        if (!stream)
+            throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, path);
+}
+
+std::string compress(std::string const& input)
+{
+    std::string output(BrotliEncoderMaxCompressedSize(input.size()) + 64, '\0');
+    std::size_t size = output.size();
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, input.size(),
+            reinterpret_cast<std::uint8_t const*>(input.data()), &size, reinterpret_cast<std::uint8_t*>(output.data())))
+        throw std::runtime_error("Brotli compression failed");
+    output.resize(size);
+    return output;
+}
+
+void compress_all(std::vector<InputFile>& files)
+{
+    std::atomic<std::size_t> next { 0 };
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    auto worker = [&] {
+        for (std::size_t index; (index = next.fetch_add(1)) < files.size();) {
+            try {
+                files[index].compressed = compress(read_file(files[index].source));
+            } catch (...) {
+                std::lock_guard guard(failure_lock);
+                failure = std::current_exception();
+            }
+        }
+    };
+    unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < count; ++i)
+        workers.emplace_back(worker);
+    for (auto& thread : workers)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// A C++ string literal for arbitrary bytes.
+std::string cpp_string_literal(std::string_view text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '?' || c < 0x20 || c >= 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Make-style escaping for depfile paths.
+std::string depfile_escaped(std::string const& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '#' || c == '\\')
+            out += '\\';
+        if (c == '$')
+            out += '$';
+        out += c;
+    }
+    return out;
+}
+
+std::string blob_symbol_for(std::string const& function_name)
+{
+    return "tourvane_" + function_name + "_blob";
+}
+
+std::string generate_table_source(std::vector<InputFile> const& files, PerfectHashLayout const& layout, std::string const& function_name)
+{
+    auto blob = blob_symbol_for(function_name);
+    std::ostringstream out;
+    out << "// Generated by tourvane-embed from the front end's build output. Do not edit.\n"
+        << "#include \"embed/EmbeddedFileTable.h\"\n\n"
+        << "extern \"C\" std::uint8_t const " << blob << "[];\n\n"
+        << "namespace tourvane {\n\nnamespace {\n\n";
+    if (!files.empty()) {
+        out << "constexpr DisplacementPair s_displacements[] = {\n";
+        for (auto pair : layout.displacements)
+            out << "    { " << pair.first << "u, " << pair.second << "u },\n";
+        out << "};\n\n";
+        std::vector<std::size_t> offsets(files.size());
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            offsets[i] = offset;
+            offset += files[i].compressed.size();
+        }
+        out << "EmbeddedFileEntry const s_entries[] = {\n";
+        for (auto index : layout.order)
+            out << "    { " << cpp_string_literal(files[index].table_path) << ", { " << blob << " + " << offsets[index] << ", "
+                << files[index].compressed.size() << " } },\n";
+        out << "};\n\n";
+    }
+    out << "}\n\n"
+        << "EmbeddedFrontEnd " << function_name << "()\n{\n"
+        << "    constexpr std::uint64_t key = " << layout.key << "ull;\n";
+    if (files.empty())
+        out << "    return { { key, {}, {} }, {}, { key, {}, {} } };\n";
+    else
+        out << "    return { { key, s_displacements, s_entries }, {}, { key, {}, {} } };\n";
+    out << "}\n\n}\n";
+    return out.str();
+}
+
+std::string generate_blob_assembly(fs::path const& blob, std::string const& blob_contents, std::string const& symbol)
+{
+    // The blob's size and a checksum make this file change whenever the blob does, so the
+    // assembler runs again even where .incbin is not tracked as a dependency.
+    std::uint64_t checksum = 1469598103934665603ull;
+    for (unsigned char c : blob_contents)
+        checksum = (checksum ^ c) * 1099511628211ull;
+    std::ostringstream out;
+    out << "/* Generated by tourvane-embed. Blob of " << blob_contents.size() << " bytes, checksum " << checksum << ". */\n"
+        << "    .section .rodata." << symbol << ",\"a\"\n"
+        << "    .global " << symbol << "\n"
+        << "    .type " << symbol << ", @object\n"
+        << "    .balign 16\n"
+        << symbol << ":\n"
+        << "    .incbin " << cpp_string_literal(blob.string()) << "\n"
+        << "    .byte 0\n"
+        << "    .size " << symbol << ", . - " << symbol << "\n"
+        << "    .section .note.GNU-stack,\"\",@progbits\n";
+    return out.str();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: tourvane-embed <front-end output folder> <output folder> <depfile> [function name]\n";
+        return 2;
+    }
+    std::string function_name = argc == 5 ? argv[4] : "compiled_in_front_end";
+    try {
+        fs::path root = fs::absolute(argv[1]);
+        fs::path output = fs::absolute(argv[2]);
+        fs::path depfile = argv[3];
+        if (!fs::is_directory(root)) {
+            std::cerr << "[Embed] the front end's build output " << root << " does not exist: build the front end first\n";
+            return 1;
+        }
+        fs::create_directories(output);
+
+        std::vector<InputFile> files;
+        std::vector<std::string> dependencies { root.string() };
+        for (auto const& item : fs::recursive_directory_iterator(root)) {
+            if (item.is_directory()) {
+                dependencies.push_back(item.path().string());
+                continue;
+            }
+            if (!item.is_regular_file())
+                continue;
+            dependencies.push_back(item.path().string());
+            files.push_back({ item.path(), "/" + item.path().lexically_relative(root).generic_string(), {} });
+        }
+        std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.table_path < b.table_path; });
+        compress_all(files);
+
+        std::vector<std::string_view> keys;
+        for (auto const& file : files)
+            keys.push_back(file.table_path);
+        auto layout = generate_perfect_hash(keys, 0x746f75727661ull);
+        if (!layout) {
+            std::cerr << "[Embed] no perfect hash found for " << files.size() << " files\n";
+            return 1;
+        }
+
+        std::string blob;
+        for (auto const& file : files)
+            blob += file.compressed;
+        fs::path blob_path = output / "FrontEndBlob.bin";
+        write_if_changed(blob_path, blob);
+        write_if_changed(output / "FrontEndBlob.S", generate_blob_assembly(blob_path, blob, blob_symbol_for(function_name)));
+        write_if_changed(output / "FrontEndTable.cpp", generate_table_source(files, *layout, function_name));
+
+        std::string dep = depfile_escaped((output / "FrontEndTable.cpp").string()) + ":";
+        for (auto const& dependency : dependencies)
+            dep += " \\\n  " + depfile_escaped(dependency);
+        dep += "\n";
+        write_if_changed(depfile, dep);
+
+        std::size_t total = 0;
+        for (auto const& file : files)
+            total += file.compressed.size();
+        std::cout << "[Embed] " << files.size() << " front-end files, " << total << " compressed bytes\n";
+    } catch (std::exception const& error) {
+        std::cerr << "[Embed] " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

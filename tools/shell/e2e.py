@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the desktop program in a real X server (run under xvfb-run).
+
+Each case starts build/shell/tourvane with a scratch HOME and XDG folders, drives it with
+xdotool or WebKitGTK's WebDriver, and checks what a user would see: one window titled
+"Tourvane" showing the embedded front end, and a clean end (status 0) on Quit, on closing the
+window and on SIGTERM. Results go to $TOURVANE_RESULTS_DIR/shell-e2e.xml as JUnit XML.
+"""
+
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import urllib.request
+import xml.etree.ElementTree as ET
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BINARY = os.environ.get("TOURVANE_BINARY", os.path.join(ROOT, "build", "shell", "tourvane"))
+RESULTS_DIR = os.environ.get("TOURVANE_RESULTS_DIR", os.path.join(ROOT, ".local", "test-results"))
+PAGE_LOADED = "[Window] main loaded tourvane://localhost/index.html"
+
+
+def scratch_environment():
+    home = tempfile.mkdtemp(prefix="tourvane-e2e-")
+    env = dict(os.environ)
+    env.update({
+        "HOME": home,
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_STATE_HOME": os.path.join(home, "state"),
+        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+    })
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return env
+
+
+class RunningProgram:
+    """The program with its standard error collected line by line."""
+
+    def __init__(self, arguments=()):
+        self.process = subprocess.Popen([BINARY, *arguments], env=scratch_environment(), stderr=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, text=True, errors="replace")
+        self.lines = []
+        self.changed = threading.Condition()
+        threading.Thread(target=self._collect, daemon=True).start()
+
+    def _collect(self):
+        for line in self.process.stderr:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def wait_for_line(self, text, timeout=30):
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while text not in self.lines:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self.process.poll() is not None and text not in self.lines:
+                    raise AssertionError(f"no line {text!r} within {timeout}s; stderr was:\n" + "\n".join(self.lines))
+                self.changed.wait(min(remaining, 0.2))
+
+    def wait_for_exit(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("the program did not end within %ss" % timeout)
+
+    def stderr_text(self):
+        with self.changed:
+            return "\n".join(self.lines)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def visible_windows_titled(title):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                            capture_output=True, text=True)
+    return [line for line in result.stdout.split() if line]
+
+
+def window_size(window_id):
+    output = subprocess.run(["xdotool", "getwindowgeometry", window_id], capture_output=True, text=True).stdout
+    match = re.search(r"Geometry: (\d+)x(\d+)", output)
+    return int(match.group(1)), int(match.group(2))
+
+
+def press_keys_in(window_id, keys):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
+    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
+
+
+def started_program():
+    program = RunningProgram()
+    program.wait_for_line(PAGE_LOADED)
+    windows = visible_windows_titled("Tourvane")
+    assert len(windows) == 1, f"expected one window titled Tourvane, found {windows}"
+    return program, windows[0]
+
+
+def assert_clean_end(program, status):
+    assert status == 0, f"exit status {status}; stderr:\n{program.stderr_text()}"
+    assert "panicked" not in program.stderr_text(), program.stderr_text()
+
+
+# --- cases -----------------------------------------------------------------------------------
+
+def test_shows_one_window_with_the_embedded_page_and_quits_with_ctrl_q():
+    program, window = started_program()
+    try:
+        width, height = window_size(window)
+        assert width >= 1280 and height >= 900, f"window is {width}x{height}"
+        press_keys_in(window, "ctrl+q")
+        assert_clean_end(program, program.wait_for_exit())
+    finally:
+        program.kill()
+
+
+def test_closing_the_window_ends_the_program_with_status_zero():
+    program, window = started_program()
+    try:
+        press_keys_in(window, "ctrl+w")
+        assert_clean_end(program, program.wait_for_exit())
+        assert not visible_windows_titled("Tourvane")
+    finally:
+        program.kill()
+
+
+def test_sigterm_and_sigint_are_a_normal_end():
+    for signal_number in (signal.SIGTERM, signal.SIGINT):
+        program, _ = started_program()
+        try:
+            program.process.send_signal(signal_number)
+            assert_clean_end(program, program.wait_for_exit())
+        finally:
+            program.kill()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class WebDriverSession:
+    def __init__(self):
+        self.port = free_port()
+        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=scratch_environment(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                self._request("GET", "/status")
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "browserName": "Tourvane",
+            "webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation"]},
+        }}}
+        self.session = self._request("POST", "/session", capabilities)["sessionId"]
+
+    def _request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=30) as response:
+            return json.loads(response.read() or b"{}").get("value")
+
+    def command(self, method, path, body=None):
+        return self._request(method, f"/session/{self.session}{path}", body)
+
+    def script(self, source, *arguments):
+        return self.command("POST", "/execute/async", {"script": source, "args": list(arguments)})
+
+    def close(self):
+        try:
+            self.command("DELETE", "")
+        finally:
+            self.driver.terminate()
+            self.driver.wait(timeout=10)
+
+
+def test_webdriver_sees_the_embedded_front_end_in_a_secure_context():
+    session = WebDriverSession()
+    try:
+        deadline = time.monotonic() + 20
+        while session.command("GET", "/url") != "tourvane://localhost/index.html":
+            assert time.monotonic() < deadline, "the page never reached tourvane://localhost/index.html"
+            time.sleep(0.2)
+        facts = session.script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+              const script = document.querySelector('script[type=module]');
+              const asset = script ? await fetch(script.getAttribute('src')) : null;
+              const route = await fetch('/some/client/route');
+              done({
+                title: document.title,
+                secure: window.isSecureContext,
+                origin: location.origin,
+                root: !!document.getElementById('root'),
+                assetStatus: asset && asset.status,
+                assetType: asset && asset.headers.get('content-type'),
+                routeType: route.headers.get('content-type'),
+                routeIsPage: (await route.text()).includes('<div id="root">'),
+                randomUUID: typeof crypto.randomUUID(),
+              });
+            })().catch(error => done({ error: String(error) }));
+        """)
+        assert facts.get("error") is None, facts
+        assert "Tourvane" in facts["title"], facts
+        assert facts["secure"] is True, facts
+        assert facts["root"] is True, facts
+        assert facts["assetStatus"] == 200 and facts["assetType"] == "text/javascript", facts
+        assert facts["routeType"] == "text/html" and facts["routeIsPage"], facts
+        assert facts["randomUUID"] == "string", facts
+        rect = session.command("GET", "/window/rect")
+        assert rect["width"] >= 1280 and rect["height"] >= 900, rect
+    finally:
+        session.close()
+
+
+def test_the_window_cannot_be_made_smaller_than_800_by_600():
+    session = WebDriverSession()
+    try:
+        session.command("POST", "/window/rect", {"width": 400, "height": 300})
+        time.sleep(0.5)
+        rect = session.command("GET", "/window/rect")
+        assert rect["width"] >= 800 and rect["height"] >= 600, rect
+        assert session.script("arguments[0]([innerWidth, innerHeight])")[0] >= 800
+    finally:
+        session.close()
+
+
+def test_the_about_panel_names_the_application():
+    program, window = started_program()
+    try:
+        # F10 opens the menu bar at the application menu; Down selects its first item, About.
+        press_keys_in(window, "F10")
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Down"], check=True, timeout=10)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)
+        result = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^About Tourvane$"],
+                                capture_output=True, text=True, timeout=10)
+        panels = result.stdout.split()
+        assert panels, "no About panel appeared"
+        press_keys_in(panels[0], "Escape")
+        press_keys_in(window, "ctrl+q")
+        assert_clean_end(program, program.wait_for_exit())
+    finally:
+        program.kill()
+
+
+CASES = [
+    test_shows_one_window_with_the_embedded_page_and_quits_with_ctrl_q,
+    test_closing_the_window_ends_the_program_with_status_zero,
+    test_sigterm_and_sigint_are_a_normal_end,
+    test_webdriver_sees_the_embedded_front_end_in_a_secure_context,
+    test_the_window_cannot_be_made_smaller_than_800_by_600,
+    test_the_about_panel_names_the_application,
+]
+
+
+def main():
+    selected = [case for case in CASES if len(sys.argv) < 2 or any(name in case.__name__ for name in sys.argv[1:])]
+    suite = ET.Element("testsuite", name="shell-e2e")
+    failures = 0
+    for case in selected:
+        started = time.monotonic()
+        element = ET.SubElement(suite, "testcase", classname="shell.e2e", name=case.__name__)
+        try:
+            case()
+            outcome = "ok"
+        except Exception as error:  # every failure is reported, then the next case runs
+            failures += 1
+            outcome = "FAILED"
+            failure = ET.SubElement(element, "failure", message=str(error).splitlines()[0] if str(error) else type(error).__name__)
+            failure.text = traceback.format_exc()
+        element.set("time", f"{time.monotonic() - started:.3f}")
+        print(f"[e2e] {outcome}: {case.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+        if outcome != "ok":
+            print(element.find("failure").text, flush=True)
+    suite.set("tests", str(len(selected)))
+    suite.set("failures", str(failures))
+    suite.set("errors", "0")
+    os.makedirs(RESULTS_DIR, exist_ok=True)
+    ET.ElementTree(suite).write(os.path.join(RESULTS_DIR, "shell-e2e.xml"), encoding="utf-8", xml_declaration=True)
+    print(f"[e2e] {len(selected) - failures} passed, {failures} failed", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

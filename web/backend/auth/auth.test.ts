@@ -1,0 +1,269 @@
+import { pbkdf2Sync } from 'node:crypto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { supabase } from '../client';
+import { protectedStorage } from '../protectedStorage';
+import { resetReachabilityForTests } from '../reachability';
+import { auth, OFFLINE_SIGN_IN_FAILED } from './auth';
+import { configureAuth, resetAuthDependencies } from './dependencies';
+import { createMemoryAuthStore, type AuthLocalStore } from './localStore';
+import { hashPassword } from './passwordHash';
+import { ANN, BOB, fakeBackend } from './fakeBackend.testing';
+import { AUTH_BACKUP_KEY, CURRENT_SESSION_KEY } from './sessionCache';
+
+const TABLES = [
+  '_offline_credentials',
+  '_auth_cache',
+  '_sync_queue',
+  '_conflicts',
+  '_file_upload_queue',
+  '_sync_meta',
+  '_schema_version',
+  'profiles',
+  'artists',
+  'tours',
+];
+
+let store: AuthLocalStore;
+let loadPage: ReturnType<typeof vi.fn<(address: string) => void>>;
+let startFullSync: ReturnType<typeof vi.fn<(userId: string) => Promise<boolean>>>;
+
+function goOffline() {
+  vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+}
+
+async function queueEdit(table: string, recordId: string) {
+  await store.put(table, { id: recordId, name: 'edited offline', _pendingSync: true });
+  await store.add('_sync_queue', {
+    tableName: table,
+    operation: 'update',
+    recordId,
+    data: { id: recordId },
+    timestamp: new Date().toISOString(),
+    status: 'pending',
+    retryCount: 0,
+  });
+}
+
+beforeEach(async () => {
+  window.localStorage.clear();
+  window.sessionStorage.clear();
+  resetReachabilityForTests();
+  store = createMemoryAuthStore(TABLES);
+  loadPage = vi.fn<(address: string) => void>();
+  startFullSync = vi.fn(async (_userId: string) => true);
+  configureAuth({ localStore: store, loadPage, startFullSync });
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  fakeBackend([ANN, BOB]);
+  await supabase.auth.signOut({ scope: 'local' });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  resetAuthDependencies();
+});
+
+describe('password hash', () => {
+  it('is PBKDF2-SHA-256 over the UTF-8 password with the salt text (not its raw bytes) as salt', async () => {
+    const salt = '00112233445566778899aabbccddeeff';
+    const password = 'pässwörd ✓';
+    const expected = pbkdf2Sync(Buffer.from(password, 'utf8'), Buffer.from(salt, 'utf8'), 100000, 32, 'sha256').toString('hex');
+    const rawSaltVariant = pbkdf2Sync(Buffer.from(password, 'utf8'), Buffer.from(salt, 'hex'), 100000, 32, 'sha256').toString('hex');
+    const hash = await hashPassword(password, salt);
+    expect(hash).toBe(expected);
+    expect(hash).toMatch(/^[0-9a-f]{64}$/);
+    expect(hash).not.toBe(rawSaltVariant);
+  });
+});
+
+describe('online sign-in', () => {
+  it('answers the backend, then keeps what an offline sign-in needs, with no token outside protected storage', async () => {
+    const heard = vi.fn();
+    window.addEventListener('userLoggedIn', heard);
+    window.localStorage.setItem('explicit_logout', 'true');
+
+    const answer = await auth.signIn('Ann@Band.test', ANN.password);
+    window.removeEventListener('userLoggedIn', heard);
+
+    expect(answer.error).toBeNull();
+    expect(answer.data.user?.id).toBe(ANN.id);
+    expect(heard).toHaveBeenCalledTimes(1);
+    expect(window.localStorage.getItem('explicit_logout')).toBeNull();
+    expect(startFullSync).toHaveBeenCalledWith(ANN.id);
+
+    const credentials = await store.get('_offline_credentials', ANN.email);
+    expect(credentials).toMatchObject({ email: ANN.email, userId: ANN.id });
+    expect(credentials?.passwordHash).toMatch(/^[0-9a-f]{64}$/);
+    expect(credentials?.salt).toMatch(/^[0-9a-f]{32}$/);
+
+    expect(await store.get('profiles', ANN.id)).toMatchObject({ full_name: 'Profile user-ann', _lastSyncedUpdatedAt: '2026-01-05T00:00:00.000Z' });
+
+    const cached = await store.get('_auth_cache', 'current_session');
+    const daysAhead = (Date.parse(String(cached?.expires_at)) - Date.now()) / 86400000;
+    expect(daysAhead).toBeGreaterThan(29.9);
+    expect(daysAhead).toBeLessThan(30.1);
+
+    const backup = JSON.parse(window.localStorage.getItem(AUTH_BACKUP_KEY) ?? '{}');
+    expect(backup.user).toEqual({ id: ANN.id, email: ANN.email, user_metadata: { full_name: ANN.email } });
+    expect(backup.profile.full_name).toBe('Profile user-ann');
+
+    const everythingVisible = JSON.stringify([{ ...window.localStorage }, await store.toArray('_auth_cache'), await store.toArray('profiles')]);
+    expect(everythingVisible).not.toContain('access-token-of');
+    expect(everythingVisible).not.toContain('refresh-token-of');
+    expect(await protectedStorage.getItem(CURRENT_SESSION_KEY)).toContain('refresh-token-of-user-ann');
+  });
+
+  it('answers a refused password as the backend error and never tries it offline', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    const answer = await auth.signIn(ANN.email, 'wrong');
+    expect(answer.error?.message).toBe('Invalid login credentials');
+    expect(answer.data.user).toBeNull();
+  });
+});
+
+describe('offline sign-in', () => {
+  beforeEach(async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    await store.put('artists', { id: 'artist-1', name: 'The Band' });
+  });
+
+  it.each([
+    ['the right password, e-mail in another case', 'ANN@band.TEST', ANN.password, true],
+    ['a wrong password', ANN.email, 'incorrect', false],
+    ['an address that never signed in here', 'nobody@band.test', ANN.password, false],
+  ])('with %s', async (_case, email, password, succeeds) => {
+    goOffline();
+    const answer = await auth.signIn(email, password);
+    if (succeeds) {
+      expect(answer.error).toBeNull();
+      expect(answer.data.user).toMatchObject({ id: ANN.id, email: ANN.email, _offlineSession: true, _hasOfflineData: true, aud: 'authenticated' });
+      expect(answer.data.session).toMatchObject({ _offlineSession: true });
+    } else {
+      expect(answer).toEqual({ data: { user: null, session: null }, error: { message: OFFLINE_SIGN_IN_FAILED } });
+    }
+  });
+
+  it('falls back to the offline check when the backend has not answered after 10 s', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    vi.spyOn(supabase.auth, 'signInWithPassword').mockReturnValue(new Promise(() => {}));
+    const answer = auth.signIn(ANN.email, ANN.password);
+    await vi.advanceTimersByTimeAsync(10000);
+    vi.useRealTimers();
+    expect((await answer).data.user).toMatchObject({ id: ANN.id, _offlineSession: true });
+  });
+
+  it('falls back to the offline check when the request fails on the network', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))));
+    const answer = await auth.signIn(ANN.email, ANN.password);
+    expect(answer.data.user).toMatchObject({ id: ANN.id, _offlineSession: true });
+  });
+});
+
+describe('current user', () => {
+  it('comes from the cached session; after 30 days the cache is deleted and the backup serves', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    goOffline();
+    expect(await auth.me()).toMatchObject({ id: ANN.id, full_name: 'Profile user-ann', user_metadata: { full_name: ANN.email } });
+
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(Date.now() + 31 * 86400000);
+    expect(await auth.me()).toMatchObject({ id: ANN.id, full_name: 'Profile user-ann' });
+    expect(await store.get('_auth_cache', 'current_session')).toBeNull();
+    expect(await protectedStorage.getItem(CURRENT_SESSION_KEY)).toBeNull();
+  });
+
+  it('throws "Not authenticated" when nothing knows the user', async () => {
+    goOffline();
+    await expect(auth.me()).rejects.toThrow('Not authenticated');
+    await expect(auth.getCurrentUser()).resolves.toMatchObject({ data: null });
+  });
+
+  it('is not authenticated after logout even while the backend client still holds a session', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    vi.spyOn(supabase.auth, 'signOut').mockResolvedValue({ error: null });
+    await auth.logout();
+    expect((await supabase.auth.getSession()).data.session).not.toBeNull();
+    await expect(auth.isAuthenticated()).resolves.toBe(false);
+    expect(loadPage).toHaveBeenCalledWith('/landing');
+  });
+
+  it('updateMe writes the user\'s own fields but never role or access lists', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    const upserts = fakeBackend([ANN, BOB]).upserts;
+    await supabase.auth.signInWithPassword({ email: ANN.email, password: ANN.password });
+    const row = await auth.updateMe({ full_name: 'Ann B', role: 'admin', editable_tour_ids: ['t1'], id: 'someone-else' });
+    expect(upserts).toEqual([{ full_name: 'Ann B', id: ANN.id, email: ANN.email }]);
+    expect(row).toMatchObject({ id: ANN.id, full_name: 'Ann B', role: 'user' });
+    expect(await store.get('profiles', ANN.id)).toMatchObject({ full_name: 'Ann B' });
+  });
+});
+
+describe('sign-out and the local store', () => {
+  it('offline logout keeps the records and the unsent edits for the next offline sign-in', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    await queueEdit('tours', 'tour-1');
+    goOffline();
+    await auth.logout();
+
+    expect(await store.count('_sync_queue')).toBe(1);
+    expect(await store.get('tours', 'tour-1')).not.toBeNull();
+    expect(await store.get('_auth_cache', 'current_session')).toBeNull();
+    expect(await store.count('_offline_credentials')).toBe(1);
+
+    const again = await auth.signIn(ANN.email, ANN.password);
+    expect(again.data.user).toMatchObject({ _hasOfflineData: true });
+    expect(await store.count('_sync_queue')).toBe(1);
+  });
+
+  it('online logout clears the records but sets the unsent edits aside for the same account', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    await queueEdit('tours', 'tour-1');
+    await auth.logout();
+
+    expect(await store.count('tours')).toBe(0);
+    expect(await store.count('_sync_queue')).toBe(0);
+    expect(await store.count('_offline_credentials')).toBe(1);
+
+    await auth.signIn(ANN.email, ANN.password);
+    const restored = await store.toArray('_sync_queue');
+    expect(restored).toHaveLength(1);
+    expect(restored[0]).toMatchObject({ tableName: 'tours', recordId: 'tour-1', status: 'pending' });
+  });
+
+  it('another account signing in offline sees none of the previous account\'s records or queue', async () => {
+    await auth.signIn(BOB.email, BOB.password);
+    await auth.logout();
+    await auth.signIn(ANN.email, ANN.password);
+    await queueEdit('tours', 'ann-tour');
+    await store.put('artists', { id: 'ann-artist' });
+    goOffline();
+    await auth.logout();
+
+    const bob = await auth.signIn(BOB.email, BOB.password);
+    expect(bob.data.user).toMatchObject({ id: BOB.id, _hasOfflineData: false });
+    expect(await store.count('tours')).toBe(0);
+    expect(await store.count('artists')).toBe(0);
+    expect(await store.count('_sync_queue')).toBe(0);
+    expect(await auth.unsentEditCount()).toBe(1);
+    await expect(auth.me()).resolves.toMatchObject({ id: BOB.id });
+    await auth.logout();
+
+    await auth.signIn(ANN.email, ANN.password);
+    expect(await store.toArray('_sync_queue')).toMatchObject([{ recordId: 'ann-tour' }]);
+  });
+
+  it('full sign-out wipes the whole store, offline credentials included', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    await queueEdit('tours', 'tour-1');
+    expect(await auth.unsentEditCount()).toBe(1);
+    await auth.signOut();
+    for (const table of TABLES) expect(await store.count(table)).toBe(0);
+    expect(window.localStorage.getItem('explicit_logout')).toBe('true');
+    expect(window.localStorage.getItem(AUTH_BACKUP_KEY)).toBeNull();
+    expect(loadPage).toHaveBeenCalledWith('/landing');
+    goOffline();
+    expect((await auth.signIn(ANN.email, ANN.password)).error?.message).toBe(OFFLINE_SIGN_IN_FAILED);
+  });
+});

@@ -1,0 +1,104 @@
+// The one backend client of the front end. Every request goes through `backendFetch` (time-outs,
+// the forced-offline switch, reachability); the session is persisted in protected storage only.
+import { createClient, type Session } from '@supabase/supabase-js';
+import { settings } from '../app/settings';
+import { backendFetch } from './backendFetch';
+import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
+import { protectedStorage } from './protectedStorage';
+
+export { backendFetch } from './backendFetch';
+
+/** Name under which the backend client keeps its session in protected storage. */
+export const SESSION_STORAGE_KEY = 'tourvane-auth-session';
+export const SESSION_REFRESH_MARGIN_MS = 60000;
+
+// With the switch at "1" every test of the platform's online flag must agree from the start.
+applyForcedOfflineAtStart();
+
+// A refresh loop would only fail over and over while the developer simulates being offline.
+const autoRefreshToken = !isForcedOffline();
+
+// An unconfigured build (some unit tests) still gets a client; its address can never resolve.
+const UNCONFIGURED_BACKEND_URL = 'http://backend-not-configured.invalid';
+if (!settings.backendUrl) console.error('[Backend] backendUrl is not configured; backend requests will fail');
+
+export const supabase = createClient(settings.backendUrl || UNCONFIGURED_BACKEND_URL, settings.backendPublicKey || 'unconfigured', {
+  global: { fetch: backendFetch },
+  // Our own fetch decides about time-outs and the queue replays writes; the client's retries would
+  // only stretch a failing read past the time-out the offline paths rely on.
+  db: { retry: false },
+  auth: {
+    storage: protectedStorage,
+    storageKey: SESSION_STORAGE_KEY,
+    persistSession: true,
+    autoRefreshToken,
+    // Only a link that carries a whole session (the password-reset e-mail) signs the page in; the
+    // mail provider's OAuth callback brings its own `code` and must be left alone.
+    detectSessionInUrl: (_url, params) => Boolean(params.access_token && params.refresh_token),
+  },
+});
+
+export default supabase;
+
+export const EDGE_FUNCTIONS_OFFLINE_MESSAGE = 'Offline — edge functions require internet';
+
+export interface InvokeResult<T> {
+  data: T | null;
+  error: Error | null;
+}
+
+/**
+ * Edge-function call for pages: answers {data, error} and never throws; refuses at once when the
+ * device reports no network instead of waiting for a request to fail.
+ */
+async function invokeFunction<T = unknown>(name: string, body: unknown = {}): Promise<InvokeResult<T>> {
+  if (!deviceReportsOnline()) return { data: null, error: new Error(EDGE_FUNCTIONS_OFFLINE_MESSAGE) };
+  try {
+    const { data, error } = await supabase.functions.invoke(name, { body: body as Record<string, unknown> });
+    if (error) {
+      console.error('[Functions] Error invoking ' + name + ':', error);
+      return { data: null, error };
+    }
+    return { data: data as T, error: null };
+  } catch (error) {
+    console.error('[Functions] Exception invoking ' + name + ':', error);
+    return { data: null, error: error instanceof Error ? error : new Error(String(error)) };
+  }
+}
+
+/** The `functions` key of `appClient`. */
+export const functions = { invoke: invokeFunction };
+
+/**
+ * A session that will not expire within the next minute, or null. Offline the current session is
+ * answered as it is, because a refresh could only fail.
+ */
+export async function ensureValidSession(): Promise<Session | null> {
+  let session: Session | null = null;
+  try {
+    session = (await supabase.auth.getSession()).data.session;
+  } catch (error) {
+    console.warn('[Auth] Reading the current session failed:', error);
+  }
+
+  if (isForcedOffline() || !deviceReportsOnline()) return session;
+
+  if (session) {
+    const expiresAtMs = (session.expires_at ?? 0) * 1000;
+    if (expiresAtMs > 0 && expiresAtMs - Date.now() < SESSION_REFRESH_MARGIN_MS) {
+      try {
+        const refreshed = (await supabase.auth.refreshSession()).data.session;
+        if (refreshed) return refreshed;
+      } catch (error) {
+        console.warn('[Auth] Session refresh failed:', error);
+      }
+    }
+    return session;
+  }
+
+  try {
+    return (await supabase.auth.refreshSession()).data.session ?? null;
+  } catch {
+    return null;
+  }
+}

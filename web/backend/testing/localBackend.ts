@@ -1,0 +1,80 @@
+// Test support for integration tests: the running local backend (real server and PostgreSQL).
+// A missing environment file or a silent server fails the test run; it never skips.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { vi } from 'vitest';
+
+export interface LocalBackend {
+  url: string;
+  publicKey: string;
+}
+
+export function localBackendEnvPath(): string {
+  return process.env.TOURVANE_BACKEND_ENV ?? '/work/main/.local/backend.env';
+}
+
+export function readLocalBackend(): LocalBackend {
+  const path = localBackendEnvPath();
+  if (!existsSync(path)) throw new Error(`The local backend's settings file ${path} is missing: start it with backend/scripts/local.sh start`);
+  const values = Object.fromEntries(
+    readFileSync(path, 'utf8')
+      .split('\n')
+      .map((line) => line.trim())
+      .filter((line) => line && !line.startsWith('#') && line.includes('='))
+      .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
+  );
+  if (!values.BACKEND_URL || !values.BACKEND_PUBLIC_KEY) throw new Error(`${path} lacks BACKEND_URL or BACKEND_PUBLIC_KEY`);
+  return { url: values.BACKEND_URL.replace(/\/+$/, ''), publicKey: values.BACKEND_PUBLIC_KEY };
+}
+
+/** Points the front end's deployment settings at the local backend; import front-end modules afterwards. */
+export async function useLocalBackend(): Promise<LocalBackend> {
+  const backend = readLocalBackend();
+  const health = await fetch(`${backend.url}/auth/v1/health`, { signal: AbortSignal.timeout(5000) });
+  if (!health.ok) throw new Error(`The local backend answered its health check with ${health.status}`);
+  vi.stubEnv('TOURVANE_BACKEND_URL', backend.url);
+  vi.stubEnv('TOURVANE_BACKEND_PUBLIC_KEY', backend.publicKey);
+  vi.stubEnv('TOURVANE_PRODUCT_SITE_URL', backend.url);
+  vi.resetModules();
+  return backend;
+}
+
+/**
+ * The newest mail in the backend's outbox for an address. The outbox is only readable by the
+ * database's owner, so this asks the local cluster over its socket as the postgres user.
+ */
+export function latestOutboxMail(recipient: string): string | null {
+  const root = process.env.TOURVANE_PG_ROOT ?? '/work/main/.local/pg';
+  const port = process.env.TOURVANE_PG_PORT ?? '54322';
+  const output = execFileSync(
+    'runuser',
+    [
+      '-u', 'postgres', '--', '/usr/lib/postgresql/15/bin/psql', '-X', '-At',
+      '-h', `${root}/run`, '-p', port, '-d', 'tourvane',
+      '-v', `recipient=${recipient}`,
+    ],
+    {
+      encoding: 'utf8',
+      // Variables are only interpolated in statements read from input, which also keeps quoting to psql.
+      input: "SELECT text_body FROM public.mail_outbox WHERE recipient = :'recipient' ORDER BY created_at DESC LIMIT 1",
+    },
+  );
+  return output.trim() || null;
+}
+
+/** Signs a new account up through the backend and confirms it by following the mailed link. */
+export async function createConfirmedAccount(backend: LocalBackend, email: string, password: string): Promise<void> {
+  const signUp = await fetch(`${backend.url}/auth/v1/signup`, {
+    method: 'POST',
+    headers: { apikey: backend.publicKey, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, password }),
+  });
+  if (!signUp.ok) throw new Error(`Sign-up failed: ${signUp.status} ${await signUp.text()}`);
+  const body = await signUp.json();
+  if (body.access_token) return; // the backend confirms on creation
+  const mail = latestOutboxMail(email);
+  const link = mail?.match(/https?:\/\/\S+\/auth\/v1\/verify\?\S+/)?.[0];
+  if (!link) throw new Error(`No confirmation link was mailed to ${email}`);
+  const confirm = await fetch(link, { redirect: 'manual' });
+  if (confirm.status >= 400) throw new Error(`Confirming ${email} failed: ${confirm.status}`);
+}

@@ -1,0 +1,141 @@
+// The one contract both local-store back ends fulfil. Callers (the facade, the entity interface and the sync
+// engine) see only this, never which store is in use.
+import { SYNC_META } from '../schema';
+
+/** A stored row: entity records and internal rows alike are flat objects. */
+export type StoredRow = Record<string, unknown>;
+
+export type QueueOperation = 'create' | 'update' | 'delete';
+export type QueueStatus = 'pending' | 'failed' | 'conflicted';
+
+/** One entry of the outbound queue (`_sync_queue`). */
+export interface SyncQueueEntry {
+  localId?: number;
+  tableName: string;
+  operation: QueueOperation;
+  recordId: string;
+  data: StoredRow | null;
+  timestamp: string;
+  status: QueueStatus;
+  retryCount: number;
+  lastError: string | null;
+  lastKnownServerUpdatedAt: string | null;
+}
+
+export interface SyncMeta {
+  tableName: string;
+  lastSyncedAt?: string | null;
+  syncVersion?: number;
+}
+
+export type TransactionMode = 'r' | 'rw' | 'readonly' | 'readwrite';
+
+export type AdapterKind = 'sqlite' | 'indexeddb';
+
+/**
+ * Abstract store. Every operation is asynchronous; the base answers "Not implemented" so that a back end that
+ * forgets an operation fails loudly instead of silently answering nothing.
+ */
+export abstract class StorageAdapter {
+  abstract readonly kind: AdapterKind;
+
+  open(): Promise<void> {
+    return notImplemented('open');
+  }
+  close(): Promise<void> {
+    return notImplemented('close');
+  }
+  isOpen(): boolean {
+    return false;
+  }
+  delete(): Promise<void> {
+    return notImplemented('delete');
+  }
+  get(_table: string, _key: unknown): Promise<StoredRow | null> {
+    return notImplemented('get');
+  }
+  put(_table: string, _record: StoredRow): Promise<StoredRow> {
+    return notImplemented('put');
+  }
+  add(_table: string, _record: StoredRow): Promise<StoredRow> {
+    return notImplemented('add');
+  }
+  remove(_table: string, _key: unknown): Promise<void> {
+    return notImplemented('remove');
+  }
+  bulkPut(_table: string, _records: StoredRow[]): Promise<StoredRow[]> {
+    return notImplemented('bulkPut');
+  }
+  bulkDelete(_table: string, _keys: unknown[]): Promise<void> {
+    return notImplemented('bulkDelete');
+  }
+  toArray(_table: string): Promise<StoredRow[]> {
+    return notImplemented('toArray');
+  }
+  where(_table: string, _field: string, _value: unknown): Promise<StoredRow[]> {
+    return notImplemented('where');
+  }
+  whereMultiple(_table: string, _conditions: Record<string, unknown>): Promise<StoredRow[]> {
+    return notImplemented('whereMultiple');
+  }
+  filter(_table: string, _predicate: (row: StoredRow) => boolean): Promise<StoredRow[]> {
+    return notImplemented('filter');
+  }
+  count(_table: string): Promise<number> {
+    return notImplemented('count');
+  }
+  clear(_table: string): Promise<void> {
+    return notImplemented('clear');
+  }
+  transaction<T>(_tables: string[], _mode: TransactionMode, _work: (adapter: StorageAdapter) => Promise<T>): Promise<T> {
+    return notImplemented('transaction');
+  }
+  getVersion(): Promise<number> {
+    return notImplemented('getVersion');
+  }
+  tableExists(_table: string): Promise<boolean> {
+    return notImplemented('tableExists');
+  }
+  getTableNames(): Promise<string[]> {
+    return notImplemented('getTableNames');
+  }
+  addToSyncQueue(_entry: SyncQueueEntry): Promise<number> {
+    return notImplemented('addToSyncQueue');
+  }
+  getPendingSyncItems(): Promise<SyncQueueEntry[]> {
+    return notImplemented('getPendingSyncItems');
+  }
+  getSyncQueueItemsByStatus(_status: QueueStatus): Promise<SyncQueueEntry[]> {
+    return notImplemented('getSyncQueueItemsByStatus');
+  }
+  getAllSyncQueueItems(): Promise<SyncQueueEntry[]> {
+    return notImplemented('getAllSyncQueueItems');
+  }
+  updateSyncQueueItem(_localId: number, _changes: Partial<SyncQueueEntry>): Promise<void> {
+    return notImplemented('updateSyncQueueItem');
+  }
+  removeSyncQueueItem(_localId: number): Promise<void> {
+    return notImplemented('removeSyncQueueItem');
+  }
+
+  async getSyncMeta(table: string): Promise<SyncMeta | null> {
+    return (await this.get(SYNC_META, table)) as SyncMeta | null;
+  }
+
+  async setSyncMeta(table: string, values: Partial<SyncMeta>): Promise<void> {
+    const current = (await this.getSyncMeta(table)) ?? { tableName: table };
+    await this.put(SYNC_META, { ...current, ...values, tableName: table });
+  }
+}
+
+function notImplemented(operation: string): Promise<never> {
+  return Promise.reject(new Error(`Not implemented: ${operation}`));
+}
+
+/** The error text of anything thrown, for log lines and the busy/"already exists" tests. */
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'string') return error;
+  if (error && typeof error === 'object' && 'message' in error) return String((error as { message: unknown }).message);
+  return String(error);
+}

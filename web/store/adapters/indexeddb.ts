@@ -1,0 +1,249 @@
+// The browser store behind the adapter contract. Records are stored whole (local-only fields included); a
+// delete removes the row. A table the database does not have answers an empty result instead of throwing.
+import type Dexie from 'dexie';
+import type { Table } from 'dexie';
+import { isBinaryLike, toBytes } from '../bytes';
+import { AUTO_INCREMENT_TABLES, IMAGE_CACHE, SYNC_QUEUE, isDataTable } from '../schema';
+import {
+  StorageAdapter,
+  errorText,
+  type QueueStatus,
+  type StoredRow,
+  type SyncQueueEntry,
+  type TransactionMode,
+} from './contract';
+import { asIntegerKey } from './sqliteInternalTables';
+import { WriteLock } from './writeLock';
+
+type AnyTable = Table<StoredRow, unknown>;
+
+const isLive = (row: StoredRow) => row._deleted !== true;
+
+function byTimestamp(a: SyncQueueEntry, b: SyncQueueEntry): number {
+  if (a.timestamp !== b.timestamp) return a.timestamp < b.timestamp ? -1 : 1;
+  return (a.localId ?? 0) - (b.localId ?? 0);
+}
+
+export class IndexedDBAdapter extends StorageAdapter {
+  readonly kind = 'indexeddb' as const;
+  private readonly transactions = new WriteLock();
+
+  constructor(readonly db: Dexie) {
+    super();
+  }
+
+  override async open(): Promise<void> {
+    if (!this.db.isOpen()) await this.db.open();
+  }
+
+  override async close(): Promise<void> {
+    this.db.close();
+  }
+
+  override isOpen(): boolean {
+    return this.db.isOpen();
+  }
+
+  override async delete(): Promise<void> {
+    await this.db.delete();
+  }
+
+  private tableOf(table: string): AnyTable | null {
+    const found = this.db.tables.find((candidate) => candidate.name === table);
+    if (!found) {
+      console.warn(`[IndexedDBAdapter] Table ${table} not found`);
+      return null;
+    }
+    return found as AnyTable;
+  }
+
+  private key(table: string, key: unknown): unknown {
+    return AUTO_INCREMENT_TABLES.has(table) ? (asIntegerKey(key) ?? key) : key;
+  }
+
+  /** Image bytes are kept as a Uint8Array, whatever form they arrive in, so both stores answer alike. */
+  private async normalise(table: string, record: StoredRow): Promise<StoredRow> {
+    if (table === IMAGE_CACHE && isBinaryLike(record.data) && !(record.data instanceof Uint8Array)) {
+      return { ...record, data: await toBytes(record.data) };
+    }
+    return record;
+  }
+
+  override async get(table: string, key: unknown): Promise<StoredRow | null> {
+    const store = this.tableOf(table);
+    if (!store) return null;
+    try {
+      const row = await store.get(this.key(table, key) as never);
+      return row && (!isDataTable(table) || isLive(row)) ? row : null;
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] get(${table}) failed:`, errorText(error));
+      return null;
+    }
+  }
+
+  override async put(table: string, record: StoredRow): Promise<StoredRow> {
+    const store = this.tableOf(table);
+    if (!store) return record;
+    try {
+      if (isDataTable(table) && (record.id === undefined || record.id === null || record.id === '')) {
+        console.error(`[IndexedDBAdapter] put(${table}) failed: no id field`);
+        return record;
+      }
+      const row = { ...(await this.normalise(table, record)) };
+      if (AUTO_INCREMENT_TABLES.has(table)) {
+        // Like the desktop store: a numeric key (or digit text) replaces that row, anything else gets a new key.
+        const keyName = store.schema.primKey.name;
+        const key = asIntegerKey(row[keyName]);
+        if (key === null) delete row[keyName];
+        else row[keyName] = key;
+      }
+      if (table === SYNC_QUEUE) {
+        // The queue is append-only through put: an entry always gets a fresh localId.
+        const { localId: _dropped, ...entry } = row;
+        const localId = await store.add(entry);
+        return { ...entry, localId };
+      }
+      const key = await store.put(row);
+      if (AUTO_INCREMENT_TABLES.has(table)) return { ...row, [store.schema.primKey.name]: key };
+      return row;
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] put(${table}) failed:`, errorText(error));
+      return record;
+    }
+  }
+
+  override add(table: string, record: StoredRow): Promise<StoredRow> {
+    return this.put(table, record);
+  }
+
+  override async remove(table: string, key: unknown): Promise<void> {
+    const store = this.tableOf(table);
+    if (!store) return;
+    try {
+      await store.delete(this.key(table, key) as never);
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] remove(${table}) failed:`, errorText(error));
+    }
+  }
+
+  override async bulkPut(table: string, records: StoredRow[]): Promise<StoredRow[]> {
+    if (!this.tableOf(table)) return records;
+    const stored: StoredRow[] = [];
+    for (const record of records) stored.push(await this.put(table, record));
+    return stored;
+  }
+
+  override async bulkDelete(table: string, keys: unknown[]): Promise<void> {
+    const store = this.tableOf(table);
+    if (!store) return;
+    try {
+      await store.bulkDelete(keys.map((key) => this.key(table, key)) as never[]);
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] bulkDelete(${table}) failed:`, errorText(error));
+    }
+  }
+
+  override async toArray(table: string): Promise<StoredRow[]> {
+    const store = this.tableOf(table);
+    if (!store) return [];
+    try {
+      const rows = await store.toArray();
+      return isDataTable(table) ? rows.filter(isLive) : rows;
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] toArray(${table}) failed:`, errorText(error));
+      return [];
+    }
+  }
+
+  override where(table: string, field: string, value: unknown): Promise<StoredRow[]> {
+    return this.whereMultiple(table, { [field]: value });
+  }
+
+  override async whereMultiple(table: string, conditions: Record<string, unknown>): Promise<StoredRow[]> {
+    const entries = Object.entries(conditions);
+    return this.filter(table, (row) =>
+      entries.every(([field, value]) =>
+        value === null || value === undefined ? row[field] === null || row[field] === undefined : row[field] === value,
+      ),
+    );
+  }
+
+  override async filter(table: string, predicate: (row: StoredRow) => boolean): Promise<StoredRow[]> {
+    return (await this.toArray(table)).filter(predicate);
+  }
+
+  override async count(table: string): Promise<number> {
+    const store = this.tableOf(table);
+    if (!store) return 0;
+    try {
+      return isDataTable(table) ? await store.filter(isLive).count() : await store.count();
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] count(${table}) failed:`, errorText(error));
+      return 0;
+    }
+  }
+
+  override async clear(table: string): Promise<void> {
+    const store = this.tableOf(table);
+    if (!store) return;
+    try {
+      await store.clear();
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] clear(${table}) failed:`, errorText(error));
+    }
+  }
+
+  /**
+   * Runs the work with this adapter, one transaction-work at a time. Not an IndexedDB transaction: one of
+   * those commits as soon as the work awaits anything but the database (a fetch, a timer, a Blob read), and
+   * the work then fails half-done.
+   */
+  override transaction<T>(_tables: string[], _mode: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>): Promise<T> {
+    return this.transactions.run(() => work(this));
+  }
+
+  override async getVersion(): Promise<number> {
+    return this.db.verno;
+  }
+
+  override async tableExists(table: string): Promise<boolean> {
+    return this.db.tables.some((candidate) => candidate.name === table);
+  }
+
+  override async getTableNames(): Promise<string[]> {
+    return this.db.tables.map((table) => table.name);
+  }
+
+  override async addToSyncQueue(entry: SyncQueueEntry): Promise<number> {
+    const stored = await this.put(SYNC_QUEUE, entry as unknown as StoredRow);
+    return Number(stored.localId);
+  }
+
+  override getPendingSyncItems(): Promise<SyncQueueEntry[]> {
+    return this.getSyncQueueItemsByStatus('pending');
+  }
+
+  override async getSyncQueueItemsByStatus(status: QueueStatus): Promise<SyncQueueEntry[]> {
+    return (await this.getAllSyncQueueItems()).filter((entry) => entry.status === status);
+  }
+
+  override async getAllSyncQueueItems(): Promise<SyncQueueEntry[]> {
+    const rows = (await this.toArray(SYNC_QUEUE)) as unknown as SyncQueueEntry[];
+    return rows.sort(byTimestamp);
+  }
+
+  override async updateSyncQueueItem(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
+    const store = this.tableOf(SYNC_QUEUE);
+    if (!store) return;
+    const { localId: _ignored, ...rest } = changes;
+    try {
+      await store.update(localId as never, rest as never);
+    } catch (error) {
+      console.error('[IndexedDBAdapter] updateSyncQueueItem failed:', errorText(error));
+    }
+  }
+
+  override async removeSyncQueueItem(localId: number): Promise<void> {
+    await this.remove(SYNC_QUEUE, localId);
+  }
+}

@@ -1,0 +1,28 @@
+// The native SQL service ("plugin:sql|load/execute/select/close") as the SQLite adapter sees it. Kept as a
+// small interface so tests can run the adapter against a real SQLite file outside the desktop shell.
+import { sql } from '../../backend/native';
+
+export type SqlValue = string | number | null;
+
+export interface SqlService {
+  /** Opens (or creates) the database and answers the name later calls pass as `db`. */
+  load(db: string): Promise<string>;
+  /** One statement with positional "?" placeholders; answers [rowsAffected, lastInsertId]. */
+  execute(db: string, query: string, values: SqlValue[]): Promise<[number, number]>;
+  /** One SELECT; answers the rows as objects keyed by column name. */
+  select<T = Record<string, unknown>>(db: string, query: string, values: SqlValue[]): Promise<T[]>;
+  close(db?: string): Promise<void>;
+}
+
+/** The SQL service of the desktop shell. */
+export const nativeSqlService: SqlService = {
+  load: (db) => sql.load(db),
+  async execute(db, query, values) {
+    const { rowsAffected, lastInsertId } = await sql.execute(db, query, values);
+    return [rowsAffected, lastInsertId];
+  },
+  select: <T>(db: string, query: string, values: SqlValue[]) => sql.select<T>(db, query, values),
+  async close(db) {
+    await sql.close(db);
+  },
+};

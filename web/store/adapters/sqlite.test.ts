@@ -1,0 +1,283 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { INTERNAL_TABLE_SCHEMAS, SCHEMA_VERSION, TABLE_SCHEMAS, sqliteSchemaStatements } from '../schema';
+import { createTempSqlite, type TempSqlite } from '../testing/tempSqlite';
+import { SQLiteAdapter } from './sqlite';
+
+let db: TempSqlite;
+
+beforeEach(() => {
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+  db = createTempSqlite();
+});
+
+afterEach(async () => {
+  await db.dispose();
+  vi.restoreAllMocks();
+});
+
+describe('opening the desktop store', () => {
+  it('creates every table, the expression indexes and version 19 once, even when opened twice at once', async () => {
+    await Promise.all([db.adapter.open(), db.adapter.open()]);
+
+    const creates = db.service.executed.filter((q) => q.startsWith('CREATE TABLE IF NOT EXISTS _schema_version'));
+    expect(creates).toHaveLength(1);
+    const tables = await db.adapter.getTableNames();
+    for (const table of [...Object.keys(TABLE_SCHEMAS), ...Object.keys(INTERNAL_TABLE_SCHEMAS), '_schema_version']) {
+      expect(tables).toContain(table);
+    }
+    expect(await db.adapter.getVersion()).toBe(SCHEMA_VERSION);
+    const indexes = await db.raw(`SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tours' AND name LIKE 'idx_%'`);
+    expect(indexes.map((i) => i.name).sort()).toEqual(
+      ['idx_tours_artist_id', 'idx_tours_artist_name', 'idx_tours_pending_sync', 'idx_tours_status', 'idx_tours_updated_at'].sort(),
+    );
+    expect(indexes.find((i) => i.name === 'idx_tours_artist_id')?.sql).toContain(`json_extract(data, '$.artist_id')`);
+    const journal = await db.raw('PRAGMA journal_mode');
+    expect(journal[0].journal_mode).toBe('wal');
+  });
+
+  it('adds missing tables to a file already at version 19 without rewriting the version', async () => {
+    await db.adapter.open();
+    await db.adapter.execute('DROP TABLE merch_sales');
+    await db.adapter.close();
+
+    const log = vi.spyOn(console, 'info');
+    const again = new SQLiteAdapter(db.service);
+    await again.open();
+    expect(await again.tableExists('merch_sales')).toBe(true);
+    expect(log).toHaveBeenCalledWith('[SQLiteAdapter] Reconciling schema (version 19) — ensuring all tables exist');
+  });
+
+  it('upgrades a file with no version row and keeps its rows', async () => {
+    await db.adapter.open();
+    await db.adapter.put('tours', { id: 't1', name: 'Spring', updated_at: '2026-01-01T00:00:00.000Z' });
+    await db.adapter.execute(`DELETE FROM _schema_version`);
+    await db.adapter.close();
+
+    const again = new SQLiteAdapter(db.service);
+    await again.open();
+    expect(await again.getVersion()).toBe(19);
+    expect(await again.get('tours', 't1')).toMatchObject({ name: 'Spring' });
+  });
+
+  it('fails to open and stays closed when the service cannot load the file', async () => {
+    const broken = new SQLiteAdapter({ ...db.service, load: () => Promise.reject(new Error('no such directory')) } as never);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await expect(broken.open()).rejects.toThrow('no such directory');
+    expect(broken.isOpen()).toBe(false);
+  });
+
+  it('has one statement per table, expression index and internal table', () => {
+    const statements = sqliteSchemaStatements();
+    expect(statements.filter((s) => s.startsWith('CREATE TABLE')).length).toBe(
+      Object.keys(TABLE_SCHEMAS).length + Object.keys(INTERNAL_TABLE_SCHEMAS).length + 1,
+    );
+    expect(statements).toContain(
+      `CREATE INDEX IF NOT EXISTS idx_tourvane_schedule_items_venue_id ON tourvane_schedule_items (json_extract(data, '$.venue_id'))`,
+    );
+  });
+});
+
+describe('data tables', () => {
+  beforeEach(() => db.adapter.open());
+
+  it('stores the record as JSON beside its bookkeeping columns and reads it back whole', async () => {
+    await db.adapter.put('tour_dates', {
+      id: 'd1',
+      tour_id: 't1',
+      city: 'Leeds',
+      venue_id: null,
+      updated_at: '2026-02-01T10:00:00.000Z',
+      _pendingSync: true,
+      _lastSyncedUpdatedAt: '2026-01-01T10:00:00.000Z',
+      _deleted: false,
+    });
+    const [row] = await db.raw('SELECT * FROM tour_dates');
+    expect(JSON.parse(String(row.data))).toEqual({
+      tour_id: 't1',
+      city: 'Leeds',
+      venue_id: null,
+      updated_at: '2026-02-01T10:00:00.000Z',
+    });
+    expect(row).toMatchObject({ _pending_sync: 1, _last_synced_updated_at: '2026-01-01T10:00:00.000Z', _deleted: 0 });
+    expect(await db.adapter.get('tour_dates', 'd1')).toEqual({
+      id: 'd1',
+      tour_id: 't1',
+      city: 'Leeds',
+      venue_id: null,
+      updated_at: '2026-02-01T10:00:00.000Z',
+      _pendingSync: true,
+      _lastSyncedUpdatedAt: '2026-01-01T10:00:00.000Z',
+    });
+  });
+
+  it('soft-deletes: the row stays marked, reads no longer see it, a later put revives it', async () => {
+    await db.adapter.bulkPut('tours', [
+      { id: 'a', artist_id: 'x', updated_at: '2026-01-01T00:00:00.000Z' },
+      { id: 'b', artist_id: 'x', updated_at: '2026-01-01T00:00:00.000Z' },
+    ]);
+    await db.adapter.remove('tours', 'a');
+
+    expect(await db.raw(`SELECT id, _deleted FROM tours ORDER BY id`)).toEqual([
+      { id: 'a', _deleted: 1 },
+      { id: 'b', _deleted: 0 },
+    ]);
+    expect(await db.adapter.get('tours', 'a')).toBeNull();
+    expect((await db.adapter.toArray('tours')).map((r) => r.id)).toEqual(['b']);
+    expect(await db.adapter.count('tours')).toBe(1);
+    expect((await db.adapter.where('tours', 'artist_id', 'x')).map((r) => r.id)).toEqual(['b']);
+
+    await db.adapter.put('tours', { id: 'a', artist_id: 'x', updated_at: '2026-01-02T00:00:00.000Z' });
+    expect(await db.adapter.get('tours', 'a')).toMatchObject({ id: 'a', updated_at: '2026-01-02T00:00:00.000Z' });
+  });
+
+  it('matches fields with where and whereMultiple, null meaning null or missing', async () => {
+    await db.adapter.bulkPut('tourvane_notes', [
+      { id: 'n1', tour_id: 't', venue_id: 'v1', pinned: true },
+      { id: 'n2', tour_id: 't', venue_id: null },
+      { id: 'n3', tour_id: 't' },
+      { id: 'n4', tour_id: 'u', venue_id: 'v1' },
+    ]);
+    const ids = (rows: Array<Record<string, unknown>>) => rows.map((r) => r.id).sort();
+    expect(ids(await db.adapter.whereMultiple('tourvane_notes', { tour_id: 't', venue_id: null }))).toEqual(['n2', 'n3']);
+    expect(ids(await db.adapter.whereMultiple('tourvane_notes', { tour_id: 't', venue_id: 'v1' }))).toEqual(['n1']);
+    expect(ids(await db.adapter.where('tourvane_notes', 'pinned', true))).toEqual(['n1']);
+    expect(ids(await db.adapter.where('tourvane_notes', 'id', 'n4'))).toEqual(['n4']);
+    expect(ids(await db.adapter.whereMultiple('tourvane_notes', {}))).toEqual(['n1', 'n2', 'n3', 'n4']);
+  });
+
+  it('does not store a record without id and still answers it', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const record = { name: 'no id' };
+    expect(await db.adapter.put('artists', record)).toBe(record);
+    expect(await db.adapter.count('artists')).toBe(0);
+    expect(console.error).toHaveBeenCalledWith('[SQLiteAdapter] put(artists) failed: no id field');
+  });
+
+  it.each([
+    ['a field name carrying SQL', () => db.adapter.where('tours', "x') = 1 OR 1=1 --", 'a')],
+    ['a table name carrying SQL', () => db.adapter.toArray('tours WHERE 1=1; DROP TABLE tours; --')],
+    ['an unknown internal column', () => db.adapter.where('_sync_queue', 'status OR 1=1', 'a')],
+  ])('refuses %s and answers empty', async (_case, read) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await db.adapter.put('tours', { id: 'a' });
+    expect(await read()).toEqual([]);
+    expect(await db.adapter.count('tours')).toBe(1);
+  });
+
+  it('keeps values as parameters, never as SQL', async () => {
+    const hostile = `'); DROP TABLE tours; --`;
+    await db.adapter.put('tours', { id: hostile, name: hostile });
+    expect(await db.adapter.get('tours', hostile)).toMatchObject({ name: hostile });
+    expect(await db.adapter.where('tours', 'name', hostile)).toHaveLength(1);
+  });
+
+  it('retries a record once when the database is busy, and goes on past other failures', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    db.service.failNextMatching = /INSERT OR REPLACE INTO expenses/;
+    await db.adapter.bulkPut('expenses', [{ id: 'e1', amount: 1 }, { id: 'e2', amount: 2 }]);
+    expect(await db.adapter.count('expenses')).toBe(2);
+
+    const failing = new SQLiteAdapter({
+      ...db.service,
+      load: db.service.load.bind(db.service),
+      select: db.service.select.bind(db.service),
+      close: db.service.close.bind(db.service),
+      execute: (name: string, query: string, values: Array<string | number | null>) =>
+        values[0] === 'bad' ? Promise.reject(new Error('constraint failed')) : db.service.execute(name, query, values),
+    });
+    await failing.bulkPut('expenses', [{ id: 'bad' }, { id: 'e3' }]);
+    expect((await db.adapter.toArray('expenses')).map((r) => r.id).sort()).toEqual(['e1', 'e2', 'e3']);
+  });
+
+  it('clears a table and lists the file tables without SQLite internals', async () => {
+    await db.adapter.put('venues', { id: 'v' });
+    await db.adapter.clear('venues');
+    expect(await db.raw('SELECT COUNT(*) AS n FROM venues')).toEqual([{ n: 0 }]);
+    expect((await db.adapter.getTableNames()).some((name) => name.startsWith('sqlite_'))).toBe(false);
+  });
+});
+
+describe('internal tables', () => {
+  beforeEach(() => db.adapter.open());
+
+  it('appends queue entries with new ids and reads them back in timestamp order with parsed data', async () => {
+    const base = { tableName: 'tours', operation: 'update' as const, recordId: 'r', status: 'pending' as const, retryCount: 0, lastError: null, lastKnownServerUpdatedAt: null };
+    const late = await db.adapter.addToSyncQueue({ ...base, data: { id: 'r', n: 2 }, timestamp: '2026-01-02T00:00:00.000Z' });
+    const early = await db.adapter.put('_sync_queue', { ...base, data: { id: 'r', n: 1 }, timestamp: '2026-01-01T00:00:00.000Z', localId: late });
+    expect(early.localId).toBe(late + 1);
+
+    const items = await db.adapter.getPendingSyncItems();
+    expect(items.map((i) => i.data)).toEqual([{ id: 'r', n: 1 }, { id: 'r', n: 2 }]);
+    await db.adapter.updateSyncQueueItem(late, { status: 'failed', retryCount: 5, lastError: 'boom' });
+    expect(await db.adapter.getSyncQueueItemsByStatus('failed')).toMatchObject([{ localId: late, retryCount: 5, lastError: 'boom' }]);
+    await db.adapter.removeSyncQueueItem(late);
+    expect((await db.adapter.getAllSyncQueueItems()).map((i) => i.localId)).toEqual([early.localId]);
+  });
+
+  it('fills queue defaults and keeps a delete entry with null data', async () => {
+    const stored = await db.adapter.add('_sync_queue', { tableName: 'tours', operation: 'delete', recordId: 'x', data: null });
+    expect(await db.adapter.get('_sync_queue', stored.localId)).toMatchObject({ status: 'pending', retryCount: 0, data: null });
+    expect(typeof (await db.adapter.get('_sync_queue', String(stored.localId)))?.timestamp).toBe('string');
+  });
+
+  it('stores conflicts by numeric id or a new one, versions as records', async () => {
+    const first = await db.adapter.put('_conflicts', { tableName: 'tours', recordId: 'r', localVersion: { a: 1 }, serverVersion: { a: 2 }, detectedAt: 'now' });
+    await db.adapter.put('_conflicts', { id: String(first.id), tableName: 'tours', recordId: 'r', localVersion: { a: 3 }, serverVersion: { a: 2 }, detectedAt: 'now' });
+    const rows = await db.adapter.toArray('_conflicts');
+    expect(rows).toEqual([{ id: first.id, tableName: 'tours', recordId: 'r', localVersion: { a: 3 }, serverVersion: { a: 2 }, detectedAt: 'now' }]);
+  });
+
+  it('keeps image bytes and upload data so both come back whole', async () => {
+    const bytes = new Uint8Array([0, 1, 2, 250, 255]);
+    await db.adapter.put('_image_cache', { url: 'https://x/a.png', data: bytes, mimeType: 'image/png', size: 5, cachedAt: 'now' });
+    expect((await db.adapter.get('_image_cache', 'https://x/a.png'))?.data).toEqual(bytes);
+
+    const upload = await db.adapter.add('_file_upload_queue', { fileName: 'a.pdf', base64Data: 'data:application/pdf;base64,AAA=', fileSize: 2, targetTable: 'tourvane_attachments', targetId: 't', fieldName: 'file_url', created_at: 'now' });
+    expect(upload.localId).toEqual(expect.any(Number));
+    expect(await db.adapter.get('_file_upload_queue', upload.localId)).toMatchObject({ base64Data: 'data:application/pdf;base64,AAA=', status: 'pending', retryCount: 0 });
+  });
+
+  it('keeps sync meta, auth cache and offline credentials by their keys', async () => {
+    await db.adapter.setSyncMeta('tours', { lastSyncedAt: '2026-01-01T00:00:00.000Z' });
+    expect(await db.adapter.getSyncMeta('tours')).toEqual({ tableName: 'tours', lastSyncedAt: '2026-01-01T00:00:00.000Z', syncVersion: 0 });
+    await db.adapter.put('_auth_cache', { key: 'session', data: { user: { id: 'u' } }, expires_at: null });
+    expect(await db.adapter.get('_auth_cache', 'session')).toMatchObject({ data: { user: { id: 'u' } }, created_at: expect.any(String) });
+    await db.adapter.put('_offline_credentials', { email: 'a@b.c', passwordHash: 'h', salt: 's', userId: 'u', createdAt: 'c', lastUsedAt: 'l' });
+    await db.adapter.remove('_offline_credentials', 'a@b.c');
+    expect(await db.adapter.count('_offline_credentials')).toBe(0);
+  });
+});
+
+describe('write lock', () => {
+  beforeEach(() => db.adapter.open());
+
+  it('runs concurrent writes in the order they were asked for', async () => {
+    db.service.executed.length = 0;
+    await Promise.all(Array.from({ length: 8 }, (_, n) => db.adapter.put('tours', { id: 'same', n })));
+    const order = db.service.executed.filter((q) => q.includes('INTO tours'));
+    expect(order).toHaveLength(8);
+    expect(await db.adapter.get('tours', 'same')).toMatchObject({ n: 7 });
+  });
+
+  it('lets transaction work write without waiting for itself, and holds later writers back', async () => {
+    const events: string[] = [];
+    const inside = db.adapter.transaction(['tours'], 'rw', async (tx) => {
+      await tx.put('tours', { id: 't', step: 1 });
+      events.push('tx-wrote');
+      await tx.put('tours', { id: 't', step: 2 });
+      return 'done';
+    });
+    const outside = db.adapter.put('tours', { id: 't', step: 3 }).then(() => events.push('outside'));
+    expect(await inside).toBe('done');
+    await outside;
+    expect(events).toEqual(['tx-wrote', 'outside']);
+    expect(await db.adapter.get('tours', 't')).toMatchObject({ step: 3 });
+  });
+
+  it('reopens a closed connection for the next operation', async () => {
+    await db.adapter.close();
+    await db.adapter.put('artists', { id: 'a', name: 'A' });
+    expect(db.adapter.isOpen()).toBe(true);
+    expect(await db.adapter.get('artists', 'a')).toMatchObject({ name: 'A' });
+  });
+});

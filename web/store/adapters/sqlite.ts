@@ -1,0 +1,517 @@
+// The desktop store: one SQLite file reached through the shell's SQL service. Data rows keep the record as JSON
+// beside a few bookkeeping columns; deletes are soft so that a later put of the same id revives the row.
+import {
+  SCHEMA_VERSION,
+  SCHEMA_VERSION_TABLE,
+  SYNC_QUEUE,
+  assertIdentifier,
+  isDataTable,
+  sqliteSchemaStatements,
+} from '../schema';
+import {
+  StorageAdapter,
+  errorText,
+  type QueueStatus,
+  type StoredRow,
+  type SyncQueueEntry,
+  type TransactionMode,
+} from './contract';
+import {
+  INTERNAL_LAYOUTS,
+  asIntegerKey,
+  internalColumnValues,
+  internalRowToRecord,
+  parseJsonOr,
+  toSqlValue,
+  type InternalTableLayout,
+} from './sqliteInternalTables';
+import type { SqlService, SqlValue } from './sqlService';
+import { WriteLock } from './writeLock';
+
+export const SQLITE_DATABASE = 'sqlite:tourvane.db';
+
+export const CONNECTION_PRAGMAS = [
+  'PRAGMA journal_mode=WAL',
+  'PRAGMA busy_timeout=30000',
+  'PRAGMA synchronous=NORMAL',
+  'PRAGMA cache_size=-64000',
+  'PRAGMA temp_store=MEMORY',
+  'PRAGMA mmap_size=268435456',
+];
+
+const BUSY_RETRY_DELAY_MS = 100;
+
+/** Fields that live in their own columns (or nowhere) rather than in the JSON `data`. */
+const NON_DATA_FIELDS = new Set(['id', '_pendingSync', '_lastSyncedUpdatedAt', '_deleted', 'localId']);
+
+interface DataRow {
+  id: string;
+  data: string;
+  updated_at: string | null;
+  _pending_sync: number | null;
+  _last_synced_updated_at: string | null;
+}
+
+const delay = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function isBusyError(error: unknown): boolean {
+  const text = errorText(error);
+  return text.includes('database is locked') || text.includes('SQLITE_BUSY');
+}
+
+function dataRowToRecord(row: DataRow): StoredRow {
+  const fields = parseJsonOr(row.data, {});
+  const data = fields && typeof fields === 'object' && !Array.isArray(fields) ? (fields as StoredRow) : {};
+  return {
+    id: row.id,
+    ...data,
+    updated_at: row.updated_at ?? data.updated_at ?? null,
+    _pendingSync: row._pending_sync === 1,
+    _lastSyncedUpdatedAt: row._last_synced_updated_at ?? null,
+  };
+}
+
+/** SQL for "JSON field equals": the literal path matches the expression indexes of the schema. */
+function jsonField(field: string): string {
+  return `json_extract(data, '$.${assertIdentifier(field)}')`;
+}
+
+export class SQLiteAdapter extends StorageAdapter {
+  readonly kind = 'sqlite' as const;
+  private readonly lock = new WriteLock();
+  private opened = false;
+  private opening: Promise<void> | null = null;
+
+  constructor(
+    private readonly sql: SqlService,
+    private readonly database: string = SQLITE_DATABASE,
+  ) {
+    super();
+  }
+
+  override isOpen(): boolean {
+    return this.opened;
+  }
+
+  override open(): Promise<void> {
+    if (this.opened) return Promise.resolve();
+    if (!this.opening) {
+      this.opening = this.openNow().finally(() => {
+        this.opening = null;
+      });
+    }
+    return this.opening;
+  }
+
+  private async openNow(): Promise<void> {
+    try {
+      await this.sql.load(this.database);
+      this.opened = true;
+      await this.applyPragmas();
+      await this.applySchema();
+    } catch (error) {
+      console.error('[SQLiteAdapter] Failed to open database:', errorText(error));
+      this.opened = false;
+      throw error;
+    }
+  }
+
+  private async applyPragmas(): Promise<void> {
+    try {
+      for (const pragma of CONNECTION_PRAGMAS) await this.sql.execute(this.database, pragma, []);
+    } catch (error) {
+      console.warn('[SQLiteAdapter] Failed to apply PRAGMA settings:', errorText(error));
+    }
+  }
+
+  private async readSchemaVersion(): Promise<number> {
+    try {
+      const rows = await this.sql.select<{ value: number }>(
+        this.database,
+        `SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = ?`,
+        ['version'],
+      );
+      return rows.length > 0 ? Number(rows[0].value) || 0 : 0;
+    } catch {
+      return 0;
+    }
+  }
+
+  private async applySchema(): Promise<void> {
+    const version = await this.readSchemaVersion();
+    if (version < SCHEMA_VERSION) {
+      console.info(`[SQLiteAdapter] Migrating schema from v${version} to v${SCHEMA_VERSION}`);
+    } else {
+      console.info(`[SQLiteAdapter] Reconciling schema (version ${version}) — ensuring all tables exist`);
+    }
+    for (const statement of sqliteSchemaStatements()) {
+      try {
+        await this.sql.execute(this.database, statement, []);
+      } catch (error) {
+        const text = errorText(error);
+        if (!text.includes('already exists')) console.error('[SQLiteAdapter] Schema statement failed:', text);
+      }
+    }
+    if (version < SCHEMA_VERSION) {
+      await this.sql.execute(
+        this.database,
+        `INSERT OR REPLACE INTO ${SCHEMA_VERSION_TABLE} (key, value) VALUES (?, ?)`,
+        ['version', SCHEMA_VERSION],
+      );
+    }
+  }
+
+  override async close(): Promise<void> {
+    if (!this.opened) return;
+    this.opened = false;
+    try {
+      await this.sql.close(this.database);
+    } catch (error) {
+      console.warn('[SQLiteAdapter] Close failed:', errorText(error));
+    }
+  }
+
+  override delete(): Promise<void> {
+    console.warn('[SQLiteAdapter] Database deletion not implemented');
+    return Promise.resolve();
+  }
+
+  /** Raw statement for callers that need SQL the adapter does not offer. */
+  async execute(query: string, values: SqlValue[] = []): Promise<[number, number]> {
+    await this.open();
+    return this.sql.execute(this.database, query, values);
+  }
+
+  async select<T = Record<string, unknown>>(query: string, values: SqlValue[] = []): Promise<T[]> {
+    await this.open();
+    return this.sql.select<T>(this.database, query, values);
+  }
+
+  // ---- reads (no lock: WAL readers see committed rows) ----
+
+  override async get(table: string, key: unknown): Promise<StoredRow | null> {
+    try {
+      if (isDataTable(table)) {
+        const rows = await this.select<DataRow>(`SELECT * FROM ${assertIdentifier(table)} WHERE id = ? AND _deleted = 0`, [
+          toSqlValue(key),
+        ]);
+        return rows.length > 0 ? dataRowToRecord(rows[0]) : null;
+      }
+      const layout = this.layoutOf(table);
+      const rows = await this.select(`SELECT * FROM ${table} WHERE ${layout.key} = ?`, [this.keyValue(layout, key)]);
+      return rows.length > 0 ? internalRowToRecord(layout, rows[0]) : null;
+    } catch (error) {
+      console.error(`[SQLiteAdapter] get(${table}) failed:`, errorText(error));
+      return null;
+    }
+  }
+
+  override async toArray(table: string): Promise<StoredRow[]> {
+    try {
+      return await this.selectRecords(table, '', []);
+    } catch (error) {
+      console.error(`[SQLiteAdapter] toArray(${table}) failed:`, errorText(error));
+      return [];
+    }
+  }
+
+  override async count(table: string): Promise<number> {
+    try {
+      const live = isDataTable(table) ? ' WHERE _deleted = 0' : '';
+      this.checkTable(table);
+      const rows = await this.select<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table}${live}`);
+      return Number(rows[0]?.n ?? 0);
+    } catch (error) {
+      console.error(`[SQLiteAdapter] count(${table}) failed:`, errorText(error));
+      return 0;
+    }
+  }
+
+  override where(table: string, field: string, value: unknown): Promise<StoredRow[]> {
+    return this.whereMultiple(table, { [field]: value });
+  }
+
+  override async whereMultiple(table: string, conditions: Record<string, unknown>): Promise<StoredRow[]> {
+    try {
+      const clauses: string[] = [];
+      const values: SqlValue[] = [];
+      for (const [field, value] of Object.entries(conditions)) {
+        const column = this.columnExpression(table, field);
+        if (value === null || value === undefined) {
+          clauses.push(`${column} IS NULL`);
+        } else {
+          clauses.push(`${column} = ?`);
+          values.push(toSqlValue(value));
+        }
+      }
+      return await this.selectRecords(table, clauses.join(' AND '), values);
+    } catch (error) {
+      console.error(`[SQLiteAdapter] where(${table}) failed:`, errorText(error));
+      return [];
+    }
+  }
+
+  override async filter(table: string, predicate: (row: StoredRow) => boolean): Promise<StoredRow[]> {
+    return (await this.toArray(table)).filter(predicate);
+  }
+
+  override async getVersion(): Promise<number> {
+    await this.open();
+    return this.readSchemaVersion();
+  }
+
+  override async tableExists(table: string): Promise<boolean> {
+    try {
+      const rows = await this.select(`SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?`, [table]);
+      return rows.length > 0;
+    } catch {
+      return false;
+    }
+  }
+
+  override async getTableNames(): Promise<string[]> {
+    try {
+      const rows = await this.select<{ name: string }>(
+        `SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name`,
+      );
+      return rows.map((row) => row.name);
+    } catch (error) {
+      console.error('[SQLiteAdapter] getTableNames failed:', errorText(error));
+      return [];
+    }
+  }
+
+  override async getPendingSyncItems(): Promise<SyncQueueEntry[]> {
+    return this.getSyncQueueItemsByStatus('pending');
+  }
+
+  override async getSyncQueueItemsByStatus(status: QueueStatus): Promise<SyncQueueEntry[]> {
+    return this.queueRows('WHERE status = ?', [status]);
+  }
+
+  override async getAllSyncQueueItems(): Promise<SyncQueueEntry[]> {
+    return this.queueRows('', []);
+  }
+
+  private async queueRows(where: string, values: SqlValue[]): Promise<SyncQueueEntry[]> {
+    try {
+      const rows = await this.select(`SELECT * FROM ${SYNC_QUEUE} ${where} ORDER BY timestamp ASC, localId ASC`, values);
+      const layout = INTERNAL_LAYOUTS[SYNC_QUEUE];
+      return rows.map((row) => internalRowToRecord(layout, row) as unknown as SyncQueueEntry);
+    } catch (error) {
+      console.error('[SQLiteAdapter] Reading the sync queue failed:', errorText(error));
+      return [];
+    }
+  }
+
+  // ---- writes (under the FIFO write lock) ----
+
+  override put(table: string, record: StoredRow): Promise<StoredRow> {
+    return this.lock.run(() => this.putNow(table, record));
+  }
+
+  override add(table: string, record: StoredRow): Promise<StoredRow> {
+    return this.put(table, record);
+  }
+
+  override remove(table: string, key: unknown): Promise<void> {
+    return this.lock.run(() => this.removeNow(table, key));
+  }
+
+  override bulkPut(table: string, records: StoredRow[]): Promise<StoredRow[]> {
+    return this.lock.run(() => this.bulkPutNow(table, records));
+  }
+
+  override bulkDelete(table: string, keys: unknown[]): Promise<void> {
+    return this.lock.run(() => this.bulkDeleteNow(table, keys));
+  }
+
+  override clear(table: string): Promise<void> {
+    return this.lock.run(() => this.clearNow(table));
+  }
+
+  override transaction<T>(_tables: string[], _mode: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>): Promise<T> {
+    return this.lock.run(() => work(this.heldLockView()));
+  }
+
+  override async addToSyncQueue(entry: SyncQueueEntry): Promise<number> {
+    const stored = await this.lock.run(() => this.writeRow(SYNC_QUEUE, entry as unknown as StoredRow));
+    return Number(stored.localId);
+  }
+
+  override updateSyncQueueItem(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
+    return this.lock.run(() => this.updateQueueNow(localId, changes));
+  }
+
+  override removeSyncQueueItem(localId: number): Promise<void> {
+    return this.lock.run(() => this.removeNow(SYNC_QUEUE, localId));
+  }
+
+  /**
+   * The adapter as seen by work that already holds the write lock: its writes skip the lock, which would
+   * otherwise wait for the very work that holds it.
+   */
+  private heldLockView(): StorageAdapter {
+    const view = Object.create(this) as SQLiteAdapter;
+    Object.assign(view, {
+      put: (table: string, record: StoredRow) => this.putNow(table, record),
+      add: (table: string, record: StoredRow) => this.putNow(table, record),
+      remove: (table: string, key: unknown) => this.removeNow(table, key),
+      bulkPut: (table: string, records: StoredRow[]) => this.bulkPutNow(table, records),
+      bulkDelete: (table: string, keys: unknown[]) => this.bulkDeleteNow(table, keys),
+      clear: (table: string) => this.clearNow(table),
+      transaction: <T>(_t: string[], _m: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>) => work(view),
+      addToSyncQueue: async (entry: SyncQueueEntry) =>
+        Number((await this.writeRow(SYNC_QUEUE, entry as unknown as StoredRow)).localId),
+      updateSyncQueueItem: (localId: number, changes: Partial<SyncQueueEntry>) => this.updateQueueNow(localId, changes),
+      removeSyncQueueItem: (localId: number) => this.removeNow(SYNC_QUEUE, localId),
+    });
+    return view;
+  }
+
+  private async putNow(table: string, record: StoredRow): Promise<StoredRow> {
+    try {
+      return await this.writeRow(table, record);
+    } catch (error) {
+      console.error(`[SQLiteAdapter] put(${table}) failed:`, errorText(error));
+      return record;
+    }
+  }
+
+  /** Writes one row and answers the stored record; throws so that bulk writes can retry a busy database. */
+  private async writeRow(table: string, record: StoredRow): Promise<StoredRow> {
+    if (isDataTable(table)) return this.writeDataRow(table, record);
+    const layout = this.layoutOf(table);
+    const values = await internalColumnValues(layout, record);
+    // The queue is append-only through put: an entry always gets a fresh localId.
+    if (table === SYNC_QUEUE) delete values.localId;
+    const columns = Object.keys(values);
+    const hasKey = columns.includes(layout.key);
+    const verb = layout.autoIncrement && !hasKey ? 'INSERT' : 'INSERT OR REPLACE';
+    const placeholders = columns.map(() => '?').join(', ');
+    const [, lastInsertId] = await this.execute(
+      `${verb} INTO ${table} (${columns.join(', ')}) VALUES (${placeholders})`,
+      columns.map((column) => values[column]),
+    );
+    if (layout.autoIncrement && !hasKey) return { ...record, [layout.key]: lastInsertId };
+    return record;
+  }
+
+  private async writeDataRow(table: string, record: StoredRow): Promise<StoredRow> {
+    const id = record.id;
+    if (id === undefined || id === null || id === '') {
+      console.error(`[SQLiteAdapter] put(${table}) failed: no id field`);
+      return record;
+    }
+    const data: StoredRow = {};
+    for (const [field, value] of Object.entries(record)) {
+      if (!NON_DATA_FIELDS.has(field) && value !== undefined) data[field] = value;
+    }
+    const updatedAt = typeof record.updated_at === 'string' && record.updated_at ? record.updated_at : new Date().toISOString();
+    await this.execute(
+      `INSERT OR REPLACE INTO ${assertIdentifier(table)} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
+        'VALUES (?, ?, ?, ?, ?, 0)',
+      [String(id), JSON.stringify(data), updatedAt, record._pendingSync === true ? 1 : 0, toSqlValue(record._lastSyncedUpdatedAt)],
+    );
+    return record;
+  }
+
+  private async removeNow(table: string, key: unknown): Promise<void> {
+    try {
+      if (isDataTable(table)) {
+        await this.execute(`UPDATE ${assertIdentifier(table)} SET _deleted = 1 WHERE id = ?`, [toSqlValue(key)]);
+        return;
+      }
+      const layout = this.layoutOf(table);
+      await this.execute(`DELETE FROM ${table} WHERE ${layout.key} = ?`, [this.keyValue(layout, key)]);
+    } catch (error) {
+      console.error(`[SQLiteAdapter] remove(${table}) failed:`, errorText(error));
+    }
+  }
+
+  private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
+    const stored: StoredRow[] = [];
+    for (const record of records) {
+      try {
+        stored.push(await this.writeRow(table, record));
+      } catch (error) {
+        if (!isBusyError(error)) {
+          console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, errorText(error));
+          stored.push(record);
+          continue;
+        }
+        await delay(BUSY_RETRY_DELAY_MS);
+        try {
+          stored.push(await this.writeRow(table, record));
+        } catch (retryError) {
+          console.error(`[SQLiteAdapter] bulkPut(${table}) record failed after retry:`, errorText(retryError));
+          stored.push(record);
+        }
+      }
+    }
+    return stored;
+  }
+
+  private async bulkDeleteNow(table: string, keys: unknown[]): Promise<void> {
+    for (const key of keys) await this.removeNow(table, key);
+  }
+
+  private async clearNow(table: string): Promise<void> {
+    try {
+      this.checkTable(table);
+      await this.execute(`DELETE FROM ${table}`);
+    } catch (error) {
+      console.error(`[SQLiteAdapter] clear(${table}) failed:`, errorText(error));
+    }
+  }
+
+  private async updateQueueNow(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
+    try {
+      const layout = INTERNAL_LAYOUTS[SYNC_QUEUE];
+      const { localId: _ignored, ...rest } = changes;
+      const values = await internalColumnValues({ ...layout, defaults: undefined }, rest as StoredRow);
+      const columns = Object.keys(values);
+      if (columns.length === 0) return;
+      await this.execute(`UPDATE ${SYNC_QUEUE} SET ${columns.map((c) => `${c} = ?`).join(', ')} WHERE localId = ?`, [
+        ...columns.map((column) => values[column]),
+        localId,
+      ]);
+    } catch (error) {
+      console.error('[SQLiteAdapter] updateSyncQueueItem failed:', errorText(error));
+    }
+  }
+
+  // ---- helpers ----
+
+  private async selectRecords(table: string, where: string, values: SqlValue[]): Promise<StoredRow[]> {
+    if (isDataTable(table)) {
+      const condition = where ? `_deleted = 0 AND ${where}` : '_deleted = 0';
+      const rows = await this.select<DataRow>(`SELECT * FROM ${assertIdentifier(table)} WHERE ${condition}`, values);
+      return rows.map(dataRowToRecord);
+    }
+    const layout = this.layoutOf(table);
+    const rows = await this.select(`SELECT * FROM ${table}${where ? ` WHERE ${where}` : ''}`, values);
+    return rows.map((row) => internalRowToRecord(layout, row));
+  }
+
+  private columnExpression(table: string, field: string): string {
+    if (isDataTable(table)) return field === 'id' ? 'id' : jsonField(field);
+    const layout = this.layoutOf(table);
+    if (!(field in layout.columns)) throw new Error(`Unknown column ${JSON.stringify(field)} of ${table}`);
+    return field;
+  }
+
+  private layoutOf(table: string): InternalTableLayout {
+    const layout = INTERNAL_LAYOUTS[table];
+    if (!layout) throw new Error(`Table ${JSON.stringify(table)} not in schema`);
+    return layout;
+  }
+
+  private checkTable(table: string): void {
+    if (!isDataTable(table)) this.layoutOf(table);
+  }
+
+  private keyValue(layout: InternalTableLayout, key: unknown): SqlValue {
+    return layout.autoIncrement ? (asIntegerKey(key) ?? toSqlValue(key)) : toSqlValue(key);
+  }
+}

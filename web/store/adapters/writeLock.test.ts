@@ -1,0 +1,33 @@
+import { describe, expect, it } from 'vitest';
+import { WriteLock } from './writeLock';
+
+const delay = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe('WriteLock', () => {
+  it('grants holders in request order even when earlier work is slower, and never overlaps them', async () => {
+    const lock = new WriteLock();
+    const events: string[] = [];
+    let holders = 0;
+    const work = (name: string, ms: number) =>
+      lock.run(async () => {
+        holders += 1;
+        expect(holders).toBe(1);
+        events.push(`start ${name}`);
+        await delay(ms);
+        events.push(`end ${name}`);
+        holders -= 1;
+        return name;
+      });
+    const results = await Promise.all([work('a', 20), work('b', 1), work('c', 5)]);
+    expect(results).toEqual(['a', 'b', 'c']);
+    expect(events).toEqual(['start a', 'end a', 'start b', 'end b', 'start c', 'end c']);
+  });
+
+  it('releases the lock when work fails, passing the failure to its caller only', async () => {
+    const lock = new WriteLock();
+    const failed = lock.run(() => Promise.reject(new Error('boom')));
+    const next = lock.run(() => Promise.resolve('next'));
+    await expect(failed).rejects.toThrow('boom');
+    await expect(next).resolves.toBe('next');
+  });
+});

@@ -1,0 +1,50 @@
+// The backend as the entity interface and the sync engine reach it: the table port, the reachability test and
+// the session check. Wired once at start-up (appClient.ts); tests hand in fakes.
+import type { RemoteTables } from './remote';
+
+export interface StoreBackend {
+  remote: RemoteTables;
+  /** May we talk to the backend now (developer switch, device flag, last reachability verdict)? */
+  canReachNetwork: () => boolean;
+  /** A session that will not expire within the next minute, or null. */
+  ensureValidSession: () => Promise<unknown>;
+  /** The platform's online flag. */
+  isOnline: () => boolean;
+}
+
+const unwired = (): never => {
+  throw new Error('The store backend is not configured');
+};
+
+const unwiredRemote: RemoteTables = {
+  select: unwired,
+  single: unwired,
+  maybeSingle: unwired,
+  insert: unwired,
+  upsert: unwired,
+  update: unwired,
+  remove: unwired,
+  subscribe: unwired,
+  currentUserId: async () => null,
+};
+
+const defaults: StoreBackend = {
+  remote: unwiredRemote,
+  canReachNetwork: () => false,
+  ensureValidSession: async () => null,
+  isOnline: () => typeof navigator === 'undefined' || navigator.onLine !== false,
+};
+
+let current: StoreBackend = { ...defaults };
+
+export function configureStoreBackend(backend: Partial<StoreBackend>): void {
+  current = { ...current, ...backend };
+}
+
+export function storeBackend(): StoreBackend {
+  return current;
+}
+
+export function resetStoreBackend(): void {
+  current = { ...defaults };
+}

@@ -1,0 +1,134 @@
+// The entity interface through the shared client object against the running local backend (real server and
+// PostgreSQL), the real backend client and the browser store underneath; plus the check that every declared
+// entity field exists as a column of the backend's table.
+import Dexie from 'dexie';
+import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createConfirmedAccount, localBackendEnvPath, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
+import { readFileSync } from 'node:fs';
+
+type AppClientModule = typeof import('./appClient');
+type OfflineDbModule = typeof import('./offlineDb');
+type EntityMapModule = typeof import('./entityMap');
+
+let app: AppClientModule;
+let offline: OfflineDbModule;
+let entityMap: EntityMapModule;
+const email = `store-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
+const password = 'Integration-pass-123';
+
+function serviceKey(): string {
+  const line = readFileSync(localBackendEnvPath(), 'utf8')
+    .split('\n')
+    .find((entry) => entry.startsWith('BACKEND_SERVICE_KEY='));
+  const key = line?.slice('BACKEND_SERVICE_KEY='.length).trim();
+  if (!key) throw new Error(`${localBackendEnvPath()} lacks BACKEND_SERVICE_KEY`);
+  return key;
+}
+
+// Set up once, awaited by every test: a missing or silent backend fails each test instead of skipping it.
+let setup: Promise<void> | null = null;
+function ready(): Promise<void> {
+  setup ??= (async () => {
+    for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
+    const backend = await useLocalBackend();
+    await Dexie.delete('tourvane');
+    window.localStorage.clear();
+    app = await import('./appClient');
+    offline = await import('./offlineDb');
+    entityMap = await import('./entityMap');
+    await offline.dbReady;
+    await createConfirmedAccount(backend, email, password);
+    const { data, error } = await app.supabase.auth.signInWithPassword({ email, password });
+    if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
+  })();
+  return setup;
+}
+
+beforeEach(() => ready(), 30000);
+
+afterAll(() => {
+  vi.unstubAllEnvs();
+  vi.restoreAllMocks();
+  window.localStorage.clear();
+});
+
+async function serverRow(table: string, id: string) {
+  const { data, error } = await app.supabase.from(table).select('*').eq('id', id).maybeSingle();
+  if (error) throw new Error(error.message);
+  return data as Record<string, unknown> | null;
+}
+
+async function createArtistAndTour() {
+  const { Artist, Tour } = app.appClient.entities;
+  const artist = await Artist.create({ name: `Band ${Date.now()}`, owner_email: email });
+  const tour = await Tour.create({ name: 'Integration Tour', artist_name: artist.name, artist_id: artist.id });
+  return { artist, tour };
+}
+
+describe('entity interface against the local backend', () => {
+  it('creates, reads, updates and deletes a tour online', async () => {
+    const { Tour } = app.appClient.entities;
+    const { tour } = await createArtistAndTour();
+
+    // Stored on the server as the client made it: its id and its own timestamps.
+    expect(await serverRow('tours', tour.id)).toMatchObject({ id: tour.id, name: 'Integration Tour', created_at: tour.created_at, updated_at: tour.updated_at });
+    expect(await offline.offlineDb.table('tours').get(tour.id)).toMatchObject({ _pendingSync: false, _lastSyncedUpdatedAt: tour.updated_at });
+
+    // A read of a row the local store lacks comes from the backend and is kept locally.
+    await offline.offlineDb.table('tours').delete(tour.id);
+    expect(await Tour.get(tour.id)).toMatchObject({ id: tour.id, name: 'Integration Tour' });
+    expect(await offline.offlineDb.table('tours').get(tour.id)).not.toBeNull();
+
+    const updated = await Tour.update(tour.id, { name: 'Renamed Tour' });
+    expect(await serverRow('tours', tour.id)).toMatchObject({ name: 'Renamed Tour', updated_at: updated.updated_at });
+    expect((await Tour.list()).map((t) => t.id)).toContain(tour.id);
+
+    await Tour.delete(tour.id);
+    expect(await serverRow('tours', tour.id)).toBeNull();
+    await expect(Tour.get(tour.id)).rejects.toMatchObject({ code: 'PGRST116' });
+    expect(await offline.offlineDb.table('_sync_queue').count()).toBe(0);
+  });
+
+  it('answers a show-date keyed read from the backend with a local pending edit winning', async () => {
+    const { TourvaneTourDate, TourvaneScheduleItem } = app.appClient.entities;
+    const { tour } = await createArtistAndTour();
+    const showDate = await TourvaneTourDate.create({ tour_id: tour.id, date: '2026-06-01' });
+    const mine = await TourvaneScheduleItem.create({ tour_id: tour.id, venue_id: showDate.id });
+    expect(await serverRow('tourvane_schedule_items', mine.id)).not.toBeNull();
+
+    // Another member adds an item straight on the backend.
+    const theirs = { id: crypto.randomUUID(), tour_id: tour.id, venue_id: showDate.id, created_at: new Date().toISOString(), updated_at: new Date().toISOString() };
+    const inserted = await app.supabase.from('tourvane_schedule_items').insert(theirs);
+    expect(inserted.error).toBeNull();
+
+    // An edit made while the network is cut waits in the queue and stays pending locally.
+    window.localStorage.setItem('tvn_force_offline', '1');
+    try {
+      await TourvaneScheduleItem.update(mine.id, { title: 'Doors (moved)' });
+    } finally {
+      window.localStorage.removeItem('tvn_force_offline');
+    }
+    expect(await offline.offlineDb.table('_sync_queue').count()).toBe(1);
+
+    const rows = await TourvaneScheduleItem.filter({ tour_id: tour.id, venue_id: showDate.id });
+    const byId = new Map(rows.map((row) => [row.id, row]));
+    expect([...byId.keys()].sort()).toEqual([mine.id, theirs.id].sort());
+    expect(byId.get(mine.id)).toMatchObject({ title: 'Doors (moved)', _pendingSync: true });
+    expect(await offline.offlineDb.table('tourvane_schedule_items').get(theirs.id)).toMatchObject({ _lastSyncedUpdatedAt: expect.any(String) });
+  });
+
+  it('has every declared entity field as a column of the backend table', async () => {
+    const { url } = readLocalBackend();
+    const key = serviceKey();
+    const missing: string[] = [];
+    const select = (table: string, columns: string[]) =>
+      fetch(`${url}/rest/v1/${table}?select=${columns.join(',')}&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } });
+    for (const [table, fields] of Object.entries(entityMap.declaredFieldsByTable())) {
+      if ((await select(table, fields)).ok) continue;
+      for (const field of fields) {
+        if (!(await select(table, [field])).ok) missing.push(`${table}.${field}`);
+      }
+    }
+    expect(missing).toEqual([]);
+  }, 60000);
+});

@@ -1,0 +1,265 @@
+// One declaration per entity: its backend table and the fields known so far, each with its kind. Pages import
+// the record types from here; the field lists are data too, so tests can check them against the backend.
+// Every record also has `id`, `created_at` and `updated_at`; later features add their fields here.
+
+export type FieldKind = 'text' | 'number' | 'boolean' | 'json' | 'text[]';
+
+type FieldValue<K extends FieldKind> = K extends 'text'
+  ? string | null
+  : K extends 'number'
+    ? number | null
+    : K extends 'boolean'
+      ? boolean | null
+      : K extends 'text[]'
+        ? string[] | null
+        : unknown;
+
+export interface EntityDeclaration {
+  table: string;
+  fields: Readonly<Record<string, FieldKind>>;
+}
+
+// ---- shared field groups ----
+
+const tourScoped = { tour_id: 'text' } as const;
+const showDateScoped = { tour_id: 'text', tour_date_id: 'text', venue_id: 'text' } as const;
+const dayVisibility = { visibility_mode: 'text', visible_user_ids: 'text[]' } as const;
+const payerSplit = { payer_allocations: 'json' } as const;
+const riderScoped = { rider_pack_id: 'text' } as const;
+
+const tourFields = {
+  name: 'text',
+  artist_name: 'text',
+  artist_id: 'text',
+  status: 'text',
+  start_date: 'text',
+  end_date: 'text',
+  notes: 'text',
+  home_country: 'text',
+  budget_currency: 'text',
+  expected_income_gbp: 'number',
+  potential_income_gbp: 'number',
+  expected_tax_rate: 'number',
+  expected_commission_rate: 'number',
+  management_commission_percent: 'number',
+  budget_notes: 'text',
+  contingency_type: 'text',
+  contingency_value: 'number',
+  starting_cash: 'number',
+  card_processor_name: 'text',
+  card_processor_fee_percentage: 'number',
+  assigned_users: 'text[]',
+  organisation_id: 'text',
+  routing_image_url: 'text',
+  deleted_at: 'text',
+} as const;
+
+const showDateFields = { ...tourScoped, date: 'text' } as const;
+
+const lineItem = { budget_id: 'text', tour_id: 'text', scenario_id: 'text', ...payerSplit } as const;
+
+export const ENTITY_DECLARATIONS = {
+  // Tours, people and access
+  Tour: { table: 'tours', fields: tourFields },
+  Artist: { table: 'artists', fields: { name: 'text', owner_email: 'text', logo_url: 'text', image_url: 'text' } },
+  User: {
+    table: 'profiles',
+    fields: {
+      email: 'text',
+      full_name: 'text',
+      role: 'text',
+      profile_image_url: 'text',
+      avatar_url: 'text',
+      photo_url: 'text',
+      light_mode: 'boolean',
+      home_timezone: 'text',
+      current_timezone: 'text',
+      morning_digest_enabled: 'boolean',
+      accessible_tour_ids: 'text[]',
+      editable_tour_ids: 'text[]',
+      assigned_artist_names: 'text[]',
+    },
+  },
+  TourMember: { table: 'tour_members', fields: { tour_id: 'text', user_id: 'text', tour_role: 'text', invited_email: 'text' } },
+  OrganisationMember: { table: 'organisation_members', fields: { organisation_id: 'text', user_id: 'text', org_role: 'text' } },
+  Organisation: { table: 'organisations', fields: { name: 'text' } },
+  ArtistMember: { table: 'artist_members', fields: { artist_id: 'text', user_id: 'text', invited_email: 'text', role: 'text' } },
+  UserModuleAccess: { table: 'user_module_access', fields: { artist_member_id: 'text', module: 'text' } },
+  CrewMember: { table: 'crew_members', fields: { artist_name: 'text' } },
+  ArtistUserPermission: {
+    table: 'artist_permissions',
+    fields: { artist_id: 'text', user_email: 'text', permission_level: 'text', allowed_modules: 'text[]' },
+  },
+  ArtistContact: { table: 'artist_contacts', fields: { artist_id: 'text' } },
+  ArtistAccessRequest: { table: 'artist_access_requests', fields: {} },
+  ArtistVehicle: { table: 'artist_vehicles', fields: { artist_id: 'text' } },
+  Team: { table: 'teams', fields: { owner_user_id: 'text' } },
+  TeamMember: { table: 'team_members', fields: { team_id: 'text' } },
+  TeamInvite: { table: 'invitations', fields: {} },
+  Message: { table: 'messages', fields: { recipient_email: 'text', sender_email: 'text', status: 'text' } },
+  Notification: {
+    table: 'notifications',
+    fields: { user_id: 'text', title: 'text', message: 'text', link: 'text', is_read: 'boolean' },
+  },
+  Comment: { table: 'comments', fields: tourScoped },
+  TourModuleLink: { table: 'tour_module_links', fields: { tour_id: 'text', module_name: 'text' } },
+  EmailConnection: { table: 'email_connections', fields: {} },
+  Task: { table: 'tasks', fields: { created_by: 'text', tour_id: 'text', artist_id: 'text', due_date: 'text' } },
+  TaskTemplate: { table: 'task_templates', fields: { artist_id: 'text', is_active: 'boolean' } },
+  TaskTemplateItem: { table: 'task_template_items', fields: { template_id: 'text', sort_order: 'number' } },
+  PersonalEvent: { table: 'personal_events', fields: { user_id: 'text', starts_at: 'text' } },
+
+  // Budgets and money
+  Expense: {
+    table: 'expenses',
+    fields: { ...tourScoped, amount: 'number', exchange_rate_to_gbp: 'number', receipt_url: 'text', ...payerSplit },
+  },
+  Income: {
+    table: 'income',
+    fields: {
+      ...tourScoped,
+      amount: 'number',
+      amount_gbp: 'number',
+      guaranteed_amount: 'number',
+      potential_amount: 'number',
+      guaranteed_amount_gbp: 'number',
+      potential_amount_gbp: 'number',
+      guaranteed_net_gbp: 'number',
+      potential_net_gbp: 'number',
+      net_income_gbp: 'number',
+      confidence_level: 'number',
+    },
+  },
+  SalaryLineItem: {
+    table: 'salary_line_items',
+    fields: {
+      ...lineItem,
+      show_day_rate: 'number',
+      travel_day_rate: 'number',
+      number_of_show_days: 'number',
+      number_of_travel_days: 'number',
+      per_diem_rate: 'number',
+      total_cost: 'number',
+      order: 'number',
+    },
+  },
+  AccommodationLineItem: {
+    table: 'accommodation_line_items',
+    fields: { ...lineItem, number_of_rooms: 'number', rate_per_room: 'number', total_cost: 'number', order: 'number' },
+  },
+  BudgetLineItem: { table: 'budget_items', fields: lineItem },
+  BusExpenseLineItem: { table: 'bus_expense_items', fields: lineItem },
+  BudgetNote: { table: 'budget_notes', fields: { ...tourScoped, line_item_type: 'text' } },
+  BudgetScenario: { table: 'budgets', fields: tourScoped },
+  ManualActual: { table: 'manual_actuals', fields: tourScoped },
+  ActualAdjustment: { table: 'actual_adjustments', fields: { ...tourScoped, scenario_id: 'text' } },
+  RapidBudget: { table: 'rapid_budgets', fields: tourScoped },
+  BudgetAllocation: { table: 'budget_allocations', fields: { budget_id: 'text', tour_id: 'text' } },
+  CustomBudgetCategory: { table: 'custom_budget_categories', fields: { ...tourScoped, parent_tab: 'text' } },
+  BudgetTemplate: { table: 'budget_templates', fields: { created_by: 'text', artist_id: 'text', is_system_template: 'boolean' } },
+  BudgetSnapshot: { table: 'budget_snapshots', fields: tourScoped },
+  FundingSource: { table: 'funding_sources', fields: { budget_id: 'text', scenario_id: 'text' } },
+  CashEntry: { table: 'cash_entries', fields: tourScoped },
+
+  // Show dates and day sheets ("venue" here means a show date)
+  Venue: { table: 'tour_dates', fields: showDateFields },
+  TourvaneTourDate: { table: 'tour_dates', fields: showDateFields },
+  TourvaneScheduleItem: { table: 'tourvane_schedule_items', fields: { ...showDateScoped, ...dayVisibility, date_offset: 'text' } },
+  TourvaneContact: { table: 'tourvane_contacts', fields: { ...showDateScoped, ...dayVisibility } },
+  TourvaneTask: { table: 'tourvane_tasks', fields: { ...showDateScoped, ...dayVisibility } },
+  TourvaneAttachment: { table: 'tourvane_attachments', fields: { ...showDateScoped, ...dayVisibility, file_url: 'text' } },
+  TourvaneNote: { table: 'tourvane_notes', fields: { ...showDateScoped, ...dayVisibility } },
+  TourvaneVenueDetail: { table: 'tourvane_venue_details', fields: showDateScoped },
+  TourvaneTravelInfo: { table: 'tourvane_travel_info', fields: { ...showDateScoped, date_offset: 'text' } },
+  TourvaneDaySheetTemplate: { table: 'tourvane_day_sheet_templates', fields: { tour_id: 'text', created_by: 'text' } },
+  TourvaneAccommodation: { table: 'accommodations', fields: showDateScoped },
+  DayTypeOverride: { table: 'day_type_overrides', fields: { artist_id: 'text', tour_id: 'text', tour_date_id: 'text' } },
+  GuestListEntry: { table: 'guest_list_entries', fields: showDateScoped },
+  GuestListLimit: { table: 'guest_list_limits', fields: showDateScoped },
+  TourFleet: { table: 'tour_fleet', fields: { tour_id: 'text', artist_vehicle_id: 'text' } },
+  TravelLegVehicle: { table: 'travel_leg_vehicles', fields: { travel_info_id: 'text', tour_fleet_id: 'text' } },
+  TravelPlan: { table: 'travel_plans', fields: tourScoped },
+
+  // Venues
+  GlobalVenueDetail: { table: 'global_venue_details', fields: { venue_name: 'text', city: 'text', country: 'text' } },
+  CanonicalVenue: { table: 'venues', fields: { name: 'text', city: 'text', country: 'text', google_place_id: 'text' } },
+
+  // Riders
+  RiderPack: { table: 'rider_packs', fields: { artist_id: 'text' } },
+  RiderStagePlot: { table: 'rider_stage_plots', fields: { ...riderScoped, image_url: 'text' } },
+  RiderChannel: { table: 'rider_channels', fields: riderScoped },
+  RiderHospitality: { table: 'rider_hospitality', fields: riderScoped },
+  RiderBackline: { table: 'rider_backline', fields: riderScoped },
+  RiderAttachment: { table: 'rider_attachments', fields: { ...riderScoped, file_url: 'text' } },
+  RiderComment: { table: 'rider_comments', fields: riderScoped },
+  RiderAsset: { table: 'rider_assets', fields: riderScoped },
+  RiderTemplate: { table: 'rider_templates', fields: { created_by: 'text', artist_id: 'text', is_system_template: 'boolean' } },
+  RiderCustomSection: { table: 'rider_custom_sections', fields: { ...riderScoped, sort_order: 'number' } },
+  RiderPartyMember: { table: 'rider_party_members', fields: { ...riderScoped, sort_order: 'number' } },
+
+  // Advancing
+  AdvanceContactGroup: { table: 'advance_contact_groups', fields: tourScoped },
+  AdvanceFormTemplate: { table: 'advance_form_templates', fields: {} },
+  AdvanceRequest: { table: 'advance_requests', fields: tourScoped },
+  AdvanceResponse: { table: 'advance_responses', fields: { advance_request_id: 'text', tour_id: 'text' } },
+  AdvanceAllocation: { table: 'advance_allocations', fields: {} },
+  AdvanceEmailThread: { table: 'advance_email_threads', fields: { advance_request_id: 'text' } },
+  AdvanceEmailMessage: { table: 'advance_email_messages', fields: { thread_id: 'text' } },
+  AdvanceTourvaneMapping: { table: 'advance_tourvane_mappings', fields: {} },
+  AdvanceMessage: { table: 'advance_messages', fields: { advance_request_id: 'text' } },
+  AdvanceBooking: { table: 'advance_bookings', fields: tourScoped },
+
+  // Merchandise
+  MerchItem: { table: 'merch_items', fields: { tour_id: 'text', artist_id: 'text' } },
+  MerchPrice: { table: 'merch_prices', fields: { item_id: 'text', currency: 'text' } },
+  MerchStock: { table: 'merch_stock', fields: { item_id: 'text', variant: 'text' } },
+  MerchSalesUpload: { table: 'merch_sales_uploads', fields: { tour_date_id: 'text', tour_id: 'text', reconciled_at: 'text' } },
+  MerchSale: { table: 'merch_sales', fields: { tour_date_id: 'text', item_id: 'text', upload_id: 'text' } },
+  MerchStockMovement: { table: 'merch_stock_movements', fields: { item_id: 'text', tour_date_id: 'text' } },
+  MerchConcession: { table: 'merch_concessions', fields: { tour_date_id: 'text' } },
+  MerchSellerFee: { table: 'merch_seller_fees', fields: { tour_date_id: 'text' } },
+  MerchCashReceipt: { table: 'merch_cash_receipts', fields: { tour_date_id: 'text', receipt_type: 'text', issued_at: 'text' } },
+} as const satisfies Record<string, EntityDeclaration>;
+
+export type EntityName = keyof typeof ENTITY_DECLARATIONS;
+
+type DeclaredFields<N extends EntityName> = (typeof ENTITY_DECLARATIONS)[N]['fields'];
+
+/** Fields every record has. */
+export interface BaseRecord {
+  id: string;
+  created_at: string;
+  updated_at: string;
+}
+
+/** The record of one entity: its declared fields typed, anything else readable as unknown. */
+export type EntityRecord<N extends EntityName> = BaseRecord & {
+  -readonly [F in keyof DeclaredFields<N>]?: DeclaredFields<N>[F] extends FieldKind ? FieldValue<DeclaredFields<N>[F]> : never;
+} & { [field: string]: unknown };
+
+export type TourRecord = EntityRecord<'Tour'>;
+export type ArtistRecord = EntityRecord<'Artist'>;
+export type UserRecord = EntityRecord<'User'>;
+export type TourMemberRecord = EntityRecord<'TourMember'>;
+export type ArtistMemberRecord = EntityRecord<'ArtistMember'>;
+export type UserModuleAccessRecord = EntityRecord<'UserModuleAccess'>;
+export type ShowDateRecord = EntityRecord<'TourvaneTourDate'>;
+
+export const ENTITY_NAMES = Object.keys(ENTITY_DECLARATIONS) as EntityName[];
+
+export function tableOf(entity: EntityName): string {
+  return ENTITY_DECLARATIONS[entity].table;
+}
+
+/** Declared backend columns per table (the base fields included), merged over every name of the table. */
+export function declaredFieldsByTable(): Record<string, string[]> {
+  const byTable: Record<string, Set<string>> = {};
+  for (const declaration of Object.values(ENTITY_DECLARATIONS) as EntityDeclaration[]) {
+    const fields = (byTable[declaration.table] ??= new Set(['id', 'created_at', 'updated_at']));
+    for (const field of Object.keys(declaration.fields)) fields.add(field);
+  }
+  return Object.fromEntries(Object.entries(byTable).map(([table, fields]) => [table, [...fields]]));
+}
+
+/** The declared fields per backend table, as data (see `declaredFieldsByTable`). */
+export const DECLARED_FIELDS_BY_TABLE: Readonly<Record<string, readonly string[]>> = declaredFieldsByTable();

@@ -1,0 +1,65 @@
+// First-use hydration: the first read of a table in a page's life fills an empty local table from the backend
+// (and waits for it), or starts an incremental pull of a table that already has rows. One hydration per table
+// runs at a time; concurrent readers share it.
+import { errorText } from './adapters/contract';
+import { inBackground } from './background';
+import { storeBackend } from './backendPorts';
+import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from './offlineDb';
+import { hydrateTable, pullSync } from './sync/pull';
+
+const hydrated = new Set<string>();
+const inFlight = new Map<string, Promise<void>>();
+
+/** tour_module_links is never pulled, so it counts as hydrated from the start. */
+const NEVER_PULLED = 'tour_module_links';
+
+export function isHydrated(table: string): boolean {
+  return hydrated.has(table);
+}
+
+export function clearHydrationState(tables: Iterable<string>): void {
+  for (const table of tables) hydrated.delete(table);
+}
+
+export function ensureHydrated(table: string): Promise<void> {
+  if (hydrated.has(table)) return Promise.resolve();
+  if (table === NEVER_PULLED) {
+    hydrated.add(table);
+    return Promise.resolve();
+  }
+  const running = inFlight.get(table);
+  if (running) return running;
+  const work = hydrate(table).finally(() => inFlight.delete(table));
+  inFlight.set(table, work);
+  return work;
+}
+
+async function hydrate(table: string): Promise<void> {
+  const backend = storeBackend();
+  try {
+    await dbReady;
+    if (!hasLocalTable(table)) {
+      console.warn('[OfflineDB] Table ' + table + ' not in schema');
+      return;
+    }
+    const count = await (await activeAdapter()).count(table);
+    if (count === 0 && backend.canReachNetwork()) {
+      await hydrateTable(table);
+    } else if (backend.canReachNetwork()) {
+      inBackground(() =>
+        pullSync(table).catch((error: unknown) => console.warn('[OfflineDB] Pull of ' + table + ' failed:', errorText(error))),
+      );
+    }
+    hydrated.add(table);
+  } catch (error) {
+    console.error('[OfflineDB] Hydration of ' + table + ' failed:', errorText(error));
+    if (!backend.isOnline()) {
+      try {
+        await ensureDbReady();
+      } catch {
+        // The next read tries again.
+      }
+    }
+    hydrated.add(table);
+  }
+}

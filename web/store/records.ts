@@ -1,0 +1,36 @@
+// Record conventions shared by every entity.
+import type { Row } from './remote';
+
+/** Fields that only the local copy carries; a direct write never sends them. */
+export const LOCAL_ONLY_FIELDS = ['_pendingSync', '_lastSyncedUpdatedAt', '_localOnly'] as const;
+
+export function nowIso(): string {
+  return new Date().toISOString();
+}
+
+export function newRecordId(): string {
+  return crypto.randomUUID();
+}
+
+export function withoutLocalOnly<T extends Row>(record: T): T {
+  const copy: Row = { ...record };
+  for (const field of LOCAL_ONLY_FIELDS) delete copy[field];
+  return copy as T;
+}
+
+export function isLive(row: Row): boolean {
+  return row._deleted !== true;
+}
+
+/** The local copy was edited after the server version it is based on (ISO texts compare in time order). */
+export function isLocallyNewer(row: Row): boolean {
+  return (
+    typeof row.updated_at === 'string' &&
+    typeof row._lastSyncedUpdatedAt === 'string' &&
+    row.updated_at > row._lastSyncedUpdatedAt
+  );
+}
+
+export function isPlainObject(value: unknown): value is Row {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}

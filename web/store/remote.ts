@@ -1,0 +1,80 @@
+// What the store needs of the backend, as one narrow port: table reads and writes, realtime changes and the
+// signed-in user. The real implementation sits over the backend client (remoteSupabase.ts); tests pass a fake.
+export type Row = Record<string, unknown>;
+
+export interface RemoteError {
+  message: string;
+  code?: string;
+  details?: string | null;
+  hint?: string | null;
+  status?: number;
+}
+
+export interface RemoteQuery {
+  /** Column list, "*" when absent. */
+  columns?: string;
+  /** field → value; null means IS NULL. */
+  equals?: Record<string, unknown>;
+  /** field → values (IN). */
+  within?: Record<string, unknown[]>;
+  greaterThan?: { field: string; value: string };
+  order?: { field: string; ascending: boolean };
+  limit?: number;
+  /** Inclusive row range, as the backend's paging. */
+  range?: [number, number];
+}
+
+export interface RemoteAnswer<T> {
+  data: T | null;
+  error: RemoteError | null;
+}
+
+export type RealtimeEvent = 'INSERT' | 'UPDATE' | 'DELETE';
+
+export interface RealtimeChange {
+  eventType: RealtimeEvent;
+  new: Row;
+  old: Row;
+  [key: string]: unknown;
+}
+
+export interface RemoteTables {
+  select(table: string, query?: RemoteQuery): Promise<RemoteAnswer<Row[]>>;
+  /** Exactly one row by id: a missing row is the error PGRST116. */
+  single(table: string, id: string, columns?: string): Promise<RemoteAnswer<Row>>;
+  /** Zero or one row by id. */
+  maybeSingle(table: string, id: string, columns?: string): Promise<RemoteAnswer<Row>>;
+  insert(table: string, record: Row): Promise<RemoteAnswer<null>>;
+  upsert(table: string, record: Row): Promise<RemoteAnswer<null>>;
+  update(table: string, id: string, changes: Row): Promise<RemoteAnswer<null>>;
+  remove(table: string, id: string): Promise<RemoteAnswer<null>>;
+  /** Opens the table's change channel; answers the channel, which the caller unsubscribes. */
+  subscribe(table: string, onChange: (change: RealtimeChange) => void): unknown;
+  currentUserId(): Promise<string | null>;
+}
+
+/** A backend error as something a caller can throw and test: the message plus the backend's code. */
+export class BackendError extends Error {
+  readonly code?: string;
+  readonly details?: string | null;
+  readonly hint?: string | null;
+  readonly status?: number;
+
+  constructor(error: RemoteError) {
+    super(error.message);
+    this.name = 'BackendError';
+    this.code = error.code;
+    this.details = error.details;
+    this.hint = error.hint;
+    this.status = error.status;
+  }
+}
+
+/** Any thrown value as a remote error (network failures reach us as thrown errors). */
+export function asRemoteError(error: unknown): RemoteError {
+  if (error && typeof error === 'object' && 'message' in error) {
+    const value = error as Partial<RemoteError> & { name?: string };
+    return { message: String(value.message), code: value.code, details: value.details, hint: value.hint, status: value.status };
+  }
+  return { message: String(error) };
+}

@@ -1,0 +1,60 @@
+// The store's backend port over the one backend client (REST tables, realtime, auth).
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { asRemoteError, type RemoteAnswer, type RemoteQuery, type RemoteTables, type Row } from './remote';
+
+type Answer = { data: unknown; error: unknown; status?: number };
+
+function wrap<T>(answer: Answer): RemoteAnswer<T> {
+  if (answer.error) return { data: null, error: { ...asRemoteError(answer.error), status: answer.status } };
+  return { data: (answer.data ?? null) as T | null, error: null };
+}
+
+async function guarded<T>(work: () => PromiseLike<Answer>): Promise<RemoteAnswer<T>> {
+  try {
+    return wrap<T>(await work());
+  } catch (error) {
+    return { data: null, error: asRemoteError(error) };
+  }
+}
+
+export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
+  return {
+    select(table, query: RemoteQuery = {}) {
+      return guarded<Row[]>(() => {
+        let request = client.from(table).select(query.columns || '*');
+        for (const [field, value] of Object.entries(query.equals ?? {})) {
+          request = value === null || value === undefined ? request.is(field, null) : request.eq(field, value);
+        }
+        for (const [field, values] of Object.entries(query.within ?? {})) request = request.in(field, values);
+        if (query.greaterThan) request = request.gt(query.greaterThan.field, query.greaterThan.value);
+        if (query.order) request = request.order(query.order.field, { ascending: query.order.ascending });
+        if (query.range) request = request.range(query.range[0], query.range[1]);
+        if (typeof query.limit === 'number') request = request.limit(query.limit);
+        return request;
+      });
+    },
+    single: (table, id, columns = '*') => guarded<Row>(() => client.from(table).select(columns).eq('id', id).single()),
+    maybeSingle: (table, id, columns = '*') =>
+      guarded<Row>(() => client.from(table).select(columns).eq('id', id).maybeSingle()),
+    insert: (table, record) => guarded<null>(() => client.from(table).insert(record)),
+    upsert: (table, record) => guarded<null>(() => client.from(table).upsert(record)),
+    update: (table, id, changes) => guarded<null>(() => client.from(table).update(changes).eq('id', id)),
+    remove: (table, id) => guarded<null>(() => client.from(table).delete().eq('id', id)),
+    subscribe(table, onChange) {
+      return client
+        .channel(`${table}_changes`)
+        .on('postgres_changes' as never, { event: '*', schema: 'public', table }, (payload: unknown) =>
+          onChange(payload as Parameters<typeof onChange>[0]),
+        )
+        .subscribe();
+    },
+    async currentUserId() {
+      try {
+        const { data } = await client.auth.getUser();
+        return data.user?.id ?? null;
+      } catch {
+        return null;
+      }
+    },
+  };
+}

@@ -1,0 +1,51 @@
+// Writing backend rows into the local store. A backend row written locally always records its `updated_at`
+// as the last server version seen; the pending test leaves rows with unsent local edits alone.
+import { activeAdapter, hasLocalTable } from '../offlineDb';
+import type { Row } from '../remote';
+import { pendingDeleteIds } from './queue';
+
+// Records deleted on this device during this page's life. A pull or background refresh that was already under
+// way when the delete happened still carries the old row; it must not write it back.
+const deletedHere = new Map<string, Set<string>>();
+
+export function rememberDeleted(table: string, id: string): void {
+  let ids = deletedHere.get(table);
+  if (!ids) {
+    ids = new Set();
+    deletedHere.set(table, ids);
+  }
+  ids.add(id);
+}
+
+export function wasDeletedHere(table: string, id: unknown): boolean {
+  return deletedHere.get(table)?.has(String(id)) ?? false;
+}
+
+export function asLocalRow(row: Row): Row {
+  return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
+}
+
+/** Writes one backend row locally (no pending test). */
+export async function writeLocal(table: string, row: Row): Promise<void> {
+  if (!hasLocalTable(table)) return;
+  const adapter = await activeAdapter();
+  if (!wasDeletedHere(table, row.id)) await adapter.put(table, asLocalRow(row));
+}
+
+/**
+ * Writes backend rows locally, skipping rows whose local copy is pending. Rows deleted here whose deletion is
+ * still queued are skipped too: the pull would otherwise bring back what the user just deleted.
+ */
+export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<number> {
+  if (!hasLocalTable(table) || rows.length === 0) return 0;
+  const adapter = await activeAdapter();
+  const skip = await pendingDeleteIds(table);
+  const pending = new Set(
+    (await adapter.toArray(table)).filter((local) => local._pendingSync === true).map((local) => String(local.id)),
+  );
+  const accepted = rows.filter(
+    (row) => !pending.has(String(row.id)) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
+  );
+  await adapter.bulkPut(table, accepted.map(asLocalRow));
+  return accepted.length;
+}

@@ -1,0 +1,81 @@
+import Dexie from 'dexie';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeRemote } from '../testing/fakeRemote';
+
+async function setup() {
+  vi.resetModules();
+  await Dexie.delete('tourvane');
+  const offline = await import('../offlineDb');
+  await offline.dbReady;
+  const remote = new FakeRemote();
+  (await import('../backendPorts')).configureStoreBackend({ remote, canReachNetwork: () => true, isOnline: () => true });
+  const pull = await import('./pull');
+  const adapter = await offline.activeAdapter();
+  return { pull, remote, adapter };
+}
+
+beforeEach(() => {
+  for (const method of ['info', 'warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
+});
+
+const ids = (n: number, prefix = 't') => Array.from({ length: n }, (_, i) => ({ id: `${prefix}${i}`, updated_at: '2026-01-01T00:00:00.000Z' }));
+
+describe('pulls', () => {
+  it('reads only rows newer than the last pull, and advances the mark even when none are', async () => {
+    const { pull, remote, adapter } = await setup();
+    remote.seed('budgets', [{ id: 'old', updated_at: '2026-01-01T00:00:00.000Z' }]);
+    await adapter.setSyncMeta('budgets', { lastSyncedAt: '2026-02-01T00:00:00.000Z' });
+    await pull.pullSync('budgets');
+    expect(remote.callsOf('select', 'budgets')[0].query?.greaterThan).toEqual({ field: 'updated_at', value: '2026-02-01T00:00:00.000Z' });
+    expect(await adapter.count('budgets')).toBe(0);
+    expect((await adapter.getSyncMeta('budgets'))?.lastSyncedAt).not.toBe('2026-02-01T00:00:00.000Z');
+  });
+
+  it('keeps pending local rows through a full pull', async () => {
+    const { pull, remote, adapter } = await setup();
+    remote.seed('income', [{ id: 'i', amount: 1, updated_at: '2026-01-01T00:00:00.000Z' }]);
+    await adapter.put('income', { id: 'i', amount: 2, _pendingSync: true });
+    await pull.hydrateTable('income');
+    expect(await adapter.get('income', 'i')).toMatchObject({ amount: 2 });
+  });
+
+  it.each([
+    ['tour_module_links', '[SyncEngine] Skipping hydration for non-existent table: tour_module_links'],
+    ['crew_members', '[SyncEngine] Skipping direct hydration for crew_members - requires artist-based sync'],
+  ])('never hydrates %s by table', async (table, message) => {
+    const { pull, remote } = await setup();
+    await pull.hydrateTable(table);
+    expect(remote.calls).toEqual([]);
+    expect(console.info).toHaveBeenCalledWith(message);
+  });
+
+  it('skips a table the backend does not have', async () => {
+    const { pull, remote, adapter } = await setup();
+    remote.failNext('select', { code: 'PGRST205', message: 'Could not find the table public.comments' });
+    await pull.hydrateTable('comments');
+    expect(console.warn).toHaveBeenCalledWith('[SyncEngine] Table comments does not exist in database, skipping');
+    expect(await adapter.getSyncMeta('comments')).toBeNull();
+  });
+});
+
+describe('deletion reconciliation', () => {
+  it.each([
+    ['4 of 10 ids returned: 6 missing is more than half, nothing deleted', 4, 10],
+    ['8 of 10 ids returned: the 2 missing rows are deleted', 8, 8],
+    ['no ids returned: treated as an access problem, nothing deleted', 0, 10],
+  ])('%s', async (_case, returned, remaining) => {
+    const { pull, remote, adapter } = await setup();
+    await adapter.bulkPut('tours', ids(10));
+    remote.seed('tours', ids(returned));
+    await pull.reconcileDeletions('tours');
+    expect(await adapter.count('tours')).toBe(remaining);
+  });
+
+  it('never deletes a pending local row', async () => {
+    const { pull, remote, adapter } = await setup();
+    await adapter.bulkPut('tours', [...ids(9), { id: 'mine', _pendingSync: true }]);
+    remote.seed('tours', ids(9));
+    await pull.reconcileDeletions('tours');
+    expect(await adapter.get('tours', 'mine')).not.toBeNull();
+  });
+});

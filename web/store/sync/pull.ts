@@ -1,0 +1,125 @@
+// Inbound pulls of one table: the full pull that hydrates an empty table, the incremental pull of rows changed
+// since the last one, and the removal of local rows the backend no longer has.
+import { errorText } from '../adapters/contract';
+import { storeBackend } from '../backendPorts';
+import { activeAdapter, hasLocalTable } from '../offlineDb';
+import { nowIso } from '../records';
+import type { RemoteError } from '../remote';
+import { mergeWithPendingTest } from './merge';
+
+/** Never pulled or hydrated: the backend has no such table to read. */
+export const NON_EXISTENT_TABLES: ReadonlySet<string> = new Set(['tour_module_links']);
+/** Pulled by artist in the full synchronisation, never by table. */
+export const ARTIST_SCOPED_TABLES: ReadonlySet<string> = new Set(['crew_members', 'rider_packs', 'artist_contacts']);
+export const DELETION_RECONCILE_TABLES: ReadonlySet<string> = new Set([
+  'tour_dates', 'tourvane_schedule_items', 'tourvane_contacts', 'tourvane_notes', 'tourvane_attachments',
+  'tourvane_venue_details', 'venues', 'tours', 'accommodations', 'budget_snapshots',
+]);
+export const RECONCILE_ID_LIMIT = 50000;
+
+function isMissingTable(error: RemoteError): boolean {
+  return error.code === 'PGRST205' || error.message.includes('Could not find the table');
+}
+
+async function markPulled(table: string): Promise<void> {
+  await (await activeAdapter()).setSyncMeta(table, { lastSyncedAt: nowIso(), syncVersion: 0 });
+}
+
+export async function hydrateTable(table: string): Promise<void> {
+  const backend = storeBackend();
+  if (!backend.isOnline() || !hasLocalTable(table)) return;
+  if (NON_EXISTENT_TABLES.has(table)) {
+    console.info('[SyncEngine] Skipping hydration for non-existent table: ' + table);
+    return;
+  }
+  if (ARTIST_SCOPED_TABLES.has(table)) {
+    console.info('[SyncEngine] Skipping direct hydration for ' + table + ' - requires artist-based sync');
+    return;
+  }
+  const { data, error } = await backend.remote.select(table);
+  if (error) {
+    if (isMissingTable(error)) console.warn('[SyncEngine] Table ' + table + ' does not exist in database, skipping');
+    else console.error('[SyncEngine] Hydration failed for ' + table + ':', error.message);
+    return;
+  }
+  await mergeWithPendingTest(table, data ?? []);
+  await markPulled(table);
+}
+
+export async function pullSync(table: string): Promise<void> {
+  const backend = storeBackend();
+  if (!backend.isOnline() || !hasLocalTable(table) || NON_EXISTENT_TABLES.has(table) || ARTIST_SCOPED_TABLES.has(table)) return;
+  const meta = await (await activeAdapter()).getSyncMeta(table);
+  const since = typeof meta?.lastSyncedAt === 'string' ? meta.lastSyncedAt : null;
+  let answer = await backend.remote.select(table, since ? { greaterThan: { field: 'updated_at', value: since } } : {});
+  if (answer.error) {
+    if (isMissingTable(answer.error)) {
+      console.warn('[SyncEngine] Table ' + table + ' does not exist in database, skipping pull sync');
+      return;
+    }
+    if (!answer.error.message.includes('updated_at')) {
+      console.error('[SyncEngine] Pull sync failed for ' + table + ':', answer.error.message);
+      return;
+    }
+    // The table has no updated_at column: read it whole.
+    answer = await backend.remote.select(table);
+    if (answer.error) {
+      console.error('[SyncEngine] Pull sync failed for ' + table + ':', answer.error.message);
+      return;
+    }
+  }
+  await mergeWithPendingTest(table, answer.data ?? []);
+  await markPulled(table);
+  if (DELETION_RECONCILE_TABLES.has(table)) {
+    try {
+      await reconcileDeletions(table);
+    } catch (error) {
+      console.error('[SyncEngine] Deletion reconcile failed for ' + table + ':', errorText(error));
+    }
+  }
+}
+
+/**
+ * Removes local rows the backend no longer returns. Never wipes: an empty answer, or one that would remove
+ * more than half of the local rows, is taken as an access problem rather than real deletions.
+ */
+export async function reconcileDeletions(table: string): Promise<void> {
+  const { data, error } = await storeBackend().remote.select(table, { columns: 'id', range: [0, RECONCILE_ID_LIMIT - 1] });
+  if (error) {
+    if (!isMissingTable(error)) console.warn('[SyncEngine] Skipping deletion reconcile for ' + table + ':', error.message);
+    return;
+  }
+  const adapter = await activeAdapter();
+  const local = await adapter.toArray(table);
+  if (local.length === 0) return;
+  const serverIds = new Set((data ?? []).map((row) => String(row.id)));
+  if (serverIds.size === 0) {
+    console.warn(
+      `[SyncEngine] Deletion reconcile ${table}: server returned 0 rows but local has ${local.length}; skipping to avoid wipe`,
+    );
+    return;
+  }
+  const candidates = local.filter((row) => !serverIds.has(String(row.id)) && row._pendingSync !== true);
+  if (candidates.length > local.length / 2) {
+    console.warn(
+      `[SyncEngine] Deletion reconcile ${table}: would delete ${candidates.length} of ${local.length} local rows (>50%); ` +
+        'skipping as a safety check — likely an RLS/auth mismatch rather than real deletions',
+    );
+    return;
+  }
+  if (candidates.length === 0) return;
+  await adapter.bulkDelete(table, candidates.map((row) => row.id));
+  console.info(`[SyncEngine] Deletion reconcile ${table}: removed ${candidates.length} orphan local rows`);
+}
+
+const INITIAL_SYNC_MARK = '_initial_sync';
+
+export async function hasCompletedInitialSync(): Promise<boolean> {
+  const meta = await (await activeAdapter()).getSyncMeta(INITIAL_SYNC_MARK);
+  return Boolean(meta?.lastSyncedAt);
+}
+
+export async function markInitialSyncComplete(): Promise<void> {
+  await markPulled(INITIAL_SYNC_MARK);
+}
+

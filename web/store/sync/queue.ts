@@ -1,0 +1,73 @@
+// The outbound queue's storage: every write that could not reach the backend at once becomes an entry of
+// `_sync_queue`, replayed later in timestamp order. Replay, conflicts and the status counters hook in through
+// `onQueueChanged` and `setQueueDrainer`.
+import type { QueueOperation, StoredRow, SyncQueueEntry } from '../adapters/contract';
+import { activeAdapter } from '../offlineDb';
+import { storeBackend } from '../backendPorts';
+import { nowIso } from '../records';
+
+type Listener = () => void;
+
+const listeners = new Set<Listener>();
+let drainer: (() => Promise<void>) | null = null;
+
+/** Called after every enqueue (the status recount lives with the engine). Answers the unsubscribe function. */
+export function onQueueChanged(listener: Listener): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** The engine's drain, started (not awaited) after an enqueue while the device is online. */
+export function setQueueDrainer(drain: (() => Promise<void>) | null): void {
+  drainer = drain;
+}
+
+function deepCopy(data: StoredRow): StoredRow {
+  // A JSON round trip: absent and undefined fields drop out, as they would on the wire.
+  return JSON.parse(JSON.stringify(data)) as StoredRow;
+}
+
+/** Appends one entry; answers its localId. */
+export async function enqueueSyncOperation(
+  tableName: string,
+  operation: QueueOperation,
+  recordId: string,
+  data: StoredRow | null,
+): Promise<number> {
+  const copy = data ? deepCopy(data) : null;
+  const base = copy?._lastSyncedUpdatedAt;
+  const entry: SyncQueueEntry = {
+    tableName,
+    operation,
+    recordId,
+    data: copy,
+    timestamp: nowIso(),
+    status: 'pending',
+    retryCount: 0,
+    lastError: null,
+    lastKnownServerUpdatedAt: typeof base === 'string' ? base : null,
+  };
+  const localId = await (await activeAdapter()).addToSyncQueue(entry);
+  for (const listener of listeners) {
+    try {
+      listener();
+    } catch (error) {
+      console.warn('[SyncEngine] Queue listener failed:', error);
+    }
+  }
+  if (drainer && storeBackend().isOnline()) {
+    drainer().catch((error: unknown) => console.warn('[SyncEngine] Drain after enqueue failed:', error));
+  }
+  return localId;
+}
+
+/** Every queue entry, in replay order. */
+export async function getSyncQueueEntries(): Promise<SyncQueueEntry[]> {
+  return (await activeAdapter()).getAllSyncQueueItems();
+}
+
+/** Ids of records of `table` whose deletion is still waiting to be sent. */
+export async function pendingDeleteIds(table: string): Promise<Set<string>> {
+  const entries = await (await activeAdapter()).getSyncQueueItemsByStatus('pending');
+  return new Set(entries.filter((e) => e.tableName === table && e.operation === 'delete').map((e) => e.recordId));
+}
