@@ -1,0 +1,97 @@
+import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
+import { Suspense, useEffect, useState } from 'react';
+import { RouterProvider } from 'react-router';
+import { checkBackendReachable } from '../backend/reachability';
+import { openLocalStoreWithin } from './bootstrap/localStoreOpening';
+import { requestPersistentStorage, type BootstrapBackupService } from './bootstrap/bootstrapBackup';
+import { blockWindowFileDrops } from './bootstrap/windowGuards';
+import { ConfirmProvider } from './confirm/ConfirmProvider';
+import { installHierarchyBack, type TourArtistLookup } from './navigation/hierarchyBack';
+import { isAndroid, isDesktop, isNativeIOS } from './platform';
+import type { AppRouter } from './routes';
+import { applyThemeClass } from './theme/theme';
+import { useLightMode } from './theme/useLightMode';
+import { ToastViewport } from './toast/ToastViewport';
+import { SpinnerScreen } from './ui/spinner';
+import { Toaster } from './ui/toaster';
+
+export interface AppServices {
+  router: AppRouter;
+  queryClient: QueryClient;
+  initializeLocalStore: () => Promise<unknown>;
+  bootstrapBackup: BootstrapBackupService;
+  tourArtistId: TourArtistLookup;
+}
+
+/** Keeps the root element's theme class in step with the theme rule. */
+function ThemeFollower() {
+  const lightMode = useLightMode();
+  useEffect(() => applyThemeClass(lightMode), [lightMode]);
+  return null;
+}
+
+/**
+ * The root component. On the desktop it first opens the local store (at most 3000 ms, behind
+ * "Initializing database..."); then it draws the provider tree around the router.
+ */
+export function App({ services }: { services: AppServices }) {
+  const [ready, setReady] = useState(() => !isDesktop());
+  const [databaseWarning, setDatabaseWarning] = useState('');
+
+  useEffect(() => {
+    const { router, queryClient, bootstrapBackup } = services;
+    let mounted = true;
+    const cleanups: Array<() => void> = [];
+
+    // The Back rewrite reads the document's path; only the mobile shell on iOS routes on real paths.
+    if (isNativeIOS()) cleanups.push(installHierarchyBack(router, services.tourArtistId));
+
+    void checkBackendReachable({ force: true });
+
+    cleanups.push(blockWindowFileDrops(window));
+
+    void requestPersistentStorage().catch(() => undefined);
+    void bootstrapBackup.logCacheDiagnostic().catch(() => undefined);
+
+    if (isDesktop()) {
+      cleanups.push(
+        openLocalStoreWithin(services.initializeLocalStore, {
+          onReady: () => setReady(true),
+          onFailure: (message) => setDatabaseWarning(message),
+        }),
+      );
+    }
+
+    bootstrapBackup
+      .restoreBootstrapIfMissing()
+      .then((answer) => {
+        if (!mounted || !answer.restored) return;
+        console.info('[App] Restored bootstrap from Preferences:', answer.restoredCounts);
+        void queryClient.invalidateQueries();
+      })
+      .catch((error: unknown) => console.warn('[App] Bootstrap restore failed:', error));
+
+    return () => {
+      mounted = false;
+      cleanups.forEach((cleanup) => cleanup());
+    };
+  }, [services]);
+
+  if (!ready) return <SpinnerScreen text="Initializing database..." />;
+  if (databaseWarning) console.warn('[App] Database initialization warning:', databaseWarning);
+
+  return (
+    <div style={isAndroid() ? { paddingTop: 16 } : undefined}>
+      <QueryClientProvider client={services.queryClient}>
+        <ConfirmProvider>
+          <ThemeFollower />
+          <Suspense fallback={<SpinnerScreen text="Loading..." />}>
+            <RouterProvider router={services.router} />
+            <ToastViewport />
+            <Toaster />
+          </Suspense>
+        </ConfirmProvider>
+      </QueryClientProvider>
+    </div>
+  );
+}

@@ -1,0 +1,219 @@
+import { Eye, EyeOff, Loader2 } from 'lucide-react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { navigateToPage } from '../navigation/navigateToPage';
+import { Alert } from '../ui/alert';
+import { Button } from '../ui/button';
+import { Input } from '../ui/input';
+import { Label } from '../ui/label';
+import { auth } from '../wiring/auth';
+import { AuthFrame } from './AuthFrame';
+import {
+  BACK_TO_SIGNIN_MS,
+  SIGNED_IN_REDIRECT_MS,
+  submitLanding,
+  type LandingFields,
+  type LandingMode,
+} from './landingSubmit';
+import { useOnlineStatus } from './useOnlineStatus';
+
+const EMPTY_FIELDS: LandingFields = { email: '', password: '', confirmation: '', fullName: '' };
+
+const HEADINGS: Record<LandingMode, { title: string; lead: string; submit: string }> = {
+  signin: { title: 'Welcome back', lead: 'Sign in to your tours.', submit: 'Sign In' },
+  signup: { title: 'Create your account', lead: 'Start planning your next tour.', submit: 'Create Account' },
+  forgot: { title: 'Reset your password', lead: "We'll e-mail you a link to set a new one.", submit: 'Send Reset Link' },
+};
+
+export default function Landing() {
+  const [checking, setChecking] = useState(true);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  const [success, setSuccess] = useState('');
+  const [showPassword, setShowPassword] = useState(false);
+  const [mode, setMode] = useState<LandingMode>('signin');
+  const [fields, setFields] = useState<LandingFields>(EMPTY_FIELDS);
+  const online = useOnlineStatus();
+  const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
+
+  useEffect(() => {
+    let active = true;
+    auth
+      .isAuthenticated()
+      .then((signedIn) => {
+        if (!active) return;
+        if (signedIn) navigateToPage('Index');
+        else setChecking(false);
+      })
+      .catch((reason) => {
+        console.error('[Landing] Auth check error:', reason);
+        if (active) setChecking(false);
+      });
+    const pending = timers.current;
+    return () => {
+      active = false;
+      pending.forEach(clearTimeout);
+    };
+  }, []);
+
+  const switchMode = (next: LandingMode) => {
+    setMode(next);
+    setError('');
+    setSuccess('');
+  };
+
+  const setField = (name: keyof LandingFields) => (event: { target: { value: string } }) =>
+    setFields((current) => ({ ...current, [name]: event.target.value }));
+
+  const onSubmit = async (event: FormEvent) => {
+    event.preventDefault();
+    setError('');
+    setSuccess('');
+    setBusy(true);
+    const outcome = await submitLanding(mode, fields, online, auth);
+    setBusy(false);
+    if (outcome.kind === 'error') {
+      setError(outcome.message);
+      return;
+    }
+    setSuccess(outcome.message);
+    if (outcome.kind === 'signedIn') {
+      timers.current.push(setTimeout(() => window.location.assign('/'), SIGNED_IN_REDIRECT_MS));
+    } else if (outcome.kind === 'signedUp') {
+      setFields(EMPTY_FIELDS);
+    } else {
+      timers.current.push(
+        setTimeout(() => {
+          setMode('signin');
+          setError('');
+          setSuccess('');
+          setFields((current) => ({ ...current, email: '' }));
+        }, BACK_TO_SIGNIN_MS),
+      );
+    }
+  };
+
+  if (checking) return <div className="min-h-screen bg-background" />;
+
+  const heading = HEADINGS[mode];
+  return (
+    <AuthFrame>
+      <div className="mb-6">
+        <h2 className="text-2xl font-semibold tracking-tight">{heading.title}</h2>
+        <p className="mt-1 text-sm text-muted-foreground">{heading.lead}</p>
+      </div>
+
+      <form className="flex flex-col gap-4" onSubmit={onSubmit} noValidate>
+        {mode === 'signup' && (
+          <div className="flex flex-col gap-1.5">
+            <Label htmlFor="landing-full-name">Full name</Label>
+            <Input
+              id="landing-full-name"
+              autoComplete="name"
+              placeholder="Alex Morgan"
+              value={fields.fullName}
+              onChange={setField('fullName')}
+              disabled={busy}
+            />
+          </div>
+        )}
+        <div className="flex flex-col gap-1.5">
+          <Label htmlFor="landing-email">Email</Label>
+          <Input
+            id="landing-email"
+            type="email"
+            autoComplete="email"
+            placeholder="you@example.com"
+            value={fields.email}
+            onChange={setField('email')}
+            disabled={busy}
+            required
+          />
+        </div>
+        {mode !== 'forgot' && (
+          <div className="flex flex-col gap-1.5">
+            <div className="flex items-center justify-between">
+              <Label htmlFor="landing-password">Password</Label>
+              {mode === 'signin' && (
+                <button
+                  type="button"
+                  className="text-sm text-primary hover:underline"
+                  onClick={() => switchMode('forgot')}
+                >
+                  Forgot password?
+                </button>
+              )}
+            </div>
+            <div className="relative">
+              <Input
+                id="landing-password"
+                type={showPassword ? 'text' : 'password'}
+                autoComplete={mode === 'signup' ? 'new-password' : 'current-password'}
+                placeholder="••••••••"
+                value={fields.password}
+                onChange={setField('password')}
+                disabled={busy}
+                className="pr-10"
+                required
+              />
+              <button
+                type="button"
+                className="absolute inset-y-0 right-0 flex w-10 items-center justify-center text-muted-foreground hover:text-foreground"
+                aria-label={showPassword ? 'Hide password' : 'Show password'}
+                onClick={() => setShowPassword((shown) => !shown)}
+              >
+                {showPassword ? <EyeOff className="h-4 w-4" /> : <Eye className="h-4 w-4" />}
+              </button>
+            </div>
+          </div>
+        )}
+        {mode === 'signup' && (
+          <div className="flex flex-col gap-1.5">
+            <Label htmlFor="landing-confirmation">Confirm password</Label>
+            <Input
+              id="landing-confirmation"
+              type={showPassword ? 'text' : 'password'}
+              autoComplete="new-password"
+              placeholder="••••••••"
+              value={fields.confirmation}
+              onChange={setField('confirmation')}
+              disabled={busy}
+              required
+            />
+          </div>
+        )}
+
+        {error && <Alert tone="error">{error}</Alert>}
+        {success && <Alert tone="success">{success}</Alert>}
+
+        <Button type="submit" size="lg" disabled={busy} className="mt-1 w-full">
+          {busy && <Loader2 className="h-4 w-4 animate-spin" aria-hidden />}
+          {heading.submit}
+        </Button>
+      </form>
+
+      <div className="mt-6 text-center text-sm text-muted-foreground">
+        {mode === 'signin' && (
+          <>
+            Don't have an account?{' '}
+            <button type="button" className="font-medium text-primary hover:underline" onClick={() => switchMode('signup')}>
+              Sign up
+            </button>
+          </>
+        )}
+        {mode === 'signup' && (
+          <>
+            Already have an account?{' '}
+            <button type="button" className="font-medium text-primary hover:underline" onClick={() => switchMode('signin')}>
+              Sign in
+            </button>
+          </>
+        )}
+        {mode === 'forgot' && (
+          <button type="button" className="font-medium text-primary hover:underline" onClick={() => switchMode('signin')}>
+            ← Back to sign in
+          </button>
+        )}
+      </div>
+    </AuthFrame>
+  );
+}

@@ -1,0 +1,116 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { Suspense } from 'react';
+import { RouterProvider, createMemoryRouter, data } from 'react-router';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('./wiring/auth', () => ({
+  auth: {
+    isAuthenticated: async () => false,
+    me: async () => ({ id: 'u1', email: 'tm@example.com' }),
+    getCurrentSession: async () => ({ data: { session: null }, error: null }),
+  },
+}));
+
+const { appRoutes } = await import('./routes');
+const { ErrorScreen, describeRouteError } = await import('./ErrorScreen');
+
+function renderAt(...entries: string[]) {
+  return show(createMemoryRouter(appRoutes(), { initialEntries: entries, initialIndex: entries.length - 1 }));
+}
+
+function show(router: ReturnType<typeof createMemoryRouter>) {
+  render(
+    <Suspense fallback={<p>Loading...</p>}>
+      <RouterProvider router={router} />
+    </Suspense>,
+  );
+  return router;
+}
+
+afterEach(cleanup);
+
+describe('route table', () => {
+  it.each(['/no-such-page', '/tour-dashboard/extra', '/landing/extra'])('%s is replaced by the home page', async (address) => {
+    const router = renderAt('/landing', address);
+    await screen.findByText('Signed in as tm@example.com');
+    expect(router.state.location.pathname).toBe('/');
+    expect(router.state.historyAction).toBe('REPLACE');
+    await router.navigate(-1);
+    expect(router.state.location.pathname).toBe('/landing');
+  });
+
+  it('organisations lands on the artist management address without leaving itself in the history', async () => {
+    const router = createMemoryRouter(appRoutes(), { initialEntries: ['/landing', '/organisations'], initialIndex: 1 });
+    const seen: string[] = [];
+    router.subscribe((state) => seen.push(state.location.pathname));
+    show(router);
+    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
+    expect(seen[0]).toBe('/artist-management');
+    await router.navigate(-1);
+    expect(router.state.location.pathname).toBe('/landing');
+  });
+
+  it.each([
+    ['/landing', 'Sign In'],
+    ['/reset-password', 'Update Password'],
+  ])('%s is a public page of the main script', async (address, button) => {
+    renderAt(address);
+    expect(await screen.findByRole('button', { name: button })).toBeTruthy();
+  });
+
+  it.each([
+    ['/privacy', 'Privacy Policy', 'International Data Transfers'],
+    ['/terms', 'Terms of Service', '15. Contact Information'],
+  ])('%s loads its page script on first visit inside the frame', async (address, title, lastSection) => {
+    renderAt(address);
+    expect(await screen.findByRole('heading', { name: title })).toBeTruthy();
+    expect(screen.getByRole('heading', { name: lastSection })).toBeTruthy();
+    expect(screen.getByText('Last updated: December 30, 2024')).toBeTruthy();
+  });
+});
+
+describe('route error screen', () => {
+  it.each([
+    [new Error('boom'), { message: 'boom', status: undefined }],
+    [{ status: 404, statusText: 'Not Found', internal: true, data: 'x' }, { message: 'Not Found' }],
+    [{ text: 'plain words' }, { message: 'plain words' }],
+    ['just a string', { message: 'An unexpected error occurred' }],
+    [{ stack: undefined, error: { stack: 'inner stack' } }, { details: 'inner stack' }],
+  ])('describes %j', (error, expected) => {
+    expect(describeRouteError(error)).toMatchObject(expected);
+  });
+
+  function Thrower(): never {
+    throw new Error('page exploded');
+  }
+
+  it('replaces a page that throws, with Reload, Go home and the details toggle', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const router = createMemoryRouter([{ path: '/', element: <Thrower />, errorElement: <ErrorScreen /> }]);
+    render(<RouterProvider router={router} />);
+    expect(await screen.findByRole('heading', { name: 'Something went wrong' })).toBeTruthy();
+    expect(screen.getByText('the app hit an unexpected problem.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Reload' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Go home' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Show details' }));
+    expect(screen.getByText('page exploded')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Hide details' }));
+    expect(screen.queryByText('page exploded')).toBeNull();
+    error.mockRestore();
+  });
+
+  it('a route error of status 404 reads "Error 404 — the app hit an unexpected problem."', async () => {
+    const router = createMemoryRouter([
+      {
+        path: '/',
+        loader: () => {
+          throw data('missing', { status: 404, statusText: 'Not Found' });
+        },
+        element: <p>never</p>,
+        errorElement: <ErrorScreen />,
+      },
+    ]);
+    render(<RouterProvider router={router} />);
+    expect(await screen.findByText('Error 404 — the app hit an unexpected problem.')).toBeTruthy();
+  });
+});

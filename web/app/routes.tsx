@@ -1,0 +1,47 @@
+import { lazy } from 'react';
+import { Navigate, createBrowserRouter, createHashRouter, type RouteObject } from 'react-router';
+import { ErrorScreen } from './ErrorScreen';
+import Index from './home/Index';
+import Layout from './layout/Layout';
+import Landing from './public/Landing';
+import OAuthCallback from './public/OAuthCallback';
+import ResetPassword from './public/ResetPassword';
+import { isDesktop } from './platform';
+
+// Entry pages are in the main script; every other page is its own script, loaded on first visit.
+const Privacy = lazy(() => import('./public/Privacy'));
+const Terms = lazy(() => import('./public/Terms'));
+
+const errorElement = <ErrorScreen />;
+
+/**
+ * The route table. Public pages need no session; everything else is drawn inside the frame, whose pages
+ * send a visitor without a session to Landing by their own rule. Any other address is replaced by "/".
+ */
+export function appRoutes(): RouteObject[] {
+  return [
+    { path: '/landing', element: <Landing />, errorElement },
+    { path: '/oauth-callback', element: <OAuthCallback />, errorElement },
+    { path: '/reset-password', element: <ResetPassword />, errorElement },
+    {
+      path: '/',
+      element: <Layout />,
+      errorElement,
+      children: [
+        { index: true, element: <Index /> },
+        { path: 'index', element: <Index /> },
+        { path: 'privacy', element: <Privacy /> },
+        { path: 'terms', element: <Terms /> },
+        { path: 'organisations', element: <Navigate to="/artist-management" replace /> },
+      ],
+    },
+    { path: '*', element: <Navigate to="/" replace /> },
+  ];
+}
+
+/** Hash routes on the desktop (the shell serves one page), browser routes elsewhere. */
+export function createAppRouter() {
+  return isDesktop() ? createHashRouter(appRoutes()) : createBrowserRouter(appRoutes());
+}
+
+export type AppRouter = ReturnType<typeof createAppRouter>;

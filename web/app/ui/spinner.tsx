@@ -1,0 +1,16 @@
+import { Loader2 } from 'lucide-react';
+import { cn } from './cn';
+
+export function Spinner({ className, label }: { className?: string; label?: string }) {
+  return <Loader2 className={cn('h-5 w-5 animate-spin', className)} aria-label={label ?? 'Loading'} role="status" />;
+}
+
+/** Full-window spinner with a line of text under it (start-up and page loading). */
+export function SpinnerScreen({ text }: { text: string }) {
+  return (
+    <div className="flex min-h-screen flex-col items-center justify-center gap-4 bg-background text-foreground">
+      <Spinner className="h-8 w-8 text-primary" label={text} />
+      <p className="text-sm text-muted-foreground">{text}</p>
+    </div>
+  );
+}

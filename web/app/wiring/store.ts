@@ -1,0 +1,27 @@
+// The local store as the start-up and the snapshot need it.
+import { appClient } from '../../store/appClient';
+import { hasLocalTable, initializeSQLiteIfNeeded, offlineDb } from '../../store/offlineDb';
+import { createBootstrapBackup, localStoragePreferences } from '../bootstrap/bootstrapBackup';
+import { isDesktop } from '../platform';
+
+export { initializeSQLiteIfNeeded };
+
+type Row = Record<string, unknown>;
+
+export const bootstrapBackup = createBootstrapBackup(
+  {
+    hasTable: hasLocalTable,
+    toArray: (name) => offlineDb.table(name).toArray() as Promise<Row[]>,
+    count: (name) => offlineDb.table(name).count(),
+    bulkPut: (name, rows) => offlineDb.table(name).bulkPut(rows as never),
+  },
+  localStoragePreferences,
+  isDesktop,
+);
+
+/** The artist of a tour, for the Back rewrite (through the entity interface). */
+export async function tourArtistId(tourId: string): Promise<string | undefined> {
+  const [tour] = (await appClient.entities.Tour.filter({ id: tourId })) as Row[];
+  const artistId = tour?.artist_id;
+  return typeof artistId === 'string' && artistId ? artistId : undefined;
+}

@@ -1,0 +1,163 @@
+// Sign-in, sign-up with the e-mail confirmation, and the password reset, in Chromium against the built
+// front end and the running local backend. E-mail links are read from the backend's outbox table.
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { launchBrowser, serveDist } from './support/browser.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const ENV_FILE = process.env.TOURVANE_BACKEND_ENV ?? new URL('../../.local/backend.env', import.meta.url).pathname;
+
+async function readBackendEnv() {
+  const text = await readFile(ENV_FILE, 'utf8').catch(() => {
+    throw new Error(`The local backend's settings are missing (${ENV_FILE}); start it with backend/scripts/local.sh start`);
+  });
+  const env = Object.fromEntries(
+    text
+      .split('\n')
+      .filter((line) => line.includes('='))
+      .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1).trim()]),
+  );
+  const health = await fetch(env.BACKEND_URL + '/auth/v1/health').catch((error) => error);
+  if (!(health instanceof Response) || !health.ok) throw new Error(`The local backend at ${env.BACKEND_URL} does not answer`);
+  return env;
+}
+
+let backend;
+let site;
+before(async () => {
+  site = await serveDist();
+});
+
+// Asked by every test, so that a missing backend fails each of them (a failing hook would only cancel them).
+async function needBackend() {
+  backend ??= await readBackendEnv();
+}
+after(async () => {
+  await site?.close();
+});
+
+/** The newest outbox mail to `recipient` whose link is of `type`, waiting briefly for it to be written. */
+async function mailLink(recipient, type) {
+  for (let attempt = 0; attempt < 50; attempt++) {
+    const url = `${backend.BACKEND_URL}/rest/v1/mail_outbox?recipient=eq.${encodeURIComponent(recipient)}&order=created_at.desc`;
+    const response = await fetch(url, {
+      headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` },
+    });
+    assert.equal(response.status, 200, 'reading the outbox');
+    for (const mail of await response.json()) {
+      const link = (mail.text_body + ' ' + (mail.html_body ?? '')).match(/https?:\/\/[^\s"'<>]+\/auth\/v1\/verify\?[^\s"'<>]+/)?.[0];
+      if (link && new URL(link.replaceAll('&amp;', '&')).searchParams.get('type') === type) return link.replaceAll('&amp;', '&');
+    }
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error(`no ${type} mail for ${recipient}`);
+}
+
+/** Follows an e-mail link as the mail client would; answers where the backend sends the browser next. */
+async function followMailLink(link) {
+  const response = await fetch(link, { redirect: 'manual' });
+  assert.equal(response.status, 303, 'the verify link redirects');
+  return response.headers.get('location');
+}
+
+async function freshLanding(t) {
+  await needBackend();
+  const browser = await launchBrowser();
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  t.after(async () => {
+    assert.deepEqual(errors, [], 'the page threw');
+    await browser.close();
+  });
+  return new LandingPage(page, site.url).open();
+}
+
+async function signInAndLandHome(view, email, password) {
+  await view.fill({ email, password });
+  await view.submitButton('Sign In').click();
+  assert.equal(await view.message('success'), 'Signed in! Redirecting...');
+  await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 15000 });
+}
+
+const uniqueEmail = (what) => `e2e-${what}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.com`;
+
+describe('sign-in against the local backend', () => {
+  test('a wrong password shows the backend refusal, not an offline message', async (t) => {
+    const view = await freshLanding(t);
+    await view.fill({ email: uniqueEmail('nobody'), password: 'wrong-password' });
+    await view.submitButton('Sign In').click();
+    assert.equal(await view.message('error'), 'Invalid login credentials');
+  });
+
+  test('sign up, confirm through the e-mail link, then sign in', async (t) => {
+    const email = uniqueEmail('signup');
+    const view = await freshLanding(t);
+    await view.page.getByRole('button', { name: 'Sign up' }).click();
+    await view.fill({ fullName: 'Alex Morgan', email, password: 'first-pass-1', confirmation: 'first-pass-1' });
+    await view.submitButton('Create Account').click();
+    assert.equal(await view.message('success'), 'Account created! Check your email to verify.');
+    assert.equal(await view.page.getByLabel('Email').inputValue(), '');
+
+    await followMailLink(await mailLink(email, 'signup'));
+    await view.page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await signInAndLandHome(view, email, 'first-pass-1');
+
+    // Signed in, the landing address forwards to the home page without showing the form.
+    await view.page.goto(site.url + '/landing');
+    await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 10000 });
+    assert.equal(new URL(view.page.url()).pathname, '/');
+  });
+
+  test('reset the password through the e-mail link, then sign in with the new one', async (t) => {
+    const email = uniqueEmail('reset');
+    await needBackend();
+    const signup = await fetch(`${backend.BACKEND_URL}/auth/v1/signup`, {
+      method: 'POST',
+      headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
+      body: JSON.stringify({ email, password: 'old-pass-1' }),
+    });
+    assert.equal(signup.status, 200, 'creating the account');
+    await followMailLink(await mailLink(email, 'signup'));
+
+    const view = await freshLanding(t);
+    await view.page.getByRole('button', { name: 'Forgot password?' }).click();
+    await view.fill({ email });
+    await view.submitButton('Send Reset Link').click();
+    assert.equal(await view.message('success'), 'Password reset email sent!');
+    await view.submitButton('Sign In').waitFor({ timeout: 5000 });
+
+    // The link returns to the product site's reset page; here the site is the built front end.
+    const target = new URL(await followMailLink(await mailLink(email, 'recovery')));
+    assert.equal(target.pathname, '/reset-password');
+    assert.match(target.hash, /access_token=/);
+    await view.page.goto(site.url + target.pathname + target.hash);
+    await view.page.getByLabel('New password', { exact: true }).fill('new-pass-2');
+    await view.page.getByLabel('Confirm new password', { exact: true }).fill('new-pass-3');
+    await view.page.getByRole('button', { name: 'Update Password' }).click();
+    assert.equal(await view.message('error'), 'Passwords do not match');
+    await view.page.getByLabel('Confirm new password', { exact: true }).fill('new-pass-2');
+    await view.page.getByRole('button', { name: 'Update Password' }).click();
+    assert.equal(await view.message('success'), 'Password updated successfully! Redirecting to sign in...');
+    // The reset link signed this window in, so the sign-in page forwards it to the home page.
+    await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 10000 });
+
+    await view.page.getByRole('button', { name: 'Sign out' }).click();
+    await view.page.waitForURL(site.url + '/landing');
+    await view.fill({ email, password: 'old-pass-1' });
+    await view.submitButton('Sign In').click();
+    assert.equal(await view.message('error'), 'Invalid login credentials');
+    await signInAndLandHome(view, email, 'new-pass-2');
+  });
+
+  test('the reset page opened without a session says the link is invalid and offers the way back', async (t) => {
+    const view = await freshLanding(t);
+    await view.page.goto(site.url + '/reset-password');
+    assert.equal(await view.message('error'), 'Invalid or expired reset link. Please request a new password reset.');
+    assert.ok(await view.page.getByRole('button', { name: 'Update Password' }).isDisabled());
+    await view.page.getByRole('button', { name: 'Back to Sign In' }).click();
+    await view.page.waitForURL(site.url + '/landing');
+  });
+});
