@@ -1,0 +1,131 @@
+// Conflict records: a queued update whose server row changed after the edit was based on it waits here until
+// the user keeps their version or the server's.
+import { errorText, type SyncQueueEntry } from '../adapters/contract';
+import { nowIso } from '../records';
+import type { Row } from '../remote';
+import { CONFLICTS, SYNC_QUEUE } from '../schema';
+import { cleanRecordForServer, recordForServer } from './cleanRecord';
+import { localTableOf, syncBackend, syncHooks } from './engineContext';
+import { describeFailure, isNetworkAbort, type Failure } from './failures';
+import { markLocalSynced } from './localRecords';
+import { enqueueSyncOperation } from './queue';
+import { refreshSyncStatus } from './syncStatus';
+
+export interface ConflictRecord {
+  id?: number;
+  tableName: string;
+  recordId: string;
+  localVersion: Row | null;
+  serverVersion: Row | null;
+  detectedAt: string;
+}
+
+export type ConflictChoice = 'local' | 'server';
+
+/** Versions may come back from a store as JSON text. */
+function asRecord(value: unknown): Row | null {
+  if (typeof value === 'string') {
+    try {
+      const parsed: unknown = JSON.parse(value);
+      return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as Row) : null;
+    } catch {
+      return null;
+    }
+  }
+  return value && typeof value === 'object' && !Array.isArray(value) ? (value as Row) : null;
+}
+
+/** Stores the conflict of a queued update with the server row found while replaying it. */
+export async function recordConflict(entry: SyncQueueEntry, serverRow: Row): Promise<void> {
+  const record: ConflictRecord = {
+    tableName: entry.tableName,
+    recordId: entry.recordId,
+    localVersion: entry.data,
+    serverVersion: serverRow,
+    detectedAt: nowIso(),
+  };
+  try {
+    await (await syncHooks().store()).add(CONFLICTS, record as unknown as Row);
+  } catch (error) {
+    console.error('[SyncEngine] Could not store the conflict of ' + entry.tableName + '/' + entry.recordId + ':', errorText(error));
+  }
+}
+
+export async function getConflictRecords(): Promise<ConflictRecord[]> {
+  const rows = await (await syncHooks().store()).toArray(CONFLICTS);
+  return rows.map((row) => ({ ...(row as unknown as ConflictRecord), localVersion: asRecord(row.localVersion), serverVersion: asRecord(row.serverVersion) }));
+}
+
+/** Removes a conflict record and the queue entries of its record that were waiting on it. */
+export async function discardConflict(conflict: ConflictRecord): Promise<void> {
+  const store = await syncHooks().store();
+  if (conflict.id !== undefined) await store.remove(CONFLICTS, conflict.id);
+  const waiting = (await store.getSyncQueueItemsByStatus('conflicted')).filter(
+    (entry) => entry.tableName === conflict.tableName && entry.recordId === conflict.recordId,
+  );
+  for (const entry of waiting) {
+    if (entry.localId !== undefined) await store.remove(SYNC_QUEUE, entry.localId);
+  }
+}
+
+/** A conflict whose two versions turn out equal: drop it and take the local copy as synced with the server's. */
+export async function settleSpuriousConflict(conflict: ConflictRecord): Promise<void> {
+  await discardConflict(conflict);
+  await markLocalSynced(conflict.tableName, conflict.recordId, conflict.localVersion ?? {}, conflict.serverVersion?.updated_at);
+  console.info('[SyncEngine] Spurious conflict settled: ' + conflict.tableName + '/' + conflict.recordId);
+}
+
+/**
+ * Settles a conflict. "Keep mine" writes the local version to the backend as a new edit (now-stamped, so that
+ * other devices' incremental pulls see it) and fails, keeping the conflict, when the backend refuses it;
+ * offline or on a network abort it is queued instead. "Keep the server's" only adopts the server version
+ * locally: writing it back could overwrite a change made on the server since the conflict was found.
+ */
+export async function resolveConflict(conflictId: number, choice: ConflictChoice): Promise<void> {
+  const store = await syncHooks().store();
+  const stored = await store.get(CONFLICTS, conflictId);
+  if (!stored) return;
+  const conflict: ConflictRecord = {
+    ...(stored as unknown as ConflictRecord),
+    localVersion: asRecord(stored.localVersion),
+    serverVersion: asRecord(stored.serverVersion),
+  };
+  const table = conflict.tableName;
+  const id = conflict.recordId;
+  const chosen = choice === 'local' ? conflict.localVersion : conflict.serverVersion;
+  // The local copy keeps its local-only fields (a schedule item's `date`); only the backend gets the clean form.
+  const { _pendingSync, _lastSyncedUpdatedAt, localId: _localId, ...kept } = chosen ?? {};
+  const version: Row = { ...kept, id };
+  let queued = false;
+
+  if (choice === 'local') {
+    version.updated_at = nowIso();
+    const backend = syncBackend();
+    if (backend.isOnline()) {
+      let failure: Failure | null;
+      try {
+        const answer = await backend.remote.update(table, id, recordForServer(table, version));
+        failure = answer.error ? describeFailure(answer.error) : null;
+      } catch (error) {
+        failure = describeFailure(error);
+      }
+      if (failure && !isNetworkAbort(failure)) {
+        console.error('[SyncEngine] Keep mine refused by the backend for ' + table + '/' + id + ':', failure.message);
+        throw new Error('The server refused your version: ' + failure.message);
+      }
+      queued = failure !== null;
+    } else {
+      queued = true;
+    }
+    if (queued) await enqueueSyncOperation(table, 'update', id, cleanRecordForServer(table, version));
+  }
+
+  if (localTableOf(table)) {
+    // A queued "keep mine" is still based on the server version it knowingly overwrites.
+    const lastSynced = queued ? conflict.serverVersion?.updated_at : version.updated_at;
+    await store.put(table, { ...version, _pendingSync: queued, _lastSyncedUpdatedAt: lastSynced ?? null });
+  }
+  await discardConflict(conflict);
+  console.info('[SyncEngine] Conflict resolved (' + (choice === 'local' ? 'kept mine' : "kept the server's") + (queued ? ', queued' : '') + '): ' + table + '/' + id);
+  await refreshSyncStatus();
+}

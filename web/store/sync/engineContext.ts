@@ -1,0 +1,78 @@
+// What the synchronisation engine needs from its surroundings, in one place: the local store, the backend port
+// (reachability, session, tables) and the neighbours it hands work to (file uploads, the full synchronisation,
+// the cached-session restore). Start-up wires the real ones; tests hand in fakes or a real store of their own.
+import type { StorageAdapter } from '../adapters/contract';
+import { storeBackend, type StoreBackend } from '../backendPorts';
+import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from '../offlineDb';
+import { runFullSync } from './fullSync';
+
+export interface InitialSyncProgress {
+  total: number;
+  completed: number;
+  current: string;
+  inProgress: boolean;
+}
+
+export interface SyncEngineHooks {
+  /** The local store in use, opened. */
+  store: () => Promise<StorageAdapter>;
+  /** Waits for the local store; answers whether it is ready. */
+  storeReady: () => Promise<boolean>;
+  /** Whether the local store has a table of that name. */
+  hasLocalTable: (table: string) => boolean;
+  /** The file-upload queue's own drain, run after a reconnection. */
+  processFileUploadQueue: () => Promise<unknown>;
+  /** Re-establishes the session from the tokens kept in protected storage; answers whether it worked. */
+  restoreCachedSession: () => Promise<boolean>;
+  /** The full synchronisation of one user's data; answers whether it succeeded. */
+  runFullSync: (userId: string) => Promise<boolean>;
+  /** Progress listeners of the full synchronisation (kept by its module). */
+  onInitialSyncProgress: ((listener: (progress: InitialSyncProgress) => void) => () => void) | null;
+  /** Hydration of the permission tables (kept by the full-synchronisation module). */
+  syncPermissionData: (() => Promise<{ success: string[]; failed: string[] }>) | null;
+}
+
+async function defaultStoreReady(): Promise<boolean> {
+  try {
+    if (!(await dbReady)) return false;
+    await ensureDbReady();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const defaults: SyncEngineHooks = {
+  store: activeAdapter,
+  storeReady: defaultStoreReady,
+  hasLocalTable,
+  processFileUploadQueue: async () => undefined,
+  restoreCachedSession: async () => false,
+  runFullSync,
+  onInitialSyncProgress: null,
+  syncPermissionData: null,
+};
+
+let hooks: SyncEngineHooks = { ...defaults };
+
+export function configureSyncEngine(changes: Partial<SyncEngineHooks>): void {
+  hooks = { ...hooks, ...changes };
+}
+
+export function syncHooks(): SyncEngineHooks {
+  return hooks;
+}
+
+export function resetSyncEngineHooks(): void {
+  hooks = { ...defaults };
+}
+
+/** The backend port (tables, reachability, session, online flag), configured by start-up. */
+export function syncBackend(): StoreBackend {
+  return storeBackend();
+}
+
+/** The record's local table is updated only when the store has one. */
+export function localTableOf(table: string): boolean {
+  return hooks.hasLocalTable(table);
+}

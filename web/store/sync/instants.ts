@@ -1,0 +1,23 @@
+// Timestamps are compared as instants: the same moment may be written "…Z" by one side and "+00:00" by the
+// other, and text order says nothing about which is later.
+
+/** Epoch milliseconds of an ISO-8601 text, or null when it is not one. */
+export function instantOf(value: unknown): number | null {
+  if (typeof value !== 'string' || value === '') return null;
+  const instant = Date.parse(value);
+  return Number.isNaN(instant) ? null : instant;
+}
+
+/** Whether `later` is a later instant than `earlier`; texts that do not parse count as later when they differ. */
+export function isLaterInstant(later: unknown, earlier: unknown): boolean {
+  const a = instantOf(later);
+  const b = instantOf(earlier);
+  if (a !== null && b !== null) return a > b;
+  return typeof later === 'string' && later !== '' && later !== earlier;
+}
+
+export function sameInstant(a: unknown, b: unknown): boolean {
+  const x = instantOf(a);
+  const y = instantOf(b);
+  return x !== null && y !== null ? x === y : a === b;
+}

@@ -1,0 +1,143 @@
+// The maintenance operations of the synchronisation screens and the clean-up run once at start-up. Every
+// removal is logged with what it removed, so that no unsent edit disappears without a trace.
+import { errorText, type SyncQueueEntry } from '../adapters/contract';
+import { CONFLICTS, SYNC_QUEUE } from '../schema';
+import { localTableOf, syncHooks } from './engineContext';
+import { NETWORK_ABORT_TEXTS } from './failures';
+import { removeLocalRecord } from './localRecords';
+import { MAX_ATTEMPTS, processQueue, replayOrder } from './processQueue';
+import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
+
+const ORPHAN_MARKERS = ['violates foreign key constraint', 'violates not-null constraint'];
+// Only a table the backend does not have. An unknown column ("Could not find the 'x' column of 't' in the
+// schema cache") also mentions the schema cache, but that write succeeds once the column is stripped.
+const MISSING_TABLE_MARKER = 'could not find the table';
+
+const store = () => syncHooks().store();
+
+export async function getSyncQueueItems(): Promise<SyncQueueEntry[]> {
+  return (await (await store()).getAllSyncQueueItems()).sort(replayOrder);
+}
+
+export async function getFailedItems(): Promise<SyncQueueEntry[]> {
+  return (await (await store()).getSyncQueueItemsByStatus('failed')).sort(replayOrder);
+}
+
+export async function clearSyncQueue(): Promise<void> {
+  const adapter = await store();
+  await adapter.clear(SYNC_QUEUE);
+  await adapter.clear(CONFLICTS);
+  updateSyncStatus({ pending: 0, failed: 0, conflicts: 0 });
+  console.info('[SyncEngine] Queue and conflicts cleared');
+}
+
+/** Gives every failed and conflicted entry a fresh start and drains. */
+export async function retryFailedItems(): Promise<void> {
+  const adapter = await store();
+  const entries = [...(await adapter.getSyncQueueItemsByStatus('failed')), ...(await adapter.getSyncQueueItemsByStatus('conflicted'))];
+  for (const entry of entries) {
+    if (entry.localId !== undefined) await adapter.updateSyncQueueItem(entry.localId, { status: 'pending', retryCount: 0 });
+  }
+  await refreshSyncStatus();
+  void processQueue();
+}
+
+export async function deleteFailedItems(): Promise<void> {
+  const adapter = await store();
+  const failed = await adapter.getSyncQueueItemsByStatus('failed');
+  for (const entry of failed) {
+    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
+    console.warn('[SyncEngine] Deleted failed entry: ' + entry.tableName + '/' + entry.operation + '/' + entry.recordId);
+  }
+  await refreshSyncStatus();
+}
+
+function isOrphaned(entry: SyncQueueEntry): boolean {
+  const error = entry.lastError ?? '';
+  return ORPHAN_MARKERS.some((marker) => error.includes(marker)) || (entry.status === 'failed' && entry.retryCount >= MAX_ATTEMPTS);
+}
+
+/** Removes entries that can never be sent (and the local copies of such creates); answers how many. */
+export async function clearOrphanedItems(): Promise<number> {
+  const adapter = await store();
+  const orphaned = (await adapter.getAllSyncQueueItems()).filter(isOrphaned);
+  for (const entry of orphaned) {
+    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
+    if (entry.operation === 'create') await removeLocalRecord(entry.tableName, entry.recordId);
+    console.info('[SyncEngine] Cleared orphaned: ' + entry.tableName + '/' + entry.recordId);
+  }
+  await refreshSyncStatus();
+  return orphaned.length;
+}
+
+// ---- start-up clean-up ----
+
+/** Failed entries whose last error was the network go back to pending. */
+export async function resetNetworkAbortFailures(): Promise<number> {
+  const adapter = await store();
+  const entries = (await adapter.getSyncQueueItemsByStatus('failed')).filter((entry) =>
+    NETWORK_ABORT_TEXTS.some((marker) => (entry.lastError ?? '').includes(marker)),
+  );
+  for (const entry of entries) {
+    if (entry.localId !== undefined) await adapter.updateSyncQueueItem(entry.localId, { status: 'pending', retryCount: 0, lastError: null });
+  }
+  if (entries.length > 0) {
+    console.info('[SyncEngine] Reset ' + entries.length + ' network-abort failure' + (entries.length === 1 ? '' : 's') + ' back to pending');
+  }
+  return entries.length;
+}
+
+/** Entries for a table the backend does not have can never be sent. */
+export async function purgeMissingTableEntries(): Promise<number> {
+  const adapter = await store();
+  const entries = (await adapter.getAllSyncQueueItems()).filter(
+    (entry) =>
+      (entry.status === 'failed' || entry.status === 'pending') &&
+      (entry.lastError ?? '').toLowerCase().includes(MISSING_TABLE_MARKER) &&
+      localTableOf(entry.tableName),
+  );
+  for (const entry of entries) {
+    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
+  }
+  if (entries.length > 0) {
+    const tables = [...new Set(entries.map((entry) => entry.tableName))];
+    console.warn('[SyncEngine] Purged ' + entries.length + ' schema-cache-miss queue entries across tables: ' + tables.join(', '));
+  }
+  return entries.length;
+}
+
+/**
+ * Of the entries with the same table, record and operation only the latest is worth sending: each carries
+ * the whole record as it was then.
+ */
+export async function dedupeSyncQueue(): Promise<number> {
+  const adapter = await store();
+  const entries = (await adapter.getAllSyncQueueItems()).sort(replayOrder);
+  const latest = new Map<string, SyncQueueEntry>();
+  for (const entry of entries) latest.set(entry.tableName + '\u0000' + entry.recordId + '\u0000' + entry.operation, entry);
+  const keep = new Set(latest.values());
+  const dropped = entries.filter((entry) => !keep.has(entry));
+  for (const entry of dropped) {
+    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
+  }
+  if (dropped.length > 0) {
+    console.info('[SyncEngine] Deduped sync queue: kept ' + keep.size + ', dropped ' + dropped.length + ' duplicate entries');
+  }
+  return dropped.length;
+}
+
+/** The three start-up steps in order; each failure is logged and the next step still runs. */
+export async function runStartupCleanup(): Promise<void> {
+  const steps: Array<[string, () => Promise<number>]> = [
+    ['reset network-abort failures', resetNetworkAbortFailures],
+    ['purge missing-table entries', purgeMissingTableEntries],
+    ['dedupe the sync queue', dedupeSyncQueue],
+  ];
+  for (const [name, step] of steps) {
+    try {
+      if ((await step()) > 0) await refreshSyncStatus();
+    } catch (error) {
+      console.error('[SyncEngine] Start-up clean-up could not ' + name + ':', errorText(error));
+    }
+  }
+}

@@ -1,0 +1,306 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SyncQueueEntry } from '../adapters/contract';
+import type { Row } from '../remote';
+import type { DrainSummary } from './drainSummary';
+import { processQueue } from './processQueue';
+import { getSyncStatus } from './syncStatus';
+import { captureConsole, createHarness, type Harness } from './testing/engineHarness';
+
+let h: Harness;
+let logs: () => string[];
+
+beforeEach(async () => {
+  logs = captureConsole();
+  h = await createHarness();
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+const BASE = '2026-03-01T09:00:00.000Z';
+const LATER = '2026-03-01T09:30:00.000Z';
+const tour = (fields: Row = {}): Row => ({ id: 't1', name: 'Spring run', artist_id: null, updated_at: BASE, ...fields });
+
+interface OutcomeCase {
+  name: string;
+  server?: Row[];
+  local?: Row;
+  entry: Partial<SyncQueueEntry> & Pick<SyncQueueEntry, 'operation'>;
+  arrange?: (h: Harness) => void;
+  /** Entries left in the queue, matched field by field. */
+  remaining: Array<Partial<SyncQueueEntry>>;
+  summary: Partial<DrainSummary>;
+  check?: (h: Harness) => Promise<void>;
+}
+
+const edited = tour({ name: 'Spring run (edited)', updated_at: '2026-03-01T09:10:00.000Z', _lastSyncedUpdatedAt: BASE, _pendingSync: true });
+
+const cases: OutcomeCase[] = [
+  {
+    name: 'a create is inserted and its local copy marked synced',
+    local: tour({ _pendingSync: true }),
+    entry: { operation: 'create', data: tour({ _pendingSync: true, localId: 9, notes: '' }) },
+    remaining: [],
+    summary: { synced: 1 },
+    check: async (h) => {
+      expect(h.fake.row('tours', 't1')).toEqual(tour({ notes: null }));
+      expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false, _lastSyncedUpdatedAt: BASE });
+    },
+  },
+  {
+    name: 'a create that meets a duplicate key becomes an update of the same id',
+    server: [tour({ name: 'Old name' })],
+    entry: { operation: 'create', data: tour({ name: 'New name' }) },
+    remaining: [],
+    summary: { synced: 1 },
+    check: async (h) => {
+      expect(h.fake.writes().map((call) => call.method)).toEqual(['insert', 'update']);
+      expect(h.fake.row('tours', 't1')?.name).toBe('New name');
+    },
+  },
+  {
+    name: 'a column the backend does not know is stripped and the write retried',
+    arrange: (h) => h.fake.knownColumns('tours', ['id', 'name', 'artist_id', 'updated_at']),
+    entry: { operation: 'create', data: tour({ legacy_colour: 'red', mood: 'calm' }) },
+    remaining: [],
+    summary: { synced: 1 },
+    check: async (h) => {
+      expect(h.fake.writes()).toHaveLength(3);
+      expect(h.fake.row('tours', 't1')).toEqual(tour());
+      expect(logs()).toContain('[SyncEngine] Stripped unknown column "legacy_colour" and will retry');
+    },
+  },
+  {
+    name: 'an update based on the current server version is sent whole',
+    server: [tour()],
+    local: edited,
+    entry: { operation: 'update', data: edited },
+    remaining: [],
+    summary: { synced: 1 },
+    check: async (h) => {
+      expect(h.fake.row('tours', 't1')?.name).toBe('Spring run (edited)');
+      expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false, _lastSyncedUpdatedAt: '2026-03-01T09:10:00.000Z' });
+    },
+  },
+  {
+    name: 'the same instant written differently is no conflict',
+    server: [tour({ updated_at: '2026-03-01T09:00:00+00:00' })],
+    entry: { operation: 'update', data: edited },
+    remaining: [],
+    summary: { synced: 1 },
+  },
+  {
+    name: 'a server change after the base version is a real conflict',
+    server: [tour({ name: 'Changed by Bob', updated_at: LATER })],
+    local: edited,
+    entry: { operation: 'update', data: edited },
+    remaining: [{ status: 'conflicted', retryCount: 0 }],
+    summary: { conflictsReal: 1, synced: 0 },
+    check: async (h) => {
+      const [conflict] = await h.conflicts();
+      expect(conflict).toMatchObject({ tableName: 'tours', recordId: 't1', localVersion: edited });
+      expect(conflict.serverVersion).toMatchObject({ name: 'Changed by Bob' });
+      expect(getSyncStatus()).toMatchObject({ conflicts: 1, pending: 0, failed: 0 });
+      expect(h.fake.row('tours', 't1')?.name).toBe('Changed by Bob');
+    },
+  },
+  {
+    name: 'a later server version with the same content is a spurious conflict and is swallowed',
+    server: [tour({ name: 'Same', notes: null, updated_at: LATER, created_at: LATER })],
+    local: tour({ name: 'Same', notes: '', _pendingSync: true, _lastSyncedUpdatedAt: BASE }),
+    entry: { operation: 'update', data: tour({ name: 'Same', notes: '', _lastSyncedUpdatedAt: BASE, _pendingSync: true }) },
+    remaining: [],
+    summary: { conflictsSpurious: 1 },
+    check: async (h) => {
+      expect(await h.conflicts()).toEqual([]);
+      expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false, _lastSyncedUpdatedAt: LATER });
+      expect(h.fake.writes()).toEqual([]);
+    },
+  },
+  {
+    name: 'an update of a row the server no longer has changes nothing and counts as synced',
+    entry: { operation: 'update', data: edited },
+    remaining: [],
+    summary: { synced: 1 },
+    check: async (h) => expect(h.fake.row('tours', 't1')).toBeNull(),
+  },
+  {
+    name: 'a delete of a row the server no longer has (PGRST116) counts as synced',
+    arrange: (h) => h.fake.fail({ method: 'remove', table: 'tours', error: { code: 'PGRST116', message: 'no rows' } }),
+    entry: { operation: 'delete', data: null },
+    remaining: [],
+    summary: { synced: 1 },
+  },
+  {
+    name: 'a thrown AbortError keeps the entry pending without counting a try',
+    arrange: (h) => h.fake.fail({ method: 'insert', table: 'tours', error: new DOMException('The user aborted a request.', 'AbortError'), throws: true }),
+    entry: { operation: 'create', data: tour(), retryCount: 2 },
+    remaining: [{ status: 'pending', retryCount: 2, lastError: null }],
+    summary: { networkAborts: 1, synced: 0 },
+  },
+  {
+    name: 'a time-out reported without an error name ("AbortError" in the text) is a network abort',
+    arrange: (h) => h.fake.fail({ method: 'maybeSingle', table: 'tours', error: { message: 'AbortError: Network timeout', code: '', status: 0 } }),
+    entry: { operation: 'update', data: edited, retryCount: 1 },
+    remaining: [{ status: 'pending', retryCount: 1, lastError: null }],
+    summary: { networkAborts: 1 },
+  },
+  {
+    name: 'a create refused for a missing parent that is not queued is dropped with its local record',
+    arrange: (h) => h.fake.foreignKey('tours', 'artist_id', 'artists'),
+    local: tour({ artist_id: 'a-gone', _pendingSync: true }),
+    entry: { operation: 'create', data: tour({ artist_id: 'a-gone' }) },
+    remaining: [],
+    summary: { permanentFailures: 1 },
+    check: async (h) => {
+      expect(await h.local('tours', 't1')).toBeNull();
+      expect(getSyncStatus().lastError).toContain('violates foreign key constraint');
+      expect(logs()).toContain('[SyncEngine] Cleaned up orphaned local record: tours/t1');
+    },
+  },
+  {
+    name: 'an update refused as never possible (not null) is dropped but its local record kept',
+    arrange: (h) =>
+      h.fake.fail({ method: 'update', table: 'tours', error: { code: '23502', message: 'null value in column "name" of relation "tours" violates not-null constraint' } }),
+    server: [tour()],
+    local: edited,
+    entry: { operation: 'update', data: edited },
+    remaining: [],
+    summary: { permanentFailures: 1 },
+    check: async (h) => expect(await h.local('tours', 't1')).not.toBeNull(),
+  },
+  {
+    name: 'an ordinary failure counts the try and keeps the entry pending',
+    arrange: (h) => h.fake.fail({ method: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 } }),
+    entry: { operation: 'create', data: tour() },
+    remaining: [{ status: 'pending', retryCount: 1, lastError: 'Internal Server Error' }],
+    summary: { retries: 1 },
+    check: async () => expect(getSyncStatus()).toMatchObject({ lastError: 'Internal Server Error', pending: 1 }),
+  },
+  {
+    name: 'the fifth ordinary failure marks the entry failed',
+    arrange: (h) => h.fake.fail({ method: 'insert', table: 'tours', error: { code: 'XX000', message: '' } }),
+    entry: { operation: 'create', data: tour(), retryCount: 4 },
+    remaining: [{ status: 'failed', retryCount: 5, lastError: 'XX000' }],
+    summary: { retries: 0 },
+    check: async () => expect(getSyncStatus()).toMatchObject({ failed: 1, pending: 0 }),
+  },
+];
+
+describe('processQueue outcomes', () => {
+  it.each(cases)('$name', async (c) => {
+    for (const row of c.server ?? []) h.fake.seed('tours', row);
+    if (c.local) await h.putLocal('tours', c.local);
+    c.arrange?.(h);
+    await h.queue({ tableName: 'tours', recordId: 't1', ...c.entry });
+
+    await processQueue();
+
+    const remaining = await h.entries();
+    expect(remaining).toHaveLength(c.remaining.length);
+    c.remaining.forEach((expected, index) => expect(remaining[index]).toMatchObject(expected));
+    expect(window.__lastSyncDrain).toMatchObject({ total: 1, ...c.summary });
+    expect(getSyncStatus().syncing).toBe(false);
+    await c.check?.(h);
+  });
+});
+
+describe('processQueue order and guards', () => {
+  it('replays in timestamp order and a record stays in order behind its own unsent create', async () => {
+    h.fake.fail({ method: 'insert', table: 'tours', error: { message: 'Service Unavailable', status: 503 } });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
+    await h.queue({ tableName: 'tours', recordId: 't2', operation: 'create', data: tour({ id: 't2' }) });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'update', data: tour({ name: 'Edited' }) });
+
+    await processQueue();
+    // t1's update must not run before its create reached the backend: it would be a silent no-op.
+    expect(h.fake.writes().map((call) => `${call.method} ${call.id}`)).toEqual(['insert t1', 'insert t2']);
+    expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 1, retries: 1, deferred: 1 });
+
+    await processQueue();
+    expect(h.fake.row('tours', 't1')?.name).toBe('Edited');
+    expect(await h.entries()).toEqual([]);
+  });
+
+  it('sends a child created before its parent right after the parent, keeping both', async () => {
+    h.fake.foreignKey('tours', 'artist_id', 'artists');
+    await h.putLocal('tours', tour({ artist_id: 'a1', _pendingSync: true }));
+    // The child's entry is older (its parent's first create failed and was re-queued later, say).
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour({ artist_id: 'a1' }) });
+    await h.queue({ tableName: 'artists', recordId: 'a1', operation: 'create', data: { id: 'a1', name: 'The Band' } });
+
+    await processQueue();
+
+    expect(h.fake.writes().map((call) => `${call.method} ${call.table}`)).toEqual(['insert tours', 'insert artists', 'insert tours']);
+    expect(h.fake.row('tours', 't1')).toMatchObject({ artist_id: 'a1' });
+    expect(await h.entries()).toEqual([]);
+    expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false });
+    expect(window.__lastSyncDrain).toMatchObject({ total: 2, synced: 2, permanentFailures: 0 });
+  });
+
+  it('keeps a child pending, uncounted, while its parent create is still failing', async () => {
+    h.fake.foreignKey('tours', 'artist_id', 'artists');
+    h.fake.fail({ method: 'insert', table: 'artists', error: { message: 'Bad Gateway', status: 502 } });
+    await h.putLocal('tours', tour({ artist_id: 'a1', _pendingSync: true }));
+    await h.queue({ tableName: 'artists', recordId: 'a1', operation: 'create', data: { id: 'a1' } });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour({ artist_id: 'a1' }) });
+
+    await processQueue();
+    expect(await h.entries()).toMatchObject([
+      { tableName: 'artists', retryCount: 1 },
+      { tableName: 'tours', retryCount: 0, status: 'pending' },
+    ]);
+    expect(await h.local('tours', 't1')).not.toBeNull();
+
+    await processQueue();
+    expect(await h.entries()).toEqual([]);
+    expect(h.fake.row('tours', 't1')).not.toBeNull();
+  });
+
+  it('gives up after five ordinary failures in five drains and skips the entry in the sixth', async () => {
+    h.fake.fail({ method: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 }, times: 5 });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
+    for (let drain = 0; drain < 5; drain += 1) await processQueue();
+    expect(await h.entries()).toMatchObject([{ status: 'failed', retryCount: 5, lastError: 'Internal Server Error' }]);
+    await processQueue();
+    expect(h.fake.writes()).toHaveLength(5);
+  });
+
+  it.each([
+    ['unreachable', (h: Harness) => void (h.network.reachable = false), ''],
+    ['without a session', (h: Harness) => void (h.network.session = null), '[SyncEngine] No valid session — deferring queue flush'],
+  ])('does nothing %s', async (_name, arrange, line) => {
+    arrange(h);
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
+    await processQueue();
+    expect(h.fake.calls).toEqual([]);
+    expect(await h.entries()).toHaveLength(1);
+    if (line) expect(logs()).toContain(line);
+  });
+
+  it('runs one drain at a time; a trigger during a drain returns at once', async () => {
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
+    const syncing: boolean[] = [];
+    const { subscribeSyncStatus } = await import('./syncStatus');
+    const stop = subscribeSyncStatus((status) => syncing.push(status.syncing));
+    await Promise.all([processQueue(), processQueue(), processQueue()]);
+    stop();
+    expect(h.fake.writes()).toHaveLength(1);
+    expect(syncing.filter((value, index) => value && !syncing[index - 1])).toHaveLength(1);
+    expect(getSyncStatus().syncing).toBe(false);
+  });
+
+  it('shows a dropped write in the status with the server message and counts it', async () => {
+    const statuses: Array<string | null> = [];
+    const { subscribeSyncStatus } = await import('./syncStatus');
+    const stop = subscribeSyncStatus((status) => statuses.push(status.lastError));
+    h.fake.fail({ method: 'remove', table: 'tours', error: { code: '23503', message: 'update or delete on table "tours" violates foreign key constraint', status: 409 } });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'delete', data: null });
+    await processQueue();
+    stop();
+    expect(statuses).toContain('update or delete on table "tours" violates foreign key constraint');
+    expect(window.__lastSyncDrain).toMatchObject({ permanentFailures: 1 });
+    expect(logs()).toContain('[SyncEngine] Drain summary: 0/1 synced, 1 permanent failures dropped');
+  });
+});
