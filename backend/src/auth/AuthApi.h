@@ -1,0 +1,64 @@
+#pragma once
+// The /auth/v1 protocol: sign-up with e-mail confirmation, password and
+// refresh-token grants, the current user, sign-out and password recovery.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "config/Settings.h"
+#include "db/Pool.h"
+#include "errors/Catalogue.h"
+#include "http/Message.h"
+
+namespace tv::auth {
+
+class AuthApi {
+public:
+    AuthApi(const config::Settings& settings, db::Pool& pool) : settings_(settings), pool_(pool) {}
+    http::Response handle(const http::Request& request, const std::string& subPath);
+
+    // Where a link may send the browser: the site, the application's own
+    // scheme, local hosts and configured origins; anything else falls back to
+    // the site address so links cannot be turned into open redirects.
+    std::string safeRedirect(const std::string& requested) const;
+
+private:
+    using Answer = std::variant<nlohmann::json, errors::ApiError>;
+
+    http::Response signup(const http::Request& request);
+    http::Response token(const http::Request& request);
+    http::Response verifyLink(const http::Request& request);
+    http::Response verifyOtp(const http::Request& request);
+    http::Response getUser(const http::Request& request);
+    http::Response updateUser(const http::Request& request);
+    http::Response logout(const http::Request& request);
+    http::Response recover(const http::Request& request);
+
+    Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
+    Answer refreshGrant(const nlohmann::json& body, const http::Request& request);
+    // Consumes a one-time e-mail token; answers a new session.
+    Answer consumeEmailToken(const std::string& tokenHash, const std::string& type, const http::Request& request);
+    // Opens a session for the user and answers the session JSON.
+    Answer openSession(const std::string& userId, const http::Request& request, const std::string& method);
+    Answer sessionJson(const std::string& userJsonText, const std::string& sessionId, const std::string& refreshToken,
+                       const std::string& method);
+
+    // The signed-in caller of /user and /logout: user id and session id.
+    struct Caller {
+        std::string userId;
+        std::string sessionId;
+    };
+    std::variant<Caller, errors::ApiError> caller(const http::Request& request);
+
+    // Runs statements as the auth role in one transaction.
+    std::variant<std::vector<db::Result>, errors::ApiError> run(std::vector<db::Statement> statements);
+    std::string emailLink(const std::string& token, const std::string& type, const std::string& redirect) const;
+    db::Statement outboxInsert(const std::string& recipient, const std::string& subject, const std::string& intro,
+                               const std::string& link) const;
+
+    const config::Settings& settings_;
+    db::Pool& pool_;
+};
+
+}  // namespace tv::auth

@@ -1,0 +1,103 @@
+#pragma once
+// libpq connections in a fixed pool, and running a request's statements as one
+// transaction. Statements are sent in pipeline mode so a whole request costs a
+// single round trip to the database when nothing needs deciding in between.
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tv::db {
+
+struct ConnDeleter {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using ConnPtr = std::unique_ptr<PGconn, ConnDeleter>;
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+using Param = std::optional<std::string>;  // nullopt binds SQL NULL
+
+struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+};
+
+struct PgError {
+    std::string sqlstate;   // empty: the connection failed
+    std::string message;
+    std::string detail;
+    std::string hint;
+    bool connectionLost() const { return sqlstate.empty() || sqlstate.rfind("08", 0) == 0; }
+};
+
+class Result {
+public:
+    Result() = default;
+    explicit Result(ResultPtr r) : r_(std::move(r)) {}
+    int rows() const { return r_ ? PQntuples(r_.get()) : 0; }
+    int columns() const { return r_ ? PQnfields(r_.get()) : 0; }
+    bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col) != 0; }
+    std::string text(int row, int col) const { return std::string(PQgetvalue(r_.get(), row, col), static_cast<std::size_t>(PQgetlength(r_.get(), row, col))); }
+    std::optional<std::string> optText(int row, int col) const { return isNull(row, col) ? std::nullopt : std::optional(text(row, col)); }
+    long long affected() const;
+
+private:
+    ResultPtr r_;
+};
+
+using Outcome = std::variant<std::vector<Result>, PgError>;
+
+class Pool;
+
+// A borrowed connection; goes back to the pool when destroyed.
+class Lease {
+public:
+    Lease(Pool* pool, PGconn* conn) : pool_(pool), conn_(conn) {}
+    Lease(Lease&& o) noexcept : pool_(o.pool_), conn_(o.conn_) { o.conn_ = nullptr; }
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    PGconn* get() const { return conn_; }
+
+    // Runs the statements in one round trip inside one transaction.
+    // commit=false leaves an explicit transaction open for finish(); the
+    // statements are then preceded by BEGIN.
+    Outcome pipeline(const std::vector<Statement>& statements, bool keepOpen = false);
+    // Ends a transaction left open by pipeline(..., true).
+    std::optional<PgError> finish(bool commit);
+    Outcome exec(const Statement& statement);  // one statement, own implicit transaction
+
+private:
+    Pool* pool_;
+    PGconn* conn_;
+};
+
+class Pool {
+public:
+    Pool(std::string uri, int size);
+    ~Pool();
+    // Waits for a free connection; nullopt when the database cannot be reached.
+    std::optional<Lease> acquire();
+    void release(PGconn* conn);
+
+private:
+    PGconn* connect();
+    std::string uri_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<PGconn*> idle_;
+    int total_ = 0;
+    int size_;
+};
+
+// Opens one connection outside any pool (migrations, admin work).
+std::variant<ConnPtr, PgError> connectOnce(const std::string& uri);
+
+}  // namespace tv::db

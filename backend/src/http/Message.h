@@ -1,0 +1,47 @@
+#pragma once
+// Plain request and response values passed between the listener and the
+// protocol modules; no networking types leak past the listener.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "errors/Catalogue.h"
+
+namespace tv::http {
+
+struct Request {
+    std::string method;                          // upper case
+    std::string target;                          // raw request target
+    std::string path;                            // percent-decoded path
+    std::string query;                           // raw query string (after '?')
+    std::map<std::string, std::string> headers;  // lower-cased names
+    std::string body;
+    std::string remoteAddress;
+
+    const std::string* header(const std::string& lowerName) const {
+        auto it = headers.find(lowerName);
+        return it == headers.end() ? nullptr : &it->second;
+    }
+};
+
+struct Response {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    void set(const std::string& name, const std::string& value) { headers.emplace_back(name, value); }
+};
+
+Response jsonResponse(int status, const nlohmann::json& body);
+
+// Whether a parsed body nests no deeper than maxDepth. Printing and walking
+// JSON recurses, so bodies nested deeper than any real record are refused
+// before anything else touches them.
+bool withinDepth(const nlohmann::json& value, int maxDepth);
+constexpr int kMaxJsonDepth = 64;
+Response errorResponse(const errors::ApiError& error);
+
+}  // namespace tv::http

@@ -1,0 +1,94 @@
+#include "identity/ApiKeys.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "identity/Jwt.h"
+
+namespace tv::identity {
+namespace {
+
+// Tokens already verified, by their exact text: the same keys and session
+// tokens arrive with every request, and checking the signature and parsing
+// the claims each time is most of a small request's own work. An entry is
+// only reused for the same secret and until the token's own expiry.
+class VerifiedTokens {
+public:
+    std::optional<nlohmann::json> find(const std::string& token, const std::string& secret, std::int64_t now) {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(token);
+        if (it == entries_.end() || it->second.secret != secret) return std::nullopt;
+        if (it->second.expires && *it->second.expires <= now) {
+            entries_.erase(it);
+            return std::nullopt;
+        }
+        return it->second.claims;
+    }
+    void add(const std::string& token, const std::string& secret, const nlohmann::json& claims) {
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kCapacity) entries_.clear();
+        std::optional<std::int64_t> expires;
+        if (claims.contains("exp") && claims["exp"].is_number()) expires = static_cast<std::int64_t>(claims["exp"].get<double>());
+        entries_[token] = Entry{secret, claims, expires};
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 4096;
+    struct Entry {
+        std::string secret;
+        nlohmann::json claims;
+        std::optional<std::int64_t> expires;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+VerifiedTokens& verifiedTokens() {
+    static VerifiedTokens cache;
+    return cache;
+}
+
+}  // namespace
+
+std::variant<Identity, errors::ApiError> identify(const http::Request& request, const config::Settings& settings) {
+    std::string token;
+    if (const auto* authz = request.header("authorization")) {
+        if (authz->size() > 7 && (authz->rfind("Bearer ", 0) == 0 || authz->rfind("bearer ", 0) == 0)) token = authz->substr(7);
+        else return errors::jwtInvalid("Authorization header is not a bearer token");
+    } else if (const auto* key = request.header("apikey")) {
+        token = *key;
+    } else {
+        return errors::missingApiKey();
+    }
+    auto now = nowSeconds();
+    nlohmann::json claims;
+    if (auto known = verifiedTokens().find(token, settings.jwtSecret, now)) {
+        claims = std::move(*known);
+    } else {
+        auto verified = verifyJwt(token, settings.jwtSecret, now);
+        if (auto* e = std::get_if<JwtError>(&verified)) {
+            if (e->kind == JwtFailure::Expired) return errors::jwtExpired();
+            return errors::jwtInvalid(e->message);
+        }
+        claims = std::get<nlohmann::json>(std::move(verified));
+        verifiedTokens().add(token, settings.jwtSecret, claims);
+    }
+    std::string role = claims.value("role", std::string("anon"));
+    if (role != "anon" && role != "authenticated" && role != "service_role")
+        return errors::jwtInvalid("JWT role is not allowed");
+    if (claims.contains("aud") && role == "authenticated") {
+        const auto& aud = claims["aud"];
+        bool ok = (aud.is_string() && aud == settings.jwtAudience) ||
+                  (aud.is_array() && std::find(aud.begin(), aud.end(), nlohmann::json(settings.jwtAudience)) != aud.end());
+        if (!ok) return errors::jwtInvalid("JWT not in audience");
+    }
+    return Identity{role, std::move(claims), std::move(token)};
+}
+
+std::string mintKey(const std::string& role, const std::string& secret) {
+    auto now = nowSeconds();
+    nlohmann::json claims = {{"iss", "tourvane"}, {"role", role}, {"iat", now}, {"exp", now + 10LL * 365 * 24 * 3600}};
+    return signJwt(claims, secret);
+}
+
+}  // namespace tv::identity

@@ -1,0 +1,119 @@
+// tourvane-backend: the hosted backend server.
+//   tourvane-backend serve [--settings FILE]
+//   tourvane-backend migrate [--settings FILE]
+//   tourvane-backend mint-key anon|service_role [--settings FILE]
+//   tourvane-backend print-settings [--settings FILE]
+#include <sodium.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/AuthApi.h"
+#include "config/Settings.h"
+#include "db/Migrations.h"
+#include "db/Pool.h"
+#include "db/SchemaCache.h"
+#include "http/Router.h"
+#include "http/Server.h"
+#include "identity/ApiKeys.h"
+#include "log/Events.h"
+#include "rest/RestApi.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: tourvane-backend serve|migrate|print-settings [--settings FILE]\n"
+                 "       tourvane-backend mint-key anon|service_role [--settings FILE]\n";
+    return 2;
+}
+
+std::optional<tv::config::Settings> loadSettings(const std::optional<std::string>& file) {
+    auto loaded = tv::config::load(file, tv::config::processEnvironment());
+    if (auto* e = std::get_if<tv::config::LoadError>(&loaded)) {
+        tv::log::server("settings: " + e->message);
+        return std::nullopt;
+    }
+    return std::get<tv::config::Settings>(loaded);
+}
+
+int serve(const tv::config::Settings& settings) {
+    if (settings.jwtSecret.size() < 32) {
+        tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
+        return 1;
+    }
+    if (settings.dbUri.empty()) {
+        tv::log::server("settings: db_uri must be set");
+        return 1;
+    }
+    if (!settings.migrationsDir.empty()) {
+        const auto& admin = settings.dbAdminUri.empty() ? settings.dbUri : settings.dbAdminUri;
+        if (auto failure = tv::db::applyMigrations(admin, settings.migrationsDir)) {
+            tv::log::migrations("failed: " + *failure);
+            return 1;
+        }
+    }
+    tv::db::Pool pool(settings.dbUri, settings.dbPoolSize);
+    tv::db::SchemaCache schema;
+    if (auto failure = schema.load(settings.dbUri)) {
+        tv::log::database("schema cache load failed: " + *failure);
+        return 1;
+    }
+    tv::log::database("schema cache: " + std::to_string(schema.tableCount()) + " tables, " +
+                      std::to_string(schema.functionCount()) + " functions");
+
+    tv::auth::AuthApi auth(settings, pool);
+    tv::rest::RestApi rest(settings, pool, schema);
+    tv::http::Router router(settings);
+    router.mount("/auth/v1", [&](const tv::http::Request& r, const std::string& sub) { return auth.handle(r, sub); });
+    router.mount("/rest/v1", [&](const tv::http::Request& r, const std::string& sub) { return rest.handle(r, sub); });
+
+    tv::http::Server server(settings, router);
+    if (!server.listen()) return 1;
+    server.run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (sodium_init() < 0) {
+        tv::log::server("libsodium failed to initialise");
+        return 1;
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::optional<std::string> settingsFile;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--settings" && i + 1 < args.size()) settingsFile = args[++i];
+        else positional.push_back(args[i]);
+    }
+    if (positional.empty()) return usage();
+    auto settings = loadSettings(settingsFile);
+    if (!settings) return 1;
+    const auto& command = positional[0];
+    if (command == "serve") return serve(*settings);
+    if (command == "print-settings") {
+        std::cout << tv::config::dump(*settings);
+        return 0;
+    }
+    if (command == "migrate") {
+        const auto& admin = settings->dbAdminUri.empty() ? settings->dbUri : settings->dbAdminUri;
+        if (auto failure = tv::db::applyMigrations(admin, settings->migrationsDir)) {
+            tv::log::migrations("failed: " + *failure);
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "mint-key") {
+        if (positional.size() != 2 || (positional[1] != "anon" && positional[1] != "service_role")) return usage();
+        if (settings->jwtSecret.size() < 32) {
+            tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
+            return 1;
+        }
+        std::cout << tv::identity::mintKey(positional[1], settings->jwtSecret) << "\n";
+        return 0;
+    }
+    return usage();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Plans and SQL for the three kinds of REST request: read, mutate, call.
+// Every identifier is looked up in the schema cache and quoted; every value
+// is a bound parameter. The SQL answers one row: the JSON body as text and
+// the number of rows in it.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "db/Pool.h"
+#include "db/SchemaCache.h"
+#include "errors/Catalogue.h"
+#include "rest/QueryParams.h"
+
+namespace tv::rest {
+
+struct BuiltQuery {
+    db::Statement main;                  // answers (body text, row count)
+    std::optional<db::Statement> count;  // answers (total) when an exact count was asked for
+};
+
+using BuildOutcome = std::variant<BuiltQuery, errors::ApiError>;
+
+struct ReadRequest {
+    const db::Table* table;
+    QueryParams params;
+    bool wantCount = false;
+    std::optional<long long> maxRows;    // server cap, when set
+};
+
+enum class MutationKind { Insert, Update, Delete };
+enum class Resolution { None, MergeDuplicates, IgnoreDuplicates };
+
+struct MutateRequest {
+    const db::Table* table;
+    MutationKind kind;
+    QueryParams params;
+    nlohmann::json body;                 // insert: object or array; update: object
+    bool returnRows = false;             // Prefer: return=representation
+    Resolution resolution = Resolution::None;
+};
+
+struct CallRequest {
+    const db::Function* function;
+    nlohmann::json args;                 // object of named arguments
+    QueryParams params;
+};
+
+BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request);
+BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& request);
+BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request);
+
+// A PostgreSQL array literal of the given items, every item quoted.
+std::string arrayLiteral(const std::vector<std::string>& items);
+
+}  // namespace tv::rest

@@ -1,0 +1,75 @@
+// Shared helpers of the feature tests: clients of the running local backend
+// made with the real supabase-js, fresh users confirmed through the mail
+// outbox, and unique ids so runs never collide.
+import { createRequire } from 'node:module';
+import { createHmac, randomUUID } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const root = process.env.TOURVANE_ROOT ?? path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../../..');
+const require = createRequire(path.join(root, 'web/node_modules/'));
+const { createClient } = require('@supabase/supabase-js');
+
+const env = Object.fromEntries(
+  fs.readFileSync(path.join(root, '.local/backend.env'), 'utf8').trim().split('\n').map((line) => {
+    const at = line.indexOf('=');
+    return [line.slice(0, at), line.slice(at + 1)];
+  }),
+);
+
+export const backendUrl = env.BACKEND_URL;
+export const publicKey = env.BACKEND_PUBLIC_KEY;
+export const serviceKey = env.BACKEND_SERVICE_KEY;
+
+const clientOptions = {
+  auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
+  // Node 20 has no global WebSocket; realtime is not used by these tests.
+  realtime: { transport: globalThis.WebSocket ?? class {} },
+};
+
+export const anonClient = () => createClient(backendUrl, publicKey, clientOptions);
+export const serviceClient = () => createClient(backendUrl, serviceKey, clientOptions);
+
+export const uid = (prefix = 't') => `${prefix}-${randomUUID()}`;
+export const uniqueEmail = (tag = 'user') => `${tag}-${Date.now()}-${randomUUID().slice(0, 8)}@Example.test`;
+
+// Signs a token with the local secret (tests only: forging expired or odd tokens).
+export function signToken(claims) {
+  const secret = fs.readFileSync(path.join(root, '.local/backend/jwt_secret'), 'utf8').trim();
+  const b64 = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
+  const input = `${b64({ alg: 'HS256', typ: 'JWT' })}.${b64(claims)}`;
+  return `${input}.${createHmac('sha256', secret).update(input).digest('base64url')}`;
+}
+
+// The newest outbox mail to an address.
+export async function latestMail(email) {
+  const { data, error } = await serviceClient()
+    .from('mail_outbox').select('*').eq('recipient', email.toLowerCase()).order('created_at', { ascending: false }).limit(1);
+  if (error) throw new Error(`outbox read failed: ${error.message}`);
+  return data[0];
+}
+
+export const linkIn = (mail) => mail.text_body.match(/https?:\/\/\S+/)[0];
+
+// Follows an e-mail link without following the redirect; answers the fragment's values.
+export async function openLink(link) {
+  const response = await fetch(link, { redirect: 'manual' });
+  const location = response.headers.get('location') ?? '';
+  const fragment = new URLSearchParams(location.split('#')[1] ?? '');
+  return { status: response.status, location, fragment };
+}
+
+// A confirmed, signed-in user with their own client.
+export async function signedInUser(tag = 'user') {
+  const email = uniqueEmail(tag);
+  const password = `pw-${randomUUID()}`;
+  const client = anonClient();
+  const signup = await client.auth.signUp({ email, password });
+  if (signup.error) throw signup.error;
+  await openLink(linkIn(await latestMail(email)));
+  const signin = await client.auth.signInWithPassword({ email, password });
+  if (signin.error) throw signin.error;
+  return { client, email: email.toLowerCase(), password, id: signin.data.user.id, session: signin.data.session };
+}
+
+export const iso = (date) => date.toISOString();
