@@ -1,32 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { freshNetworkStateForEachTest, hangingFetch } from './testing/network';
 import { backendFetch } from './backendFetch';
 import { applyForcedOfflineAtStart } from './forceOffline';
-import { canReachNetwork, getLastReachability, recordReachability, resetReachabilityForTests } from './reachability';
+import { canReachNetwork, getLastReachability, recordReachability } from './reachability';
 
 const REST = 'http://backend.test/rest/v1/tours?select=*';
 const STORAGE = 'http://backend.test/storage/v1/object/uploads/a.png';
 const FUNCTIONS = 'http://backend.test/functions/v1/maps-config';
 
-function hangingFetch() {
-  return vi.fn(
-    (_input: RequestInfo | URL, init?: RequestInit) =>
-      new Promise<Response>((_resolve, reject) => {
-        if (init?.signal?.aborted) reject(init.signal.reason);
-        init?.signal?.addEventListener('abort', () => reject(init.signal?.reason));
-      }),
-  );
-}
-
-beforeEach(() => {
-  resetReachabilityForTests();
-  window.localStorage.clear();
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+freshNetworkStateForEachTest();
 
 describe('forced-offline switch', () => {
   it('"1" fails every request at once without sending it or counting it', async () => {

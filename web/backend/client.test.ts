@@ -1,7 +1,8 @@
 import type { Session } from '@supabase/supabase-js';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { LOCAL_DATA_OWNER_KEY } from './auth/localDataOwner';
+import { freshNetworkStateForEachTest } from './testing/network';
 import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, ensureValidSession, functions, supabase } from './client';
-import { resetReachabilityForTests } from './reachability';
 
 function sessionExpiringIn(ms: number, token = 'old-access'): Session {
   return {
@@ -22,15 +23,7 @@ function stubRefresh(session: Session | null) {
   return vi.spyOn(supabase.auth, 'refreshSession').mockResolvedValue({ data: { session, user: session?.user ?? null }, error: null } as never);
 }
 
-beforeEach(() => {
-  resetReachabilityForTests();
-  window.localStorage.clear();
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+freshNetworkStateForEachTest();
 
 describe('functions.invoke', () => {
   it('refuses at once when the device reports no network', async () => {
@@ -108,6 +101,18 @@ describe('ensureValidSession', () => {
     goOffline();
     await expect(ensureValidSession()).resolves.toBe(expired);
     expect(refresh).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['no account owns the local data', null, true],
+    ['the same account owns the local data', 'u1', true],
+    ['another account still owns the local data', 'someone-else', false],
+  ])('answers the session only for the local data\'s account: %s', async (_case, owner, answered) => {
+    const current = sessionExpiringIn(300000);
+    stubSession(current);
+    if (owner) window.localStorage.setItem(LOCAL_DATA_OWNER_KEY, owner);
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(ensureValidSession()).resolves.toBe(answered ? current : null);
   });
 
   it('without a session asks for a refresh and answers null when there is none', async () => {

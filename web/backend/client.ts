@@ -3,6 +3,7 @@
 import { createClient, type Session } from '@supabase/supabase-js';
 import { settings } from '../app/settings';
 import { backendFetch } from './backendFetch';
+import { localDataOwner } from './auth/localDataOwner';
 import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { protectedStorage } from './protectedStorage';
 
@@ -72,8 +73,22 @@ export const functions = { invoke: invokeFunction };
 /**
  * A session that will not expire within the next minute, or null. Offline the current session is
  * answered as it is, because a refresh could only fail.
+ *
+ * A session of another account than the one whose records the local store holds is no session for
+ * the store's writes: between a new account's sign-in and the moment it has set the previous
+ * account's unsent work aside, replaying that work under the new account's name must not happen.
  */
 export async function ensureValidSession(): Promise<Session | null> {
+  const session = await currentOrRefreshedSession();
+  const owner = localDataOwner();
+  if (session && owner && session.user?.id !== owner) {
+    console.warn('[Auth] The session belongs to another account than the local data; waiting for sign-in to finish');
+    return null;
+  }
+  return session;
+}
+
+async function currentOrRefreshedSession(): Promise<Session | null> {
   let session: Session | null = null;
   try {
     session = (await supabase.auth.getSession()).data.session;

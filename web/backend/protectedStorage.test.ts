@@ -5,13 +5,13 @@ import { CREDENTIAL_SERVICE, createProtectedStorage } from './protectedStorage';
 type Call = { cmd: string; args: Record<string, string> };
 
 /** A stand-in for the shell's bridge object with a credential store behind it. */
-function installShell(options: { failing?: boolean } = {}) {
+function installShell(options: { failing?: boolean; failingCommands?: string[] } = {}) {
   const vault = new Map<string, string>();
   const calls: Call[] = [];
   const bridge = {
     invoke: vi.fn(async (cmd: string, args: Record<string, string>) => {
       calls.push({ cmd, args });
-      if (options.failing) throw 'No credential store is reachable';
+      if (options.failing || options.failingCommands?.includes(cmd)) throw 'No credential store is reachable';
       const slot = `${args.service}/${args.account}`;
       if (cmd === 'plugin:credentials|get') return vault.get(slot) ?? null;
       if (cmd === 'plugin:credentials|set') vault.set(slot, args.value);
@@ -70,6 +70,16 @@ describe('protected storage in the desktop app', () => {
     expect(warn).toHaveBeenCalledTimes(1);
     expect(String(warn.mock.calls[0])).not.toContain('token-value');
     expect(window.localStorage.length).toBe(0);
+  });
+
+  it('still removes tokens of an earlier run from the store after it failed once in this run', async () => {
+    const { vault } = installShell({ failingCommands: ['plugin:credentials|get'] });
+    vault.set(`${CREDENTIAL_SERVICE}/tourvane-auth-session`, '{"refresh_token":"earlier-run"}');
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const storage = createProtectedStorage();
+    await expect(storage.getItem('tourvane-auth-session')).resolves.toBeNull();
+    await storage.removeItem('tourvane-auth-session');
+    expect(vault.size).toBe(0);
   });
 });
 

@@ -71,7 +71,9 @@ export function createProtectedStorage(options: ProtectedStorageOptions = {}): P
     },
     async removeItem(key) {
       memory.set(key, null);
-      if (!storeUsable()) return;
+      // Tried even after the store failed once this run: tokens of an earlier run may still sit there,
+      // and a sign-out must not leave them for the next start to pick up.
+      if (!credentialStoreWanted()) return;
       try {
         await backend.delete(CREDENTIAL_SERVICE, key);
       } catch (error) {

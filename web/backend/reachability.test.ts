@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { freshNetworkStateForEachTest, hangingFetch } from './testing/network';
 import {
   canReachNetwork,
   checkBackendReachable,
@@ -12,26 +13,7 @@ function answerHealth(status: number) {
   return vi.fn(async () => new Response(null, { status }));
 }
 
-/** A fetch that never answers but honours its abort signal, like a request into a dead network. */
-function hangingFetch() {
-  return vi.fn(
-    (_input: RequestInfo | URL, init?: RequestInit) =>
-      new Promise<Response>((_resolve, reject) => {
-        init?.signal?.addEventListener('abort', () => reject(init.signal?.reason ?? new DOMException('aborted', 'AbortError')));
-      }),
-  );
-}
-
-beforeEach(() => {
-  resetReachabilityForTests();
-  window.localStorage.clear();
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+freshNetworkStateForEachTest();
 
 describe('health probe', () => {
   it.each([

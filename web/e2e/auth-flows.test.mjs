@@ -1,10 +1,11 @@
 // Sign-in, sign-up with the e-mail confirmation, and the password reset, in Chromium against the built
 // front end and the running local backend. E-mail links are read from the backend's outbox table.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { launchBrowser, serveDist } from './support/browser.mjs';
+import { launchBrowser } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 
 const ENV_FILE = process.env.TOURVANE_BACKEND_ENV ?? new URL('../../.local/backend.env', import.meta.url).pathname;
@@ -25,18 +26,13 @@ async function readBackendEnv() {
 }
 
 let backend;
-let site;
-before(async () => {
-  site = await serveDist();
-});
+// Each test starts a browser of its own, so that no session or stored data carries over.
+const shared = useSite({ withBrowser: false });
 
 // Asked by every test, so that a missing backend fails each of them (a failing hook would only cancel them).
 async function needBackend() {
   backend ??= await readBackendEnv();
 }
-after(async () => {
-  await site?.close();
-});
 
 /** The newest outbox mail to `recipient` whose link is of `type`, waiting briefly for it to be written. */
 async function mailLink(recipient, type) {
@@ -65,14 +61,8 @@ async function followMailLink(link) {
 async function freshLanding(t) {
   await needBackend();
   const browser = await launchBrowser();
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  t.after(async () => {
-    assert.deepEqual(errors, [], 'the page threw');
-    await browser.close();
-  });
-  return new LandingPage(page, site.url).open();
+  const page = await watchedPage(t, browser.context, { close: () => browser.close() });
+  return new LandingPage(page, shared.site.url).open();
 }
 
 async function signInAndLandHome(view, email, password) {
@@ -106,7 +96,7 @@ describe('sign-in against the local backend', () => {
     await signInAndLandHome(view, email, 'first-pass-1');
 
     // Signed in, the landing address forwards to the home page without showing the form.
-    await view.page.goto(site.url + '/landing');
+    await view.page.goto(shared.site.url + '/landing');
     await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 10000 });
     assert.equal(new URL(view.page.url()).pathname, '/');
   });
@@ -133,7 +123,7 @@ describe('sign-in against the local backend', () => {
     const target = new URL(await followMailLink(await mailLink(email, 'recovery')));
     assert.equal(target.pathname, '/reset-password');
     assert.match(target.hash, /access_token=/);
-    await view.page.goto(site.url + target.pathname + target.hash);
+    await view.page.goto(shared.site.url + target.pathname + target.hash);
     await view.page.getByLabel('New password', { exact: true }).fill('new-pass-2');
     await view.page.getByLabel('Confirm new password', { exact: true }).fill('new-pass-3');
     await view.page.getByRole('button', { name: 'Update Password' }).click();
@@ -145,7 +135,7 @@ describe('sign-in against the local backend', () => {
     await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 10000 });
 
     await view.page.getByRole('button', { name: 'Sign out' }).click();
-    await view.page.waitForURL(site.url + '/landing');
+    await view.page.waitForURL(shared.site.url + '/landing');
     await view.fill({ email, password: 'old-pass-1' });
     await view.submitButton('Sign In').click();
     assert.equal(await view.message('error'), 'Invalid login credentials');
@@ -154,10 +144,10 @@ describe('sign-in against the local backend', () => {
 
   test('the reset page opened without a session says the link is invalid and offers the way back', async (t) => {
     const view = await freshLanding(t);
-    await view.page.goto(site.url + '/reset-password');
+    await view.page.goto(shared.site.url + '/reset-password');
     assert.equal(await view.message('error'), 'Invalid or expired reset link. Please request a new password reset.');
     assert.ok(await view.page.getByRole('button', { name: 'Update Password' }).isDisabled());
     await view.page.getByRole('button', { name: 'Back to Sign In' }).click();
-    await view.page.waitForURL(site.url + '/landing');
+    await view.page.waitForURL(shared.site.url + '/landing');
   });
 });

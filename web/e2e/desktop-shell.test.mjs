@@ -1,27 +1,16 @@
 // The built front end as the desktop shell runs it, with a stand-in bridge object on the window:
 // hash routes, the start-up spinner bounded by the store's safety limit, and no browser context menu.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 /* global window, MouseEvent -- these callbacks run inside the page */
 import ipcNames from '../../context/ipc-names.json' with { type: 'json' };
-import { launchBrowser, serveDist } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
 
-let site;
-let browser;
-before(async () => {
-  site = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const shared = useSite();
 
 /** A page whose window carries a bridge that records calls; the SQL service never answers. */
 async function desktopPage(t) {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
+  const page = await watchedPage(t, shared.browser.context);
   await page.addInitScript((name) => {
     window.__bridgeCalls = [];
     window[name] = {
@@ -35,10 +24,6 @@ async function desktopPage(t) {
       convertFileSrc: (path) => path,
     };
   }, ipcNames.internalsObject);
-  t.after(async () => {
-    assert.deepEqual(errors, [], 'the page threw');
-    await page.close();
-  });
   return page;
 }
 
@@ -53,7 +38,7 @@ describe('inside the desktop shell', () => {
   test('a store that never answers holds the spinner for the safety limit, then the hash routes take over', async (t) => {
     const page = await desktopPage(t);
     const started = Date.now();
-    await page.goto(site.url + '/');
+    await page.goto(shared.site.url + '/');
     await page.getByText('Initializing database...').waitFor();
     await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
     const waited = Date.now() - started;
@@ -64,21 +49,32 @@ describe('inside the desktop shell', () => {
 
   test('no browser context menu opens in the desktop window, while a plain browser keeps it', async (t) => {
     const page = await desktopPage(t);
-    await page.goto(site.url + '/#/landing');
+    await page.goto(shared.site.url + '/#/landing');
     await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
     assert.equal(await contextMenuPrevented(page), true);
 
-    const plain = await browser.context.newPage();
+    const plain = await shared.browser.context.newPage();
     t.after(() => plain.close());
-    await plain.goto(site.url + '/landing');
+    await plain.goto(shared.site.url + '/landing');
     await plain.getByRole('button', { name: 'Sign In', exact: true }).waitFor();
     assert.equal(await contextMenuPrevented(plain), false);
   });
 
-  test('the legal pages load as hash routes with their own script', async (t) => {
+  test('the legal pages load as hash routes with their own script, fetched only on the first visit', async (t) => {
     const page = await desktopPage(t);
-    await page.goto(site.url + '/#/terms');
+    const scripts = [];
+    page.on('request', (request) => {
+      if (request.resourceType() === 'script') scripts.push(new URL(request.url()).pathname);
+    });
+    await page.goto(shared.site.url + '/#/landing');
+    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
+    const pageScript = /\/assets\/Terms-[\w-]+\.js$/;
+    assert.deepEqual(scripts.filter((path) => pageScript.test(path)), [], 'the terms page is not in the main script');
+    await page.evaluate(() => {
+      window.location.hash = '#/terms';
+    });
     await page.getByRole('heading', { name: 'Terms of Service' }).waitFor({ timeout: 10000 });
+    assert.equal(scripts.filter((path) => pageScript.test(path)).length, 1, 'the terms page loads its own script');
     await page.getByRole('link', { name: 'Back to Home' }).click();
     await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor();
     assert.equal(new URL(page.url()).hash, '#/landing');

@@ -1,24 +1,12 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serveDist } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
 
-let site;
-let browser;
-before(async () => {
-  site = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const shared = useSite();
 
-test('the built front end loads in Chromium and shows the product name', async () => {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(site.url);
+test('the built front end loads in Chromium and shows the product name', async (t) => {
+  const page = await watchedPage(t, shared.browser.context);
+  await page.goto(shared.site.url);
   await page.getByRole('heading', { name: 'Tourvane' }).waitFor();
   assert.equal(await page.title(), 'Tourvane');
-  assert.deepEqual(errors, []);
 });

@@ -1,36 +1,20 @@
 // The landing page in Chromium against the built front end: its three modes, the checks made before
 // anything is sent, and how it looks in the dark and the light theme.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, serveDist } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 
-let site;
-let browser;
-before(async () => {
-  site = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const shared = useSite();
 
 async function landing(t) {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  t.after(async () => {
-    assert.deepEqual(errors, [], 'the page threw');
-    await page.close();
-  });
-  return new LandingPage(page, site.url).open();
+  return new LandingPage(await watchedPage(t, shared.browser.context), shared.site.url).open();
 }
 
 describe('landing page', () => {
   test('an address that matches no route and the home page without a session both end on the sign-in form', async (t) => {
     const view = await landing(t);
-    await view.page.goto(site.url + '/no/such/page');
+    await view.page.goto(shared.site.url + '/no/such/page');
     await view.submitButton('Sign In').waitFor();
     assert.equal(new URL(view.page.url()).pathname, '/landing');
   });
@@ -71,8 +55,8 @@ describe('landing page', () => {
 
   test('offline, sign-up and password reset say that they need a connection', async (t) => {
     const view = await landing(t);
-    await browser.context.setOffline(true);
-    t.after(() => browser.context.setOffline(false));
+    await shared.browser.context.setOffline(true);
+    t.after(() => shared.browser.context.setOffline(false));
     await view.page.getByRole('button', { name: 'Sign up' }).click();
     await view.fill({ email: 'crew@example.com', password: 'secret12', confirmation: 'secret12' });
     await view.submitButton('Create Account').click();

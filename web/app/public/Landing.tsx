@@ -3,10 +3,9 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { navigateToPage } from '../navigation/navigateToPage';
 import { Alert } from '../ui/alert';
 import { Button } from '../ui/button';
-import { Input } from '../ui/input';
-import { Label } from '../ui/label';
 import { auth } from '../wiring/auth';
 import { AuthFrame } from './AuthFrame';
+import { FormField, MASKED_PLACEHOLDER } from './FormField';
 import {
   BACK_TO_SIGNIN_MS,
   SIGNED_IN_REDIRECT_MS,
@@ -61,8 +60,7 @@ export default function Landing() {
     setSuccess('');
   };
 
-  const setField = (name: keyof LandingFields) => (event: { target: { value: string } }) =>
-    setFields((current) => ({ ...current, [name]: event.target.value }));
+  const setField = (name: keyof LandingFields) => (value: string) => setFields((current) => ({ ...current, [name]: value }));
 
   const onSubmit = async (event: FormEvent) => {
     event.preventDefault();
@@ -104,57 +102,39 @@ export default function Landing() {
 
       <form className="flex flex-col gap-4" onSubmit={onSubmit} noValidate>
         {mode === 'signup' && (
-          <div className="flex flex-col gap-1.5">
-            <Label htmlFor="landing-full-name">Full name</Label>
-            <Input
-              id="landing-full-name"
-              autoComplete="name"
-              placeholder="Alex Morgan"
-              value={fields.fullName}
-              onChange={setField('fullName')}
-              disabled={busy}
-            />
-          </div>
-        )}
-        <div className="flex flex-col gap-1.5">
-          <Label htmlFor="landing-email">Email</Label>
-          <Input
-            id="landing-email"
-            type="email"
-            autoComplete="email"
-            placeholder="you@example.com"
-            value={fields.email}
-            onChange={setField('email')}
+          <FormField
+            id="landing-full-name"
+            label="Full name"
+            autoComplete="name"
+            placeholder="Alex Morgan"
+            value={fields.fullName}
+            onValue={setField('fullName')}
             disabled={busy}
-            required
           />
-        </div>
+        )}
+        <FormField
+          id="landing-email"
+          label="Email"
+          type="email"
+          autoComplete="email"
+          placeholder="you@example.com"
+          value={fields.email}
+          onValue={setField('email')}
+          disabled={busy}
+          required
+        />
         {mode !== 'forgot' && (
-          <div className="flex flex-col gap-1.5">
-            <div className="flex items-center justify-between">
-              <Label htmlFor="landing-password">Password</Label>
-              {mode === 'signin' && (
-                <button
-                  type="button"
-                  className="text-sm text-primary hover:underline"
-                  onClick={() => switchMode('forgot')}
-                >
+          <FormField
+            id="landing-password"
+            label="Password"
+            labelAside={
+              mode === 'signin' && (
+                <button type="button" className="text-sm text-primary hover:underline" onClick={() => switchMode('forgot')}>
                   Forgot password?
                 </button>
-              )}
-            </div>
-            <div className="relative">
-              <Input
-                id="landing-password"
-                type={showPassword ? 'text' : 'password'}
-                autoComplete={mode === 'signup' ? 'new-password' : 'current-password'}
-                placeholder="••••••••"
-                value={fields.password}
-                onChange={setField('password')}
-                disabled={busy}
-                className="pr-10"
-                required
-              />
+              )
+            }
+            inputAside={
               <button
                 type="button"
                 className="absolute inset-y-0 right-0 flex w-10 items-center justify-center text-muted-foreground hover:text-foreground"
@@ -163,23 +143,28 @@ export default function Landing() {
               >
                 {showPassword ? <EyeOff className="h-4 w-4" /> : <Eye className="h-4 w-4" />}
               </button>
-            </div>
-          </div>
+            }
+            type={showPassword ? 'text' : 'password'}
+            autoComplete={mode === 'signup' ? 'new-password' : 'current-password'}
+            placeholder={MASKED_PLACEHOLDER}
+            value={fields.password}
+            onValue={setField('password')}
+            disabled={busy}
+            required
+          />
         )}
         {mode === 'signup' && (
-          <div className="flex flex-col gap-1.5">
-            <Label htmlFor="landing-confirmation">Confirm password</Label>
-            <Input
-              id="landing-confirmation"
-              type={showPassword ? 'text' : 'password'}
-              autoComplete="new-password"
-              placeholder="••••••••"
-              value={fields.confirmation}
-              onChange={setField('confirmation')}
-              disabled={busy}
-              required
-            />
-          </div>
+          <FormField
+            id="landing-confirmation"
+            label="Confirm password"
+            type={showPassword ? 'text' : 'password'}
+            autoComplete="new-password"
+            placeholder={MASKED_PLACEHOLDER}
+            value={fields.confirmation}
+            onValue={setField('confirmation')}
+            disabled={busy}
+            required
+          />
         )}
 
         {error && <Alert tone="error">{error}</Alert>}

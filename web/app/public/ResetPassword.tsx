@@ -3,10 +3,9 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { Alert } from '../ui/alert';
 import { Button } from '../ui/button';
-import { Input } from '../ui/input';
-import { Label } from '../ui/label';
 import { auth } from '../wiring/auth';
 import { AuthFrame } from './AuthFrame';
+import { FormField, MASKED_PLACEHOLDER } from './FormField';
 import { newPasswordProblem } from './passwordRules';
 
 const INVALID_LINK = 'Invalid or expired reset link. Please request a new password reset.';
@@ -78,30 +77,26 @@ export default function ResetPassword() {
         <Alert tone="success">Password updated successfully! Redirecting to sign in...</Alert>
       ) : (
         <form className="flex flex-col gap-4" onSubmit={onSubmit} noValidate>
-          <div className="flex flex-col gap-1.5">
-            <Label htmlFor="reset-password">New password</Label>
-            <Input
-              id="reset-password"
-              type="password"
-              autoComplete="new-password"
-              placeholder="••••••••"
-              value={password}
-              onChange={(event) => setPassword(event.target.value)}
-              disabled={disabled}
-            />
-          </div>
-          <div className="flex flex-col gap-1.5">
-            <Label htmlFor="reset-confirmation">Confirm new password</Label>
-            <Input
-              id="reset-confirmation"
-              type="password"
-              autoComplete="new-password"
-              placeholder="••••••••"
-              value={confirmation}
-              onChange={(event) => setConfirmation(event.target.value)}
-              disabled={disabled}
-            />
-          </div>
+          <FormField
+            id="reset-password"
+            label="New password"
+            type="password"
+            autoComplete="new-password"
+            placeholder={MASKED_PLACEHOLDER}
+            value={password}
+            onValue={setPassword}
+            disabled={disabled}
+          />
+          <FormField
+            id="reset-confirmation"
+            label="Confirm new password"
+            type="password"
+            autoComplete="new-password"
+            placeholder={MASKED_PLACEHOLDER}
+            value={confirmation}
+            onValue={setConfirmation}
+            disabled={disabled}
+          />
           {error && <Alert tone="error">{error}</Alert>}
           <Button type="submit" size="lg" className="w-full" disabled={disabled}>
             {busy && <Loader2 className="h-4 w-4 animate-spin" aria-hidden />}

@@ -1,7 +1,7 @@
 // Sign-in, session refresh and sign-out through the real backend client against the running local
 // backend, with the front end's real local database (browser store) underneath.
-import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, useLocalBackend, type LocalBackend } from '../testing/localBackend';
+import { describe, expect, it, vi } from 'vitest';
+import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../testing/localBackend';
 
 type AuthModule = typeof import('./index');
 type ClientModule = typeof import('../client');
@@ -14,29 +14,15 @@ let reachability: ReachabilityModule;
 const email = `signin-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
 const password = 'Integration-pass-123';
 
-// Set up once, on the first test's call; every test awaits it, so a backend that is missing or silent
-// fails each test instead of skipping them.
-let setup: Promise<void> | null = null;
-function ready(): Promise<void> {
-  setup ??= (async () => {
-    backend = await useLocalBackend();
-    reachability = await import('../reachability');
-    client = await import('../client');
-    authModule = await import('./index');
-    authModule.configureAuth({ loadPage: () => {}, startFullSync: async () => true });
-    await createConfirmedAccount(backend, email, password);
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    vi.spyOn(console, 'info').mockImplementation(() => {});
-  })();
-  return setup;
-}
-
-beforeEach(() => ready(), 30000);
-
-afterAll(() => {
-  vi.unstubAllEnvs();
-  vi.restoreAllMocks();
-  window.localStorage.clear();
+setUpOnceForEveryTest(async () => {
+  backend = await useLocalBackend();
+  reachability = await import('../reachability');
+  client = await import('../client');
+  authModule = await import('./index');
+  authModule.configureAuth({ loadPage: () => {}, startFullSync: async () => true });
+  await createConfirmedAccount(backend, email, password);
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
 });
 
 describe('against the local backend', () => {

@@ -197,6 +197,13 @@ describe('current user', () => {
     expect(upserts).toEqual([{ full_name: 'Ann B', id: ANN.id, email: ANN.email }]);
     expect(row).toMatchObject({ id: ANN.id, full_name: 'Ann B', role: 'user' });
     expect(await store.get('profiles', ANN.id)).toMatchObject({ full_name: 'Ann B' });
+
+    // The current user shows the change at once, online and offline, without waiting for a refresh.
+    goOffline();
+    expect(await auth.me()).toMatchObject({ id: ANN.id, full_name: 'Ann B', role: 'user' });
+    window.localStorage.removeItem('explicit_logout');
+    await store.remove('_auth_cache', 'current_session');
+    expect(await auth.me()).toMatchObject({ id: ANN.id, full_name: 'Ann B' });
   });
 });
 
@@ -232,7 +239,10 @@ describe('sign-out and the local store', () => {
     expect(restored[0]).toMatchObject({ tableName: 'tours', recordId: 'tour-1', status: 'pending' });
   });
 
-  it('another account signing in offline sees none of the previous account\'s records or queue', async () => {
+  it.each([
+    ['', false],
+    [', also when the web view lost its local storage', true],
+  ])('another account signing in offline sees none of the previous account\'s records or queue%s', async (_case, loseLocalStorage) => {
     await auth.signIn(BOB.email, BOB.password);
     await auth.logout();
     await auth.signIn(ANN.email, ANN.password);
@@ -240,6 +250,7 @@ describe('sign-out and the local store', () => {
     await store.put('artists', { id: 'ann-artist' });
     goOffline();
     await auth.logout();
+    if (loseLocalStorage) window.localStorage.clear();
 
     const bob = await auth.signIn(BOB.email, BOB.password);
     expect(bob.data.user).toMatchObject({ id: BOB.id, _hasOfflineData: false });

@@ -22,6 +22,7 @@ import {
   getCachedSession,
   readBackup,
   removeBackup,
+  updateCachedProfile,
   writeBackup,
   type CachedUser,
 } from './sessionCache';
@@ -377,6 +378,7 @@ async function updateMe(changes: Row): Promise<Row> {
     .single();
   if (error) throw error;
   await writeLocalProfile(row as Row);
+  await updateCachedProfile(row as Row);
   return row as Row;
 }
 

@@ -16,6 +16,12 @@ import {
 import { CURRENT_SESSION_KEY } from './sessionCache';
 
 export const LOCAL_DATA_OWNER_KEY = 'tvn_local_data_owner';
+/**
+ * The owner is also kept in the local store itself, beside the records: local storage and the
+ * database file live in different places, and an owner lost with local storage alone must not hand
+ * the records to whoever signs in next.
+ */
+const OWNER_ROW_KEY = 'local_data_owner';
 const PARKED_PREFIX = 'parked_unsent:';
 const UNSENT_TABLES = [SYNC_QUEUE, CONFLICTS, FILE_UPLOAD_QUEUE];
 /** Tables that belong to the device, not to the signed-in account. */
@@ -129,6 +135,18 @@ export async function clearAccountTables(store: AuthLocalStore, keep: ReadonlySe
   return cleared;
 }
 
+async function storedOwner(store: AuthLocalStore): Promise<string | null> {
+  if (!store.hasTable(AUTH_CACHE)) return null;
+  const row = await store.get(AUTH_CACHE, OWNER_ROW_KEY);
+  const data = (typeof row?.data === 'string' ? JSON.parse(row.data) : row?.data) as { userId?: unknown } | null | undefined;
+  return typeof data?.userId === 'string' && data.userId ? data.userId : null;
+}
+
+async function writeStoredOwner(store: AuthLocalStore, userId: string): Promise<void> {
+  if (!store.hasTable(AUTH_CACHE)) return;
+  await store.put(AUTH_CACHE, { key: OWNER_ROW_KEY, data: { userId }, expires_at: null, created_at: new Date().toISOString() });
+}
+
 /**
  * Makes the local store the given account's before anything of it is read or replayed. Answers false
  * when that could not be done: the caller must then not let the account in, or it could see
@@ -139,13 +157,14 @@ export async function claimLocalDataFor(userId: string): Promise<boolean> {
   if (!store) return true;
   try {
     await store.ready();
-    const owner = localDataOwner();
+    const owner = localDataOwner() ?? (await storedOwner(store));
     if (owner && owner !== userId) {
       await parkUnsentWork(store, owner);
       await clearAccountTables(store);
       console.log('[Auth] Another account used this device; its records were removed from the local store');
     }
     await restoreParkedWork(store, userId);
+    await writeStoredOwner(store, userId);
     setLocalDataOwner(userId);
     return true;
   } catch (error) {

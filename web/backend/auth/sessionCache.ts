@@ -109,6 +109,28 @@ export async function cacheSessionForOffline(
   }
 }
 
+/**
+ * Lays a newly stored profile row over the cached session and the backup of the same user, keeping
+ * the cache's age and tokens, so that `me` answers the change at once rather than after the next
+ * background refresh. Failures are logged; the profiles table already holds the row.
+ */
+export async function updateCachedProfile(profile: Row): Promise<void> {
+  const userId = profile.id;
+  const backup = readBackup();
+  if (backup && backup.user.id === userId) writeBackup(backup.user, profile);
+  try {
+    const store = await storeWithTable(AUTH_CACHE);
+    if (!store) return;
+    const row = await store.get(AUTH_CACHE, CURRENT_SESSION_KEY);
+    if (!row) return;
+    const data = (typeof row.data === 'string' ? JSON.parse(row.data) : row.data) as CachedSessionData | null;
+    if (data?.user?.id !== userId) return;
+    await store.put(AUTH_CACHE, { ...row, data: { ...data, profile } });
+  } catch (error) {
+    console.warn('[Auth] Could not update the cached profile:', error);
+  }
+}
+
 /** Deletes the cached-session row and its tokens together. */
 export async function clearCachedSession(): Promise<void> {
   try {

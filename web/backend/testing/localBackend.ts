@@ -2,7 +2,7 @@
 // A missing environment file or a silent server fails the test run; it never skips.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
-import { vi } from 'vitest';
+import { afterAll, beforeEach, vi } from 'vitest';
 
 export interface LocalBackend {
   url: string;
@@ -77,4 +77,19 @@ export async function createConfirmedAccount(backend: LocalBackend, email: strin
   if (!link) throw new Error(`No confirmation link was mailed to ${email}`);
   const confirm = await fetch(link, { redirect: 'manual' });
   if (confirm.status >= 400) throw new Error(`Confirming ${email} failed: ${confirm.status}`);
+}
+
+/**
+ * Runs `setUp` once, on the first test's call, and makes every test of the file await it, so that a
+ * missing or silent backend fails each test instead of skipping them. Stubs, spies and local storage
+ * are put back after the file.
+ */
+export function setUpOnceForEveryTest(setUp: () => Promise<void>, timeoutMs = 30000): void {
+  let done: Promise<void> | null = null;
+  beforeEach(() => (done ??= setUp()), timeoutMs);
+  afterAll(() => {
+    vi.unstubAllEnvs();
+    vi.restoreAllMocks();
+    window.localStorage.clear();
+  });
 }
