@@ -53,7 +53,7 @@ INSERT INTO "public"."notifications" AS _t ("id", "user_id", "title", "message")
 SQL
 
 server_rps() {
-    "$LOAD" --port 54321 --mode "$1" --threads "$CLIENTS" --seconds "$SECONDS_PER_RUN" --rows "$ROWS" \
+    "$LOAD" --port "${TOURVANE_BACKEND_PORT:-54321}" --mode "$1" --threads "$CLIENTS" --seconds "$SECONDS_PER_RUN" --rows "$ROWS" \
         | sed -n 's/.*rps=\([0-9]*\).*/\1/p'
 }
 pgbench_tps() {
