@@ -8,7 +8,7 @@ import { configureStoreBackend } from './backendPorts';
 import { clearHydrationState, entities, forceFullSync } from './entities';
 import { dbReady, verifyOfflineCredentialsTable } from './offlineDb';
 import { createSupabaseRemote } from './remoteSupabase';
-import { configureSyncEngine, startBackgroundSync } from './sync/engine';
+import { configureSyncEngine, onInitialSyncProgress, startBackgroundSync } from './sync/engine';
 import { runFullSync } from './sync/fullSync';
 import { markInitialSyncComplete } from './sync/pull';
 
@@ -46,5 +46,6 @@ export const appClient = {
 
 export type AppClient = typeof appClient;
 
-export { canReachNetwork, supabase };
+// For pages: the reachability test, the backend client and the first synchronisation's progress.
+export { canReachNetwork, onInitialSyncProgress, supabase };
 export default appClient;

@@ -1,6 +1,7 @@
 // The backend as the entity interface and the sync engine reach it: the table port, the reachability test and
 // the session check. Wired once at start-up (appClient.ts); tests hand in fakes.
 import type { RemoteTables } from './remote';
+import { settable } from './settable';
 
 export interface StoreBackend {
   remote: RemoteTables;
@@ -35,16 +36,8 @@ const defaults: StoreBackend = {
   isOnline: () => typeof navigator === 'undefined' || navigator.onLine !== false,
 };
 
-let current: StoreBackend = { ...defaults };
+const backend = settable(defaults);
 
-export function configureStoreBackend(backend: Partial<StoreBackend>): void {
-  current = { ...current, ...backend };
-}
-
-export function storeBackend(): StoreBackend {
-  return current;
-}
-
-export function resetStoreBackend(): void {
-  current = { ...defaults };
-}
+export const configureStoreBackend = backend.configure;
+export const storeBackend = backend.current;
+export const resetStoreBackend = backend.reset;

@@ -3,8 +3,8 @@
 // entity field exists as a column of the backend's table.
 import Dexie from 'dexie';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, localBackendEnvPath, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
-import { readFileSync } from 'node:fs';
+import { createConfirmedAccount, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
+import { localBackendServiceKey } from './testing/serviceKey';
 
 type AppClientModule = typeof import('./appClient');
 type OfflineDbModule = typeof import('./offlineDb');
@@ -16,14 +16,6 @@ let entityMap: EntityMapModule;
 const email = `store-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
 const password = 'Integration-pass-123';
 
-function serviceKey(): string {
-  const line = readFileSync(localBackendEnvPath(), 'utf8')
-    .split('\n')
-    .find((entry) => entry.startsWith('BACKEND_SERVICE_KEY='));
-  const key = line?.slice('BACKEND_SERVICE_KEY='.length).trim();
-  if (!key) throw new Error(`${localBackendEnvPath()} lacks BACKEND_SERVICE_KEY`);
-  return key;
-}
 
 // Set up once, awaited by every test: a missing or silent backend fails each test instead of skipping it.
 let setup: Promise<void> | null = null;
@@ -119,7 +111,7 @@ describe('entity interface against the local backend', () => {
 
   it('has every declared entity field as a column of the backend table', async () => {
     const { url } = readLocalBackend();
-    const key = serviceKey();
+    const key = localBackendServiceKey();
     const missing: string[] = [];
     const select = (table: string, columns: string[]) =>
       fetch(`${url}/rest/v1/${table}?select=${columns.join(',')}&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } });

@@ -1,9 +1,8 @@
 // The entity interface offline and online, over both stores (IndexedDB in a browser, a real SQLite file on the
 // desktop), with an in-memory backend behind the store's backend port.
-import Dexie from 'dexie';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { FakeRemote } from './testing/fakeRemote';
-import { createTempSqlite, type TempSqlite } from './testing/tempSqlite';
+import { freshStoresForEachTest } from './testing/freshStores';
 
 type Kind = 'indexeddb' | 'sqlite';
 
@@ -13,12 +12,12 @@ interface Network {
   session: boolean;
 }
 
-let temp: TempSqlite;
+const sqlite = freshStoresForEachTest();
 
 async function setup(kind: Kind) {
   vi.resetModules();
   const platform = await import('./platform');
-  platform.configureStorePlatform({ isDesktop: () => kind === 'sqlite', sqlService: temp.service });
+  platform.configureStorePlatform({ isDesktop: () => kind === 'sqlite', sqlService: sqlite().service });
   const offline = await import('./offlineDb');
   await offline.dbReady;
   if (kind === 'sqlite') expect(await offline.initializeSQLiteIfNeeded()).toBe(true);
@@ -39,17 +38,6 @@ async function setup(kind: Kind) {
   return { api, remote, net, queue, local, offline, fullSync, pull, offlineMode };
 }
 
-beforeEach(async () => {
-  for (const method of ['info', 'warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  window.localStorage.clear();
-  await Dexie.delete('tourvane');
-  temp = createTempSqlite();
-});
-
-afterEach(async () => {
-  await temp.dispose();
-  vi.restoreAllMocks();
-});
 
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 
@@ -115,6 +103,22 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('entity interface over %s', (kind) 
       ]);
       expect(await local('tourvane_schedule_items').get('s2')).toMatchObject({ _lastSyncedUpdatedAt: '2026-01-01T00:00:00.000Z' });
       expect(await local('tourvane_schedule_items').get('gone')).not.toBeNull();
+    });
+
+    it.each([
+      { name: 'no other local row on the old show date', others: [] },
+      { name: 'other local rows on the old show date', others: [{ id: 's2', tour_id: 't', venue_id: 'v', updated_at: '2026-01-01T00:00:00.000Z' }] },
+    ])('keeps a row moved to another show date out of the old one, unsent move intact ($name)', async ({ others }) => {
+      const { api, local, remote } = await setup(kind);
+      const before = { id: 's1', tour_id: 't', venue_id: 'v', title: 'Doors', updated_at: '2026-01-01T00:00:00.000Z' };
+      remote.seed('tourvane_schedule_items', [before, ...others]);
+      const moved = { ...before, venue_id: 'w', updated_at: '2026-01-02T00:00:00.000Z', _pendingSync: true, _lastSyncedUpdatedAt: before.updated_at };
+      await local('tourvane_schedule_items').bulkPut([moved, ...others]);
+
+      const rows = await api.entities.TourvaneScheduleItem.filter({ tour_id: 't', venue_id: 'v' });
+      expect(rows.map((r) => r.id)).toEqual(others.map((r) => r.id));
+      expect(await local('tourvane_schedule_items').get('s1')).toMatchObject({ venue_id: 'w', _pendingSync: true });
+      expect((await api.entities.TourvaneScheduleItem.filter({ tour_id: 't', venue_id: 'w' })).map((r) => r.id)).toEqual(['s1']);
     });
 
     it('does not bring back a record deleted here while its deletion waits in the queue', async () => {

@@ -8,12 +8,13 @@ import { ENTITY_DECLARATIONS, type EntityName, type EntityRecord } from './entit
 import { clearHydrationState, ensureHydrated } from './hydration';
 import { activeAdapter, ensureDbReady, hasLocalTable, storeTableNames } from './offlineDb';
 import { isLive, isLocallyNewer, isPlainObject, newRecordId, nowIso, withoutLocalOnly } from './records';
-import { BackendError, type RealtimeChange, type RemoteQuery, type Row } from './remote';
+import { BackendError, type RealtimeChange, type RemoteError, type RemoteQuery, type Row } from './remote';
 import { SYNC_META } from './schema';
-import { runFullSync } from './sync/fullSync';
+import { lastFullSyncKey, runFullSync } from './sync/fullSync';
 import { asLocalRow, rememberDeleted, wasDeletedHere, writeLocal } from './sync/merge';
 import { hydrateTable, markInitialSyncComplete } from './sync/pull';
 import { enqueueSyncOperation, pendingDeleteIds } from './sync/queue';
+import { storageSet } from './webStorage';
 
 export interface ListOptions {
   filter?: Record<string, unknown>;
@@ -87,6 +88,11 @@ function matchesWhere(row: Row, where: Record<string, unknown>): boolean {
   );
 }
 
+/** The local copy has changes the backend has not accepted yet: a server copy must not replace it. */
+function hasUnsentEdits(local: Row): boolean {
+  return local._pendingSync === true || isLocallyNewer(local);
+}
+
 async function readLocalRows(table: string): Promise<Row[]> {
   return (await activeAdapter()).toArray(table);
 }
@@ -126,6 +132,18 @@ function refreshRowInBackground(table: string, id: string): void {
     const local = await adapter.get(table, id);
     if (local?._pendingSync !== true && !wasDeletedHere(table, id)) await adapter.put(table, asLocalRow(data));
   });
+}
+
+/** A new record as stored: the caller's id and creation time when given, else new ones; `updated_at` now. */
+function storedRecord(record: unknown, now: string, pending: boolean): Row {
+  const source = isPlainObject(record) ? record : {};
+  return {
+    ...source,
+    id: typeof source.id === 'string' && source.id ? source.id : newRecordId(),
+    created_at: typeof source.created_at === 'string' && source.created_at ? source.created_at : now,
+    updated_at: now,
+    _pendingSync: pending,
+  };
 }
 
 async function queryBackend(table: string, query: RemoteQuery): Promise<Row[]> {
@@ -214,17 +232,22 @@ export function createEntityApi<R extends Row = Row>(table: string): EntityApi<R
           console.error('[OfflineDB] Backend query of ' + table + ' failed:', error.message);
           return [];
         }
-        const rows = data ?? [];
+        // No local row matches, so a local copy with unsent edits (say, moved to another show date) is
+        // neither overwritten by the older server version nor answered here.
+        const localById = new Map(all.map((row) => [String(row.id), row]));
         const deleted = await pendingDeleteIds(table);
-        for (const row of rows) {
-          if (deleted.has(String(row.id))) continue;
+        const answer: Row[] = [];
+        for (const row of data ?? []) {
+          const local = localById.get(String(row.id));
+          if (deleted.has(String(row.id)) || (local && hasUnsentEdits(local))) continue;
           await writeLocal(table, row).catch(() => undefined);
+          answer.push(row);
         }
-        return rows.filter((row) => !deleted.has(String(row.id))) as R[];
+        return answer as R[];
       }
 
       if ((showDateKeyed || datesTable) && reachable()) {
-        const merged = await mergeServerAnswer(all, live, query);
+        const merged = await mergeServerAnswer(all, live, where, query);
         if (merged) return merged;
       } else if (reachable()) {
         refreshTableInBackground(table, where);
@@ -241,7 +264,7 @@ export function createEntityApi<R extends Row = Row>(table: string): EntityApi<R
    * when that copy has unsent or newer edits, then local pending rows the backend does not know yet.
    * Answers null when the backend gave nothing, so the caller answers from the local store.
    */
-  async function mergeServerAnswer(all: Row[], live: Row[], query: RemoteQuery): Promise<R[] | null> {
+  async function mergeServerAnswer(all: Row[], live: Row[], where: Record<string, unknown>, query: RemoteQuery): Promise<R[] | null> {
     try {
       const { data, error } = await storeBackend().remote.select(table, query);
       if (error) {
@@ -259,8 +282,9 @@ export function createEntityApi<R extends Row = Row>(table: string): EntityApi<R
         returned.add(id);
         if (deleted.has(id)) continue;
         const local = localById.get(id);
-        if (local && (local._pendingSync === true || isLocallyNewer(local))) {
-          if (isLive(local)) answer.push(local);
+        if (local && hasUnsentEdits(local)) {
+          // The local copy wins, but only where it still belongs: an edit may have moved it out of `where`.
+          if (isLive(local) && matchesWhere(local, where)) answer.push(local);
           continue;
         }
         await writeLocal(table, row).catch(() => undefined);
@@ -308,52 +332,54 @@ export function createEntityApi<R extends Row = Row>(table: string): EntityApi<R
     await enqueueSyncOperation(table, operation, String(stored.id), pending);
   }
 
+  /**
+   * The direct write of a create or update: sent at once when reachable with a valid session (the local copy
+   * then marked synced), else, or when the backend refuses it, queued. Answers whether it was sent.
+   */
+  async function sendNowOrQueue(
+    operation: 'create' | 'update',
+    stored: Row,
+    canSend: boolean,
+    failureMessage: string,
+    send: () => Promise<RemoteError | null>,
+  ): Promise<boolean> {
+    if (!canSend || !(await sessionIsValid())) {
+      await queue(operation, stored);
+      return false;
+    }
+    try {
+      const error = await send();
+      if (error) throw new BackendError(error);
+      await setLocalPending(table, String(stored.id), { _pendingSync: false, _lastSyncedUpdatedAt: stored.updated_at });
+      return true;
+    } catch (error) {
+      console.warn(failureMessage, errorText(error));
+      await queue(operation, stored);
+      return false;
+    }
+  }
+
   async function create(record: Partial<R>): Promise<R> {
     const canSend = reachable();
-    const source = (record ?? {}) as Row;
-    const now = nowIso();
-    const stored: Row = {
-      ...source,
-      id: typeof source.id === 'string' && source.id ? source.id : newRecordId(),
-      created_at: typeof source.created_at === 'string' && source.created_at ? source.created_at : now,
-      updated_at: now,
-      _pendingSync: !canSend,
-    };
+    const stored = storedRecord(record, nowIso(), !canSend);
     const id = String(stored.id);
     await putLocal(stored, '[OfflineDB] IndexedDB create failed for ' + table + ':');
 
-    if (canSend && (await sessionIsValid())) {
-      const payload = withoutLocalOnly(stored);
+    const payload = withoutLocalOnly(stored);
+    const sent = await sendNowOrQueue('create', stored, canSend, '[OfflineDB] Immediate sync failed for ' + table + ', queuing:', async () => {
       const remote = storeBackend().remote;
-      try {
-        let { error } = await remote.insert(table, payload);
-        if (error?.code === '23505') ({ error } = await remote.upsert(table, payload));
-        if (error) throw new BackendError(error);
-        await setLocalPending(table, id, { _pendingSync: false, _lastSyncedUpdatedAt: stored.updated_at });
-        console.info('[OfflineDB] Immediately synced ' + table + '/' + id + ' to Supabase');
-      } catch (error) {
-        console.warn('[OfflineDB] Immediate sync failed for ' + table + ', queuing:', errorText(error));
-        await queue('create', stored);
-      }
-    } else {
-      await queue('create', stored);
-    }
+      const inserted = await remote.insert(table, payload);
+      // The record is already on the backend (an earlier attempt got through): write it over.
+      return inserted.error?.code === '23505' ? (await remote.upsert(table, payload)).error : inserted.error;
+    });
+    if (sent) console.info('[OfflineDB] Immediately synced ' + table + '/' + id + ' to Supabase');
     return withoutLocalOnly(stored) as R;
   }
 
   async function bulkCreate(records: Array<Partial<R>>): Promise<R[]> {
     if (!Array.isArray(records) || records.length === 0) return [];
     const now = nowIso();
-    const stored: Row[] = records.map((record) => {
-      const source = (record ?? {}) as Row;
-      return {
-        ...source,
-        id: typeof source.id === 'string' && source.id ? source.id : newRecordId(),
-        created_at: typeof source.created_at === 'string' && source.created_at ? source.created_at : now,
-        updated_at: now,
-        _pendingSync: true,
-      };
-    });
+    const stored = records.map((record) => storedRecord(record, now, true));
     if (hasLocalTable(table)) {
       try {
         await (await activeAdapter()).bulkPut(table, stored);
@@ -380,18 +406,9 @@ export function createEntityApi<R extends Row = Row>(table: string): EntityApi<R
     if (!local) delete merged._lastSyncedUpdatedAt;
     await putLocal(merged, '[OfflineDB] Local update failed for ' + table + ':');
 
-    if (canSend && (await sessionIsValid())) {
-      try {
-        const { error } = await storeBackend().remote.update(table, id, withoutLocalOnly(merged));
-        if (error) throw new BackendError(error);
-        await setLocalPending(table, id, { _pendingSync: false, _lastSyncedUpdatedAt: merged.updated_at });
-      } catch (error) {
-        console.warn('[OfflineDB] Immediate update failed for ' + table + ', queuing:', errorText(error));
-        await queue('update', merged);
-      }
-    } else {
-      await queue('update', merged);
-    }
+    await sendNowOrQueue('update', merged, canSend, '[OfflineDB] Immediate update failed for ' + table + ', queuing:', async () =>
+      (await storeBackend().remote.update(table, id, withoutLocalOnly(merged))).error,
+    );
     return withoutLocalOnly(merged) as R;
   }
 
@@ -481,8 +498,6 @@ export async function hydratePermissionTables(): Promise<void> {
   }
 }
 
-export const LAST_FULL_SYNC_PREFIX = 'last_full_sync_';
-
 /** Full synchronisation now, for the signed-in user. */
 export async function forceFullSync(): Promise<boolean> {
   try {
@@ -494,11 +509,7 @@ export async function forceFullSync(): Promise<boolean> {
     clearHydrationState(storeTableNames());
     const ok = await runFullSync(userId);
     if (ok) {
-      try {
-        window.localStorage.setItem(LAST_FULL_SYNC_PREFIX + userId, String(Date.now()));
-      } catch {
-        // Blocked storage only costs an earlier re-sync.
-      }
+      storageSet(lastFullSyncKey(userId), String(Date.now()));
       await markInitialSyncComplete();
     }
     return ok;

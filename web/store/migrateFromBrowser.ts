@@ -33,6 +33,7 @@ export async function migrateIndexedDBToSQLite(
   if (!storePlatform().isDesktop() || isMigrationComplete()) return nothingToDo();
 
   let recordsMigrated = 0;
+  let total = 0;
   let source: Dexie | null = null;
   try {
     if (!(await Dexie.exists(databaseName))) {
@@ -45,7 +46,6 @@ export async function migrateIndexedDBToSQLite(
     const present = new Set(source.tables.map((table) => table.name));
     const tables = [...getDataTableNames(), ...getInternalTableNames()].filter((table) => present.has(table));
 
-    let total = 0;
     for (const table of tables) total += await source.table(table).count();
     if (total === 0) {
       source.close();
@@ -81,7 +81,7 @@ export async function migrateIndexedDBToSQLite(
     source?.close();
     const message = errorText(error);
     console.error('[Migration] Copy from the browser store failed:', message);
-    storeMigrationProgress({ total: 0, current: recordsMigrated, phase: 'failed', error: message });
+    storeMigrationProgress({ total, current: recordsMigrated, phase: 'failed', error: message });
     return { success: false, recordsMigrated, errors: [message] };
   }
 }

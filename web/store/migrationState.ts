@@ -1,4 +1,5 @@
 // Local-storage marks of the one-time copy from the browser store into SQLite.
+import { storageGet, storageSet } from './webStorage';
 
 export const MIGRATION_COMPLETE_KEY = 'sqlite_migration_complete';
 export const MIGRATION_VERSION_KEY = 'sqlite_migration_version';
@@ -15,21 +16,8 @@ export interface StoredMigrationProgress {
   error?: string;
 }
 
-function read(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function write(key: string, value: string): void {
-  try {
-    window.localStorage.setItem(key, value);
-  } catch (error) {
-    console.warn('[Migration] Could not write ' + key + ':', error);
-  }
-}
+const read = storageGet;
+const write = storageSet;
 
 export function isMigrationComplete(): boolean {
   return read(MIGRATION_COMPLETE_KEY) === 'true' && Number(read(MIGRATION_VERSION_KEY) ?? 0) >= MIGRATION_VERSION;

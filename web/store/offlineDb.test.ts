@@ -1,14 +1,15 @@
+import { describe, expect, it, vi } from 'vitest';
 import Dexie from 'dexie';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createBrowserDatabase } from './browserDatabase';
-import { createTempSqlite, type TempSqlite } from './testing/tempSqlite';
+import { freshStoresForEachTest } from './testing/freshStores';
+import type { TempSqlite } from './testing/tempSqlite';
 
 type OfflineDbModule = typeof import('./offlineDb');
 
-let temp: TempSqlite;
+const sqlite = freshStoresForEachTest();
 
 /** A fresh copy of the store modules, as at page start, on the desktop or in a browser. */
-async function start(desktop: boolean, service: TempSqlite['service'] = temp.service) {
+async function start(desktop: boolean, service: TempSqlite['service'] = sqlite().service) {
   vi.resetModules();
   const platform = await import('./platform');
   platform.configureStorePlatform({ isDesktop: () => desktop, sqlService: service });
@@ -26,17 +27,6 @@ async function seedBrowserStore(tours: number) {
   db.close();
 }
 
-beforeEach(async () => {
-  for (const method of ['info', 'warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  window.localStorage.clear();
-  await Dexie.delete('tourvane');
-  temp = createTempSqlite();
-});
-
-afterEach(async () => {
-  await temp.dispose();
-  vi.restoreAllMocks();
-});
 
 describe('start-up of the local store', () => {
   it('keeps the browser store in a browser', async () => {
@@ -47,6 +37,8 @@ describe('start-up of the local store', () => {
     expect(await store.offlineDb.table('tours').get('x')).toMatchObject({ name: 'X' });
     expect(factory.getAdapterType()).toBeNull();
     expect(store.hasLocalTable('tourvane_day_sheet_templates')).toBe(false);
+    // One adapter instance for every caller: the factory answers the facade's own.
+    expect(await factory.getStorageAdapter()).toBe(await store.activeAdapter());
   });
 
   it('copies a browser store of 250 rows into SQLite in batches of 100 with progress, once', async () => {
@@ -66,15 +58,36 @@ describe('start-up of the local store', () => {
     expect(await tours.count()).toBe(250);
     expect(await tours.get('t0')).toMatchObject({ name: 'Tour 0', _pendingSync: true });
     expect(await store.offlineDb.table('_sync_queue').count()).toBe(1);
-    expect((await temp.raw('SELECT COUNT(*) AS n FROM tours'))[0].n).toBe(250);
+    expect((await sqlite().raw('SELECT COUNT(*) AS n FROM tours'))[0].n).toBe(250);
 
     // The next start finds the copy complete and copies nothing again.
-    await temp.service.close();
-    temp.service.executed.length = 0;
+    await sqlite().service.close();
+    sqlite().service.executed.length = 0;
     const again = await start(true);
     expect(await again.store.initializeSQLiteIfNeeded()).toBe(true);
-    expect(temp.service.executed.filter((q) => q.startsWith('INSERT OR REPLACE INTO tours'))).toEqual([]);
+    expect(sqlite().service.executed.filter((q) => q.startsWith('INSERT OR REPLACE INTO tours'))).toEqual([]);
     expect(await again.store.offlineDb.table('_sync_queue').count()).toBe(1);
+  });
+
+  it('goes on past a table that fails, and leaves a copy that failed outright to run again at the next start', async () => {
+    await seedBrowserStore(3);
+    await start(true);
+    const { migrateIndexedDBToSQLite } = await import('./migrateFromBrowser');
+    const adapter = sqlite().adapter;
+    await adapter.open();
+
+    const bulkPut = adapter.bulkPut.bind(adapter);
+    vi.spyOn(adapter, 'bulkPut').mockImplementation((table, rows) =>
+      table === 'tours' ? Promise.reject(new Error('disk I/O error')) : bulkPut(table, rows),
+    );
+    expect(await migrateIndexedDBToSQLite(adapter)).toEqual({ success: true, recordsMigrated: 1, errors: ['tours: disk I/O error'] });
+    expect(await adapter.count('_sync_queue')).toBe(1);
+
+    window.localStorage.clear();
+    vi.spyOn(Dexie, 'exists').mockRejectedValue(new Error('IndexedDB blocked'));
+    expect(await migrateIndexedDBToSQLite(adapter)).toEqual({ success: false, recordsMigrated: 0, errors: ['IndexedDB blocked'] });
+    expect(JSON.parse(window.localStorage.getItem('sqlite_migration_progress') ?? '{}')).toMatchObject({ phase: 'failed', error: 'IndexedDB blocked' });
+    expect(window.localStorage.getItem('sqlite_migration_complete')).toBeNull();
   });
 
   it('marks an empty browser store as copied without writing anything', async () => {
@@ -85,13 +98,14 @@ describe('start-up of the local store', () => {
   });
 
   it('falls back to the browser store when SQLite cannot be opened', async () => {
-    const broken = { ...temp.service, load: () => Promise.reject(new Error('disk full')) } as unknown as TempSqlite['service'];
+    const broken = { ...sqlite().service, load: () => Promise.reject(new Error('disk full')) } as unknown as TempSqlite['service'];
     const { store, factory } = await start(true, broken);
     expect(await store.initializeSQLiteIfNeeded()).toBe(false);
     expect(factory.getAdapterType()).toBe('indexeddb');
     expect(console.warn).toHaveBeenCalledWith('[Storage] SQLite failed, falling back to IndexedDB:', 'disk full');
     await store.offlineDb.table('artists').put({ id: 'a' });
     expect(await store.offlineDb.table('artists').count()).toBe(1);
+    expect(await factory.getStorageAdapter()).toBe(await store.activeAdapter());
   });
 
   it('reopens a closed desktop store and offers tables as properties', async () => {

@@ -22,7 +22,7 @@ let desktopAdapter: SQLiteAdapter | null = null;
 configureAdapterFactory({
   isDesktop: () => storePlatform().isDesktop(),
   sqlService: () => storePlatform().sqlService,
-  browserDatabase: () => dexieDb,
+  browserAdapter: () => browserAdapter,
 });
 
 function active(): StorageAdapter {

@@ -2,6 +2,7 @@
 // defaults are the real shell); tests point them at a real SQLite file through a stand-in.
 import { isDesktop } from '../backend/native';
 import { nativeSqlService, type SqlService } from './adapters/sqlService';
+import { settable } from './settable';
 
 export interface StorePlatform {
   isDesktop: () => boolean;
@@ -9,16 +10,8 @@ export interface StorePlatform {
 }
 
 const defaults: StorePlatform = { isDesktop, sqlService: nativeSqlService };
-let current: StorePlatform = { ...defaults };
+const platform = settable(defaults);
 
-export function configureStorePlatform(platform: Partial<StorePlatform>): void {
-  current = { ...current, ...platform };
-}
-
-export function storePlatform(): StorePlatform {
-  return current;
-}
-
-export function resetStorePlatform(): void {
-  current = { ...defaults };
-}
+export const configureStorePlatform = platform.configure;
+export const storePlatform = platform.current;
+export const resetStorePlatform = platform.reset;

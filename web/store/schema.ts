@@ -164,7 +164,24 @@ function dataTableStatements(table: string, indexed: readonly string[]): string[
 
 // The image cache keeps its bytes as base64 text in `data` and the upload queue keeps the file as a data
 // address in `base64Data`: the SQL service binds only text, numbers and null, and both rows must come back
-// whole on every platform.
+// whole on every platform. A file made with the narrower layout of these two tables gets the columns added
+// when it opens (`CREATE TABLE IF NOT EXISTS` leaves an existing table as it is).
+export const ADDED_INTERNAL_COLUMNS: Readonly<Record<string, Readonly<Record<string, string>>>> = {
+  [IMAGE_CACHE]: { data: 'TEXT' },
+  [FILE_UPLOAD_QUEUE]: { fileSize: 'INTEGER', base64Data: 'TEXT', retryCount: 'INTEGER DEFAULT 0' },
+};
+
+function addedColumns(table: string): string {
+  return Object.entries(ADDED_INTERNAL_COLUMNS[table]).map(([column, type]) => `, ${column} ${type}`).join('');
+}
+
+/** `ALTER TABLE` statements for added columns the file's table lacks (`present`: the columns it has). */
+export function missingColumnStatements(table: string, present: ReadonlySet<string>): string[] {
+  return Object.entries(ADDED_INTERNAL_COLUMNS[table] ?? {})
+    .filter(([column]) => !present.has(column))
+    .map(([column, type]) => `ALTER TABLE ${assertIdentifier(table)} ADD COLUMN ${column} ${type}`);
+}
+
 const INTERNAL_TABLE_DDL: readonly string[] = [
   `CREATE TABLE IF NOT EXISTS _sync_queue (localId INTEGER PRIMARY KEY AUTOINCREMENT, tableName TEXT NOT NULL, ` +
     `operation TEXT NOT NULL, recordId TEXT NOT NULL, data TEXT, timestamp TEXT NOT NULL, status TEXT DEFAULT 'pending', ` +
@@ -179,10 +196,10 @@ const INTERNAL_TABLE_DDL: readonly string[] = [
   `CREATE TABLE IF NOT EXISTS _offline_credentials (email TEXT PRIMARY KEY, passwordHash TEXT NOT NULL, ` +
     `salt TEXT NOT NULL, userId TEXT, createdAt TEXT, lastUsedAt TEXT)`,
   `CREATE TABLE IF NOT EXISTS _image_cache (url TEXT PRIMARY KEY, filePath TEXT, mimeType TEXT, size INTEGER, ` +
-    `cachedAt TEXT, expiresAt TEXT, data TEXT)`,
+    `cachedAt TEXT, expiresAt TEXT${addedColumns(IMAGE_CACHE)})`,
   `CREATE TABLE IF NOT EXISTS _file_upload_queue (localId INTEGER PRIMARY KEY AUTOINCREMENT, fileName TEXT, ` +
     `fileType TEXT, filePath TEXT, targetTable TEXT, targetId TEXT, fieldName TEXT, status TEXT DEFAULT 'pending', ` +
-    `created_at TEXT, error TEXT, fileSize INTEGER, base64Data TEXT, retryCount INTEGER DEFAULT 0)`,
+    `created_at TEXT, error TEXT${addedColumns(FILE_UPLOAD_QUEUE)})`,
 ];
 
 /** Every schema statement in the order the open runs them: version table, data tables, internal tables. */

@@ -1,6 +1,5 @@
-// Chooses the store once: SQLite inside the desktop shell (falling back to IndexedDB when it cannot be opened),
+// Chooses the store once (a closed one is reopened): SQLite inside the desktop shell (falling back to IndexedDB when it cannot be opened),
 // IndexedDB in a browser. Concurrent callers share one creation.
-import type Dexie from 'dexie';
 import { INTERNAL_TABLE_SCHEMAS, SCHEMA_VERSION, TABLE_SCHEMAS } from '../schema';
 import { errorText, type AdapterKind, type StorageAdapter } from './contract';
 import { IndexedDBAdapter } from './indexeddb';
@@ -12,7 +11,8 @@ export { SCHEMA_VERSION };
 export interface AdapterFactoryOptions {
   isDesktop: () => boolean;
   sqlService: () => SqlService;
-  browserDatabase: () => Dexie;
+  /** The browser store's adapter: the very one the facade uses, so that every caller shares one instance. */
+  browserAdapter: () => IndexedDBAdapter;
 }
 
 let options: AdapterFactoryOptions | null = null;
@@ -32,7 +32,8 @@ export function resetStorageAdapter(): void {
 export function getStorageAdapter(): Promise<StorageAdapter> {
   if (current?.isOpen()) return Promise.resolve(current);
   if (!creating) {
-    creating = createAdapter().then(
+    // A closed adapter is reopened, never replaced: every caller shares one instance, so one write lock.
+    creating = (current ? reopen(current) : createAdapter()).then(
       (adapter) => {
         current = adapter;
         creating = null;
@@ -47,6 +48,11 @@ export function getStorageAdapter(): Promise<StorageAdapter> {
   return creating;
 }
 
+async function reopen(adapter: StorageAdapter): Promise<StorageAdapter> {
+  await adapter.open();
+  return adapter;
+}
+
 async function createAdapter(): Promise<StorageAdapter> {
   if (!options) throw new Error('Storage adapter factory is not configured');
   if (options.isDesktop()) {
@@ -59,7 +65,7 @@ async function createAdapter(): Promise<StorageAdapter> {
       console.warn('[Storage] SQLite failed, falling back to IndexedDB:', errorText(error));
     }
   }
-  const browser = new IndexedDBAdapter(options.browserDatabase());
+  const browser = options.browserAdapter();
   await browser.open();
   return browser;
 }

@@ -3,6 +3,7 @@
 import type Dexie from 'dexie';
 import type { Table } from 'dexie';
 import { isBinaryLike, toBytes } from '../bytes';
+import { isLive } from '../records';
 import { AUTO_INCREMENT_TABLES, IMAGE_CACHE, SYNC_QUEUE, isDataTable } from '../schema';
 import {
   StorageAdapter,
@@ -16,8 +17,6 @@ import { asIntegerKey } from './sqliteInternalTables';
 import { WriteLock } from './writeLock';
 
 type AnyTable = Table<StoredRow, unknown>;
-
-const isLive = (row: StoredRow) => row._deleted !== true;
 
 function byTimestamp(a: SyncQueueEntry, b: SyncQueueEntry): number {
   if (a.timestamp !== b.timestamp) return a.timestamp < b.timestamp ? -1 : 1;

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { INTERNAL_TABLE_SCHEMAS, SCHEMA_VERSION, TABLE_SCHEMAS, sqliteSchemaStatements } from '../schema';
 import { createTempSqlite, type TempSqlite } from '../testing/tempSqlite';
-import { SQLiteAdapter } from './sqlite';
+import { SQLITE_DATABASE, SQLiteAdapter } from './sqlite';
 
 let db: TempSqlite;
 
@@ -14,6 +14,17 @@ afterEach(async () => {
   await db.dispose();
   vi.restoreAllMocks();
 });
+
+/** Image bytes and an upload's data go in and come back whole; an upload gets its auto-increment id. */
+async function expectMediaRowsWhole(adapter: SQLiteAdapter) {
+  const bytes = new Uint8Array([0, 1, 2, 250, 255]);
+  await adapter.put('_image_cache', { url: 'https://x/a.png', data: bytes, mimeType: 'image/png', size: 5, cachedAt: 'now' });
+  expect((await adapter.get('_image_cache', 'https://x/a.png'))?.data).toEqual(bytes);
+
+  const upload = await adapter.add('_file_upload_queue', { fileName: 'a.pdf', base64Data: 'data:application/pdf;base64,AAA=', fileSize: 2, targetTable: 'tourvane_attachments', targetId: 't', fieldName: 'file_url', created_at: 'now' });
+  expect(upload.localId).toEqual(expect.any(Number));
+  expect(await adapter.get('_file_upload_queue', upload.localId)).toMatchObject({ base64Data: 'data:application/pdf;base64,AAA=', status: 'pending', retryCount: 0 });
+}
 
 describe('opening the desktop store', () => {
   it('creates every table, the expression indexes and version 19 once, even when opened twice at once', async () => {
@@ -57,6 +68,33 @@ describe('opening the desktop store', () => {
     await again.open();
     expect(await again.getVersion()).toBe(19);
     expect(await again.get('tours', 't1')).toMatchObject({ name: 'Spring' });
+  });
+
+  it('adds the image-bytes and upload-data columns to a file made with the narrower layout of those tables', async () => {
+    // The layout without the byte columns: a file path, type and size for images, a file path for uploads.
+    await db.service.load(SQLITE_DATABASE);
+    for (const statement of [
+      'CREATE TABLE _schema_version (key TEXT PRIMARY KEY, value INTEGER NOT NULL)',
+      "INSERT INTO _schema_version (key, value) VALUES ('version', 19)",
+      'CREATE TABLE _image_cache (url TEXT PRIMARY KEY, filePath TEXT, mimeType TEXT, size INTEGER, cachedAt TEXT, expiresAt TEXT)',
+      "CREATE TABLE _file_upload_queue (localId INTEGER PRIMARY KEY AUTOINCREMENT, fileName TEXT, fileType TEXT, filePath TEXT, targetTable TEXT, targetId TEXT, fieldName TEXT, status TEXT DEFAULT 'pending', created_at TEXT, error TEXT)",
+      "INSERT INTO _image_cache (url, filePath, mimeType, size, cachedAt) VALUES ('https://x/old.png', '/tmp/old.png', 'image/png', 3, 'then')",
+    ]) {
+      await db.service.execute(SQLITE_DATABASE, statement, []);
+    }
+
+    await db.adapter.open();
+    const columns = async (table: string) => (await db.raw(`PRAGMA table_info(${table})`)).map((c) => c.name);
+    expect(await columns('_image_cache')).toContain('data');
+    expect(await columns('_file_upload_queue')).toEqual(expect.arrayContaining(['fileSize', 'base64Data', 'retryCount']));
+    expect(await db.adapter.get('_image_cache', 'https://x/old.png')).toMatchObject({ filePath: '/tmp/old.png', data: null });
+    await expectMediaRowsWhole(db.adapter);
+
+    // A second open finds nothing to add.
+    await db.adapter.close();
+    db.service.executed.length = 0;
+    await new SQLiteAdapter(db.service).open();
+    expect(db.service.executed.filter((q) => q.startsWith('ALTER TABLE'))).toEqual([]);
   });
 
   it('fails to open and stays closed when the service cannot load the file', async () => {
@@ -228,13 +266,7 @@ describe('internal tables', () => {
   });
 
   it('keeps image bytes and upload data so both come back whole', async () => {
-    const bytes = new Uint8Array([0, 1, 2, 250, 255]);
-    await db.adapter.put('_image_cache', { url: 'https://x/a.png', data: bytes, mimeType: 'image/png', size: 5, cachedAt: 'now' });
-    expect((await db.adapter.get('_image_cache', 'https://x/a.png'))?.data).toEqual(bytes);
-
-    const upload = await db.adapter.add('_file_upload_queue', { fileName: 'a.pdf', base64Data: 'data:application/pdf;base64,AAA=', fileSize: 2, targetTable: 'tourvane_attachments', targetId: 't', fieldName: 'file_url', created_at: 'now' });
-    expect(upload.localId).toEqual(expect.any(Number));
-    expect(await db.adapter.get('_file_upload_queue', upload.localId)).toMatchObject({ base64Data: 'data:application/pdf;base64,AAA=', status: 'pending', retryCount: 0 });
+    await expectMediaRowsWhole(db.adapter);
   });
 
   it('keeps sync meta, auth cache and offline credentials by their keys', async () => {

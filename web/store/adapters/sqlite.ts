@@ -1,11 +1,13 @@
 // The desktop store: one SQLite file reached through the shell's SQL service. Data rows keep the record as JSON
 // beside a few bookkeeping columns; deletes are soft so that a later put of the same id revives the row.
 import {
+  ADDED_INTERNAL_COLUMNS,
   SCHEMA_VERSION,
   SCHEMA_VERSION_TABLE,
   SYNC_QUEUE,
   assertIdentifier,
   isDataTable,
+  missingColumnStatements,
   sqliteSchemaStatements,
 } from '../schema';
 import {
@@ -144,12 +146,10 @@ export class SQLiteAdapter extends StorageAdapter {
     } else {
       console.info(`[SQLiteAdapter] Reconciling schema (version ${version}) — ensuring all tables exist`);
     }
-    for (const statement of sqliteSchemaStatements()) {
-      try {
-        await this.sql.execute(this.database, statement, []);
-      } catch (error) {
-        const text = errorText(error);
-        if (!text.includes('already exists')) console.error('[SQLiteAdapter] Schema statement failed:', text);
+    for (const statement of sqliteSchemaStatements()) await this.runSchemaStatement(statement);
+    for (const table of Object.keys(ADDED_INTERNAL_COLUMNS)) {
+      for (const statement of missingColumnStatements(table, await this.columnsOf(table))) {
+        await this.runSchemaStatement(statement);
       }
     }
     if (version < SCHEMA_VERSION) {
@@ -158,6 +158,27 @@ export class SQLiteAdapter extends StorageAdapter {
         `INSERT OR REPLACE INTO ${SCHEMA_VERSION_TABLE} (key, value) VALUES (?, ?)`,
         ['version', SCHEMA_VERSION],
       );
+    }
+  }
+
+  /** One schema statement; a failure is logged (silently when the object already exists) and the next runs. */
+  private async runSchemaStatement(statement: string): Promise<void> {
+    try {
+      await this.sql.execute(this.database, statement, []);
+    } catch (error) {
+      const text = errorText(error);
+      if (!text.includes('already exists')) console.error('[SQLiteAdapter] Schema statement failed:', text);
+    }
+  }
+
+  private async columnsOf(table: string): Promise<Set<string>> {
+    try {
+      const rows = await this.sql.select<{ name: string }>(this.database, `PRAGMA table_info(${assertIdentifier(table)})`, []);
+      return new Set(rows.map((row) => row.name));
+    } catch (error) {
+      console.error(`[SQLiteAdapter] Reading the columns of ${table} failed:`, errorText(error));
+      // Unknown: add nothing rather than fail the open on "duplicate column".
+      return new Set(Object.keys(ADDED_INTERNAL_COLUMNS[table]));
     }
   }
 

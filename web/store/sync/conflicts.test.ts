@@ -1,12 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Row } from '../remote';
 import { getConflictRecords, resolveConflict, settleSpuriousConflict } from './conflicts';
 import { processQueue } from './processQueue';
 import { getSyncStatus } from './syncStatus';
-import { captureConsole, createHarness, type Harness } from './testing/engineHarness';
+import { harnessForEachTest } from './testing/engineHarness';
 import { instantOf } from './instants';
 
-let h: Harness;
+const { harness: h } = harnessForEachTest();
 
 const BASE = '2026-03-01T09:00:00.000Z';
 const BOB_AT = '2026-03-01T09:30:00.000Z';
@@ -23,14 +23,6 @@ async function conflictFound(): Promise<number> {
   return Number(conflict.id);
 }
 
-beforeEach(async () => {
-  captureConsole();
-  h = await createHarness();
-});
-
-afterEach(() => {
-  vi.restoreAllMocks();
-});
 
 describe('resolveConflict', () => {
   it('"keep mine" writes my version to the backend as a new edit and settles the conflict', async () => {
@@ -63,7 +55,7 @@ describe('resolveConflict', () => {
 
   it('"keep mine" refused by the backend reports failure and keeps the conflict', async () => {
     const id = await conflictFound();
-    h.fake.fail({ method: 'update', table: 'tours', error: { code: '42501', message: 'new row violates row-level security policy', status: 403 } });
+    h.fake.fail({ operation: 'update', table: 'tours', error: { code: '42501', message: 'new row violates row-level security policy', status: 403 } });
 
     await expect(resolveConflict(id, 'local')).rejects.toThrow('row-level security');
     expect(await h.conflicts()).toHaveLength(1);

@@ -10,7 +10,7 @@ import { runStartupCleanup } from './maintenance';
 import { processQueue } from './processQueue';
 import { getSyncStatus, resetSyncStatusForTests } from './syncStatus';
 import { captureConsole } from './testing/engineHarness';
-import { createFakeRemote } from './testing/fakeRemote';
+import { createFakeRemote } from '../testing/fakeRemote';
 
 let db: TempSqlite;
 let fake: ReturnType<typeof createFakeRemote>;
@@ -61,8 +61,8 @@ describe('the engine on the desktop store', () => {
   });
 
   it('counts ordinary failures in the file and keeps network aborts untouched', async () => {
-    fake.fail({ method: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 } });
-    fake.fail({ method: 'insert', table: 'artists', error: { message: 'TypeError: Load failed', status: 0 } });
+    fake.fail({ operation: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 } });
+    fake.fail({ operation: 'insert', table: 'artists', error: { message: 'TypeError: Load failed', status: 0 } });
     for (const table of ['tours', 'artists']) {
       await db.adapter.addToSyncQueue({
         tableName: table, operation: 'create', recordId: 'x1', data: { id: 'x1' }, timestamp: BASE, status: 'pending',

@@ -3,10 +3,10 @@
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { readFileSync } from 'node:fs';
+import { localBackendServiceKey } from '../testing/serviceKey';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { backendFetch } from '../../backend/backendFetch';
-import { createConfirmedAccount, localBackendEnvPath, readLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, readLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
 import type { SyncQueueEntry } from '../adapters/contract';
 import { configureStoreBackend } from '../backendPorts';
 import { activeAdapter, dbReady } from '../offlineDb';
@@ -32,14 +32,6 @@ let service: SupabaseClient;
 const requests: Requests = { log: [] };
 const stubs: Server[] = [];
 
-function serviceKey(): string {
-  const line = readFileSync(localBackendEnvPath(), 'utf8')
-    .split('\n')
-    .find((entry) => entry.startsWith('BACKEND_SERVICE_KEY='));
-  const key = line?.slice('BACKEND_SERVICE_KEY='.length).trim();
-  if (!key) throw new Error(`${localBackendEnvPath()} lacks BACKEND_SERVICE_KEY`);
-  return key;
-}
 
 /** The front end's own fetch (time-outs and all), noting each request's method and path. */
 const countingFetch: typeof fetch = (input, init) => {
@@ -125,7 +117,7 @@ async function connect(): Promise<void> {
   user = client(backend.url, backend.publicKey);
   const { error } = await user.auth.signInWithPassword({ email, password });
   if (error) throw new Error(`Sign-in failed: ${error.message}`);
-  const key = serviceKey();
+  const key = localBackendServiceKey();
   service = client(backend.url, key);
 }
 

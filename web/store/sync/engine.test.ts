@@ -1,17 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { enqueueSyncOperation, getSyncStatus, subscribeSyncStatus, type SyncStatus } from './engine';
-import { captureConsole, createHarness, type Harness } from './testing/engineHarness';
+import { harnessForEachTest } from './testing/engineHarness';
 
-let h: Harness;
+const { harness: h } = harnessForEachTest();
 
-beforeEach(async () => {
-  captureConsole();
-  h = await createHarness();
-});
-
-afterEach(() => {
-  vi.restoreAllMocks();
-});
 
 describe('the engine surface', () => {
   it('puts the debug object on the window with the operations the screens and support use', () => {

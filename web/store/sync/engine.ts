@@ -2,14 +2,7 @@
 // every enqueue, a drain when online) and puts the debug object `__syncEngine` on the window.
 import { syncHooks, type InitialSyncProgress } from './engineContext';
 import { runFullSync } from './fullSync';
-import {
-  clearOrphanedItems,
-  clearSyncQueue,
-  deleteFailedItems,
-  getFailedItems,
-  getSyncQueueItems,
-  retryFailedItems,
-} from './maintenance';
+import { maintenanceOperations } from './maintenance';
 import { processQueue } from './processQueue';
 import { hasCompletedInitialSync, hydrateTable, pullSync } from './pull';
 import { onQueueChanged, setQueueDrainer } from './queue';
@@ -28,14 +21,7 @@ export { recordsSemanticallyEqual, normaliseFieldValue, canonicalText, isCompare
 export { cleanRecordForServer, NUMERIC_FIELDS_BY_TABLE } from './cleanRecord';
 export { getSyncStatus, refreshSyncStatus, subscribeSyncStatus, type SyncStatus, type SyncStatusListener } from './syncStatus';
 export { processQueue, isDraining, MAX_ATTEMPTS } from './processQueue';
-export {
-  clearOrphanedItems,
-  clearSyncQueue,
-  deleteFailedItems,
-  getFailedItems,
-  getSyncQueueItems,
-  retryFailedItems,
-} from './maintenance';
+export * from './maintenance';
 export { startBackgroundSync, OFFLINE_DATA_REFRESHED_EVENT } from './triggers';
 export { serializeWrite } from './serializeWrite';
 export { enqueueSyncOperation } from './queue';
@@ -43,7 +29,7 @@ export type { DrainSummary } from './drainSummary';
 
 const EMPTY_PROGRESS: InitialSyncProgress = { total: 0, completed: 0, current: '', inProgress: false };
 
-function onInitialSyncProgress(listener: (progress: InitialSyncProgress) => void): () => void {
+export function onInitialSyncProgress(listener: (progress: InitialSyncProgress) => void): () => void {
   const subscribe = syncHooks().onInitialSyncProgress;
   if (subscribe) return subscribe(listener);
   listener({ ...EMPTY_PROGRESS });
@@ -60,12 +46,7 @@ async function syncPermissionData(): Promise<{ success: string[]; failed: string
 /** The debug object's operations (also what the synchronisation screens call). */
 export const syncEngineDebug = {
   getSyncStatus,
-  getSyncQueueItems,
-  getFailedItems,
-  clearSyncQueue,
-  retryFailedItems,
-  deleteFailedItems,
-  clearOrphanedItems,
+  ...maintenanceOperations,
   processQueue,
   pullSync,
   hydrateTable,

@@ -5,6 +5,7 @@ import type { StorageAdapter } from '../adapters/contract';
 import { storeBackend, type StoreBackend } from '../backendPorts';
 import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from '../offlineDb';
 import { runFullSync } from './fullSync';
+import { settable } from '../settable';
 
 export interface InitialSyncProgress {
   total: number;
@@ -53,19 +54,11 @@ const defaults: SyncEngineHooks = {
   syncPermissionData: null,
 };
 
-let hooks: SyncEngineHooks = { ...defaults };
+const hooks = settable(defaults);
 
-export function configureSyncEngine(changes: Partial<SyncEngineHooks>): void {
-  hooks = { ...hooks, ...changes };
-}
-
-export function syncHooks(): SyncEngineHooks {
-  return hooks;
-}
-
-export function resetSyncEngineHooks(): void {
-  hooks = { ...defaults };
-}
+export const configureSyncEngine = hooks.configure;
+export const syncHooks = hooks.current;
+export const resetSyncEngineHooks = hooks.reset;
 
 /** The backend port (tables, reachability, session, online flag), configured by start-up. */
 export function syncBackend(): StoreBackend {
@@ -74,5 +67,5 @@ export function syncBackend(): StoreBackend {
 
 /** The record's local table is updated only when the store has one. */
 export function localTableOf(table: string): boolean {
-  return hooks.hasLocalTable(table);
+  return hooks.current().hasLocalTable(table);
 }

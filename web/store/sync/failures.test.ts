@@ -7,6 +7,7 @@ import {
   isNetworkAbort,
   isPermanentFailure,
   isQueuedParentCreate,
+  stripUnknownColumn,
   unknownColumnName,
 } from './failures';
 
@@ -48,8 +49,16 @@ describe('failure classes', () => {
     ['column mood does not exist', 'mood'],
     ['no column named here', 'named'],
     ['nothing to see', null],
-  ])('names the unknown column in %j', (message, column) => {
+    ['column "absent" of relation "tours" does not exist', 'absent'],
+  ])('names the unknown column in %j and strips it when the record has it', (message, column) => {
     expect(unknownColumnName(message)).toBe(column);
+    const record = { id: 't1', legacy_colour: 'red', mood: 'calm', named: 'x' };
+    const stripped = stripUnknownColumn(record, message);
+    if (column && column in record) {
+      expect(stripped).toEqual(Object.fromEntries(Object.entries(record).filter(([name]) => name !== column)));
+    } else {
+      expect(stripped).toBeNull();
+    }
   });
 
   it('finds the queued parent create from the backend details, else from the child fields', () => {

@@ -109,6 +109,18 @@ export function unknownColumnName(message: string): string | null {
   return null;
 }
 
+/**
+ * The record without the column an "unknown column" message names, logged; null when the message names no
+ * column the record has (retrying would change nothing).
+ */
+export function stripUnknownColumn<T extends Record<string, unknown>>(record: T, message: string): Partial<T> | null {
+  const column = unknownColumnName(message);
+  if (!column || !(column in record)) return null;
+  const { [column]: _removed, ...rest } = record;
+  console.info('[SyncEngine] Stripped unknown column ' + JSON.stringify(column) + ' and will retry');
+  return rest as Partial<T>;
+}
+
 /** The row a foreign-key failure says is missing: `Key (artist_id)=(a1) is not present in table "artists".` */
 export function missingParentOf(failure: Failure): { table: string | null; id: string } | null {
   const match = /Key \(([^)]+)\)=\((.*)\) is not present in table "([^"]+)"/.exec(failure.details ?? '');

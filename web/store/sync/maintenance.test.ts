@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { CONFLICTS } from '../schema';
 import { activeAdapter } from '../offlineDb';
 import {
@@ -10,19 +10,10 @@ import {
   runStartupCleanup,
 } from './maintenance';
 import { getSyncStatus } from './syncStatus';
-import { captureConsole, createHarness, type Harness } from './testing/engineHarness';
+import { harnessForEachTest } from './testing/engineHarness';
 
-let h: Harness;
-let logs: () => string[];
+const { harness: h, logs } = harnessForEachTest();
 
-beforeEach(async () => {
-  logs = captureConsole();
-  h = await createHarness();
-});
-
-afterEach(() => {
-  vi.restoreAllMocks();
-});
 
 describe('start-up clean-up', () => {
   it('keeps only the latest of repeated writes of one record and operation', async () => {

@@ -70,6 +70,16 @@ export async function clearOrphanedItems(): Promise<number> {
   return orphaned.length;
 }
 
+/** The operations the synchronisation screens offer, in the order the debug object lists them. */
+export const maintenanceOperations = {
+  getSyncQueueItems,
+  getFailedItems,
+  clearSyncQueue,
+  retryFailedItems,
+  deleteFailedItems,
+  clearOrphanedItems,
+};
+
 // ---- start-up clean-up ----
 
 /** Failed entries whose last error was the network go back to pending. */

@@ -1,22 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { SyncQueueEntry } from '../adapters/contract';
 import type { Row } from '../remote';
 import type { DrainSummary } from './drainSummary';
 import { processQueue } from './processQueue';
 import { getSyncStatus } from './syncStatus';
-import { captureConsole, createHarness, type Harness } from './testing/engineHarness';
+import { harnessForEachTest, type Harness } from './testing/engineHarness';
 
-let h: Harness;
-let logs: () => string[];
+const { harness: h, logs } = harnessForEachTest();
 
-beforeEach(async () => {
-  logs = captureConsole();
-  h = await createHarness();
-});
-
-afterEach(() => {
-  vi.restoreAllMocks();
-});
 
 const BASE = '2026-03-01T09:00:00.000Z';
 const LATER = '2026-03-01T09:30:00.000Z';
@@ -55,7 +46,7 @@ const cases: OutcomeCase[] = [
     remaining: [],
     summary: { synced: 1 },
     check: async (h) => {
-      expect(h.fake.writes().map((call) => call.method)).toEqual(['insert', 'update']);
+      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'update']);
       expect(h.fake.row('tours', 't1')?.name).toBe('New name');
     },
   },
@@ -127,21 +118,21 @@ const cases: OutcomeCase[] = [
   },
   {
     name: 'a delete of a row the server no longer has (PGRST116) counts as synced',
-    arrange: (h) => h.fake.fail({ method: 'remove', table: 'tours', error: { code: 'PGRST116', message: 'no rows' } }),
+    arrange: (h) => h.fake.fail({ operation: 'remove', table: 'tours', error: { code: 'PGRST116', message: 'no rows' } }),
     entry: { operation: 'delete', data: null },
     remaining: [],
     summary: { synced: 1 },
   },
   {
     name: 'a thrown AbortError keeps the entry pending without counting a try',
-    arrange: (h) => h.fake.fail({ method: 'insert', table: 'tours', error: new DOMException('The user aborted a request.', 'AbortError'), throws: true }),
+    arrange: (h) => h.fake.fail({ operation: 'insert', table: 'tours', error: new DOMException('The user aborted a request.', 'AbortError'), throws: true }),
     entry: { operation: 'create', data: tour(), retryCount: 2 },
     remaining: [{ status: 'pending', retryCount: 2, lastError: null }],
     summary: { networkAborts: 1, synced: 0 },
   },
   {
     name: 'a time-out reported without an error name ("AbortError" in the text) is a network abort',
-    arrange: (h) => h.fake.fail({ method: 'maybeSingle', table: 'tours', error: { message: 'AbortError: Network timeout', code: '', status: 0 } }),
+    arrange: (h) => h.fake.fail({ operation: 'maybeSingle', table: 'tours', error: { message: 'AbortError: Network timeout', code: '', status: 0 } }),
     entry: { operation: 'update', data: edited, retryCount: 1 },
     remaining: [{ status: 'pending', retryCount: 1, lastError: null }],
     summary: { networkAborts: 1 },
@@ -162,7 +153,7 @@ const cases: OutcomeCase[] = [
   {
     name: 'an update refused as never possible (not null) is dropped but its local record kept',
     arrange: (h) =>
-      h.fake.fail({ method: 'update', table: 'tours', error: { code: '23502', message: 'null value in column "name" of relation "tours" violates not-null constraint' } }),
+      h.fake.fail({ operation: 'update', table: 'tours', error: { code: '23502', message: 'null value in column "name" of relation "tours" violates not-null constraint' } }),
     server: [tour()],
     local: edited,
     entry: { operation: 'update', data: edited },
@@ -172,7 +163,7 @@ const cases: OutcomeCase[] = [
   },
   {
     name: 'an ordinary failure counts the try and keeps the entry pending',
-    arrange: (h) => h.fake.fail({ method: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 } }),
+    arrange: (h) => h.fake.fail({ operation: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 } }),
     entry: { operation: 'create', data: tour() },
     remaining: [{ status: 'pending', retryCount: 1, lastError: 'Internal Server Error' }],
     summary: { retries: 1 },
@@ -180,7 +171,7 @@ const cases: OutcomeCase[] = [
   },
   {
     name: 'the fifth ordinary failure marks the entry failed',
-    arrange: (h) => h.fake.fail({ method: 'insert', table: 'tours', error: { code: 'XX000', message: '' } }),
+    arrange: (h) => h.fake.fail({ operation: 'insert', table: 'tours', error: { code: 'XX000', message: '' } }),
     entry: { operation: 'create', data: tour(), retryCount: 4 },
     remaining: [{ status: 'failed', retryCount: 5, lastError: 'XX000' }],
     summary: { retries: 0 },
@@ -208,14 +199,14 @@ describe('processQueue outcomes', () => {
 
 describe('processQueue order and guards', () => {
   it('replays in timestamp order and a record stays in order behind its own unsent create', async () => {
-    h.fake.fail({ method: 'insert', table: 'tours', error: { message: 'Service Unavailable', status: 503 } });
+    h.fake.fail({ operation: 'insert', table: 'tours', error: { message: 'Service Unavailable', status: 503 } });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
     await h.queue({ tableName: 'tours', recordId: 't2', operation: 'create', data: tour({ id: 't2' }) });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'update', data: tour({ name: 'Edited' }) });
 
     await processQueue();
     // t1's update must not run before its create reached the backend: it would be a silent no-op.
-    expect(h.fake.writes().map((call) => `${call.method} ${call.id}`)).toEqual(['insert t1', 'insert t2']);
+    expect(h.fake.writes().map((call) => `${call.operation} ${call.id}`)).toEqual(['insert t1', 'insert t2']);
     expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 1, retries: 1, deferred: 1 });
 
     await processQueue();
@@ -232,7 +223,7 @@ describe('processQueue order and guards', () => {
 
     await processQueue();
 
-    expect(h.fake.writes().map((call) => `${call.method} ${call.table}`)).toEqual(['insert tours', 'insert artists', 'insert tours']);
+    expect(h.fake.writes().map((call) => `${call.operation} ${call.table}`)).toEqual(['insert tours', 'insert artists', 'insert tours']);
     expect(h.fake.row('tours', 't1')).toMatchObject({ artist_id: 'a1' });
     expect(await h.entries()).toEqual([]);
     expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false });
@@ -241,7 +232,7 @@ describe('processQueue order and guards', () => {
 
   it('keeps a child pending, uncounted, while its parent create is still failing', async () => {
     h.fake.foreignKey('tours', 'artist_id', 'artists');
-    h.fake.fail({ method: 'insert', table: 'artists', error: { message: 'Bad Gateway', status: 502 } });
+    h.fake.fail({ operation: 'insert', table: 'artists', error: { message: 'Bad Gateway', status: 502 } });
     await h.putLocal('tours', tour({ artist_id: 'a1', _pendingSync: true }));
     await h.queue({ tableName: 'artists', recordId: 'a1', operation: 'create', data: { id: 'a1' } });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour({ artist_id: 'a1' }) });
@@ -259,7 +250,7 @@ describe('processQueue order and guards', () => {
   });
 
   it('gives up after five ordinary failures in five drains and skips the entry in the sixth', async () => {
-    h.fake.fail({ method: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 }, times: 5 });
+    h.fake.fail({ operation: 'insert', table: 'tours', error: { message: 'Internal Server Error', status: 500 }, times: 5 });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
     for (let drain = 0; drain < 5; drain += 1) await processQueue();
     expect(await h.entries()).toMatchObject([{ status: 'failed', retryCount: 5, lastError: 'Internal Server Error' }]);
@@ -295,7 +286,7 @@ describe('processQueue order and guards', () => {
     const statuses: Array<string | null> = [];
     const { subscribeSyncStatus } = await import('./syncStatus');
     const stop = subscribeSyncStatus((status) => statuses.push(status.lastError));
-    h.fake.fail({ method: 'remove', table: 'tours', error: { code: '23503', message: 'update or delete on table "tours" violates foreign key constraint', status: 409 } });
+    h.fake.fail({ operation: 'remove', table: 'tours', error: { code: '23503', message: 'update or delete on table "tours" violates foreign key constraint', status: 409 } });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'delete', data: null });
     await processQueue();
     stop();

@@ -4,7 +4,7 @@ import type { SyncQueueEntry } from '../adapters/contract';
 import type { RemoteAnswer, Row } from '../remote';
 import { recordForServer } from './cleanRecord';
 import { syncBackend } from './engineContext';
-import { describeFailure, isDuplicateOnCreate, isUnknownColumn, unknownColumnName, type Failure } from './failures';
+import { describeFailure, isDuplicateOnCreate, isUnknownColumn, stripUnknownColumn, type Failure } from './failures';
 import { isLaterInstant } from './instants';
 import { markLocalSynced } from './localRecords';
 
@@ -33,11 +33,9 @@ async function writeStrippingUnknownColumns(
   let sent = record;
   let { failure } = await call(() => write(sent));
   for (let strips = 0; failure && isUnknownColumn(failure) && strips < MAX_COLUMN_STRIPS; strips += 1) {
-    const column = unknownColumnName(failure.message);
-    if (!column || !(column in sent)) break;
-    const { [column]: _removed, ...rest } = sent;
-    sent = rest;
-    console.info('[SyncEngine] Stripped unknown column ' + JSON.stringify(column) + ' and will retry');
+    const stripped = stripUnknownColumn(sent, failure.message);
+    if (!stripped) break;
+    sent = stripped;
     ({ failure } = await call(() => write(sent)));
   }
   return { failure, sent };

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { configureStoreBackend, resetStoreBackend } from '../backendPorts';
 import { configureSyncEngine, resetSyncEngineHooks } from './engineContext';
-import { createFakeRemote } from './testing/fakeRemote';
+import { createFakeRemote } from '../testing/fakeRemote';
 import { captureConsole } from './testing/engineHarness';
 
 const drains = vi.hoisted(() => ({ processQueue: vi.fn(async () => undefined) }));

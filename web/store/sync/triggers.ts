@@ -2,6 +2,8 @@
 // a session restore and a full refresh), when the window regains focus and when the page becomes visible.
 import { errorText } from '../adapters/contract';
 import { syncBackend, syncHooks } from './engineContext';
+import { lastFullSyncKey } from './fullSync';
+import { storageRemove } from '../webStorage';
 import { runStartupCleanup } from './maintenance';
 import { processQueue } from './processQueue';
 
@@ -10,8 +12,6 @@ export const FIRST_DRAIN_DELAY_MS = 2000;
 export const ONLINE_DRAIN_DELAY_MS = 2000;
 export const FOCUS_DRAIN_DELAY_MS = 500;
 
-/** Local-storage key prefix of the last full synchronisation's time, per user. */
-export const LAST_FULL_SYNC_PREFIX = 'last_full_sync_';
 export const OFFLINE_DATA_REFRESHED_EVENT = 'offlineDataRefreshed';
 
 let started = false;
@@ -69,11 +69,7 @@ async function afterReconnection(): Promise<void> {
     return;
   }
   console.info('[SyncEngine] Triggering full data refresh after reconnection');
-  try {
-    window.localStorage.removeItem(LAST_FULL_SYNC_PREFIX + userId);
-  } catch {
-    // Blocked storage: the refresh below runs anyway.
-  }
+  storageRemove(lastFullSyncKey(userId));
   try {
     if (await syncHooks().runFullSync(userId)) {
       console.info('[SyncEngine] Full resync completed after reconnection');

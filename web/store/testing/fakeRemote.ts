@@ -1,15 +1,47 @@
-// An in-memory backend behind the store's backend port, answering with the backend's error codes (PGRST116 for a
-// missing single row, 23505 for a duplicate key). Unit tests use it for the online paths.
+// An in-memory backend behind the store's backend port, answering as the backend does: PGRST116 for a missing
+// single row, 23505 for a duplicate key, PGRST204 for a column the table does not have (once its columns are
+// declared), 23503 for a missing parent (once a foreign key is declared). Failures can be scripted per
+// operation and table: answered, thrown, or a request that never answers.
 import type { RealtimeChange, RemoteAnswer, RemoteError, RemoteQuery, RemoteTables, Row } from '../remote';
 
-type Operation = 'select' | 'single' | 'maybeSingle' | 'insert' | 'upsert' | 'update' | 'remove';
+export type Operation = 'select' | 'single' | 'maybeSingle' | 'insert' | 'upsert' | 'update' | 'remove';
+
+export interface Call {
+  operation: Operation;
+  table: string;
+  query?: RemoteQuery;
+  record?: Row;
+  id?: string;
+}
+
+export interface ScriptedFailure {
+  operation: Operation;
+  /** The table it applies to; any table when absent. */
+  table?: string;
+  /** An answered error, or a thrown one (`throws`). */
+  error: RemoteError | Error;
+  throws?: boolean;
+  /** How many calls fail (1 when absent). */
+  times?: number;
+  /** Never answer (a request that hangs until the caller gives up). */
+  hang?: boolean;
+}
+
+const ok = <T>(data: T): RemoteAnswer<T> => ({ data, error: null });
 
 export class FakeRemote implements RemoteTables {
   readonly tables = new Map<string, Map<string, Row>>();
-  readonly calls: Array<{ operation: Operation; table: string; query?: RemoteQuery; record?: Row; id?: string }> = [];
-  private readonly failures = new Map<Operation, RemoteError>();
-  private readonly handlers = new Map<string, Array<(change: RealtimeChange) => void>>();
+  readonly calls: Call[] = [];
   userId: string | null = 'user-1';
+  private readonly failures: Array<ScriptedFailure & { times: number }> = [];
+  private readonly columns = new Map<string, Set<string>>();
+  private readonly foreignKeys: Array<{ table: string; field: string; parent: string }> = [];
+  private readonly handlers = new Map<string, Array<(change: RealtimeChange) => void>>();
+
+  /** The fake as the backend port (it is one). */
+  get remote(): RemoteTables {
+    return this;
+  }
 
   rows(table: string): Map<string, Row> {
     let rows = this.tables.get(table);
@@ -20,29 +52,82 @@ export class FakeRemote implements RemoteTables {
     return rows;
   }
 
-  seed(table: string, rows: Row[]): void {
-    for (const row of rows) this.rows(table).set(String(row.id), { ...row });
+  row(table: string, id: string): Row | null {
+    return this.rows(table).get(id) ?? null;
   }
 
-  /** The next call of `operation` answers `error`. */
+  seed(table: string, rows: Row | Row[]): void {
+    for (const row of Array.isArray(rows) ? rows : [rows]) this.rows(table).set(String(row.id), { ...row });
+  }
+
+  /** The table's columns: a write naming any other is refused as the backend refuses an unknown column. */
+  knownColumns(table: string, names: string[]): void {
+    this.columns.set(table, new Set(names));
+  }
+
+  foreignKey(table: string, field: string, parent: string): void {
+    this.foreignKeys.push({ table, field, parent });
+  }
+
+  fail(failure: ScriptedFailure): void {
+    this.failures.push({ ...failure, times: failure.times ?? 1 });
+  }
+
+  /** The next call of `operation`, on any table, answers `error`. */
   failNext(operation: Operation, error: RemoteError): void {
-    this.failures.set(operation, error);
+    this.fail({ operation, error });
   }
 
-  callsOf(operation: Operation, table?: string) {
+  setUser(id: string | null): void {
+    this.userId = id;
+  }
+
+  callsOf(operation: Operation, table?: string): Call[] {
     return this.calls.filter((call) => call.operation === operation && (!table || call.table === table));
   }
 
-  private failure(operation: Operation): RemoteError | null {
-    const error = this.failures.get(operation) ?? null;
-    this.failures.delete(operation);
-    return error;
+  /** Every call that would change the backend. */
+  writes(): Call[] {
+    return this.calls.filter((call) => !['select', 'single', 'maybeSingle'].includes(call.operation));
+  }
+
+  emit(table: string, change: RealtimeChange): void {
+    for (const handler of this.handlers.get(table) ?? []) handler(change);
+  }
+
+  private async scripted(operation: Operation, table: string): Promise<RemoteAnswer<never> | null> {
+    const failure = this.failures.find(
+      (candidate) => candidate.operation === operation && (!candidate.table || candidate.table === table) && candidate.times > 0,
+    );
+    if (!failure) return null;
+    failure.times -= 1;
+    if (failure.hang) await new Promise(() => undefined);
+    if (failure.throws) throw failure.error;
+    return { data: null, error: failure.error as RemoteError };
+  }
+
+  private refuse(table: string, record: Row): RemoteError | null {
+    const known = this.columns.get(table);
+    const unknown = known && Object.keys(record).find((name) => !known.has(name));
+    if (unknown) return { code: 'PGRST204', message: `Could not find the '${unknown}' column of '${table}' in the schema cache`, status: 400 };
+    for (const key of this.foreignKeys.filter((candidate) => candidate.table === table)) {
+      const value = record[key.field];
+      if (typeof value === 'string' && !this.rows(key.parent).has(value)) {
+        return {
+          code: '23503',
+          message: `insert or update on table "${table}" violates foreign key constraint "${table}_${key.field}_fkey"`,
+          details: `Key (${key.field})=(${value}) is not present in table "${key.parent}".`,
+          status: 409,
+        };
+      }
+    }
+    return null;
   }
 
   async select(table: string, query: RemoteQuery = {}): Promise<RemoteAnswer<Row[]>> {
     this.calls.push({ operation: 'select', table, query });
-    const error = this.failure('select');
-    if (error) return { data: null, error };
+    const failed = await this.scripted('select', table);
+    if (failed) return failed;
     let rows = [...this.rows(table).values()].filter((row) =>
       Object.entries(query.equals ?? {}).every(([field, value]) =>
         value === null ? row[field] === null || row[field] === undefined : row[field] === value,
@@ -59,72 +144,76 @@ export class FakeRemote implements RemoteTables {
     }
     if (query.range) rows = rows.slice(query.range[0], query.range[1] + 1);
     if (typeof query.limit === 'number') rows = rows.slice(0, query.limit);
-    return { data: rows.map((row) => ({ ...row })), error: null };
+    return ok(rows.map((row) => ({ ...row })));
   }
 
   async single(table: string, id: string): Promise<RemoteAnswer<Row>> {
     this.calls.push({ operation: 'single', table, id });
-    const error = this.failure('single');
-    if (error) return { data: null, error };
+    const failed = await this.scripted('single', table);
+    if (failed) return failed;
     const row = this.rows(table).get(id);
     if (!row) return { data: null, error: { code: 'PGRST116', message: 'Cannot coerce the result to a single JSON object', status: 406 } };
-    return { data: { ...row }, error: null };
+    return ok({ ...row });
   }
 
   async maybeSingle(table: string, id: string): Promise<RemoteAnswer<Row>> {
     this.calls.push({ operation: 'maybeSingle', table, id });
+    const failed = await this.scripted('maybeSingle', table);
+    if (failed) return failed;
     const row = this.rows(table).get(id);
     return { data: row ? { ...row } : null, error: null };
   }
 
   async insert(table: string, record: Row): Promise<RemoteAnswer<null>> {
-    this.calls.push({ operation: 'insert', table, record });
-    const error = this.failure('insert');
-    if (error) return { data: null, error };
+    this.calls.push({ operation: 'insert', table, id: String(record.id), record: { ...record } });
+    const failed = await this.scripted('insert', table);
+    if (failed) return failed;
+    const refused = this.refuse(table, record);
+    if (refused) return { data: null, error: refused };
     if (this.rows(table).has(String(record.id))) {
-      return { data: null, error: { code: '23505', message: 'duplicate key value violates unique constraint', status: 409 } };
+      return { data: null, error: { code: '23505', message: `duplicate key value violates unique constraint "${table}_pkey"`, status: 409 } };
     }
     this.rows(table).set(String(record.id), { ...record });
-    return { data: null, error: null };
+    return ok(null);
   }
 
   async upsert(table: string, record: Row): Promise<RemoteAnswer<null>> {
-    this.calls.push({ operation: 'upsert', table, record });
-    const error = this.failure('upsert');
-    if (error) return { data: null, error };
+    this.calls.push({ operation: 'upsert', table, id: String(record.id), record: { ...record } });
+    const failed = await this.scripted('upsert', table);
+    if (failed) return failed;
     this.rows(table).set(String(record.id), { ...record });
-    return { data: null, error: null };
+    return ok(null);
   }
 
   async update(table: string, id: string, changes: Row): Promise<RemoteAnswer<null>> {
-    this.calls.push({ operation: 'update', table, id, record: changes });
-    const error = this.failure('update');
-    if (error) return { data: null, error };
+    this.calls.push({ operation: 'update', table, id, record: { ...changes } });
+    const failed = await this.scripted('update', table);
+    if (failed) return failed;
+    const refused = this.refuse(table, changes);
+    if (refused) return { data: null, error: refused };
     const row = this.rows(table).get(id);
     if (row) this.rows(table).set(id, { ...row, ...changes });
-    return { data: null, error: null };
+    return ok(null);
   }
 
   async remove(table: string, id: string): Promise<RemoteAnswer<null>> {
     this.calls.push({ operation: 'remove', table, id });
-    const error = this.failure('remove');
-    if (error) return { data: null, error };
+    const failed = await this.scripted('remove', table);
+    if (failed) return failed;
     this.rows(table).delete(id);
-    return { data: null, error: null };
+    return ok(null);
   }
 
   subscribe(table: string, onChange: (change: RealtimeChange) => void): { unsubscribe: () => void } {
-    const list = this.handlers.get(table) ?? [];
-    list.push(onChange);
-    this.handlers.set(table, list);
+    this.handlers.set(table, [...(this.handlers.get(table) ?? []), onChange]);
     return { unsubscribe: () => this.handlers.set(table, (this.handlers.get(table) ?? []).filter((h) => h !== onChange)) };
-  }
-
-  emit(table: string, change: RealtimeChange): void {
-    for (const handler of this.handlers.get(table) ?? []) handler(change);
   }
 
   async currentUserId(): Promise<string | null> {
     return this.userId;
   }
+}
+
+export function createFakeRemote(): FakeRemote {
+  return new FakeRemote();
 }

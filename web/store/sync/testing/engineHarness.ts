@@ -1,6 +1,6 @@
 // Unit-test set-up of the engine: the real browser store (in-memory IndexedDB), a fake backend, and switches
 // for reachability, the online flag and the session.
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 import type { SyncQueueEntry } from '../../adapters/contract';
 import { configureStoreBackend, resetStoreBackend } from '../../backendPorts';
 import { activeAdapter } from '../../offlineDb';
@@ -8,7 +8,7 @@ import type { Row } from '../../remote';
 import { CONFLICTS, SYNC_QUEUE } from '../../schema';
 import { resetSyncEngineHooks } from '../engineContext';
 import { resetSyncStatusForTests } from '../syncStatus';
-import { createFakeRemote, type FakeRemote } from './fakeRemote';
+import { createFakeRemote, type FakeRemote } from '../../testing/fakeRemote';
 
 export interface Harness {
   fake: FakeRemote;
@@ -66,4 +66,28 @@ export async function createHarness(): Promise<Harness> {
 export function captureConsole(): () => string[] {
   const spies = (['info', 'warn', 'error'] as const).map((method) => vi.spyOn(console, method).mockImplementation(() => undefined));
   return () => spies.flatMap((spy) => spy.mock.calls.map((args) => args.map((arg) => (typeof arg === 'string' ? arg : String(arg))).join(' ')));
+}
+
+/**
+ * Registers a fresh harness and a quiet console for every test. The answered harness always stands for the
+ * current test's one, so a test file can keep it in a constant.
+ */
+export function harnessForEachTest(): { harness: Harness; logs: () => string[] } {
+  let current: Harness | null = null;
+  let readLogs: () => string[] = () => [];
+  beforeEach(async () => {
+    readLogs = captureConsole();
+    current = await createHarness();
+  });
+  afterEach(() => {
+    current = null;
+    vi.restoreAllMocks();
+  });
+  const harness = new Proxy({} as Harness, {
+    get(_target, property) {
+      if (!current) throw new Error('The engine harness exists only while a test runs');
+      return current[property as keyof Harness];
+    },
+  });
+  return { harness, logs: () => readLogs() };
 }
