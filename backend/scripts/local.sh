@@ -66,6 +66,7 @@ db_admin_uri = host=127.0.0.1 port=$PG_PORT dbname=tourvane user=postgres passwo
 migrations_dir = $ROOT/backend/migrations
 jwt_secret = $(cat "$STATE/jwt_secret")
 site_url = tourvane://localhost/
+public_url = $BACKEND_URL
 CONF
     chmod 600 "$SETTINGS"
 }
