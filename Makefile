@@ -45,3 +45,4 @@ bench: backend
 	@$(MAKE) --no-print-directory build
 	@bash backend/scripts/bench.sh
 	@bash tools/shell/bench.sh
+	@bash tools/shell/bench-ipc.sh

@@ -33,4 +33,7 @@ xvfb-run -a "${screen[@]}" ctest --test-dir build/shell --output-on-failure --ou
 echo "[shell-test] end-to-end tests"
 xvfb-run -a "${screen[@]}" python3 tools/shell/e2e.py || status=1
 
+echo "[shell-test] IPC bridge and native services end-to-end tests"
+xvfb-run -a "${screen[@]}" python3 tools/shell/ipc-e2e.py || status=1
+
 exit $status

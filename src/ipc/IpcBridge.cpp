@@ -1,0 +1,410 @@
+#include "ipc/IpcBridge.h"
+
+#include "common/GObjectPtr.h"
+#include "common/Log.h"
+#include "ipc/Channels.h"
+#include "ipc/IpcNames.h"
+#include "platform/WebContext.h"
+#include "scripts/PageScripts.h"
+#include "services/common/Tasks.h"
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+namespace tourvane {
+
+using json = nlohmann::json;
+
+static std::string lower_case(std::string text) {
+    for (auto& c : text)
+        c = char(g_ascii_tolower(c));
+    return text;
+}
+
+static bool is_header_text(std::string const& value) {
+    for (unsigned char c : value)
+        if (c != '\t' && (c < 0x20 || c > 0x7E))
+            return false;
+    return true;
+}
+
+// "application/json; charset=utf-8" -> "application/json"; nothing for a malformed type.
+static std::optional<std::string> media_type(std::string const& value) {
+    auto essence = value.substr(0, value.find(';'));
+    while (!essence.empty() && (essence.back() == ' ' || essence.back() == '\t'))
+        essence.pop_back();
+    while (!essence.empty() && (essence.front() == ' ' || essence.front() == '\t'))
+        essence.erase(0, 1);
+    auto slash = essence.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == essence.size())
+        return std::nullopt;
+    static constexpr std::string_view token_characters = "!#$%&'*+-.^_`|~";
+    for (std::size_t i = 0; i < essence.size(); ++i) {
+        unsigned char c = essence[i];
+        if (i != slash && !g_ascii_isalnum(c) && token_characters.find(char(c)) == std::string_view::npos)
+            return std::nullopt;
+    }
+    return lower_case(essence);
+}
+
+static SchemeResponse with_access_headers(SchemeResponse response) {
+    response.headers.emplace_back("access-control-allow-origin", "*");
+    response.headers.emplace_back("access-control-expose-headers", ipc_names::response_kind_header);
+    return response;
+}
+
+static SchemeResponse text_response(int status, std::string const& message) {
+    return with_access_headers({status, "text/plain", {}, Bytes(message.begin(), message.end())});
+}
+
+static SchemeResponse scheme_answer(InvokeAnswer const& answer) {
+    SchemeResponse response;
+    response.status = 200;
+    switch (answer.kind) {
+    case InvokeAnswer::Kind::JsonText:
+        response.content_type = "application/json";
+        response.body.assign(answer.json_text.begin(), answer.json_text.end());
+        break;
+    case InvokeAnswer::Kind::Bytes:
+        response.content_type = "application/octet-stream";
+        response.body = answer.bytes;
+        break;
+    case InvokeAnswer::Kind::Error: {
+        auto text = answer.error.dump();
+        response.content_type = "application/json";
+        response.body.assign(text.begin(), text.end());
+        break;
+    }
+    }
+    response.headers.emplace_back(ipc_names::response_kind_header,
+                                  answer.kind == InvokeAnswer::Kind::Error ? "error" : "ok");
+    return with_access_headers(std::move(response));
+}
+
+// Reads the whole request body without blocking the main thread (WebKit may still be
+// receiving it), then calls `then` on the main thread.
+static void read_body_async(WebKitURISchemeRequest* request, std::function<void(ErrorOr<Bytes>)> then) {
+    auto* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream)
+        return then(Bytes{});
+    auto* collected = g_memory_output_stream_new_resizable();
+    auto* continuation = new std::function<void(ErrorOr<Bytes>)>(std::move(then));
+    g_output_stream_splice_async(
+        collected, stream,
+        GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+        G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(ErrorOr<Bytes>)>> continuation(
+                static_cast<std::function<void(ErrorOr<Bytes>)>*>(data));
+            auto* output = G_OUTPUT_STREAM(source);
+            GError* error = nullptr;
+            if (g_output_stream_splice_finish(output, result, &error) < 0) {
+                std::string message = error ? error->message : "cannot read the request body";
+                g_clear_error(&error);
+                g_object_unref(output);
+                return (*continuation)(Error::with_kind("Ipc", message));
+            }
+            auto* memory = G_MEMORY_OUTPUT_STREAM(output);
+            auto const* bytes = static_cast<std::uint8_t const*>(g_memory_output_stream_get_data(memory));
+            Bytes body(bytes, bytes + g_memory_output_stream_get_data_size(memory));
+            g_object_unref(output);
+            (*continuation)(std::move(body));
+        },
+        continuation);
+    g_object_unref(stream);
+}
+
+static ErrorOr<std::uint32_t> id_header(SchemeRequest const& request, char const* name) {
+    auto value = request.header(name);
+    if (value.empty())
+        return Error::with_kind("Ipc", std::string("missing ") + name + " header");
+    if (!is_header_text(value))
+        return Error::with_kind("Ipc", std::string(name) + " header value must be a string");
+    auto id = parse_u32(value);
+    if (!id)
+        return Error::with_kind("Ipc", std::string(name) + " header value must be a numeric string");
+    return *id;
+}
+
+struct SchemeRequestHead {
+    InvokeRequest invoke;
+    std::string content_type;
+    std::string content_type_header;
+};
+
+static ErrorOr<SchemeRequestHead> read_scheme_request(SchemeRequest const& request) {
+    InvokeRequest invoke;
+    auto uri = request.uri();
+    auto after_scheme = uri.find("://");
+    auto path_start = uri.find('/', after_scheme == std::string::npos ? 0 : after_scheme + 3);
+    auto path = path_start == std::string::npos ? std::string() : uri.substr(path_start + 1);
+    path = path.substr(0, path.find_first_of("?#"));
+    g_autofree char* decoded = g_uri_unescape_string(path.c_str(), nullptr);
+    if (decoded) {
+        g_autofree char* valid = g_utf8_make_valid(decoded, -1);
+        invoke.command = valid;
+    } else {
+        invoke.command = path;
+    }
+
+    auto content_type_header = request.header("Content-Type");
+    std::string content_type = "application/octet-stream";
+    if (!content_type_header.empty() && is_header_text(content_type_header)) {
+        auto parsed = media_type(content_type_header);
+        if (!parsed)
+            return Error::with_kind("Ipc", "unknown content type");
+        content_type = *parsed;
+    }
+    auto key = request.header(ipc_names::invoke_key_header);
+    if (key.empty())
+        return Error::with_kind("Ipc", std::string("missing ") + ipc_names::invoke_key_header + " header");
+    if (!is_header_text(key))
+        return Error::with_kind("Ipc",
+                                std::string(ipc_names::invoke_key_header) + " header value must be a string");
+    invoke.invoke_key = key;
+    auto origin = request.header("Origin");
+    if (origin.empty())
+        return Error::with_kind("Ipc", "missing Origin header");
+    if (!is_header_text(origin))
+        return Error::with_kind("Ipc", "Origin header value must be a string");
+    if (!g_uri_is_valid(origin.c_str(), G_URI_FLAGS_NONE, nullptr))
+        return Error::with_kind("Ipc", "Origin header is not a valid URL");
+    invoke.origin = origin;
+    invoke.callback_id = TRY(id_header(request, ipc_names::callback_header));
+    invoke.error_id = TRY(id_header(request, ipc_names::error_header));
+
+    if (content_type != "application/octet-stream" && content_type != "application/json")
+        return Error::with_kind("Ipc", "content type " + content_type_header + " is not implemented");
+
+    auto* headers = webkit_uri_scheme_request_get_http_headers(
+        static_cast<WebKitURISchemeRequest*>(request.native_request()));
+    if (headers) {
+        soup_message_headers_foreach(
+            headers,
+            [](char const* name, char const* value, gpointer data) {
+                (*static_cast<std::map<std::string, std::string>*>(data))[lower_case(name)] = value;
+            },
+            &invoke.headers);
+    }
+    return SchemeRequestHead{std::move(invoke), content_type, content_type_header};
+}
+
+static ErrorOr<InvokeBody> decode_body(std::string const& content_type, Bytes body) {
+    InvokeBody decoded;
+    if (content_type == "application/octet-stream") {
+        decoded = std::move(body);
+    } else if (body.empty()) {
+        decoded = json::object();
+    } else {
+        auto parsed = json::parse(body.begin(), body.end(), nullptr, false);
+        if (parsed.is_discarded())
+            return Error::with_kind("Ipc", "the request body is not valid JSON");
+        decoded = std::move(parsed);
+    }
+    return decoded;
+}
+
+void IpcBridge::register_scheme(WebContext& web_context) {
+    std::weak_ptr<IpcBridge> weak = weak_from_this();
+    web_context.register_scheme(ipc_names::ipc_scheme, [weak](SchemeRequest request) {
+        if (auto bridge = weak.lock())
+            bridge->handle_scheme_request(std::move(request));
+        else
+            request.respond(text_response(500, "failed to acquire webview reference"));
+    });
+}
+
+std::optional<CallerLabels> IpcBridge::labels_of(WebKitWebView* web_view) {
+    std::lock_guard guard(m_lock);
+    auto found = m_web_views.find(web_view);
+    if (found == m_web_views.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void IpcBridge::handle_scheme_request(SchemeRequest request) {
+    auto method = request.method();
+    if (method == "OPTIONS") {
+        auto response = with_access_headers({200, "text/plain", {}, {}});
+        response.headers.emplace_back("access-control-allow-headers", "*");
+        return request.respond(std::move(response));
+    }
+    if (method != "POST")
+        return request.respond(text_response(405, "only POST and OPTIONS are allowed"));
+    auto* web_view = webkit_uri_scheme_request_get_web_view(
+        static_cast<WebKitURISchemeRequest*>(request.native_request()));
+    auto labels = web_view ? labels_of(web_view) : std::nullopt;
+    if (!labels)
+        return request.respond(text_response(500, "failed to acquire webview reference"));
+    auto head = read_scheme_request(request);
+    if (head.is_error())
+        return request.respond(text_response(500, head.error().message()));
+
+    auto shared_request = std::make_shared<SchemeRequest>(std::move(request));
+    std::weak_ptr<IpcBridge> weak = weak_from_this();
+    auto* native = static_cast<WebKitURISchemeRequest*>(shared_request->native_request());
+    read_body_async(native, [weak, shared_request, head = head.release_value(), labels = *labels,
+                             web_view](ErrorOr<Bytes> body) mutable {
+        auto bridge = weak.lock();
+        if (!bridge)
+            return shared_request->respond(text_response(500, "failed to acquire webview reference"));
+        if (body.is_error())
+            return shared_request->respond(text_response(500, body.error().message()));
+        auto decoded = decode_body(head.content_type, body.release_value());
+        if (decoded.is_error())
+            return shared_request->respond(text_response(500, decoded.error().message()));
+        head.invoke.body = decoded.release_value();
+        bridge->route_scheme_request(shared_request, std::move(head.invoke), labels, web_view);
+    });
+}
+
+void IpcBridge::route_scheme_request(std::shared_ptr<SchemeRequest> shared_request, InvokeRequest invoke,
+                                     CallerLabels const& labels, WebKitWebView* web_view) {
+    auto responder = std::make_shared<Responder>([shared_request](InvokeAnswer answer) {
+        // Services may answer from any thread; WebKit takes the answer on the main thread.
+        run_on_main_thread(
+            [shared_request, answer = std::move(answer)] { shared_request->respond(scheme_answer(answer)); });
+    });
+    std::weak_ptr<IpcBridge> weak = weak_from_this();
+    responder->on_abandon = [weak, shared_request] {
+        auto bridge = weak.lock();
+        if (!bridge)
+            return;
+        std::lock_guard guard(bridge->m_lock);
+        if (bridge->m_parked_requests.size() >= 256)
+            bridge->m_parked_requests.erase(bridge->m_parked_requests.begin());
+        bridge->m_parked_requests.push_back(shared_request);
+    };
+    m_router->route(std::move(invoke), labels, responder, script_runner_for(web_view));
+}
+
+std::function<void(std::string)> script_runner_for(WebKitWebView* web_view) {
+    // A weak reference: a script for a page that has gone is dropped without effect.
+    auto weak = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* reference) {
+        g_weak_ref_clear(reference);
+        delete reference;
+    });
+    g_weak_ref_init(weak.get(), web_view);
+    return [weak](std::string script) {
+        run_on_main_thread([weak, script = std::move(script)] {
+            auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(weak.get()));
+            if (!view)
+                return;
+            webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr);
+            g_object_unref(view);
+        });
+    };
+}
+
+static std::string value_expression(std::string const& json_text) {
+    if (json_text.size() > 10240 && (json_text[0] == '{' || json_text[0] == '['))
+        return script_value(json_text);
+    return json_text;
+}
+
+std::string answer_script(InvokeAnswer const& answer, std::uint32_t callback_id, std::uint32_t error_id) {
+    std::string call = std::string("window.") + ipc_names::internals_object + ".runCallback(";
+    switch (answer.kind) {
+    case InvokeAnswer::Kind::JsonText:
+        return call + std::to_string(callback_id) + ", " + value_expression(answer.json_text) + ")";
+    case InvokeAnswer::Kind::Bytes: {
+        std::string array;
+        for (auto byte : answer.bytes)
+            array += (array.empty() ? "" : ",") + std::to_string(byte);
+        return call + std::to_string(callback_id) + ", [" + array + "])";
+    }
+    case InvokeAnswer::Kind::Error:
+        return call + std::to_string(error_id) + ", " + value_expression(answer.error.dump()) + ")";
+    }
+    return {};
+}
+
+void IpcBridge::handle_posted_message(WebKitWebView* web_view, std::string const& text) {
+    auto labels = labels_of(web_view);
+    auto const* address = webkit_web_view_get_uri(web_view);
+    if (!labels || !address || !g_uri_is_valid(address, G_URI_FLAGS_NONE, nullptr))
+        return;
+    auto run_script = script_runner_for(web_view);
+    auto message = json::parse(text, nullptr, false);
+    auto complain = [&](std::string const& reason) {
+        run_script("console.error(" + json(reason).dump() + ")");
+    };
+    if (message.is_discarded() || !message.is_object())
+        return complain("invalid IPC message: not a JSON object");
+    auto field_u32 = [&](char const* name) -> std::optional<std::uint32_t> {
+        auto found = message.find(name);
+        if (found == message.end() || !found->is_number_unsigned() ||
+            found->get<std::uint64_t>() > 0xFFFFFFFFull)
+            return std::nullopt;
+        return found->get<std::uint32_t>();
+    };
+    auto callback = field_u32("callback");
+    auto error = field_u32("error");
+    auto cmd = message.find("cmd");
+    auto key = message.find(ipc_names::invoke_key_field);
+    if (cmd == message.end() || !cmd->is_string() || !callback || !error || !message.contains("payload") ||
+        key == message.end() || !key->is_string())
+        return complain("invalid IPC message: missing or mistyped field");
+    InvokeRequest request;
+    request.command = cmd->get<std::string>();
+    request.callback_id = *callback;
+    request.error_id = *error;
+    request.origin = address;
+    request.body = message["payload"];
+    request.invoke_key = key->get<std::string>();
+    if (auto options = message.find("options"); options != message.end() && options->is_object()) {
+        if (auto headers = options->find("headers"); headers != options->end() && headers->is_object())
+            for (auto const& [name, value] : headers->items())
+                if (value.is_string())
+                    request.headers[lower_case(name)] = value.get<std::string>();
+    }
+    auto responder =
+        std::make_shared<Responder>([run_script, callback = *callback, error = *error](InvokeAnswer answer) {
+            run_script(answer_script(answer, callback, error));
+        });
+    m_router->route(std::move(request), *labels, responder, run_script);
+}
+
+void IpcBridge::attach_web_view(WebKitWebView* web_view, CallerLabels labels) {
+    {
+        std::lock_guard guard(m_lock);
+        m_web_views[web_view] = std::move(labels);
+    }
+    struct Context {
+        std::weak_ptr<IpcBridge> bridge;
+    };
+    auto* context = new Context{weak_from_this()};
+    g_object_weak_ref(
+        G_OBJECT(web_view),
+        [](gpointer data, GObject* gone) {
+            auto* context = static_cast<Context*>(data);
+            if (auto bridge = context->bridge.lock()) {
+                std::lock_guard guard(bridge->m_lock);
+                bridge->m_web_views.erase(reinterpret_cast<WebKitWebView*>(gone));
+            }
+            delete context;
+        },
+        context);
+    auto* manager = webkit_web_view_get_user_content_manager(web_view);
+    webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+    struct MessageContext {
+        std::weak_ptr<IpcBridge> bridge;
+        WebKitWebView* web_view;
+    };
+    g_signal_connect_data(
+        manager, "script-message-received::ipc",
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+            auto* context = static_cast<MessageContext*>(data);
+            auto bridge = context->bridge.lock();
+            auto* value = webkit_javascript_result_get_js_value(result);
+            if (!bridge || !jsc_value_is_string(value))
+                return;
+            g_autofree char* text = jsc_value_to_string(value);
+            bridge->handle_posted_message(context->web_view, text);
+        }),
+        new MessageContext{weak_from_this(), web_view},
+        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); }, GConnectFlags(0));
+}
+
+} // namespace tourvane

@@ -1,0 +1,52 @@
+// The native half of the IPC bridge: the "ipc" scheme handler and the posted-message handler
+// of every web view, both handing requests to the command router and answering through their
+// own transport (an HTTP-like response, or a script that calls runCallback in the page).
+//
+//     auto bridge = std::make_shared<IpcBridge>(router);
+//     bridge->register_scheme(web_context);                   // before the first page loads
+//     bridge->attach_web_view(web_view, { "main", "main" });   // as each web view is created
+#pragma once
+
+#include "ipc/CommandRouter.h"
+#include "platform/SchemeRequest.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tourvane {
+
+class WebContext;
+
+class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
+public:
+    explicit IpcBridge(std::unique_ptr<CommandRouter> router) : m_router(std::move(router)) {}
+
+    void register_scheme(WebContext&);
+    // Registers the script-message handler "ipc" and remembers the labels of the web view.
+    void attach_web_view(WebKitWebView*, CallerLabels);
+
+    void handle_scheme_request(SchemeRequest);
+    void handle_posted_message(WebKitWebView*, std::string const& text);
+
+private:
+    std::optional<CallerLabels> labels_of(WebKitWebView*);
+    void route_scheme_request(std::shared_ptr<SchemeRequest>, InvokeRequest, CallerLabels const&,
+                              WebKitWebView*);
+
+    std::unique_ptr<CommandRouter> m_router;
+    std::mutex m_lock;
+    std::map<WebKitWebView*, CallerLabels> m_web_views;
+    // Requests refused for a wrong invoke key stay open (a bounded number of them).
+    std::vector<std::shared_ptr<SchemeRequest>> m_parked_requests;
+};
+
+// Evaluates a script in the web view's main frame from any thread; nothing once it is gone.
+std::function<void(std::string)> script_runner_for(WebKitWebView*);
+
+// The script that hands an answer to the page's runCallback (posted-message answers).
+std::string answer_script(InvokeAnswer const&, std::uint32_t callback_id, std::uint32_t error_id);
+
+} // namespace tourvane

@@ -1,0 +1,24 @@
+#include "services/common/Tasks.h"
+
+#include <glib.h>
+#include <memory>
+#include <thread>
+
+namespace tourvane {
+
+void run_in_background(std::function<void()> task) {
+    std::thread([task = std::move(task)] { task(); }).detach();
+}
+
+void run_on_main_thread(std::function<void()> task) {
+    auto* boxed = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+} // namespace tourvane

@@ -1,0 +1,186 @@
+#include "services/dialog/DialogService.h"
+
+#include "ipc/IpcNames.h"
+#include "scripts/PageScripts.h"
+#include "services/common/Tasks.h"
+
+#include <gtk/gtk.h>
+
+namespace tourvane {
+
+static CommandTable<DialogService> const s_commands{
+    command("confirm", &DialogService::confirm), command("ask", &DialogService::ask),
+    command("message", &DialogService::message), command("save", &DialogService::save),
+    command("open", &DialogService::open),
+};
+
+GtkWindow* DialogService::parent_for(std::string const& label) const {
+    auto* window = m_environment->window_for_label ? m_environment->window_for_label(label) : nullptr;
+    return window ? GTK_WINDOW(window) : nullptr;
+}
+
+bool DialogService::handle_command(InvokeCall const& call) {
+    return s_commands.dispatch(*this, call);
+}
+
+std::optional<std::string> DialogService::page_script() const {
+    std::string internals = std::string("window.") + ipc_names::internals_object;
+    return wrapped_service_script("window.alert = function (message) { " + internals +
+                                  ".invoke('plugin:dialog|message', { message: message.toString() }); };\n" +
+                                  "window.confirm = async function (message) { return " + internals +
+                                  ".invoke('plugin:dialog|confirm', { message: message.toString() }); };");
+}
+
+ErrorOr<DialogService::MessageArguments> DialogService::MessageArguments::decode(ArgumentReader& reader) {
+    MessageArguments arguments;
+    arguments.message = TRY(reader.string("message"));
+    arguments.title = TRY(reader.optional_string("title"));
+    arguments.kind = TRY(reader.optional_string("kind")).value_or("info");
+    if (arguments.kind != "info" && arguments.kind != "warning" && arguments.kind != "error")
+        return reader.invalid("kind", "unknown variant `" + arguments.kind +
+                                          "`, expected one of `info`, `warning`, `error`");
+    arguments.ok_label = TRY(reader.optional_string("okButtonLabel"));
+    arguments.cancel_label = TRY(reader.optional_string("cancelButtonLabel"));
+    return arguments;
+}
+
+ErrorOr<DialogService::FileArguments> DialogService::FileArguments::decode(ArgumentReader& reader) {
+    return FileArguments{TRY(reader.object("options"))};
+}
+
+void DialogService::confirm(InvokeCall const& call, MessageArguments arguments) {
+    show_message(call, std::move(arguments), Buttons::OkCancel);
+}
+
+void DialogService::ask(InvokeCall const& call, MessageArguments arguments) {
+    show_message(call, std::move(arguments), Buttons::YesNo);
+}
+
+void DialogService::message(InvokeCall const& call, MessageArguments arguments) {
+    show_message(call, std::move(arguments), Buttons::Ok);
+}
+
+void DialogService::show_message(InvokeCall const& call, MessageArguments arguments, Buttons buttons) {
+    run_on_main_thread([this, call, arguments = std::move(arguments), buttons] {
+        GtkMessageType type = arguments.kind == "warning" ? GTK_MESSAGE_WARNING
+                              : arguments.kind == "error" ? GTK_MESSAGE_ERROR
+                                                          : GTK_MESSAGE_INFO;
+        bool custom = arguments.ok_label || arguments.cancel_label;
+        GtkButtonsType standard = GTK_BUTTONS_NONE;
+        if (!custom)
+            standard = buttons == Buttons::Ok      ? GTK_BUTTONS_OK
+                       : buttons == Buttons::YesNo ? GTK_BUTTONS_YES_NO
+                                                   : GTK_BUTTONS_OK_CANCEL;
+        auto* parent = parent_for(call.window_label);
+        auto* dialog =
+            gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                   type, standard, "%s", arguments.message.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog),
+                             arguments.title.value_or(m_environment->product_name).c_str());
+        if (!custom && buttons != Buttons::Ok)
+            gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                            buttons == Buttons::YesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
+        if (custom) {
+            if (buttons != Buttons::Ok)
+                gtk_dialog_add_button(GTK_DIALOG(dialog), arguments.cancel_label.value_or("Cancel").c_str(),
+                                      GTK_RESPONSE_CANCEL);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), arguments.ok_label.value_or("Ok").c_str(),
+                                  GTK_RESPONSE_OK);
+            gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        }
+        auto* answer = new std::function<void(int)>([call, buttons](int response) {
+            if (buttons == Buttons::Ok)
+                call.resolve(nullptr);
+            else
+                call.resolve(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+        });
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+                (*static_cast<std::function<void(int)>*>(data))(response);
+                gtk_widget_destroy(GTK_WIDGET(dialog));
+            }),
+            answer, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); },
+            GConnectFlags(0));
+        gtk_widget_show_all(dialog);
+    });
+}
+
+void DialogService::save(InvokeCall const& call, FileArguments arguments) {
+    show_file_chooser(call, std::move(arguments), true);
+}
+
+void DialogService::open(InvokeCall const& call, FileArguments arguments) {
+    show_file_chooser(call, std::move(arguments), false);
+}
+
+void DialogService::show_file_chooser(InvokeCall const& call, FileArguments arguments, bool saving) {
+    run_on_main_thread([this, call, options = std::move(arguments.options), saving] {
+        auto* parent = parent_for(call.window_label);
+        bool directory = !saving && options.value("directory", false);
+        bool multiple = !saving && options.value("multiple", false);
+        auto action = saving      ? GTK_FILE_CHOOSER_ACTION_SAVE
+                      : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                  : GTK_FILE_CHOOSER_ACTION_OPEN;
+        std::string title = options.value("title", std::string(saving ? "Save File" : "Open File"));
+        auto* dialog =
+            gtk_file_chooser_dialog_new(title.c_str(), parent, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                        saving ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        gtk_file_chooser_set_select_multiple(chooser, multiple);
+        if (auto found = options.find("defaultPath"); found != options.end() && found->is_string()) {
+            std::string path = found->get<std::string>();
+            g_autofree char* folder = g_path_get_dirname(path.c_str());
+            g_autofree char* base = g_path_get_basename(path.c_str());
+            if (g_path_is_absolute(path.c_str()) && g_file_test(folder, G_FILE_TEST_IS_DIR))
+                gtk_file_chooser_set_current_folder(chooser, folder);
+            if (saving)
+                gtk_file_chooser_set_current_name(chooser, base);
+        }
+        if (auto filters = options.find("filters"); filters != options.end() && filters->is_array()) {
+            for (auto const& entry : *filters) {
+                if (!entry.is_object())
+                    continue;
+                auto* filter = gtk_file_filter_new();
+                gtk_file_filter_set_name(filter, entry.value("name", std::string("Files")).c_str());
+                for (auto const& extension : entry.value("extensions", nlohmann::json::array()))
+                    if (extension.is_string())
+                        gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
+                gtk_file_chooser_add_filter(chooser, filter);
+            }
+        }
+        auto scope = m_environment->file_scope;
+        auto* answer = new std::function<void(GtkFileChooser*, int)>(
+            [call, scope, saving, directory, multiple](GtkFileChooser* chooser, int response) {
+                if (response != GTK_RESPONSE_ACCEPT)
+                    return call.resolve(nullptr);
+                nlohmann::json paths = nlohmann::json::array();
+                GSList* files = gtk_file_chooser_get_filenames(chooser);
+                for (GSList* item = files; item; item = item->next) {
+                    std::string path = static_cast<char*>(item->data);
+                    scope->allow_path(path, directory ? FileScope::Depth::Recursive : FileScope::Depth::File);
+                    paths.push_back(path);
+                }
+                g_slist_free_full(files, g_free);
+                if (paths.empty())
+                    return call.resolve(nullptr);
+                call.resolve(multiple ? paths : paths[0]);
+                (void)saving;
+            });
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+                (*static_cast<std::function<void(GtkFileChooser*, int)>*>(data))(GTK_FILE_CHOOSER(dialog),
+                                                                                 response);
+                gtk_widget_destroy(GTK_WIDGET(dialog));
+            }),
+            answer,
+            [](gpointer data, GClosure*) {
+                delete static_cast<std::function<void(GtkFileChooser*, int)>*>(data);
+            },
+            GConnectFlags(0));
+        gtk_widget_show_all(dialog);
+    });
+}
+
+} // namespace tourvane

@@ -1,0 +1,73 @@
+// The `fs` service: file access within the file scope (the capability's paths plus files the
+// user picked or dropped). Paths are checked on their canonical form before anything is read
+// or written; the work runs off the main thread.
+//
+// write_file: raw body, the percent-encoded path in the "path" header; read_file {path} -> raw
+// bytes; mkdir {path, options: {recursive}}; exists, remove, stat, read_dir, read_text_file,
+// write_text_file {path, ...}; copy_file {fromPath, toPath}; rename {oldPath, newPath};
+// truncate {path, len}. Commands on open file handles (open, read, write, seek, ...) are not
+// offered: no page uses them.
+#pragma once
+
+#include "ipc/CommandTable.h"
+#include "registry/NativeService.h"
+#include "services/common/ServiceEnvironment.h"
+
+namespace tourvane {
+
+class FsService final : public NativeService, public CommandHandler {
+public:
+    explicit FsService(std::shared_ptr<ServiceEnvironment> environment)
+        : m_environment(std::move(environment)) {}
+
+    std::string_view name() const override { return "fs"; }
+    bool handle_command(InvokeCall const&) override;
+
+    struct PathArguments {
+        std::string path;
+        nlohmann::json options;
+        static ErrorOr<PathArguments> decode(ArgumentReader&);
+    };
+    struct WriteTextArguments {
+        std::string path;
+        std::string data;
+        static ErrorOr<WriteTextArguments> decode(ArgumentReader&);
+    };
+
+    struct TwoPathArguments {
+        std::string from;
+        std::string to;
+        static ErrorOr<TwoPathArguments> decode(ArgumentReader&);
+    };
+    struct TruncateArguments {
+        std::string path;
+        std::uint64_t length;
+        static ErrorOr<TruncateArguments> decode(ArgumentReader&);
+    };
+
+    void write_file(InvokeCall const&, NoArguments);
+    void copy_file(InvokeCall const&, TwoPathArguments);
+    void rename(InvokeCall const&, TwoPathArguments);
+    void truncate(InvokeCall const&, TruncateArguments);
+    void read_file(InvokeCall const&, PathArguments);
+    void read_text_file(InvokeCall const&, PathArguments);
+    void write_text_file(InvokeCall const&, WriteTextArguments);
+    void mkdir(InvokeCall const&, PathArguments);
+    void exists(InvokeCall const&, PathArguments);
+    void remove(InvokeCall const&, PathArguments);
+    void stat(InvokeCall const&, PathArguments);
+    void read_dir(InvokeCall const&, PathArguments);
+
+private:
+    FileScope& scope() const { return *m_environment->file_scope; }
+    std::shared_ptr<ServiceEnvironment> m_environment;
+};
+
+// Replaces the file's content as one step: written beside it, flushed, then renamed over it,
+// so a failure never leaves a half-written file.
+ErrorOr<void> write_file_atomically(std::string const& path, std::span<std::uint8_t const> bytes);
+
+// "file:///a%20b" and "/a b" both give "/a b".
+std::string path_from_argument(std::string const&);
+
+} // namespace tourvane

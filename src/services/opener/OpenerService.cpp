@@ -1,0 +1,171 @@
+#include "services/opener/OpenerService.h"
+
+#include "common/Log.h"
+#include "ipc/IpcNames.h"
+#include "scripts/PageScripts.h"
+#include "services/common/Tasks.h"
+#include "services/fs/FsService.h"
+
+#include <gio/gio.h>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tourvane {
+
+ErrorOr<void> open_with_default_handler(std::string const& uri) {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+        return {};
+    std::string reason = error ? error->message : "no default application";
+    g_clear_error(&error);
+    // Without a desktop session GIO may know no handler; xdg-open asks the desktop's own tools.
+    char const* argv[] = {"xdg-open", uri.c_str(), nullptr};
+    if (g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                      nullptr, &error))
+        return {};
+    if (error)
+        reason += "; " + std::string(error->message);
+    g_clear_error(&error);
+    return Error::with_kind("Open", "cannot open " + uri + ": " + reason);
+}
+
+bool is_safe_to_open(std::string const& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+        return true;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        return false;
+    if (path.ends_with(".desktop"))
+        return false;
+    g_autofree char* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+    // Scripts are refused too: a desktop may run them instead of showing them. Plain text passes.
+    return !(type && g_content_type_can_be_executable(type) && !g_content_type_equals(type, "text/plain"));
+}
+
+static std::string link_handler_script(std::string const& command, std::string const& argument) {
+    return wrapped_service_script(
+        std::string(
+            "function install() { const body = document.querySelector('body'); if (!body) return;\n") +
+        "  body.addEventListener('click', (event) => { let target = event.target;\n" +
+        "    while (target != null) { if (target.matches && target.matches('a')) break; target = "
+        "target.parentElement; }\n" +
+        "    if (!target) return; const href = target.href;\n" +
+        "    if (href && ['http://', 'https://', 'mailto:', 'tel:'].some((prefix) => "
+        "href.startsWith(prefix)) && target.target === '_blank') {\n" +
+        "      window." + ipc_names::internals_object + ".invoke('" + command + "', { " + argument +
+        ": href }); event.preventDefault(); } }); }\n" +
+        "if (document.readyState === 'complete' || document.readyState === 'interactive') install();\n" +
+        "else window.addEventListener('DOMContentLoaded', install, true);");
+}
+
+static CommandTable<OpenerService> const s_opener_commands{
+    command("open_url", &OpenerService::open_url),
+    command("open_path", &OpenerService::open_path),
+    command("reveal_item_in_dir", &OpenerService::reveal_item_in_dir),
+};
+
+bool OpenerService::handle_command(InvokeCall const& call) {
+    return s_opener_commands.dispatch(*this, call);
+}
+
+std::optional<std::string> OpenerService::page_script() const {
+    return wrapped_service_script(
+        std::string("window.addEventListener('click', (event) => {\n") +
+        "  if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;\n" +
+        "  const anchor = event.composedPath().find((node) => node instanceof Node && "
+        "node.nodeName.toUpperCase() === 'A');\n" +
+        "  if (!anchor || !anchor.href) return;\n" +
+        "  if (!(anchor.target === '_blank' || event.ctrlKey || event.shiftKey)) return;\n" +
+        "  const url = new URL(anchor.href);\n" +
+        "  if (['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) {\n" +
+        "    event.preventDefault(); window." + ipc_names::internals_object +
+        ".invoke('plugin:opener|open_url', { url });\n  }\n});");
+}
+
+ErrorOr<OpenerService::UrlArguments> OpenerService::UrlArguments::decode(ArgumentReader& reader) {
+    return UrlArguments{TRY(reader.string("url")), TRY(reader.optional_string("with"))};
+}
+
+ErrorOr<OpenerService::PathArguments> OpenerService::PathArguments::decode(ArgumentReader& reader) {
+    return PathArguments{path_from_argument(TRY(reader.string("path"))), TRY(reader.optional_string("with"))};
+}
+
+static std::string with_suffix(std::optional<std::string> const& with) {
+    return with ? " with " + *with : "";
+}
+
+void OpenerService::open_url(InvokeCall const& call, UrlArguments arguments) {
+    bool allowed = false;
+    for (auto const& entry : call.access.scope.allow)
+        allowed =
+            allowed || (entry.kind == ScopeEntry::Kind::Url && glob_matches(entry.pattern, arguments.url));
+    for (auto const& entry : call.access.scope.deny)
+        allowed =
+            allowed && !(entry.kind == ScopeEntry::Kind::Url && glob_matches(entry.pattern, arguments.url));
+    // Naming another program to run is not offered to pages.
+    if (!allowed || arguments.with)
+        return call.reject("Not allowed to open url " + arguments.url + with_suffix(arguments.with));
+    run_in_background([call, url = arguments.url] {
+        auto opened = open_with_default_handler(url);
+        opened.is_error() ? call.reject(opened.error().message()) : call.resolve(nullptr);
+    });
+}
+
+void OpenerService::open_path(InvokeCall const& call, PathArguments arguments) {
+    auto refused = "Not allowed to open path " + arguments.path + with_suffix(arguments.with);
+    auto path = m_environment->file_scope->check(arguments.path, call.access.scope);
+    if (path.is_error() || arguments.with || !is_safe_to_open(path.value()))
+        return call.reject(refused);
+    run_in_background([call, path = path.release_value()] {
+        g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        auto opened =
+            uri ? open_with_default_handler(uri) : ErrorOr<void>(Error::with_kind("Open", "invalid path"));
+        opened.is_error() ? call.reject(opened.error().message()) : call.resolve(nullptr);
+    });
+}
+
+void OpenerService::reveal_item_in_dir(InvokeCall const& call, PathArguments arguments) {
+    auto path = m_environment->file_scope->check(arguments.path, call.access.scope);
+    if (path.is_error())
+        return call.reject("Not allowed to open path " + arguments.path);
+    run_in_background([call, path = path.release_value()] {
+        g_autofree char* folder = g_path_get_dirname(path.c_str());
+        g_autofree char* uri = g_filename_to_uri(folder, nullptr, nullptr);
+        auto opened =
+            uri ? open_with_default_handler(uri) : ErrorOr<void>(Error::with_kind("Open", "invalid path"));
+        opened.is_error() ? call.reject(opened.error().message()) : call.resolve(nullptr);
+    });
+}
+
+static CommandTable<ShellService> const s_shell_commands{
+    command("open", &ShellService::open),
+};
+
+bool ShellService::handle_command(InvokeCall const& call) {
+    return s_shell_commands.dispatch(*this, call);
+}
+
+std::optional<std::string> ShellService::page_script() const {
+    return link_handler_script("plugin:shell|open", "path");
+}
+
+ErrorOr<ShellService::OpenArguments> ShellService::OpenArguments::decode(ArgumentReader& reader) {
+    return OpenArguments{TRY(reader.string("path")), TRY(reader.optional_string("with"))};
+}
+
+void ShellService::open(InvokeCall const& call, OpenArguments arguments) {
+    static std::regex const s_pattern(default_open_pattern, std::regex::ECMAScript);
+    if (!std::regex_search(arguments.path, s_pattern) || arguments.with)
+        return call.reject(
+            std::string("Scoped command argument at position 0 was found, but failed regex validation ") +
+            default_open_pattern);
+    run_in_background([call, url = arguments.path] {
+        auto opened = open_with_default_handler(url);
+        opened.is_error() ? call.reject(opened.error().message()) : call.resolve(nullptr);
+    });
+}
+
+} // namespace tourvane

@@ -1,0 +1,83 @@
+#include "services/opener/OpenerService.h"
+
+#include "ipc/InvokeTesting.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tourvane {
+
+using json = nlohmann::json;
+
+TEST(OpenerService, OpenPathRefusesProgramsAndLaunchers) {
+    char pattern[] = "/tmp/tourvane-opener-XXXXXX";
+    std::string root = mkdtemp(pattern);
+    struct Case {
+        char const* name;
+        char const* content;
+        mode_t mode;
+        bool safe;
+    } cases[] = {
+        {"invoice.pdf", "%PDF-1.4", 0644, true},
+        {"notes.txt", "hello", 0644, true},
+        {"run.sh", "#!/bin/sh\necho hi\n", 0755, false},
+        {"looks-like.pdf", "%PDF-1.4", 0755, false},
+        {"launcher.desktop", "[Desktop Entry]\nExec=/bin/sh\n", 0644, false},
+        {"script.sh", "#!/bin/sh\necho hi\n", 0644, false},
+    };
+    for (auto const& c : cases) {
+        auto path = root + "/" + c.name;
+        std::ofstream(path) << c.content;
+        chmod(path.c_str(), c.mode);
+        EXPECT_EQ(is_safe_to_open(path), c.safe) << c.name;
+    }
+    EXPECT_FALSE(is_safe_to_open(root + "/missing.pdf"));
+    std::filesystem::remove_all(root);
+}
+
+TEST(OpenerService, AddressesOutsideTheScopesAreRefusedBeforeAnythingOpens) {
+    auto environment = std::make_shared<ServiceEnvironment>();
+    OpenerService opener(environment);
+    ShellService shell;
+    CommandAccess access;
+    access.scope.allow = {{ScopeEntry::Kind::Url, "mailto:*"}, {ScopeEntry::Kind::Url, "https://*"}};
+    struct Case {
+        NativeService* service;
+        char const* command;
+        json arguments;
+        char const* expected;
+    } cases[] = {
+        {&opener,
+         "open_url",
+         {{"url", "file:///etc/passwd"}},
+         "error: Not allowed to open url file:///etc/passwd"},
+        {&opener,
+         "open_url",
+         {{"url", "javascript:alert(1)"}},
+         "error: Not allowed to open url javascript:alert(1)"},
+        {&opener,
+         "open_url",
+         {{"url", "https://example.com"}, {"with", "firefox"}},
+         "error: Not allowed to open url https://example.com with firefox"},
+        {&opener, "open_path", {{"path", "/etc/passwd"}}, "error: Not allowed to open path /etc/passwd"},
+        {&shell,
+         "open",
+         {{"path", "file:///etc/passwd"}},
+         "error: Scoped command argument at position 0 was found, but failed regex validation "
+         "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"},
+        {&shell,
+         "open",
+         {{"path", "https://"}},
+         "error: Scoped command argument at position 0 was found, but failed regex validation "
+         "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"},
+    };
+    for (auto const& c : cases) {
+        auto call = make_test_call(c.command, c.arguments, access);
+        EXPECT_TRUE(dynamic_cast<CommandHandler*>(c.service)->handle_command(call.call));
+        EXPECT_EQ(call.wait_json(), c.expected) << c.arguments;
+    }
+}
+
+} // namespace tourvane

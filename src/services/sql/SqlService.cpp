@@ -1,0 +1,149 @@
+#include "services/sql/SqlService.h"
+
+#include "common/Log.h"
+#include "services/sql/SqlStatements.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+namespace tourvane {
+
+static CommandTable<SqlService> const s_commands{
+    command("load", &SqlService::load),
+    command("execute", &SqlService::execute),
+    command("select", &SqlService::select),
+    command("close", &SqlService::close),
+};
+
+ErrorOr<SqlService::DatabaseArguments> SqlService::DatabaseArguments::decode(ArgumentReader& reader) {
+    return DatabaseArguments{TRY(reader.string("db"))};
+}
+
+ErrorOr<SqlService::StatementArguments> SqlService::StatementArguments::decode(ArgumentReader& reader) {
+    return StatementArguments{TRY(reader.string("db")), TRY(reader.string("query")),
+                              TRY(reader.array("values"))};
+}
+
+ErrorOr<SqlService::CloseArguments> SqlService::CloseArguments::decode(ArgumentReader& reader) {
+    return CloseArguments{TRY(reader.optional_string("db"))};
+}
+
+SqlService::~SqlService() {
+    close_all();
+}
+
+bool SqlService::handle_command(InvokeCall const& call) {
+    return s_commands.dispatch(*this, call);
+}
+
+ErrorOr<std::string> SqlService::database_path(std::string const& name) const {
+    auto colon = name.find(':');
+    if (colon == std::string::npos || name.substr(0, colon) != "sqlite")
+        return Error::with_kind("Sql", "invalid connection url: " + name);
+    auto file = name.substr(colon + 1);
+    // Only a plain file name: the database stays in the configuration folder.
+    if (file.empty() || file == "." || file == ".." ||
+        file.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
+        file.find('?') != std::string::npos)
+        return Error::with_kind("Sql", "invalid connection url: " + name +
+                                           " (the database must be a file name in the configuration folder)");
+    return m_environment->folders.config() + "/" + file;
+}
+
+void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
+    auto path = database_path(arguments.db);
+    if (path.is_error())
+        return call.reject(path.error().message());
+    std::error_code error;
+    std::filesystem::create_directories(m_environment->folders.config(), error);
+    if (error)
+        return call.reject("Couldn't create app config dir: " + error.message());
+    auto connection = SqlConnection::open(path.value());
+    if (connection.is_error())
+        return call.reject(connection.error().message());
+    std::shared_ptr<SqlConnection> replaced;
+    {
+        std::lock_guard guard(m_lock);
+        auto& slot = m_databases[arguments.db];
+        replaced = std::move(slot);
+        slot = connection.release_value();
+    }
+    if (replaced) // lets its queued statements finish away from the caller's thread
+        std::thread([replaced] { replaced->close(); }).detach();
+    call.resolve(arguments.db);
+}
+
+void SqlService::execute(InvokeCall const& call, StatementArguments arguments) {
+    run_statement(call, std::move(arguments), Kind::Execute);
+}
+
+void SqlService::select(InvokeCall const& call, StatementArguments arguments) {
+    run_statement(call, std::move(arguments), Kind::Select);
+}
+
+void SqlService::run_statement(InvokeCall const& call, StatementArguments arguments, Kind kind) {
+    std::shared_ptr<SqlConnection> connection;
+    {
+        std::lock_guard guard(m_lock);
+        if (auto found = m_databases.find(arguments.db); found != m_databases.end())
+            connection = found->second;
+    }
+    if (!connection)
+        return call.reject("database " + arguments.db + " not loaded");
+    auto responder = call.responder;
+    bool queued = connection->submit([responder, arguments = std::move(arguments), kind](sqlite3* db) {
+        if (kind == Kind::Execute) {
+            auto result = execute_statements(db, arguments.query, arguments.values);
+            responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                                : InvokeAnswer::success(result.value()));
+        } else {
+            auto rows = select_rows(db, arguments.query, arguments.values);
+            responder->answer(rows.is_error() ? InvokeAnswer::failure(rows.error().message())
+                                              : InvokeAnswer::success_text(rows.value().dump()));
+        }
+    });
+    if (!queued)
+        call.reject("attempted to acquire a connection on a closed pool");
+}
+
+void SqlService::close(InvokeCall const& call, CloseArguments arguments) {
+    std::vector<std::shared_ptr<SqlConnection>> closing;
+    {
+        std::lock_guard guard(m_lock);
+        if (arguments.db) {
+            auto found = m_databases.find(*arguments.db);
+            if (found == m_databases.end())
+                return call.reject("database " + *arguments.db + " not loaded");
+            closing.push_back(found->second);
+        } else {
+            for (auto& [name, connection] : m_databases)
+                closing.push_back(connection);
+        }
+    }
+    auto responder = call.responder;
+    // Closing waits for queued statements: off the calling (main) thread.
+    std::thread([closing = std::move(closing), responder] {
+        for (auto const& connection : closing)
+            connection->close();
+        responder->answer(InvokeAnswer::success(true));
+    }).detach();
+}
+
+void SqlService::close_all() {
+    std::vector<std::shared_ptr<SqlConnection>> closing;
+    {
+        std::lock_guard guard(m_lock);
+        for (auto& [name, connection] : m_databases)
+            closing.push_back(connection);
+    }
+    for (auto const& connection : closing)
+        connection->close();
+}
+
+void SqlService::on_run_event(Application&, RunEvent& event) {
+    if (event.kind == RunEvent::Kind::Exit)
+        close_all();
+}
+
+} // namespace tourvane

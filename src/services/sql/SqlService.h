@@ -1,0 +1,69 @@
+// The `sql` service: SQLite databases in the application's configuration folder, one
+// connection per database with a worker thread of its own.
+//
+// Commands (all JSON): load {db} -> db; execute {db, query, values} -> [rows affected, last
+// row id]; select {db, query, values} -> [{column: value, ...}]; close {db?} -> true.
+// A database name is "sqlite:" + a plain file name: it can name no other folder.
+#pragma once
+
+#include "ipc/CommandTable.h"
+#include "registry/NativeService.h"
+#include "services/common/ServiceEnvironment.h"
+#include "services/sql/SqlConnection.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace tourvane {
+
+class SqlService final : public NativeService, public CommandHandler {
+public:
+    explicit SqlService(std::shared_ptr<ServiceEnvironment> environment)
+        : m_environment(std::move(environment)) {}
+    ~SqlService() override;
+
+    std::string_view name() const override { return "sql"; }
+    void on_run_event(Application&, RunEvent&) override;
+    bool handle_command(InvokeCall const&) override;
+
+    struct DatabaseArguments {
+        std::string db;
+        static ErrorOr<DatabaseArguments> decode(ArgumentReader&);
+    };
+    struct StatementArguments {
+        std::string db;
+        std::string query;
+        nlohmann::json values;
+        static ErrorOr<StatementArguments> decode(ArgumentReader&);
+    };
+    struct CloseArguments {
+        std::optional<std::string> db;
+        static ErrorOr<CloseArguments> decode(ArgumentReader&);
+    };
+
+    void load(InvokeCall const&, DatabaseArguments);
+    void execute(InvokeCall const&, StatementArguments);
+    void select(InvokeCall const&, StatementArguments);
+    void close(InvokeCall const&, CloseArguments);
+
+    // Closes every connection and waits until each is closed (the exit hook).
+    void close_all();
+
+    // The database file a name stands for: "sqlite:tourvane.db" -> <config folder>/tourvane.db.
+    ErrorOr<std::string> database_path(std::string const& name) const;
+
+private:
+    enum class Kind {
+        Execute,
+        Select,
+    };
+    void run_statement(InvokeCall const&, StatementArguments, Kind);
+
+    std::shared_ptr<ServiceEnvironment> m_environment;
+    std::mutex m_lock;
+    // Closed connections stay until a later load of the same name replaces them.
+    std::map<std::string, std::shared_ptr<SqlConnection>> m_databases;
+};
+
+} // namespace tourvane

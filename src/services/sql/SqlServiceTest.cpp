@@ -1,0 +1,157 @@
+#include "services/sql/SqlService.h"
+
+#include "ipc/InvokeTesting.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace tourvane {
+
+using json = nlohmann::json;
+
+class SqlServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tourvane-sql-XXXXXX";
+        static std::string const s_data_home = mkdtemp(pattern);
+        setenv("XDG_DATA_HOME", s_data_home.c_str(), 0);
+        m_service =
+            std::make_unique<SqlService>(ServiceEnvironment::for_identifier("com.tourvane.desktop.sqltest"));
+        std::filesystem::remove_all(AppFolders("com.tourvane.desktop.sqltest").config());
+    }
+
+    std::string call_text(std::string command, json arguments) {
+        auto test = make_test_call(std::move(command), std::move(arguments));
+        EXPECT_TRUE(m_service->handle_command(test.call));
+        return test.wait_text();
+    }
+
+    json call(std::string command, json arguments) {
+        auto test = make_test_call(std::move(command), std::move(arguments));
+        EXPECT_TRUE(m_service->handle_command(test.call));
+        return test.wait_json();
+    }
+
+    std::unique_ptr<SqlService> m_service;
+};
+
+TEST_F(SqlServiceTest, LoadCreatesTheFileInTheConfigurationFolder) {
+    EXPECT_EQ(call("load", {{"db", "sqlite:tourvane.db"}}), "sqlite:tourvane.db");
+    EXPECT_TRUE(
+        std::filesystem::exists(AppFolders("com.tourvane.desktop.sqltest").config() + "/tourvane.db"));
+}
+
+TEST_F(SqlServiceTest, RefusesNamesOutsideTheConfigurationFolder) {
+    for (auto name : {"tourvane.db", "postgres:x", "sqlite:", "sqlite:../x.db", "sqlite:/tmp/x.db",
+                      "sqlite:a/b.db", "sqlite:..", "sqlite:file:x.db?mode=memory"}) {
+        auto answer = call("load", {{"db", name}});
+        ASSERT_TRUE(answer.is_string()) << name;
+        EXPECT_EQ(answer.get<std::string>().rfind(std::string("error: invalid connection url: ") + name, 0),
+                  0u)
+            << answer;
+    }
+}
+
+TEST_F(SqlServiceTest, MapsBoundAndStoredValues) {
+    call("load", {{"db", "sqlite:values.db"}});
+    auto created = call(
+        "execute",
+        {{"db", "sqlite:values.db"},
+         {"query",
+          "CREATE TABLE t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, t TEXT, b BLOB, flag BOOLEAN, any)"},
+         {"values", json::array()}});
+    EXPECT_EQ(created, json::array({0, 0}));
+    auto inserted =
+        call("execute", {{"db", "sqlite:values.db"},
+                         {"query", "INSERT INTO t (i, r, t, b, flag, any) VALUES (?, ?, ?, x'0102', ?, ?)"},
+                         {"values", json::array({3, 2.5, "a", true, json::array({1, 2})})}});
+    EXPECT_EQ(inserted, json::array({1, 1}));
+    // A number is bound as REAL: an INTEGER column stores 3.0 as 3, a BOOLEAN (numeric) column
+    // keeps the JSON text "true", a column without type keeps the array's JSON text.
+    auto rows = call_text("select", {{"db", "sqlite:values.db"},
+                                     {"query", "SELECT i, r, t, b, flag, any, NULL AS n FROM t"},
+                                     {"values", json::array()}});
+    EXPECT_EQ(rows, R"([{"i":3,"r":2.5,"t":"a","b":[1,2],"flag":"true","any":"[1,2]","n":null}])");
+    auto real_bound = call("select", {{"db", "sqlite:values.db"},
+                                      {"query", "SELECT typeof(?) AS kind, ? AS value"},
+                                      {"values", json::array({1, "1"})}});
+    EXPECT_EQ(real_bound.dump(), R"([{"kind":"real","value":"1"}])");
+    auto counted = call("select", {{"db", "sqlite:values.db"},
+                                   {"query", "SELECT COUNT(*) as count FROM t"},
+                                   {"values", json::array()}});
+    EXPECT_EQ(counted.dump(), R"([{"count":1}])");
+}
+
+TEST_F(SqlServiceTest, ReportsErrorsAsText) {
+    call("load", {{"db", "sqlite:errors.db"}});
+    struct Case {
+        char const* command;
+        json arguments;
+        char const* expected_prefix;
+    } cases[] = {
+        {"execute",
+         {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+         "error: database sqlite:other.db not loaded"},
+        {"execute",
+         {{"db", "sqlite:errors.db"}, {"query", "SELEC 1"}},
+         "error: error returned from database: (code: 1) near \"SELEC\": syntax error"},
+        {"execute",
+         {{"db", "sqlite:errors.db"}, {"query", "CREATE TABLE x (a); CREATE TABLE x (a)"}},
+         "error: error returned from database: (code: 1) table x already exists"},
+        {"execute", {{"db", "sqlite:errors.db"}}, "error: invalid args `query` for command `execute`"},
+        {"execute", {{"db", 5}, {"query", "SELECT 1"}}, "error: invalid args `db` for command `execute`"},
+        {"select",
+         {{"db", "sqlite:errors.db"}, {"query", "SELECT 1"}, {"values", "x"}},
+         "error: invalid args `values` for command `select`"},
+        {"execute",
+         {{"db", "sqlite:errors.db"}, {"query", "ATTACH DATABASE '/tmp/evil.db' AS evil"}},
+         "error: error returned from database:"},
+        {"execute",
+         {{"db", "sqlite:errors.db"}, {"query", "VACUUM INTO '/tmp/tourvane-copy.db'"}},
+         "error: error returned from database:"},
+        {"close", {{"db", "sqlite:never.db"}}, "error: database sqlite:never.db not loaded"},
+    };
+    for (auto const& c : cases) {
+        auto answer = call(c.command, c.arguments);
+        ASSERT_TRUE(answer.is_string()) << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(c.expected_prefix, 0), 0u) << answer.get<std::string>();
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/tourvane-copy.db"));
+    auto body_is_bytes = make_test_call("select", Bytes{1, 2});
+    m_service->handle_command(body_is_bytes.call);
+    EXPECT_EQ(body_is_bytes.wait_json().get<std::string>().rfind("error: invalid args `db`", 0), 0u);
+    auto unknown = make_test_call("drop_everything", json::object());
+    EXPECT_FALSE(m_service->handle_command(unknown.call));
+}
+
+TEST_F(SqlServiceTest, CloseEndsTheConnectionsUntilTheNextLoad) {
+    call("load", {{"db", "sqlite:closing.db"}});
+    call("execute", {{"db", "sqlite:closing.db"}, {"query", "CREATE TABLE t (a)"}});
+    EXPECT_EQ(call("close", json::object()), true);
+    EXPECT_EQ(call("select", {{"db", "sqlite:closing.db"}, {"query", "SELECT * FROM t"}}),
+              "error: attempted to acquire a connection on a closed pool");
+    call("load", {{"db", "sqlite:closing.db"}});
+    EXPECT_EQ(call("select", {{"db", "sqlite:closing.db"}, {"query", "SELECT COUNT(*) AS n FROM t"}}).dump(),
+              R"([{"n":0}])");
+}
+
+TEST_F(SqlServiceTest, WalAndManyStatementsInOrder) {
+    call("load", {{"db", "sqlite:wal.db"}});
+    call("execute", {{"db", "sqlite:wal.db"}, {"query", "PRAGMA journal_mode=WAL"}});
+    call("execute", {{"db", "sqlite:wal.db"},
+                     {"query", "CREATE TABLE q (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)"}});
+    std::vector<TestCall> calls;
+    for (int i = 0; i < 200; ++i) {
+        calls.push_back(make_test_call("execute", json{{"db", "sqlite:wal.db"},
+                                                       {"query", "INSERT INTO q (v) VALUES (?)"},
+                                                       {"values", json::array({std::to_string(i)})}}));
+        m_service->handle_command(calls.back().call);
+    }
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(calls[i].wait_json(), json::array({1, i + 1}));
+    EXPECT_EQ(call("select", {{"db", "sqlite:wal.db"}, {"query", "PRAGMA journal_mode"}}).dump(),
+              R"([{"journal_mode":"wal"}])");
+}
+
+} // namespace tourvane

@@ -1,0 +1,141 @@
+#include "services/sql/SqlStatements.h"
+
+#include <memory>
+
+namespace tourvane {
+
+using json = nlohmann::json;
+
+Error database_error(sqlite3* db) {
+    return Error::with_kind(
+        "Database", "error returned from database: (code: " + std::to_string(sqlite3_extended_errcode(db)) +
+                        ") " + sqlite3_errmsg(db));
+}
+
+static int refuse_attach(void*, int action, char const*, char const*, char const*, char const*) {
+    return (action == SQLITE_ATTACH || action == SQLITE_DETACH) ? SQLITE_DENY : SQLITE_OK;
+}
+
+ErrorOr<sqlite3*> open_confined_database(std::string const& path) {
+    sqlite3* db = nullptr;
+    int status = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (status != SQLITE_OK) {
+        auto error = db ? database_error(db)
+                        : Error::with_kind("Database", "error returned from database: out of memory");
+        sqlite3_close_v2(db);
+        return error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // VACUUM INTO attaches its target internally; the limit stops it along with ATTACH.
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db, refuse_attach, nullptr);
+    return db;
+}
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+int bind_value(sqlite3_stmt* statement, int position, json const& value) {
+    if (value.is_null())
+        return sqlite3_bind_null(statement, position);
+    if (value.is_number())
+        return sqlite3_bind_double(statement, position, value.get<double>());
+    if (value.is_string()) {
+        auto const& text = value.get_ref<std::string const&>();
+        return sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    auto text = value.dump();
+    return sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+json column_value(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+        auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(statement, column));
+        return std::string(text, sqlite3_column_bytes(statement, column));
+    }
+    case SQLITE_BLOB: {
+        auto const* bytes = static_cast<std::uint8_t const*>(sqlite3_column_blob(statement, column));
+        json array = json::array();
+        for (int i = 0, size = sqlite3_column_bytes(statement, column); i < size; ++i)
+            array.push_back(bytes[i]);
+        return array;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// Runs every statement of the query in turn; the values fill the placeholders in order across
+// them. `on_row` sees each result row.
+template <typename OnRow>
+ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& values, OnRow on_row) {
+    if (!values.is_array())
+        return Error::with_kind("Database", "values must be an array");
+    char const* remaining = query.c_str();
+    char const* end = remaining + query.size();
+    std::size_t next_value = 0;
+    while (remaining < end) {
+        sqlite3_stmt* raw = nullptr;
+        char const* tail = nullptr;
+        if (sqlite3_prepare_v2(db, remaining, int(end - remaining), &raw, &tail) != SQLITE_OK)
+            return database_error(db);
+        Statement statement(raw);
+        remaining = tail;
+        if (!statement) // only white space or a comment left
+            continue;
+        int parameters = sqlite3_bind_parameter_count(statement.get());
+        for (int position = 1; position <= parameters; ++position) {
+            if (next_value >= values.size())
+                break; // unbound placeholders stay NULL, as SQLite defines
+            if (bind_value(statement.get(), position, values[next_value++]) != SQLITE_OK)
+                return database_error(db);
+        }
+        for (;;) {
+            int status = sqlite3_step(statement.get());
+            if (status == SQLITE_DONE)
+                break;
+            if (status != SQLITE_ROW)
+                return database_error(db);
+            on_row(statement.get());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+ErrorOr<json> execute_statements(sqlite3* db, std::string const& query, json const& values) {
+    auto changes_before = sqlite3_total_changes64(db);
+    TRY(run_statements(db, query, values, [](sqlite3_stmt*) {}));
+    // total_changes counts every statement of the query; changes() only the last one.
+    auto affected = sqlite3_total_changes64(db) - changes_before;
+    return json::array({affected, sqlite3_last_insert_rowid(db)});
+}
+
+ErrorOr<nlohmann::ordered_json> select_rows(sqlite3* db, std::string const& query, json const& values) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    TRY(run_statements(db, query, values, [&rows](sqlite3_stmt* statement) {
+        nlohmann::ordered_json row = nlohmann::ordered_json::object();
+        int columns = sqlite3_column_count(statement);
+        for (int column = 0; column < columns; ++column) {
+            auto const* name = sqlite3_column_name(statement, column);
+            row[name ? name : ""] = nlohmann::ordered_json(column_value(statement, column));
+        }
+        rows.push_back(std::move(row));
+    }));
+    return rows;
+}
+
+} // namespace tourvane

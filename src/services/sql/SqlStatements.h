@@ -1,0 +1,32 @@
+// Running the SQL service's statements on an open SQLite connection, with the value mapping
+// the front end relies on:
+//   bound values: null -> NULL, every number -> REAL (the column's affinity decides how it is
+//   stored), text -> TEXT, true/false/arrays/objects -> their JSON text;
+//   row values by storage class: NULL -> null, INTEGER -> integer, REAL -> number,
+//   TEXT -> string, BLOB -> array of byte values.
+//
+//     auto pair = TRY(execute_statements(db, "INSERT INTO t VALUES (?)", json::array({ 1 })));  // [1, rowid]
+//     auto rows = TRY(select_rows(db, "SELECT COUNT(*) AS count FROM t", json::array()));         //
+//     [{"count": 1}]
+#pragma once
+
+#include "common/ErrorOr.h"
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+namespace tourvane {
+
+// [rows affected, last inserted row id]
+ErrorOr<nlohmann::json> execute_statements(sqlite3*, std::string const& query, nlohmann::json const& values);
+// One object per row, keys in column order.
+ErrorOr<nlohmann::ordered_json> select_rows(sqlite3*, std::string const& query, nlohmann::json const& values);
+
+// "error returned from database: (code: 1) no such table: x"
+Error database_error(sqlite3*);
+
+// Opens (creating) the file with the settings every connection of the service gets: no URI
+// file names, no extensions, and no ATTACH, so a statement cannot reach other files.
+ErrorOr<sqlite3*> open_confined_database(std::string const& path);
+
+} // namespace tourvane

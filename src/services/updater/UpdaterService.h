@@ -1,0 +1,91 @@
+// The `updater` service: checks the configured manifest addresses for a newer version,
+// downloads its package with progress on a channel, checks the package's minisign signature
+// against the configured public key and installs it in place of the application folder.
+//
+// Section (required): {endpoints: ["https://..."], pubkey: "<base64 .pub file>",
+//   dangerousInsecureTransportProtocol?, dangerousAcceptInvalidCerts?, dangerousAcceptInvalidHostnames?}
+// Manifest: {version, notes?, pub_date?, platforms: {"linux-x86_64": {url, signature}}}
+#pragma once
+
+#include "ipc/Channels.h"
+#include "ipc/CommandTable.h"
+#include "registry/NativeService.h"
+#include "services/common/ServiceEnvironment.h"
+
+#include <map>
+#include <mutex>
+
+namespace tourvane {
+
+struct UpdaterSettings {
+    std::vector<std::string> endpoints;
+    std::string pubkey;
+    bool insecure_transport{false};
+    bool accept_invalid_certificates{false};
+    bool accept_invalid_hostnames{false};
+
+    static ErrorOr<UpdaterSettings> parse(nlohmann::json const& section);
+};
+
+// -1, 0 or 1 by semantic-version precedence ("v" prefix allowed); nothing for non-versions.
+std::optional<int> compare_versions(std::string const& left, std::string const& right);
+
+class UpdaterService final : public NativeService, public CommandHandler {
+public:
+    static constexpr char target[] = "linux";
+    static constexpr char architecture[] = "x86_64";
+
+    // `application_folder`: what install replaces (empty: the folder of the running program).
+    explicit UpdaterService(std::shared_ptr<ServiceEnvironment> environment,
+                            std::string application_folder = {})
+        : m_environment(std::move(environment)), m_application_folder(std::move(application_folder)) {}
+
+    std::string_view name() const override { return "updater"; }
+    ErrorOr<void> initialise(Application&, nlohmann::json const& section) override;
+    ErrorOr<void> configure(nlohmann::json const& section);
+    bool handle_command(InvokeCall const&) override;
+
+    struct CheckArguments {
+        bool allow_downgrades{false};
+        std::optional<std::int64_t> timeout;
+        static ErrorOr<CheckArguments> decode(ArgumentReader&);
+    };
+    struct DownloadArguments {
+        std::uint32_t rid;
+        nlohmann::json on_event;
+        std::optional<std::int64_t> timeout;
+        static ErrorOr<DownloadArguments> decode(ArgumentReader&);
+    };
+    struct InstallArguments {
+        std::uint32_t update_rid;
+        std::uint32_t bytes_rid;
+        static ErrorOr<InstallArguments> decode(ArgumentReader&);
+    };
+
+    void check(InvokeCall const&, CheckArguments);
+    void download_and_install(InvokeCall const&, DownloadArguments);
+    void download(InvokeCall const&, DownloadArguments);
+    void install(InvokeCall const&, InstallArguments);
+
+private:
+    struct Update {
+        std::string version;
+        std::string url;
+        std::string signature;
+    };
+    ErrorOr<Bytes> fetch_and_verify(Update const&, Channel const* progress,
+                                    std::optional<std::int64_t> timeout) const;
+    std::string application_folder() const;
+    std::optional<Update> update_for(std::uint32_t rid);
+
+    std::string const& current_version() const { return m_environment->current_version; }
+    std::shared_ptr<ServiceEnvironment> m_environment;
+    std::string m_application_folder;
+    UpdaterSettings m_settings;
+    std::mutex m_lock;
+    std::uint32_t m_next_rid{1};
+    std::map<std::uint32_t, Update> m_updates;
+    std::map<std::uint32_t, Bytes> m_packages;
+};
+
+} // namespace tourvane

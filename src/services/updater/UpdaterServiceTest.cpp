@@ -1,0 +1,201 @@
+#include "services/updater/UpdaterService.h"
+
+#include "ipc/InvokeTesting.h"
+#include "services/updater/MinisignTesting.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tourvane {
+
+using json = nlohmann::json;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::string read_text(std::string const& path) {
+    std::ifstream input(path);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
+
+Bytes read_bytes(std::string const& path) {
+    std::ifstream input(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A real HTTPS server on loopback (certificate made here), a key pair made here, and a real
+// application folder that the update replaces.
+class UpdaterServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tourvane-updater-XXXXXX";
+        m_root = mkdtemp(pattern);
+        m_served = m_root + "/served";
+        stdfs::create_directories(m_served);
+        ASSERT_EQ(
+            std::system(("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout " +
+                         m_root + "/key.pem -out " + m_root + "/cert.pem 2>/dev/null")
+                            .c_str()),
+            0);
+        stdfs::create_directories(m_root + "/installed/app");
+        std::ofstream(m_root + "/installed/app/version.txt") << "1.2.0";
+        stdfs::create_directories(m_root + "/package/app/lib");
+        std::ofstream(m_root + "/package/app/version.txt") << "1.3.0";
+        std::ofstream(m_root + "/package/app/lib/data.bin") << std::string(300000, 'x');
+        ASSERT_EQ(
+            std::system(("tar -czf " + m_served + "/package.tar.gz -C " + m_root + "/package app").c_str()),
+            0);
+        start_server();
+    }
+
+    void TearDown() override {
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+        stdfs::remove_all(m_root);
+    }
+
+    void start_server() {
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        m_server = fork();
+        if (m_server == 0) {
+            dup2(pipe_ends[1], 1);
+            execlp("python3", "python3", TOURVANE_ROOT_DIRECTORY "/tools/shell/ipc-https-server.py",
+                   m_served.c_str(), (m_root + "/cert.pem").c_str(), (m_root + "/key.pem").c_str(), nullptr);
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        char line[32] = {};
+        auto count = read(pipe_ends[0], line, sizeof line - 1);
+        close(pipe_ends[0]);
+        ASSERT_GT(count, 0);
+        m_base = "https://127.0.0.1:" + std::to_string(std::atoi(line));
+    }
+
+    void write_manifest(std::string const& version, std::string const& signature) {
+        json manifest{{"version", version},
+                      {"notes", "Fixes"},
+                      {"pub_date", "2026-12-01T10:00:00Z"},
+                      {"platforms",
+                       {{"linux-x86_64", {{"url", m_base + "/package.tar.gz"}, {"signature", signature}}}}}};
+        std::ofstream(m_served + "/latest.json") << manifest.dump();
+    }
+
+    std::unique_ptr<UpdaterService> make_service(std::string endpoint) {
+        auto environment = std::make_shared<ServiceEnvironment>();
+        environment->current_version = "1.2.0";
+        auto service = std::make_unique<UpdaterService>(environment, m_root + "/installed/app");
+        auto configured = service->configure({{"endpoints", {endpoint}},
+                                              {"pubkey", m_signer.public_key_setting()},
+                                              {"dangerousAcceptInvalidCerts", true},
+                                              {"dangerousAcceptInvalidHostnames", true}});
+        EXPECT_FALSE(configured.is_error());
+        return service;
+    }
+
+    json call(UpdaterService& service, std::string command, json arguments,
+              std::vector<std::string>* scripts = nullptr) {
+        auto test = make_test_call(std::move(command), std::move(arguments));
+        test.call.run_script = [scripts](std::string script) {
+            if (scripts)
+                scripts->push_back(std::move(script));
+        };
+        EXPECT_TRUE(service.handle_command(test.call));
+        return test.wait_json();
+    }
+
+    std::string m_root, m_served, m_base;
+    pid_t m_server{0};
+    TestSigningKey m_signer;
+};
+
+TEST_F(UpdaterServiceTest, ChecksDownloadsVerifiesAndInstalls) {
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    write_manifest("1.3.0", m_signer.sign(package));
+    auto service = make_service(m_base + "/latest.json");
+    auto update = call(*service, "check", json::object());
+    ASSERT_TRUE(update.is_object()) << update;
+    EXPECT_EQ(update["version"], "1.3.0");
+    EXPECT_EQ(update["currentVersion"], "1.2.0");
+    EXPECT_EQ(update["date"], "2026-12-01T10:00:00Z");
+    EXPECT_EQ(update["body"], "Fixes");
+
+    std::vector<std::string> events;
+    EXPECT_EQ(call(*service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}},
+                   &events),
+              nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.3.0");
+    EXPECT_EQ(stdfs::file_size(m_root + "/installed/app/lib/data.bin"), 300000u);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_NE(events.front().find("\"event\":\"Started\""), std::string::npos);
+    EXPECT_NE(events.front().find("\"contentLength\":" + std::to_string(package.size())), std::string::npos);
+    EXPECT_NE(events.back().find("\"event\":\"Finished\""), std::string::npos);
+    std::size_t received = 0;
+    for (auto const& event : events) {
+        auto at = event.find("\"chunkLength\":");
+        if (at != std::string::npos)
+            received += std::stoul(event.substr(at + 14));
+    }
+    EXPECT_EQ(received, package.size());
+    // No scratch folders are left beside the application.
+    for (auto const& entry : stdfs::directory_iterator(m_root + "/installed"))
+        EXPECT_EQ(entry.path().filename(), "app");
+}
+
+TEST_F(UpdaterServiceTest, RefusesATamperedPackageAndKeepsTheInstalledOne) {
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    package.back() ^= 0xFF;
+    write_manifest("1.3.0", m_signer.sign(package)); // signs other bytes than those served
+    auto service = make_service(m_base + "/latest.json");
+    auto update = call(*service, "check", json::object());
+    auto answer =
+        call(*service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}});
+    EXPECT_EQ(answer, "error: The signature verification failed");
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0");
+}
+
+TEST_F(UpdaterServiceTest, AnswersNullWithoutANewerVersion) {
+    write_manifest("1.2.0", "unused");
+    EXPECT_EQ(call(*make_service(m_base + "/latest.json"), "check", json::object()), nullptr);
+    EXPECT_EQ(call(*make_service(m_base + "/status/204"), "check", json::object()), nullptr);
+    auto failed = call(*make_service(m_base + "/status/500"), "check", json::object());
+    EXPECT_TRUE(failed.is_string() && failed.get<std::string>().rfind("error: ", 0) == 0) << failed;
+}
+
+TEST(UpdaterSettings, ReadsTheSection) {
+    EXPECT_TRUE(UpdaterSettings::parse(nullptr).is_error());
+    EXPECT_NE(UpdaterSettings::parse({{"endpoints", json::array()}})
+                  .error()
+                  .message()
+                  .find("missing field `pubkey`"),
+              std::string::npos);
+    EXPECT_NE(UpdaterSettings::parse({{"endpoints", {"http://x/latest.json"}}, {"pubkey", "k"}})
+                  .error()
+                  .message()
+                  .find("The configured updater endpoint must use a secure protocol like `https`."),
+              std::string::npos);
+    EXPECT_FALSE(
+        UpdaterSettings::parse(
+            {{"endpoints", {"http://x"}}, {"pubkey", "k"}, {"dangerousInsecureTransportProtocol", true}})
+            .is_error());
+}
+
+TEST(UpdaterVersions, Compare) {
+    EXPECT_EQ(compare_versions("1.3.0", "1.2.0"), 1);
+    EXPECT_EQ(compare_versions("v1.2.0", "1.2.0"), 0);
+    EXPECT_EQ(compare_versions("1.2.0-beta.2", "1.2.0"), -1);
+    EXPECT_EQ(compare_versions("1.2.0-beta.10", "1.2.0-beta.2"), 1);
+    EXPECT_EQ(compare_versions("1.10.0", "1.9.9"), 1);
+    EXPECT_FALSE(compare_versions("1.2", "1.2.0"));
+}
+
+} // namespace tourvane

@@ -1,0 +1,417 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the IPC bridge and the native services in a real window (run under
+xvfb-run). The program is driven through WebKitGTK's WebDriver: scripts in the embedded front
+end's page call native commands through the internals object, and xdotool answers the dialogs.
+Results go to $TOURVANE_RESULTS_DIR/shell-ipc-e2e.xml as JUnit XML.
+
+TOURVANE_BINARY picks the program (default build/shell/tourvane).
+"""
+
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import e2e  # noqa: E402  the shell's own driver helpers
+
+ROOT = e2e.ROOT
+RESULTS_DIR = e2e.RESULTS_DIR
+with open(os.path.join(ROOT, "context", "ipc-names.json")) as names_file:
+    NAMES = json.load(names_file)
+INTERNALS = NAMES["internalsObject"]
+IDENTIFIER = "com.tourvane.desktop"
+
+
+class ShellSession(e2e.WebDriverSession):
+    """A WebDriver session whose program runs in a scratch home we know, with its standard
+    error collected in a file."""
+
+    def __init__(self):
+        self.environment = e2e.scratch_environment()
+        self.stderr_path = os.path.join(self.environment["HOME"], "stderr.log")
+        self.stderr_file = open(self.stderr_path, "w")
+        self.port = e2e.free_port()
+        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=self.environment,
+                                       stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                self._request("GET", "/status")
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "browserName": "Tourvane",
+            "webkitgtk:browserOptions": {"binary": e2e.BINARY, "args": ["--automation"]},
+        }}}
+        self.session = self._request("POST", "/session", capabilities)["sessionId"]
+        self.wait_for_bridge()
+
+    def wait_for_bridge(self):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                # The front end routes to its first page by a navigation of its own: wait for it.
+                ready = self.script(f"arguments[0](typeof window.{INTERNALS}?.invoke === 'function' && document.readyState === 'complete' && location.hash.startsWith('#/'))")
+                if ready:
+                    return
+            except Exception:
+                pass
+            time.sleep(0.2)
+        raise AssertionError("the page never got the IPC bridge; stderr:\n" + self.stderr_text())
+
+    def invoke(self, command, payload=None, options=None):
+        """Calls a command from the page; answers {"ok": value} or {"error": value}."""
+        return self.script(f"""
+            const done = arguments[arguments.length - 1];
+            window.{INTERNALS}.invoke(arguments[0], arguments[1] ?? undefined, arguments[2] ?? undefined)
+              .then((value) => done({{ ok: value instanceof ArrayBuffer ? Array.from(new Uint8Array(value)) : value }}),
+                    (error) => done({{ error }}));
+        """, command, payload, options)
+
+    def start_invoke(self, name, command, payload):
+        """Starts a command without waiting; its answer lands in window.__e2e[name]."""
+        self.script(f"""
+            window.__e2e = window.__e2e || {{}};
+            window.{INTERNALS}.invoke(arguments[0], arguments[1]).then(
+              (value) => {{ window.__e2e[arguments[2]] = {{ ok: value }}; }},
+              (error) => {{ window.__e2e[arguments[2]] = {{ error }}; }});
+            arguments[arguments.length - 1](true);
+        """, command, payload, name)
+
+    def answer_of(self, name, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            answer = self.script("arguments[1]((window.__e2e || {})[arguments[0]] ?? null)", name)
+            if answer is not None:
+                return answer
+            time.sleep(0.2)
+        raise AssertionError(f"no answer for {name}")
+
+    def close(self):
+        # After a restart the automated process is gone and ending the session may fail.
+        try:
+            self.command("DELETE", "")
+        except Exception:
+            pass
+        finally:
+            self.driver.terminate()
+            self.driver.wait(timeout=10)
+            self.stderr_file.close()
+
+    def config_folder(self):
+        return os.path.join(self.environment["XDG_DATA_HOME"], IDENTIFIER)
+
+    def stderr_text(self):
+        self.stderr_file.flush()
+        with open(self.stderr_path, errors="replace") as handle:
+            return handle.read()
+
+
+def answer_dialog(title, keys):
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, timeout=20).stdout.split()
+    assert found, f"no dialog titled {title}"
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=True, timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
+
+
+def session_case(function):
+    def run():
+        session = ShellSession()
+        try:
+            function(session)
+        finally:
+            session.close()
+    run.__name__ = function.__name__
+    return run
+
+
+# --- cases -----------------------------------------------------------------------------------
+
+@session_case
+def test_sql_load_execute_select_on_a_real_database_file(session):
+    db = session.invoke("plugin:sql|load", {"db": "sqlite:tourvane.db"})
+    assert db == {"ok": "sqlite:tourvane.db"}, db
+    created = session.invoke("plugin:sql|execute", {"db": "sqlite:tourvane.db", "values": [],
+                                                     "query": "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT, score REAL, data BLOB)"})
+    assert created == {"ok": [0, 0]}, created
+    inserted = session.invoke("plugin:sql|execute", {"db": "sqlite:tourvane.db", "query": "INSERT INTO people (name, score, data) VALUES (?, ?, x'0102')",
+                                                      "values": ["Ann", 2.5]})
+    assert inserted == {"ok": [1, 1]}, inserted
+    rows = session.invoke("plugin:sql|select", {"db": "sqlite:tourvane.db", "query": "SELECT id, name, score, data FROM people", "values": []})
+    assert rows == {"ok": [{"id": 1, "name": "Ann", "score": 2.5, "data": [1, 2]}]}, rows
+    failed = session.invoke("plugin:sql|execute", {"db": "sqlite:tourvane.db", "query": "CREATE TABLE people (x)", "values": []})
+    assert "already exists" in failed.get("error", ""), failed
+    not_loaded = session.invoke("plugin:sql|select", {"db": "sqlite:other.db", "query": "SELECT 1", "values": []})
+    assert not_loaded == {"error": "database sqlite:other.db not loaded"}, not_loaded
+    # The file is a real SQLite database in the configuration folder.
+    path = os.path.join(session.config_folder(), "tourvane.db")
+    with sqlite3.connect(path) as connection:
+        assert connection.execute("SELECT name FROM people").fetchall() == [("Ann",)]
+
+
+@session_case
+def test_refusals_answer_their_texts(session):
+    cases = [
+        ("plugin:process|exit", {"code": 3}, "Command plugin:process|exit not allowed by ACL"),
+        ("plugin:fs|lstat", {"path": "/"}, "Command plugin:fs|lstat not allowed by ACL"),
+        ("plugin:sql", {}, "Command plugin:sql not allowed by ACL"),
+        ("plugin:tray|new", {}, "plugin tray not found"),
+        ("load", {}, "Command load not found"),
+        ("plugin:shell|open", {"path": "file:///etc/passwd"},
+         "Scoped command argument at position 0 was found, but failed regex validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"),
+        ("plugin:opener|open_url", {"url": "file:///etc/passwd"}, "Not allowed to open url file:///etc/passwd"),
+        ("plugin:fs|read_file", {"path": "/etc/passwd"}, "forbidden path: /etc/passwd"),
+    ]
+    for command, payload, expected in cases:
+        answer = session.invoke(command, payload)
+        assert answer == {"error": expected}, (command, answer)
+    bad_argument = session.invoke("plugin:sql|load", {"db": 5})
+    assert bad_argument["error"].startswith("invalid args `db` for command `load`"), bad_argument
+
+
+@session_case
+def test_a_wrong_invoke_key_gets_no_answer_and_one_line(session):
+    outcome = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const request = fetch('ipc://localhost/' + encodeURIComponent('plugin:sql|load'), {{
+          method: 'POST', body: JSON.stringify({{ db: 'sqlite:stolen.db' }}),
+          headers: {{ 'Content-Type': 'application/json', [arguments[0]]: '00000000000000000000',
+                     [arguments[1]]: '1', [arguments[2]]: '2' }} }}).then(() => 'answered', () => 'failed');
+        Promise.race([request, new Promise((resolve) => setTimeout(() => resolve('no answer'), 2000))]).then(done);
+    """, NAMES["invokeKeyHeader"], NAMES["callbackHeader"], NAMES["errorHeader"])
+    assert outcome == "no answer", (outcome, session.stderr_text())
+    lines = [line for line in session.stderr_text().splitlines() if "invoke key did not match" in line]
+    assert len(lines) == 1, session.stderr_text()
+    assert not os.path.exists(os.path.join(session.config_folder(), "stolen.db"))
+    # The same request with the page's own key (through invoke) is answered.
+    assert session.invoke("plugin:sql|load", {"db": "sqlite:own.db"}) == {"ok": "sqlite:own.db"}
+
+
+@session_case
+def test_the_scheme_handler_refuses_malformed_requests_with_status_and_text(session):
+    key_header, callback_header, error_header = NAMES["invokeKeyHeader"], NAMES["callbackHeader"], NAMES["errorHeader"]
+    results = session.script("""
+        const done = arguments[arguments.length - 1];
+        const [keyHeader, callbackHeader, errorHeader] = arguments;
+        const address = 'ipc://localhost/' + encodeURIComponent('plugin:path|join');
+        const ids = { [callbackHeader]: '1', [errorHeader]: '2', [keyHeader]: 'x' };
+        const cases = {
+          get: [address, { method: 'GET' }],
+          noKey: [address, { method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json', [callbackHeader]: '1', [errorHeader]: '2' } }],
+          badContentType: [address, { method: 'POST', body: '{}', headers: { 'Content-Type': 'not a type' } }],
+          otherContentType: [address, { method: 'POST', body: '<x/>', headers: { ...ids, 'Content-Type': 'text/xml' } }],
+          badCallback: [address, { method: 'POST', body: '{}', headers: { ...ids, 'Content-Type': 'application/json', [callbackHeader]: '-1' } }],
+          badJson: [address, { method: 'POST', body: '{', headers: { ...ids, 'Content-Type': 'application/json' } }],
+        };
+        (async () => {
+          const answers = {};
+          for (const [name, [url, init]] of Object.entries(cases)) {
+            const response = await fetch(url, init);
+            answers[name] = [response.status, await response.text()];
+          }
+          done(answers);
+        })().catch((error) => done({ error: String(error) }));
+    """, key_header, callback_header, error_header)
+    assert results["get"] == [405, "only POST and OPTIONS are allowed"], results
+    assert results["noKey"] == [500, f"missing {key_header} header"], results
+    assert results["badContentType"] == [500, "unknown content type"], results
+    assert results["otherContentType"] == [500, "content type text/xml is not implemented"], results
+    assert results["badCallback"] == [500, f"{callback_header} header value must be a numeric string"], results
+    assert results["badJson"] == [500, "the request body is not valid JSON"], results
+
+
+@session_case
+def test_confirm_dialog_answers_the_users_choice(session):
+    session.start_invoke("yes", "plugin:dialog|confirm", {"message": "Delete the tour?", "title": "E2E confirm", "kind": "warning"})
+    answer_dialog("E2E confirm", "Return")
+    yes = session.answer_of("yes")
+    assert yes == {"ok": True}, yes
+    session.start_invoke("no", "plugin:dialog|confirm", {"message": "Delete the tour?", "title": "E2E confirm"})
+    answer_dialog("E2E confirm", "Escape")
+    assert session.answer_of("no") == {"ok": False}
+
+
+@session_case
+def test_save_dialog_grants_the_chosen_file_for_write_file(session):
+    downloads = os.path.join(session.environment["HOME"], "Downloads")
+    os.makedirs(downloads, exist_ok=True)
+    folder = session.invoke("plugin:path|resolve_directory", {"directory": 7})
+    assert folder == {"ok": downloads}, folder
+    target = os.path.join(downloads, "report.csv")
+    refused = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        window.{INTERNALS}.invoke('plugin:fs|write_file', new Uint8Array([65, 66]), {{ headers: {{ path: encodeURIComponent(arguments[0]) }} }})
+          .then((value) => done({{ ok: value }}), (error) => done({{ error }}));
+    """, target)
+    assert refused == {"error": f"forbidden path: {target}"}, refused
+    session.start_invoke("save", "plugin:dialog|save",
+                         {"options": {"defaultPath": target, "filters": [{"name": "CSV", "extensions": ["csv"]}]}})
+    answer_dialog("Save File", "Return")
+    assert session.answer_of("save") == {"ok": target}
+    written = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        window.{INTERNALS}.invoke('plugin:fs|write_file', new Uint8Array([97, 44, 98, 10]), {{ headers: {{ path: encodeURIComponent(arguments[0]) }} }})
+          .then((value) => done({{ ok: value }}), (error) => done({{ error }}));
+    """, target)
+    assert written == {"ok": None}, written
+    with open(target, "rb") as handle:
+        assert handle.read() == b"a,b\n"
+    read_back = session.invoke("plugin:fs|read_file", {"path": target})
+    assert read_back == {"ok": [97, 44, 98, 10]}, read_back
+
+
+@session_case
+def test_local_data_folder_and_credentials(session):
+    local = session.invoke("plugin:path|resolve_directory", {"directory": 15})["ok"]
+    attachments = session.invoke("plugin:path|join", {"paths": [local, "attachments"]})["ok"]
+    assert session.invoke("plugin:fs|mkdir", {"path": attachments, "options": {"recursive": True}}) == {"ok": None}
+    assert os.path.isdir(attachments)
+    assert session.invoke("plugin:credentials|set", {"service": "tourvane", "account": "session", "value": "token-1"}) == {"ok": None}
+    assert session.invoke("plugin:credentials|get", {"service": "tourvane", "account": "session"}) == {"ok": "token-1"}
+    assert session.invoke("plugin:credentials|delete", {"service": "tourvane", "account": "session"}) == {"ok": None}
+    assert session.invoke("plugin:credentials|get", {"service": "tourvane", "account": "session"}) == {"ok": None}
+    assert "token-1" not in session.stderr_text()
+    # Without a Secret Service in the test session the tokens stay in memory, with one warning.
+    assert session.stderr_text().count("[Credentials]") <= 1, session.stderr_text()
+
+
+@session_case
+def test_service_page_scripts_are_in_place(session):
+    facts = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const internals = window.{INTERNALS};
+        setTimeout(() => done({{
+          sep: internals.plugins.path.sep, delimiter: internals.plugins.path.delimiter,
+          permission: window.Notification.permission,
+          confirmIsAsync: window.confirm('x') instanceof Promise,
+          metadata: internals.metadata.currentWindow.label,
+          keyInGlobals: Object.getOwnPropertyNames(window).filter((name) => /invokeKey/i.test(name)),
+          invokeDescriptor: Object.getOwnPropertyDescriptor(internals, 'invoke').writable,
+        }}), 500);
+    """)
+    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tourvane$"], capture_output=True, timeout=10)
+    assert facts == {"sep": "/", "delimiter": ":", "permission": "granted", "confirmIsAsync": True, "metadata": "main",
+                     "keyInGlobals": [], "invokeDescriptor": False}, facts
+    # Assigning the permission from the page throws.
+    thrown = session.script("try { window.Notification.permission = 'denied'; arguments[0]('no error'); } catch (e) { arguments[0](e.message); }")
+    assert thrown == "Readonly property", thrown
+
+
+@session_case
+def test_after_a_failed_scheme_request_calls_go_through_posted_messages(session):
+    result = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const invoke = window.{INTERNALS}.invoke;
+        const realFetch = window.fetch;
+        let schemeRequests = 0;
+        window.fetch = (address, init) => {{
+          if (String(address).startsWith('ipc:')) {{ schemeRequests += 1; return Promise.reject(new TypeError('blocked')); }}
+          return realFetch(address, init);
+        }};
+        (async () => {{
+          const joined = await invoke('plugin:path|join', {{ paths: ['a', 'b'] }});
+          const loaded = await invoke('plugin:sql|load', {{ db: 'sqlite:posted.db' }});
+          const refused = await invoke('plugin:process|exit', {{ code: 1 }}).catch((error) => error);
+          done({{ joined, loaded, refused, schemeRequests }});
+        }})().catch((error) => done({{ error: String(error) }}));
+    """)
+    assert result == {"joined": "a/b", "loaded": "sqlite:posted.db", "refused": "Command plugin:process|exit not allowed by ACL",
+                      "schemeRequests": 1}, result
+    assert os.path.exists(os.path.join(session.config_folder(), "posted.db"))
+
+
+def processes_of_home(home):
+    """Process ids of the program running with this scratch HOME."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != os.path.realpath(e2e.BINARY):
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as handle:
+                if f"HOME={home}".encode() in handle.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+@session_case
+def test_restart_starts_the_program_again(session):
+    home = session.environment["HOME"]
+    before = processes_of_home(home)
+    assert len(before) == 1, before
+    try:
+        session.start_invoke("restart", "plugin:process|restart", {})
+    except Exception:
+        pass  # the page may go away before WebDriver hears back
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and session.stderr_text().count("[Window] created main") < 2:
+        time.sleep(0.2)
+    try:
+        assert session.stderr_text().count("[Window] created main") == 2, session.stderr_text()
+        after = processes_of_home(home)
+        assert after and before[0] not in after, (before, after)
+    finally:
+        for pid in processes_of_home(home):
+            if pid not in before:
+                os.kill(pid, 15)
+
+
+CASES = [
+    test_service_page_scripts_are_in_place,
+    test_sql_load_execute_select_on_a_real_database_file,
+    test_refusals_answer_their_texts,
+    test_a_wrong_invoke_key_gets_no_answer_and_one_line,
+    test_the_scheme_handler_refuses_malformed_requests_with_status_and_text,
+    test_confirm_dialog_answers_the_users_choice,
+    test_save_dialog_grants_the_chosen_file_for_write_file,
+    test_local_data_folder_and_credentials,
+    test_after_a_failed_scheme_request_calls_go_through_posted_messages,
+    test_restart_starts_the_program_again,
+]
+
+
+def main():
+    selected = [case for case in CASES if len(sys.argv) < 2 or any(name in case.__name__ for name in sys.argv[1:])]
+    suite = ET.Element("testsuite", name="shell-ipc-e2e")
+    failures = 0
+    for case in selected:
+        started = time.monotonic()
+        element = ET.SubElement(suite, "testcase", classname="shell.ipc-e2e", name=case.__name__)
+        try:
+            case()
+            outcome = "ok"
+        except Exception as error:  # every failure is reported, then the next case runs
+            failures += 1
+            outcome = "FAILED"
+            failure = ET.SubElement(element, "failure", message=str(error).splitlines()[0] if str(error) else type(error).__name__)
+            failure.text = traceback.format_exc()
+        element.set("time", f"{time.monotonic() - started:.3f}")
+        print(f"[ipc-e2e] {outcome}: {case.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+        if outcome != "ok":
+            print(element.find("failure").text, flush=True)
+    suite.set("tests", str(len(selected)))
+    suite.set("failures", str(failures))
+    suite.set("errors", "0")
+    os.makedirs(RESULTS_DIR, exist_ok=True)
+    ET.ElementTree(suite).write(os.path.join(RESULTS_DIR, "shell-ipc-e2e.xml"), encoding="utf-8", xml_declaration=True)
+    print(f"[ipc-e2e] {len(selected) - failures} passed, {failures} failed", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
