@@ -1,16 +1,15 @@
 // The one client object every page imports. Importing it wires the store to the backend client (table port,
 // reachability, session) and hands sign-in the store's hooks, once.
-import { auth, configureAuth, restoreSessionFromCachedTokens } from '../backend/auth';
+import { auth, restoreSessionFromCachedTokens } from '../backend/auth';
 import { ensureValidSession, functions, supabase } from '../backend/client';
 import { applyForcedOfflineAtStart, deviceReportsOnline } from '../backend/forceOffline';
 import { canReachNetwork } from '../backend/reachability';
 import { configureStoreBackend } from './backendPorts';
-import { clearHydrationState, entities, forceFullSync } from './entities';
+import { entities, forceFullSync } from './entities';
 import { dbReady, verifyOfflineCredentialsTable } from './offlineDb';
 import { createSupabaseRemote } from './remoteSupabase';
-import { configureSyncEngine, onInitialSyncProgress, startBackgroundSync } from './sync/engine';
-import { runFullSync } from './sync/fullSync';
-import { markInitialSyncComplete } from './sync/pull';
+import { configureSyncEngine, isSyncInProgress, onInitialSyncProgress, startBackgroundSync, waitForSync } from './sync/engine';
+import { wireFullSync } from './syncWiring';
 
 applyForcedOfflineAtStart();
 
@@ -21,14 +20,7 @@ configureStoreBackend({
   isOnline: deviceReportsOnline,
 });
 
-configureAuth({
-  startFullSync: runFullSync,
-  markInitialSyncComplete: () => {
-    markInitialSyncComplete().catch((error: unknown) => console.warn('[SyncEngine] Could not mark the initial sync:', error));
-  },
-  onLocalTablesCleared: clearHydrationState,
-});
-
+wireFullSync();
 configureSyncEngine({ restoreCachedSession: restoreSessionFromCachedTokens });
 void startBackgroundSync(30000);
 
@@ -46,6 +38,6 @@ export const appClient = {
 
 export type AppClient = typeof appClient;
 
-// For pages: the reachability test, the backend client and the first synchronisation's progress.
-export { canReachNetwork, onInitialSyncProgress, supabase };
+// For pages: the reachability test, the backend client and the full synchronisation's state.
+export { canReachNetwork, isSyncInProgress, onInitialSyncProgress, supabase, waitForSync };
 export default appClient;

@@ -18,6 +18,8 @@ export interface RemoteQuery {
   /** field → values (IN). */
   within?: Record<string, unknown[]>;
   greaterThan?: { field: string; value: string };
+  /** field → text the field must equal, ignoring case (the backend's ILIKE with the pattern's wildcards escaped). */
+  equalsIgnoringCase?: Record<string, string>;
   order?: { field: string; ascending: boolean };
   limit?: number;
   /** Inclusive row range, as the backend's paging. */
@@ -51,6 +53,14 @@ export interface RemoteTables {
   /** Opens the table's change channel; answers the channel, which the caller unsubscribes. */
   subscribe(table: string, onChange: (change: RealtimeChange) => void): unknown;
   currentUserId(): Promise<string | null>;
+}
+
+/**
+ * An ILIKE pattern that matches `text` alone: LIKE's own wildcards are escaped. The backend also reads "*" as
+ * "%" and offers no escape for it, so callers that need an exact match check the answered rows once more.
+ */
+export function exactLikePattern(text: string): string {
+  return text.replace(/[\\%_]/g, (character) => '\\' + character);
 }
 
 /** A backend error as something a caller can throw and test: the message plus the backend's code. */

@@ -1,6 +1,6 @@
 // The store's backend port over the one backend client (REST tables, realtime, auth).
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { asRemoteError, type RemoteAnswer, type RemoteQuery, type RemoteTables, type Row } from './remote';
+import { asRemoteError, exactLikePattern, type RemoteAnswer, type RemoteQuery, type RemoteTables, type Row } from './remote';
 
 type Answer = { data: unknown; error: unknown; status?: number };
 
@@ -26,6 +26,9 @@ export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
           request = value === null || value === undefined ? request.is(field, null) : request.eq(field, value);
         }
         for (const [field, values] of Object.entries(query.within ?? {})) request = request.in(field, values);
+        for (const [field, text] of Object.entries(query.equalsIgnoringCase ?? {})) {
+          request = request.ilike(field, exactLikePattern(text));
+        }
         if (query.greaterThan) request = request.gt(query.greaterThan.field, query.greaterThan.value);
         if (query.order) request = request.order(query.order.field, { ascending: query.order.ascending });
         if (query.range) request = request.range(query.range[0], query.range[1]);

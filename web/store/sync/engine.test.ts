@@ -11,7 +11,7 @@ describe('the engine surface', () => {
       [
         'getSyncStatus', 'getSyncQueueItems', 'getFailedItems', 'clearSyncQueue', 'retryFailedItems', 'deleteFailedItems',
         'clearOrphanedItems', 'processQueue', 'pullSync', 'hydrateTable', 'syncAllUserData', 'hasCompletedInitialSync',
-        'onInitialSyncProgress', 'syncPermissionData',
+        'onInitialSyncProgress', 'syncPermissionData', 'isSyncInProgress', 'waitForSync',
       ].sort(),
     );
   });

@@ -43,6 +43,16 @@ async function syncPermissionData(): Promise<{ success: string[]; failed: string
   return { success: [], failed: [] };
 }
 
+/** Whether a full synchronisation is running. */
+export function isSyncInProgress(): boolean {
+  return syncHooks().isSyncInProgress();
+}
+
+/** Waits for a running full synchronisation, at most `timeoutMs` (5000 by default); never throws. */
+export function waitForSync(timeoutMs = 5000): Promise<void> {
+  return syncHooks().waitForSync(timeoutMs);
+}
+
 /** The debug object's operations (also what the synchronisation screens call). */
 export const syncEngineDebug = {
   getSyncStatus,
@@ -54,6 +64,8 @@ export const syncEngineDebug = {
   hasCompletedInitialSync,
   onInitialSyncProgress,
   syncPermissionData,
+  isSyncInProgress,
+  waitForSync,
 };
 
 declare global {

@@ -31,6 +31,14 @@ export interface SyncEngineHooks {
   onInitialSyncProgress: ((listener: (progress: InitialSyncProgress) => void) => () => void) | null;
   /** Hydration of the permission tables (kept by the full-synchronisation module). */
   syncPermissionData: (() => Promise<{ success: string[]; failed: string[] }>) | null;
+  /** Whether a full synchronisation is running (kept by the full-synchronisation module). */
+  isSyncInProgress: () => boolean;
+  /** Waits for a running full synchronisation, at most `timeoutMs`; never throws. */
+  waitForSync: (timeoutMs?: number) => Promise<void>;
+  /** Keeps images for offline use (the image cache); handed the addresses the full synchronisation found. */
+  precacheImages: (urls: string[]) => Promise<unknown>;
+  /** The start-up snapshot of the core tables, taken after the first full synchronisation (none on the desktop). */
+  backupBootstrap: () => Promise<void>;
 }
 
 async function defaultStoreReady(): Promise<boolean> {
@@ -52,6 +60,10 @@ const defaults: SyncEngineHooks = {
   runFullSync,
   onInitialSyncProgress: null,
   syncPermissionData: null,
+  isSyncInProgress: () => false,
+  waitForSync: async () => undefined,
+  precacheImages: async () => undefined,
+  backupBootstrap: async () => undefined,
 };
 
 const hooks = settable(defaults);

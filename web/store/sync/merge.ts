@@ -3,6 +3,7 @@
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { pendingDeleteIds } from './queue';
+import { serializeWrite } from './serializeWrite';
 
 // Records deleted on this device during this page's life. A pull or background refresh that was already under
 // way when the delete happened still carries the old row; it must not write it back.
@@ -48,4 +49,13 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   );
   await adapter.bulkPut(table, accepted.map(asLocalRow));
   return accepted.length;
+}
+
+/**
+ * A bulk write of the full synchronisation: serialised with the others (one write lock on the desktop), with
+ * the pending test, so a local edit not yet accepted by the backend is never replaced by the server's copy.
+ * Answers how many rows were written (0 when the write failed; the failure is logged).
+ */
+export async function mergeSerialized(table: string, rows: Row[]): Promise<number> {
+  return (await serializeWrite(() => mergeWithPendingTest(table, rows))) ?? 0;
 }

@@ -71,6 +71,28 @@ describe('deletion reconciliation', () => {
     expect(await adapter.count('tours')).toBe(remaining);
   });
 
+  it('never takes an id list cut short by the read limit as complete', async () => {
+    const { pull, remote, adapter } = await setup();
+    await adapter.bulkPut('tours', ids(2, 'local'));
+    remote.seed('tours', ids(pull.RECONCILE_ID_LIMIT, 's'));
+    await pull.reconcileDeletions('tours');
+    expect(await adapter.count('tours')).toBe(2);
+    expect(remote.callsOf('select', 'tours')).toHaveLength(pull.RECONCILE_ID_LIMIT / 1000);
+  });
+
+  it('keeps a row that the user edits while the server ids are being read', async () => {
+    const { pull, remote, adapter } = await setup();
+    await adapter.bulkPut('tours', ids(4));
+    remote.seed('tours', ids(3));
+    const select = remote.select.bind(remote);
+    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
+      await adapter.put('tours', { id: 't3', name: 'Edited meanwhile', _pendingSync: true });
+      return select(table, query);
+    });
+    await pull.reconcileDeletions('tours');
+    expect(await adapter.get('tours', 't3')).toMatchObject({ name: 'Edited meanwhile' });
+  });
+
   it('never deletes a pending local row', async () => {
     const { pull, remote, adapter } = await setup();
     await adapter.bulkPut('tours', [...ids(9), { id: 'mine', _pendingSync: true }]);

@@ -4,8 +4,9 @@ import { errorText } from '../adapters/contract';
 import { storeBackend } from '../backendPorts';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
-import type { RemoteError } from '../remote';
+import { syncHooks } from './engineContext';
 import { mergeWithPendingTest } from './merge';
+import { isMissingTable, readPaged } from './remoteReads';
 
 /** Never pulled or hydrated: the backend has no such table to read. */
 export const NON_EXISTENT_TABLES: ReadonlySet<string> = new Set(['tour_module_links']);
@@ -17,33 +18,34 @@ export const DELETION_RECONCILE_TABLES: ReadonlySet<string> = new Set([
 ]);
 export const RECONCILE_ID_LIMIT = 50000;
 
-function isMissingTable(error: RemoteError): boolean {
-  return error.code === 'PGRST205' || error.message.includes('Could not find the table');
-}
-
 async function markPulled(table: string): Promise<void> {
   await (await activeAdapter()).setSyncMeta(table, { lastSyncedAt: nowIso(), syncVersion: 0 });
 }
 
-export async function hydrateTable(table: string): Promise<void> {
+/** Full pull of one table. Answers false when the backend refused the read; skips answer true. */
+export async function hydrateTable(table: string): Promise<boolean> {
   const backend = storeBackend();
-  if (!backend.isOnline() || !hasLocalTable(table)) return;
+  if (!backend.isOnline() || !hasLocalTable(table)) return true;
   if (NON_EXISTENT_TABLES.has(table)) {
     console.info('[SyncEngine] Skipping hydration for non-existent table: ' + table);
-    return;
+    return true;
   }
   if (ARTIST_SCOPED_TABLES.has(table)) {
     console.info('[SyncEngine] Skipping direct hydration for ' + table + ' - requires artist-based sync');
-    return;
+    return true;
   }
   const { data, error } = await backend.remote.select(table);
   if (error) {
-    if (isMissingTable(error)) console.warn('[SyncEngine] Table ' + table + ' does not exist in database, skipping');
-    else console.error('[SyncEngine] Hydration failed for ' + table + ':', error.message);
-    return;
+    if (isMissingTable(error)) {
+      console.warn('[SyncEngine] Table ' + table + ' does not exist in database, skipping');
+      return true;
+    }
+    console.error('[SyncEngine] Hydration failed for ' + table + ':', error.message);
+    return false;
   }
   await mergeWithPendingTest(table, data ?? []);
   await markPulled(table);
+  return true;
 }
 
 export async function pullSync(table: string): Promise<void> {
@@ -81,18 +83,24 @@ export async function pullSync(table: string): Promise<void> {
 
 /**
  * Removes local rows the backend no longer returns. Never wipes: an empty answer, or one that would remove
- * more than half of the local rows, is taken as an access problem rather than real deletions.
+ * more than half of the local rows, is taken as an access problem rather than real deletions. The local rows
+ * are read before the backend's ids, so a row a concurrent pull brings in meanwhile is never a candidate, and
+ * an id list cut short by the read limit is never taken as complete.
  */
 export async function reconcileDeletions(table: string): Promise<void> {
-  const { data, error } = await storeBackend().remote.select(table, { columns: 'id', range: [0, RECONCILE_ID_LIMIT - 1] });
+  const adapter = await activeAdapter();
+  const local = await adapter.toArray(table);
+  if (local.length === 0) return;
+  const { rows, error } = await readPaged(table, { columns: 'id' }, RECONCILE_ID_LIMIT);
   if (error) {
     if (!isMissingTable(error)) console.warn('[SyncEngine] Skipping deletion reconcile for ' + table + ':', error.message);
     return;
   }
-  const adapter = await activeAdapter();
-  const local = await adapter.toArray(table);
-  if (local.length === 0) return;
-  const serverIds = new Set((data ?? []).map((row) => String(row.id)));
+  if (rows.length >= RECONCILE_ID_LIMIT) {
+    console.warn(`[SyncEngine] Deletion reconcile ${table}: the backend has ${RECONCILE_ID_LIMIT} rows or more; skipping`);
+    return;
+  }
+  const serverIds = new Set(rows.map((row) => String(row.id)));
   if (serverIds.size === 0) {
     console.warn(
       `[SyncEngine] Deletion reconcile ${table}: server returned 0 rows but local has ${local.length}; skipping to avoid wipe`,
@@ -108,8 +116,14 @@ export async function reconcileDeletions(table: string): Promise<void> {
     return;
   }
   if (candidates.length === 0) return;
-  await adapter.bulkDelete(table, candidates.map((row) => row.id));
-  console.info(`[SyncEngine] Deletion reconcile ${table}: removed ${candidates.length} orphan local rows`);
+  // A candidate edited here while the ids were read is pending now: its edit must survive.
+  const pendingNow = new Set(
+    (await adapter.toArray(table)).filter((row) => row._pendingSync === true).map((row) => String(row.id)),
+  );
+  const removed = candidates.filter((row) => !pendingNow.has(String(row.id))).map((row) => row.id);
+  if (removed.length === 0) return;
+  await adapter.bulkDelete(table, removed);
+  console.info(`[SyncEngine] Deletion reconcile ${table}: removed ${removed.length} orphan local rows`);
 }
 
 const INITIAL_SYNC_MARK = '_initial_sync';
@@ -119,7 +133,11 @@ export async function hasCompletedInitialSync(): Promise<boolean> {
   return Boolean(meta?.lastSyncedAt);
 }
 
+/** Notes that a first full synchronisation completed, then takes the start-up snapshot (not awaited). */
 export async function markInitialSyncComplete(): Promise<void> {
   await markPulled(INITIAL_SYNC_MARK);
+  syncHooks()
+    .backupBootstrap()
+    .catch((error: unknown) => console.warn('[SyncEngine] Bootstrap backup failed:', errorText(error)));
 }
 

@@ -27,6 +27,16 @@ export interface ScriptedFailure {
   hang?: boolean;
 }
 
+/** Timestamp columns compare as instants, as the backend's timestamptz does; everything else as text. */
+function isGreater(field: string, value: unknown, than: string): boolean {
+  if (value === null || value === undefined) return false;
+  if (field.endsWith('_at')) {
+    const [a, b] = [Date.parse(String(value)), Date.parse(than)];
+    if (!Number.isNaN(a) && !Number.isNaN(b)) return a > b;
+  }
+  return String(value) > than;
+}
+
 const ok = <T>(data: T): RemoteAnswer<T> => ({ data, error: null });
 
 export class FakeRemote implements RemoteTables {
@@ -134,9 +144,12 @@ export class FakeRemote implements RemoteTables {
       ),
     );
     for (const [field, values] of Object.entries(query.within ?? {})) rows = rows.filter((row) => values.includes(row[field]));
+    for (const [field, text] of Object.entries(query.equalsIgnoringCase ?? {})) {
+      rows = rows.filter((row) => typeof row[field] === 'string' && (row[field] as string).toLowerCase() === text.toLowerCase());
+    }
     if (query.greaterThan) {
       const { field, value } = query.greaterThan;
-      rows = rows.filter((row) => String(row[field] ?? '') > value);
+      rows = rows.filter((row) => isGreater(field, row[field], value));
     }
     if (query.order) {
       const { field, ascending } = query.order;

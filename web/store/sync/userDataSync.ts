@@ -1,0 +1,294 @@
+// The full synchronisation of everything a user can see: the profile, the user's artists and their crew,
+// riders and contacts, the artists' tours and every tour-scoped table, the show dates' day sheets and guest
+// lists, advancing, and finally the images pages show offline. It runs after sign-in, after reconnection and
+// on demand; at most one runs at a time and callers arriving meanwhile share its answer.
+import { errorText } from '../adapters/contract';
+import { storeBackend } from '../backendPorts';
+import type { Row } from '../remote';
+import { discoverArtists } from './artistDiscovery';
+import { syncHooks } from './engineContext';
+import { completeInitialSyncStep, updateInitialSyncProgress } from './initialSyncProgress';
+import { mergeSerialized } from './merge';
+import { collectImageUrls } from './imageUrls';
+import { hydrateTable } from './pull';
+import { IDS_PER_REQUEST, readInBatches, readPaged, valuesOf } from './remoteReads';
+import { verifyLocalData } from './syncVerification';
+
+export const SYNC_COMPLETE_EVENT = 'syncComplete';
+export const NETWORK_LOST = 'Network lost during sync';
+
+/** Read by artist, never by table (crew by artist name, the others by artist id). */
+const ARTIST_TABLES: Array<[table: string, label: string, field: 'artist_name' | 'artist_id']> = [
+  ['crew_members', 'Crew members', 'artist_name'],
+  ['rider_packs', 'Rider packs', 'artist_id'],
+  ['artist_contacts', 'Artist contacts', 'artist_id'],
+];
+
+/** Read by `tour_id`, in this order. */
+export const TOUR_TABLES: Array<[table: string, label: string]> = [
+  ['tour_dates', 'Tour dates'],
+  ['expenses', 'Expenses'],
+  ['income', 'Income'],
+  ['budgets', 'Budgets'],
+  ['budget_items', 'Budget items'],
+  ['budget_allocations', 'Budget allocations'],
+  ['salary_line_items', 'Salaries'],
+  ['accommodation_line_items', 'Accommodation costs'],
+  ['bus_expense_items', 'Bus expenses'],
+  ['manual_actuals', 'Manual actuals'],
+  ['actual_adjustments', 'Actual adjustments'],
+  ['cash_entries', 'Cash entries'],
+  ['travel_plans', 'Travel plans'],
+  ['advance_contact_groups', 'Advance contacts'],
+  ['advance_requests', 'Advance requests'],
+  ['tour_members', 'Tour members'],
+  ['custom_budget_categories', 'Custom budget categories'],
+];
+
+/** Day-sheet tables, also read by `tour_id`. */
+export const DAY_SHEET_TABLES: Array<[table: string, label: string]> = [
+  ['tourvane_venue_details', 'Venue details'],
+  ['tourvane_travel_info', 'Travel info'],
+  ['tourvane_schedule_items', 'Schedules'],
+  ['tourvane_contacts', 'Venue contacts'],
+  ['tourvane_attachments', 'Attachments'],
+  ['tourvane_notes', 'Notes'],
+  ['accommodations', 'Accommodations'],
+];
+
+/** Read by `rider_pack_id`. */
+export const RIDER_TABLES: Array<[table: string, label: string]> = [
+  ['rider_stage_plots', 'Stage plots'],
+  ['rider_channels', 'Channel lists'],
+  ['rider_hospitality', 'Hospitality riders'],
+  ['rider_backline', 'Backline'],
+  ['rider_attachments', 'Rider attachments'],
+];
+
+/** Every counted step: the tables above, the guest lists, and advance responses, form templates and images. */
+export const FULL_SYNC_STEPS =
+  ARTIST_TABLES.length + TOUR_TABLES.length + 1 + DAY_SHEET_TABLES.length + RIDER_TABLES.length + 3;
+
+interface Run {
+  userId: string;
+  result: Promise<boolean>;
+}
+
+let running: Run | null = null;
+
+const online = () => storeBackend().isOnline();
+
+export function isSyncInProgress(): boolean {
+  return running !== null;
+}
+
+function fireSyncComplete(detail: Record<string, unknown>): void {
+  if (typeof window !== 'undefined') window.dispatchEvent(new CustomEvent(SYNC_COMPLETE_EVENT, { detail }));
+}
+
+/** The full synchronisation for `userId`: true on success, false otherwise; never throws. */
+export async function syncAllUserData(userId: string): Promise<boolean> {
+  if (!online()) {
+    console.warn('[SyncEngine] Cannot sync - offline');
+    return false;
+  }
+  while (running) {
+    const current = running;
+    // A run for another account (a sign-in while the previous user's run was still going) answers nothing
+    // about this user: wait for it to end, then run our own.
+    if (current.userId !== userId) {
+      await current.result;
+      continue;
+    }
+    console.info('[SyncEngine] Sync already in progress, waiting for it to complete...');
+    if (await current.result) return true;
+    console.info('[SyncEngine] Previous sync failed, continuing with new sync...');
+  }
+  const run: Run = { userId, result: runOnce(userId) };
+  running = run;
+  try {
+    return await run.result;
+  } finally {
+    if (running === run) running = null;
+  }
+}
+
+/** Waits for a running full synchronisation, at most `timeoutMs`; never throws. */
+export async function waitForSync(timeoutMs = 5000): Promise<void> {
+  const current = running;
+  if (!current) return;
+  console.info('[SyncEngine] Waiting for in-progress sync to complete...');
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timedOut = new Promise<'timeout'>((resolve) => {
+    timer = setTimeout(() => resolve('timeout'), timeoutMs);
+  });
+  try {
+    const outcome = await Promise.race([current.result, timedOut]);
+    if (outcome === 'timeout') console.warn('[SyncEngine] Sync wait timed out after', timeoutMs, 'ms - proceeding anyway');
+    else if (!outcome) console.warn('[SyncEngine] The sync waited for failed');
+  } catch (error) {
+    console.warn('[SyncEngine] The sync waited for failed:', errorText(error));
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+function requireNetwork(): void {
+  if (!online()) throw new Error(NETWORK_LOST);
+}
+
+function step(current: string): void {
+  updateInitialSyncProgress({ current });
+}
+
+/** Rows of `table` whose `field` is among `values`, paged; a failure is logged and answers what was read. */
+async function readWithin(table: string, field: string, values: unknown[]): Promise<Row[]> {
+  const { rows, error } = await readPaged(table, { within: { [field]: values } });
+  if (error) console.warn('[SyncEngine] Failed to sync ' + table + ':', error.message);
+  return rows;
+}
+
+async function syncProfile(userId: string): Promise<Row | null> {
+  try {
+    const { data, error } = await storeBackend().remote.single('profiles', userId);
+    if (error) throw new Error(error.message);
+    if (data) await mergeSerialized('profiles', [data]);
+    return data;
+  } catch (error) {
+    console.warn('[SyncEngine] Profile sync failed:', errorText(error));
+    return null;
+  }
+}
+
+async function artistNames(artistIds: string[]): Promise<string[]> {
+  const { rows, error } = await readPaged('artists', { columns: 'id,name', within: { id: artistIds } });
+  if (error) throw new Error(error.message);
+  return valuesOf(rows, 'name');
+}
+
+async function syncArtistTables(artistIds: string[]): Promise<void> {
+  for (const [table, label, field] of ARTIST_TABLES) {
+    step('Syncing ' + label + '...');
+    try {
+      const keys = field === 'artist_name' ? await artistNames(artistIds) : artistIds;
+      await mergeSerialized(table, await readWithin(table, field, keys));
+    } catch (error) {
+      console.warn('[SyncEngine] Failed to sync ' + table + ':', errorText(error));
+    }
+    completeInitialSyncStep();
+  }
+}
+
+async function syncTours(artistIds: string[]): Promise<string[]> {
+  try {
+    const { rows, error } = await readPaged('tours', { within: { artist_name: await artistNames(artistIds) } });
+    if (error) throw new Error(error.message);
+    await mergeSerialized('tours', rows);
+    return valuesOf(rows, 'id');
+  } catch (error) {
+    console.warn('[SyncEngine] Failed to sync tours:', errorText(error));
+    return [];
+  }
+}
+
+async function syncTourScoped(tables: Array<[string, string]>, tourIds: string[], checkNetwork: boolean): Promise<void> {
+  for (const [table, label] of tables) {
+    if (checkNetwork) requireNetwork();
+    step('Syncing ' + label + '...');
+    await mergeSerialized(table, await readWithin(table, 'tour_id', tourIds));
+    completeInitialSyncStep();
+  }
+}
+
+async function syncBudgetNotes(tourIds: string[]): Promise<void> {
+  const { rows, error } = await readPaged('budget_notes', { within: { tour_id: tourIds } });
+  if (error?.message.includes('does not exist')) {
+    console.warn('[SyncEngine] budget_notes sync skipped - run migration 20260205_fix_budget_notes_schema.sql');
+    return;
+  }
+  if (error) console.warn('[SyncEngine] Failed to sync budget_notes:', error.message);
+  await mergeSerialized('budget_notes', rows);
+}
+
+async function syncRiders(artistIds: string[]): Promise<void> {
+  const packIds = valuesOf(await readWithin('rider_packs', 'artist_id', artistIds), 'id');
+  for (const [table, label] of RIDER_TABLES) {
+    step('Syncing ' + label + '...');
+    await mergeSerialized(table, await readWithin(table, 'rider_pack_id', packIds));
+    completeInitialSyncStep();
+  }
+}
+
+async function syncAdvanceResponses(tourIds: string[]): Promise<void> {
+  step('Syncing advance responses...');
+  const { rows: requests } = await readPaged('advance_requests', { columns: 'id', within: { tour_id: tourIds } });
+  await mergeSerialized('advance_responses', await readWithin('advance_responses', 'advance_request_id', valuesOf(requests, 'id')));
+  completeInitialSyncStep();
+}
+
+async function precacheImages(): Promise<void> {
+  step('Caching images for offline...');
+  try {
+    await syncHooks().precacheImages(await collectImageUrls());
+  } catch (error) {
+    console.warn('[SyncEngine] Image precache failed:', errorText(error));
+  }
+  completeInitialSyncStep();
+}
+
+async function runOnce(userId: string): Promise<boolean> {
+  updateInitialSyncProgress({ total: 0, completed: 0, current: 'Starting...', inProgress: true });
+  try {
+    await syncHooks().storeReady();
+
+    requireNetwork();
+    step('Syncing profile...');
+    const profile = await syncProfile(userId);
+
+    requireNetwork();
+    step('Finding your artists...');
+    const artistIds = await discoverArtists(userId, profile);
+
+    // The artist-scoped tables count towards the total set just below, so the bar ends full.
+    updateInitialSyncProgress({ total: FULL_SYNC_STEPS });
+    await syncArtistTables(artistIds);
+
+    step('Finding your tours...');
+    const tourIds = await syncTours(artistIds);
+
+    await syncTourScoped(TOUR_TABLES, tourIds, true);
+
+    requireNetwork();
+    step('Syncing budget notes...');
+    await syncBudgetNotes(tourIds);
+
+    const { rows: showDates } = await readPaged('tour_dates', { columns: 'id', within: { tour_id: tourIds } });
+    requireNetwork();
+    step('Syncing Guest lists...');
+    const guests = await readInBatches('guest_list_entries', 'tour_date_id', valuesOf(showDates, 'id'), IDS_PER_REQUEST);
+    await mergeSerialized('guest_list_entries', guests);
+    completeInitialSyncStep();
+
+    await syncTourScoped(DAY_SHEET_TABLES, tourIds, false);
+    await syncRiders(artistIds);
+    await syncAdvanceResponses(tourIds);
+
+    step('Syncing form templates...');
+    await hydrateTable('advance_form_templates');
+    completeInitialSyncStep();
+
+    await precacheImages();
+    updateInitialSyncProgress({ current: 'Sync complete!', inProgress: false });
+
+    await verifyLocalData({ artistIds, tourIds });
+    console.info('[SyncEngine] Full data sync completed successfully');
+    fireSyncComplete({ success: true, userId });
+    return true;
+  } catch (error) {
+    const message = errorText(error);
+    console.error('[SyncEngine] Full sync failed:', message);
+    updateInitialSyncProgress({ current: 'Sync failed: ' + message, inProgress: false });
+    fireSyncComplete({ success: false, error: message });
+    return false;
+  }
+}

@@ -1,0 +1,24 @@
+// Hands the full synchronisation to the parts that start it without importing it: the `forceFullSync` slot of
+// the entity interface, the engine's hooks (progress, permission data, the debug object) and sign-in.
+import { configureAuth } from '../backend/auth';
+import { clearHydrationState } from './hydration';
+import { configureSyncEngine } from './sync/engine';
+import { registerFullSync } from './sync/fullSync';
+import { onInitialSyncProgress } from './sync/initialSyncProgress';
+import { syncPermissionData } from './sync/permissionData';
+import { markInitialSyncComplete } from './sync/pull';
+import { isSyncInProgress, syncAllUserData, waitForSync } from './sync/userDataSync';
+
+export function wireFullSync(): void {
+  registerFullSync(syncAllUserData);
+  configureSyncEngine({ onInitialSyncProgress, syncPermissionData, isSyncInProgress, waitForSync });
+  configureAuth({
+    startFullSync: syncAllUserData,
+    markInitialSyncComplete: () => {
+      markInitialSyncComplete().catch((error: unknown) =>
+        console.warn('[SyncEngine] Could not mark the initial sync:', error instanceof Error ? error.message : String(error)),
+      );
+    },
+    onLocalTablesCleared: clearHydrationState,
+  });
+}
