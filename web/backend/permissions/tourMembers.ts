@@ -1,0 +1,69 @@
+// Tour members: who belongs to a tour and with which role.
+import { invalidatePermissionCache } from './caches';
+import { online, permissionDeps } from './dependencies';
+import { firstRow, storeThenBackend } from './fallback';
+import { newId } from './ids';
+import type { Row } from './types';
+
+// The local copy keeps updated_at so a later edit is based on the server's version.
+const TOUR_MEMBER_COLUMNS = 'id, tour_id, user_id, tour_role, invited_email, created_at, updated_at';
+
+export async function getTourMembers(tourId: string): Promise<Row[]> {
+  const deps = permissionDeps();
+  try {
+    const local = await deps.entities.TourMember.filter({ tour_id: tourId });
+    if (local.length > 0) return local;
+  } catch (error) {
+    console.warn('[Permissions] Local tour members could not be read:', error);
+  }
+  if (!online()) return [];
+  const { data, error } = await deps.backend.select('tour_members', TOUR_MEMBER_COLUMNS, { eq: { tour_id: tourId } });
+  if (error) {
+    console.error('getTourMembers error:', error);
+    return [];
+  }
+  const rows = (data ?? []).map((row) => ({ ...row, tour_id: tourId }));
+  await deps.local.remember('tour_members', rows).catch((failure: unknown) => console.warn('[Permissions] Could not keep tour members locally:', failure));
+  return rows;
+}
+
+async function localMemberRow(tourId: string, userId: string): Promise<Row> {
+  const row = (await permissionDeps().entities.TourMember.filter({ tour_id: tourId, user_id: userId }))[0];
+  if (!row) throw new Error('No local tour member row');
+  return row;
+}
+
+export async function assignUserToTour(tourId: string, userId: string, role = 'viewer'): Promise<void> {
+  const deps = permissionDeps();
+  await storeThenBackend(
+    () => deps.entities.TourMember.create({ tour_id: tourId, user_id: userId, tour_role: role }),
+    'Assigning users requires internet connection',
+    async () => {
+      // An existing membership keeps its id; the conflict keys then only change its role.
+      const existing = await firstRow(deps.backend.select('tour_members', 'id', { eq: { tour_id: tourId, user_id: userId } }, 1));
+      return deps.backend.upsert('tour_members', { id: existing?.id ?? newId(), tour_id: tourId, user_id: userId, tour_role: role }, 'tour_id,user_id');
+    },
+  );
+  invalidatePermissionCache();
+}
+
+export async function removeUserFromTour(tourId: string, userId: string): Promise<void> {
+  const deps = permissionDeps();
+  await storeThenBackend(
+    async () => deps.entities.TourMember.delete(String((await localMemberRow(tourId, userId)).id)),
+    'Removing users requires internet connection',
+    () => deps.backend.remove('tour_members', { eq: { tour_id: tourId, user_id: userId } }),
+  );
+  invalidatePermissionCache();
+}
+
+export async function updateTourMemberRole(tourId: string, userId: string, role: string): Promise<void> {
+  const deps = permissionDeps();
+  await storeThenBackend(
+    async () => deps.entities.TourMember.update(String((await localMemberRow(tourId, userId)).id), { tour_role: role }),
+    'Updating roles requires internet connection',
+    () => deps.backend.update('tour_members', { tour_role: role }, { eq: { tour_id: tourId, user_id: userId } }),
+  );
+  invalidatePermissionCache();
+}
+
