@@ -1,0 +1,86 @@
+// Texts of the floating synchronisation badge: its label, the first-synchronisation progress, the details
+// report and the answers of its maintenance buttons.
+import type { SyncQueueEntry } from '../adapters/contract';
+import type { InitialSyncProgress } from '../sync/engine';
+import { pluralS } from './plural';
+
+export function progressLine(progress: InitialSyncProgress): string {
+  const percent = progress.total > 0 ? Math.round((progress.completed / progress.total) * 100) : 0;
+  return 'Preparing offline data... ' + percent + '%';
+}
+
+export interface BadgeInputs {
+  isOnline: boolean;
+  syncing: boolean;
+  pending: number;
+  failed: number;
+}
+
+/** The badge's label, or null when it stays hidden (nothing failed). */
+export function badgeLabel({ isOnline, syncing, pending, failed }: BadgeInputs): string | null {
+  if (failed <= 0) return null;
+  const changes = (n: number) => n + ' change' + pluralS(n);
+  if (!isOnline) return 'Offline' + (pending > 0 ? ' — ' + changes(pending) + ' pending' : '');
+  if (syncing && pending > 0) return 'Syncing ' + changes(pending) + '...';
+  return failed + ' failed to sync — click for options';
+}
+
+export const BADGE_TOOLTIPS = {
+  details: 'View details + copy diagnostic to clipboard',
+  resolve: 'Resolve conflicts (Keep Mine / Keep Server per record)',
+  retry: 'Retry failed items',
+  clearOrphaned: 'Clear orphaned items (deleted references)',
+  clearAll: 'Clear all pending',
+} as const;
+
+export interface DetailsInputs {
+  entries: SyncQueueEntry[];
+  copied: boolean;
+  supportEmail: string;
+  conflictRecords: number;
+}
+
+/** The details report, line by line; with conflict records it ends in the question whether to settle them. */
+export function detailsText({ entries, copied, supportEmail, conflictRecords }: DetailsInputs): string {
+  const of = (status: SyncQueueEntry['status']) => entries.filter((entry) => entry.status === status);
+  const failed = of('failed');
+  const lines = [
+    'Sync Queue Status:',
+    '',
+    '✓ Pending: ' + of('pending').length,
+    '✗ Failed: ' + failed.length,
+    '⚠ Conflicts: ' + of('conflicted').length,
+    '',
+    'Failed items:',
+    ...(failed.length > 0
+      ? failed.map((entry) => '• ' + entry.tableName + ' (' + entry.operation + '): ' + (entry.lastError || 'Unknown error'))
+      : ['No failures']),
+    '',
+    copied
+      ? '📋 Full diagnostic COPIED to clipboard — paste it to ' + supportEmail + '.'
+      : '(Could not copy diagnostic — full details are logged to browser console.)',
+  ];
+  if (conflictRecords > 0) {
+    lines.push('', 'Resolve ' + conflictRecords + ' conflict' + pluralS(conflictRecords) + ' now?');
+  }
+  return lines.join('\n');
+}
+
+export function staleConflictsMessage(resetEntries: number): string {
+  if (resetEntries > 0) {
+    return (
+      'Cleared ' + resetEntries + ' stuck queue entr' + (resetEntries === 1 ? 'y' : 'ies') + " — they'll re-sync automatically. Counter refreshed."
+    );
+  }
+  return 'No conflicts left to resolve — the counter was out of date and has been refreshed.';
+}
+
+export const CLEAR_ALL_SYNC_STATE_QUESTION =
+  'If the counter keeps growing after this, tap OK to clear ALL sync state (queue + conflicts). This is safe — any unsynced edits still live on the server; local records are untouched.';
+export const SYNC_STATE_CLEARED = 'Sync state cleared. The counter will stay at 0 until the next edit.';
+export const SYNC_STATE_CLEAR_FAILED = 'Could not clear sync state — see console. Restart the app if the counter keeps climbing.';
+export const DISCARD_ALL_QUESTION = 'This will discard all pending changes. Are you sure?';
+
+export function orphansClearedMessage(count: number): string {
+  return count > 0 ? 'Cleared ' + count + ' orphaned items (references to deleted records).' : 'No orphaned items found.';
+}
