@@ -6,6 +6,7 @@ import { applyForcedOfflineAtStart, deviceReportsOnline } from '../backend/force
 import { canReachNetwork } from '../backend/reachability';
 import { configureStoreBackend } from './backendPorts';
 import { entities, forceFullSync } from './entities';
+import { fileUploadQueue } from './files/fileUploadQueue';
 import { dbReady, verifyOfflineCredentialsTable } from './offlineDb';
 import { createSupabaseRemote } from './remoteSupabase';
 import { configureSyncEngine, isSyncInProgress, onInitialSyncProgress, startBackgroundSync, waitForSync } from './sync/engine';
@@ -34,6 +35,7 @@ export const appClient = {
   auth,
   functions,
   forceFullSync,
+  fileUploadQueue,
 };
 
 export type AppClient = typeof appClient;

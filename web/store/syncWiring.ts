@@ -1,6 +1,8 @@
 // Hands the full synchronisation to the parts that start it without importing it: the `forceFullSync` slot of
-// the entity interface, the engine's hooks (progress, permission data, the debug object) and sign-in.
+// the entity interface, the engine's hooks (progress, permission data, the debug object, file uploads, image precache) and sign-in.
 import { configureAuth } from '../backend/auth';
+import { fileUploadQueue } from './files/fileUploadQueue';
+import { precacheImages } from './files/imageCache';
 import { clearHydrationState } from './hydration';
 import { configureSyncEngine } from './sync/engine';
 import { registerFullSync } from './sync/fullSync';
@@ -12,6 +14,7 @@ import { isSyncInProgress, syncAllUserData, waitForSync } from './sync/userDataS
 export function wireFullSync(): void {
   registerFullSync(syncAllUserData);
   configureSyncEngine({ onInitialSyncProgress, syncPermissionData, isSyncInProgress, waitForSync });
+  configureSyncEngine({ processFileUploadQueue: fileUploadQueue.processQueue, precacheImages });
   configureAuth({
     startFullSync: syncAllUserData,
     markInitialSyncComplete: () => {

@@ -66,7 +66,7 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
         {current && (
           <AlertDialogContent>
             <AlertDialogTitle>{current.question.title}</AlertDialogTitle>
-            <AlertDialogDescription>{current.question.message}</AlertDialogDescription>
+            <AlertDialogDescription className="whitespace-pre-line">{current.question.message}</AlertDialogDescription>
             <div className="flex flex-col-reverse gap-2 sm:flex-row sm:justify-end">
               <AlertDialogCancel asChild>
                 <Button variant="outline" onClick={() => settle(false)}>

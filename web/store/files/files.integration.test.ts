@@ -1,0 +1,97 @@
+// The upload queue and the image cache against the running local backend (real server, PostgreSQL and file
+// storage), through the shared client object, the real backend client and the browser store.
+import Dexie from 'dexie';
+import { describe, expect, it, vi } from 'vitest';
+import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
+import { FORCE_OFFLINE_KEY } from '../../backend/forceOffline';
+
+type AppClientModule = typeof import('../appClient');
+type QueueModule = typeof import('./fileUploadQueue');
+type ImageCacheModule = typeof import('./imageCache');
+
+let backend: LocalBackend;
+let app: AppClientModule;
+let uploads: QueueModule;
+let images: ImageCacheModule;
+let userId = '';
+const email = `files-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
+const password = 'Integration-pass-123';
+
+setUpOnceForEveryTest(async () => {
+  for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
+  backend = await useLocalBackend();
+  await Dexie.delete('tourvane');
+  window.localStorage.clear();
+  app = await import('../appClient');
+  uploads = await import('./fileUploadQueue');
+  images = await import('./imageCache');
+  await (await import('../offlineDb')).dbReady;
+  // The test page has no object addresses; the bytes behind them are checked through the cache instead.
+  (await import('./filesContext')).configureFileServices({ objectUrl: (blob) => `blob:test/${blob.size}` });
+  await createConfirmedAccount(backend, email, password);
+  const { data, error } = await app.supabase.auth.signInWithPassword({ email, password });
+  if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
+  userId = data.user.id;
+});
+
+async function whileOffline<T>(work: () => Promise<T>): Promise<T> {
+  window.localStorage.setItem(FORCE_OFFLINE_KEY, '1');
+  try {
+    return await work();
+  } finally {
+    window.localStorage.removeItem(FORCE_OFFLINE_KEY);
+  }
+}
+
+function pictureBytes(size: number): Uint8Array<ArrayBuffer> {
+  return Uint8Array.from({ length: size }, (_, index) => (index * 31) % 256);
+}
+
+describe('files against the local backend', () => {
+  it('uploads a file queued offline once online, into the uploads bucket, and writes its address into the record', async () => {
+    const { Artist, Tour, TourvaneAttachment } = app.appClient.entities;
+    const artist = await Artist.create({ name: `Band ${Date.now()}`, owner_email: email });
+    const tour = await Tour.create({ name: 'Upload Tour', artist_name: artist.name, artist_id: artist.id });
+    const attachment = await TourvaneAttachment.create({ tour_id: tour.id });
+    const bytes = pictureBytes(4096);
+
+    const localId = await whileOffline(async () => {
+      const id = await uploads.fileUploadQueue.queue(new File([bytes], 'Stage plot é.png', { type: 'image/png' }), 'tourvane_attachments', attachment.id, 'file_url');
+      await uploads.fileUploadQueue.processQueue();
+      return id;
+    });
+    expect(await uploads.fileUploadQueue.getPending()).toMatchObject([{ localId, status: 'pending', fileSize: 4096 }]);
+
+    await uploads.fileUploadQueue.processQueue();
+    expect(await uploads.fileUploadQueue.getPending()).toEqual([]);
+
+    const prefix = `${backend.url}/storage/v1/object/authenticated/uploads/`;
+    const stored = await TourvaneAttachment.get(attachment.id);
+    expect(stored?.file_url).toMatch(new RegExp(`^${prefix.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}receipts/\\d+-Stage_plot_e_\\.png$`));
+    const { data: serverRow } = await app.supabase.from('tourvane_attachments').select('file_url').eq('id', attachment.id).single();
+    expect(serverRow?.file_url).toBe(stored?.file_url);
+
+    const path = decodeURIComponent(String(stored?.file_url).slice(prefix.length));
+    const download = await app.supabase.storage.from('uploads').download(path);
+    expect(download.error).toBeNull();
+    expect(new Uint8Array(await download.data!.arrayBuffer())).toEqual(bytes);
+  });
+
+  it('serves an image fetched once online from the cache when offline', async () => {
+    const bytes = pictureBytes(1500);
+    const path = `${userId}/logo-${Date.now()}.png`;
+    const uploaded = await app.supabase.storage.from('attachments').upload(path, bytes, { contentType: 'image/png' });
+    expect(uploaded.error).toBeNull();
+    const address = `${backend.url}/storage/v1/object/public/attachments/${path}`;
+
+    expect(await images.fetchImageWithCache(address)).toBe('blob:test/1500');
+    await vi.waitFor(async () => expect(await images.isImageCached(address)).toBe(true));
+
+    const offlineAnswer = await whileOffline(() => images.fetchImageWithCache(address));
+    expect(offlineAnswer).toBe('blob:test/1500');
+    const cached = await images.getCachedImage(address);
+    expect(cached?.type).toBe('image/png');
+    expect(new Uint8Array(await cached!.arrayBuffer())).toEqual(bytes);
+    expect(await whileOffline(() => images.fetchImageWithCache(`${address}?missing`))).toBeNull();
+  });
+});

@@ -1,0 +1,12 @@
+// The synchronisation engine hands reconnections to the upload queue and found image addresses to the cache.
+import { expect, it } from 'vitest';
+import { syncHooks } from '../sync/engineContext';
+import { wireFullSync } from '../syncWiring';
+import { fileUploadQueue } from './fileUploadQueue';
+import { precacheImages } from './imageCache';
+
+it('wires the upload queue and the image precache into the engine', () => {
+  wireFullSync();
+  expect(syncHooks().processFileUploadQueue).toBe(fileUploadQueue.processQueue);
+  expect(syncHooks().precacheImages).toBe(precacheImages);
+});
