@@ -42,6 +42,7 @@ describe('submitLanding', () => {
     const auth = fakeAuth({ updateMe: vi.fn(async () => Promise.reject(new Error('offline'))) });
     const outcome = await submitLanding('signup', fields({ fullName: ' Alex Morgan ' }), true, auth);
     expect(outcome).toEqual({ kind: 'signedUp', message: 'Account created! Check your email to verify.' });
+    expect(auth.signUp).toHaveBeenCalledWith('crew@example.com', 'secret1', ' Alex Morgan ');
     expect(auth.updateMe).toHaveBeenCalledWith({ full_name: 'Alex Morgan' });
   });
 

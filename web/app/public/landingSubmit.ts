@@ -61,7 +61,7 @@ export async function submitLanding(
     if (mode === 'signup') {
       const problem = newPasswordProblem(fields.password, fields.confirmation);
       if (problem) return { kind: 'error', message: problem };
-      const answer = await auth.signUp(fields.email, fields.password);
+      const answer = await auth.signUp(fields.email, fields.password, fields.fullName);
       failWith(answer.error);
       if (answer.data?.user && fields.fullName.trim()) {
         await auth.updateMe({ full_name: fields.fullName.trim() }).catch(() => undefined);

@@ -20,7 +20,7 @@ export interface AuthAnswer extends ErrorAnswer {
 export interface AuthApi {
   isAuthenticated(): Promise<boolean>;
   signIn(email: string, password: string): Promise<AuthAnswer>;
-  signUp(email: string, password: string): Promise<AuthAnswer>;
+  signUp(email: string, password: string, fullName?: string): Promise<AuthAnswer>;
   resetPassword(email: string): Promise<ErrorAnswer>;
   updatePassword(password: string): Promise<ErrorAnswer>;
   updateMe(changes: Record<string, unknown>): Promise<unknown>;

@@ -492,8 +492,17 @@ async function unsentEditCount(): Promise<number> {
 // ---------------------------------------------------------------------------------------------
 // Account operations passed through to the backend
 
-function signUp(email: string, password: string) {
-  return supabase.auth.signUp({ email, password, options: { emailRedirectTo: settings.productSiteUrl + '/confirm' } });
+/**
+ * The full name travels with the sign-up as account metadata: the backend copies it into the new profile.
+ * A profile update right after sign-up cannot do that, as there is no session until the e-mail is confirmed.
+ */
+function signUp(email: string, password: string, fullName?: string) {
+  const name = fullName?.trim();
+  return supabase.auth.signUp({
+    email,
+    password,
+    options: { emailRedirectTo: settings.productSiteUrl + '/confirm', ...(name ? { data: { full_name: name } } : {}) },
+  });
 }
 
 function resetPassword(email: string) {
