@@ -55,8 +55,11 @@ add_custom_command(
   COMMENT "Resolving the capability tables"
   VERBATIM)
 
+include("${TOURVANE_ROOT}/src/registry/builtin/groups.cmake")
+
 # --- the parts without a window: gate, IPC types, SQL, file scope, signatures ------------------
 add_library(tourvane-native-core STATIC
+  ${TOURVANE_GROUP_CORE_SOURCES}
   "${TOURVANE_NATIVE_GENERATED}/CompiledCapabilityTables.cpp"
   "${TOURVANE_ROOT}/src/ipc/Z85.cpp"
   "${TOURVANE_ROOT}/src/ipc/Arguments.cpp"
@@ -90,7 +93,8 @@ set(TOURVANE_NATIVE_SERVICE_SOURCES
   "${TOURVANE_ROOT}/src/services/notification/NotificationService.cpp"
   "${TOURVANE_ROOT}/src/services/credentials/CredentialsService.cpp"
   "${TOURVANE_ROOT}/src/services/process/ProcessService.cpp"
-  "${TOURVANE_ROOT}/src/services/NativeServiceSet.cpp")
+  "${TOURVANE_ROOT}/src/services/NativeServiceSet.cpp"
+  ${TOURVANE_GROUP_DESKTOP_SOURCES})
 if(TARGET tourvane-shell)
   add_library(tourvane-native-services STATIC ${TOURVANE_NATIVE_SERVICE_SOURCES})
   target_link_libraries(tourvane-native-services PUBLIC tourvane-native-core tourvane-shell PkgConfig::NATIVE_DESKTOP)
@@ -116,13 +120,15 @@ if(BUILD_TESTING)
     "${TOURVANE_ROOT}/src/services/fs/FsServiceTest.cpp"
     "${TOURVANE_ROOT}/src/services/sql/SqlServiceTest.cpp"
     "${TOURVANE_ROOT}/src/services/updater/MinisignTest.cpp"
-    "${TOURVANE_ROOT}/src/services/updater/UpdaterServiceTest.cpp")
+    "${TOURVANE_ROOT}/src/services/updater/UpdaterServiceTest.cpp"
+    ${TOURVANE_GROUP_TEST_SOURCES})
   target_compile_definitions(tourvane-native-core-tests PRIVATE TOURVANE_ROOT_DIRECTORY="${TOURVANE_ROOT}")
   target_link_libraries(tourvane-native-core-tests PRIVATE tourvane-native-core GTest::gtest GTest::gtest_main)
   include(GoogleTest)
   gtest_discover_tests(tourvane-native-core-tests DISCOVERY_MODE PRE_TEST)
   if(TARGET tourvane-shell)
-    add_executable(tourvane-native-services-tests "${TOURVANE_ROOT}/src/services/opener/OpenerServiceTest.cpp")
+    add_executable(tourvane-native-services-tests "${TOURVANE_ROOT}/src/services/opener/OpenerServiceTest.cpp"
+      ${TOURVANE_GROUP_DESKTOP_TEST_SOURCES})
     target_link_libraries(tourvane-native-services-tests PRIVATE tourvane-native-services tourvane-shell tourvane-front-end GTest::gtest GTest::gtest_main)
     gtest_discover_tests(tourvane-native-services-tests DISCOVERY_MODE PRE_TEST)
   endif()

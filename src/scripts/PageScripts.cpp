@@ -1,5 +1,6 @@
 #include "scripts/PageScripts.h"
 
+#include "events/EventScripts.h"
 #include "ipc/CommandRouter.h"
 #include "ipc/IpcNames.h"
 
@@ -182,6 +183,8 @@ static constexpr char s_core_script[] = R"JS((function () {
     Object.defineProperty(window.__INTERNALS__, name, { value });
   }
   void osName;
+
+  __EVENT_PART__
 })();)JS";
 
 std::string build_ipc_script(std::string const& invoke_key_text) {
@@ -205,7 +208,8 @@ std::vector<std::string> build_page_scripts(PageLabels const& labels, std::strin
     metadata = replace_all(metadata, "__WINDOW_LABEL__", nlohmann::json(labels.window).dump());
     metadata = replace_all(metadata, "__WEBVIEW_LABEL__", nlohmann::json(labels.webview).dump());
     scripts.push_back(metadata);
-    scripts.push_back(replace_all(with_names(s_core_script), "__OS_NAME__", text_value(s_os_name)));
+    auto core = replace_all(with_names(s_core_script), "__OS_NAME__", text_value(s_os_name));
+    scripts.push_back(replace_all(core, "__EVENT_PART__", event_part_script()));
     // Service scripts come wrapped already (wrapped_service_script).
     for (auto const& script : service_scripts)
         scripts.push_back(script);

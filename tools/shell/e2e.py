@@ -17,9 +17,9 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 import urllib.request
-import xml.etree.ElementTree as ET
+
+import e2e_support
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = os.environ.get("TOURVANE_BINARY", os.path.join(ROOT, "build", "shell", "tourvane"))
@@ -276,31 +276,7 @@ CASES = [
 
 
 def main():
-    selected = [case for case in CASES if len(sys.argv) < 2 or any(name in case.__name__ for name in sys.argv[1:])]
-    suite = ET.Element("testsuite", name="shell-e2e")
-    failures = 0
-    for case in selected:
-        started = time.monotonic()
-        element = ET.SubElement(suite, "testcase", classname="shell.e2e", name=case.__name__)
-        try:
-            case()
-            outcome = "ok"
-        except Exception as error:  # every failure is reported, then the next case runs
-            failures += 1
-            outcome = "FAILED"
-            failure = ET.SubElement(element, "failure", message=str(error).splitlines()[0] if str(error) else type(error).__name__)
-            failure.text = traceback.format_exc()
-        element.set("time", f"{time.monotonic() - started:.3f}")
-        print(f"[e2e] {outcome}: {case.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-        if outcome != "ok":
-            print(element.find("failure").text, flush=True)
-    suite.set("tests", str(len(selected)))
-    suite.set("failures", str(failures))
-    suite.set("errors", "0")
-    os.makedirs(RESULTS_DIR, exist_ok=True)
-    ET.ElementTree(suite).write(os.path.join(RESULTS_DIR, "shell-e2e.xml"), encoding="utf-8", xml_declaration=True)
-    print(f"[e2e] {len(selected) - failures} passed, {failures} failed", flush=True)
-    return 1 if failures else 0
+    return e2e_support.run_cases(CASES, "shell-e2e", "shell.e2e", "e2e", RESULTS_DIR)
 
 
 if __name__ == "__main__":

@@ -14,12 +14,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
-import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import e2e  # noqa: E402  the shell's own driver helpers
+import e2e_support  # noqa: E402
 
 ROOT = e2e.ROOT
 RESULTS_DIR = e2e.RESULTS_DIR
@@ -31,12 +30,13 @@ IDENTIFIER = "com.tourvane.desktop"
 
 class ShellSession(e2e.WebDriverSession):
     """A WebDriver session whose program runs in a scratch home we know, with its standard
-    error collected in a file."""
+    error collected in a file. A caller may pass the environment (to start again in the same
+    home) and the program to launch (a wrapper around the real one)."""
 
-    def __init__(self):
-        self.environment = e2e.scratch_environment()
+    def __init__(self, environment=None, binary=None):
+        self.environment = environment or e2e.scratch_environment()
         self.stderr_path = os.path.join(self.environment["HOME"], "stderr.log")
-        self.stderr_file = open(self.stderr_path, "w")
+        self.stderr_file = open(self.stderr_path, "a")
         self.port = e2e.free_port()
         self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=self.environment,
                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
@@ -51,7 +51,7 @@ class ShellSession(e2e.WebDriverSession):
                 time.sleep(0.1)
         capabilities = {"capabilities": {"alwaysMatch": {
             "browserName": "Tourvane",
-            "webkitgtk:browserOptions": {"binary": e2e.BINARY, "args": ["--automation"]},
+            "webkitgtk:browserOptions": {"binary": binary or e2e.BINARY, "args": ["--automation"]},
         }}}
         self.session = self._request("POST", "/session", capabilities)["sessionId"]
         self.wait_for_bridge()
@@ -386,31 +386,7 @@ CASES = [
 
 
 def main():
-    selected = [case for case in CASES if len(sys.argv) < 2 or any(name in case.__name__ for name in sys.argv[1:])]
-    suite = ET.Element("testsuite", name="shell-ipc-e2e")
-    failures = 0
-    for case in selected:
-        started = time.monotonic()
-        element = ET.SubElement(suite, "testcase", classname="shell.ipc-e2e", name=case.__name__)
-        try:
-            case()
-            outcome = "ok"
-        except Exception as error:  # every failure is reported, then the next case runs
-            failures += 1
-            outcome = "FAILED"
-            failure = ET.SubElement(element, "failure", message=str(error).splitlines()[0] if str(error) else type(error).__name__)
-            failure.text = traceback.format_exc()
-        element.set("time", f"{time.monotonic() - started:.3f}")
-        print(f"[ipc-e2e] {outcome}: {case.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-        if outcome != "ok":
-            print(element.find("failure").text, flush=True)
-    suite.set("tests", str(len(selected)))
-    suite.set("failures", str(failures))
-    suite.set("errors", "0")
-    os.makedirs(RESULTS_DIR, exist_ok=True)
-    ET.ElementTree(suite).write(os.path.join(RESULTS_DIR, "shell-ipc-e2e.xml"), encoding="utf-8", xml_declaration=True)
-    print(f"[ipc-e2e] {len(selected) - failures} passed, {failures} failed", flush=True)
-    return 1 if failures else 0
+    return e2e_support.run_cases(CASES, "shell-ipc-e2e", "shell.ipc-e2e", "ipc-e2e", RESULTS_DIR)
 
 
 if __name__ == "__main__":

@@ -36,4 +36,8 @@ xvfb-run -a "${screen[@]}" python3 tools/shell/e2e.py || status=1
 echo "[shell-test] IPC bridge and native services end-to-end tests"
 xvfb-run -a "${screen[@]}" python3 tools/shell/ipc-e2e.py || status=1
 
+xvfb-run -a "${screen[@]}" python3 tools/shell/desktop-e2e.py || status=1
+
+xvfb-run -a "${screen[@]}" python3 tools/shell/events-e2e.py || status=1
+
 exit $status

@@ -1,0 +1,488 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the front end inside the real desktop program (run under xvfb-run): the
+SQLite store over the shell's SQL service, sign-in against the local backend, and the session
+kept in the desktop's credential store (a Secret Service run for the test) across a restart.
+The program is driven through WebKitGTK's WebDriver like the IPC tests; the database file and
+the keyring are read after the program has ended. Results go to
+$TOURVANE_RESULTS_DIR/shell-desktop-e2e.xml as JUnit XML.
+
+Needs the built front end inside build/shell/tourvane and the local backend running
+(bash backend/scripts/local.sh start); without the backend the sign-in cases fail.
+"""
+
+import atexit
+import contextlib
+import importlib
+import json
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import e2e  # noqa: E402  the shell's own driver helpers
+import e2e_support  # noqa: E402
+
+ipc_e2e = importlib.import_module("ipc-e2e")
+
+ROOT = e2e.ROOT
+WEB = os.path.join(ROOT, "web")
+BACKEND_ENV = os.path.join(ROOT, ".local", "backend.env")
+DATABASE = "tourvane.db"
+# Where the front end keeps its session in the credential store (service, account): the backend
+# client's session, and the tokens kept beside the cached session for re-authenticating after an
+# offline period.
+CREDENTIAL_SERVICE = "com.tourvane.desktop"
+SESSION_ACCOUNT = "tourvane-auth-session"
+CACHED_TOKENS_ACCOUNT = "current_session"
+NO_STORE_WARNING = "[Credentials] no credential store is reachable"
+STORE_GLOBAL = "__tourvaneStoreUnderTest"
+
+
+# --- the program -----------------------------------------------------------------------------
+
+def environment_without_secret_service():
+    """A scratch environment whose session bus cannot be reached, so no credential store is."""
+    environment = e2e.scratch_environment()
+    environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(environment["HOME"], "no-bus")
+    return environment
+
+
+def wrapper_recording_exit_status(environment):
+    """A launcher for WebDriver that runs the program and writes its exit status to a file, so the
+    test can see how the program ended although WebDriver started it."""
+    status_path = os.path.join(environment["HOME"], "exit-status")
+    wrapper = os.path.join(environment["HOME"], "tourvane-recording-status")
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(status_path)  # left by an earlier start in the same home
+    with open(wrapper, "w") as handle:
+        handle.write("#!/bin/sh\n"
+                     f"{shlex.quote(e2e.BINARY)} \"$@\"\n"
+                     "status=$?\n"
+                     f"echo $status > {shlex.quote(status_path)}\n"
+                     "exit $status\n")
+    os.chmod(wrapper, 0o755)
+    return wrapper, status_path
+
+
+class DesktopSession(ipc_e2e.ShellSession):
+    """The desktop program under WebDriver with the front end's own pages."""
+
+    def __init__(self, environment):
+        self.wrapper, self.status_path = wrapper_recording_exit_status(environment)
+        try:
+            super().__init__(environment, binary=self.wrapper)
+        except BaseException:
+            # A session that never started leaves no driver or program behind.
+            if getattr(self, "driver", None):
+                self.driver.kill()
+                self.driver.wait(timeout=10)
+            self.end_leftover_programs()
+            raise
+
+    def wait_for_bridge(self):
+        # A signed-in start stays on the application's own address (no route in the hash), so only
+        # the bridge and a loaded document are awaited here; each case waits for what it expects.
+        self.wait_for(f"typeof window.{ipc_e2e.INTERNALS}?.invoke === 'function' && document.readyState === 'complete'",
+                      "the IPC bridge in a loaded page")
+
+    def wait_for(self, condition_script, what, timeout=30, *arguments):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if self.script(f"arguments[arguments.length - 1](!!({condition_script}))", *arguments):
+                    return
+            except Exception:
+                pass  # the page may be between two documents
+            time.sleep(0.2)
+        raise AssertionError(f"{what} did not happen within {timeout}s; page text: {self.page_text()!r}")
+
+    def wait_for_text(self, text, timeout=30):
+        self.wait_for("document.body && document.body.innerText.includes(arguments[0])", f"text {text!r}", timeout, text)
+
+    def page_text(self):
+        try:
+            return self.script("arguments[0](document.body ? document.body.innerText : '')")
+        except Exception as error:
+            return f"(page unreadable: {error})"
+
+    def element(self, using, value):
+        found = self.command("POST", "/element", {"using": using, "value": value})
+        return next(iter(found.values()))
+
+    def type_into(self, css, text):
+        self.command("POST", f"/element/{self.element('css selector', css)}/value", {"text": text})
+
+    def click(self, css):
+        self.command("POST", f"/element/{self.element('css selector', css)}/click", {})
+
+    def click_button(self, label):
+        button = self.element("xpath", f"//button[normalize-space(.)='{label}']")
+        self.command("POST", f"/element/{button}/click", {})
+
+    def reload(self):
+        self.command("POST", "/refresh", {})
+        self.wait_for_bridge()
+
+    def shows_landing(self):
+        self.wait_for_text("Sign in to your tours.")
+        text = self.page_text()
+        assert "Initializing database..." not in text and "Something went wrong" not in text, text
+
+    def sign_in(self, email, password):
+        self.shows_landing()
+        self.type_into("#landing-email", email)
+        self.type_into("#landing-password", password)
+        self.click("form button[type=submit]")
+        signed_in = f"Signed in as {email}"
+        self.wait_for("document.body.innerText.includes(arguments[0]) || document.querySelector('[role=alert]')",
+                      "the answer to signing in", 30, signed_in)
+        assert signed_in in self.page_text(), (
+            f"signing in failed: {self.page_text()!r} (an offline answer means the page did not reach the backend: "
+            "is it running, and was the program built since it was set up? bash tools/build-web.sh && cmake --build build/shell)")
+
+    def watch_page_errors(self):
+        """From now on, collects what the page reports as errors: uncaught exceptions, unhandled
+        rejections and console.error lines (until the next document)."""
+        self.script("""
+            window.__pageErrors = [];
+            const note = (kind, detail) => window.__pageErrors.push(kind + ': ' + String(detail));
+            window.addEventListener('error', (event) => note('error', event.message));
+            window.addEventListener('unhandledrejection', (event) => note('unhandled rejection', event.reason));
+            const original = console.error;
+            console.error = (...parts) => { note('console.error', parts.map(String).join(' ')); original.apply(console, parts); };
+            arguments[arguments.length - 1](true);
+        """)
+
+    def page_errors(self):
+        return self.script("arguments[0](window.__pageErrors)")
+
+    def stored_session(self):
+        """The session as the front end keeps it in the credential store (through the page's bridge)."""
+        answer = self.script(f"""
+            const done = arguments[arguments.length - 1];
+            window.{ipc_e2e.INTERNALS}.invoke('plugin:credentials|get', {{ service: arguments[0], account: arguments[1] }})
+              .then((value) => done({{ ok: value }}), (error) => done({{ error }}));
+        """, CREDENTIAL_SERVICE, SESSION_ACCOUNT)
+        assert "ok" in answer, answer
+        return answer["ok"]
+
+    def quit_with_ctrl_q(self):
+        """Quits like a user and answers the program's exit status."""
+        windows = e2e.visible_windows_titled("Tourvane")
+        assert len(windows) == 1, windows
+        e2e.press_keys_in(windows[0], "ctrl+q")
+        deadline = time.monotonic() + 20
+        while (status := self.exit_status()) is None:
+            assert time.monotonic() < deadline, "the program did not end after Ctrl+Q; stderr:\n" + self.stderr_text()
+            time.sleep(0.2)
+        return status
+
+    def exit_status(self):
+        with contextlib.suppress(OSError, ValueError), open(self.status_path) as handle:
+            return int(handle.read())
+        return None
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            self.end_leftover_programs()
+
+    def end_leftover_programs(self):
+        # A program left behind by a failed case must not outlive it.
+        for pid in ipc_e2e.processes_of_home(self.environment["HOME"]):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+
+
+@contextlib.contextmanager
+def desktop_session(environment):
+    session = DesktopSession(environment)
+    try:
+        yield session
+    finally:
+        session.close()
+
+
+def database_path(environment):
+    return os.path.join(environment["XDG_DATA_HOME"], ipc_e2e.IDENTIFIER, DATABASE)
+
+
+def sqlite3_cli(path, query):
+    """Reads the database file with the sqlite3 program, as someone inspecting it would."""
+    result = subprocess.run(["sqlite3", "-readonly", "-json", path, query], capture_output=True, text=True, timeout=20)
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout or "[]")
+
+
+def files_containing(folder, text):
+    """Every file under the folder holding the text as UTF-8 or as UTF-16 (the web view keeps local
+    storage values in UTF-16)."""
+    needles = [text.encode("utf-8"), text.encode("utf-16-le")]
+    found = []
+    for directory, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(directory, name)
+            try:
+                with open(path, "rb") as handle:
+                    content = handle.read()
+            except OSError:
+                continue
+            if any(needle in content for needle in needles):
+                found.append(path)
+    return found
+
+
+# --- the store's own code in the page ----------------------------------------------------------
+
+_store_bundle = None
+
+
+def store_bundle():
+    """The front end's store (entity interface over the SQLite adapter, wired like the app does) built
+    into one script the test can run in the page, where the app keeps its own copy out of reach."""
+    global _store_bundle
+    if _store_bundle is None:
+        folder = tempfile.mkdtemp(prefix="tourvane-store-bundle-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        entry = os.path.join(folder, "entry.ts")
+        with open(entry, "w") as handle:
+            handle.write(f"import {{ appClient }} from {json.dumps(os.path.join(WEB, 'store', 'appClient.ts'))};\n"
+                         "import { initializeSQLiteIfNeeded, usingDesktopStore } from "
+                         f"{json.dumps(os.path.join(WEB, 'store', 'offlineDb.ts'))};\n"
+                         f"(window as unknown as Record<string, unknown>).{STORE_GLOBAL} = "
+                         "{ appClient, initializeSQLiteIfNeeded, usingDesktopStore };\n")
+        config = os.path.join(folder, "vite.config.mjs")
+        with open(config, "w") as handle:
+            handle.write("export default " + json.dumps({
+                "root": WEB, "envDir": folder, "envPrefix": "TOURVANE_", "logLevel": "warn",
+                "publicDir": False,
+                "build": {"outDir": os.path.join(folder, "out"), "emptyOutDir": True, "minify": False,
+                          "lib": {"entry": entry, "formats": ["iife"], "name": "tourvaneStoreUnderTest"}},
+            }) + ";\n")
+        settings = backend_settings(required=False)
+        environment = dict(os.environ, TOURVANE_BACKEND_URL=settings.get("BACKEND_URL", ""),
+                           TOURVANE_BACKEND_PUBLIC_KEY=settings.get("BACKEND_PUBLIC_KEY", ""))
+        subprocess.run(["npx", "vite", "build", "--config", config], cwd=WEB, env=environment, check=True,
+                       stdout=subprocess.DEVNULL, timeout=300)
+        outputs = [name for name in os.listdir(os.path.join(folder, "out")) if name.endswith(".js")]
+        assert len(outputs) == 1, outputs
+        with open(os.path.join(folder, "out", outputs[0])) as handle:
+            _store_bundle = handle.read()
+    return _store_bundle
+
+
+def load_store_in_page(session):
+    """Runs the store's script in the page and switches it to the desktop store, as start-up does."""
+    session.script(store_bundle() + "\narguments[arguments.length - 1](true);")
+    opened = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const store = window.{STORE_GLOBAL};
+        store.initializeSQLiteIfNeeded().then((desktop) => done({{ desktop, using: store.usingDesktopStore() }}),
+                                               (error) => done({{ error: String(error) }}));
+    """)
+    assert opened == {"desktop": True, "using": True}, opened
+
+
+# --- the local backend ------------------------------------------------------------------------
+
+def backend_settings(required=True):
+    if not os.path.exists(BACKEND_ENV):
+        if required:
+            raise AssertionError(f"{BACKEND_ENV} is missing: start the local backend (bash backend/scripts/local.sh start)")
+        return {}
+    with open(BACKEND_ENV) as handle:
+        return dict(line.strip().split("=", 1) for line in handle if "=" in line)
+
+
+def backend_request(path, key, body=None):
+    settings = backend_settings()
+    headers = {"apikey": settings[key], "Authorization": f"Bearer {settings[key]}", "Content-Type": "application/json"}
+    request = urllib.request.Request(settings["BACKEND_URL"] + path, headers=headers,
+                                     data=json.dumps(body).encode() if body is not None else None)
+    try:
+        with urllib.request.urlopen(request, timeout=20) as response:
+            return json.loads(response.read() or b"null")
+    except urllib.error.URLError as error:
+        if isinstance(error, urllib.error.HTTPError):
+            raise
+        raise AssertionError(f"the local backend at {settings['BACKEND_URL']} does not answer ({error.reason}): "
+                             "start it with bash backend/scripts/local.sh start") from error
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *arguments):
+        return None
+
+
+def confirmed_user():
+    """A new account, signed up through the REST API and confirmed by the link in its mail."""
+    email = f"desktop-{int(time.time())}-{uuid.uuid4().hex[:8]}@example.test"
+    password = f"pw-{uuid.uuid4()}"
+    backend_request("/auth/v1/signup", "BACKEND_PUBLIC_KEY", {"email": email, "password": password})
+    query = urllib.parse.urlencode({"recipient": f"eq.{email}", "order": "created_at.desc", "limit": "1"})
+    mails = backend_request(f"/rest/v1/mail_outbox?{query}", "BACKEND_SERVICE_KEY")
+    assert mails, f"no confirmation mail to {email}"
+    link = next(word for word in mails[0]["text_body"].split() if word.startswith(("http://", "https://")))
+    try:
+        urllib.request.build_opener(NoRedirect).open(link, timeout=20)
+    except urllib.error.HTTPError as redirect:
+        assert redirect.code in (301, 302, 303, 307), redirect
+    return email, password
+
+
+# --- a Secret Service for the test ------------------------------------------------------------
+
+@contextlib.contextmanager
+def secret_service(environment):
+    """A private session bus with an unlocked keyring on it (in the scratch home); answers the
+    environment pointed at that bus."""
+    script = ("echo -n e2e-keyring-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
+              "echo \"$DBUS_SESSION_BUS_ADDRESS\" && exec sleep 3600")
+    bus = subprocess.Popen(["dbus-run-session", "--", "bash", "-c", script], env=environment, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        address = bus.stdout.readline().strip()
+        assert address, "the test's Secret Service did not start"
+        yield dict(environment, DBUS_SESSION_BUS_ADDRESS=address)
+    finally:
+        # Everything of that bus (daemon, keyring, sleep) is in the process group it started.
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(bus.pid, signal.SIGTERM)
+        bus.wait(timeout=10)
+
+
+def keyring_lookup(environment, service, account):
+    result = subprocess.run(["secret-tool", "lookup", "service", service, "account", account], env=environment,
+                            capture_output=True, text=True, timeout=20)
+    return result.stdout if result.returncode == 0 else None
+
+
+def session_tokens(stored_session):
+    session = json.loads(stored_session)
+    return session["access_token"], session["refresh_token"]
+
+
+def assert_tokens_in_no_file(environment, email, tokens):
+    """Neither token is in any file of the scratch home: not in local storage, the database or a log
+    (a keyring keeps its secrets encrypted). The signed-in user's e-mail address, kept beside the
+    session in local storage and the database, shows that the search reads those files."""
+    holders = files_containing(environment["HOME"], email)
+    assert any(path.endswith(".localstorage") or path.endswith(".localstorage-wal") for path in holders), holders
+    assert any(os.path.basename(path).startswith(DATABASE) for path in holders), holders
+    for token in tokens:
+        assert files_containing(environment["HOME"], token) == []
+
+
+# --- cases -----------------------------------------------------------------------------------
+
+def test_starts_with_the_sqlite_store_and_shows_the_landing_page():
+    environment = environment_without_secret_service()
+    with desktop_session(environment) as session:
+        session.shows_landing()
+        assert session.command("GET", "/url").endswith("#/landing")
+        # The form works: switching to sign-up and back re-renders without a page error.
+        session.watch_page_errors()
+        session.click_button("Sign up")
+        session.wait_for_text("Confirm password")
+        session.click_button("Sign in")
+        session.shows_landing()
+        assert session.page_errors() == []
+        assert session.quit_with_ctrl_q() == 0
+    tables = {row["name"] for row in sqlite3_cli(database_path(environment), "SELECT name FROM sqlite_master WHERE type = 'table'")}
+    expected = {"tours", "tour_dates", "budgets", "tourvane_contacts", "_sync_queue", "_sync_meta", "_conflicts",
+                "_auth_cache", "_offline_credentials", "_schema_version"}
+    assert expected <= tables, sorted(expected - tables)
+
+
+def test_a_record_created_offline_lands_in_the_database_file_and_the_queue():
+    environment = environment_without_secret_service()
+    name = f"Offline tour {uuid.uuid4().hex[:8]}"
+    with desktop_session(environment) as session:
+        session.shows_landing()
+        session.script("localStorage.setItem('tvn_force_offline', '1'); arguments[0](true)")
+        session.reload()
+        assert session.script("arguments[0](navigator.onLine)") is False
+        session.shows_landing()
+        session.watch_page_errors()
+        load_store_in_page(session)
+        created = session.script(f"""
+            const done = arguments[arguments.length - 1];
+            const {{ entities }} = window.{STORE_GLOBAL}.appClient;
+            (async () => {{
+              const tour = await entities.Tour.create({{ name: arguments[0] }});
+              const readBack = await entities.Tour.get(tour.id);
+              done({{ id: tour.id, readBack: readBack && readBack.name }});
+            }})().catch((error) => done({{ error: String(error) }}));
+        """, name)
+        assert created.get("readBack") == name, created
+        assert session.page_errors() == []
+        assert session.quit_with_ctrl_q() == 0
+    path = database_path(environment)
+    rows = sqlite3_cli(path, "SELECT id, json_extract(data, '$.name') AS name, _pending_sync FROM tours "
+                             f"WHERE id = '{created['id']}'")
+    assert rows == [{"id": created["id"], "name": name, "_pending_sync": 1}], rows
+    queued = sqlite3_cli(path, f"SELECT tableName, operation, status, data FROM _sync_queue WHERE recordId = '{created['id']}'")
+    assert [(row["tableName"], row["operation"], row["status"]) for row in queued] == [("tours", "create", "pending")], queued
+    assert json.loads(queued[0]["data"])["name"] == name, queued
+
+
+def test_the_session_survives_a_restart_through_the_credential_store():
+    email, password = confirmed_user()
+    with secret_service(e2e.scratch_environment()) as environment:
+        with desktop_session(environment) as session:
+            session.sign_in(email, password)
+            stored = keyring_lookup(environment, CREDENTIAL_SERVICE, SESSION_ACCOUNT)
+            assert stored, "the session is not in the keyring"
+            assert session_tokens(keyring_lookup(environment, CREDENTIAL_SERVICE, CACHED_TOKENS_ACCOUNT)) == session_tokens(stored)
+            assert session.quit_with_ctrl_q() == 0
+            assert NO_STORE_WARNING not in session.stderr_text(), session.stderr_text()
+        assert_tokens_in_no_file(environment, email, session_tokens(stored))
+
+        with desktop_session(environment) as session:
+            session.wait_for_text(f"Signed in as {email}")
+            assert_tokens_in_no_file(environment, email, session_tokens(keyring_lookup(environment, CREDENTIAL_SERVICE, SESSION_ACCOUNT)))
+            # Signing out takes the session out of the keyring, so the next start asks again.
+            session.click_button("Sign out")
+            session.shows_landing()
+            for account in (SESSION_ACCOUNT, CACHED_TOKENS_ACCOUNT):
+                assert keyring_lookup(environment, CREDENTIAL_SERVICE, account) is None, account
+            assert session.quit_with_ctrl_q() == 0
+
+
+def test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_warning():
+    email, password = confirmed_user()
+    environment = environment_without_secret_service()
+    with desktop_session(environment) as session:
+        session.sign_in(email, password)
+        stored = session.stored_session()
+        assert stored, "the signed-in session is not kept for this run"
+        assert session.quit_with_ctrl_q() == 0
+        warnings = [line for line in session.stderr_text().splitlines() if NO_STORE_WARNING in line]
+        assert len(warnings) == 1, session.stderr_text()
+    assert_tokens_in_no_file(environment, email, session_tokens(stored))
+    # The tokens ended with the run: the next start has no session to restore.
+    with desktop_session(environment) as session:
+        assert session.stored_session() is None
+
+
+CASES = [
+    test_starts_with_the_sqlite_store_and_shows_the_landing_page,
+    test_a_record_created_offline_lands_in_the_database_file_and_the_queue,
+    test_the_session_survives_a_restart_through_the_credential_store,
+    test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_warning,
+]
+
+
+if __name__ == "__main__":
+    sys.exit(e2e_support.run_cases(CASES, "shell-desktop-e2e", "shell.desktop-e2e", "desktop-e2e", e2e.RESULTS_DIR))
