@@ -35,4 +35,4 @@ struct ApplicationContext {
 // and no setting; called once per start, on the context creation thread.
 ApplicationContext build_application_context(EmbeddedFrontEnd front_end);
 
-}
+} // namespace tourvane

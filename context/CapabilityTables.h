@@ -10,4 +10,4 @@ public:
     bool declares_application_commands() const { return false; }
 };
 
-}
+} // namespace tourvane

@@ -22,6 +22,8 @@ inline constexpr std::size_t s_context_thread_stack_size = 8 * 1024 * 1024;
 ApplicationContext create_application_context();
 
 // The same hand-off with the builder and front end given, for tests.
-ApplicationContext create_application_context_with(EmbeddedFrontEnd, std::function<ApplicationContext(EmbeddedFrontEnd)> const& build);
+ApplicationContext
+create_application_context_with(EmbeddedFrontEnd,
+                                std::function<ApplicationContext(EmbeddedFrontEnd)> const& build);
 
-}
+} // namespace tourvane

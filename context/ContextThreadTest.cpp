@@ -11,12 +11,11 @@
 namespace tourvane {
 namespace {
 
-TEST(ContextThread, BuildsOnANamedThreadWithAnEightMebibyteStack)
-{
+TEST(ContextThread, BuildsOnANamedThreadWithAnEightMebibyteStack) {
     std::string system_name;
     std::string report_name;
     std::size_t stack_size = 0;
-    pthread_t builder_thread {};
+    pthread_t builder_thread{};
     bool main_waited = false;
     auto context = create_application_context_with(compiled_in_front_end(), [&](EmbeddedFrontEnd front_end) {
         system_name = current_system_thread_name();
@@ -44,22 +43,22 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(ContextThreadDeathTest, AFailingBuildReportsOnTheContextThreadAndAborts)
-{
+TEST_F(ContextThreadDeathTest, AFailingBuildReportsOnTheContextThreadAndAborts) {
     EXPECT_EXIT(
         {
-            create_application_context_with(compiled_in_front_end(), [](EmbeddedFrontEnd) -> ApplicationContext {
-                fatal_stop("the compiled-in version is not a version");
-            });
+            create_application_context_with(compiled_in_front_end(),
+                                            [](EmbeddedFrontEnd) -> ApplicationContext {
+                                                fatal_stop("the compiled-in version is not a version");
+                                            });
         },
         testing::KilledBySignal(SIGABRT),
-        "\nthread 'creating generated app's context' \\([0-9]+\\) panicked at [^\n]*ContextThreadTest.cpp:[0-9]+:[0-9]+:\n"
+        "\nthread 'creating generated app's context' \\([0-9]+\\) panicked at "
+        "[^\n]*ContextThreadTest.cpp:[0-9]+:[0-9]+:\n"
         "the compiled-in version is not a version\n");
 }
 
 // Deep enough to exhaust any stack; each frame keeps a buffer the optimiser cannot drop.
-[[gnu::noinline]] std::size_t recurse(std::size_t depth, std::size_t limit)
-{
+[[gnu::noinline]] std::size_t recurse(std::size_t depth, std::size_t limit) {
     volatile char frame[1024];
     frame[depth % sizeof frame] = static_cast<char>(depth);
     if (depth >= limit)
@@ -67,8 +66,7 @@ TEST_F(ContextThreadDeathTest, AFailingBuildReportsOnTheContextThreadAndAborts)
     return recurse(depth + 1, limit) + frame[depth % sizeof frame];
 }
 
-TEST_F(ContextThreadDeathTest, OverflowingTheEightMebibyteStackIsReported)
-{
+TEST_F(ContextThreadDeathTest, OverflowingTheEightMebibyteStackIsReported) {
     volatile std::size_t limit = static_cast<std::size_t>(1) << 40;
     EXPECT_EXIT(
         {
@@ -83,13 +81,12 @@ TEST_F(ContextThreadDeathTest, OverflowingTheEightMebibyteStackIsReported)
         "fatal runtime error: stack overflow, aborting\n$");
 }
 
-TEST_F(ContextThreadDeathTest, AThreadTheSystemRefusesIsAFatalStopOnMain)
-{
+TEST_F(ContextThreadDeathTest, AThreadTheSystemRefusesIsAFatalStopOnMain) {
     EXPECT_EXIT(
         {
-            set_current_thread_identity({ "main", 1 });
+            set_current_thread_identity({"main", 1});
             // Leave too little address space for an 8 MiB stack.
-            rlimit limit {};
+            rlimit limit{};
             FILE* status = std::fopen("/proc/self/statm", "r");
             unsigned long pages = 0;
             if (!status || std::fscanf(status, "%lu", &pages) != 1)
@@ -104,5 +101,5 @@ TEST_F(ContextThreadDeathTest, AThreadTheSystemRefusesIsAFatalStopOnMain)
         "unable to create thread with 8MiB stack: [^\n]+\\(os error [0-9]+\\)\n");
 }
 
-}
-}
+} // namespace
+} // namespace tourvane

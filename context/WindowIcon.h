@@ -7,11 +7,11 @@
 namespace tourvane {
 
 struct RgbaImage {
-    unsigned width { 0 };
-    unsigned height { 0 };
+    unsigned width{0};
+    unsigned height{0};
     std::span<std::uint8_t const> pixels;
 };
 
 RgbaImage default_window_icon();
 
-}
+} // namespace tourvane

@@ -14,14 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> read_file(fs::path const& path)
-{
+std::vector<std::uint8_t> read_file(fs::path const& path) {
     std::ifstream stream(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>() };
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-TEST(EmbedTool, EmbedsEveryFileAtAnyDepthWhateverItsName)
-{
+TEST(EmbedTool, EmbedsEveryFileAtAnyDepthWhateverItsName) {
     auto table = embed_fixture_front_end().file_table;
     fs::path root = TOURVANE_EMBED_FIXTURE;
     std::size_t files_on_disk = 0;
@@ -36,9 +34,10 @@ TEST(EmbedTool, EmbedsEveryFileAtAnyDepthWhateverItsName)
     }
     EXPECT_EQ(table.entries.size(), files_on_disk);
     EXPECT_GE(files_on_disk, 9u);
-    for (auto path : { "/.hidden", "/with space.txt", "/unicod\xc3\xa9.svg", "/quote\"d?.txt", "/hash#dollar$.txt", "/deep/er/nested/file.json", "/empty.bin" })
+    for (auto path : {"/.hidden", "/with space.txt", "/unicod\xc3\xa9.svg", "/quote\"d?.txt",
+                      "/hash#dollar$.txt", "/deep/er/nested/file.json", "/empty.bin"})
         EXPECT_TRUE(table.find(path)) << path;
 }
 
-}
-}
+} // namespace
+} // namespace tourvane

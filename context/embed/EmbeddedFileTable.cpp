@@ -7,9 +7,9 @@ namespace tourvane {
 
 namespace {
 
-template<typename Entry>
-Entry const* find_in(std::uint64_t key, std::span<DisplacementPair const> displacements, std::span<Entry const> entries, std::string_view path)
-{
+template <typename Entry>
+Entry const* find_in(std::uint64_t key, std::span<DisplacementPair const> displacements,
+                     std::span<Entry const> entries, std::string_view path) {
     if (entries.empty() || displacements.empty())
         return nullptr;
     auto codes = perfect_hash_codes(key, path);
@@ -22,24 +22,22 @@ struct DecoderDeleter {
     void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
 
-}
+} // namespace
 
-EmbeddedFileEntry const* EmbeddedFileTable::find(std::string_view path) const
-{
+EmbeddedFileEntry const* EmbeddedFileTable::find(std::string_view path) const {
     return find_in(key, displacements, entries, path);
 }
 
-std::optional<std::vector<std::uint8_t>> EmbeddedFileTable::read(std::string_view path) const
-{
+std::optional<std::vector<std::uint8_t>> EmbeddedFileTable::read(std::string_view path) const {
     auto const* entry = find(path);
     if (!entry)
         return std::nullopt;
     return decompress_brotli(entry->compressed);
 }
 
-std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<std::uint8_t const> compressed)
-{
-    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<std::uint8_t const> compressed) {
+    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder)
         return std::nullopt;
     std::vector<std::uint8_t> output;
@@ -51,7 +49,8 @@ std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<std::uint8_
     while (true) {
         std::size_t available_out = sizeof buffer;
         std::uint8_t* next_out = buffer;
-        auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out,
+                                                    &next_out, nullptr);
         output.insert(output.end(), buffer, next_out);
         switch (result) {
         case BROTLI_DECODER_RESULT_SUCCESS:
@@ -68,11 +67,10 @@ std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<std::uint8_
     }
 }
 
-std::span<std::string_view const> EmbeddedHashTable::find(std::string_view path) const
-{
+std::span<std::string_view const> EmbeddedHashTable::find(std::string_view path) const {
     if (auto const* entry = find_in(key, displacements, entries, path))
         return entry->hashes;
     return {};
 }
 
-}
+} // namespace tourvane

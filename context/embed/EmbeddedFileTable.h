@@ -22,7 +22,7 @@ struct EmbeddedFileEntry {
 };
 
 struct EmbeddedFileTable {
-    std::uint64_t key { 0 };
+    std::uint64_t key{0};
     std::span<DisplacementPair const> displacements;
     std::span<EmbeddedFileEntry const> entries;
 
@@ -37,7 +37,7 @@ std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<std::uint8_
 
 // Content-security-policy hashes keyed by page path, with the same hash key as the file table.
 struct EmbeddedHashTable {
-    std::uint64_t key { 0 };
+    std::uint64_t key{0};
     std::span<DisplacementPair const> displacements;
     struct Entry {
         std::string_view path;
@@ -58,4 +58,4 @@ struct EmbeddedFrontEnd {
 // The table generated from the front end's build output.
 EmbeddedFrontEnd compiled_in_front_end();
 
-}
+} // namespace tourvane

@@ -8,8 +8,7 @@
 namespace tourvane {
 namespace {
 
-TEST(PerfectHash, PlacesEveryKeyInItsOwnSlotWithFiveKeysPerBucket)
-{
+TEST(PerfectHash, PlacesEveryKeyInItsOwnSlotWithFiveKeysPerBucket) {
     std::vector<std::string> paths;
     for (int i = 0; i < 484; ++i)
         paths.push_back("/assets/chunk-" + std::to_string(i * 7919) + ".js");
@@ -26,9 +25,8 @@ TEST(PerfectHash, PlacesEveryKeyInItsOwnSlotWithFiveKeysPerBucket)
     }
 }
 
-TEST(PerfectHash, SameInputGivesTheSameLayout)
-{
-    std::vector<std::string_view> keys { "/index.html", "/a.js", "/b.css" };
+TEST(PerfectHash, SameInputGivesTheSameLayout) {
+    std::vector<std::string_view> keys{"/index.html", "/a.js", "/b.css"};
     auto first = generate_perfect_hash(keys, 42);
     auto second = generate_perfect_hash(keys, 42);
     ASSERT_TRUE(first && second);
@@ -36,56 +34,52 @@ TEST(PerfectHash, SameInputGivesTheSameLayout)
     EXPECT_EQ(first->order, second->order);
 }
 
-TEST(EmbeddedFileTable, FindsExactPathsOnly)
-{
-    TestFrontEnd front_end(TestFiles { { "/index.html", "<html>home</html>" }, { "/assets/app.js", "console.log(1)" } });
+TEST(EmbeddedFileTable, FindsExactPathsOnly) {
+    TestFrontEnd front_end(
+        TestFiles{{"/index.html", "<html>home</html>"}, {"/assets/app.js", "console.log(1)"}});
     auto const& table = front_end.table().file_table;
     EXPECT_EQ(table.read("/index.html"), std::optional(bytes_of("<html>home</html>")));
     EXPECT_EQ(table.read("/assets/app.js"), std::optional(bytes_of("console.log(1)")));
-    for (auto missing : { "index.html", "/index.htm", "/INDEX.HTML", "/", "", "/assets/app.js/" })
+    for (auto missing : {"index.html", "/index.htm", "/INDEX.HTML", "/", "", "/assets/app.js/"})
         EXPECT_FALSE(table.read(missing)) << missing;
 }
 
-TEST(EmbeddedFileTable, EmptyTableFindsNothing)
-{
-    TestFrontEnd front_end(TestFiles {});
+TEST(EmbeddedFileTable, EmptyTableFindsNothing) {
+    TestFrontEnd front_end(TestFiles{});
     EXPECT_FALSE(front_end.table().file_table.read("/index.html"));
 }
 
-TEST(EmbeddedFileTable, LargeFileRoundTripsThroughManyWorkingBuffers)
-{
+TEST(EmbeddedFileTable, LargeFileRoundTripsThroughManyWorkingBuffers) {
     std::string large;
     for (int i = 0; i < 200000; ++i)
         large += std::to_string(i * 2654435761u);
-    TestFrontEnd front_end(TestFiles { { "/big.js", large } });
+    TestFrontEnd front_end(TestFiles{{"/big.js", large}});
     EXPECT_EQ(front_end.table().file_table.read("/big.js"), std::optional(bytes_of(large)));
 }
 
-TEST(EmbeddedFileTable, CorruptedStreamAnswersNothing)
-{
-    TestFrontEnd front_end(TestFiles { { "/index.html", std::string(5000, 'x') + "tail" } });
+TEST(EmbeddedFileTable, CorruptedStreamAnswersNothing) {
+    TestFrontEnd front_end(TestFiles{{"/index.html", std::string(5000, 'x') + "tail"}});
     auto compressed = front_end.compressed_bytes("/index.html");
     struct Case {
         char const* name;
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Case> cases;
-    cases.push_back({ "truncated", { compressed.begin(), compressed.begin() + compressed.size() / 2 } });
+    cases.push_back({"truncated", {compressed.begin(), compressed.begin() + compressed.size() / 2}});
     auto flipped = compressed;
     flipped[0] ^= 0xff;
     flipped[flipped.size() / 2] ^= 0x5a;
-    cases.push_back({ "bits flipped", flipped });
+    cases.push_back({"bits flipped", flipped});
     auto trailing = compressed;
     trailing.push_back(0x00);
-    cases.push_back({ "trailing garbage", trailing });
-    cases.push_back({ "empty", {} });
+    cases.push_back({"trailing garbage", trailing});
+    cases.push_back({"empty", {}});
     for (auto const& test_case : cases)
         EXPECT_FALSE(decompress_brotli(test_case.bytes)) << test_case.name;
     EXPECT_TRUE(decompress_brotli(compressed));
 }
 
-TEST(CompiledInFrontEnd, HoldsTheBuiltPageAndNoPolicyHashes)
-{
+TEST(CompiledInFrontEnd, HoldsTheBuiltPageAndNoPolicyHashes) {
     auto front_end = compiled_in_front_end();
     auto page = front_end.file_table.read("/index.html");
     ASSERT_TRUE(page);
@@ -98,5 +92,5 @@ TEST(CompiledInFrontEnd, HoldsTheBuiltPageAndNoPolicyHashes)
         EXPECT_TRUE(entry.path.starts_with('/')) << entry.path;
 }
 
-}
-}
+} // namespace
+} // namespace tourvane

@@ -13,19 +13,17 @@ namespace tourvane {
 
 class FrontEndFiles {
 public:
-    explicit FrontEndFiles(EmbeddedFrontEnd front_end)
-        : m_front_end(front_end)
-    {
-    }
+    explicit FrontEndFiles(EmbeddedFrontEnd front_end) : m_front_end(front_end) {}
 
     // Called once after the configured windows exist; nothing needs preparing for this table.
-    void prepare() { }
+    void prepare() {}
 
     // A path without a leading "/" gets one. Every call decompresses again: nothing is cached.
     std::optional<std::vector<std::uint8_t>> lookup(std::string_view path) const;
 
     // Every entry, in table order, with its compressed bytes.
-    void for_each_entry(std::function<void(std::string_view path, std::span<std::uint8_t const> compressed)> const&) const;
+    void for_each_entry(
+        std::function<void(std::string_view path, std::span<std::uint8_t const> compressed)> const&) const;
 
     // The global content-security-policy hashes followed by the page's own (none here).
     std::vector<std::string_view> page_hashes(std::string_view page_path) const;
@@ -36,4 +34,4 @@ private:
     EmbeddedFrontEnd m_front_end;
 };
 
-}
+} // namespace tourvane

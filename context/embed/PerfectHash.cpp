@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::size_t s_keys_per_bucket = 5;
 
-std::uint64_t mix(std::uint64_t value)
-{
+std::uint64_t mix(std::uint64_t value) {
     value ^= value >> 30;
     value *= 0xbf58476d1ce4e5b9ULL;
     value ^= value >> 27;
@@ -20,8 +19,7 @@ std::uint64_t mix(std::uint64_t value)
     return value;
 }
 
-std::uint64_t hash_text(std::uint64_t key, std::string_view text)
-{
+std::uint64_t hash_text(std::uint64_t key, std::string_view text) {
     std::uint64_t state = mix(key ^ (text.size() * 0x9e3779b97f4a7c15ULL));
     std::size_t offset = 0;
     while (offset + 8 <= text.size()) {
@@ -36,24 +34,22 @@ std::uint64_t hash_text(std::uint64_t key, std::string_view text)
     return mix(state ^ tail ^ 0xff51afd7ed558ccdULL);
 }
 
-}
+} // namespace
 
-PerfectHashCodes perfect_hash_codes(std::uint64_t key, std::string_view text)
-{
+PerfectHashCodes perfect_hash_codes(std::uint64_t key, std::string_view text) {
     std::uint64_t first = hash_text(key, text);
     std::uint64_t second = mix(first ^ key ^ 0xc4ceb9fe1a85ec53ULL);
-    return { static_cast<std::uint32_t>(first >> 32), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(second >> 32) };
+    return {static_cast<std::uint32_t>(first >> 32), static_cast<std::uint32_t>(first),
+            static_cast<std::uint32_t>(second >> 32)};
 }
 
-std::size_t bucket_count_for(std::size_t entry_count)
-{
+std::size_t bucket_count_for(std::size_t entry_count) {
     return (entry_count + s_keys_per_bucket - 1) / s_keys_per_bucket;
 }
 
 namespace {
 
-std::optional<PerfectHashLayout> try_layout(std::span<std::string_view const> keys, std::uint64_t hash_key)
-{
+std::optional<PerfectHashLayout> try_layout(std::span<std::string_view const> keys, std::uint64_t hash_key) {
     std::size_t entry_count = keys.size();
     std::size_t buckets = bucket_count_for(entry_count);
     std::vector<PerfectHashCodes> codes;
@@ -66,11 +62,12 @@ std::optional<PerfectHashLayout> try_layout(std::span<std::string_view const> ke
         members[codes[index].bucket_selector % buckets].push_back(index);
     std::vector<std::size_t> bucket_order(buckets);
     std::iota(bucket_order.begin(), bucket_order.end(), 0);
-    std::stable_sort(bucket_order.begin(), bucket_order.end(), [&](auto a, auto b) { return members[a].size() > members[b].size(); });
+    std::stable_sort(bucket_order.begin(), bucket_order.end(),
+                     [&](auto a, auto b) { return members[a].size() > members[b].size(); });
 
     PerfectHashLayout layout;
     layout.key = hash_key;
-    layout.displacements.assign(buckets, { 0, 0 });
+    layout.displacements.assign(buckets, {0, 0});
     constexpr std::size_t unused = static_cast<std::size_t>(-1);
     layout.order.assign(entry_count, unused);
     // Slots claimed by the bucket being tried, stamped with the attempt number so nothing has
@@ -90,7 +87,7 @@ std::optional<PerfectHashLayout> try_layout(std::span<std::string_view const> ke
                 slots.clear();
                 bool fits = true;
                 for (auto member : members[bucket]) {
-                    auto slot = displaced_index(codes[member], { d1, d2 }, count);
+                    auto slot = displaced_index(codes[member], {d1, d2}, count);
                     if (layout.order[slot] != unused || tried[slot] == attempt) {
                         fits = false;
                         break;
@@ -102,7 +99,7 @@ std::optional<PerfectHashLayout> try_layout(std::span<std::string_view const> ke
                     continue;
                 for (std::size_t i = 0; i < slots.size(); ++i)
                     layout.order[slots[i]] = members[bucket][i];
-                layout.displacements[bucket] = { d1, d2 };
+                layout.displacements[bucket] = {d1, d2};
                 placed = true;
             }
         }
@@ -112,10 +109,10 @@ std::optional<PerfectHashLayout> try_layout(std::span<std::string_view const> ke
     return layout;
 }
 
-}
+} // namespace
 
-std::optional<PerfectHashLayout> generate_perfect_hash(std::span<std::string_view const> keys, std::uint64_t seed)
-{
+std::optional<PerfectHashLayout> generate_perfect_hash(std::span<std::string_view const> keys,
+                                                       std::uint64_t seed) {
     std::uint64_t state = seed;
     for (int round = 0; round < 64; ++round) {
         state = mix(state + 0x9e3779b97f4a7c15ULL);
@@ -125,4 +122,4 @@ std::optional<PerfectHashLayout> generate_perfect_hash(std::span<std::string_vie
     return std::nullopt;
 }
 
-}
+} // namespace tourvane

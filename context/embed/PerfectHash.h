@@ -28,15 +28,15 @@ struct PerfectHashCodes {
 
 PerfectHashCodes perfect_hash_codes(std::uint64_t key, std::string_view text);
 
-inline std::uint32_t displaced_index(PerfectHashCodes codes, DisplacementPair pair, std::uint32_t entry_count)
-{
+inline std::uint32_t displaced_index(PerfectHashCodes codes, DisplacementPair pair,
+                                     std::uint32_t entry_count) {
     return (pair.second + codes.first * pair.first + codes.second) % entry_count;
 }
 
 std::size_t bucket_count_for(std::size_t entry_count);
 
 struct PerfectHashLayout {
-    std::uint64_t key { 0 };
+    std::uint64_t key{0};
     std::vector<DisplacementPair> displacements;
     // order[slot] = index of the input key that lives in that slot
     std::vector<std::size_t> order;
@@ -44,6 +44,7 @@ struct PerfectHashLayout {
 
 // Finds a layout for distinct keys, trying hash keys drawn from `seed` in turn; the same input
 // and seed always give the same layout, so builds are reproducible.
-std::optional<PerfectHashLayout> generate_perfect_hash(std::span<std::string_view const> keys, std::uint64_t seed);
+std::optional<PerfectHashLayout> generate_perfect_hash(std::span<std::string_view const> keys,
+                                                       std::uint64_t seed);
 
-}
+} // namespace tourvane

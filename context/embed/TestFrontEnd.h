@@ -14,9 +14,8 @@
 
 namespace tourvane {
 
-inline std::vector<std::uint8_t> bytes_of(std::string const& text)
-{
-    return { text.begin(), text.end() };
+inline std::vector<std::uint8_t> bytes_of(std::string const& text) {
+    return {text.begin(), text.end()};
 }
 
 using TestFiles = std::map<std::string, std::string>;
@@ -26,14 +25,14 @@ public:
     TestFrontEnd(TestFrontEnd const&) = delete;
     TestFrontEnd& operator=(TestFrontEnd const&) = delete;
 
-    explicit TestFrontEnd(std::map<std::string, std::string> const& files)
-    {
+    explicit TestFrontEnd(std::map<std::string, std::string> const& files) {
         for (auto const& [path, content] : files) {
             m_paths.push_back(path);
             std::vector<std::uint8_t> compressed(BrotliEncoderMaxCompressedSize(content.size()) + 64);
             std::size_t size = compressed.size();
             if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
-                    reinterpret_cast<std::uint8_t const*>(content.data()), &size, compressed.data()))
+                                       reinterpret_cast<std::uint8_t const*>(content.data()), &size,
+                                       compressed.data()))
                 throw std::runtime_error("compression failed");
             compressed.resize(size);
             m_compressed.push_back(std::move(compressed));
@@ -44,14 +43,13 @@ public:
             throw std::runtime_error("no layout");
         m_displacements = layout->displacements;
         for (auto index : layout->order)
-            m_entries.push_back({ m_paths[index], m_compressed[index] });
-        m_table.file_table = { layout->key, m_displacements, m_entries };
+            m_entries.push_back({m_paths[index], m_compressed[index]});
+        m_table.file_table = {layout->key, m_displacements, m_entries};
         m_table.page_csp_hashes.key = layout->key;
     }
 
     // Replaces an entry's stored bytes, e.g. with a corrupted stream.
-    void replace_compressed(std::string const& path, std::vector<std::uint8_t> bytes)
-    {
+    void replace_compressed(std::string const& path, std::vector<std::uint8_t> bytes) {
         for (std::size_t i = 0; i < m_paths.size(); ++i) {
             if (m_paths[i] == path)
                 m_compressed[i] = std::move(bytes);
@@ -64,8 +62,7 @@ public:
         }
     }
 
-    std::vector<std::uint8_t> compressed_bytes(std::string const& path) const
-    {
+    std::vector<std::uint8_t> compressed_bytes(std::string const& path) const {
         for (std::size_t i = 0; i < m_paths.size(); ++i) {
             if (m_paths[i] == path)
                 return m_compressed[i];
@@ -83,4 +80,4 @@ private:
     EmbeddedFrontEnd m_table;
 };
 
-}
+} // namespace tourvane

@@ -26,4 +26,4 @@ std::string requested_asset_path(std::string const& address);
 
 SchemeResponse answer_application_request(FrontEndFiles const&, std::string const& address);
 
-}
+} // namespace tourvane

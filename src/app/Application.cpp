@@ -8,36 +8,30 @@
 
 namespace tourvane {
 
-Application::Application(std::shared_ptr<ApplicationState> state, std::unique_ptr<EventLoop> event_loop, std::unique_ptr<WebContext> web_context)
-    : m_state(std::move(state))
-    , m_event_loop(std::move(event_loop))
-    , m_web_context(std::move(web_context))
-{
+Application::Application(std::shared_ptr<ApplicationState> state, std::unique_ptr<EventLoop> event_loop,
+                         std::unique_ptr<WebContext> web_context)
+    : m_state(std::move(state)), m_event_loop(std::move(event_loop)), m_web_context(std::move(web_context)) {
 }
 
-void Application::register_application_scheme()
-{
+void Application::register_application_scheme() {
     auto state = m_state;
     m_web_context->register_scheme(s_application_scheme, [state](SchemeRequest request) {
         request.respond(answer_application_request(*state->front_end_files, request.uri()));
     });
 }
 
-void Application::allow_automation()
-{
+void Application::allow_automation() {
     m_automation = true;
-    m_web_context->allow_automation({ m_state->product_info.name, m_state->product_info.version.to_string(),
-        [this] { return m_event_loop->window("main"); } });
+    m_web_context->allow_automation({m_state->product_info.name, m_state->product_info.version.to_string(),
+                                     [this] { return m_event_loop->window("main"); }});
 }
 
-void Application::exit_clean_up()
-{
+void Application::exit_clean_up() {
     // The resource tables arrive with the built-in command groups; until then there is nothing
     // that pages hold by resource id.
 }
 
-ErrorOr<void> Application::create_configured_windows()
-{
+ErrorOr<void> Application::create_configured_windows() {
     std::vector<std::string> page_scripts = m_state->core_page_scripts;
     m_state->registry->for_each_entry([&](NativeService& service) {
         if (auto script = service.page_script())
@@ -58,7 +52,8 @@ ErrorOr<void> Application::create_configured_windows()
         options.icon = m_state->window_icon;
         options.menu = menu;
         options.page_scripts = page_scripts;
-        options.automation = m_automation ? AutomationControl::ControlledByAutomation : AutomationControl::Off;
+        options.automation =
+            m_automation ? AutomationControl::ControlledByAutomation : AutomationControl::Off;
         auto label = description.label;
         options.on_menu_action = [this, label](StandardAction action) {
             if (auto* window = m_event_loop->window(label))
@@ -73,15 +68,15 @@ ErrorOr<void> Application::create_configured_windows()
         auto& created = *window;
         m_event_loop->add_window(std::move(window));
         log_line("Window", "created " + label);
-        m_state->registry->for_each_entry([&](NativeService& service) { service.on_web_view_created(*this, created); });
+        m_state->registry->for_each_entry(
+            [&](NativeService& service) { service.on_web_view_created(*this, created); });
         created.load(application_address(description.url));
     }
     m_state->front_end_files->prepare();
     return {};
 }
 
-void Application::perform_menu_action(NativeWindow& window, StandardAction action)
-{
+void Application::perform_menu_action(NativeWindow& window, StandardAction action) {
     switch (action) {
     case StandardAction::About:
         show_about_panel(&window, about_metadata_for(m_state->product_info, *m_state->configuration));
@@ -117,8 +112,7 @@ void Application::perform_menu_action(NativeWindow& window, StandardAction actio
     }
 }
 
-void Application::on_run_event(RunEvent& event)
-{
+void Application::on_run_event(RunEvent& event) {
     if (event.kind == RunEvent::Kind::Ready) {
         m_setup_done = true;
         if (auto created = create_configured_windows(); created.is_error())
@@ -132,9 +126,8 @@ void Application::on_run_event(RunEvent& event)
     }
 }
 
-void Application::run()
-{
+void Application::run() {
     m_event_loop->run([this](RunEvent& event) { on_run_event(event); });
 }
 
-}
+} // namespace tourvane

@@ -51,9 +51,9 @@ private:
     std::shared_ptr<ApplicationState> m_state;
     std::unique_ptr<EventLoop> m_event_loop;
     std::unique_ptr<WebContext> m_web_context;
-    bool m_web_view_available { false };
-    bool m_setup_done { false };
-    bool m_automation { false };
+    bool m_web_view_available{false};
+    bool m_setup_done{false};
+    bool m_automation{false};
 };
 
-}
+} // namespace tourvane

@@ -34,7 +34,8 @@ struct AccessScopes {
 // Bodies of channel results waiting to be fetched by the page, by data id.
 struct ChannelDataStore {
     std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
-    std::shared_ptr<std::map<std::uint32_t, std::vector<std::uint8_t>>> bodies = std::make_shared<std::map<std::uint32_t, std::vector<std::uint8_t>>>();
+    std::shared_ptr<std::map<std::uint32_t, std::vector<std::uint8_t>>> bodies =
+        std::make_shared<std::map<std::uint32_t, std::vector<std::uint8_t>>>();
 };
 
 struct MenuHolders {
@@ -56,12 +57,12 @@ struct ApplicationState {
 
     std::unique_ptr<ServiceRegistry> registry;
     ManagedStates managed_states;
-    InvokeKey invoke_key {};
+    InvokeKey invoke_key{};
     // The shell's own page scripts (internals object, IPC), run before the registry entries'
     // scripts in every main frame.
     std::vector<std::string> core_page_scripts;
-    std::atomic<bool> relaunch_requested { false };
+    std::atomic<bool> relaunch_requested{false};
     MenuHolders menus;
 };
 
-}
+} // namespace tourvane

@@ -19,4 +19,4 @@ std::string_view content_type_from_signature(std::span<std::uint8_t const> bytes
 // The type for the text after the path's last "."; "text/html" for anything unknown.
 std::string_view content_type_from_extension(std::string_view path);
 
-}
+} // namespace tourvane

@@ -22,15 +22,14 @@ namespace tourvane {
 class EventLoop {
 public:
     // A display that cannot be opened is an error; a call off the main thread a fatal stop.
-    static ErrorOr<std::unique_ptr<EventLoop>> create(std::source_location where = std::source_location::current());
+    static ErrorOr<std::unique_ptr<EventLoop>>
+    create(std::source_location where = std::source_location::current());
 
     // Queues a task for the main thread; fails once the loop takes no more messages.
     ErrorOr<void> post(std::function<void()> task);
 
     // Runs `task` on the main thread and waits for its result; on the main thread it runs at once.
-    template<typename Result>
-    ErrorOr<Result> run_on_main_thread(std::function<Result()> task)
-    {
+    template <typename Result> ErrorOr<Result> run_on_main_thread(std::function<Result()> task) {
         if (NativeLoop::is_main_thread())
             return task();
         auto promise = std::make_shared<std::promise<Result>>();
@@ -63,8 +62,8 @@ private:
     std::unique_ptr<NativeLoop> m_native_loop;
     std::map<std::string, std::unique_ptr<NativeWindow>> m_windows;
     std::function<void(RunEvent&)> m_on_run_event;
-    bool m_exit_decided { false };
-    bool m_exit_delivered { false };
+    bool m_exit_decided{false};
+    bool m_exit_delivered{false};
 };
 
-}
+} // namespace tourvane

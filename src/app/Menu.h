@@ -34,11 +34,11 @@ enum class StandardAction {
 // A key and modifiers. `command` is the platform's primary shortcut modifier (Command on
 // macOS, Control elsewhere); `control` is the physical Control key.
 struct KeyEquivalent {
-    char key { 0 };
-    bool shift { false };
-    bool control { false };
-    bool alt { false };
-    bool command { false };
+    char key{0};
+    bool shift{false};
+    bool control{false};
+    bool alt{false};
+    bool command{false};
 };
 
 struct MenuEntry {
@@ -48,15 +48,15 @@ struct MenuEntry {
         Item,
     };
 
-    Type type { Type::Item };
+    Type type{Type::Item};
     std::string identity;
     std::string label;
-    bool enabled { true };
+    bool enabled{true};
     std::optional<StandardAction> action;
     std::optional<KeyEquivalent> key_equivalent;
     std::vector<MenuEntry> entries;
 
-    static MenuEntry separator() { return { Type::Separator, {}, {}, true, {}, {}, {} }; }
+    static MenuEntry separator() { return {Type::Separator, {}, {}, true, {}, {}, {}}; }
 };
 
 struct Menu {
@@ -74,4 +74,4 @@ struct AboutMetadata {
 // "C&lose Window" -> "Close Window"; "&&" -> "&".
 std::string menu_label_for_display(std::string const& stored_label);
 
-}
+} // namespace tourvane

@@ -5,10 +5,11 @@
 namespace tourvane {
 namespace {
 
-ProductInfo product() { return { "Tourvane", { 1, 2, 0, "", "" }, "Tourvane", "Tourvane - Tour Management", "tourvane" }; }
+ProductInfo product() {
+    return {"Tourvane", {1, 2, 0, "", ""}, "Tourvane", "Tourvane - Tour Management", "tourvane"};
+}
 
-std::string describe(MenuEntry const& entry)
-{
+std::string describe(MenuEntry const& entry) {
     if (entry.type == MenuEntry::Type::Separator)
         return "---";
     std::string text = menu_label_for_display(entry.label);
@@ -25,8 +26,7 @@ std::string describe(MenuEntry const& entry)
     return text;
 }
 
-TEST(DefaultMenu, HasTheStandardSubmenusItemsAndKeys)
-{
+TEST(DefaultMenu, HasTheStandardSubmenusItemsAndKeys) {
     auto menu = build_default_menu(product(), {}, "Tourvane");
     ASSERT_FALSE(menu.is_error());
     std::vector<std::string> submenus;
@@ -38,19 +38,22 @@ TEST(DefaultMenu, HasTheStandardSubmenusItemsAndKeys)
         for (auto const& entry : submenu.entries)
             items.back().push_back(describe(entry));
     }
-    EXPECT_EQ(submenus, (std::vector<std::string> { "Tourvane", "File", "Edit", "View", "Window", "Help" }));
-    EXPECT_EQ(items[0], (std::vector<std::string> { "About Tourvane", "---", "Services", "---", "Hide Tourvane [Cmd+H]", "Hide Others [Alt+Cmd+H]", "---", "Quit Tourvane [Cmd+Q]" }));
-    EXPECT_EQ(items[1], (std::vector<std::string> { "Close Window [Cmd+W]" }));
-    EXPECT_EQ(items[2], (std::vector<std::string> { "Undo [Cmd+Z]", "Redo [Shift+Cmd+Z]", "---", "Cut [Cmd+X]", "Copy [Cmd+C]", "Paste [Cmd+V]", "Select All [Cmd+A]" }));
-    EXPECT_EQ(items[3], (std::vector<std::string> { "Toggle Full Screen [Ctrl+Cmd+F]" }));
-    EXPECT_EQ(items[4], (std::vector<std::string> { "Minimize [Cmd+M]", "Zoom", "---", "Close Window [Cmd+W]" }));
+    EXPECT_EQ(submenus, (std::vector<std::string>{"Tourvane", "File", "Edit", "View", "Window", "Help"}));
+    EXPECT_EQ(items[0],
+              (std::vector<std::string>{"About Tourvane", "---", "Services", "---", "Hide Tourvane [Cmd+H]",
+                                        "Hide Others [Alt+Cmd+H]", "---", "Quit Tourvane [Cmd+Q]"}));
+    EXPECT_EQ(items[1], (std::vector<std::string>{"Close Window [Cmd+W]"}));
+    EXPECT_EQ(items[2], (std::vector<std::string>{"Undo [Cmd+Z]", "Redo [Shift+Cmd+Z]", "---", "Cut [Cmd+X]",
+                                                  "Copy [Cmd+C]", "Paste [Cmd+V]", "Select All [Cmd+A]"}));
+    EXPECT_EQ(items[3], (std::vector<std::string>{"Toggle Full Screen [Ctrl+Cmd+F]"}));
+    EXPECT_EQ(items[4],
+              (std::vector<std::string>{"Minimize [Cmd+M]", "Zoom", "---", "Close Window [Cmd+W]"}));
     EXPECT_TRUE(items[5].empty());
     EXPECT_EQ(menu.value().entries[4].identity, s_window_submenu_identity);
     EXPECT_EQ(menu.value().entries[5].identity, s_help_submenu_identity);
 }
 
-TEST(DefaultMenu, WithoutARunningNameTheItemsEndAfterTheSpace)
-{
+TEST(DefaultMenu, WithoutARunningNameTheItemsEndAfterTheSpace) {
     auto menu = build_default_menu(product(), {}, "");
     ASSERT_FALSE(menu.is_error());
     auto const& application_menu = menu.value().entries[0];
@@ -60,18 +63,17 @@ TEST(DefaultMenu, WithoutARunningNameTheItemsEndAfterTheSpace)
     EXPECT_EQ(application_menu.entries[7].label, "Quit ");
 }
 
-TEST(DefaultMenu, LabelsDropTheirMnemonicMarksForDisplay)
-{
+TEST(DefaultMenu, LabelsDropTheirMnemonicMarksForDisplay) {
     struct Case {
         char const* stored;
         char const* shown;
     };
-    for (auto [stored, shown] : { Case { "C&lose Window", "Close Window" }, Case { "Select &All", "Select All" }, Case { "Rock && Roll", "Rock & Roll" }, Case { "&", "" }, Case { "Plain", "Plain" } })
+    for (auto [stored, shown] : {Case{"C&lose Window", "Close Window"}, Case{"Select &All", "Select All"},
+                                 Case{"Rock && Roll", "Rock & Roll"}, Case{"&", ""}, Case{"Plain", "Plain"}})
         EXPECT_EQ(menu_label_for_display(stored), shown) << stored;
 }
 
-TEST(AboutPanel, ShowsNameAndVersionAndNoCopyright)
-{
+TEST(AboutPanel, ShowsNameAndVersionAndNoCopyright) {
     auto metadata = about_metadata_for(product(), {});
     EXPECT_EQ(metadata.name, "Tourvane");
     EXPECT_EQ(metadata.version, "1.2.0");
@@ -79,5 +81,5 @@ TEST(AboutPanel, ShowsNameAndVersionAndNoCopyright)
     EXPECT_FALSE(metadata.authors);
 }
 
-}
-}
+} // namespace
+} // namespace tourvane

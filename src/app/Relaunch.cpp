@@ -12,10 +12,10 @@ namespace tourvane {
 
 namespace {
 
-ErrorOr<std::string> record_starting_executable()
-{
+ErrorOr<std::string> record_starting_executable() {
     auto arguments = read_process_arguments();
-    std::string first = !arguments.is_error() && !arguments.value().empty() ? arguments.value().front() : std::string();
+    std::string first =
+        !arguments.is_error() && !arguments.value().empty() ? arguments.value().front() : std::string();
     return find_executable_as_started(first);
 }
 
@@ -23,15 +23,13 @@ ErrorOr<std::string> record_starting_executable()
 // change.
 ErrorOr<std::string> const s_starting_executable = record_starting_executable();
 
-}
+} // namespace
 
-ErrorOr<std::string> const& starting_executable()
-{
+ErrorOr<std::string> const& starting_executable() {
     return s_starting_executable;
 }
 
-void relaunch(std::vector<std::string> const& arguments)
-{
+void relaunch(std::vector<std::string> const& arguments) {
     if (!s_starting_executable.is_error()) {
         std::vector<std::string> rest;
         if (!arguments.empty())
@@ -43,4 +41,4 @@ void relaunch(std::vector<std::string> const& arguments)
     std::exit(0);
 }
 
-}
+} // namespace tourvane

@@ -16,4 +16,4 @@ ErrorOr<std::string> const& starting_executable();
 // process is ignored: this process still ends with status 0.
 [[noreturn]] void relaunch(std::vector<std::string> const& arguments);
 
-}
+} // namespace tourvane

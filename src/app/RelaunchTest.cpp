@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 // The relaunched test process finds where to report in its own arguments.
 constexpr std::string_view s_probe_marker = "--tourvane-relaunch-probe=";
 
-std::string hex_of(std::vector<std::string> const& arguments)
-{
+std::string hex_of(std::vector<std::string> const& arguments) {
     std::string text;
     for (auto const& argument : arguments) {
         for (unsigned char c : argument) {
@@ -35,15 +34,13 @@ std::string hex_of(std::vector<std::string> const& arguments)
 }
 
 // One folder per user, the same in the test and in its death-test child.
-fs::path scratch_folder()
-{
+fs::path scratch_folder() {
     auto folder = fs::temp_directory_path() / ("tourvane-relaunch-test-" + std::to_string(::getuid()));
     fs::create_directories(folder);
     return folder;
 }
 
-TEST(Relaunch, StartsTheSameExecutableWithTheSameArgumentsByteForByte)
-{
+TEST(Relaunch, StartsTheSameExecutableWithTheSameArgumentsByteForByte) {
     auto own_arguments = MUST(read_process_arguments());
     for (auto const& argument : own_arguments) {
         if (!argument.starts_with(s_probe_marker))
@@ -58,8 +55,14 @@ TEST(Relaunch, StartsTheSameExecutableWithTheSameArgumentsByteForByte)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto probe = scratch_folder() / "arguments";
     fs::remove(probe);
-    std::vector<std::string> arguments { "/ignored/own/path", "--gtest_filter=Relaunch.StartsTheSameExecutableWithTheSameArgumentsByteForByte",
-        "", "\xff\xfe not utf-8", std::string(s_probe_marker) + probe.string(), "two words", "" };
+    std::vector<std::string> arguments{
+        "/ignored/own/path",
+        "--gtest_filter=Relaunch.StartsTheSameExecutableWithTheSameArgumentsByteForByte",
+        "",
+        "\xff\xfe not utf-8",
+        std::string(s_probe_marker) + probe.string(),
+        "two words",
+        ""};
     EXPECT_EXIT(relaunch(arguments), testing::ExitedWithCode(0), "");
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -68,20 +71,18 @@ TEST(Relaunch, StartsTheSameExecutableWithTheSameArgumentsByteForByte)
     ASSERT_TRUE(fs::exists(probe)) << "the relaunched process never reported";
     std::ifstream reported(probe);
     std::string text((std::istreambuf_iterator<char>(reported)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, hex_of({ arguments.begin() + 1, arguments.end() }));
+    EXPECT_EQ(text, hex_of({arguments.begin() + 1, arguments.end()}));
     fs::remove_all(probe.parent_path());
 }
 
-TEST(Relaunch, StartingExecutableIsThisProgram)
-{
+TEST(Relaunch, StartingExecutableIsThisProgram) {
     auto const& executable = starting_executable();
     ASSERT_FALSE(executable.is_error());
     EXPECT_TRUE(fs::path(executable.value()).is_absolute());
     EXPECT_TRUE(fs::equivalent(executable.value(), "/proc/self/exe"));
 }
 
-TEST(ExecutablePath, KeepsThePathAsStartedWithoutResolvingLinks)
-{
+TEST(ExecutablePath, KeepsThePathAsStartedWithoutResolvingLinks) {
     auto folder = scratch_folder();
     auto link = folder / "launcher";
     fs::remove(link);
@@ -93,16 +94,17 @@ TEST(ExecutablePath, KeepsThePathAsStartedWithoutResolvingLinks)
         std::string expected;
     };
     Case const cases[] = {
-        { link.string(), link.string() },
-        { "./launcher", link.string() },
-        { "../" + folder.filename().string() + "/./launcher", link.string() },
-        { "true", "" }, // found on PATH
+        {link.string(), link.string()},
+        {"./launcher", link.string()},
+        {"../" + folder.filename().string() + "/./launcher", link.string()},
+        {"true", ""}, // found on PATH
     };
     for (auto const& test_case : cases) {
         auto found = find_executable_as_started(test_case.first_argument);
         ASSERT_FALSE(found.is_error()) << test_case.first_argument;
         if (test_case.expected.empty())
-            EXPECT_TRUE(fs::path(found.value()).filename() == "true" && fs::path(found.value()).is_absolute()) << found.value();
+            EXPECT_TRUE(fs::path(found.value()).filename() == "true" && fs::path(found.value()).is_absolute())
+                << found.value();
         else
             EXPECT_EQ(found.value(), test_case.expected) << test_case.first_argument;
     }
@@ -114,5 +116,5 @@ TEST(ExecutablePath, KeepsThePathAsStartedWithoutResolvingLinks)
     fs::remove_all(folder);
 }
 
-}
-}
+} // namespace
+} // namespace tourvane

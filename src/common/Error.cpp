@@ -4,13 +4,11 @@
 
 namespace tourvane {
 
-Error Error::from_errno(int code)
-{
+Error Error::from_errno(int code) {
     return Error("Os", std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
 }
 
-Error Error::with_details(std::string kind, std::vector<std::string> details)
-{
+Error Error::with_details(std::string kind, std::vector<std::string> details) {
     std::string message;
     for (auto const& detail : details)
         message += (message.empty() ? "" : ": ") + detail;
@@ -21,8 +19,7 @@ Error Error::with_details(std::string kind, std::vector<std::string> details)
 
 namespace {
 
-std::string quoted_for_debug(std::string const& text)
-{
+std::string quoted_for_debug(std::string const& text) {
     std::string escaped = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
@@ -32,10 +29,9 @@ std::string quoted_for_debug(std::string const& text)
     return escaped + "\"";
 }
 
-}
+} // namespace
 
-std::string Error::debug_text() const
-{
+std::string Error::debug_text() const {
     std::string text = m_kind + "(";
     if (m_details.empty()) {
         text += quoted_for_debug(m_message);
@@ -46,4 +42,4 @@ std::string Error::debug_text() const
     return text + ")";
 }
 
-}
+} // namespace tourvane

@@ -12,24 +12,21 @@
 namespace tourvane {
 
 struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
+    void operator()(gpointer object) const {
         if (object)
             g_object_unref(object);
     }
 };
 
-template<typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Takes over a reference the caller already owns (a "transfer full" return value).
-template<typename T>
-GObjectPtr<T> adopt_gobject(T* object) { return GObjectPtr<T>(object); }
+template <typename T> GObjectPtr<T> adopt_gobject(T* object) {
+    return GObjectPtr<T>(object);
+}
 
 // Adds a reference to a borrowed ("transfer none") object.
-template<typename T>
-GObjectPtr<T> retain_gobject(T* object)
-{
+template <typename T> GObjectPtr<T> retain_gobject(T* object) {
     if (object)
         g_object_ref(object);
     return GObjectPtr<T>(object);
@@ -41,12 +38,11 @@ struct GFreeDeleter {
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 struct GBytesUnref {
-    void operator()(GBytes* bytes) const
-    {
+    void operator()(GBytes* bytes) const {
         if (bytes)
             g_bytes_unref(bytes);
     }
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
-}
+} // namespace tourvane

@@ -5,8 +5,7 @@
 
 namespace tourvane {
 
-void log_line(std::string_view component, std::string_view message)
-{
+void log_line(std::string_view component, std::string_view message) {
     // Built first and written with one call so that lines of different threads never interleave.
     std::string line;
     line.reserve(component.size() + message.size() + 4);
@@ -18,4 +17,4 @@ void log_line(std::string_view component, std::string_view message)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-}
+} // namespace tourvane

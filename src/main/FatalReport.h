@@ -25,7 +25,7 @@ namespace tourvane {
 
 struct ThreadIdentity {
     std::string name;
-    unsigned long number { 0 };
+    unsigned long number{0};
 };
 
 // Gives the next process-wide thread number (the main thread has 1).
@@ -41,7 +41,8 @@ void prepare_process_for_fatal_stops();
 // The text of a report, without the backtrace note (exposed for tests).
 std::string format_fatal_report(ThreadIdentity const&, std::string const& message, std::source_location);
 
-[[noreturn]] void fatal_stop(std::string const& message, std::source_location where = std::source_location::current());
+[[noreturn]] void fatal_stop(std::string const& message,
+                             std::source_location where = std::source_location::current());
 [[noreturn]] void fatal_allocation_failure(std::size_t size);
 
-}
+} // namespace tourvane

@@ -12,4 +12,4 @@ ErrorOr<void> register_native_services(ServiceRegistry&);
 ErrorOr<void> add_built_in_groups(Application&);
 ErrorOr<void> add_channel_group(Application&);
 
-}
+} // namespace tourvane

@@ -15,14 +15,12 @@ namespace tourvane {
 
 namespace {
 
-void step(StartupOptions const& options, std::string_view name)
-{
+void step(StartupOptions const& options, std::string_view name) {
     if (options.on_step)
         options.on_step(name);
 }
 
-bool automation_requested(std::vector<std::string> const& arguments)
-{
+bool automation_requested(std::vector<std::string> const& arguments) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "--automation")
             return true;
@@ -30,10 +28,9 @@ bool automation_requested(std::vector<std::string> const& arguments)
     return false;
 }
 
-}
+} // namespace
 
-StartupOptions default_startup_options()
-{
+StartupOptions default_startup_options() {
     StartupOptions options;
     options.register_services = register_native_services;
     options.add_built_in_groups = add_built_in_groups;
@@ -41,10 +38,9 @@ StartupOptions default_startup_options()
     return options;
 }
 
-ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& options)
-{
+ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& options) {
     step(options, "invoke key");
-    InvokeKey invoke_key {};
+    InvokeKey invoke_key{};
     MUST(fill_with_system_random(invoke_key));
 
     step(options, "builder defaults");
@@ -70,7 +66,8 @@ ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& op
     state->window_icon = context.window_icon;
     state->capability_tables = std::move(context.capability_tables);
     state->front_end_files = std::move(context.front_end_files);
-    state->service_global_scripts = std::make_shared<std::optional<std::string> const>(std::move(context.service_global_scripts));
+    state->service_global_scripts =
+        std::make_shared<std::optional<std::string> const>(std::move(context.service_global_scripts));
     state->registry = std::move(registry);
     state->invoke_key = invoke_key;
 
@@ -81,7 +78,7 @@ ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& op
 
     step(options, "run-time context");
     bool web_view_available = !look_up_web_engine_version().is_error();
-    auto web_context = TRY(WebContext::create({ state->configuration->identifier }));
+    auto web_context = TRY(WebContext::create({state->configuration->identifier}));
 
     step(options, "application record");
     auto application = std::make_unique<Application>(state, std::move(event_loop), std::move(web_context));
@@ -91,7 +88,8 @@ ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& op
 
     step(options, "default menu");
     char const* running_name = g_get_application_name();
-    Menu menu = TRY(menu_source(state->product_info, *state->configuration, running_name ? running_name : ""));
+    Menu menu =
+        TRY(menu_source(state->product_info, *state->configuration, running_name ? running_name : ""));
 
     step(options, "install menu");
     {
@@ -108,11 +106,11 @@ ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& op
         TRY(options.add_built_in_groups(*application));
 
     step(options, "managed states");
-    ProcessEnvironment environment { TRY(read_process_arguments()) };
+    ProcessEnvironment environment{TRY(read_process_arguments())};
     bool automation = automation_requested(environment.arguments);
     state->managed_states.register_state(std::move(environment));
-    state->managed_states.register_state(AccessScopes {});
-    state->managed_states.register_state(ChannelDataStore {});
+    state->managed_states.register_state(AccessScopes{});
+    state->managed_states.register_state(ChannelDataStore{});
 
     step(options, "channel group");
     if (options.add_channel_group)
@@ -127,13 +125,13 @@ ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const& op
     return application;
 }
 
-void run_application(StartupOptions const& options, std::source_location run_position)
-{
+void run_application(StartupOptions const& options, std::source_location run_position) {
     auto application = build_application(options);
     if (application.is_error())
-        fatal_stop("error while running tourvane application: " + application.error().debug_text(), run_position);
+        fatal_stop("error while running tourvane application: " + application.error().debug_text(),
+                   run_position);
     step(options, "run");
     application.value()->run();
 }
 
-}
+} // namespace tourvane

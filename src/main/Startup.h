@@ -39,6 +39,7 @@ StartupOptions default_startup_options();
 ErrorOr<std::unique_ptr<Application>> build_application(StartupOptions const&);
 
 // The whole sequence; ends the process from inside the run.
-[[noreturn]] void run_application(StartupOptions const&, std::source_location run_position = std::source_location::current());
+[[noreturn]] void run_application(StartupOptions const&,
+                                  std::source_location run_position = std::source_location::current());
 
-}
+} // namespace tourvane

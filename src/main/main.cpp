@@ -3,8 +3,7 @@
 #include "main/FatalReport.h"
 #include "main/Startup.h"
 
-int main()
-{
+int main() {
     tourvane::prepare_process_for_fatal_stops();
     tourvane::run_application(tourvane::default_startup_options());
 }

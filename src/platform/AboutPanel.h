@@ -10,4 +10,4 @@ class NativeWindow;
 
 void show_about_panel(NativeWindow* parent, AboutMetadata const&);
 
-}
+} // namespace tourvane

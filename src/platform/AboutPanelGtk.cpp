@@ -6,8 +6,7 @@
 
 namespace tourvane {
 
-void show_about_panel(NativeWindow* parent, AboutMetadata const& metadata)
-{
+void show_about_panel(NativeWindow* parent, AboutMetadata const& metadata) {
     GtkWidget* dialog = gtk_about_dialog_new();
     auto* about = GTK_ABOUT_DIALOG(dialog);
     if (metadata.name)
@@ -30,4 +29,4 @@ void show_about_panel(NativeWindow* parent, AboutMetadata const& metadata)
     gtk_widget_show(dialog);
 }
 
-}
+} // namespace tourvane

@@ -11,14 +11,12 @@ namespace tourvane {
 
 namespace {
 
-bool is_executable_file(std::filesystem::path const& path)
-{
+bool is_executable_file(std::filesystem::path const& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-ErrorOr<std::string> read_proc_self_exe()
-{
+ErrorOr<std::string> read_proc_self_exe() {
     char buffer[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length < 0)
@@ -26,10 +24,9 @@ ErrorOr<std::string> read_proc_self_exe()
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-}
+} // namespace
 
-ErrorOr<std::string> find_executable_as_started(std::string const& first_argument)
-{
+ErrorOr<std::string> find_executable_as_started(std::string const& first_argument) {
     namespace fs = std::filesystem;
     if (first_argument.find('/') != std::string::npos) {
         std::error_code error;
@@ -43,7 +40,8 @@ ErrorOr<std::string> find_executable_as_started(std::string const& first_argumen
         while (!remaining.empty()) {
             auto separator = remaining.find(':');
             auto folder = remaining.substr(0, separator);
-            remaining = separator == std::string_view::npos ? std::string_view {} : remaining.substr(separator + 1);
+            remaining =
+                separator == std::string_view::npos ? std::string_view{} : remaining.substr(separator + 1);
             if (folder.empty())
                 continue;
             fs::path candidate = fs::path(folder) / first_argument;
@@ -54,4 +52,4 @@ ErrorOr<std::string> find_executable_as_started(std::string const& first_argumen
     return read_proc_self_exe();
 }
 
-}
+} // namespace tourvane

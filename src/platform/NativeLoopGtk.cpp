@@ -8,10 +8,10 @@
 namespace tourvane {
 
 struct NativeLoop::Impl {
-    GMainLoop* loop { nullptr };
-    std::atomic<bool> accepting { true };
+    GMainLoop* loop{nullptr};
+    std::atomic<bool> accepting{true};
     std::function<void()> on_termination;
-    guint signal_sources[2] {};
+    guint signal_sources[2]{};
 };
 
 namespace {
@@ -20,21 +20,18 @@ struct Task {
     std::function<void()> run;
 };
 
-gboolean run_task(gpointer data)
-{
+gboolean run_task(gpointer data) {
     static_cast<Task*>(data)->run();
     return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data)
-{
+void delete_task(gpointer data) {
     delete static_cast<Task*>(data);
 }
 
-}
+} // namespace
 
-ErrorOr<std::unique_ptr<NativeLoop>> NativeLoop::create()
-{
+ErrorOr<std::unique_ptr<NativeLoop>> NativeLoop::create() {
     if (!gtk_init_check(nullptr, nullptr))
         return Error::with_kind("Display", "cannot open the display");
     auto loop = std::unique_ptr<NativeLoop>(new NativeLoop);
@@ -43,13 +40,11 @@ ErrorOr<std::unique_ptr<NativeLoop>> NativeLoop::create()
     return loop;
 }
 
-bool NativeLoop::is_main_thread()
-{
+bool NativeLoop::is_main_thread() {
     return ::syscall(SYS_gettid) == ::getpid();
 }
 
-NativeLoop::~NativeLoop()
-{
+NativeLoop::~NativeLoop() {
     for (auto source : m_impl->signal_sources) {
         if (source)
             g_source_remove(source);
@@ -57,28 +52,24 @@ NativeLoop::~NativeLoop()
     g_main_loop_unref(m_impl->loop);
 }
 
-ErrorOr<void> NativeLoop::post(std::function<void()> task)
-{
+ErrorOr<void> NativeLoop::post(std::function<void()> task) {
     if (!m_impl->accepting.load())
         return Error::with_kind("EventLoopClosed", "the event loop takes no more messages");
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task { std::move(task) }, delete_task);
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task{std::move(task)}, delete_task);
     return {};
 }
 
-void NativeLoop::run(std::function<void()> on_first_iteration)
-{
+void NativeLoop::run(std::function<void()> on_first_iteration) {
     post(std::move(on_first_iteration)).release_value();
     g_main_loop_run(m_impl->loop);
     m_impl->accepting.store(false);
 }
 
-void NativeLoop::quit()
-{
+void NativeLoop::quit() {
     g_main_loop_quit(m_impl->loop);
 }
 
-void NativeLoop::set_termination_handler(std::function<void()> handler)
-{
+void NativeLoop::set_termination_handler(std::function<void()> handler) {
     m_impl->on_termination = std::move(handler);
     auto on_signal = [](gpointer data) -> gboolean {
         auto& impl = *static_cast<Impl*>(data);
@@ -90,4 +81,4 @@ void NativeLoop::set_termination_handler(std::function<void()> handler)
     m_impl->signal_sources[1] = g_unix_signal_add(SIGINT, on_signal, m_impl.get());
 }
 
-}
+} // namespace tourvane

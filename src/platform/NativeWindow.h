@@ -28,11 +28,11 @@ enum class AutomationControl {
 struct NativeWindowOptions {
     WindowDescription description;
     std::optional<RgbaImage> icon;
-    Menu const* menu { nullptr };
+    Menu const* menu{nullptr};
     std::function<void(StandardAction)> on_menu_action;
     // Scripts run at document start in the main frame of every page, in this order.
     std::vector<std::string> page_scripts;
-    AutomationControl automation { AutomationControl::Off };
+    AutomationControl automation{AutomationControl::Off};
 };
 
 class NativeWindow {
@@ -67,4 +67,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}
+} // namespace tourvane

@@ -10,12 +10,12 @@
 namespace tourvane {
 
 struct NativeWindow::Impl {
-    NativeWindow* owner { nullptr };
+    NativeWindow* owner{nullptr};
     std::string label;
-    GtkWidget* window { nullptr };
-    WebKitWebView* web_view { nullptr };
-    bool destroyed { false };
-    bool fullscreen { false };
+    GtkWidget* window{nullptr};
+    WebKitWebView* web_view{nullptr};
+    bool destroyed{false};
+    bool fullscreen{false};
     std::function<void(StandardAction)> on_menu_action;
     struct ItemBinding {
         Impl* impl;
@@ -27,8 +27,7 @@ struct NativeWindow::Impl {
 namespace {
 
 // The stored label's "&" marks become GTK mnemonics ("C&lose" -> "C_lose", "&&" -> "&").
-std::string mnemonic_label(std::string const& stored)
-{
+std::string mnemonic_label(std::string const& stored) {
     std::string out;
     for (std::size_t i = 0; i < stored.size(); ++i) {
         char c = stored[i];
@@ -49,8 +48,7 @@ std::string mnemonic_label(std::string const& stored)
 }
 
 // Items with no counterpart on a Linux desktop are left out of the menu bar.
-bool has_desktop_counterpart(StandardAction action)
-{
+bool has_desktop_counterpart(StandardAction action) {
     switch (action) {
     case StandardAction::Services:
     case StandardAction::HideOthers:
@@ -62,8 +60,8 @@ bool has_desktop_counterpart(StandardAction action)
     }
 }
 
-void add_accelerator(GtkWidget* item, GtkAccelGroup* accelerators, StandardAction action, KeyEquivalent const& key)
-{
+void add_accelerator(GtkWidget* item, GtkAccelGroup* accelerators, StandardAction action,
+                     KeyEquivalent const& key) {
     guint keyval = gdk_unicode_to_keyval(static_cast<guint32>(key.key));
     auto modifiers = static_cast<GdkModifierType>(0);
     if (action == StandardAction::ToggleFullScreen) {
@@ -81,8 +79,8 @@ void add_accelerator(GtkWidget* item, GtkAccelGroup* accelerators, StandardActio
     gtk_widget_add_accelerator(item, "activate", accelerators, keyval, modifiers, GTK_ACCEL_VISIBLE);
 }
 
-void fill_menu(NativeWindow::Impl& impl, GtkMenuShell* shell, std::vector<MenuEntry> const& entries, GtkAccelGroup* accelerators)
-{
+void fill_menu(NativeWindow::Impl& impl, GtkMenuShell* shell, std::vector<MenuEntry> const& entries,
+               GtkAccelGroup* accelerators) {
     bool last_was_separator = true;
     GtkWidget* pending_separator = nullptr;
     for (auto const& entry : entries) {
@@ -105,11 +103,14 @@ void fill_menu(NativeWindow::Impl& impl, GtkMenuShell* shell, std::vector<MenuEn
             fill_menu(impl, GTK_MENU_SHELL(submenu), entry.entries, accelerators);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
         } else {
-            auto& binding = impl.item_bindings.emplace_back(std::make_unique<NativeWindow::Impl::ItemBinding>(NativeWindow::Impl::ItemBinding { &impl, *entry.action }));
-            g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, NativeWindow::Impl::ItemBinding* binding) {
-                if (binding->impl->on_menu_action)
-                    binding->impl->on_menu_action(binding->action);
-            }), binding.get());
+            auto& binding = impl.item_bindings.emplace_back(std::make_unique<NativeWindow::Impl::ItemBinding>(
+                NativeWindow::Impl::ItemBinding{&impl, *entry.action}));
+            g_signal_connect(item, "activate",
+                             G_CALLBACK(+[](GtkMenuItem*, NativeWindow::Impl::ItemBinding* binding) {
+                                 if (binding->impl->on_menu_action)
+                                     binding->impl->on_menu_action(binding->action);
+                             }),
+                             binding.get());
             if (entry.key_equivalent)
                 add_accelerator(item, accelerators, *entry.action, *entry.key_equivalent);
         }
@@ -120,10 +121,10 @@ void fill_menu(NativeWindow::Impl& impl, GtkMenuShell* shell, std::vector<MenuEn
         g_object_ref_sink(pending_separator), g_object_unref(pending_separator);
 }
 
-}
+} // namespace
 
-ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_context, NativeWindowOptions options)
-{
+ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_context,
+                                                            NativeWindowOptions options) {
     auto const& description = options.description;
     auto window = std::unique_ptr<NativeWindow>(new NativeWindow);
     window->m_impl = std::make_unique<Impl>();
@@ -139,9 +140,10 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     g_object_ref(impl.window);
     GtkWindow* gtk_window = GTK_WINDOW(impl.window);
     gtk_window_set_title(gtk_window, description.title.c_str());
-    gtk_window_set_default_size(gtk_window, static_cast<int>(description.width), static_cast<int>(description.height));
+    gtk_window_set_default_size(gtk_window, static_cast<int>(description.width),
+                                static_cast<int>(description.height));
     if (description.min_width || description.min_height || description.max_width || description.max_height) {
-        GdkGeometry geometry {};
+        GdkGeometry geometry{};
         int hints = 0;
         if (description.min_width || description.min_height) {
             geometry.min_width = static_cast<int>(description.min_width.value_or(0));
@@ -168,8 +170,9 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     gtk_window_set_accept_focus(gtk_window, description.focusable);
     if (options.icon) {
         auto& icon = *options.icon;
-        auto pixbuf = adopt_gobject(gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-            static_cast<int>(icon.width), static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
+        auto pixbuf = adopt_gobject(gdk_pixbuf_new_from_data(
+            icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+            static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
         gtk_window_set_icon(gtk_window, pixbuf.get());
     }
 
@@ -187,15 +190,14 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     auto user_content = adopt_gobject(webkit_user_content_manager_new());
     for (auto const& source : options.page_scripts) {
         auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(user_content.get(), script);
         webkit_user_script_unref(script);
     }
-    impl.web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-        "web-context", web_context.native_context(),
-        "user-content-manager", user_content.get(),
-        "is-controlled-by-automation", options.automation == AutomationControl::ControlledByAutomation,
-        nullptr));
+    impl.web_view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.native_context(),
+                     "user-content-manager", user_content.get(), "is-controlled-by-automation",
+                     options.automation == AutomationControl::ControlledByAutomation, nullptr));
     if (!impl.web_view)
         return Error::with_kind("WebView", "cannot create the web view of window " + description.label);
     auto* settings = webkit_web_view_get_settings(impl.web_view);
@@ -206,20 +208,27 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     gtk_box_pack_start(GTK_BOX(content), GTK_WIDGET(impl.web_view), TRUE, TRUE, 0);
 
     g_signal_connect(impl.window, "destroy", G_CALLBACK(+[](GtkWidget*, Impl* impl) {
-        impl->destroyed = true;
-        if (impl->owner->on_destroyed)
-            impl->owner->on_destroyed();
-    }), &impl);
-    g_signal_connect(impl.window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, Impl* impl) -> gboolean {
-        impl->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
-        return FALSE;
-    }), &impl);
+                         impl->destroyed = true;
+                         if (impl->owner->on_destroyed)
+                             impl->owner->on_destroyed();
+                     }),
+                     &impl);
+    g_signal_connect(impl.window, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, Impl* impl) -> gboolean {
+                         impl->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+                         return FALSE;
+                     }),
+                     &impl);
     // A page's window.close() closes its window.
-    g_signal_connect(impl.web_view, "close", G_CALLBACK(+[](WebKitWebView*, Impl* impl) { impl->owner->close(); }), &impl);
-    g_signal_connect(impl.web_view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Impl* impl) {
-        if (event == WEBKIT_LOAD_FINISHED && impl->owner->on_page_loaded)
-            impl->owner->on_page_loaded(webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
-    }), &impl);
+    g_signal_connect(impl.web_view, "close",
+                     G_CALLBACK(+[](WebKitWebView*, Impl* impl) { impl->owner->close(); }), &impl);
+    g_signal_connect(impl.web_view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Impl* impl) {
+                         if (event == WEBKIT_LOAD_FINISHED && impl->owner->on_page_loaded)
+                             impl->owner->on_page_loaded(
+                                 webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
+                     }),
+                     &impl);
 
     if (description.maximized)
         gtk_window_maximize(gtk_window);
@@ -234,8 +243,7 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     return window;
 }
 
-NativeWindow::~NativeWindow()
-{
+NativeWindow::~NativeWindow() {
     if (!m_impl->destroyed) {
         m_impl->owner = nullptr;
         g_signal_handlers_disconnect_by_data(m_impl->window, m_impl.get());
@@ -245,29 +253,24 @@ NativeWindow::~NativeWindow()
     g_object_unref(m_impl->window);
 }
 
-std::string const& NativeWindow::label() const
-{
+std::string const& NativeWindow::label() const {
     return m_impl->label;
 }
 
-void NativeWindow::load(std::string const& address)
-{
+void NativeWindow::load(std::string const& address) {
     webkit_web_view_load_uri(m_impl->web_view, address.c_str());
 }
 
-void NativeWindow::close()
-{
+void NativeWindow::close() {
     if (!m_impl->destroyed)
         gtk_widget_destroy(m_impl->window);
 }
 
-void NativeWindow::minimize()
-{
+void NativeWindow::minimize() {
     gtk_window_iconify(GTK_WINDOW(m_impl->window));
 }
 
-void NativeWindow::toggle_maximized()
-{
+void NativeWindow::toggle_maximized() {
     auto* window = GTK_WINDOW(m_impl->window);
     if (gtk_window_is_maximized(window))
         gtk_window_unmaximize(window);
@@ -275,37 +278,46 @@ void NativeWindow::toggle_maximized()
         gtk_window_maximize(window);
 }
 
-void NativeWindow::toggle_fullscreen()
-{
+void NativeWindow::toggle_fullscreen() {
     if (m_impl->fullscreen)
         gtk_window_unfullscreen(GTK_WINDOW(m_impl->window));
     else
         gtk_window_fullscreen(GTK_WINDOW(m_impl->window));
 }
 
-void NativeWindow::perform_editing_action(StandardAction action)
-{
+void NativeWindow::perform_editing_action(StandardAction action) {
     char const* command = nullptr;
     switch (action) {
-    case StandardAction::Undo: command = WEBKIT_EDITING_COMMAND_UNDO; break;
-    case StandardAction::Redo: command = WEBKIT_EDITING_COMMAND_REDO; break;
-    case StandardAction::Cut: command = WEBKIT_EDITING_COMMAND_CUT; break;
-    case StandardAction::Copy: command = WEBKIT_EDITING_COMMAND_COPY; break;
-    case StandardAction::Paste: command = WEBKIT_EDITING_COMMAND_PASTE; break;
-    case StandardAction::SelectAll: command = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
-    default: return;
+    case StandardAction::Undo:
+        command = WEBKIT_EDITING_COMMAND_UNDO;
+        break;
+    case StandardAction::Redo:
+        command = WEBKIT_EDITING_COMMAND_REDO;
+        break;
+    case StandardAction::Cut:
+        command = WEBKIT_EDITING_COMMAND_CUT;
+        break;
+    case StandardAction::Copy:
+        command = WEBKIT_EDITING_COMMAND_COPY;
+        break;
+    case StandardAction::Paste:
+        command = WEBKIT_EDITING_COMMAND_PASTE;
+        break;
+    case StandardAction::SelectAll:
+        command = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+        break;
+    default:
+        return;
     }
     webkit_web_view_execute_editing_command(m_impl->web_view, command);
 }
 
-void* NativeWindow::native_window() const
-{
+void* NativeWindow::native_window() const {
     return m_impl->window;
 }
 
-void* NativeWindow::native_web_view() const
-{
+void* NativeWindow::native_web_view() const {
     return m_impl->web_view;
 }
 
-}
+} // namespace tourvane

@@ -6,8 +6,7 @@
 
 namespace tourvane {
 
-ErrorOr<std::vector<std::string>> read_process_arguments()
-{
+ErrorOr<std::vector<std::string>> read_process_arguments() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     if (!file)
         return Error::from_errno(errno ? errno : ENOENT);
@@ -25,4 +24,4 @@ ErrorOr<std::vector<std::string>> read_process_arguments()
     return arguments;
 }
 
-}
+} // namespace tourvane

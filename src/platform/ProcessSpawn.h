@@ -10,6 +10,7 @@
 namespace tourvane {
 
 // `arguments` are the new process's arguments after its own path, passed byte for byte.
-ErrorOr<void> spawn_detached_process(std::string const& executable, std::vector<std::string> const& arguments);
+ErrorOr<void> spawn_detached_process(std::string const& executable,
+                                     std::vector<std::string> const& arguments);
 
-}
+} // namespace tourvane

@@ -6,8 +6,8 @@ extern char** environ;
 
 namespace tourvane {
 
-ErrorOr<void> spawn_detached_process(std::string const& executable, std::vector<std::string> const& arguments)
-{
+ErrorOr<void> spawn_detached_process(std::string const& executable,
+                                     std::vector<std::string> const& arguments) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(executable.c_str()));
@@ -21,4 +21,4 @@ ErrorOr<void> spawn_detached_process(std::string const& executable, std::vector<
     return {};
 }
 
-}
+} // namespace tourvane

@@ -6,8 +6,7 @@
 
 namespace tourvane {
 
-ErrorOr<void> fill_with_system_random(std::span<std::uint8_t> destination)
-{
+ErrorOr<void> fill_with_system_random(std::span<std::uint8_t> destination) {
     // getentropy() serves at most 256 bytes per call.
     while (!destination.empty()) {
         std::size_t chunk = std::min<std::size_t>(destination.size(), 256);
@@ -18,4 +17,4 @@ ErrorOr<void> fill_with_system_random(std::span<std::uint8_t> destination)
     return {};
 }
 
-}
+} // namespace tourvane

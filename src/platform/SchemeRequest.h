@@ -18,7 +18,7 @@
 namespace tourvane {
 
 struct SchemeResponse {
-    int status { 200 };
+    int status{200};
     std::string content_type;
     // Extra headers; Content-Type is always sent as a header too, so page scripts can read it.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -49,4 +49,4 @@ private:
 
 using SchemeHandler = std::function<void(SchemeRequest)>;
 
-}
+} // namespace tourvane

@@ -18,7 +18,7 @@ namespace tourvane {
 
 struct ThreadOptions {
     std::string name;
-    std::size_t stack_size { 0 };
+    std::size_t stack_size{0};
 };
 
 class JoinableThread {
@@ -43,4 +43,4 @@ std::size_t current_thread_stack_size();
 // The longest thread name the operating system keeps, in bytes.
 std::size_t system_thread_name_limit();
 
-}
+} // namespace tourvane

@@ -11,19 +11,16 @@ namespace tourvane {
 
 struct SchemeRequest::Impl {
     GObjectPtr<WebKitURISchemeRequest> request;
-    bool answered { false };
+    bool answered{false};
 };
 
-SchemeRequest::SchemeRequest(std::unique_ptr<Impl> impl)
-    : m_impl(std::move(impl))
-{
+SchemeRequest::SchemeRequest(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 }
 
 SchemeRequest::SchemeRequest(SchemeRequest&&) noexcept = default;
 SchemeRequest& SchemeRequest::operator=(SchemeRequest&&) noexcept = default;
 
-SchemeRequest::~SchemeRequest()
-{
+SchemeRequest::~SchemeRequest() {
     // Never leave the page's request hanging: an unanswered request fails.
     if (m_impl && !m_impl->answered) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "request not answered");
@@ -32,19 +29,16 @@ SchemeRequest::~SchemeRequest()
     }
 }
 
-std::string SchemeRequest::uri() const
-{
+std::string SchemeRequest::uri() const {
     return webkit_uri_scheme_request_get_uri(m_impl->request.get());
 }
 
-std::string SchemeRequest::method() const
-{
+std::string SchemeRequest::method() const {
     auto const* method = webkit_uri_scheme_request_get_http_method(m_impl->request.get());
     return method ? method : "GET";
 }
 
-std::string SchemeRequest::header(std::string const& name) const
-{
+std::string SchemeRequest::header(std::string const& name) const {
     auto* headers = webkit_uri_scheme_request_get_http_headers(m_impl->request.get());
     if (!headers)
         return {};
@@ -52,19 +46,19 @@ std::string SchemeRequest::header(std::string const& name) const
     return value ? value : "";
 }
 
-void* SchemeRequest::native_request() const
-{
+void* SchemeRequest::native_request() const {
     return m_impl->request.get();
 }
 
-void SchemeRequest::respond(SchemeResponse response)
-{
+void SchemeRequest::respond(SchemeResponse response) {
     if (m_impl->answered)
         return;
     m_impl->answered = true;
     auto size = static_cast<gint64>(response.body.size());
     auto* vector = new std::vector<std::uint8_t>(std::move(response.body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(vector->data(), vector->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, vector));
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        vector->data(), vector->size(),
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, vector));
     auto stream = adopt_gobject(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto answer = adopt_gobject(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
@@ -81,14 +75,15 @@ struct WebContext::Impl {
     GObjectPtr<WebKitWebContext> context;
     std::vector<std::unique_ptr<SchemeHandler>> handlers;
     AutomationOptions automation;
-    bool automation_allowed { false };
+    bool automation_allowed{false};
 };
 
-ErrorOr<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions options)
-{
+ErrorOr<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions options) {
     // Website data (local storage, IndexedDB) persists beside the application's own data.
-    GCharPtr data_directory(g_build_filename(g_get_user_data_dir(), options.identifier.c_str(), "webkit", nullptr));
-    GCharPtr cache_directory(g_build_filename(g_get_user_cache_dir(), options.identifier.c_str(), "webkit", nullptr));
+    GCharPtr data_directory(
+        g_build_filename(g_get_user_data_dir(), options.identifier.c_str(), "webkit", nullptr));
+    GCharPtr cache_directory(
+        g_build_filename(g_get_user_cache_dir(), options.identifier.c_str(), "webkit", nullptr));
     auto manager = adopt_gobject(webkit_website_data_manager_new(
         "base-data-directory", data_directory.get(), "base-cache-directory", cache_directory.get(), nullptr));
     auto context = adopt_gobject(webkit_web_context_new_with_website_data_manager(manager.get()));
@@ -102,8 +97,7 @@ ErrorOr<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions option
 
 WebContext::~WebContext() = default;
 
-void WebContext::register_scheme(std::string const& scheme, SchemeHandler handler)
-{
+void WebContext::register_scheme(std::string const& scheme, SchemeHandler handler) {
     auto& stored = m_impl->handlers.emplace_back(std::make_unique<SchemeHandler>(std::move(handler)));
     webkit_web_context_register_uri_scheme(
         m_impl->context.get(), scheme.c_str(),
@@ -118,35 +112,40 @@ void WebContext::register_scheme(std::string const& scheme, SchemeHandler handle
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-void WebContext::allow_automation(AutomationOptions options)
-{
+void WebContext::allow_automation(AutomationOptions options) {
     m_impl->automation = std::move(options);
     m_impl->automation_allowed = true;
     webkit_web_context_set_automation_allowed(m_impl->context.get(), TRUE);
-    g_signal_connect(m_impl->context.get(), "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Impl* impl) {
-        auto* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, impl->automation.application_name.c_str());
-        unsigned version[3] = {};
-        std::sscanf(impl->automation.application_version.c_str(), "%u.%u.%u", &version[0], &version[1], &version[2]);
-        webkit_application_info_set_version(info, version[0], version[1], version[2]);
-        webkit_automation_session_set_application_info(session, info);
-        webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, Impl* impl) -> WebKitWebView* {
-            auto* window = impl->automation.window_for_session ? impl->automation.window_for_session() : nullptr;
-            return window ? WEBKIT_WEB_VIEW(window->native_web_view()) : nullptr;
-        }), impl);
-        log_line("Automation", "session started");
-    }), m_impl.get());
+    g_signal_connect(m_impl->context.get(), "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Impl* impl) {
+                         auto* info = webkit_application_info_new();
+                         webkit_application_info_set_name(info, impl->automation.application_name.c_str());
+                         unsigned version[3] = {};
+                         std::sscanf(impl->automation.application_version.c_str(), "%u.%u.%u", &version[0],
+                                     &version[1], &version[2]);
+                         webkit_application_info_set_version(info, version[0], version[1], version[2]);
+                         webkit_automation_session_set_application_info(session, info);
+                         webkit_application_info_unref(info);
+                         g_signal_connect(
+                             session, "create-web-view",
+                             G_CALLBACK(+[](WebKitAutomationSession*, Impl* impl) -> WebKitWebView* {
+                                 auto* window = impl->automation.window_for_session
+                                                    ? impl->automation.window_for_session()
+                                                    : nullptr;
+                                 return window ? WEBKIT_WEB_VIEW(window->native_web_view()) : nullptr;
+                             }),
+                             impl);
+                         log_line("Automation", "session started");
+                     }),
+                     m_impl.get());
 }
 
-bool WebContext::automation_allowed() const
-{
+bool WebContext::automation_allowed() const {
     return m_impl->automation_allowed;
 }
 
-void* WebContext::native_context() const
-{
+void* WebContext::native_context() const {
     return m_impl->context.get();
 }
 
-}
+} // namespace tourvane

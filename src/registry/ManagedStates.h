@@ -17,9 +17,7 @@ namespace tourvane {
 class ManagedStates {
 public:
     // Stores the value unless one of its type is already there; reports whether it was stored.
-    template<typename T>
-    bool register_state(T value)
-    {
+    template <typename T> bool register_state(T value) {
         std::lock_guard guard(m_lock);
         auto [position, inserted] = m_states.try_emplace(std::type_index(typeid(T)), nullptr);
         if (!inserted)
@@ -29,9 +27,7 @@ public:
     }
 
     // A lookup of a type never registered is a programming error and a fatal stop.
-    template<typename T>
-    T& look_up_state(std::source_location where = std::source_location::current())
-    {
+    template <typename T> T& look_up_state(std::source_location where = std::source_location::current()) {
         std::lock_guard guard(m_lock);
         auto found = m_states.find(std::type_index(typeid(T)));
         if (found == m_states.end())
@@ -44,4 +40,4 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> m_states;
 };
 
-}
+} // namespace tourvane

@@ -41,10 +41,10 @@ public:
 
     // A window and its web view were created, before the web view loads its first page: the
     // place to attach message handlers to the web view (NativeWindow::native_web_view()).
-    virtual void on_web_view_created(Application&, NativeWindow&) { }
+    virtual void on_web_view_created(Application&, NativeWindow&) {}
 
     // Run events (Ready, ExitRequested, Exit, ...), on the main thread, in registry order.
-    virtual void on_run_event(Application&, RunEvent&) { }
+    virtual void on_run_event(Application&, RunEvent&) {}
 };
 
-}
+} // namespace tourvane

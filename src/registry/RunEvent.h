@@ -10,18 +10,15 @@ namespace tourvane {
 
 struct RunEvent {
     enum class Kind {
-        Ready,          // the loop's first iteration; once per process
-        ExitRequested,  // the last window closed or requestExit(); a hook may prevent the exit
-        Exit,           // the last event of the run; once per process
+        Ready,         // the loop's first iteration; once per process
+        ExitRequested, // the last window closed or requestExit(); a hook may prevent the exit
+        Exit,          // the last event of the run; once per process
         WindowDestroyed,
     };
 
-    explicit RunEvent(Kind kind, std::optional<std::int32_t> exit_code = std::nullopt, std::string window_label = {})
-        : kind(kind)
-        , exit_code(exit_code)
-        , window_label(std::move(window_label))
-    {
-    }
+    explicit RunEvent(Kind kind, std::optional<std::int32_t> exit_code = std::nullopt,
+                      std::string window_label = {})
+        : kind(kind), exit_code(exit_code), window_label(std::move(window_label)) {}
 
     Kind kind;
     // ExitRequested: the code given to requestExit(), none when the last window closed. It
@@ -35,7 +32,7 @@ struct RunEvent {
     bool exit_prevented() const { return m_exit_prevented; }
 
 private:
-    bool m_exit_prevented { false };
+    bool m_exit_prevented{false};
 };
 
-}
+} // namespace tourvane

@@ -46,11 +46,11 @@ public:
 private:
     struct Entry {
         std::unique_ptr<NativeService> service;
-        bool initialised { false };
+        bool initialised{false};
     };
 
     std::mutex m_lock;
     std::vector<Entry> m_entries;
 };
 
-}
+} // namespace tourvane

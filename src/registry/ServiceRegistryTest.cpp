@@ -13,24 +13,18 @@ namespace {
 class RecordingService final : public NativeService {
 public:
     RecordingService(std::string name, std::vector<std::string>& journal, bool fails = false)
-        : m_name(std::move(name))
-        , m_journal(journal)
-        , m_fails(fails)
-    {
-    }
+        : m_name(std::move(name)), m_journal(journal), m_fails(fails) {}
 
     std::string_view name() const override { return m_name; }
 
-    ErrorOr<void> initialise(Application&, nlohmann::json const& section) override
-    {
+    ErrorOr<void> initialise(Application&, nlohmann::json const& section) override {
         m_journal.push_back("init " + m_name + " " + section.dump());
         if (m_fails)
             return Error::from_message("no endpoint");
         return {};
     }
 
-    void on_run_event(Application&, RunEvent& event) override
-    {
+    void on_run_event(Application&, RunEvent& event) override {
         if (event.kind == RunEvent::Kind::Exit)
             m_journal.push_back("exit " + m_name);
     }
@@ -42,31 +36,31 @@ private:
 };
 
 // The registry only hands the application on; these entries never touch it.
-Application& no_application()
-{
+Application& no_application() {
     static Application application(std::make_shared<ApplicationState>(), nullptr, nullptr);
     return application;
 }
 
-Configuration configuration_with_updater()
-{
+Configuration configuration_with_updater() {
     Configuration configuration;
-    configuration.native_service_sections.emplace("updater", nlohmann::json { { "pubkey", "k" } });
+    configuration.native_service_sections.emplace("updater", nlohmann::json{{"pubkey", "k"}});
     return configuration;
 }
 
-TEST(ServiceRegistry, InitialisesAndDeliversExitInRegistrationOrderWithEachSection)
-{
+TEST(ServiceRegistry, InitialisesAndDeliversExitInRegistrationOrderWithEachSection) {
     std::vector<std::string> journal;
     ServiceRegistry registry;
-    for (auto name : { "shell", "updater", "dialog" })
+    for (auto name : {"shell", "updater", "dialog"})
         ASSERT_FALSE(registry.register_service(std::make_unique<RecordingService>(name, journal)).is_error());
     auto configuration = configuration_with_updater();
-    ASSERT_FALSE(registry.add_and_initialise(no_application(), std::make_unique<RecordingService>("path", journal), configuration).is_error());
+    ASSERT_FALSE(registry
+                     .add_and_initialise(no_application(),
+                                         std::make_unique<RecordingService>("path", journal), configuration)
+                     .is_error());
     ASSERT_FALSE(registry.initialise_all(no_application(), configuration).is_error());
     RunEvent exit_event(RunEvent::Kind::Exit);
     registry.deliver_run_event(no_application(), exit_event);
-    EXPECT_EQ(journal, (std::vector<std::string> {
+    EXPECT_EQ(journal, (std::vector<std::string>{
                            "init path null",
                            "init shell null",
                            "init updater {\"pubkey\":\"k\"}",
@@ -78,8 +72,7 @@ TEST(ServiceRegistry, InitialisesAndDeliversExitInRegistrationOrderWithEachSecti
                        }));
 }
 
-TEST(ServiceRegistry, ASecondEntryWithTheSameNameReplacesTheFirstAtTheEnd)
-{
+TEST(ServiceRegistry, ASecondEntryWithTheSameNameReplacesTheFirstAtTheEnd) {
     std::vector<std::string> journal;
     std::vector<std::string> replaced;
     ServiceRegistry registry;
@@ -88,15 +81,14 @@ TEST(ServiceRegistry, ASecondEntryWithTheSameNameReplacesTheFirstAtTheEnd)
     ASSERT_FALSE(registry.register_service(std::make_unique<RecordingService>("shell", journal)).is_error());
     EXPECT_EQ(registry.size(), 2u);
     ASSERT_FALSE(registry.initialise_all(no_application(), {}).is_error());
-    EXPECT_EQ(journal, (std::vector<std::string> { "init sql null", "init shell null" }));
+    EXPECT_EQ(journal, (std::vector<std::string>{"init sql null", "init shell null"}));
     EXPECT_TRUE(replaced.empty());
 }
 
-TEST(ServiceRegistry, RefusesReservedNames)
-{
+TEST(ServiceRegistry, RefusesReservedNames) {
     std::vector<std::string> journal;
     ServiceRegistry registry;
-    for (auto name : { "core", "tourvane" }) {
+    for (auto name : {"core", "tourvane"}) {
         auto result = registry.register_service(std::make_unique<RecordingService>(name, journal));
         ASSERT_TRUE(result.is_error()) << name;
         EXPECT_EQ(result.error().kind(), "ReservedName");
@@ -104,30 +96,29 @@ TEST(ServiceRegistry, RefusesReservedNames)
     EXPECT_EQ(registry.size(), 0u);
 }
 
-TEST(ServiceRegistry, InitialisationStopsAtTheFirstFailureAndNamesTheService)
-{
+TEST(ServiceRegistry, InitialisationStopsAtTheFirstFailureAndNamesTheService) {
     std::vector<std::string> journal;
     ServiceRegistry registry;
     ASSERT_FALSE(registry.register_service(std::make_unique<RecordingService>("shell", journal)).is_error());
-    ASSERT_FALSE(registry.register_service(std::make_unique<RecordingService>("updater", journal, true)).is_error());
+    ASSERT_FALSE(
+        registry.register_service(std::make_unique<RecordingService>("updater", journal, true)).is_error());
     ASSERT_FALSE(registry.register_service(std::make_unique<RecordingService>("dialog", journal)).is_error());
     auto result = registry.initialise_all(no_application(), {});
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().debug_text(), "PluginInitialization(\"updater\", \"no endpoint\")");
-    EXPECT_EQ(journal, (std::vector<std::string> { "init shell null", "init updater null" }));
+    EXPECT_EQ(journal, (std::vector<std::string>{"init shell null", "init updater null"}));
 }
 
-TEST(ServiceRegistry, AFailingGroupIsDiscarded)
-{
+TEST(ServiceRegistry, AFailingGroupIsDiscarded) {
     std::vector<std::string> journal;
     ServiceRegistry registry;
-    auto result = registry.add_and_initialise(no_application(), std::make_unique<RecordingService>("menu", journal, true), {});
+    auto result = registry.add_and_initialise(no_application(),
+                                              std::make_unique<RecordingService>("menu", journal, true), {});
     EXPECT_TRUE(result.is_error());
     EXPECT_EQ(registry.size(), 0u);
 }
 
-TEST(ManagedStates, KeepsTheFirstValueOfAKind)
-{
+TEST(ManagedStates, KeepsTheFirstValueOfAKind) {
     ManagedStates states;
     EXPECT_TRUE(states.register_state(std::string("first")));
     EXPECT_FALSE(states.register_state(std::string("second")));
@@ -136,12 +127,11 @@ TEST(ManagedStates, KeepsTheFirstValueOfAKind)
     EXPECT_EQ(states.look_up_state<int>(), 42);
 }
 
-TEST(ManagedStatesDeathTest, LookingUpAnUnregisteredKindIsAFatalStop)
-{
+TEST(ManagedStatesDeathTest, LookingUpAnUnregisteredKindIsAFatalStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ManagedStates states;
     EXPECT_EXIT(states.look_up_state<double>(), testing::KilledBySignal(SIGABRT), "state not managed");
 }
 
-}
-}
+} // namespace
+} // namespace tourvane
