@@ -3,7 +3,7 @@
 //   TOURVANE_BENCH_KEY=<key> tourvane-backend-load --mode read|insert|health
 //                         [--port 54321] [--threads 8] [--seconds 5] [--rows 1000]
 // The key comes from the environment so it never shows in a process list.
-#include <utility>  // boost 1.74 asio uses std::exchange without including it
+#include <utility> // boost 1.74 asio uses std::exchange without including it
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -27,15 +27,22 @@ int main(int argc, char** argv) {
     int threads = 8, seconds = 5, rows = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
-        if (a == "--port") port = v;
-        else if (a == "--mode") mode = v;
-        else if (a == "--threads") threads = std::atoi(v.c_str());
-        else if (a == "--seconds") seconds = std::atoi(v.c_str());
-        else if (a == "--rows") rows = std::atoi(v.c_str());
+        if (a == "--port")
+            port = v;
+        else if (a == "--mode")
+            mode = v;
+        else if (a == "--threads")
+            threads = std::atoi(v.c_str());
+        else if (a == "--seconds")
+            seconds = std::atoi(v.c_str());
+        else if (a == "--rows")
+            rows = std::atoi(v.c_str());
     }
-    if (const char* k = std::getenv("TOURVANE_BENCH_KEY")) key = k;
+    if (const char* k = std::getenv("TOURVANE_BENCH_KEY"))
+        key = k;
     if (key.empty() || (mode != "read" && mode != "insert" && mode != "health")) {
-        std::fprintf(stderr, "usage: TOURVANE_BENCH_KEY=... tourvane-backend-load --mode read|insert [--port P] [--threads N] [--seconds S] [--rows R]\n");
+        std::fprintf(stderr, "usage: TOURVANE_BENCH_KEY=... tourvane-backend-load --mode read|insert [--port "
+                             "P] [--threads N] [--seconds S] [--rows R]\n");
         return 2;
     }
     std::atomic<long long> done{0}, failed{0};
@@ -62,20 +69,23 @@ int main(int argc, char** argv) {
                     req.target("/auth/v1/health");
                 } else if (mode == "read") {
                     req.method(http::verb::get);
-                    req.target("/rest/v1/notifications?select=*&id=eq.bench-" + std::to_string(random() % rows + 1));
+                    req.target("/rest/v1/notifications?select=*&id=eq.bench-" +
+                               std::to_string(random() % rows + 1));
                 } else {
                     req.method(http::verb::post);
                     req.target("/rest/v1/notifications");
                     req.set(http::field::content_type, "application/json");
                     req.set("Prefer", "return=minimal");
-                    req.body() = "{\"id\":\"bench-ins-" + run + "-" + std::to_string(t) + "-" + std::to_string(++counter) +
+                    req.body() = "{\"id\":\"bench-ins-" + run + "-" + std::to_string(t) + "-" +
+                                 std::to_string(++counter) +
                                  "\",\"user_id\":\"bench\",\"title\":\"Load\",\"message\":\"x\"}";
                     req.prepare_payload();
                 }
                 beast::error_code ec;
                 http::write(stream, req, ec);
                 http::response<http::string_body> res;
-                if (!ec) http::read(stream, buffer, res, ec);
+                if (!ec)
+                    http::read(stream, buffer, res, ec);
                 if (ec) {
                     failed++;
                     break;
@@ -87,8 +97,10 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("requests=%lld failed=%lld seconds=%.2f rps=%.0f\n", done.load(), failed.load(), elapsed, done.load() / elapsed);
+    std::printf("requests=%lld failed=%lld seconds=%.2f rps=%.0f\n", done.load(), failed.load(), elapsed,
+                done.load() / elapsed);
     return failed.load() > 0 ? 1 : 0;
 }

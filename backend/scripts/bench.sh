@@ -29,17 +29,21 @@ admin_sql() { runuser -u postgres -- "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h 
 admin_sql "INSERT INTO public.notifications (id, user_id, title, message)
            SELECT 'bench-' || n, 'bench', 'Load', 'x' FROM generate_series(1, $ROWS) n ON CONFLICT (id) DO NOTHING"
 
-# The statements the server sends for each request, in one pipeline. pgbench
+# The statements the server sends for each request, in one pipeline. The
+# server keeps them prepared per connection; the pgbench side parses them
+# every time (-M extended), and a last line shows pgbench with them prepared
+# too, the database's own ceiling for this read. pgbench
 # reads ":name" as a variable, so the colons of the time format are written as
 # an escape; the constant is the same.
 ISO="E'YYYY-MM-DD\"T\"HH24\\x3AMI\\x3ASS.MS\"Z\"'"
 claims() {
-    echo "SELECT set_config('role', 'service_role', true), set_config('request.jwt.claims', '{\"role\":\"service_role\"}', true), set_config('request.jwt.claim.sub', '', true), set_config('request.jwt.claim.role', 'service_role', true), set_config('request.method', '$1', true), set_config('request.path', '/rest/v1/notifications', true), set_config('tourvane.super_admin_emails', '', true);"
+    local read_only=""
+    [[ "$1" == GET ]] && read_only="set_config('transaction_read_only', 'on', true), "
+    echo "SELECT ${read_only}set_config('role', 'service_role', true), set_config('request.jwt.claims', '{\"role\":\"service_role\"}', true), set_config('request.jwt.claim.sub', '', true), set_config('request.jwt.claim.role', 'service_role', true), set_config('request.method', '$1', true), set_config('request.path', '/rest/v1/notifications', true), set_config('tourvane.super_admin_emails', '', true);"
 }
 cat > "$WORK/read.sql" <<SQL
 \set n random(1, $ROWS)
 \startpipeline
-SET TRANSACTION READ ONLY;
 $(claims GET)
 SELECT coalesce(json_agg(_r), '[]')::text, count(*) FROM (SELECT _t."id" AS "id", to_char(_t."created_at" AT TIME ZONE 'UTC', $ISO) AS "created_at", to_char(_t."updated_at" AT TIME ZONE 'UTC', $ISO) AS "updated_at", _t."created_by" AS "created_by", _t."user_id" AS "user_id", _t."title" AS "title", _t."message" AS "message", _t."link" AS "link", _t."is_read" AS "is_read" FROM "public"."notifications" AS _t WHERE _t."id" = 'bench-' || :n) _r;
 \endpipeline
@@ -57,7 +61,7 @@ server_rps() {
         | sed -n 's/.*rps=\([0-9]*\).*/\1/p'
 }
 pgbench_tps() {
-    "$PG_BIN/pgbench" -n -M extended -c "$CLIENTS" -j "$CLIENTS" -T "$SECONDS_PER_RUN" -f "$WORK/$1.sql" "${PG_ARGS[@]}" 2>/dev/null \
+    "$PG_BIN/pgbench" -n -M "${2:-extended}" -c "$CLIENTS" -j "$CLIENTS" -T "$SECONDS_PER_RUN" -f "$WORK/$1.sql" "${PG_ARGS[@]}" 2>/dev/null \
         | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -n 1 | cut -d. -f1
 }
 
@@ -76,5 +80,8 @@ for mode in read insert; do
     [[ "$mode" == insert ]] && label="single insert"
     printf '%-22s %14s %14s %8s\n' "$label" "$server" "$direct" "$ratio"
 done
+
+prepared="$(best "$(pgbench_tps read prepared)" "$(pgbench_tps read prepared)")"
+printf '%-22s %14s %14s\n' "read, pgbench prepared" "" "$prepared"
 
 admin_sql "DELETE FROM public.notifications WHERE user_id = 'bench'"

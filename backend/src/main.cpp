@@ -5,7 +5,9 @@
 //   tourvane-backend print-settings [--settings FILE]
 #include <sodium.h>
 
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +17,16 @@
 #include "db/Migrations.h"
 #include "db/Pool.h"
 #include "db/SchemaCache.h"
+#include "functions/FunctionsApi.h"
+#include "functions/builtin/Builtins.h"
 #include "http/Router.h"
 #include "http/Server.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
+#include "mail/MailDelivery.h"
+#include "realtime/Hub.h"
 #include "rest/RestApi.h"
+#include "storage/StorageApi.h"
 
 namespace {
 
@@ -38,7 +45,24 @@ std::optional<tv::config::Settings> loadSettings(const std::optional<std::string
     return std::get<tv::config::Settings>(loaded);
 }
 
-int serve(const tv::config::Settings& settings) {
+// Where stored objects live: TOURVANE_STORAGE_DIR, else "storage" beside the
+// settings file (.local/backend/storage for the local backend).
+tv::storage::StorageSettings storageSettings(const std::optional<std::string>& settingsFile,
+                                             const std::map<std::string, std::string>& environment) {
+    tv::storage::StorageSettings out;
+    if (auto it = environment.find("TOURVANE_STORAGE_DIR"); it != environment.end() && !it->second.empty())
+        out.dataDir = it->second;
+    else if (settingsFile)
+        out.dataDir = (std::filesystem::absolute(*settingsFile).parent_path() / "storage").string();
+    else
+        out.dataDir = std::filesystem::absolute("storage").string();
+    if (auto it = environment.find("TOURVANE_STORAGE_MAX_OBJECT_BYTES");
+        it != environment.end() && !it->second.empty())
+        out.maxObjectBytes = std::stoull(it->second);
+    return out;
+}
+
+int serve(const tv::config::Settings& settings, const std::optional<std::string>& settingsFile) {
     if (settings.jwtSecret.size() < 32) {
         tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
         return 1;
@@ -66,16 +90,50 @@ int serve(const tv::config::Settings& settings) {
     tv::auth::AuthApi auth(settings, pool);
     tv::rest::RestApi rest(settings, pool, schema);
     tv::http::Router router(settings);
-    router.mount("/auth/v1", [&](const tv::http::Request& r, const std::string& sub) { return auth.handle(r, sub); });
-    router.mount("/rest/v1", [&](const tv::http::Request& r, const std::string& sub) { return rest.handle(r, sub); });
+    router.mount("/auth/v1",
+                 [&](const tv::http::Request& r, const std::string& sub) { return auth.handle(r, sub); });
+    router.mount("/rest/v1",
+                 [&](const tv::http::Request& r, const std::string& sub) { return rest.handle(r, sub); });
+
+    const auto environment = tv::config::processEnvironment();
+    const auto storageConfig = storageSettings(settingsFile, environment);
+    tv::storage::StorageApi storage(settings, storageConfig, pool);
+    if (auto problem = storage.prepare()) {
+        tv::log::line("Storage", "cannot use the data folder: " + *problem);
+        return 1;
+    }
+    router.mount("/storage/v1",
+                 [&](const tv::http::Request& r, const std::string& sub) { return storage.handle(r, sub); });
+    const auto providers = tv::functions::ProviderSettings::fromEnvironment(environment);
+    tv::functions::Registry functions;
+    tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
+    tv::functions::FunctionsApi functionsApi(settings, functions);
+    router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
+        return functionsApi.handle(r, sub);
+    });
+    // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
+    tv::realtime::Hub realtime(settings, pool);
+    // Every mail waits in the outbox; with an SMTP server set it is delivered from there.
+    tv::mail::MailDelivery mail(tv::mail::deliverySettingsFromEnvironment(environment), pool);
 
     tv::http::Server server(settings, router);
-    if (!server.listen()) return 1;
+    server.onUpgrade({&tv::realtime::Hub::isRealtimeUpgrade,
+                      [&](boost::asio::ip::tcp::socket socket, tv::http::Server::UpgradeRequest request) {
+                          realtime.accept(std::move(socket), std::move(request));
+                      }});
+    // Uploads may be larger than other requests; multipart framing adds a little.
+    server.allowLargerBodies("/storage/v1/", storageConfig.maxObjectBytes + 1024 * 1024);
+    if (!server.listen())
+        return 1;
+    realtime.start();
+    mail.start();
     server.run();
+    realtime.stop();
+    mail.stop();
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (sodium_init() < 0) {
@@ -86,14 +144,19 @@ int main(int argc, char** argv) {
     std::optional<std::string> settingsFile;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--settings" && i + 1 < args.size()) settingsFile = args[++i];
-        else positional.push_back(args[i]);
+        if (args[i] == "--settings" && i + 1 < args.size())
+            settingsFile = args[++i];
+        else
+            positional.push_back(args[i]);
     }
-    if (positional.empty()) return usage();
+    if (positional.empty())
+        return usage();
     auto settings = loadSettings(settingsFile);
-    if (!settings) return 1;
+    if (!settings)
+        return 1;
     const auto& command = positional[0];
-    if (command == "serve") return serve(*settings);
+    if (command == "serve")
+        return serve(*settings, settingsFile);
     if (command == "print-settings") {
         std::cout << tv::config::dump(*settings);
         return 0;
@@ -107,7 +170,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "mint-key") {
-        if (positional.size() != 2 || (positional[1] != "anon" && positional[1] != "service_role")) return usage();
+        if (positional.size() != 2 || (positional[1] != "anon" && positional[1] != "service_role"))
+            return usage();
         if (settings->jwtSecret.size() < 32) {
             tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
             return 1;

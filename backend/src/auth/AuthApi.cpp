@@ -12,9 +12,9 @@
 
 namespace tv::auth {
 
-using nlohmann::json;
 using errors::ApiError;
 using errors::authError;
+using nlohmann::json;
 
 namespace {
 
@@ -25,25 +25,32 @@ std::string normaliseEmail(std::string email) {
     auto notSpace = [](unsigned char c) { return !std::isspace(c); };
     email.erase(email.begin(), std::find_if(email.begin(), email.end(), notSpace));
     email.erase(std::find_if(email.rbegin(), email.rend(), notSpace).base(), email.end());
-    std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(email.begin(), email.end(), email.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return email;
 }
 
 bool plausibleEmail(const std::string& email) {
     auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos) return false;
-    if (email.size() > 254) return false;
-    return std::none_of(email.begin(), email.end(), [](unsigned char c) { return std::isspace(c) || c < 0x20; });
+    if (at == std::string::npos || at == 0 || at + 1 >= email.size() ||
+        email.find('@', at + 1) != std::string::npos)
+        return false;
+    if (email.size() > 254)
+        return false;
+    return std::none_of(email.begin(), email.end(),
+                        [](unsigned char c) { return std::isspace(c) || c < 0x20; });
 }
 
 std::string queryValue(const http::Request& request, const std::string& key) {
     for (const auto& [k, v] : http::parseQuery(request.query))
-        if (k == key) return v;
+        if (k == key)
+            return v;
     return {};
 }
 
 std::variant<json, ApiError> parseBody(const http::Request& request) {
-    if (request.body.empty()) return json::object();
+    if (request.body.empty())
+        return json::object();
     json body = json::parse(request.body, nullptr, false);
     if (!body.is_object() || !http::withinDepth(body, http::kMaxJsonDepth))
         return authError(400, "bad_json", "Could not parse request body as JSON");
@@ -56,7 +63,8 @@ std::string stringField(const json& body, const char* key) {
 }
 
 ApiError weakPassword(int minLength) {
-    auto e = authError(422, "weak_password", "Password should be at least " + std::to_string(minLength) + " characters.");
+    auto e = authError(422, "weak_password",
+                       "Password should be at least " + std::to_string(minLength) + " characters.");
     e.body["weak_password"] = {{"reasons", json::array({"length"})}};
     return e;
 }
@@ -65,11 +73,20 @@ std::string htmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -81,35 +98,45 @@ std::string userAgent(const http::Request& r) {
 }
 
 http::Response answer(std::variant<json, ApiError> result, int okStatus = 200) {
-    if (auto* e = std::get_if<ApiError>(&result)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&result))
+        return http::errorResponse(*e);
     return http::jsonResponse(okStatus, std::get<json>(result));
 }
 
 const char* kUserJson = "auth.user_json(u)::text";
 
-}  // namespace
+} // namespace
 
 std::string AuthApi::safeRedirect(const std::string& requested) const {
-    if (requested.empty()) return settings_.siteUrl;
-    if (requested.rfind(settings_.siteUrl, 0) == 0) return requested;
+    if (requested.empty())
+        return settings_.siteUrl;
+    if (requested.rfind(settings_.siteUrl, 0) == 0)
+        return requested;
     // Origin of the requested address: scheme://host[:port]
     auto schemeEnd = requested.find("://");
-    if (schemeEnd == std::string::npos) return settings_.siteUrl;
+    if (schemeEnd == std::string::npos)
+        return settings_.siteUrl;
     auto pathStart = requested.find_first_of("/?#", schemeEnd + 3);
     std::string origin = requested.substr(0, pathStart);
-    if (origin.find('@') != std::string::npos) return settings_.siteUrl;  // no user-info tricks
+    if (origin.find('@') != std::string::npos)
+        return settings_.siteUrl; // no user-info tricks
     return http::originAllowed(origin, settings_.allowedOrigins) ? requested : settings_.siteUrl;
 }
 
 std::variant<std::vector<db::Result>, ApiError> AuthApi::run(std::vector<db::Statement> statements) {
     auto lease = pool_.acquire();
-    if (!lease) return errors::databaseUnavailable();
-    statements.insert(statements.begin(), db::Statement{"SELECT set_config('role', 'tourvane_auth', true)", {}});
+    if (!lease)
+        return errors::databaseUnavailable();
+    statements.insert(statements.begin(),
+                      db::Statement{"SELECT set_config('role', 'tourvane_auth', true)", {}});
     auto outcome = lease->pipeline(statements);
     if (auto* e = std::get_if<db::PgError>(&outcome)) {
-        if (e->connectionLost()) return errors::databaseUnavailable();
+        if (e->connectionLost())
+            return errors::databaseUnavailable();
         log::auth("database error " + e->sqlstate + ": " + e->message);
-        if (e->sqlstate == "23505") return authError(422, "email_exists", "A user with this email address has already been registered");
+        if (e->sqlstate == "23505")
+            return authError(422, "email_exists",
+                             "A user with this email address has already been registered");
         return authError(500, "unexpected_failure", "Database error");
     }
     auto results = std::get<std::vector<db::Result>>(std::move(outcome));
@@ -117,27 +144,33 @@ std::variant<std::vector<db::Result>, ApiError> AuthApi::run(std::vector<db::Sta
     return results;
 }
 
-std::string AuthApi::emailLink(const std::string& token, const std::string& type, const std::string& redirect) const {
+std::string AuthApi::emailLink(const std::string& token, const std::string& type,
+                               const std::string& redirect) const {
     std::string base = settings_.publicUrl;
-    while (!base.empty() && base.back() == '/') base.pop_back();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
     return base + "/auth/v1/verify?token=" + http::percentEncode(token) + "&type=" + type +
            "&redirect_to=" + http::percentEncode(redirect);
 }
 
-db::Statement AuthApi::outboxInsert(const std::string& recipient, const std::string& subject, const std::string& intro,
-                                    const std::string& link) const {
+db::Statement AuthApi::outboxInsert(const std::string& recipient, const std::string& subject,
+                                    const std::string& intro, const std::string& link) const {
     std::string text = intro + "\n\n" + link + "\n";
-    std::string html = "<p>" + htmlEscape(intro) + "</p><p><a href=\"" + htmlEscape(link) + "\">" + htmlEscape(subject) + "</a></p>";
-    return {"INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) VALUES ($1, $2, $3, $4, $5)",
+    std::string html = "<p>" + htmlEscape(intro) + "</p><p><a href=\"" + htmlEscape(link) + "\">" +
+                       htmlEscape(subject) + "</a></p>";
+    return {"INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) VALUES ($1, $2, "
+            "$3, $4, $5)",
             {randomUuid(), recipient, subject, text, html}};
 }
 
 http::Response AuthApi::handle(const http::Request& request, const std::string& subPath) {
     const auto& m = request.method;
     if (subPath == "/health" && (m == "GET" || m == "HEAD"))
-        return http::jsonResponse(200, {{"name", "Tourvane Auth"}, {"description", "Tourvane authentication service"}});
+        return http::jsonResponse(
+            200, {{"name", "Tourvane Auth"}, {"description", "Tourvane authentication service"}});
     // E-mail links are opened by a browser without keys.
-    if (subPath == "/verify" && m == "GET") return verifyLink(request);
+    if (subPath == "/verify" && m == "GET")
+        return verifyLink(request);
     // Every other call carries one of the project's keys: a valid apikey
     // header, or else a valid bearer token. An expired session token with a
     // valid apikey still reaches /user and /logout, which answer for it.
@@ -145,51 +178,79 @@ http::Response AuthApi::handle(const http::Request& request, const std::string& 
     auto now = identity::nowSeconds();
     if (const auto* apikey = request.header("apikey"))
         keyed = std::holds_alternative<json>(identity::verifyJwt(*apikey, settings_.jwtSecret, now));
-    if (!keyed && std::holds_alternative<identity::Identity>(identity::identify(request, settings_))) keyed = true;
-    if (!keyed) return http::errorResponse(authError(401, "no_authorization", "Invalid API key"));
-    if (subPath == "/signup" && m == "POST") return signup(request);
-    if (subPath == "/token" && m == "POST") return token(request);
-    if (subPath == "/verify" && m == "POST") return verifyOtp(request);
-    if (subPath == "/user" && m == "GET") return getUser(request);
-    if (subPath == "/user" && m == "PUT") return updateUser(request);
-    if (subPath == "/logout" && m == "POST") return logout(request);
-    if (subPath == "/recover" && m == "POST") return recover(request);
+    if (!keyed && std::holds_alternative<identity::Identity>(identity::identify(request, settings_)))
+        keyed = true;
+    if (!keyed)
+        return http::errorResponse(authError(401, "no_authorization", "Invalid API key"));
+    if (subPath == "/signup" && m == "POST")
+        return signup(request);
+    if (subPath == "/token" && m == "POST")
+        return token(request);
+    if (subPath == "/verify" && m == "POST")
+        return verifyOtp(request);
+    if (subPath == "/user" && m == "GET")
+        return getUser(request);
+    if (subPath == "/user" && m == "PUT")
+        return updateUser(request);
+    if (subPath == "/logout" && m == "POST")
+        return logout(request);
+    if (subPath == "/recover" && m == "POST")
+        return recover(request);
     return http::errorResponse(authError(404, "not_found", "Not found"));
 }
 
 http::Response AuthApi::signup(const http::Request& request) {
     auto parsed = parseBody(request);
-    if (auto* e = std::get_if<ApiError>(&parsed)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
     const auto& body = std::get<json>(parsed);
     std::string email = normaliseEmail(stringField(body, "email"));
     std::string password = stringField(body, "password");
-    if (email.empty() && password.empty()) return http::errorResponse(authError(400, "validation_failed", "Signup requires a valid password"));
-    if (!plausibleEmail(email)) return http::errorResponse(authError(400, "validation_failed", "Unable to validate email address: invalid format"));
-    if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength)) return http::errorResponse(weakPassword(settings_.minPasswordLength));
+    if (email.empty() && password.empty())
+        return http::errorResponse(authError(400, "validation_failed", "Signup requires a valid password"));
+    if (!plausibleEmail(email))
+        return http::errorResponse(
+            authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+    if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
+        return http::errorResponse(weakPassword(settings_.minPasswordLength));
     json meta = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
     std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
 
-    auto existing = run({{"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1", {email}}});
-    if (auto* e = std::get_if<ApiError>(&existing)) return http::errorResponse(*e);
+    auto existing =
+        run({{"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1",
+              {email}}});
+    if (auto* e = std::get_if<ApiError>(&existing))
+        return http::errorResponse(*e);
     auto& found = std::get<std::vector<db::Result>>(existing)[0];
     if (found.rows() > 0) {
-        if (!settings_.emailConfirmRequired) return http::errorResponse(authError(422, "user_already_exists", "User already registered"));
+        if (!settings_.emailConfirmRequired)
+            return http::errorResponse(authError(422, "user_already_exists", "User already registered"));
         // Same answer as a fresh sign-up (without identities), after the same
         // hashing work, so neither reply nor timing tells whether the address
         // has an account.
         (void)hashPassword(password);
         if (found.text(0, 1) != "t") {
             std::string tokenText = randomToken();
-            auto resent = run({{"UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() WHERE id = $1::uuid",
-                                {found.text(0, 0), sha256Hex(tokenText)}},
-                               outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
-                                            emailLink(tokenText, "signup", redirect))});
-            if (auto* e = std::get_if<ApiError>(&resent)) return http::errorResponse(*e);
+            auto resent =
+                run({{"UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
+                      "WHERE id = $1::uuid",
+                      {found.text(0, 0), sha256Hex(tokenText)}},
+                     outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
+                                  emailLink(tokenText, "signup", redirect))});
+            if (auto* e = std::get_if<ApiError>(&resent))
+                return http::errorResponse(*e);
         }
-        json fake = {{"id", randomUuid()}, {"aud", settings_.jwtAudience}, {"role", "authenticated"}, {"email", email},
-                     {"phone", ""}, {"app_metadata", {{"provider", "email"}, {"providers", json::array({"email"})}}},
-                     {"user_metadata", json::object()}, {"identities", json::array()}, {"is_anonymous", false}};
-        auto stamp = run({{"SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')", {}}});
+        json fake = {{"id", randomUuid()},
+                     {"aud", settings_.jwtAudience},
+                     {"role", "authenticated"},
+                     {"email", email},
+                     {"phone", ""},
+                     {"app_metadata", {{"provider", "email"}, {"providers", json::array({"email"})}}},
+                     {"user_metadata", json::object()},
+                     {"identities", json::array()},
+                     {"is_anonymous", false}};
+        auto stamp =
+            run({{"SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')", {}}});
         if (auto* r = std::get_if<std::vector<db::Result>>(&stamp)) {
             fake["created_at"] = (*r)[0].text(0, 0);
             fake["updated_at"] = (*r)[0].text(0, 0);
@@ -201,72 +262,103 @@ http::Response AuthApi::signup(const http::Request& request) {
     std::string userId = randomUuid();
     std::string hash = hashPassword(password);
     if (!settings_.emailConfirmRequired) {
-        auto created = run({{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, email_confirmed_at) "
+        auto created = run({{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, "
+                             "email_confirmed_at) "
                              "VALUES ($1::uuid, $2, $3, $4::jsonb, now())",
                              {userId, email, hash, meta.dump()}}});
-        if (auto* e = std::get_if<ApiError>(&created)) return http::errorResponse(*e);
+        if (auto* e = std::get_if<ApiError>(&created))
+            return http::errorResponse(*e);
         log::auth("user signed up (confirmed on creation)");
         return answer(openSession(userId, request, "password"));
     }
     std::string tokenText = randomToken();
-    auto created = run({{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, confirmation_token_hash, confirmation_sent_at) "
-                         "VALUES ($1::uuid, $2, $3, $4::jsonb, $5, now()) RETURNING auth.user_json(users)::text",
-                         {userId, email, hash, meta.dump(), sha256Hex(tokenText)}},
-                        outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
-                                     emailLink(tokenText, "signup", redirect))});
-    if (auto* e = std::get_if<ApiError>(&created)) return http::errorResponse(*e);
+    auto created =
+        run({{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, "
+              "confirmation_token_hash, confirmation_sent_at) "
+              "VALUES ($1::uuid, $2, $3, $4::jsonb, $5, now()) RETURNING auth.user_json(users)::text",
+              {userId, email, hash, meta.dump(), sha256Hex(tokenText)}},
+             outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
+                          emailLink(tokenText, "signup", redirect))});
+    if (auto* e = std::get_if<ApiError>(&created))
+        return http::errorResponse(*e);
     log::auth("user signed up, confirmation mail queued");
     return http::jsonResponse(200, json::parse(std::get<std::vector<db::Result>>(created)[0].text(0, 0)));
 }
 
 http::Response AuthApi::token(const http::Request& request) {
     auto parsed = parseBody(request);
-    if (auto* e = std::get_if<ApiError>(&parsed)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
     std::string grant = queryValue(request, "grant_type");
-    if (grant == "password") return answer(passwordGrant(std::get<json>(parsed), request));
-    if (grant == "refresh_token") return answer(refreshGrant(std::get<json>(parsed), request));
+    if (grant == "password")
+        return answer(passwordGrant(std::get<json>(parsed), request));
+    if (grant == "refresh_token")
+        return answer(refreshGrant(std::get<json>(parsed), request));
     return http::errorResponse(authError(400, "validation_failed", "unsupported_grant_type"));
 }
 
 AuthApi::Answer AuthApi::passwordGrant(const json& body, const http::Request& request) {
     std::string email = normaliseEmail(stringField(body, "email"));
     std::string password = stringField(body, "password");
-    if (email.empty() || password.empty()) return authError(400, "validation_failed", "missing email or phone");
-    auto found = run({{"SELECT id::text, encrypted_password, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1", {email}}});
-    if (auto* e = std::get_if<ApiError>(&found)) return *e;
+    if (email.empty() || password.empty())
+        return authError(400, "validation_failed", "missing email or phone");
+    auto found = run({{"SELECT id::text, encrypted_password, email_confirmed_at IS NOT NULL FROM auth.users "
+                       "WHERE lower(email) = $1",
+                       {email}}});
+    if (auto* e = std::get_if<ApiError>(&found))
+        return *e;
     auto& rows = std::get<std::vector<db::Result>>(found)[0];
     std::optional<std::string> hash;
-    if (rows.rows() == 1) hash = rows.optText(0, 1);
-    if (!verifyPassword(password, hash ? &*hash : nullptr)) return authError(400, "invalid_credentials", "Invalid login credentials");
-    if (settings_.emailConfirmRequired && rows.text(0, 2) != "t") return authError(400, "email_not_confirmed", "Email not confirmed");
+    if (rows.rows() == 1)
+        hash = rows.optText(0, 1);
+    if (!verifyPassword(password, hash ? &*hash : nullptr))
+        return authError(400, "invalid_credentials", "Invalid login credentials");
+    if (settings_.emailConfirmRequired && rows.text(0, 2) != "t")
+        return authError(400, "email_not_confirmed", "Email not confirmed");
     log::auth("password sign-in");
     return openSession(rows.text(0, 0), request, "password");
 }
 
-AuthApi::Answer AuthApi::openSession(const std::string& userId, const http::Request& request, const std::string& method) {
+AuthApi::Answer AuthApi::openSession(const std::string& userId, const http::Request& request,
+                                     const std::string& method) {
     std::string sessionId = randomUuid();
     std::string refresh = randomToken();
     const auto* forwarded = request.header("x-forwarded-for");
-    auto created = run({{"WITH s AS (INSERT INTO auth.sessions (id, user_id, user_agent, ip) VALUES ($1::uuid, $2::uuid, $3, $4) RETURNING id), "
-                         "t AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) SELECT $5, $2::uuid, id FROM s RETURNING 1), "
-                         "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $2::uuid RETURNING *) "
-                         "SELECT auth.user_json(u)::text FROM u, t",
-                         {sessionId, userId, userAgent(request), forwarded ? *forwarded : request.remoteAddress, sha256Hex(refresh)}}});
-    if (auto* e = std::get_if<ApiError>(&created)) return *e;
+    auto created =
+        run({{"WITH s AS (INSERT INTO auth.sessions (id, user_id, user_agent, ip) VALUES ($1::uuid, "
+              "$2::uuid, $3, $4) RETURNING id), "
+              "t AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) SELECT $5, $2::uuid, "
+              "id FROM s RETURNING 1), "
+              "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $2::uuid RETURNING *) "
+              "SELECT auth.user_json(u)::text FROM u, t",
+              {sessionId, userId, userAgent(request), forwarded ? *forwarded : request.remoteAddress,
+               sha256Hex(refresh)}}});
+    if (auto* e = std::get_if<ApiError>(&created))
+        return *e;
     auto& r = std::get<std::vector<db::Result>>(created)[0];
-    if (r.rows() != 1) return authError(400, "invalid_credentials", "Invalid login credentials");
+    if (r.rows() != 1)
+        return authError(400, "invalid_credentials", "Invalid login credentials");
     return sessionJson(r.text(0, 0), sessionId, refresh, method);
 }
 
-AuthApi::Answer AuthApi::sessionJson(const std::string& userJsonText, const std::string& sessionId, const std::string& refreshToken,
-                                     const std::string& method) {
+AuthApi::Answer AuthApi::sessionJson(const std::string& userJsonText, const std::string& sessionId,
+                                     const std::string& refreshToken, const std::string& method) {
     json user = json::parse(userJsonText);
     auto now = identity::nowSeconds();
     auto exp = now + settings_.accessTokenSeconds;
-    json claims = {{"aud", settings_.jwtAudience}, {"exp", exp}, {"iat", now}, {"iss", settings_.publicUrl + "/auth/v1"},
-                   {"sub", user["id"]}, {"email", user["email"]}, {"phone", ""}, {"app_metadata", user["app_metadata"]},
-                   {"user_metadata", user["user_metadata"]}, {"role", "authenticated"}, {"aal", "aal1"},
-                   {"amr", json::array({{{"method", method}, {"timestamp", now}}})}, {"session_id", sessionId},
+    json claims = {{"aud", settings_.jwtAudience},
+                   {"exp", exp},
+                   {"iat", now},
+                   {"iss", settings_.publicUrl + "/auth/v1"},
+                   {"sub", user["id"]},
+                   {"email", user["email"]},
+                   {"phone", ""},
+                   {"app_metadata", user["app_metadata"]},
+                   {"user_metadata", user["user_metadata"]},
+                   {"role", "authenticated"},
+                   {"aal", "aal1"},
+                   {"amr", json::array({{{"method", method}, {"timestamp", now}}})},
+                   {"session_id", sessionId},
                    {"is_anonymous", false}};
     return json{{"access_token", identity::signJwt(claims, settings_.jwtSecret)},
                 {"token_type", "bearer"},
@@ -278,41 +370,54 @@ AuthApi::Answer AuthApi::sessionJson(const std::string& userJsonText, const std:
 
 AuthApi::Answer AuthApi::refreshGrant(const json& body, const http::Request&) {
     std::string given = stringField(body, "refresh_token");
-    if (given.empty()) return authError(400, "validation_failed", "refresh_token required");
+    if (given.empty())
+        return authError(400, "validation_failed", "refresh_token required");
     std::string hash = sha256Hex(given);
     std::string next = randomToken();
     // Rotate atomically: only one caller can revoke a live token.
-    auto rotated = run({{"WITH old AS (UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() "
-                         "  WHERE token_hash = $1 AND NOT revoked RETURNING user_id, session_id), "
-                         "ins AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id, parent_hash) "
-                         "  SELECT $2, user_id, session_id, $1 FROM old RETURNING session_id), "
-                         "ses AS (UPDATE auth.sessions SET refreshed_at = now() WHERE id = (SELECT session_id FROM ins)) "
-                         "SELECT auth.user_json(u)::text, ins.session_id::text FROM ins JOIN old ON true JOIN auth.users u ON u.id = old.user_id",
-                         {hash, sha256Hex(next)}}});
-    if (auto* e = std::get_if<ApiError>(&rotated)) return *e;
+    auto rotated = run(
+        {{"WITH old AS (UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() "
+          "  WHERE token_hash = $1 AND NOT revoked RETURNING user_id, session_id), "
+          "ins AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id, parent_hash) "
+          "  SELECT $2, user_id, session_id, $1 FROM old RETURNING session_id), "
+          "ses AS (UPDATE auth.sessions SET refreshed_at = now() WHERE id = (SELECT session_id FROM ins)) "
+          "SELECT auth.user_json(u)::text, ins.session_id::text FROM ins JOIN old ON true JOIN auth.users u "
+          "ON u.id = old.user_id",
+          {hash, sha256Hex(next)}}});
+    if (auto* e = std::get_if<ApiError>(&rotated))
+        return *e;
     auto& r = std::get<std::vector<db::Result>>(rotated)[0];
-    if (r.rows() == 1) return sessionJson(r.text(0, 0), r.text(0, 1), next, "password");
+    if (r.rows() == 1)
+        return sessionJson(r.text(0, 0), r.text(0, 1), next, "password");
 
     // The grace period covers only the newest rotation: once the token that
     // replaced this one was itself rotated, a reuse means a leaked token.
-    auto state = run({{"SELECT revoked_at > now() - make_interval(secs => $2::int) AND NOT EXISTS ("
-                       "  SELECT 1 FROM auth.refresh_tokens c WHERE c.parent_hash = t.token_hash AND c.revoked), "
-                       "session_id::text FROM auth.refresh_tokens t WHERE token_hash = $1",
-                       {hash, std::to_string(settings_.refreshReuseSeconds)}}});
-    if (auto* e = std::get_if<ApiError>(&state)) return *e;
+    auto state =
+        run({{"SELECT revoked_at > now() - make_interval(secs => $2::int) AND NOT EXISTS ("
+              "  SELECT 1 FROM auth.refresh_tokens c WHERE c.parent_hash = t.token_hash AND c.revoked), "
+              "session_id::text FROM auth.refresh_tokens t WHERE token_hash = $1",
+              {hash, std::to_string(settings_.refreshReuseSeconds)}}});
+    if (auto* e = std::get_if<ApiError>(&state))
+        return *e;
     auto& s = std::get<std::vector<db::Result>>(state)[0];
-    if (s.rows() == 0) return authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+    if (s.rows() == 0)
+        return authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
     std::string sessionId = s.text(0, 1);
     if (s.text(0, 0) == "t") {
         // Two tabs refreshing at once: within the grace period the old token
         // still yields a fresh one in the same session.
-        auto again = run({{"WITH ins AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id, parent_hash) "
-                           "  SELECT $2, user_id, session_id, $1 FROM auth.refresh_tokens WHERE token_hash = $1 RETURNING user_id, session_id) "
-                           "SELECT auth.user_json(u)::text, ins.session_id::text FROM ins JOIN auth.users u ON u.id = ins.user_id",
-                           {hash, sha256Hex(next)}}});
-        if (auto* e = std::get_if<ApiError>(&again)) return *e;
+        auto again = run(
+            {{"WITH ins AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id, parent_hash) "
+              "  SELECT $2, user_id, session_id, $1 FROM auth.refresh_tokens WHERE token_hash = $1 RETURNING "
+              "user_id, session_id) "
+              "SELECT auth.user_json(u)::text, ins.session_id::text FROM ins JOIN auth.users u ON u.id = "
+              "ins.user_id",
+              {hash, sha256Hex(next)}}});
+        if (auto* e = std::get_if<ApiError>(&again))
+            return *e;
         auto& a = std::get<std::vector<db::Result>>(again)[0];
-        if (a.rows() == 1) return sessionJson(a.text(0, 0), a.text(0, 1), next, "password");
+        if (a.rows() == 1)
+            return sessionJson(a.text(0, 0), a.text(0, 1), next, "password");
     }
     // A revoked token used again: someone else may hold the family, end the session.
     run({{"DELETE FROM auth.sessions WHERE id = $1::uuid", {sessionId}}});
@@ -322,19 +427,24 @@ AuthApi::Answer AuthApi::refreshGrant(const json& body, const http::Request&) {
 
 std::variant<AuthApi::Caller, ApiError> AuthApi::caller(const http::Request& request) {
     const auto* authz = request.header("authorization");
-    if (!authz || authz->rfind("Bearer ", 0) != 0) return authError(401, "no_authorization", "This endpoint requires a Bearer token");
+    if (!authz || authz->rfind("Bearer ", 0) != 0)
+        return authError(401, "no_authorization", "This endpoint requires a Bearer token");
     auto verified = identity::verifyJwt(authz->substr(7), settings_.jwtSecret, identity::nowSeconds());
     if (auto* e = std::get_if<identity::JwtError>(&verified)) {
-        std::string why = e->kind == identity::JwtFailure::Expired ? "token is expired" : "unable to parse or verify signature";
+        std::string why = e->kind == identity::JwtFailure::Expired ? "token is expired"
+                                                                   : "unable to parse or verify signature";
         return authError(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + why);
     }
     const auto& claims = std::get<json>(verified);
     if (claims.value("role", "") != "authenticated" || !claims.contains("sub") || !claims["sub"].is_string())
         return authError(401, "bad_jwt", "invalid claim: missing sub claim");
     Caller c{claims["sub"].get<std::string>(), claims.value("session_id", std::string())};
-    auto exists = run({{"SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
-                        {c.sessionId.empty() ? std::string("00000000-0000-0000-0000-000000000000") : c.sessionId, c.userId}}});
-    if (auto* e = std::get_if<ApiError>(&exists)) return *e;
+    auto exists =
+        run({{"SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
+              {c.sessionId.empty() ? std::string("00000000-0000-0000-0000-000000000000") : c.sessionId,
+               c.userId}}});
+    if (auto* e = std::get_if<ApiError>(&exists))
+        return *e;
     if (std::get<std::vector<db::Result>>(exists)[0].rows() == 0)
         return authError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return c;
@@ -342,69 +452,101 @@ std::variant<AuthApi::Caller, ApiError> AuthApi::caller(const http::Request& req
 
 http::Response AuthApi::getUser(const http::Request& request) {
     auto who = caller(request);
-    if (auto* e = std::get_if<ApiError>(&who)) return http::errorResponse(*e);
-    auto found = run({{std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid", {std::get<Caller>(who).userId}}});
-    if (auto* e = std::get_if<ApiError>(&found)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&who))
+        return http::errorResponse(*e);
+    auto found = run({{std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid",
+                       {std::get<Caller>(who).userId}}});
+    if (auto* e = std::get_if<ApiError>(&found))
+        return http::errorResponse(*e);
     auto& r = std::get<std::vector<db::Result>>(found)[0];
-    if (r.rows() == 0) return http::errorResponse(authError(403, "user_not_found", "User from sub claim in JWT does not exist"));
+    if (r.rows() == 0)
+        return http::errorResponse(
+            authError(403, "user_not_found", "User from sub claim in JWT does not exist"));
     return http::jsonResponse(200, json::parse(r.text(0, 0)));
 }
 
 http::Response AuthApi::updateUser(const http::Request& request) {
     auto who = caller(request);
-    if (auto* e = std::get_if<ApiError>(&who)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&who))
+        return http::errorResponse(*e);
     auto parsed = parseBody(request);
-    if (auto* e = std::get_if<ApiError>(&parsed)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
     const auto& body = std::get<json>(parsed);
     const std::string& userId = std::get<Caller>(who).userId;
     std::vector<db::Statement> steps;
     if (body.contains("password")) {
         std::string password = stringField(body, "password");
-        if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength)) return http::errorResponse(weakPassword(settings_.minPasswordLength));
-        steps.push_back({"UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid", {userId, hashPassword(password)}});
+        if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
+            return http::errorResponse(weakPassword(settings_.minPasswordLength));
+        steps.push_back(
+            {"UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
+             {userId, hashPassword(password)}});
     }
     if (body.contains("data") && body["data"].is_object())
-        steps.push_back({"UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() WHERE id = $1::uuid",
+        steps.push_back({"UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
+                         "updated_at = now() WHERE id = $1::uuid",
                          {userId, body["data"].dump()}});
     if (body.contains("email")) {
         std::string email = normaliseEmail(stringField(body, "email"));
-        if (!plausibleEmail(email)) return http::errorResponse(authError(400, "validation_failed", "Unable to validate email address: invalid format"));
-        auto taken = run({{"SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id <> $2::uuid", {email, userId}}});
-        if (auto* e = std::get_if<ApiError>(&taken)) return http::errorResponse(*e);
+        if (!plausibleEmail(email))
+            return http::errorResponse(
+                authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+        auto taken =
+            run({{"SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id <> $2::uuid", {email, userId}}});
+        if (auto* e = std::get_if<ApiError>(&taken))
+            return http::errorResponse(*e);
         if (std::get<std::vector<db::Result>>(taken)[0].rows() > 0)
-            return http::errorResponse(authError(422, "email_exists", "A user with this email address has already been registered"));
+            return http::errorResponse(
+                authError(422, "email_exists", "A user with this email address has already been registered"));
         if (settings_.emailConfirmRequired) {
             std::string tokenText = randomToken();
             std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
-            steps.push_back({"UPDATE auth.users SET email_change = $2, email_change_token_hash = $3, email_change_sent_at = now(), updated_at = now() WHERE id = $1::uuid",
+            steps.push_back({"UPDATE auth.users SET email_change = $2, email_change_token_hash = $3, "
+                             "email_change_sent_at = now(), updated_at = now() WHERE id = $1::uuid",
                              {userId, email, sha256Hex(tokenText)}});
-            steps.push_back(outboxInsert(email, "Confirm email change", "Follow this link to confirm the change of your e-mail address:",
+            steps.push_back(outboxInsert(email, "Confirm email change",
+                                         "Follow this link to confirm the change of your e-mail address:",
                                          emailLink(tokenText, "email_change", redirect)));
         } else {
-            steps.push_back({"UPDATE auth.users SET email = $2, updated_at = now() WHERE id = $1::uuid", {userId, email}});
+            steps.push_back({"UPDATE auth.users SET email = $2, updated_at = now() WHERE id = $1::uuid",
+                             {userId, email}});
         }
     }
-    steps.push_back({std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid", {userId}});
+    steps.push_back(
+        {std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid", {userId}});
     auto done = run(std::move(steps));
-    if (auto* e = std::get_if<ApiError>(&done)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&done))
+        return http::errorResponse(*e);
     auto& last = std::get<std::vector<db::Result>>(done).back();
-    if (last.rows() == 0) return http::errorResponse(authError(403, "user_not_found", "User from sub claim in JWT does not exist"));
+    if (last.rows() == 0)
+        return http::errorResponse(
+            authError(403, "user_not_found", "User from sub claim in JWT does not exist"));
     return http::jsonResponse(200, json::parse(last.text(0, 0)));
 }
 
 http::Response AuthApi::logout(const http::Request& request) {
     auto who = caller(request);
-    if (auto* e = std::get_if<ApiError>(&who)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&who))
+        return http::errorResponse(*e);
     const auto& c = std::get<Caller>(who);
     std::string scope = queryValue(request, "scope");
-    if (scope.empty()) scope = "global";
+    if (scope.empty())
+        scope = "global";
     db::Statement statement;
-    if (scope == "local") statement = {"DELETE FROM auth.sessions WHERE id = $1::uuid", {c.sessionId}};
-    else if (scope == "others") statement = {"DELETE FROM auth.sessions WHERE user_id = $2::uuid AND id <> $1::uuid", {c.sessionId, c.userId}};
-    else if (scope == "global") statement = {"DELETE FROM auth.sessions WHERE user_id = $1::uuid", {c.userId}};
-    else return http::errorResponse(authError(400, "validation_failed", "Unsupported logout scope \"" + scope + "\""));
+    if (scope == "local")
+        statement = {"DELETE FROM auth.sessions WHERE id = $1::uuid", {c.sessionId}};
+    else if (scope == "others")
+        statement = {"DELETE FROM auth.sessions WHERE user_id = $2::uuid AND id <> $1::uuid",
+                     {c.sessionId, c.userId}};
+    else if (scope == "global")
+        statement = {"DELETE FROM auth.sessions WHERE user_id = $1::uuid", {c.userId}};
+    else
+        return http::errorResponse(
+            authError(400, "validation_failed", "Unsupported logout scope \"" + scope + "\""));
     auto done = run({statement});
-    if (auto* e = std::get_if<ApiError>(&done)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&done))
+        return http::errorResponse(*e);
     http::Response r;
     r.status = 204;
     return r;
@@ -412,41 +554,57 @@ http::Response AuthApi::logout(const http::Request& request) {
 
 http::Response AuthApi::recover(const http::Request& request) {
     auto parsed = parseBody(request);
-    if (auto* e = std::get_if<ApiError>(&parsed)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
     std::string email = normaliseEmail(stringField(std::get<json>(parsed), "email"));
-    if (!plausibleEmail(email)) return http::errorResponse(authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+    if (!plausibleEmail(email))
+        return http::errorResponse(
+            authError(400, "validation_failed", "Unable to validate email address: invalid format"));
     std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
     std::string tokenText = randomToken();
     // The mail is queued only when the account exists; the answer is the same either way.
-    auto done = run({{"WITH u AS (UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() WHERE lower(email) = $1 RETURNING email) "
-                      "INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) "
-                      "SELECT $3, u.email, $4, $5, $6 FROM u",
-                      {email, sha256Hex(tokenText), randomUuid(), "Reset your password",
-                       "Follow this link to reset the password of your account:\n\n" + emailLink(tokenText, "recovery", redirect) + "\n",
-                       "<p>Follow this link to reset the password of your account:</p><p><a href=\"" +
-                           htmlEscape(emailLink(tokenText, "recovery", redirect)) + "\">Reset your password</a></p>"}}});
-    if (auto* e = std::get_if<ApiError>(&done)) return http::errorResponse(*e);
+    auto done = run(
+        {{"WITH u AS (UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() WHERE "
+          "lower(email) = $1 RETURNING email) "
+          "INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) "
+          "SELECT $3, u.email, $4, $5, $6 FROM u",
+          {email, sha256Hex(tokenText), randomUuid(), "Reset your password",
+           "Follow this link to reset the password of your account:\n\n" +
+               emailLink(tokenText, "recovery", redirect) + "\n",
+           "<p>Follow this link to reset the password of your account:</p><p><a href=\"" +
+               htmlEscape(emailLink(tokenText, "recovery", redirect)) + "\">Reset your password</a></p>"}}});
+    if (auto* e = std::get_if<ApiError>(&done))
+        return http::errorResponse(*e);
     return http::jsonResponse(200, json::object());
 }
 
-AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const std::string& type, const http::Request& request) {
+AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const std::string& type,
+                                           const http::Request& request) {
     std::string sql;
     if (type == "signup" || type == "email") {
-        sql = "UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), confirmation_token_hash = NULL, updated_at = now() "
-              "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '" + std::to_string(kSignupLinkHours) + " hours' RETURNING id::text";
+        sql = "UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), "
+              "confirmation_token_hash = NULL, updated_at = now() "
+              "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '" +
+              std::to_string(kSignupLinkHours) + " hours' RETURNING id::text";
     } else if (type == "recovery" || type == "magiclink") {
-        sql = "UPDATE auth.users SET recovery_token_hash = NULL, email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
-              "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '" + std::to_string(kRecoveryLinkHours) + " hours' RETURNING id::text";
+        sql = "UPDATE auth.users SET recovery_token_hash = NULL, email_confirmed_at = "
+              "coalesce(email_confirmed_at, now()), updated_at = now() "
+              "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '" +
+              std::to_string(kRecoveryLinkHours) + " hours' RETURNING id::text";
     } else if (type == "email_change") {
-        sql = "UPDATE auth.users SET email = email_change, email_change = NULL, email_change_token_hash = NULL, updated_at = now() "
-              "WHERE email_change_token_hash = $1 AND email_change_sent_at > now() - interval '" + std::to_string(kSignupLinkHours) + " hours' RETURNING id::text";
+        sql = "UPDATE auth.users SET email = email_change, email_change = NULL, email_change_token_hash = "
+              "NULL, updated_at = now() "
+              "WHERE email_change_token_hash = $1 AND email_change_sent_at > now() - interval '" +
+              std::to_string(kSignupLinkHours) + " hours' RETURNING id::text";
     } else {
         return authError(400, "validation_failed", "Verify requires a verification type");
     }
     auto done = run({{sql, {tokenHash}}});
-    if (auto* e = std::get_if<ApiError>(&done)) return *e;
+    if (auto* e = std::get_if<ApiError>(&done))
+        return *e;
     auto& r = std::get<std::vector<db::Result>>(done)[0];
-    if (r.rows() != 1) return authError(403, "otp_expired", "Email link is invalid or has expired");
+    if (r.rows() != 1)
+        return authError(403, "otp_expired", "Email link is invalid or has expired");
     log::auth("e-mail link used (" + type + ")");
     return openSession(r.text(0, 0), request, type == "recovery" ? "recovery" : "otp");
 }
@@ -455,21 +613,25 @@ http::Response AuthApi::verifyLink(const http::Request& request) {
     std::string token = queryValue(request, "token");
     std::string type = queryValue(request, "type");
     std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
-    auto result = token.empty() ? Answer(authError(403, "otp_expired", "Email link is invalid or has expired"))
-                                : consumeEmailToken(sha256Hex(token), type, request);
+    auto result = token.empty()
+                      ? Answer(authError(403, "otp_expired", "Email link is invalid or has expired"))
+                      : consumeEmailToken(sha256Hex(token), type, request);
     std::string fragment;
     if (auto* e = std::get_if<ApiError>(&result)) {
         std::string code = e->body.value("error_code", std::string("unexpected_failure"));
-        fragment = "error=access_denied&error_code=" + http::percentEncode(code) + "&error_description=" +
-                   http::percentEncode(e->body.value("msg", std::string()));
+        fragment = "error=access_denied&error_code=" + http::percentEncode(code) +
+                   "&error_description=" + http::percentEncode(e->body.value("msg", std::string()));
     } else {
         const auto& s = std::get<json>(result);
-        fragment = "access_token=" + s["access_token"].get<std::string>() + "&expires_at=" + std::to_string(s["expires_at"].get<long long>()) +
-                   "&expires_in=" + std::to_string(s["expires_in"].get<long long>()) + "&refresh_token=" +
-                   s["refresh_token"].get<std::string>() + "&token_type=bearer&type=" + http::percentEncode(type);
+        fragment = "access_token=" + s["access_token"].get<std::string>() +
+                   "&expires_at=" + std::to_string(s["expires_at"].get<long long>()) +
+                   "&expires_in=" + std::to_string(s["expires_in"].get<long long>()) +
+                   "&refresh_token=" + s["refresh_token"].get<std::string>() +
+                   "&token_type=bearer&type=" + http::percentEncode(type);
     }
     auto hash = redirect.find('#');
-    if (hash != std::string::npos) redirect.resize(hash);
+    if (hash != std::string::npos)
+        redirect.resize(hash);
     http::Response r;
     r.status = 303;
     r.set("Location", redirect + "#" + fragment);
@@ -478,13 +640,15 @@ http::Response AuthApi::verifyLink(const http::Request& request) {
 
 http::Response AuthApi::verifyOtp(const http::Request& request) {
     auto parsed = parseBody(request);
-    if (auto* e = std::get_if<ApiError>(&parsed)) return http::errorResponse(*e);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
     const auto& body = std::get<json>(parsed);
     std::string tokenHash = stringField(body, "token_hash");
     std::string type = stringField(body, "type");
-    if (tokenHash.empty()) return http::errorResponse(authError(400, "validation_failed", "Verify requires a token_hash"));
+    if (tokenHash.empty())
+        return http::errorResponse(authError(400, "validation_failed", "Verify requires a token_hash"));
     // The token hash in a link is the raw token; we store its digest.
     return answer(consumeEmailToken(sha256Hex(tokenHash), type, request));
 }
 
-}  // namespace tv::auth
+} // namespace tv::auth

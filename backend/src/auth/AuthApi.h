@@ -38,11 +38,12 @@ private:
     Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
     Answer refreshGrant(const nlohmann::json& body, const http::Request& request);
     // Consumes a one-time e-mail token; answers a new session.
-    Answer consumeEmailToken(const std::string& tokenHash, const std::string& type, const http::Request& request);
+    Answer consumeEmailToken(const std::string& tokenHash, const std::string& type,
+                             const http::Request& request);
     // Opens a session for the user and answers the session JSON.
     Answer openSession(const std::string& userId, const http::Request& request, const std::string& method);
-    Answer sessionJson(const std::string& userJsonText, const std::string& sessionId, const std::string& refreshToken,
-                       const std::string& method);
+    Answer sessionJson(const std::string& userJsonText, const std::string& sessionId,
+                       const std::string& refreshToken, const std::string& method);
 
     // The signed-in caller of /user and /logout: user id and session id.
     struct Caller {
@@ -53,12 +54,13 @@ private:
 
     // Runs statements as the auth role in one transaction.
     std::variant<std::vector<db::Result>, errors::ApiError> run(std::vector<db::Statement> statements);
-    std::string emailLink(const std::string& token, const std::string& type, const std::string& redirect) const;
-    db::Statement outboxInsert(const std::string& recipient, const std::string& subject, const std::string& intro,
-                               const std::string& link) const;
+    std::string emailLink(const std::string& token, const std::string& type,
+                          const std::string& redirect) const;
+    db::Statement outboxInsert(const std::string& recipient, const std::string& subject,
+                               const std::string& intro, const std::string& link) const;
 
     const config::Settings& settings_;
     db::Pool& pool_;
 };
 
-}  // namespace tv::auth
+} // namespace tv::auth

@@ -9,8 +9,8 @@ std::string hashPassword(const std::string& password);
 // does not reveal whether an account exists.
 bool verifyPassword(const std::string& password, const std::string* storedHash);
 
-std::string randomToken();       // 32 random bytes, base64url
+std::string randomToken(); // 32 random bytes, base64url
 std::string sha256Hex(const std::string& text);
-std::string randomUuid();        // version 4
+std::string randomUuid(); // version 4
 
-}  // namespace tv::auth
+} // namespace tv::auth

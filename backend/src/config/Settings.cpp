@@ -22,14 +22,14 @@ std::string trim(std::string s) {
 std::string joinList(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) {
-        if (!out.empty()) out += ",";
+        if (!out.empty())
+            out += ",";
         out += item;
     }
     return out;
 }
 
-template <typename Int>
-bool parseInt(const std::string& text, Int& out) {
+template <typename Int> bool parseInt(const std::string& text, Int& out) {
     const auto* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
@@ -37,9 +37,16 @@ bool parseInt(const std::string& text, Int& out) {
 
 bool parseBool(const std::string& text, bool& out) {
     std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == "true" || lower == "1" || lower == "yes" || lower == "on") { out = true; return true; }
-    if (lower == "false" || lower == "0" || lower == "no" || lower == "off") { out = false; return true; }
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (lower == "true" || lower == "1" || lower == "yes" || lower == "on") {
+        out = true;
+        return true;
+    }
+    if (lower == "false" || lower == "0" || lower == "no" || lower == "off") {
+        out = false;
+        return true;
+    }
     return false;
 }
 
@@ -52,46 +59,79 @@ struct Binding {
     Show show;
 };
 
-#define TV_STRING(field) \
-    [](Settings& s, const std::string& v) { s.field = v; return true; }, \
-    [](const Settings& s) { return s.field; }
-#define TV_INT(field) \
-    [](Settings& s, const std::string& v) { return parseInt(v, s.field); }, \
-    [](const Settings& s) { return std::to_string(s.field); }
-#define TV_BOOL(field) \
-    [](Settings& s, const std::string& v) { return parseBool(v, s.field); }, \
-    [](const Settings& s) { return std::string(s.field ? "true" : "false"); }
-#define TV_LIST(field) \
-    [](Settings& s, const std::string& v) { s.field = splitList(v); return true; }, \
-    [](const Settings& s) { return joinList(s.field); }
+#define TV_STRING(field)                                                                                     \
+    [](Settings& s, const std::string& v) {                                                                  \
+        s.field = v;                                                                                         \
+        return true;                                                                                         \
+    },                                                                                                       \
+        [](const Settings& s) { return s.field; }
+#define TV_INT(field)                                                                                        \
+    [](Settings& s, const std::string& v) { return parseInt(v, s.field); },                                  \
+        [](const Settings& s) { return std::to_string(s.field); }
+#define TV_BOOL(field)                                                                                       \
+    [](Settings& s, const std::string& v) { return parseBool(v, s.field); },                                 \
+        [](const Settings& s) { return std::string(s.field ? "true" : "false"); }
+#define TV_LIST(field)                                                                                       \
+    [](Settings& s, const std::string& v) {                                                                  \
+        s.field = splitList(v);                                                                              \
+        return true;                                                                                         \
+    },                                                                                                       \
+        [](const Settings& s) { return joinList(s.field); }
 
 const std::vector<Binding>& bindings() {
     static const std::vector<Binding> list = {
-        {{"host", "TOURVANE_HOST", "127.0.0.1", false, "address the HTTP server listens on"}, TV_STRING(host)},
+        {{"host", "TOURVANE_HOST", "127.0.0.1", false, "address the HTTP server listens on"},
+         TV_STRING(host)},
         {{"port", "TOURVANE_PORT", "54321", false, "TCP port of the HTTP server"}, TV_INT(port)},
         {{"threads", "TOURVANE_THREADS", "16", false, "worker threads serving requests"}, TV_INT(threads)},
-        {{"db_uri", "TOURVANE_DB_URI", "", true, "libpq connection string of the authenticator role"}, TV_STRING(dbUri)},
-        {{"db_admin_uri", "TOURVANE_DB_ADMIN_URI", "", true, "connection string used to apply migrations"}, TV_STRING(dbAdminUri)},
-        {{"db_pool_size", "TOURVANE_DB_POOL_SIZE", "16", false, "database connections kept open"}, TV_INT(dbPoolSize)},
-        {{"migrations_dir", "TOURVANE_MIGRATIONS_DIR", "", false, "folder of NNNN_name.sql files applied at start"}, TV_STRING(migrationsDir)},
-        {{"jwt_secret", "TOURVANE_JWT_SECRET", "", true, "HS256 signing secret of every token (at least 32 bytes)"}, TV_STRING(jwtSecret)},
-        {{"jwt_audience", "TOURVANE_JWT_AUDIENCE", "authenticated", false, "aud claim of access tokens"}, TV_STRING(jwtAudience)},
-        {{"access_token_seconds", "TOURVANE_ACCESS_TOKEN_SECONDS", "3600", false, "lifetime of an access token"}, TV_INT(accessTokenSeconds)},
-        {{"refresh_reuse_seconds", "TOURVANE_REFRESH_REUSE_SECONDS", "10", false, "grace period for a just-rotated refresh token"}, TV_INT(refreshReuseSeconds)},
-        {{"site_url", "TOURVANE_SITE_URL", "tourvane://localhost/", false, "base address for links in e-mails and default redirect"}, TV_STRING(siteUrl)},
-        {{"public_url", "TOURVANE_PUBLIC_URL", "http://127.0.0.1:54321", false, "address of this server used in e-mail links"}, TV_STRING(publicUrl)},
-        {{"allowed_origins", "TOURVANE_ALLOWED_ORIGINS", "", false, "extra CORS origins and redirect targets, comma separated"}, TV_LIST(allowedOrigins)},
-        {{"email_confirm_required", "TOURVANE_EMAIL_CONFIRM_REQUIRED", "true", false, "new accounts must confirm their e-mail"}, TV_BOOL(emailConfirmRequired)},
-        {{"super_admin_emails", "TOURVANE_SUPER_ADMIN_EMAILS", "", false, "super administrator e-mails, comma separated"}, TV_LIST(superAdminEmails)},
+        {{"db_uri", "TOURVANE_DB_URI", "", true, "libpq connection string of the authenticator role"},
+         TV_STRING(dbUri)},
+        {{"db_admin_uri", "TOURVANE_DB_ADMIN_URI", "", true, "connection string used to apply migrations"},
+         TV_STRING(dbAdminUri)},
+        {{"db_pool_size", "TOURVANE_DB_POOL_SIZE", "16", false, "database connections kept open"},
+         TV_INT(dbPoolSize)},
+        {{"migrations_dir", "TOURVANE_MIGRATIONS_DIR", "", false,
+          "folder of NNNN_name.sql files applied at start"},
+         TV_STRING(migrationsDir)},
+        {{"jwt_secret", "TOURVANE_JWT_SECRET", "", true,
+          "HS256 signing secret of every token (at least 32 bytes)"},
+         TV_STRING(jwtSecret)},
+        {{"jwt_audience", "TOURVANE_JWT_AUDIENCE", "authenticated", false, "aud claim of access tokens"},
+         TV_STRING(jwtAudience)},
+        {{"access_token_seconds", "TOURVANE_ACCESS_TOKEN_SECONDS", "3600", false,
+          "lifetime of an access token"},
+         TV_INT(accessTokenSeconds)},
+        {{"refresh_reuse_seconds", "TOURVANE_REFRESH_REUSE_SECONDS", "10", false,
+          "grace period for a just-rotated refresh token"},
+         TV_INT(refreshReuseSeconds)},
+        {{"site_url", "TOURVANE_SITE_URL", "tourvane://localhost/", false,
+          "base address for links in e-mails and default redirect"},
+         TV_STRING(siteUrl)},
+        {{"public_url", "TOURVANE_PUBLIC_URL", "http://127.0.0.1:54321", false,
+          "address of this server used in e-mail links"},
+         TV_STRING(publicUrl)},
+        {{"allowed_origins", "TOURVANE_ALLOWED_ORIGINS", "", false,
+          "extra CORS origins and redirect targets, comma separated"},
+         TV_LIST(allowedOrigins)},
+        {{"email_confirm_required", "TOURVANE_EMAIL_CONFIRM_REQUIRED", "true", false,
+          "new accounts must confirm their e-mail"},
+         TV_BOOL(emailConfirmRequired)},
+        {{"super_admin_emails", "TOURVANE_SUPER_ADMIN_EMAILS", "", false,
+          "super administrator e-mails, comma separated"},
+         TV_LIST(superAdminEmails)},
         {{"max_rows", "TOURVANE_MAX_ROWS", "0", false, "row cap of a read (0: none)"}, TV_INT(maxRows)},
-        {{"max_header_bytes", "TOURVANE_MAX_HEADER_BYTES", "1048576", false, "limit of request line plus headers"}, TV_INT(maxHeaderBytes)},
-        {{"max_body_bytes", "TOURVANE_MAX_BODY_BYTES", "16777216", false, "limit of a request body"}, TV_INT(maxBodyBytes)},
-        {{"min_password_length", "TOURVANE_MIN_PASSWORD_LENGTH", "6", false, "shortest accepted password"}, TV_INT(minPasswordLength)},
+        {{"max_header_bytes", "TOURVANE_MAX_HEADER_BYTES", "1048576", false,
+          "limit of request line plus headers"},
+         TV_INT(maxHeaderBytes)},
+        {{"max_body_bytes", "TOURVANE_MAX_BODY_BYTES", "16777216", false, "limit of a request body"},
+         TV_INT(maxBodyBytes)},
+        {{"min_password_length", "TOURVANE_MIN_PASSWORD_LENGTH", "6", false, "shortest accepted password"},
+         TV_INT(minPasswordLength)},
     };
     return list;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> out;
@@ -99,7 +139,8 @@ std::vector<std::string> splitList(const std::string& text) {
     std::string item;
     while (std::getline(stream, item, ',')) {
         item = trim(item);
-        if (!item.empty()) out.push_back(item);
+        if (!item.empty())
+            out.push_back(item);
     }
     return out;
 }
@@ -107,7 +148,8 @@ std::vector<std::string> splitList(const std::string& text) {
 const std::vector<SettingInfo>& catalogue() {
     static const std::vector<SettingInfo> infos = [] {
         std::vector<SettingInfo> out;
-        for (const auto& b : bindings()) out.push_back(b.info);
+        for (const auto& b : bindings())
+            out.push_back(b.info);
         return out;
     }();
     return infos;
@@ -116,10 +158,12 @@ const std::vector<SettingInfo>& catalogue() {
 std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
                                        const std::map<std::string, std::string>& environment) {
     Settings settings;
-    auto applyValue = [&](const std::string& key, const std::string& value, const std::string& origin) -> std::optional<LoadError> {
+    auto applyValue = [&](const std::string& key, const std::string& value,
+                          const std::string& origin) -> std::optional<LoadError> {
         for (const auto& b : bindings()) {
             if (b.info.key == key || b.info.env == key) {
-                if (!b.apply(settings, value)) return LoadError{"bad value for " + b.info.key + " in " + origin};
+                if (!b.apply(settings, value))
+                    return LoadError{"bad value for " + b.info.key + " in " + origin};
                 return std::nullopt;
             }
         }
@@ -127,26 +171,33 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
     };
     if (file) {
         std::ifstream in(*file);
-        if (!in) return LoadError{"cannot read settings file " + *file};
+        if (!in)
+            return LoadError{"cannot read settings file " + *file};
         std::string line;
         int number = 0;
         while (std::getline(in, line)) {
             ++number;
             line = trim(line);
-            if (line.empty() || line[0] == '#') continue;
+            if (line.empty() || line[0] == '#')
+                continue;
             auto eq = line.find('=');
-            if (eq == std::string::npos) return LoadError{"line " + std::to_string(number) + " of " + *file + " is not key = value"};
-            if (auto err = applyValue(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), *file)) return *err;
+            if (eq == std::string::npos)
+                return LoadError{"line " + std::to_string(number) + " of " + *file + " is not key = value"};
+            if (auto err = applyValue(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), *file))
+                return *err;
         }
     }
     for (const auto& b : bindings()) {
         auto it = environment.find(b.info.env);
         if (it != environment.end()) {
-            if (!b.apply(settings, it->second)) return LoadError{"bad value for " + b.info.env + " in the environment"};
+            if (!b.apply(settings, it->second))
+                return LoadError{"bad value for " + b.info.env + " in the environment"};
         }
     }
-    if (settings.port <= 0 || settings.port > 65535) return LoadError{"port out of range"};
-    if (settings.threads <= 0 || settings.dbPoolSize <= 0) return LoadError{"threads and db_pool_size must be positive"};
+    if (settings.port <= 0 || settings.port > 65535)
+        return LoadError{"port out of range"};
+    if (settings.threads <= 0 || settings.dbPoolSize <= 0)
+        return LoadError{"threads and db_pool_size must be positive"};
     return settings;
 }
 
@@ -155,7 +206,8 @@ std::map<std::string, std::string> processEnvironment() {
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         auto eq = entry.find('=');
-        if (eq != std::string::npos && entry.rfind("TOURVANE_", 0) == 0) out[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (eq != std::string::npos && entry.rfind("TOURVANE_", 0) == 0)
+            out[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     return out;
 }
@@ -164,10 +216,11 @@ std::string dump(const Settings& settings) {
     std::string out;
     for (const auto& b : bindings()) {
         std::string value = b.show(settings);
-        if (b.info.secret && !value.empty()) value = "<set>";
+        if (b.info.secret && !value.empty())
+            value = "<set>";
         out += b.info.key + " = " + value + "\n";
     }
     return out;
 }
 
-}  // namespace tv::config
+} // namespace tv::config

@@ -15,30 +15,30 @@ struct Settings {
     std::string host = "127.0.0.1";
     int port = 54321;
     int threads = 16;
-    std::string dbUri;              // requests: the authenticator login role
-    std::string dbAdminUri;         // migrations: the schema owner (empty: use dbUri)
+    std::string dbUri;      // requests: the authenticator login role
+    std::string dbAdminUri; // migrations: the schema owner (empty: use dbUri)
     int dbPoolSize = 16;
-    std::string migrationsDir;      // empty: migrations are not applied by the server
+    std::string migrationsDir; // empty: migrations are not applied by the server
     std::string jwtSecret;
     std::string jwtAudience = "authenticated";
     int accessTokenSeconds = 3600;
-    int refreshReuseSeconds = 10;   // grace period in which a just-rotated refresh token still works
+    int refreshReuseSeconds = 10; // grace period in which a just-rotated refresh token still works
     std::string siteUrl = "tourvane://localhost/";
-    std::string publicUrl = "http://127.0.0.1:54321";  // this server as seen from e-mail links
+    std::string publicUrl = "http://127.0.0.1:54321"; // this server as seen from e-mail links
     std::vector<std::string> allowedOrigins;
     bool emailConfirmRequired = true;
     std::vector<std::string> superAdminEmails;
-    std::int64_t maxRows = 0;       // 0: no cap on rows answered by a read
+    std::int64_t maxRows = 0; // 0: no cap on rows answered by a read
     std::size_t maxHeaderBytes = 1024 * 1024;
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
     int minPasswordLength = 6;
 };
 
 struct SettingInfo {
-    std::string key;        // settings-file key
-    std::string env;        // environment variable
+    std::string key; // settings-file key
+    std::string env; // environment variable
     std::string defaultValue;
-    bool secret;            // never printed
+    bool secret; // never printed
     std::string description;
 };
 
@@ -61,4 +61,4 @@ std::string dump(const Settings& settings);
 
 std::vector<std::string> splitList(const std::string& text);
 
-}  // namespace tv::config
+} // namespace tv::config

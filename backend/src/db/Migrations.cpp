@@ -17,8 +17,10 @@ std::vector<MigrationFile> listMigrations(const std::string& dir) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         auto name = entry.path().filename().string();
-        if (name.size() < 9 || name.substr(name.size() - 4) != ".sql" || name[4] != '_') continue;
-        if (!std::all_of(name.begin(), name.begin() + 4, [](unsigned char c) { return std::isdigit(c); })) continue;
+        if (name.size() < 9 || name.substr(name.size() - 4) != ".sql" || name[4] != '_')
+            continue;
+        if (!std::all_of(name.begin(), name.begin() + 4, [](unsigned char c) { return std::isdigit(c); }))
+            continue;
         out.push_back({name.substr(0, 4), name, entry.path().string()});
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -29,51 +31,66 @@ namespace {
 std::optional<std::string> run(PGconn* c, const std::string& sql) {
     ResultPtr r(PQexec(c, sql.c_str()));
     auto status = PQresultStatus(r.get());
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return std::nullopt;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return std::nullopt;
     return std::string(PQresultErrorMessage(r.get()));
 }
-}  // namespace
+} // namespace
 
 std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir) {
     auto files = listMigrations(dir);
     auto connected = connectOnce(adminUri);
-    if (auto* e = std::get_if<PgError>(&connected)) return "cannot connect for migrations: " + e->message;
+    if (auto* e = std::get_if<PgError>(&connected))
+        return "cannot connect for migrations: " + e->message;
     PGconn* c = std::get<ConnPtr>(connected).get();
     PQclear(PQexec(c, "SET client_min_messages = warning"));
-    if (auto e = run(c, "SELECT pg_advisory_lock(7301001)")) return *e;
-    if (auto e = run(c, "CREATE SCHEMA IF NOT EXISTS tourvane_internal; "
-                        "CREATE TABLE IF NOT EXISTS tourvane_internal.migrations ("
-                        " version text PRIMARY KEY, name text NOT NULL, applied_at timestamptz NOT NULL DEFAULT now())"))
+    if (auto e = run(c, "SELECT pg_advisory_lock(7301001)"))
+        return *e;
+    if (auto e = run(
+            c,
+            "CREATE SCHEMA IF NOT EXISTS tourvane_internal; "
+            "CREATE TABLE IF NOT EXISTS tourvane_internal.migrations ("
+            " version text PRIMARY KEY, name text NOT NULL, applied_at timestamptz NOT NULL DEFAULT now())"))
         return *e;
     std::set<std::string> applied;
     {
         ResultPtr r(PQexec(c, "SELECT version FROM tourvane_internal.migrations"));
-        for (int i = 0; i < PQntuples(r.get()); ++i) applied.insert(PQgetvalue(r.get(), i, 0));
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            applied.insert(PQgetvalue(r.get(), i, 0));
     }
     std::optional<std::string> failure;
     for (const auto& file : files) {
-        if (applied.count(file.version)) continue;
+        if (applied.count(file.version))
+            continue;
         std::ifstream in(file.path);
         std::stringstream text;
         text << in.rdbuf();
-        if (auto e = run(c, "BEGIN")) { failure = *e; break; }
+        if (auto e = run(c, "BEGIN")) {
+            failure = *e;
+            break;
+        }
         if (auto e = run(c, text.str())) {
             run(c, "ROLLBACK");
             failure = file.name + ": " + *e;
             break;
         }
         const char* params[2] = {file.version.c_str(), file.name.c_str()};
-        ResultPtr r(PQexecParams(c, "INSERT INTO tourvane_internal.migrations (version, name) VALUES ($1, $2)", 2, nullptr, params, nullptr, nullptr, 0));
+        ResultPtr r(PQexecParams(c,
+                                 "INSERT INTO tourvane_internal.migrations (version, name) VALUES ($1, $2)",
+                                 2, nullptr, params, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
             failure = file.name + ": " + PQresultErrorMessage(r.get());
             run(c, "ROLLBACK");
             break;
         }
-        if (auto e = run(c, "COMMIT")) { failure = *e; break; }
+        if (auto e = run(c, "COMMIT")) {
+            failure = *e;
+            break;
+        }
         log::migrations("applied " + file.name);
     }
     run(c, "SELECT pg_advisory_unlock(7301001)");
     return failure;
 }
 
-}  // namespace tv::db
+} // namespace tv::db

@@ -9,8 +9,8 @@
 namespace tv::db {
 
 struct MigrationFile {
-    std::string version;  // the NNNN prefix
-    std::string name;     // file name
+    std::string version; // the NNNN prefix
+    std::string name;    // file name
     std::string path;
 };
 
@@ -19,4 +19,4 @@ std::vector<MigrationFile> listMigrations(const std::string& dir);
 // Answers an error text, or nullopt when every file is applied.
 std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir);
 
-}  // namespace tv::db
+} // namespace tv::db

@@ -1,6 +1,9 @@
 #include "db/Pool.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 
 #include "log/Events.h"
 
@@ -19,57 +22,140 @@ PgError errorOf(const PGresult* r, PGconn* conn) {
         e.detail = field(PG_DIAG_MESSAGE_DETAIL);
         e.hint = field(PG_DIAG_MESSAGE_HINT);
     }
-    if (e.message.empty()) e.message = conn ? PQerrorMessage(conn) : "database connection failed";
-    if (conn && PQstatus(conn) != CONNECTION_OK) e.sqlstate.clear();
+    if (e.message.empty())
+        e.message = conn ? PQerrorMessage(conn) : "database connection failed";
+    if (conn && PQstatus(conn) != CONNECTION_OK)
+        e.sqlstate.clear();
     return e;
 }
 
-bool sendStatement(PGconn* conn, const Statement& s) {
+// Parameter values as libpq takes them; the strings stay owned by the statement.
+std::vector<const char*> valuesOf(const Statement& s) {
     std::vector<const char*> values;
     values.reserve(s.params.size());
-    for (const auto& p : s.params) values.push_back(p ? p->c_str() : nullptr);
-    return PQsendQueryParams(conn, s.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) == 1;
+    for (const auto& p : s.params)
+        values.push_back(p ? p->c_str() : nullptr);
+    return values;
 }
 
-}  // namespace
+// One message of a pipeline: a statement sent as is, the preparation of a
+// statement's text, or the execution of a prepared statement.
+struct WireStep {
+    enum class Kind { Plain, Prepare, Execute } kind;
+    const Statement* statement;
+    std::string name;   // Prepare, Execute
+    bool answersCaller; // its result is one of the caller's results
+};
+
+bool send(PGconn* c, const WireStep& step) {
+    const Statement& s = *step.statement;
+    auto values = valuesOf(s);
+    int n = static_cast<int>(values.size());
+    switch (step.kind) {
+    case WireStep::Kind::Plain:
+        return PQsendQueryParams(c, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0) == 1;
+    case WireStep::Kind::Prepare:
+        return PQsendPrepare(c, step.name.c_str(), s.sql.c_str(), n, nullptr) == 1;
+    case WireStep::Kind::Execute:
+        return PQsendQueryPrepared(c, step.name.c_str(), n, values.data(), nullptr, nullptr, 0) == 1;
+    }
+    return false;
+}
+
+const Statement kBegin{"BEGIN", {}};
+const Statement kDeallocateAll{"DEALLOCATE ALL", {}};
+
+} // namespace
+
+bool preparable(const std::string& sql) {
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+        ++i;
+    auto startsWith = [&](const char* word) {
+        std::size_t n = std::strlen(word);
+        if (sql.size() - i < n)
+            return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k])
+                return false;
+        return sql.size() - i == n || !std::isalnum(static_cast<unsigned char>(sql[i + n]));
+    };
+    return startsWith("SELECT") || startsWith("INSERT") || startsWith("UPDATE") || startsWith("DELETE") ||
+           startsWith("WITH");
+}
 
 long long Result::affected() const {
-    if (!r_) return 0;
+    if (!r_)
+        return 0;
     const char* n = PQcmdTuples(r_.get());
     return (n && *n) ? std::atoll(n) : 0;
 }
 
 Lease::~Lease() {
-    if (conn_) pool_->release(conn_);
+    if (conn_)
+        pool_->release(conn_);
 }
 
-Outcome Lease::exec(const Statement& s) { return pipeline({s}, false); }
+Outcome Lease::exec(const Statement& s) {
+    return pipeline({s}, false);
+}
 
 Outcome Lease::pipeline(const std::vector<Statement>& statements, bool keepOpen) {
-    PGconn* c = conn_;
-    if (PQenterPipelineMode(c) != 1) return errorOf(nullptr, c);
-    std::vector<Statement> all;
-    const std::vector<Statement>* list = &statements;
-    if (keepOpen) {
-        all.push_back(Statement{"BEGIN", {}});
-        all.insert(all.end(), statements.begin(), statements.end());
-        list = &all;
+    PGconn* c = conn_->pg;
+    if (PQenterPipelineMode(c) != 1)
+        return errorOf(nullptr, c);
+
+    std::vector<WireStep> steps;
+    steps.reserve(statements.size() * 2 + 2);
+    std::size_t unprepared = 0;
+    for (const auto& s : statements)
+        unprepared += preparable(s.sql) && !conn_->prepared.count(s.sql);
+    if (conn_->prepared.size() + unprepared > kMaxPrepared) {
+        // Not transactional: the names are gone even if the request fails later.
+        steps.push_back({WireStep::Kind::Plain, &kDeallocateAll, {}, false});
+        conn_->forgetPrepared();
     }
+    if (keepOpen)
+        steps.push_back({WireStep::Kind::Plain, &kBegin, {}, false});
+    std::unordered_map<std::string, std::string> preparing; // texts first prepared in this pipeline
+    for (const auto& s : statements) {
+        if (!preparable(s.sql)) {
+            steps.push_back({WireStep::Kind::Plain, &s, {}, true});
+            continue;
+        }
+        if (auto cached = conn_->prepared.find(s.sql); cached != conn_->prepared.end()) {
+            steps.push_back({WireStep::Kind::Execute, &s, cached->second, true});
+            continue;
+        }
+        if (auto pending = preparing.find(s.sql); pending != preparing.end()) {
+            steps.push_back({WireStep::Kind::Execute, &s, pending->second, true});
+            continue;
+        }
+        std::string name = "tv_" + std::to_string(++conn_->lastName);
+        preparing.emplace(s.sql, name);
+        steps.push_back({WireStep::Kind::Prepare, &s, name, false});
+        steps.push_back({WireStep::Kind::Execute, &s, name, true});
+    }
+
     bool sent = true;
-    for (const auto& s : *list) {
-        if (!sendStatement(c, s)) {
+    for (const auto& step : steps) {
+        if (!send(c, step)) {
             sent = false;
             break;
         }
     }
     if (!sent || PQpipelineSync(c) != 1) {
         PgError e = errorOf(nullptr, c);
-        // Drain whatever was queued so the connection is usable again.
-        while (PGresult* r = PQgetResult(c)) PQclear(r);
+        // Drain whatever was queued so the connection is usable again. Names
+        // are never reused, so one prepared here without being recorded is
+        // harmless.
+        while (PGresult* r = PQgetResult(c))
+            PQclear(r);
         PQexitPipelineMode(c);
         return e;
     }
     std::vector<Result> results;
+    results.reserve(statements.size());
     std::optional<PgError> failure;
     std::size_t index = 0;
     for (;;) {
@@ -84,37 +170,48 @@ Outcome Lease::pipeline(const std::vector<Statement>& statements, bool keepOpen)
         }
         ResultPtr r(raw);
         auto status = PQresultStatus(raw);
-        if (status == PGRES_PIPELINE_SYNC) break;
-        if (status == PGRES_PIPELINE_ABORTED) {
-            ++index;
-            continue;
-        }
-        if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_BAD_RESPONSE) {
-            if (!failure) failure = errorOf(raw, c);
-            ++index;
-            continue;
-        }
-        if (!keepOpen || index > 0) results.emplace_back(std::move(r));
+        if (status == PGRES_PIPELINE_SYNC)
+            break;
+        const WireStep* step = index < steps.size() ? &steps[index] : nullptr;
         ++index;
+        if (status == PGRES_PIPELINE_ABORTED)
+            continue;
+        if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (!failure)
+                failure = errorOf(raw, c);
+            continue;
+        }
+        if (!step)
+            continue;
+        if (step->kind == WireStep::Kind::Prepare)
+            conn_->prepared.emplace(step->statement->sql, step->name);
+        if (step->answersCaller)
+            results.emplace_back(std::move(r));
     }
     PQexitPipelineMode(c);
     if (failure) {
-        if (keepOpen && PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, "ROLLBACK"));
+        if (keepOpen && PQstatus(c) == CONNECTION_OK)
+            PQclear(PQexec(c, "ROLLBACK"));
         return *failure;
     }
     return results;
 }
 
 std::optional<PgError> Lease::finish(bool commit) {
-    ResultPtr r(PQexec(conn_, commit ? "COMMIT" : "ROLLBACK"));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return errorOf(r.get(), conn_);
+    ResultPtr r(PQexec(conn_->pg, commit ? "COMMIT" : "ROLLBACK"));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        return errorOf(r.get(), conn_->pg);
     return std::nullopt;
 }
 
-Pool::Pool(std::string uri, int size) : uri_(std::move(uri)), size_(size) {}
+Pool::Pool(std::string uri, int size) : uri_(std::move(uri)), size_(size) {
+}
 
 Pool::~Pool() {
-    for (auto* c : idle_) PQfinish(c);
+    for (auto* c : idle_) {
+        PQfinish(c->pg);
+        delete c;
+    }
 }
 
 PGconn* Pool::connect() {
@@ -131,13 +228,15 @@ std::optional<Lease> Pool::acquire() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!idle_.empty()) {
-            PGconn* c = idle_.back();
+            PooledConnection* c = idle_.back();
             idle_.pop_back();
             lock.unlock();
-            if (PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) != PQTRANS_IDLE) {
-                PQreset(c);
-                if (PQstatus(c) != CONNECTION_OK) {
-                    PQfinish(c);
+            if (PQstatus(c->pg) != CONNECTION_OK || PQtransactionStatus(c->pg) != PQTRANS_IDLE) {
+                PQreset(c->pg);
+                c->forgetPrepared(); // a new server session knows none of them
+                if (PQstatus(c->pg) != CONNECTION_OK) {
+                    PQfinish(c->pg);
+                    delete c;
                     std::lock_guard relock(mutex_);
                     --total_;
                     available_.notify_one();
@@ -149,20 +248,20 @@ std::optional<Lease> Pool::acquire() {
         if (total_ < size_) {
             ++total_;
             lock.unlock();
-            PGconn* c = connect();
-            if (!c) {
+            PGconn* pg = connect();
+            if (!pg) {
                 std::lock_guard relock(mutex_);
                 --total_;
                 available_.notify_one();
                 return std::nullopt;
             }
-            return Lease(this, c);
+            return Lease(this, new PooledConnection{pg, {}, 0});
         }
         available_.wait(lock);
     }
 }
 
-void Pool::release(PGconn* conn) {
+void Pool::release(PooledConnection* conn) {
     std::lock_guard lock(mutex_);
     idle_.push_back(conn);
     available_.notify_one();
@@ -170,8 +269,9 @@ void Pool::release(PGconn* conn) {
 
 std::variant<ConnPtr, PgError> connectOnce(const std::string& uri) {
     ConnPtr c(PQconnectdb(uri.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK) return PgError{"", PQerrorMessage(c.get()), "", ""};
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        return PgError{"", PQerrorMessage(c.get()), "", ""};
     return c;
 }
 
-}  // namespace tv::db
+} // namespace tv::db

@@ -5,10 +5,12 @@
 #include <libpq-fe.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -23,7 +25,7 @@ struct ResultDeleter {
 using ConnPtr = std::unique_ptr<PGconn, ConnDeleter>;
 using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
-using Param = std::optional<std::string>;  // nullopt binds SQL NULL
+using Param = std::optional<std::string>; // nullopt binds SQL NULL
 
 struct Statement {
     std::string sql;
@@ -31,7 +33,7 @@ struct Statement {
 };
 
 struct PgError {
-    std::string sqlstate;   // empty: the connection failed
+    std::string sqlstate; // empty: the connection failed
     std::string message;
     std::string detail;
     std::string hint;
@@ -45,8 +47,13 @@ public:
     int rows() const { return r_ ? PQntuples(r_.get()) : 0; }
     int columns() const { return r_ ? PQnfields(r_.get()) : 0; }
     bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col) != 0; }
-    std::string text(int row, int col) const { return std::string(PQgetvalue(r_.get(), row, col), static_cast<std::size_t>(PQgetlength(r_.get(), row, col))); }
-    std::optional<std::string> optText(int row, int col) const { return isNull(row, col) ? std::nullopt : std::optional(text(row, col)); }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(r_.get(), row, col),
+                           static_cast<std::size_t>(PQgetlength(r_.get(), row, col)));
+    }
+    std::optional<std::string> optText(int row, int col) const {
+        return isNull(row, col) ? std::nullopt : std::optional(text(row, col));
+    }
     long long affected() const;
 
 private:
@@ -57,14 +64,29 @@ using Outcome = std::variant<std::vector<Result>, PgError>;
 
 class Pool;
 
+// One pooled connection and the statements prepared on it. Requests of the
+// same shape send the same SQL text with other values, so each text is
+// prepared once per connection and later only executed: the database skips
+// parsing and, once it settles on a generic plan, planning.
+struct PooledConnection {
+    PGconn* pg = nullptr;
+    std::unordered_map<std::string, std::string> prepared; // SQL text -> statement name
+    std::uint64_t lastName = 0;
+    void forgetPrepared() { prepared.clear(); }
+};
+
+// Whether a statement is worth preparing: queries and data changes, not
+// transaction control or other utility commands.
+bool preparable(const std::string& sql);
+
 // A borrowed connection; goes back to the pool when destroyed.
 class Lease {
 public:
-    Lease(Pool* pool, PGconn* conn) : pool_(pool), conn_(conn) {}
+    Lease(Pool* pool, PooledConnection* conn) : pool_(pool), conn_(conn) {}
     Lease(Lease&& o) noexcept : pool_(o.pool_), conn_(o.conn_) { o.conn_ = nullptr; }
     Lease& operator=(Lease&&) = delete;
     ~Lease();
-    PGconn* get() const { return conn_; }
+    PGconn* get() const { return conn_->pg; }
 
     // Runs the statements in one round trip inside one transaction.
     // commit=false leaves an explicit transaction open for finish(); the
@@ -72,11 +94,15 @@ public:
     Outcome pipeline(const std::vector<Statement>& statements, bool keepOpen = false);
     // Ends a transaction left open by pipeline(..., true).
     std::optional<PgError> finish(bool commit);
-    Outcome exec(const Statement& statement);  // one statement, own implicit transaction
+    Outcome exec(const Statement& statement); // one statement, own implicit transaction
+
+    // Prepared statements kept per connection; past this many the connection
+    // drops them all and starts again (texts vary with filter shapes).
+    static constexpr std::size_t kMaxPrepared = 256;
 
 private:
     Pool* pool_;
-    PGconn* conn_;
+    PooledConnection* conn_;
 };
 
 class Pool {
@@ -85,14 +111,14 @@ public:
     ~Pool();
     // Waits for a free connection; nullopt when the database cannot be reached.
     std::optional<Lease> acquire();
-    void release(PGconn* conn);
+    void release(PooledConnection* conn);
 
 private:
     PGconn* connect();
     std::string uri_;
     std::mutex mutex_;
     std::condition_variable available_;
-    std::vector<PGconn*> idle_;
+    std::vector<PooledConnection*> idle_;
     int total_ = 0;
     int size_;
 };
@@ -100,4 +126,4 @@ private:
 // Opens one connection outside any pool (migrations, admin work).
 std::variant<ConnPtr, PgError> connectOnce(const std::string& uri);
 
-}  // namespace tv::db
+} // namespace tv::db

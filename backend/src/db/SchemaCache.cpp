@@ -8,12 +8,17 @@ namespace tv::db {
 
 const Column* Table::column(const std::string& wanted) const {
     for (const auto& c : columns)
-        if (c.name == wanted) return &c;
+        if (c.name == wanted)
+            return &c;
     return nullptr;
 }
 
-void SchemaCache::add(Table table) { tables_[table.name] = std::move(table); }
-void SchemaCache::add(Function function) { functions_[function.name] = std::move(function); }
+void SchemaCache::add(Table table) {
+    tables_[table.name] = std::move(table);
+}
+void SchemaCache::add(Function function) {
+    functions_[function.name] = std::move(function);
+}
 
 const Table* SchemaCache::table(const std::string& name) const {
     auto it = tables_.find(name);
@@ -30,15 +35,19 @@ namespace {
 // Parses a PostgreSQL text array literal of simple (unquoted or quoted) items.
 std::vector<std::string> parseTextArray(const std::string& literal) {
     std::vector<std::string> out;
-    if (literal.size() < 2) return out;
+    if (literal.size() < 2)
+        return out;
     std::string item;
     bool quoted = false, any = false;
     for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
         char c = literal[i];
         if (quoted) {
-            if (c == '\\' && i + 2 < literal.size()) item.push_back(literal[++i]);
-            else if (c == '"') quoted = false;
-            else item.push_back(c);
+            if (c == '\\' && i + 2 < literal.size())
+                item.push_back(literal[++i]);
+            else if (c == '"')
+                quoted = false;
+            else
+                item.push_back(c);
         } else if (c == '"') {
             quoted = true;
             any = true;
@@ -50,19 +59,22 @@ std::vector<std::string> parseTextArray(const std::string& literal) {
             any = true;
         }
     }
-    if (any || !out.empty()) out.push_back(item);
+    if (any || !out.empty())
+        out.push_back(item);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> SchemaCache::load(const std::string& uri) {
     auto connected = connectOnce(uri);
-    if (auto* e = std::get_if<PgError>(&connected)) return e->message;
+    if (auto* e = std::get_if<PgError>(&connected))
+        return e->message;
     PGconn* c = std::get<ConnPtr>(connected).get();
     auto query = [&](const char* sql) -> std::variant<ResultPtr, std::string> {
         ResultPtr r(PQexec(c, sql));
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return std::string(PQresultErrorMessage(r.get()));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            return std::string(PQresultErrorMessage(r.get()));
         return r;
     };
 
@@ -74,7 +86,8 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
         "JOIN pg_type t ON t.oid = a.atttypid "
         "LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum AND a.attgenerated = '' "
         "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p', 'm') ORDER BY c.relname, a.attnum");
-    if (auto* e = std::get_if<std::string>(&columns)) return *e;
+    if (auto* e = std::get_if<std::string>(&columns))
+        return *e;
     std::map<std::string, Table> tables;
     {
         PGresult* r = std::get<ResultPtr>(columns).get();
@@ -102,34 +115,42 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
         "FROM pg_constraint con JOIN pg_class cl ON cl.oid = con.conrelid "
         "JOIN pg_namespace n ON n.oid = cl.relnamespace LEFT JOIN pg_class ft ON ft.oid = con.confrelid "
         "LEFT JOIN pg_namespace fn ON fn.oid = ft.relnamespace "
-        "WHERE n.nspname = 'public' AND con.contype IN ('p', 'f') AND (con.contype = 'p' OR fn.nspname = 'public') "
+        "WHERE n.nspname = 'public' AND con.contype IN ('p', 'f') AND (con.contype = 'p' OR fn.nspname = "
+        "'public') "
         "ORDER BY cl.relname, con.conname");
-    if (auto* e = std::get_if<std::string>(&keys)) return *e;
+    if (auto* e = std::get_if<std::string>(&keys))
+        return *e;
     {
         PGresult* r = std::get<ResultPtr>(keys).get();
         for (int i = 0; i < PQntuples(r); ++i) {
             auto it = tables.find(PQgetvalue(r, i, 0));
-            if (it == tables.end()) continue;
+            if (it == tables.end())
+                continue;
             std::string kind = PQgetvalue(r, i, 1);
             std::string cols = PQgetvalue(r, i, 3);
             if (kind == "p") {
                 std::stringstream s(cols);
                 std::string part;
-                while (std::getline(s, part, ',')) it->second.primaryKey.push_back(part);
+                while (std::getline(s, part, ','))
+                    it->second.primaryKey.push_back(part);
             } else if (cols.find(',') == std::string::npos) {
-                it->second.foreignKeys.push_back({PQgetvalue(r, i, 2), cols, PQgetvalue(r, i, 4), PQgetvalue(r, i, 5)});
+                it->second.foreignKeys.push_back(
+                    {PQgetvalue(r, i, 2), cols, PQgetvalue(r, i, 4), PQgetvalue(r, i, 5)});
             }
         }
     }
 
     auto functions = query(
         "SELECT p.proname, p.proretset, p.provolatile, p.prorettype = 'void'::regtype, p.pronargdefaults, "
-        " ARRAY(SELECT format_type(x, NULL) FROM unnest(p.proargtypes) WITH ORDINALITY u(x, n) ORDER BY n)::text, "
-        " coalesce(p.proargnames, ARRAY[]::text[])::text, coalesce(p.proargmodes::text[], ARRAY[]::text[])::text, "
+        " ARRAY(SELECT format_type(x, NULL) FROM unnest(p.proargtypes) WITH ORDINALITY u(x, n) ORDER BY "
+        "n)::text, "
+        " coalesce(p.proargnames, ARRAY[]::text[])::text, coalesce(p.proargmodes::text[], "
+        "ARRAY[]::text[])::text, "
         " (SELECT t.typtype FROM pg_type t WHERE t.oid = p.prorettype) "
         "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname = 'public' AND p.prokind = 'f' ORDER BY p.proname");
-    if (auto* e = std::get_if<std::string>(&functions)) return *e;
+    if (auto* e = std::get_if<std::string>(&functions))
+        return *e;
     std::map<std::string, Function> funcs;
     {
         PGresult* r = std::get<ResultPtr>(functions).get();
@@ -141,19 +162,23 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
             f.returnsVoid = std::string(PQgetvalue(r, i, 3)) == "t";
             f.defaultCount = std::atoi(PQgetvalue(r, i, 4));
             std::string typtype = PQgetvalue(r, i, 8);
-            f.returnsScalar = typtype == "b" || typtype == "d" || typtype == "e" || typtype == "r" || typtype == "m";
+            f.returnsScalar =
+                typtype == "b" || typtype == "d" || typtype == "e" || typtype == "r" || typtype == "m";
             auto types = parseTextArray(PQgetvalue(r, i, 5));
             auto names = parseTextArray(PQgetvalue(r, i, 6));
             auto modes = parseTextArray(PQgetvalue(r, i, 7));
             std::size_t typeIndex = 0;
             for (std::size_t a = 0; a < names.size() || (names.empty() && typeIndex < types.size()); ++a) {
                 std::string mode = a < modes.size() ? modes[a] : "i";
-                if (mode != "i" && mode != "b" && mode != "v") continue;
-                if (typeIndex >= types.size()) break;
+                if (mode != "i" && mode != "b" && mode != "v")
+                    continue;
+                if (typeIndex >= types.size())
+                    break;
                 f.args.push_back({a < names.size() ? names[a] : "", types[typeIndex++]});
-                if (names.empty() && typeIndex >= types.size()) break;
+                if (names.empty() && typeIndex >= types.size())
+                    break;
             }
-            funcs[f.name] = std::move(f);  // overloads: the last one wins; ours have none
+            funcs[f.name] = std::move(f); // overloads: the last one wins; ours have none
         }
     }
     tables_ = std::move(tables);
@@ -161,4 +186,4 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
     return std::nullopt;
 }
 
-}  // namespace tv::db
+} // namespace tv::db

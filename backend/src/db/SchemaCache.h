@@ -11,15 +11,15 @@ namespace tv::db {
 
 struct Column {
     std::string name;
-    std::string type;        // format_type() text from the catalogue, safe to paste as a cast
+    std::string type; // format_type() text from the catalogue, safe to paste as a cast
     bool isTimestamp = false;
     bool isArray = false;
     std::string defaultExpr; // the column default as the catalogue prints it, or empty
 };
 
 struct ForeignKey {
-    std::string name;        // constraint name
-    std::string column;      // single-column keys only
+    std::string name;   // constraint name
+    std::string column; // single-column keys only
     std::string targetTable;
     std::string targetColumn;
 };
@@ -41,10 +41,10 @@ struct FunctionArg {
 struct Function {
     std::string name;
     std::vector<FunctionArg> args;
-    int defaultCount = 0;     // the last N args may be omitted
+    int defaultCount = 0; // the last N args may be omitted
     bool returnsSet = false;
     bool returnsVoid = false;
-    bool returnsScalar = true;    // false: rows with named columns
+    bool returnsScalar = true; // false: rows with named columns
     bool isVolatile = true;
 };
 
@@ -66,4 +66,4 @@ private:
     std::map<std::string, Function> functions_;
 };
 
-}  // namespace tv::db
+} // namespace tv::db

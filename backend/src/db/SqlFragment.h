@@ -8,4 +8,4 @@ namespace tv::db {
 
 std::string quoteIdent(std::string_view name);
 
-}  // namespace tv::db
+} // namespace tv::db

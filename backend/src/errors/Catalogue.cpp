@@ -4,33 +4,42 @@ namespace tv::errors {
 
 using nlohmann::json;
 
-ApiError restError(int status, const std::string& code, const std::string& message, const json& details, const json& hint) {
-    return ApiError{status, json{{"code", code}, {"details", details}, {"hint", hint}, {"message", message}}, std::nullopt};
+ApiError restError(int status, const std::string& code, const std::string& message, const json& details,
+                   const json& hint) {
+    return ApiError{status, json{{"code", code}, {"details", details}, {"hint", hint}, {"message", message}},
+                    std::nullopt};
 }
 
 ApiError badQueryParam(const std::string& message, const std::string& details) {
     return restError(400, "PGRST100", message, details);
 }
-ApiError invalidBody(const std::string& message) { return restError(400, "PGRST102", message); }
+ApiError invalidBody(const std::string& message) {
+    return restError(400, "PGRST102", message);
+}
 ApiError invalidRange() {
     return restError(416, "PGRST103", "Requested range not satisfiable", "An offset or limit is not valid");
 }
 ApiError unknownColumn(const std::string& column, const std::string& table) {
-    return restError(400, "PGRST204", "Could not find the '" + column + "' column of '" + table + "' in the schema cache");
+    return restError(400, "PGRST204",
+                     "Could not find the '" + column + "' column of '" + table + "' in the schema cache");
 }
 ApiError unknownTable(const std::string& schema, const std::string& table) {
-    return restError(404, "PGRST205", "Could not find the table '" + schema + "." + table + "' in the schema cache");
+    return restError(404, "PGRST205",
+                     "Could not find the table '" + schema + "." + table + "' in the schema cache");
 }
 ApiError unknownFunction(const std::string& name, const std::string& argNames) {
-    return restError(404, "PGRST202",
-                     "Could not find the function public." + name + "(" + argNames + ") in the schema cache",
-                     "Searched for the function public." + name + " with parameters " + argNames +
-                         " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.");
+    return restError(
+        404, "PGRST202",
+        "Could not find the function public." + name + "(" + argNames + ") in the schema cache",
+        "Searched for the function public." + name + " with parameters " + argNames +
+            " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.");
 }
 ApiError unknownRelationship(const std::string& table, const std::string& target) {
     return restError(400, "PGRST200",
-                     "Could not find a relationship between '" + table + "' and '" + target + "' in the schema cache",
-                     "Searched for a foreign key relationship between '" + table + "' and '" + target + "' in the schema 'public', but no matches were found.");
+                     "Could not find a relationship between '" + table + "' and '" + target +
+                         "' in the schema cache",
+                     "Searched for a foreign key relationship between '" + table + "' and '" + target +
+                         "' in the schema 'public', but no matches were found.");
 }
 ApiError singularResult(long long rows) {
     return restError(406, "PGRST116", "Cannot coerce the result to a single JSON object",
@@ -47,42 +56,67 @@ ApiError jwtExpired() {
     return e;
 }
 ApiError missingApiKey() {
-    return ApiError{401, json{{"message", "No API key found in request"}, {"hint", "No `apikey` request header or url param was found."}}, std::nullopt};
+    return ApiError{401,
+                    json{{"message", "No API key found in request"},
+                         {"hint", "No `apikey` request header or url param was found."}},
+                    std::nullopt};
 }
-ApiError methodNotAllowed(const std::string& message) { return restError(405, "PGRST101", message); }
+ApiError methodNotAllowed(const std::string& message) {
+    return restError(405, "PGRST101", message);
+}
 ApiError databaseUnavailable() {
     return restError(503, "PGRST000", "Could not connect with the database");
 }
-ApiError notFound() { return ApiError{404, json{{"message", "Not found"}}, std::nullopt}; }
+ApiError notFound() {
+    return ApiError{404, json{{"message", "Not found"}}, std::nullopt};
+}
 
 int statusForSqlState(const std::string& s, bool authenticated) {
-    if (s.size() != 5) return 500;
+    if (s.size() != 5)
+        return 500;
     auto cls = s.substr(0, 2);
-    if (s == "23503" || s == "23505" || s == "23P01") return 409;
-    if (s == "23502" || s == "23514" || cls == "22") return 400;
-    if (s == "42501") return authenticated ? 403 : 401;  // insufficient privilege
-    if (s == "42883") return 404;                       // undefined function
-    if (s == "42P01") return 404;                       // undefined table
-    if (s == "25006") return 405;                       // read-only transaction
-    if (s == "53400" || s == "57014") return 500;
-    if (s == "P0001") return 400;                       // raise exception from a procedure
-    if (cls == "08") return 503;                        // connection exceptions
-    if (cls == "09" || cls == "0L" || cls == "0P" || cls == "28") return 403;
-    if (cls == "2D" || cls == "25") return 500;
-    if (cls == "40") return 409;                        // serialization failures
-    if (cls == "42") return 400;
-    if (cls == "53" || cls == "54" || cls == "55" || cls == "57" || cls == "58" || cls == "F0" || cls == "HV" || cls == "P0" || cls == "XX") return 500;
+    if (s == "23503" || s == "23505" || s == "23P01")
+        return 409;
+    if (s == "23502" || s == "23514" || cls == "22")
+        return 400;
+    if (s == "42501")
+        return authenticated ? 403 : 401; // insufficient privilege
+    if (s == "42883")
+        return 404; // undefined function
+    if (s == "42P01")
+        return 404; // undefined table
+    if (s == "25006")
+        return 405; // read-only transaction
+    if (s == "53400" || s == "57014")
+        return 500;
+    if (s == "P0001")
+        return 400; // raise exception from a procedure
+    if (cls == "08")
+        return 503; // connection exceptions
+    if (cls == "09" || cls == "0L" || cls == "0P" || cls == "28")
+        return 403;
+    if (cls == "2D" || cls == "25")
+        return 500;
+    if (cls == "40")
+        return 409; // serialization failures
+    if (cls == "42")
+        return 400;
+    if (cls == "53" || cls == "54" || cls == "55" || cls == "57" || cls == "58" || cls == "F0" ||
+        cls == "HV" || cls == "P0" || cls == "XX")
+        return 500;
     return 400;
 }
 
 ApiError fromDatabase(const std::string& sqlstate, const std::string& message, const std::string& detail,
                       const std::string& hint, bool authenticated) {
     return restError(statusForSqlState(sqlstate, authenticated), sqlstate, message,
-                     detail.empty() ? json(nullptr) : json(detail), hint.empty() ? json(nullptr) : json(hint));
+                     detail.empty() ? json(nullptr) : json(detail),
+                     hint.empty() ? json(nullptr) : json(hint));
 }
 
 ApiError authError(int status, const std::string& errorCode, const std::string& message) {
-    return ApiError{status, json{{"code", status}, {"error_code", errorCode}, {"msg", message}}, std::nullopt};
+    return ApiError{status, json{{"code", status}, {"error_code", errorCode}, {"msg", message}},
+                    std::nullopt};
 }
 
-}  // namespace tv::errors
+} // namespace tv::errors

@@ -16,4 +16,4 @@ void addCorsHeaders(const Request& request, Response& response, const std::vecto
 // Answer to a preflight OPTIONS request.
 Response preflight(const Request& request, const std::vector<std::string>& configured);
 
-}  // namespace tv::http
+} // namespace tv::http

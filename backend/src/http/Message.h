@@ -13,11 +13,11 @@
 namespace tv::http {
 
 struct Request {
-    std::string method;                          // upper case
-    std::string target;                          // raw request target
-    std::string path;                            // percent-decoded path
-    std::string query;                           // raw query string (after '?')
-    std::map<std::string, std::string> headers;  // lower-cased names
+    std::string method;                         // upper case
+    std::string target;                         // raw request target
+    std::string path;                           // percent-decoded path
+    std::string query;                          // raw query string (after '?')
+    std::map<std::string, std::string> headers; // lower-cased names
     std::string body;
     std::string remoteAddress;
 
@@ -44,4 +44,4 @@ bool withinDepth(const nlohmann::json& value, int maxDepth);
 constexpr int kMaxJsonDepth = 64;
 Response errorResponse(const errors::ApiError& error);
 
-}  // namespace tv::http
+} // namespace tv::http

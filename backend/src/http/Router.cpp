@@ -14,24 +14,31 @@ Response jsonResponse(int status, const nlohmann::json& body) {
 }
 
 bool withinDepth(const nlohmann::json& value, int maxDepth) {
-    if (!value.is_structured()) return true;
-    if (maxDepth <= 0) return false;
+    if (!value.is_structured())
+        return true;
+    if (maxDepth <= 0)
+        return false;
     for (const auto& child : value) {
-        if (!withinDepth(child, maxDepth - 1)) return false;
+        if (!withinDepth(child, maxDepth - 1))
+            return false;
     }
     return true;
 }
 
 Response errorResponse(const errors::ApiError& error) {
     auto r = jsonResponse(error.status, error.body);
-    if (error.wwwAuthenticate) r.set("WWW-Authenticate", *error.wwwAuthenticate);
+    if (error.wwwAuthenticate)
+        r.set("WWW-Authenticate", *error.wwwAuthenticate);
     return r;
 }
 
-void Router::mount(std::string prefix, Handler handler) { mounts_.emplace_back(std::move(prefix), std::move(handler)); }
+void Router::mount(std::string prefix, Handler handler) {
+    mounts_.emplace_back(std::move(prefix), std::move(handler));
+}
 
 Response Router::dispatch(const Request& request) const {
-    if (request.method == "OPTIONS") return preflight(request, settings_.allowedOrigins);
+    if (request.method == "OPTIONS")
+        return preflight(request, settings_.allowedOrigins);
     Response response;
     bool matched = false;
     for (const auto& [prefix, handler] : mounts_) {
@@ -40,15 +47,17 @@ Response Router::dispatch(const Request& request) const {
             try {
                 response = handler(request, request.path.substr(prefix.size()));
             } catch (const std::exception& e) {
-                log::server(std::string("unexpected failure on ") + request.method + " " + request.path + ": " + e.what());
+                log::server(std::string("unexpected failure on ") + request.method + " " + request.path +
+                            ": " + e.what());
                 response = errorResponse(errors::restError(500, "PGRST000", "Internal server error"));
             }
             break;
         }
     }
-    if (!matched) response = errorResponse(errors::notFound());
+    if (!matched)
+        response = errorResponse(errors::notFound());
     addCorsHeaders(request, response, settings_.allowedOrigins);
     return response;
 }
 
-}  // namespace tv::http
+} // namespace tv::http

@@ -22,4 +22,4 @@ private:
     std::vector<std::pair<std::string, Handler>> mounts_;
 };
 
-}  // namespace tv::http
+} // namespace tv::http

@@ -2,7 +2,13 @@
 // HTTP/1.1 listener on Asio: accepts connections and runs each request through
 // the router on a fixed pool of threads. Handlers may block on the database;
 // the pool is sized to the connection pool.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "config/Settings.h"
 #include "http/Router.h"
@@ -15,6 +21,18 @@ public:
     ~Server();
     // Binds the address; answers false (after logging) when the port is taken.
     bool listen();
+    // A connection whose request asks to switch protocols (WebSocket) and that
+    // `wants` accepts is handed over to `take` with its socket; the listener
+    // forgets it. Set before run().
+    using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
+    struct UpgradeHandler {
+        std::function<bool(const UpgradeRequest&)> wants;
+        std::function<void(boost::asio::ip::tcp::socket, UpgradeRequest)> take;
+    };
+    void onUpgrade(UpgradeHandler handler);
+    // Requests whose path starts with `prefix` may carry bodies up to `bytes`
+    // (uploads), instead of the general limit. Set before run().
+    void allowLargerBodies(std::string prefix, std::size_t bytes);
     // Runs until stop() or a termination signal.
     void run();
     void stop();
@@ -24,4 +42,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tv::http
+} // namespace tv::http

@@ -14,4 +14,4 @@ std::string percentEncode(std::string_view text);
 // Splits "a=1&b=2" into decoded pairs in their order; a key without '=' has an empty value.
 std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view query);
 
-}  // namespace tv::http
+} // namespace tv::http

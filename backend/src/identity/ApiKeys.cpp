@@ -14,10 +14,12 @@ namespace {
 // only reused for the same secret and until the token's own expiry.
 class VerifiedTokens {
 public:
-    std::optional<nlohmann::json> find(const std::string& token, const std::string& secret, std::int64_t now) {
+    std::optional<nlohmann::json> find(const std::string& token, const std::string& secret,
+                                       std::int64_t now) {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(token);
-        if (it == entries_.end() || it->second.secret != secret) return std::nullopt;
+        if (it == entries_.end() || it->second.secret != secret)
+            return std::nullopt;
         if (it->second.expires && *it->second.expires <= now) {
             entries_.erase(it);
             return std::nullopt;
@@ -26,9 +28,11 @@ public:
     }
     void add(const std::string& token, const std::string& secret, const nlohmann::json& claims) {
         std::lock_guard lock(mutex_);
-        if (entries_.size() >= kCapacity) entries_.clear();
+        if (entries_.size() >= kCapacity)
+            entries_.clear();
         std::optional<std::int64_t> expires;
-        if (claims.contains("exp") && claims["exp"].is_number()) expires = static_cast<std::int64_t>(claims["exp"].get<double>());
+        if (claims.contains("exp") && claims["exp"].is_number())
+            expires = static_cast<std::int64_t>(claims["exp"].get<double>());
         entries_[token] = Entry{secret, claims, expires};
     }
 
@@ -48,13 +52,16 @@ VerifiedTokens& verifiedTokens() {
     return cache;
 }
 
-}  // namespace
+} // namespace
 
-std::variant<Identity, errors::ApiError> identify(const http::Request& request, const config::Settings& settings) {
+std::variant<Identity, errors::ApiError> identify(const http::Request& request,
+                                                  const config::Settings& settings) {
     std::string token;
     if (const auto* authz = request.header("authorization")) {
-        if (authz->size() > 7 && (authz->rfind("Bearer ", 0) == 0 || authz->rfind("bearer ", 0) == 0)) token = authz->substr(7);
-        else return errors::jwtInvalid("Authorization header is not a bearer token");
+        if (authz->size() > 7 && (authz->rfind("Bearer ", 0) == 0 || authz->rfind("bearer ", 0) == 0))
+            token = authz->substr(7);
+        else
+            return errors::jwtInvalid("Authorization header is not a bearer token");
     } else if (const auto* key = request.header("apikey")) {
         token = *key;
     } else {
@@ -67,7 +74,8 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request, 
     } else {
         auto verified = verifyJwt(token, settings.jwtSecret, now);
         if (auto* e = std::get_if<JwtError>(&verified)) {
-            if (e->kind == JwtFailure::Expired) return errors::jwtExpired();
+            if (e->kind == JwtFailure::Expired)
+                return errors::jwtExpired();
             return errors::jwtInvalid(e->message);
         }
         claims = std::get<nlohmann::json>(std::move(verified));
@@ -79,16 +87,19 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request, 
     if (claims.contains("aud") && role == "authenticated") {
         const auto& aud = claims["aud"];
         bool ok = (aud.is_string() && aud == settings.jwtAudience) ||
-                  (aud.is_array() && std::find(aud.begin(), aud.end(), nlohmann::json(settings.jwtAudience)) != aud.end());
-        if (!ok) return errors::jwtInvalid("JWT not in audience");
+                  (aud.is_array() &&
+                   std::find(aud.begin(), aud.end(), nlohmann::json(settings.jwtAudience)) != aud.end());
+        if (!ok)
+            return errors::jwtInvalid("JWT not in audience");
     }
     return Identity{role, std::move(claims), std::move(token)};
 }
 
 std::string mintKey(const std::string& role, const std::string& secret) {
     auto now = nowSeconds();
-    nlohmann::json claims = {{"iss", "tourvane"}, {"role", role}, {"iat", now}, {"exp", now + 10LL * 365 * 24 * 3600}};
+    nlohmann::json claims = {
+        {"iss", "tourvane"}, {"role", role}, {"iat", now}, {"exp", now + 10LL * 365 * 24 * 3600}};
     return signJwt(claims, secret);
 }
 
-}  // namespace tv::identity
+} // namespace tv::identity

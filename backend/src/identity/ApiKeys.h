@@ -12,15 +12,16 @@
 namespace tv::identity {
 
 struct Identity {
-    std::string role;          // anon, authenticated or service_role
-    nlohmann::json claims;     // the verified token payload
-    std::string token;         // the verified token itself
+    std::string role;      // anon, authenticated or service_role
+    nlohmann::json claims; // the verified token payload
+    std::string token;     // the verified token itself
     std::string subject() const { return claims.value("sub", std::string()); }
 };
 
-std::variant<Identity, errors::ApiError> identify(const http::Request& request, const config::Settings& settings);
+std::variant<Identity, errors::ApiError> identify(const http::Request& request,
+                                                  const config::Settings& settings);
 
 // Long-lived key for a role: the public (anon) and service keys.
 std::string mintKey(const std::string& role, const std::string& secret);
 
-}  // namespace tv::identity
+} // namespace tv::identity

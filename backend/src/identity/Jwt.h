@@ -19,8 +19,9 @@ std::string base64UrlEncode(const std::string& bytes);
 std::variant<std::string, JwtError> base64UrlDecode(const std::string& text);
 
 std::string signJwt(const nlohmann::json& claims, const std::string& secret);
-std::variant<nlohmann::json, JwtError> verifyJwt(const std::string& token, const std::string& secret, std::int64_t nowSeconds);
+std::variant<nlohmann::json, JwtError> verifyJwt(const std::string& token, const std::string& secret,
+                                                 std::int64_t nowSeconds);
 
 std::int64_t nowSeconds();
 
-}  // namespace tv::identity
+} // namespace tv::identity

@@ -19,10 +19,11 @@ void line(std::string_view component, std::string_view text) {
     out.reserve(text.size() + component.size() + 40);
     out.append(stamp).append(" [").append(component).append("] ");
     // One event, one line: fold any line breaks from database messages.
-    for (char c : text) out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    for (char c : text)
+        out.push_back(c == '\n' || c == '\r' ? ' ' : c);
     out.push_back('\n');
     std::lock_guard lock(mutex);
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
-}  // namespace tv::log
+} // namespace tv::log

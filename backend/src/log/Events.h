@@ -9,10 +9,20 @@ namespace tv::log {
 
 void line(std::string_view component, std::string_view text);
 
-inline void server(std::string_view text) { line("Server", text); }
-inline void database(std::string_view text) { line("Database", text); }
-inline void migrations(std::string_view text) { line("Migrations", text); }
-inline void auth(std::string_view text) { line("Auth", text); }
-inline void rest(std::string_view text) { line("Rest", text); }
+inline void server(std::string_view text) {
+    line("Server", text);
+}
+inline void database(std::string_view text) {
+    line("Database", text);
+}
+inline void migrations(std::string_view text) {
+    line("Migrations", text);
+}
+inline void auth(std::string_view text) {
+    line("Auth", text);
+}
+inline void rest(std::string_view text) {
+    line("Rest", text);
+}
 
-}  // namespace tv::log
+} // namespace tv::log

@@ -17,8 +17,8 @@
 namespace tv::rest {
 
 struct BuiltQuery {
-    db::Statement main;                  // answers (body text, row count)
-    std::optional<db::Statement> count;  // answers (total) when an exact count was asked for
+    db::Statement main;                 // answers (body text, row count)
+    std::optional<db::Statement> count; // answers (total) when an exact count was asked for
 };
 
 using BuildOutcome = std::variant<BuiltQuery, errors::ApiError>;
@@ -27,7 +27,7 @@ struct ReadRequest {
     const db::Table* table;
     QueryParams params;
     bool wantCount = false;
-    std::optional<long long> maxRows;    // server cap, when set
+    std::optional<long long> maxRows; // server cap, when set
 };
 
 enum class MutationKind { Insert, Update, Delete };
@@ -37,14 +37,14 @@ struct MutateRequest {
     const db::Table* table;
     MutationKind kind;
     QueryParams params;
-    nlohmann::json body;                 // insert: object or array; update: object
-    bool returnRows = false;             // Prefer: return=representation
+    nlohmann::json body;     // insert: object or array; update: object
+    bool returnRows = false; // Prefer: return=representation
     Resolution resolution = Resolution::None;
 };
 
 struct CallRequest {
     const db::Function* function;
-    nlohmann::json args;                 // object of named arguments
+    nlohmann::json args; // object of named arguments
     QueryParams params;
 };
 
@@ -55,4 +55,4 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
 // A PostgreSQL array literal of the given items, every item quoted.
 std::string arrayLiteral(const std::vector<std::string>& items);
 
-}  // namespace tv::rest
+} // namespace tv::rest

@@ -15,19 +15,23 @@ using errors::badQueryParam;
 namespace {
 
 const std::set<std::string> kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
-const std::set<std::string> kCasts = {"text", "int", "integer", "int4", "bigint", "int8", "numeric", "float", "float8", "double precision",
-                                      "boolean", "bool", "json", "jsonb", "date", "timestamptz", "uuid"};
+const std::set<std::string> kCasts = {"text",        "int",     "integer", "int4",   "bigint",
+                                      "int8",        "numeric", "float",   "float8", "double precision",
+                                      "boolean",     "bool",    "json",    "jsonb",  "date",
+                                      "timestamptz", "uuid"};
 
 bool validName(const std::string& name) {
     // Names are checked against the schema later; here only shapes that can never be names are refused.
-    return !name.empty() && name.size() <= 63 &&
-           std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == '"' || c == '(' || c == ')' || c == ','; });
+    return !name.empty() && name.size() <= 63 && std::none_of(name.begin(), name.end(), [](unsigned char c) {
+        return c < 0x20 || c == '"' || c == '(' || c == ')' || c == ',';
+    });
 }
 
 std::optional<long long> parseCount(const std::string& text) {
     long long out = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || ptr != text.data() + text.size() || out < 0) return std::nullopt;
+    if (ec != std::errc() || ptr != text.data() + text.size() || out < 0)
+        return std::nullopt;
     return out;
 }
 
@@ -36,15 +40,17 @@ std::string unquote(const std::string& item) {
     if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
         std::string out;
         for (std::size_t i = 1; i + 1 < item.size(); ++i) {
-            if (item[i] == '\\' && i + 2 < item.size()) out.push_back(item[++i]);
-            else out.push_back(item[i]);
+            if (item[i] == '\\' && i + 2 < item.size())
+                out.push_back(item[++i]);
+            else
+                out.push_back(item[i]);
         }
         return out;
     }
     return item;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> splitTopLevel(const std::string& text, char separator) {
     std::vector<std::string> out;
@@ -55,14 +61,19 @@ std::vector<std::string> splitTopLevel(const std::string& text, char separator) 
         char c = text[i];
         if (quoted) {
             current.push_back(c);
-            if (c == '\\' && i + 1 < text.size()) current.push_back(text[++i]);
-            else if (c == '"') quoted = false;
+            if (c == '\\' && i + 1 < text.size())
+                current.push_back(text[++i]);
+            else if (c == '"')
+                quoted = false;
             continue;
         }
         // A quote opens only where a value starts: at an item's start or after '.' or '('.
-        if (c == '"' && (current.empty() || current.back() == '.' || current.back() == '(')) quoted = true;
-        else if (c == '(') ++depth;
-        else if (c == ')') --depth;
+        if (c == '"' && (current.empty() || current.back() == '.' || current.back() == '('))
+            quoted = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
         if (c == separator && depth == 0) {
             out.push_back(current);
             current.clear();
@@ -81,59 +92,77 @@ constexpr int kMaxNesting = 8;
 int nestingOf(const std::string& text) {
     int depth = 0, deepest = 0;
     for (char c : text) {
-        if (c == '(') deepest = std::max(deepest, ++depth);
-        else if (c == ')') --depth;
+        if (c == '(')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ')')
+            --depth;
     }
     return deepest;
 }
-}  // namespace
+} // namespace
 
 std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& rawText) {
-    if (nestingOf(rawText) > kMaxNesting) return badQueryParam("\"failed to parse select parameter\"", "nested too deeply");
+    if (nestingOf(rawText) > kMaxNesting)
+        return badQueryParam("\"failed to parse select parameter\"", "nested too deeply");
     std::string text;
     // Whitespace outside quotes carries no meaning in a select list.
     bool quoted = false;
     for (char c : rawText) {
-        if (c == '"') quoted = !quoted;
-        if (quoted || !std::isspace(static_cast<unsigned char>(c))) text.push_back(c);
+        if (c == '"')
+            quoted = !quoted;
+        if (quoted || !std::isspace(static_cast<unsigned char>(c)))
+            text.push_back(c);
     }
     std::vector<SelectItem> items;
-    if (text.empty()) return items;
+    if (text.empty())
+        return items;
     int depth = 0;
     for (char c : text) {
-        if (c == '(') ++depth;
-        if (c == ')' && --depth < 0) break;
+        if (c == '(')
+            ++depth;
+        if (c == ')' && --depth < 0)
+            break;
     }
-    if (depth != 0) return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "unbalanced parentheses");
+    if (depth != 0)
+        return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "unbalanced parentheses");
     for (const auto& part : splitTopLevel(text, ',')) {
-        if (part.empty()) return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "empty select item");
+        if (part.empty())
+            return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "empty select item");
         SelectItem item;
         std::string rest = part;
         auto paren = rest.find('(');
         auto colon = rest.find(':');
         // alias:name, but not the '::' of a cast
-        if (colon != std::string::npos && (paren == std::string::npos || colon < paren) && rest.compare(colon, 2, "::") != 0) {
+        if (colon != std::string::npos && (paren == std::string::npos || colon < paren) &&
+            rest.compare(colon, 2, "::") != 0) {
             item.alias = unquote(rest.substr(0, colon));
             rest.erase(0, colon + 1);
             paren = rest.find('(');
         }
         if (paren != std::string::npos) {
-            if (rest.back() != ')') return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "unexpected text after ')'");
+            if (rest.back() != ')')
+                return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
+                                     "unexpected text after ')'");
             item.kind = SelectItem::Kind::Embed;
             std::string head = rest.substr(0, paren);
             auto bang = head.find('!');
             item.name = head.substr(0, bang);
             while (bang != std::string::npos) {
                 auto next = head.find('!', bang + 1);
-                std::string h = head.substr(bang + 1, next == std::string::npos ? std::string::npos : next - bang - 1);
-                if (h == "inner") item.inner = true;
-                else if (h != "left") item.hint = h;
+                std::string h =
+                    head.substr(bang + 1, next == std::string::npos ? std::string::npos : next - bang - 1);
+                if (h == "inner")
+                    item.inner = true;
+                else if (h != "left")
+                    item.hint = h;
                 bang = next;
             }
             auto children = parseSelect(rest.substr(paren + 1, rest.size() - paren - 2));
-            if (auto* e = std::get_if<ApiError>(&children)) return *e;
+            if (auto* e = std::get_if<ApiError>(&children))
+                return *e;
             item.children = std::get<std::vector<SelectItem>>(children);
-            if (item.children.empty()) item.children.push_back(SelectItem{SelectItem::Kind::Star, "*", "", "", "", false, {}});
+            if (item.children.empty())
+                item.children.push_back(SelectItem{SelectItem::Kind::Star, "*", "", "", "", false, {}});
         } else if (rest == "*") {
             item.kind = SelectItem::Kind::Star;
             item.name.assign(1, '*');
@@ -142,10 +171,13 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             if (cast != std::string::npos) {
                 item.cast = rest.substr(cast + 2);
                 rest.resize(cast);
-                if (!kCasts.count(item.cast)) return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "unsupported cast " + item.cast);
+                if (!kCasts.count(item.cast))
+                    return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
+                                         "unsupported cast " + item.cast);
             }
             if (rest.find("->") != std::string::npos)
-                return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "JSON paths are not supported");
+                return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
+                                     "JSON paths are not supported");
             item.name = unquote(rest);
         }
         if (item.kind != SelectItem::Kind::Star && !validName(item.name))
@@ -165,38 +197,47 @@ std::variant<Filter, ApiError> parseFilter(const std::string& column, const std:
     }
     auto dot = rest.find('.');
     if (dot == std::string::npos)
-        return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 1)", "unexpected end of input expecting operator");
+        return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 1)",
+                             "unexpected end of input expecting operator");
     f.op = rest.substr(0, dot);
     std::string value = rest.substr(dot + 1);
     if (!kOperators.count(f.op))
-        return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 1)", "unknown operator " + f.op);
+        return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 1)",
+                             "unknown operator " + f.op);
     if (f.op == "in") {
         if (value.size() < 2 || value.front() != '(' || value.back() != ')')
-            return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 4)", "in. needs a list in parentheses");
+            return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 4)",
+                                 "in. needs a list in parentheses");
         std::string inner = value.substr(1, value.size() - 2);
         if (!inner.empty())
-            for (const auto& item : splitTopLevel(inner, ',')) f.list.push_back(unquote(item));
+            for (const auto& item : splitTopLevel(inner, ','))
+                f.list.push_back(unquote(item));
     } else if (f.op == "is") {
         static const std::set<std::string> allowed = {"null", "not_null", "true", "false", "unknown"};
         std::string lower = value;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (!allowed.count(lower))
-            return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 4)", "is. accepts null, not_null, true, false or unknown");
+            return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 4)",
+                                 "is. accepts null, not_null, true, false or unknown");
         f.value = lower;
     } else {
         f.value = value;
     }
-    if (!validName(column)) return badQueryParam("\"failed to parse filter (" + expression + ")\"", "invalid column name");
+    if (!validName(column))
+        return badQueryParam("\"failed to parse filter (" + expression + ")\"", "invalid column name");
     return f;
 }
 
 std::variant<Condition, ApiError> parseLogic(const std::string& op, bool negated, const std::string& text) {
-    if (nestingOf(text) > kMaxNesting) return badQueryParam("\"failed to parse logic tree\"", "nested too deeply");
+    if (nestingOf(text) > kMaxNesting)
+        return badQueryParam("\"failed to parse logic tree\"", "nested too deeply");
     Condition group;
     group.kind = op == "or" ? Condition::Kind::Or : Condition::Kind::And;
     group.negated = negated;
     if (text.size() < 2 || text.front() != '(' || text.back() != ')')
-        return badQueryParam("\"failed to parse logic tree (" + text + ")\" (line 1, column 1)", "expecting \"(\"");
+        return badQueryParam("\"failed to parse logic tree (" + text + ")\" (line 1, column 1)",
+                             "expecting \"(\"");
     std::string inner = text.substr(1, text.size() - 2);
     for (const auto& item : splitTopLevel(inner, ',')) {
         std::string rest = item;
@@ -208,48 +249,63 @@ std::variant<Condition, ApiError> parseLogic(const std::string& op, bool negated
         if (rest.rfind("and(", 0) == 0 || rest.rfind("or(", 0) == 0) {
             auto p = rest.find('(');
             auto child = parseLogic(rest.substr(0, p), neg, rest.substr(p));
-            if (auto* e = std::get_if<ApiError>(&child)) return *e;
+            if (auto* e = std::get_if<ApiError>(&child))
+                return *e;
             group.children.push_back(std::get<Condition>(std::move(child)));
             continue;
         }
         auto dot = rest.find('.');
         if (dot == std::string::npos)
-            return badQueryParam("\"failed to parse logic tree (" + text + ")\" (line 1, column 1)", "expecting column.operator.value");
+            return badQueryParam("\"failed to parse logic tree (" + text + ")\" (line 1, column 1)",
+                                 "expecting column.operator.value");
         std::string expression = rest.substr(dot + 1);
         // Inside a logic tree a value may be quoted to hold reserved characters.
         auto f = parseFilter(rest.substr(0, dot), expression);
-        if (auto* e = std::get_if<ApiError>(&f)) return *e;
+        if (auto* e = std::get_if<ApiError>(&f))
+            return *e;
         Condition leaf;
         leaf.filter = std::get<Filter>(std::move(f));
-        if (leaf.filter.op != "in") leaf.filter.value = unquote(leaf.filter.value);
+        if (leaf.filter.op != "in")
+            leaf.filter.value = unquote(leaf.filter.value);
         group.children.push_back(std::move(leaf));
     }
-    if (group.children.empty()) return badQueryParam("\"failed to parse logic tree (" + text + ")\"", "empty logic tree");
+    if (group.children.empty())
+        return badQueryParam("\"failed to parse logic tree (" + text + ")\"", "empty logic tree");
     return group;
 }
 
 std::variant<std::vector<OrderTerm>, ApiError> parseOrder(const std::string& text) {
     std::vector<OrderTerm> out;
     for (const auto& part : splitTopLevel(text, ',')) {
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         std::vector<std::string> pieces;
         std::size_t start = 0;
         while (true) {
             auto dot = part.find('.', start);
             pieces.push_back(part.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-            if (dot == std::string::npos) break;
+            if (dot == std::string::npos)
+                break;
             start = dot + 1;
         }
         OrderTerm term;
         term.column = pieces[0];
-        if (!validName(term.column)) return badQueryParam("\"failed to parse order (" + text + ")\" (line 1, column 1)", "invalid column name");
+        if (!validName(term.column))
+            return badQueryParam("\"failed to parse order (" + text + ")\" (line 1, column 1)",
+                                 "invalid column name");
         for (std::size_t i = 1; i < pieces.size(); ++i) {
             const auto& p = pieces[i];
-            if (p == "asc") term.descending = false;
-            else if (p == "desc") term.descending = true;
-            else if (p == "nullsfirst") term.nullsFirst = true;
-            else if (p == "nullslast") term.nullsFirst = false;
-            else return badQueryParam("\"failed to parse order (" + text + ")\" (line 1, column 1)", "unexpected \"" + p + "\"");
+            if (p == "asc")
+                term.descending = false;
+            else if (p == "desc")
+                term.descending = true;
+            else if (p == "nullsfirst")
+                term.nullsFirst = true;
+            else if (p == "nullslast")
+                term.nullsFirst = false;
+            else
+                return badQueryParam("\"failed to parse order (" + text + ")\" (line 1, column 1)",
+                                     "unexpected \"" + p + "\"");
         }
         out.push_back(term);
     }
@@ -261,41 +317,52 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
     for (auto& [key, value] : http::parseQuery(rawQuery)) {
         if (key == "select") {
             auto s = parseSelect(value);
-            if (auto* e = std::get_if<ApiError>(&s)) return *e;
+            if (auto* e = std::get_if<ApiError>(&s))
+                return *e;
             q.select = std::get<std::vector<SelectItem>>(std::move(s));
         } else if (key == "order") {
             auto o = parseOrder(value);
-            if (auto* e = std::get_if<ApiError>(&o)) return *e;
+            if (auto* e = std::get_if<ApiError>(&o))
+                return *e;
             q.order = std::get<std::vector<OrderTerm>>(std::move(o));
         } else if (key == "limit" || key == "offset") {
             auto n = parseCount(value);
-            if (!n) return badQueryParam("\"failed to parse " + key + " parameter (" + value + ")\"", "expecting a non-negative integer");
+            if (!n)
+                return badQueryParam("\"failed to parse " + key + " parameter (" + value + ")\"",
+                                     "expecting a non-negative integer");
             (key == "limit" ? q.limit : q.offset) = *n;
         } else if (key == "columns") {
             std::vector<std::string> cols;
             for (auto& c : splitTopLevel(value, ',')) {
                 c = unquote(c);
-                if (!validName(c)) return badQueryParam("\"failed to parse columns parameter (" + value + ")\"", "invalid column name");
+                if (!validName(c))
+                    return badQueryParam("\"failed to parse columns parameter (" + value + ")\"",
+                                         "invalid column name");
                 cols.push_back(c);
             }
             q.columns = cols;
         } else if (key == "on_conflict") {
             for (auto& c : splitTopLevel(value, ',')) {
-                if (!validName(c)) return badQueryParam("\"failed to parse on_conflict parameter (" + value + ")\"", "invalid column name");
+                if (!validName(c))
+                    return badQueryParam("\"failed to parse on_conflict parameter (" + value + ")\"",
+                                         "invalid column name");
                 q.onConflict.push_back(c);
             }
         } else if (key == "or" || key == "and" || key == "not.or" || key == "not.and") {
             bool negated = key.rfind("not.", 0) == 0;
             auto c = parseLogic(negated ? key.substr(4) : key, negated, value);
-            if (auto* e = std::get_if<ApiError>(&c)) return *e;
+            if (auto* e = std::get_if<ApiError>(&c))
+                return *e;
             q.where.push_back(std::get<Condition>(std::move(c)));
         } else if (forProcedure) {
             q.plain.emplace_back(key, value);
         } else {
             if (key.find('.') != std::string::npos)
-                return badQueryParam("\"failed to parse filter (" + key + ")\"", "filters on embedded resources are not supported");
+                return badQueryParam("\"failed to parse filter (" + key + ")\"",
+                                     "filters on embedded resources are not supported");
             auto f = parseFilter(key, value);
-            if (auto* e = std::get_if<ApiError>(&f)) return *e;
+            if (auto* e = std::get_if<ApiError>(&f))
+                return *e;
             Condition leaf;
             leaf.filter = std::get<Filter>(std::move(f));
             q.where.push_back(std::move(leaf));
@@ -304,4 +371,4 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
     return q;
 }
 
-}  // namespace tv::rest
+} // namespace tv::rest

@@ -25,17 +25,17 @@ struct SelectItem {
 struct Filter {
     std::string column;
     bool negated = false;
-    std::string op;                   // eq neq gt gte lt lte like ilike is in
-    std::string value;                // for every operator but in
-    std::vector<std::string> list;    // for in
+    std::string op;                // eq neq gt gte lt lte like ilike is in
+    std::string value;             // for every operator but in
+    std::vector<std::string> list; // for in
 };
 
 struct Condition {
     enum class Kind { Leaf, And, Or };
     Kind kind = Kind::Leaf;
-    bool negated = false;             // for And/Or groups
-    Filter filter;                    // Leaf
-    std::vector<Condition> children;  // And/Or
+    bool negated = false;            // for And/Or groups
+    Filter filter;                   // Leaf
+    std::vector<Condition> children; // And/Or
 };
 
 struct OrderTerm {
@@ -45,14 +45,14 @@ struct OrderTerm {
 };
 
 struct QueryParams {
-    std::vector<SelectItem> select;   // empty: "*"
-    std::vector<Condition> where;     // joined with AND
+    std::vector<SelectItem> select; // empty: "*"
+    std::vector<Condition> where;   // joined with AND
     std::vector<OrderTerm> order;
     std::optional<long long> limit;
     std::optional<long long> offset;
     std::optional<std::vector<std::string>> columns;
     std::vector<std::string> onConflict;
-    std::vector<std::pair<std::string, std::string>> plain;  // other key=value pairs (procedure arguments)
+    std::vector<std::pair<std::string, std::string>> plain; // other key=value pairs (procedure arguments)
 };
 
 using ParseOutcome = std::variant<QueryParams, errors::ApiError>;
@@ -64,8 +64,9 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure);
 // Pieces, exposed for tests.
 std::variant<std::vector<SelectItem>, errors::ApiError> parseSelect(const std::string& text);
 std::variant<Filter, errors::ApiError> parseFilter(const std::string& column, const std::string& expression);
-std::variant<Condition, errors::ApiError> parseLogic(const std::string& op, bool negated, const std::string& text);
+std::variant<Condition, errors::ApiError> parseLogic(const std::string& op, bool negated,
+                                                     const std::string& text);
 std::variant<std::vector<OrderTerm>, errors::ApiError> parseOrder(const std::string& text);
 std::vector<std::string> splitTopLevel(const std::string& text, char separator);
 
-}  // namespace tv::rest
+} // namespace tv::rest

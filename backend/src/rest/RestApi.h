@@ -29,7 +29,8 @@ private:
     http::Response call(const identity::Identity& who, const http::Request& request, const std::string& name);
     // Runs the built statements as the caller; with singularCheck the
     // transaction commits only when exactly one row was affected.
-    std::variant<Outcome, errors::ApiError> execute(const identity::Identity& who, const http::Request& request, const BuiltQuery& built,
+    std::variant<Outcome, errors::ApiError> execute(const identity::Identity& who,
+                                                    const http::Request& request, const BuiltQuery& built,
                                                     bool readOnly, bool singularCheck);
 
     const config::Settings& settings_;
@@ -37,4 +38,4 @@ private:
     const db::SchemaCache& schema_;
 };
 
-}  // namespace tv::rest
+} // namespace tv::rest

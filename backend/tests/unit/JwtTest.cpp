@@ -16,7 +16,7 @@ JwtFailure failureOf(const std::string& token, const std::string& secret = kSecr
     EXPECT_TRUE(std::holds_alternative<JwtError>(r)) << token;
     return std::holds_alternative<JwtError>(r) ? std::get<JwtError>(r).kind : JwtFailure::Malformed;
 }
-}  // namespace
+} // namespace
 
 TEST(Jwt, SignedClaimsVerifyWithTheSameSecret) {
     ASSERT_GE(sodium_init(), 0);
@@ -31,8 +31,10 @@ TEST(Jwt, RejectsTamperingExpiryAndOtherAlgorithms) {
     json claims = {{"sub", "u1"}, {"role", "authenticated"}, {"exp", kNow + 60}};
     auto token = signJwt(claims, kSecret);
     auto dot = token.rfind('.');
-    std::string forgedBody = token.substr(0, token.find('.') + 1) + base64UrlEncode(R"({"sub":"u1","role":"service_role"})") + token.substr(dot);
-    std::string none = base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." + base64UrlEncode(R"({"role":"service_role"})") + ".";
+    std::string forgedBody = token.substr(0, token.find('.') + 1) +
+                             base64UrlEncode(R"({"sub":"u1","role":"service_role"})") + token.substr(dot);
+    std::string none = base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." +
+                       base64UrlEncode(R"({"role":"service_role"})") + ".";
     std::string flipped = token;
     flipped.back() = flipped.back() == 'A' ? 'B' : 'A';
 
@@ -42,7 +44,8 @@ TEST(Jwt, RejectsTamperingExpiryAndOtherAlgorithms) {
     EXPECT_EQ(failureOf(none), JwtFailure::WrongAlgorithm);
     EXPECT_EQ(failureOf(signJwt({{"exp", kNow - 1}}, kSecret)), JwtFailure::Expired);
     EXPECT_EQ(failureOf(signJwt({{"exp", "tomorrow"}}, kSecret)), JwtFailure::Malformed);
-    for (const std::string& bad : std::vector<std::string>{"", "a.b", "a.b.c.d", "!!!.???.***", "eyJ.eyJ.", std::string(100000, 'a') + ".b.c"})
+    for (const std::string& bad : std::vector<std::string>{"", "a.b", "a.b.c.d", "!!!.???.***", "eyJ.eyJ.",
+                                                           std::string(100000, 'a') + ".b.c"})
         EXPECT_NE(failureOf(bad), JwtFailure::Expired) << bad.substr(0, 20);
 }
 
@@ -67,7 +70,8 @@ TEST(Jwt, IdentifyRefusesUnknownRolesAndMissingKeys) {
     ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(superuser));
     EXPECT_EQ(std::get<tv::errors::ApiError>(superuser).body["code"], "PGRST301");
 
-    request.headers["authorization"] = "Bearer " + signJwt({{"role", "anon"}, {"exp", nowSeconds() - 5}}, kSecret);
+    request.headers["authorization"] =
+        "Bearer " + signJwt({{"role", "anon"}, {"exp", nowSeconds() - 5}}, kSecret);
     auto expired = identify(request, settings);
     ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(expired));
     EXPECT_EQ(std::get<tv::errors::ApiError>(expired).body["message"], "JWT expired");

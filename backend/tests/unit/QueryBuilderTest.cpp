@@ -3,17 +3,21 @@
 #include "rest/QueryBuilder.h"
 
 using namespace tv::rest;
-using tv::errors::ApiError;
 using nlohmann::json;
+using tv::errors::ApiError;
 
 namespace {
 
 tv::db::SchemaCache schema() {
     tv::db::SchemaCache cache;
-    tv::db::Table artists{"artists", {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}}, {"id"}, {}, true};
+    tv::db::Table artists{
+        "artists", {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}}, {"id"}, {}, true};
     tv::db::Table tours{"tours",
-                        {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}, {"artist_id", "text", false, false, ""},
-                         {"updated_at", "timestamp with time zone", true, false, "now()"}, {"tags", "text[]", false, true, ""}},
+                        {{"id", "text", false, false, ""},
+                         {"name", "text", false, false, ""},
+                         {"artist_id", "text", false, false, ""},
+                         {"updated_at", "timestamp with time zone", true, false, "now()"},
+                         {"tags", "text[]", false, true, ""}},
                         {"id"},
                         {{"tours_artist_id_fkey", "artist_id", "artists", "id"}},
                         true};
@@ -22,10 +26,13 @@ tv::db::SchemaCache schema() {
     return cache;
 }
 
-QueryParams params(const std::string& query) { return std::get<QueryParams>(parseQueryParams(query, false)); }
+QueryParams params(const std::string& query) {
+    return std::get<QueryParams>(parseQueryParams(query, false));
+}
 
 BuiltQuery ok(const BuildOutcome& outcome) {
-    if (auto* e = std::get_if<ApiError>(&outcome)) ADD_FAILURE() << e->body.dump();
+    if (auto* e = std::get_if<ApiError>(&outcome))
+        ADD_FAILURE() << e->body.dump();
     return std::get<BuiltQuery>(outcome);
 }
 
@@ -34,14 +41,17 @@ ApiError failed(const BuildOutcome& outcome) {
     return std::holds_alternative<ApiError>(outcome) ? std::get<ApiError>(outcome) : ApiError{};
 }
 
-}  // namespace
+} // namespace
 
 TEST(QueryBuilder, ValuesAreBoundNeverPasted) {
     auto cache = schema();
     std::string hostile = "x'); DROP TABLE tours; --";
-    auto built = ok(buildRead(cache, {cache.table("tours"), params("name=eq." + hostile + "&or=(name.like.*%27*,id.in.(a,%22b%22))&order=updated_at.desc"), true, std::nullopt}));
+    auto built = ok(buildRead(cache, {cache.table("tours"),
+                                      params("name=eq." + hostile +
+                                             "&or=(name.like.*%27*,id.in.(a,%22b%22))&order=updated_at.desc"),
+                                      true, std::nullopt}));
     EXPECT_EQ(built.main.sql.find("DROP"), std::string::npos);
-    EXPECT_EQ(built.main.sql.find('\''+std::string("*")), std::string::npos);
+    EXPECT_EQ(built.main.sql.find('\'' + std::string("*")), std::string::npos);
     ASSERT_GE(built.main.params.size(), 3u);
     EXPECT_EQ(*built.main.params[0], hostile);
     EXPECT_EQ(*built.main.params[1], "%'%");
@@ -53,18 +63,25 @@ TEST(QueryBuilder, ValuesAreBoundNeverPasted) {
 
 TEST(QueryBuilder, TimestampsRenderInTheClientsForm) {
     auto cache = schema();
-    auto built = ok(buildRead(cache, {cache.table("tours"), params("select=id,updated_at"), false, std::nullopt}));
-    EXPECT_NE(built.main.sql.find("to_char(_t.\"updated_at\" AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS \"updated_at\""),
+    auto built =
+        ok(buildRead(cache, {cache.table("tours"), params("select=id,updated_at"), false, std::nullopt}));
+    EXPECT_NE(built.main.sql.find("to_char(_t.\"updated_at\" AT TIME ZONE 'UTC', "
+                                  "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS \"updated_at\""),
               std::string::npos);
 }
 
 TEST(QueryBuilder, EmbedsFollowForeignKeysBothWays) {
     auto cache = schema();
-    auto toOne = ok(buildRead(cache, {cache.table("tours"), params("select=*,artists(name)"), false, std::nullopt}));
+    auto toOne =
+        ok(buildRead(cache, {cache.table("tours"), params("select=*,artists(name)"), false, std::nullopt}));
     EXPECT_NE(toOne.main.sql.find("row_to_json"), std::string::npos);
-    auto toMany = ok(buildRead(cache, {cache.table("artists"), params("select=name,tours(id)"), false, std::nullopt}));
+    auto toMany =
+        ok(buildRead(cache, {cache.table("artists"), params("select=name,tours(id)"), false, std::nullopt}));
     EXPECT_NE(toMany.main.sql.find("json_agg(_e1_r)"), std::string::npos);
-    EXPECT_EQ(failed(buildRead(cache, {cache.table("artists"), params("select=name,venues(id)"), false, std::nullopt})).body["code"], "PGRST200");
+    EXPECT_EQ(failed(buildRead(cache, {cache.table("artists"), params("select=name,venues(id)"), false,
+                                       std::nullopt}))
+                  .body["code"],
+              "PGRST200");
 }
 
 TEST(QueryBuilder, UnknownIdentifiersAreRefused) {
@@ -74,13 +91,24 @@ TEST(QueryBuilder, UnknownIdentifiersAreRefused) {
         std::string code;
         int status;
     };
-    MutateRequest insert{cache.table("tours"), MutationKind::Insert, {}, json{{"id", "1"}, {"name\"; DROP", "x"}}, false, Resolution::None};
-    MutateRequest upsert{cache.table("tours"), MutationKind::Insert, params("on_conflict=nope"), json{{"id", "1"}}, false, Resolution::MergeDuplicates};
+    MutateRequest insert{
+        cache.table("tours"), MutationKind::Insert, {}, json{{"id", "1"}, {"name\"; DROP", "x"}}, false,
+        Resolution::None};
+    MutateRequest upsert{cache.table("tours"),
+                         MutationKind::Insert,
+                         params("on_conflict=nope"),
+                         json{{"id", "1"}},
+                         false,
+                         Resolution::MergeDuplicates};
     std::vector<Case> cases;
-    cases.push_back({buildRead(cache, {cache.table("tours"), params("select=nope"), false, std::nullopt}), "42703", 400});
-    cases.push_back({buildRead(cache, {cache.table("tours"), params("nope=eq.1"), false, std::nullopt}), "42703", 400});
-    cases.push_back({buildRead(cache, {cache.table("tours"), params("order=nope"), false, std::nullopt}), "42703", 400});
-    cases.push_back({buildRead(cache, {cache.table("tours"), params("tags=in.(a)"), false, std::nullopt}), "PGRST100", 400});
+    cases.push_back(
+        {buildRead(cache, {cache.table("tours"), params("select=nope"), false, std::nullopt}), "42703", 400});
+    cases.push_back(
+        {buildRead(cache, {cache.table("tours"), params("nope=eq.1"), false, std::nullopt}), "42703", 400});
+    cases.push_back(
+        {buildRead(cache, {cache.table("tours"), params("order=nope"), false, std::nullopt}), "42703", 400});
+    cases.push_back({buildRead(cache, {cache.table("tours"), params("tags=in.(a)"), false, std::nullopt}),
+                     "PGRST100", 400});
     cases.push_back({buildMutation(cache, insert), "PGRST204", 400});
     cases.push_back({buildMutation(cache, upsert), "PGRST204", 400});
     for (const auto& c : cases) {
@@ -88,24 +116,35 @@ TEST(QueryBuilder, UnknownIdentifiersAreRefused) {
         EXPECT_EQ(e.body["code"], c.code) << e.body.dump();
         EXPECT_EQ(e.status, c.status);
     }
-    EXPECT_EQ(failed(buildMutation(cache, insert)).body["message"], "Could not find the 'name\"; DROP' column of 'tours' in the schema cache");
+    EXPECT_EQ(failed(buildMutation(cache, insert)).body["message"],
+              "Could not find the 'name\"; DROP' column of 'tours' in the schema cache");
 }
 
 TEST(QueryBuilder, WritesNeedFiltersAndHonourConflictResolution) {
     auto cache = schema();
-    MutateRequest update{cache.table("tours"), MutationKind::Update, {}, json{{"name", "x"}}, false, Resolution::None};
+    MutateRequest update{cache.table("tours"), MutationKind::Update, {}, json{{"name", "x"}}, false,
+                         Resolution::None};
     EXPECT_EQ(failed(buildMutation(cache, update)).body["code"], "21000");
     MutateRequest remove{cache.table("tours"), MutationKind::Delete, {}, json(), false, Resolution::None};
     EXPECT_EQ(failed(buildMutation(cache, remove)).body["code"], "21000");
 
-    MutateRequest merge{cache.table("tours"), MutationKind::Insert, {}, json::array({{{"id", "1"}, {"name", "a"}}, {{"id", "2"}}}), true, Resolution::MergeDuplicates};
+    MutateRequest merge{cache.table("tours"),
+                        MutationKind::Insert,
+                        {},
+                        json::array({{{"id", "1"}, {"name", "a"}}, {{"id", "2"}}}),
+                        true,
+                        Resolution::MergeDuplicates};
     auto built = ok(buildMutation(cache, merge));
-    EXPECT_NE(built.main.sql.find("ON CONFLICT (\"id\") DO UPDATE SET \"name\" = EXCLUDED.\"name\""), std::string::npos);
+    EXPECT_NE(built.main.sql.find("ON CONFLICT (\"id\") DO UPDATE SET \"name\" = EXCLUDED.\"name\""),
+              std::string::npos);
     EXPECT_NE(built.main.sql.find("RETURNING _t.*"), std::string::npos);
     // Keys missing from one object take the column default.
-    EXPECT_NE(built.main.sql.find("json_populate_recordset(ROW(NULL::text, NULL::text, NULL::text, (now())::timestamp with time zone, NULL::text[])::\"public\".\"tours\""),
-              std::string::npos) << built.main.sql;
-    MutateRequest ignore{cache.table("tours"), MutationKind::Insert, {}, json{{"id", "1"}}, false, Resolution::IgnoreDuplicates};
+    EXPECT_NE(built.main.sql.find("json_populate_recordset(ROW(NULL::text, NULL::text, NULL::text, "
+                                  "(now())::timestamp with time zone, NULL::text[])::\"public\".\"tours\""),
+              std::string::npos)
+        << built.main.sql;
+    MutateRequest ignore{cache.table("tours"),        MutationKind::Insert, {}, json{{"id", "1"}}, false,
+                         Resolution::IgnoreDuplicates};
     auto ignored = ok(buildMutation(cache, ignore));
     EXPECT_NE(ignored.main.sql.find("DO NOTHING"), std::string::npos);
     EXPECT_EQ(ignored.main.sql.find("RETURNING"), std::string::npos);
@@ -122,7 +161,8 @@ TEST(QueryBuilder, AServerRowCapLimitsReads) {
 }
 
 TEST(QueryBuilder, ArrayLiteralsEscapeQuotesAndBackslashes) {
-    EXPECT_EQ(arrayLiteral({"a", "b\"c", "d\\e", "", "{x,y}"}), "{\"a\",\"b\\\"c\",\"d\\\\e\",\"\",\"{x,y}\"}");
+    EXPECT_EQ(arrayLiteral({"a", "b\"c", "d\\e", "", "{x,y}"}),
+              "{\"a\",\"b\\\"c\",\"d\\\\e\",\"\",\"{x,y}\"}");
 }
 
 TEST(QueryBuilder, ProcedureCallsCheckArgumentNames) {
@@ -139,5 +179,6 @@ TEST(QueryBuilder, ProcedureCallsCheckArgumentNames) {
     auto wrong = failed(buildCall(cache, {cache.function(f.name), json{{"p_artist", "a"}}, {}}));
     EXPECT_EQ(wrong.body["code"], "PGRST202");
     EXPECT_EQ(wrong.status, 404);
-    EXPECT_EQ(failed(buildCall(cache, {cache.function(f.name), json::object(), {}})).body["code"], "PGRST202");
+    EXPECT_EQ(failed(buildCall(cache, {cache.function(f.name), json::object(), {}})).body["code"],
+              "PGRST202");
 }

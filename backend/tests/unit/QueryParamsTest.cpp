@@ -7,10 +7,11 @@ using namespace tv::rest;
 namespace {
 QueryParams parseOk(const std::string& query) {
     auto r = parseQueryParams(query, false);
-    if (auto* e = std::get_if<tv::errors::ApiError>(&r)) ADD_FAILURE() << query << " -> " << e->body.dump();
+    if (auto* e = std::get_if<tv::errors::ApiError>(&r))
+        ADD_FAILURE() << query << " -> " << e->body.dump();
     return std::get<QueryParams>(r);
 }
-}  // namespace
+} // namespace
 
 TEST(QueryParams, SelectWithAliasesCastsAndOneEmbedding) {
     auto q = parseOk("select=*,%20title:name,n:count::text,artists!inner(name,id)");
@@ -32,7 +33,8 @@ TEST(QueryParams, FiltersKeepValuesVerbatim) {
     };
     for (const auto& c : std::vector<Case>{
              {"name=eq.O'Brien; DROP TABLE tours; --", "name", "eq", "O'Brien; DROP TABLE tours; --", false},
-             {"updated_at=gt.2026-01-02T03:04:05.678Z", "updated_at", "gt", "2026-01-02T03:04:05.678Z", false},
+             {"updated_at=gt.2026-01-02T03:04:05.678Z", "updated_at", "gt", "2026-01-02T03:04:05.678Z",
+              false},
              {"owner_email=ilike.A%40B.com", "owner_email", "ilike", "A@B.com", false},
              {"name=like.*band*", "name", "like", "*band*", false},
              {"name=not.eq.x", "name", "eq", "x", true},
@@ -59,7 +61,8 @@ TEST(QueryParams, InListsFollowTheClientsQuoting) {
 
 TEST(QueryParams, HugeInListIsParsed) {
     std::string query = "id=in.(";
-    for (int i = 0; i < 30000; ++i) query += (i ? "," : "") + std::string("00000000-0000-4000-8000-") + std::to_string(100000000000 + i);
+    for (int i = 0; i < 30000; ++i)
+        query += (i ? "," : "") + std::string("00000000-0000-4000-8000-") + std::to_string(100000000000 + i);
     query += ")";
     ASSERT_GT(query.size(), 256u * 1024u);
     EXPECT_EQ(parseOk(query).where[0].filter.list.size(), 30000u);
@@ -77,7 +80,8 @@ TEST(QueryParams, LogicTreesNest) {
 }
 
 TEST(QueryParams, OrderLimitOffsetAndWriteOptions) {
-    auto q = parseOk("order=created_at.desc.nullslast,name&limit=10&offset=20&columns=id,name&on_conflict=tour_id,user_id");
+    auto q = parseOk("order=created_at.desc.nullslast,name&limit=10&offset=20&columns=id,name&on_conflict="
+                     "tour_id,user_id");
     ASSERT_EQ(q.order.size(), 2u);
     EXPECT_TRUE(q.order[0].descending);
     EXPECT_EQ(q.order[0].nullsFirst, false);
@@ -89,10 +93,11 @@ TEST(QueryParams, OrderLimitOffsetAndWriteOptions) {
 }
 
 TEST(QueryParams, HostileOrBrokenInputIsA400) {
-    for (const std::string query : {"select=name)", "select=artists(name", "select=name::text;drop", "select=data->>x",
-                                    "name=zz.1", "name=eq", "deleted_at=is.maybe", "id=in.a,b", "limit=-1", "limit=ten",
-                                    "offset=1e3", "order=name.sideways", "or=(name.eq.a", "or=()", "artists.name=eq.x",
-                                    "na%22me=eq.1", "order=na(me"}) {
+    for (const std::string query :
+         {"select=name)", "select=artists(name", "select=name::text;drop", "select=data->>x", "name=zz.1",
+          "name=eq", "deleted_at=is.maybe", "id=in.a,b", "limit=-1", "limit=ten", "offset=1e3",
+          "order=name.sideways", "or=(name.eq.a", "or=()", "artists.name=eq.x", "na%22me=eq.1",
+          "order=na(me"}) {
         auto r = parseQueryParams(query, false);
         ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(r)) << query;
         EXPECT_EQ(std::get<tv::errors::ApiError>(r).status, 400) << query;
@@ -101,9 +106,11 @@ TEST(QueryParams, HostileOrBrokenInputIsA400) {
 
 TEST(QueryParams, DeepNestingIsRefusedWithoutRecursingIntoIt) {
     std::string logic = "or=(", select = "select=";
-    for (int i = 0; i < 200000; ++i) logic += "and(", select += "a(";
+    for (int i = 0; i < 200000; ++i)
+        logic += "and(", select += "a(";
     logic += "x.eq.1";
-    for (int i = 0; i < 200000; ++i) logic += ")", select += ")";
+    for (int i = 0; i < 200000; ++i)
+        logic += ")", select += ")";
     logic += ")";
     for (const auto& query : {logic, select}) {
         auto r = parseQueryParams(query, false);

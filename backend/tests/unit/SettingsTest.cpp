@@ -10,9 +10,10 @@
 using tv::config::Settings;
 
 TEST(Settings, EnvironmentOverridesDefaultsAndSecretsAreMaskedInTheDump) {
-    auto loaded = tv::config::load(std::nullopt, {{"TOURVANE_PORT", "8080"},
-                                                  {"TOURVANE_JWT_SECRET", "a-very-long-secret-value-of-32-bytes!!"},
-                                                  {"TOURVANE_SUPER_ADMIN_EMAILS", " Boss@Example.com , other@example.com"}});
+    auto loaded = tv::config::load(
+        std::nullopt, {{"TOURVANE_PORT", "8080"},
+                       {"TOURVANE_JWT_SECRET", "a-very-long-secret-value-of-32-bytes!!"},
+                       {"TOURVANE_SUPER_ADMIN_EMAILS", " Boss@Example.com , other@example.com"}});
     ASSERT_TRUE(std::holds_alternative<Settings>(loaded));
     const auto& s = std::get<Settings>(loaded);
     EXPECT_EQ(s.port, 8080);
@@ -25,18 +26,22 @@ TEST(Settings, EnvironmentOverridesDefaultsAndSecretsAreMaskedInTheDump) {
 }
 
 TEST(Settings, RejectsBadValues) {
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"TOURVANE_PORT", "eighty"}, {"TOURVANE_PORT", "70000"}, {"TOURVANE_EMAIL_CONFIRM_REQUIRED", "maybe"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"TOURVANE_PORT", "eighty"},
+                                                          {"TOURVANE_PORT", "70000"},
+                                                          {"TOURVANE_EMAIL_CONFIRM_REQUIRED", "maybe"}}) {
         auto loaded = tv::config::load(std::nullopt, {{key, value}});
         EXPECT_TRUE(std::holds_alternative<tv::config::LoadError>(loaded)) << key << "=" << value;
     }
 }
 
 TEST(Settings, FileValuesApplyAndTheEnvironmentWins) {
-    auto path = std::filesystem::temp_directory_path() / ("tourvane-settings-" + std::to_string(::getpid()) + ".conf");
+    auto path = std::filesystem::temp_directory_path() /
+                ("tourvane-settings-" + std::to_string(::getpid()) + ".conf");
     {
         std::ofstream out(path);
-        out << "# local settings\nport = 6000\nsite_url = tourvane://localhost/app\n\nallowed_origins = https://a.example, https://b.example\n";
+        out << "# local settings\nport = 6000\nsite_url = tourvane://localhost/app\n\nallowed_origins = "
+               "https://a.example, https://b.example\n";
     }
     auto loaded = tv::config::load(path.string(), {{"TOURVANE_PORT", "7000"}});
     std::filesystem::remove(path);

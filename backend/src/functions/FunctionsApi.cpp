@@ -1,0 +1,44 @@
+#include "functions/FunctionsApi.h"
+
+#include "identity/ApiKeys.h"
+#include "log/Events.h"
+
+namespace tv::functions {
+
+bool validFunctionName(const std::string& name) {
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (unsigned char c : name) {
+        if (!(std::isalnum(c) || c == '-' || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+http::Response FunctionsApi::handle(const http::Request& request, const std::string& subPath) const {
+    std::string name = subPath;
+    if (!name.empty() && name.front() == '/')
+        name.erase(0, 1);
+    if (!validFunctionName(name))
+        return http::jsonResponse(404, {{"error", "Function not found"}, {"code", "NOT_FOUND"}});
+    if (request.method != "POST")
+        return http::jsonResponse(405, {{"error", "Edge functions are called with POST"}});
+
+    auto identified = identity::identify(request, settings_);
+    if (auto* e = std::get_if<errors::ApiError>(&identified)) {
+        return http::jsonResponse(
+            401, {{"error", e->body.value("message", std::string("Invalid JWT"))}, {"code", 401}});
+    }
+    nlohmann::json body = nlohmann::json::object();
+    if (!request.body.empty()) {
+        body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_discarded())
+            return http::jsonResponse(400, {{"error", "The request body is not valid JSON"}});
+    }
+    auto [status, answer] = registry_.invoke(name, body, std::get<identity::Identity>(identified));
+    if (status >= 500)
+        log::line("Functions", name + " answered " + std::to_string(status));
+    return http::jsonResponse(status, answer);
+}
+
+} // namespace tv::functions

@@ -1,0 +1,49 @@
+// Functions that need an outside provider. Until each is built, a call
+// answers which provider is missing (503) or, with the provider configured,
+// that the function is not available yet (501) — never a silent success.
+#include "functions/builtin/Builtins.h"
+
+namespace tv::functions {
+
+namespace {
+
+struct ProviderFunction {
+    const char* name;
+    ProviderKind provider;
+};
+
+const ProviderFunction kProviderFunctions[] = {
+    {"invoke-ai", ProviderKind::Model},
+    {"extract-file-data", ProviderKind::Model},
+    {"generate-image", ProviderKind::Model},
+    {"analyze-tour-document", ProviderKind::Model},
+    {"send-push", ProviderKind::Push},
+    {"maps-config", ProviderKind::Maps},
+    {"google-directions", ProviderKind::Routing},
+    {"here-route", ProviderKind::Routing},
+    {"flight-lookup", ProviderKind::Flights},
+    {"venue-lookup", ProviderKind::Places},
+    {"venue-fetch-nearby", ProviderKind::Places},
+    {"start-oauth-flow", ProviderKind::MailProvider},
+    {"connect-email-provider", ProviderKind::MailProvider},
+    {"sync-inbound-emails", ProviderKind::MailProvider},
+    {"send-threaded-reply", ProviderKind::MailProvider},
+    {"send-advance-message-as-user", ProviderKind::MailProvider},
+};
+
+} // namespace
+
+void registerProviderFunctions(Registry& registry, const ProviderSettings& providers) {
+    for (const auto& f : kProviderFunctions) {
+        std::string name = f.name;
+        ProviderKind kind = f.provider;
+        registry.add(name, [&providers, name, kind](const FunctionCall&) -> FunctionOutcome {
+            auto endpoint = providers.require(kind);
+            if (auto* missing = std::get_if<ProviderMissing>(&endpoint))
+                return FunctionFailure{503, missing->message};
+            return FunctionFailure{501, "The function " + name + " is not available on this server yet"};
+        });
+    }
+}
+
+} // namespace tv::functions

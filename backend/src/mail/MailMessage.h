@@ -1,0 +1,34 @@
+#pragma once
+// An e-mail as the outbox keeps it, and its rendering as an RFC 5322 message
+// (multipart/alternative with a text and an HTML part). Header values are
+// cleaned so that no stored text can add headers or recipients.
+//
+//   auto text = renderMessage(mail, "Tourvane <no-reply@example.com>", messageId, now);
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace tv::mail {
+
+struct Mail {
+    std::string id;
+    std::string recipient;
+    std::string subject;
+    std::string textBody;
+    std::optional<std::string> htmlBody;
+};
+
+// A plain address local@domain: no spaces, angle brackets, commas or line breaks.
+bool plainAddress(const std::string& address);
+
+// One header line's value: line breaks become spaces; non-ASCII text becomes
+// an RFC 2047 encoded word.
+std::string headerText(const std::string& value);
+
+std::string renderMessage(const Mail& mail, const std::string& from, const std::string& messageId,
+                          std::time_t now);
+
+// Base64 in lines of 76 characters, as MIME bodies carry it.
+std::string base64Lines(const std::string& bytes);
+
+} // namespace tv::mail

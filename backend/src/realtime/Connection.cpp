@@ -1,0 +1,315 @@
+#include "realtime/Connection.h"
+
+#include <atomic>
+
+#include "log/Events.h"
+#include "realtime/Hub.h"
+
+namespace tv::realtime {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using nlohmann::json;
+
+namespace {
+std::atomic<std::uint64_t> s_nextConnectionId{1};
+constexpr const char* kTopicPrefix = "realtime:";
+} // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, Hub& hub, Version version, std::string apiKey,
+                       ConnectionLimits limits)
+    : ws_(std::move(socket)), hub_(hub), version_(version), apiKey_(std::move(apiKey)), limits_(limits),
+      id_(s_nextConnectionId++) {
+}
+
+Connection::~Connection() = default;
+
+void Connection::start(beast::http::request<beast::http::string_body> upgrade) {
+    beast::get_lowest_layer(ws_).expires_never();
+    // Pings after 30 s of silence; no answer within the next 30 s drops the client.
+    ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(20), std::chrono::seconds(60), true});
+    ws_.read_message_max(limits_.maxFrameBytes);
+    // Whole messages in one frame each: fewer frames for the client to stitch together.
+    ws_.auto_fragment(false);
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+        response.set(beast::http::field::server, "tourvane-backend");
+    }));
+    ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
+        if (ec)
+            return;
+        self->hub_.attach(self);
+        self->readNext();
+    });
+}
+
+void Connection::readNext() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) {
+            if (ec == websocket::error::message_too_big)
+                log::line("Realtime", "dropping a client that sent an oversized frame");
+            self->closing_ = true;
+            self->hub_.detach(self->id_);
+            return;
+        }
+        auto data = self->buffer_.cdata();
+        std::string_view frame(static_cast<const char*>(data.data()), data.size());
+        self->onFrame(frame, self->ws_.got_text());
+        self->buffer_.consume(self->buffer_.size());
+        if (!self->closing_)
+            self->readNext();
+    });
+}
+
+void Connection::onFrame(std::string_view data, bool text) {
+    auto decoded = text ? decodeText(data, version_) : decodeBinary(data);
+    if (auto* problem = std::get_if<FrameProblem>(&decoded)) {
+        if (badFrames_++ == 0)
+            log::line("Realtime", "ignoring a malformed frame: " + problem->message);
+        if (badFrames_ >= limits_.maxBadFrames)
+            fail("too many malformed frames");
+        return;
+    }
+    handle(std::get<Message>(std::move(decoded)));
+}
+
+void Connection::handle(Message message) {
+    if (message.topic == "phoenix") {
+        if (message.event == "heartbeat")
+            send(reply(message, true, json::object()));
+        return;
+    }
+    if (message.topic.rfind(kTopicPrefix, 0) != 0) {
+        send(reply(message, false, {{"reason", "unknown topic"}}));
+        return;
+    }
+    if (message.event == "phx_join")
+        return join(message);
+    if (message.event == "phx_leave")
+        return leave(message);
+    if (message.event == "access_token")
+        return updateToken(message);
+    if (message.event == "broadcast")
+        return broadcast(message);
+    if (message.event == "presence") {
+        send(reply(message, false, {{"reason", "presence is not supported by this server"}}));
+        return;
+    }
+    send(reply(message, false, {{"reason", "unknown event " + message.event}}));
+}
+
+void Connection::join(const Message& message) {
+    const auto& payload = message.payload;
+    const json config =
+        payload.contains("config") && payload["config"].is_object() ? payload["config"] : json::object();
+    if (config.value("private", false) == true) {
+        send(reply(message, false, {{"reason", "private channels are not supported by this server"}}));
+        return;
+    }
+    std::string token = payload.contains("access_token") && payload["access_token"].is_string()
+                            ? payload["access_token"].get<std::string>()
+                            : apiKey_;
+    auto identified = hub_.identify(token);
+    if (auto* problem = std::get_if<std::string>(&identified)) {
+        send(reply(message, false, {{"reason", *problem}}));
+        return;
+    }
+    ChannelState channel;
+    channel.topic = message.topic;
+    channel.joinRef = message.joinRef.value_or(message.ref.value_or(""));
+    channel.identity =
+        std::make_shared<const identity::Identity>(std::get<identity::Identity>(std::move(identified)));
+    if (config.contains("broadcast") && config["broadcast"].is_object())
+        channel.broadcastSelf = config["broadcast"].value("self", false) == true;
+    json answered = json::array();
+    if (config.contains("postgres_changes") && config["postgres_changes"].is_array()) {
+        const auto& specs = config["postgres_changes"];
+        if (specs.size() > 100) {
+            send(reply(message, false, {{"reason", "too many postgres_changes bindings"}}));
+            return;
+        }
+        for (const auto& spec : specs) {
+            auto parsed = parseBinding(spec, nextBindingId_++);
+            if (auto* problem = std::get_if<BindingProblem>(&parsed)) {
+                send(reply(message, false, {{"reason", problem->message}}));
+                return;
+            }
+            auto binding = std::get<Binding>(std::move(parsed));
+            if (!binding.table.empty() && binding.table != "*") {
+                if (auto problem = hub_.checkTable(binding.table)) {
+                    send(reply(message, false, {{"reason", *problem}}));
+                    return;
+                }
+            }
+            json echo = binding.echo;
+            echo["id"] = binding.id;
+            answered.push_back(echo);
+            channel.bindings.push_back(std::move(binding));
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        // A second join of the same topic replaces the first, as the client expects after a rejoin.
+        std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == channel.topic; });
+        if (channels_.size() >= limits_.maxChannels) {
+            send(reply(message, false, {{"reason", "too many channels on one connection"}}));
+            return;
+        }
+        channels_.push_back(channel);
+    }
+    send(reply(message, true, {{"postgres_changes", answered}}));
+    if (!answered.empty()) {
+        send(Message{message.joinRef,
+                     std::nullopt,
+                     message.topic,
+                     "system",
+                     {{"channel", message.topic.substr(std::char_traits<char>::length(kTopicPrefix))},
+                      {"extension", "postgres_changes"},
+                      {"message", "Subscribed to PostgreSQL"},
+                      {"status", "ok"}}});
+    }
+}
+
+void Connection::leave(const Message& message) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == message.topic; });
+    }
+    send(reply(message, true, json::object()));
+}
+
+void Connection::updateToken(const Message& message) {
+    const auto& payload = message.payload;
+    if (!payload.contains("access_token") || !payload["access_token"].is_string()) {
+        send(reply(message, false, {{"reason", "access_token must be a string"}}));
+        return;
+    }
+    auto identified = hub_.identify(payload["access_token"].get<std::string>());
+    if (auto* problem = std::get_if<std::string>(&identified)) {
+        endChannel(message.topic, *problem);
+        return;
+    }
+    auto next =
+        std::make_shared<const identity::Identity>(std::get<identity::Identity>(std::move(identified)));
+    std::lock_guard lock(mutex_);
+    for (auto& c : channels_) {
+        if (c.topic == message.topic)
+            c.identity = next;
+    }
+}
+
+void Connection::broadcast(const Message& message) {
+    bool joined = false, self = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& c : channels_) {
+            if (c.topic == message.topic) {
+                joined = true;
+                self = c.broadcastSelf;
+            }
+        }
+    }
+    if (!joined) {
+        send(reply(message, false, {{"reason", "join the channel before broadcasting"}}));
+        return;
+    }
+    json payload = message.payload;
+    payload["type"] = "broadcast";
+    if (!payload.contains("event") || !payload["event"].is_string()) {
+        send(reply(message, false, {{"reason", "broadcast needs an event name"}}));
+        return;
+    }
+    hub_.broadcastFrom(id_, message.topic, payload, self);
+    if (message.ref)
+        send(reply(message, true, json::object()));
+}
+
+std::vector<ChannelState> Connection::channels() const {
+    std::lock_guard lock(mutex_);
+    return channels_;
+}
+
+void Connection::deliver(const Message& message) {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), message] { self->send(message); });
+}
+
+void Connection::endChannel(const std::string& topic, const std::string& reason) {
+    std::optional<std::string> joinRef;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& c : channels_)
+            if (c.topic == topic)
+                joinRef = c.joinRef;
+        std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == topic; });
+    }
+    if (!joinRef)
+        return;
+    auto channelName = topic.substr(std::char_traits<char>::length(kTopicPrefix));
+    deliver(Message{
+        joinRef,
+        std::nullopt,
+        topic,
+        "system",
+        {{"channel", channelName}, {"extension", "system"}, {"message", reason}, {"status", "error"}}});
+    deliver(Message{joinRef, joinRef, topic, "phx_close", json::object()});
+}
+
+void Connection::send(const Message& message) {
+    if (closing_)
+        return;
+    auto frame = encode(message, version_);
+    if (queue_.size() >= limits_.maxQueuedFrames || queuedBytes_ + frame.size() > limits_.maxQueuedBytes) {
+        fail("the client does not keep up");
+        return;
+    }
+    queuedBytes_ += frame.size();
+    queue_.push_back(std::move(frame));
+    if (!writing_)
+        writeNext();
+}
+
+void Connection::writeNext() {
+    if (queue_.empty() || closing_) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(queue_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) {
+                            self->closing_ = true;
+                            self->writing_ = false;
+                            self->hub_.detach(self->id_);
+                            return;
+                        }
+                        self->queuedBytes_ -= self->queue_.front().size();
+                        self->queue_.pop_front();
+                        self->writeNext();
+                    });
+}
+
+void Connection::fail(const std::string& why) {
+    if (closing_)
+        return;
+    log::line("Realtime", "dropping a client: " + why);
+    closing_ = true;
+    queue_.clear();
+    queuedBytes_ = 0;
+    hub_.detach(id_);
+    beast::error_code ec;
+    beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(ws_).socket().close(ec);
+}
+
+void Connection::close() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+        if (self->closing_)
+            return;
+        self->closing_ = true;
+        beast::error_code ec;
+        beast::get_lowest_layer(self->ws_).socket().close(ec);
+    });
+}
+
+} // namespace tv::realtime

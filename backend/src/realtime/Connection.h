@@ -1,0 +1,88 @@
+#pragma once
+// One client's WebSocket: reads frames, answers joins, leaves, heartbeats,
+// token updates and broadcasts, and sends what the hub delivers. Outgoing
+// frames wait in a bounded queue; a client that does not keep up (or stops
+// answering pings) is dropped, so one slow client never holds up the others.
+// All socket work runs on the connection's strand; deliver() and the channel
+// snapshot may be called from any thread.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "identity/ApiKeys.h"
+#include "realtime/Bindings.h"
+#include "realtime/Protocol.h"
+
+namespace tv::realtime {
+
+class Hub;
+
+struct ChannelState {
+    std::string topic; // "realtime:" + the name the page chose
+    std::string joinRef;
+    std::vector<Binding> bindings;
+    bool broadcastSelf = false;
+    std::shared_ptr<const identity::Identity> identity;
+};
+
+struct ConnectionLimits {
+    std::size_t maxQueuedFrames = 1000;
+    std::size_t maxQueuedBytes = 16 * 1024 * 1024;
+    std::size_t maxFrameBytes = 1024 * 1024;
+    std::size_t maxChannels = 100;
+    std::size_t maxBadFrames = 20;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(boost::asio::ip::tcp::socket socket, Hub& hub, Version version, std::string apiKey,
+               ConnectionLimits limits);
+    ~Connection();
+
+    // Completes the WebSocket handshake of the upgrade request and starts reading.
+    void start(boost::beast::http::request<boost::beast::http::string_body> upgrade);
+
+    std::uint64_t id() const { return id_; }
+    std::vector<ChannelState> channels() const;
+    // Queues a frame for the client; thread-safe.
+    void deliver(const Message& message);
+    // Tells the client a channel ended (token expired or was refused) and forgets it; thread-safe.
+    void endChannel(const std::string& topic, const std::string& reason);
+    void close();
+
+private:
+    void readNext();
+    void onFrame(std::string_view data, bool text);
+    void handle(Message message);
+    void join(const Message& message);
+    void leave(const Message& message);
+    void updateToken(const Message& message);
+    void broadcast(const Message& message);
+    void send(const Message& message); // on the strand
+    void writeNext();
+    void fail(const std::string& why);
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    Hub& hub_;
+    const Version version_;
+    const std::string apiKey_;
+    const ConnectionLimits limits_;
+    const std::uint64_t id_;
+    boost::beast::flat_buffer buffer_;
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;
+    std::size_t badFrames_ = 0;
+    std::int64_t nextBindingId_ = 1;
+    mutable std::mutex mutex_; // guards channels_
+    std::vector<ChannelState> channels_;
+};
+
+} // namespace tv::realtime

@@ -1,0 +1,106 @@
+#pragma once
+// The realtime service of one server instance: takes over WebSocket upgrades
+// of /realtime/v1/websocket, keeps the instance's connections, and turns the
+// database's change notifications into postgres_changes events. Before an
+// insert or update reaches a subscriber, the row is read again as that
+// subscriber (its role and claims), so row-level security decides; a row the
+// subscriber cannot read is never sent. Every instance listens to the same
+// notifications and serves only its own connections; broadcasts are relayed
+// between instances through the database.
+//
+//   realtime::Hub hub(settings, pool);
+//   hub.start();
+//   if (realtime::Hub::isRealtimeUpgrade(request)) hub.accept(std::move(socket), std::move(request));
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "config/Settings.h"
+#include "db/Pool.h"
+#include "identity/ApiKeys.h"
+#include "realtime/ChangeFeed.h"
+#include "realtime/Connection.h"
+
+namespace tv::realtime {
+
+struct ColumnInfo {
+    std::string name;
+    std::string type; // udt name: text, int4, timestamptz, jsonb, ...
+};
+
+class Hub {
+public:
+    Hub(const config::Settings& settings, db::Pool& pool, ConnectionLimits limits = {});
+    ~Hub();
+    void start();
+    void stop();
+
+    static bool
+    isRealtimeUpgrade(const boost::beast::http::request<boost::beast::http::string_body>& request);
+    void accept(boost::asio::ip::tcp::socket socket,
+                boost::beast::http::request<boost::beast::http::string_body> request);
+
+    // For connections.
+    void attach(const std::shared_ptr<Connection>& connection);
+    void detach(std::uint64_t id);
+    std::variant<identity::Identity, std::string> identify(const std::string& token) const;
+    // Nothing when the public table exists and has an id column, else the problem.
+    std::optional<std::string> checkTable(const std::string& table);
+    void broadcastFrom(std::uint64_t sender, const std::string& topic, const nlohmann::json& payload,
+                       bool includeSender);
+    std::size_t connectionCount() const;
+
+private:
+    struct ReadPolicy {
+        bool permissive = true;
+        std::vector<std::string> roles; // "public" applies to every role
+        std::string condition;          // the policy's USING expression, from the catalogue
+    };
+    struct TableInfo {
+        std::vector<ColumnInfo> columns;
+        bool rowSecurity = false;
+        std::vector<ReadPolicy> readPolicies;
+        std::chrono::steady_clock::time_point loaded;
+    };
+    // Whether `who` could read `oldRow` under the table's read policies (for deletes,
+    // whose rows can no longer be read again).
+    bool mayReadDeletedRow(const identity::Identity& who, const std::string& table, const TableInfo& info,
+                           const nlohmann::json& oldRow);
+    void enqueue(std::function<void()> task);
+    void runDispatcher();
+    void onNotification(const std::string& channel, const std::string& payload);
+    void dispatchChange(const nlohmann::json& change);
+    void deliverBroadcast(std::uint64_t sender, const std::string& topic, const nlohmann::json& payload,
+                          bool includeSender);
+    std::optional<TableInfo> tableInfo(const std::string& table);
+    std::vector<std::shared_ptr<Connection>> liveConnections() const;
+
+    const config::Settings& settings_;
+    db::Pool& pool_;
+    const ConnectionLimits limits_;
+    const std::string instanceId_;
+    ChangeFeed feed_;
+
+    mutable std::mutex connectionsMutex_;
+    std::map<std::uint64_t, std::weak_ptr<Connection>> connections_;
+
+    std::mutex tablesMutex_;
+    std::map<std::string, TableInfo> tables_;
+
+    std::mutex tasksMutex_;
+    std::condition_variable tasksReady_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::thread dispatcher_;
+};
+
+} // namespace tv::realtime

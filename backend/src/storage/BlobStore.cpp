@@ -1,0 +1,143 @@
+#include "storage/BlobStore.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "storage/ObjectPath.h"
+
+namespace tv::storage {
+namespace fs = std::filesystem;
+namespace {
+
+std::string randomHex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    randombytes_buf(raw.data(), raw.size());
+    std::string out(bytes * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+    out.pop_back();
+    return out;
+}
+
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        auto n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+bool validBlobKey(std::string_view key) {
+    auto first = key.find('/');
+    if (first == std::string_view::npos || !validBucketId(key.substr(0, first)))
+        return false;
+    auto rest = key.substr(first + 1);
+    if (rest.size() != 35 || rest[2] != '/')
+        return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i == 2)
+            continue;
+        char c = rest[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return rest.substr(0, 2) == rest.substr(3, 2);
+}
+
+std::optional<BlobError> BlobStore::prepare() const {
+    std::error_code ec;
+    fs::create_directories(fs::path(root_) / ".tmp", ec);
+    if (ec)
+        return BlobError{"cannot create " + root_ + ": " + ec.message()};
+    if (::access(root_.c_str(), W_OK) != 0)
+        return BlobError{systemError("cannot write to " + root_)};
+    return std::nullopt;
+}
+
+std::string BlobStore::pathOf(const std::string& key) const {
+    return root_ + "/" + key;
+}
+
+std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
+                                                      std::string_view bytes) const {
+    if (!validBucketId(bucket))
+        return BlobError{"invalid bucket"};
+    std::string id = randomHex(16);
+    std::string key = bucket + "/" + id.substr(0, 2) + "/" + id;
+    std::string finalPath = pathOf(key);
+    std::error_code ec;
+    fs::create_directories(fs::path(finalPath).parent_path(), ec);
+    if (ec)
+        return BlobError{"cannot create folder: " + ec.message()};
+    std::string tempPath = root_ + "/.tmp/" + randomHex(16);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return BlobError{systemError("cannot create temporary file")};
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    std::string failure = ok ? "" : systemError("cannot write temporary file");
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = systemError("cannot close temporary file");
+    }
+    if (ok && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        ok = false;
+        failure = systemError("cannot move object into place");
+    }
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return BlobError{failure};
+    }
+    return key;
+}
+
+std::variant<std::string, BlobError> BlobStore::read(const std::string& key) const {
+    if (!validBlobKey(key))
+        return BlobError{"invalid key"};
+    int fd = ::open(pathOf(key).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return BlobError{systemError("cannot open object")};
+    struct stat info {};
+    std::string out;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        out.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        auto n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            std::string failure = systemError("cannot read object");
+            ::close(fd);
+            return BlobError{failure};
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+void BlobStore::remove(const std::string& key) const {
+    if (!validBlobKey(key))
+        return;
+    ::unlink(pathOf(key).c_str());
+}
+
+} // namespace tv::storage

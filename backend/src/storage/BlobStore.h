@@ -1,0 +1,45 @@
+#pragma once
+// The bytes of stored objects, on disk under the data folder. Objects are
+// kept under random keys chosen by the server (never under their names), so
+// no request text ever becomes a file path. A write goes to a temporary file
+// in the same folder tree, is flushed, and is then renamed into place: a
+// reader sees either the whole object or none.
+//
+//   BlobStore store("/var/lib/tourvane/storage");
+//   auto key = store.write("uploads", bytes);   // "uploads/3f/3fa9…"
+//   auto bytes = store.read(*key);
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tv::storage {
+
+struct BlobError {
+    std::string message;
+};
+
+class BlobStore {
+public:
+    explicit BlobStore(std::string root) : root_(std::move(root)) {}
+
+    // Creates the folder tree; answers a problem when it cannot be written.
+    std::optional<BlobError> prepare() const;
+
+    // Stores the bytes under a fresh key and answers the key.
+    std::variant<std::string, BlobError> write(const std::string& bucket, std::string_view bytes) const;
+    std::variant<std::string, BlobError> read(const std::string& key) const;
+    // Removing a missing key is not an error.
+    void remove(const std::string& key) const;
+
+    const std::string& root() const { return root_; }
+
+private:
+    std::string pathOf(const std::string& key) const;
+    std::string root_;
+};
+
+// Whether a key has the shape write() makes (bucket/xx/32 hex digits).
+bool validBlobKey(std::string_view key);
+
+} // namespace tv::storage

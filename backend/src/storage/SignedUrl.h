@@ -1,0 +1,30 @@
+#pragma once
+// Signed links: a token that lets anyone holding it read one object until it
+// expires. The token is an HS256 JWT {url: "bucket/name", iat, exp} signed
+// with a key derived from the server secret, so a link token can never pass
+// as an access token and the other way round.
+//
+//   auto token = signObjectToken("uploads", "receipts/a.png", 300, secret, now);
+//   auto checked = verifyObjectToken(token, "uploads", "receipts/a.png", secret, now);
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace tv::storage {
+
+enum class TokenFailure { Malformed, BadSignature, Expired, WrongObject };
+
+struct TokenProblem {
+    TokenFailure kind;
+    std::string message;
+};
+
+std::string signObjectToken(const std::string& bucket, const std::string& name, std::int64_t expiresInSeconds,
+                            const std::string& serverSecret, std::int64_t now);
+
+// Answers nothing on success.
+std::variant<std::monostate, TokenProblem>
+verifyObjectToken(const std::string& token, const std::string& bucket, const std::string& name,
+                  const std::string& serverSecret, std::int64_t now);
+
+} // namespace tv::storage

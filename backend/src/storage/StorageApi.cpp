@@ -1,0 +1,676 @@
+#include "storage/StorageApi.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "http/Url.h"
+#include "identity/Jwt.h"
+#include "log/Events.h"
+#include "storage/CallerScope.h"
+#include "storage/Multipart.h"
+#include "storage/ObjectPath.h"
+#include "storage/SignedUrl.h"
+#include "storage/StorageErrors.h"
+
+namespace tv::storage {
+
+using nlohmann::json;
+
+namespace {
+
+// Timestamps in the client's form: ISO-8601 UTC with milliseconds and "Z".
+std::string iso(const std::string& column) {
+    return "to_char(" + column + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+}
+
+// Columns of an object row, in the order sendObject() and objectJson() read them.
+const std::string kObjectColumns =
+    "o.blob_key, o.content_type, coalesce(o.cache_control, 'max-age=3600'), o.size::text, "
+    "to_char(o.updated_at AT TIME ZONE 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"'), o.name, o.id::text, " +
+    iso("o.created_at") + ", " + iso("o.updated_at") + ", " + iso("o.last_accessed_at") +
+    ", o.bucket_id, o.owner, o.metadata::text";
+
+enum ObjectColumn {
+    kBlobKey,
+    kContentType,
+    kCacheControl,
+    kSize,
+    kHttpDate,
+    kName,
+    kId,
+    kCreated,
+    kUpdated,
+    kAccessed,
+    kBucket,
+    kOwner,
+    kMetadata
+};
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string newUuid() {
+    unsigned char b[16];
+    randombytes_buf(b, sizeof b);
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out.push_back('-');
+        out.push_back(hex[b[i] >> 4]);
+        out.push_back(hex[b[i] & 0xf]);
+    }
+    return out;
+}
+
+// A content type is echoed in a header later: keep it to one printable line.
+std::string cleanHeaderValue(std::string_view value, std::string_view fallback) {
+    if (value.empty() || value.size() > 255)
+        return std::string(fallback);
+    for (unsigned char c : value)
+        if (c < 0x20 || c > 0x7e)
+            return std::string(fallback);
+    return std::string(value);
+}
+
+// Types a browser would run as a document get a sandbox when opened directly.
+bool activeContent(const std::string& contentType) {
+    std::string t = contentType.substr(0, contentType.find(';'));
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    return t.find("html") != std::string::npos || t.find("xml") != std::string::npos ||
+           t.find("javascript") != std::string::npos || t == "image/svg+xml";
+}
+
+std::string queryValue(const http::Request& request, const std::string& key, bool* present = nullptr) {
+    for (const auto& [k, v] : http::parseQuery(request.query)) {
+        if (k == key) {
+            if (present)
+                *present = true;
+            return v;
+        }
+    }
+    if (present)
+        *present = false;
+    return {};
+}
+
+std::optional<json> parseJsonBody(const http::Request& request) {
+    if (request.body.empty())
+        return json::object();
+    auto parsed = json::parse(request.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+json objectMetadata(const db::Result& r, int row) {
+    return {{"eTag", "\"" + r.text(row, kBlobKey).substr(r.text(row, kBlobKey).size() - 32) + "\""},
+            {"size", std::stoll(r.text(row, kSize))},
+            {"mimetype", r.text(row, kContentType)},
+            {"cacheControl", r.text(row, kCacheControl)},
+            {"lastModified", r.text(row, kUpdated)},
+            {"contentLength", std::stoll(r.text(row, kSize))},
+            {"httpStatusCode", 200}};
+}
+
+json userMetadata(const db::Result& r, int row) {
+    if (r.isNull(row, kMetadata))
+        return nullptr;
+    auto parsed = json::parse(r.text(row, kMetadata), nullptr, false);
+    return parsed.is_discarded() ? json(nullptr) : parsed;
+}
+
+} // namespace
+
+std::optional<std::string> StorageApi::prepare() const {
+    if (auto problem = blobs_.prepare())
+        return problem->message;
+    log::line("Storage", "objects are kept under " + blobs_.root());
+    return std::nullopt;
+}
+
+http::Response StorageApi::handle(const http::Request& request, const std::string& subPath) {
+    std::string rest = subPath;
+    if (startsWith(rest, "/"))
+        rest.erase(0, 1);
+    const auto& method = request.method;
+    const bool read = method == "GET" || method == "HEAD";
+
+    // Routes that need no identity: public objects and signed links.
+    if (startsWith(rest, "object/public/") && read)
+        return download(request, nullptr, rest.substr(14), true);
+    if (startsWith(rest, "object/sign/") && read)
+        return signedDownload(request, rest.substr(12));
+
+    auto identified = identity::identify(request, settings_);
+    if (auto* e = std::get_if<errors::ApiError>(&identified)) {
+        return storageError(e->status == 401 ? 400 : e->status, "InvalidJWT",
+                            e->body.value("message", std::string("Invalid JWT")));
+    }
+    const auto& caller = std::get<identity::Identity>(identified);
+
+    if (startsWith(rest, "object/sign/") && method == "POST") {
+        auto target = rest.substr(12);
+        if (target.find('/') == std::string::npos)
+            return signMany(request, caller, target);
+        return signOne(request, caller, target);
+    }
+    if (startsWith(rest, "object/authenticated/") && read)
+        return download(request, &caller, rest.substr(21), false);
+    if (startsWith(rest, "object/info/") && read) {
+        auto target = rest.substr(12);
+        if (startsWith(target, "authenticated/"))
+            target.erase(0, 14);
+        else if (startsWith(target, "public/"))
+            target.erase(0, 7);
+        return info(caller, target);
+    }
+    if (startsWith(rest, "object/list/") && method == "POST")
+        return list(request, caller, rest.substr(12));
+    if (startsWith(rest, "object/")) {
+        auto target = rest.substr(7);
+        if (target.find('/') == std::string::npos) {
+            if (method == "DELETE")
+                return removeMany(request, caller, target);
+            return invalidInput("The address names no object");
+        }
+        if (method == "POST") {
+            const auto* upsert = request.header("x-upsert");
+            return upload(request, caller, target, upsert && *upsert == "true");
+        }
+        if (method == "PUT")
+            return upload(request, caller, target, true);
+        if (read)
+            return download(request, &caller, target, false);
+        if (method == "DELETE")
+            return removeOne(caller, target);
+    }
+    if (rest == "bucket" && read)
+        return buckets(caller, "");
+    if (startsWith(rest, "bucket/") && read)
+        return buckets(caller, rest.substr(7));
+    return storageError(404, "not_found", "No such storage route");
+}
+
+http::Response StorageApi::upload(const http::Request& request, const identity::Identity& caller,
+                                  const std::string& target, bool upsert) {
+    auto split = splitBucketPath(target);
+    if (auto* p = std::get_if<PathProblem>(&split))
+        return invalidInput(p->message);
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+
+    std::string_view bytes;
+    std::string contentType, cacheControl;
+    std::optional<std::string> metadata;
+    const auto* typeHeader = request.header("content-type");
+    if (typeHeader && multipartBoundary(*typeHeader)) {
+        auto form = parseMultipart(*typeHeader, request.body);
+        if (!form || !form->file)
+            return invalidInput("The upload carries no file");
+        bytes = form->file->bytes;
+        contentType = form->file->contentType;
+        if (auto it = form->fields.find("cacheControl"); it != form->fields.end())
+            cacheControl = "max-age=" + it->second;
+        if (auto it = form->fields.find("metadata"); it != form->fields.end())
+            metadata = it->second;
+    } else {
+        bytes = request.body;
+        contentType = typeHeader ? *typeHeader : "";
+        if (const auto* cc = request.header("cache-control"))
+            cacheControl = *cc;
+        if (const auto* meta = request.header("x-metadata")) {
+            // Standard base64 on the wire; the JWT decoder reads the URL-safe alphabet.
+            std::string urlSafe;
+            for (char c : *meta) {
+                if (c == '=')
+                    break;
+                urlSafe.push_back(c == '+' ? '-' : c == '/' ? '_' : c);
+            }
+            auto decoded = identity::base64UrlDecode(urlSafe);
+            if (auto* text = std::get_if<std::string>(&decoded))
+                metadata = *text;
+        }
+    }
+    if (bytes.size() > storage_.maxObjectBytes)
+        return payloadTooLarge();
+    contentType = cleanHeaderValue(contentType, "application/octet-stream");
+    cacheControl = cleanHeaderValue(cacheControl, "max-age=3600");
+    if (metadata) {
+        auto parsed = json::parse(*metadata, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object())
+            metadata.reset();
+        else
+            metadata = parsed.dump();
+    }
+
+    auto written = blobs_.write(bucket, bytes);
+    if (auto* e = std::get_if<BlobError>(&written)) {
+        log::line("Storage", "write failed: " + e->message);
+        return internalFailure();
+    }
+    const auto key = std::get<std::string>(written);
+    const std::string insert =
+        "WITH previous AS (SELECT blob_key FROM storage.objects WHERE bucket_id = $2 AND name = $3) "
+        "INSERT INTO storage.objects AS o (id, bucket_id, name, owner, size, content_type, cache_control, "
+        "blob_key, metadata) "
+        "VALUES ($1::uuid, $2, $3, auth.uid()::text, $4::bigint, $5, $6, $7, $8::jsonb) " +
+        std::string(upsert ? "ON CONFLICT (bucket_id, name) DO UPDATE SET size = EXCLUDED.size, content_type "
+                             "= EXCLUDED.content_type, "
+                             "cache_control = EXCLUDED.cache_control, blob_key = EXCLUDED.blob_key, metadata "
+                             "= EXCLUDED.metadata, "
+                             "updated_at = now() "
+                           : "") +
+        "RETURNING o.id::text, (SELECT blob_key FROM previous)";
+    auto outcome = runAsCaller(pool_, caller,
+                               {{insert,
+                                 {newUuid(), bucket, name, std::to_string(bytes.size()), contentType,
+                                  cacheControl, key, metadata}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome)) {
+        blobs_.remove(key);
+        return fromDatabase(*e);
+    }
+    const auto& result = std::get<std::vector<db::Result>>(outcome).front();
+    if (result.rows() != 1) {
+        blobs_.remove(key);
+        return unauthorised("new row violates row-level security policy");
+    }
+    if (auto previous = result.optText(0, 1); previous && *previous != key)
+        blobs_.remove(*previous);
+    return http::jsonResponse(200, {{"Id", result.text(0, 0)}, {"Key", bucket + "/" + name}});
+}
+
+http::Response StorageApi::sendObject(const http::Request& request, const db::Result& row) {
+    auto etag = "\"" + row.text(0, kBlobKey).substr(row.text(0, kBlobKey).size() - 32) + "\"";
+    if (const auto* match = request.header("if-none-match"); match && *match == etag) {
+        http::Response notModified;
+        notModified.status = 304;
+        notModified.set("ETag", etag);
+        return notModified;
+    }
+    auto bytes = blobs_.read(row.text(0, kBlobKey));
+    if (auto* e = std::get_if<BlobError>(&bytes)) {
+        log::line("Storage", "object " + row.text(0, kBucket) + "/" + row.text(0, kName) +
+                                 " has no bytes: " + e->message);
+        return objectNotFound();
+    }
+    http::Response response;
+    response.body = std::get<std::string>(std::move(bytes));
+    const auto contentType = row.text(0, kContentType);
+    response.set("Content-Type", contentType);
+    response.set("Cache-Control", row.text(0, kCacheControl));
+    response.set("ETag", etag);
+    response.set("Last-Modified", row.text(0, kHttpDate));
+    response.set("X-Content-Type-Options", "nosniff");
+    if (activeContent(contentType))
+        response.set("Content-Security-Policy", "default-src 'none'; sandbox");
+    bool wantsDownload = false;
+    auto downloadName = queryValue(request, "download", &wantsDownload);
+    if (wantsDownload) {
+        if (downloadName.empty()) {
+            const auto& name = row.text(0, kName);
+            downloadName = name.substr(name.rfind('/') + 1);
+        }
+        std::string ascii;
+        for (unsigned char c : downloadName)
+            ascii.push_back((c < 0x20 || c > 0x7e || c == '"' || c == '\\') ? '_' : static_cast<char>(c));
+        response.set("Content-Disposition", "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
+                                                http::percentEncode(downloadName));
+    }
+    return response;
+}
+
+http::Response StorageApi::download(const http::Request& request, const identity::Identity* caller,
+                                    const std::string& target, bool publicOnly) {
+    auto split = splitBucketPath(target);
+    if (std::holds_alternative<PathProblem>(split))
+        return objectNotFound();
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+    db::Statement select{"SELECT " + kObjectColumns +
+                             " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2" +
+                             (publicOnly ? " AND storage.bucket_is_public(o.bucket_id)" : ""),
+                         {bucket, name}};
+    auto outcome = publicOnly ? runAsService(pool_, {select}) : runAsCaller(pool_, *caller, {select});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& row = std::get<std::vector<db::Result>>(outcome).front();
+    if (row.rows() != 1)
+        return objectNotFound();
+    return sendObject(request, row);
+}
+
+std::string StorageApi::signedPath(const std::string& bucket, const std::string& name,
+                                   std::int64_t expiresIn) const {
+    return "/object/sign/" + bucket + "/" + name +
+           "?token=" + signObjectToken(bucket, name, expiresIn, settings_.jwtSecret, identity::nowSeconds());
+}
+
+namespace {
+// Links live at most ten years; anything else is a mistake of the caller.
+std::optional<std::int64_t> expiresInOf(const json& body) {
+    if (!body.contains("expiresIn"))
+        return std::nullopt;
+    const auto& v = body["expiresIn"];
+    std::int64_t seconds = 0;
+    if (v.is_number_integer())
+        seconds = v.get<std::int64_t>();
+    else if (v.is_number())
+        seconds = static_cast<std::int64_t>(v.get<double>());
+    else if (v.is_string()) {
+        try {
+            seconds = std::stoll(v.get<std::string>());
+        } catch (...) {
+            return std::nullopt;
+        }
+    } else
+        return std::nullopt;
+    if (seconds <= 0 || seconds > 10LL * 365 * 24 * 3600)
+        return std::nullopt;
+    return seconds;
+}
+} // namespace
+
+http::Response StorageApi::signOne(const http::Request& request, const identity::Identity& caller,
+                                   const std::string& target) {
+    auto split = splitBucketPath(target);
+    if (auto* p = std::get_if<PathProblem>(&split))
+        return invalidInput(p->message);
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+    auto body = parseJsonBody(request);
+    if (!body)
+        return invalidInput("The body is not a JSON object");
+    auto expiresIn = expiresInOf(*body);
+    if (!expiresIn)
+        return invalidInput("expiresIn must be a positive number of seconds");
+    // Only what the caller may read can be signed.
+    auto outcome =
+        runAsCaller(pool_, caller,
+                    {{"SELECT 1 FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    if (std::get<std::vector<db::Result>>(outcome).front().rows() != 1)
+        return objectNotFound();
+    return http::jsonResponse(200, {{"signedURL", signedPath(bucket, name, *expiresIn)}});
+}
+
+http::Response StorageApi::signMany(const http::Request& request, const identity::Identity& caller,
+                                    const std::string& bucket) {
+    if (!validBucketId(bucket))
+        return bucketNotFound();
+    auto body = parseJsonBody(request);
+    if (!body)
+        return invalidInput("The body is not a JSON object");
+    auto expiresIn = expiresInOf(*body);
+    if (!expiresIn)
+        return invalidInput("expiresIn must be a positive number of seconds");
+    if (!body->contains("paths") || !(*body)["paths"].is_array())
+        return invalidInput("paths must be a list");
+    std::vector<std::pair<std::string, std::optional<std::string>>> wanted; // as given, normalised
+    json names = json::array();
+    for (const auto& p : (*body)["paths"]) {
+        std::string given = p.is_string() ? p.get<std::string>() : p.dump();
+        auto name = normaliseObjectName(given);
+        if (auto* n = std::get_if<std::string>(&name)) {
+            wanted.emplace_back(given, *n);
+            names.push_back(*n);
+        } else {
+            wanted.emplace_back(given, std::nullopt);
+        }
+    }
+    auto outcome = runAsCaller(pool_, caller,
+                               {{"SELECT name FROM storage.objects WHERE bucket_id = $1 AND name IN (SELECT "
+                                 "jsonb_array_elements_text($2::jsonb))",
+                                 {bucket, names.dump()}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& found = std::get<std::vector<db::Result>>(outcome).front();
+    std::set<std::string> readable;
+    for (int i = 0; i < found.rows(); ++i)
+        readable.insert(found.text(i, 0));
+    json answer = json::array();
+    for (const auto& [given, name] : wanted) {
+        if (name && readable.count(*name)) {
+            answer.push_back(
+                {{"error", nullptr}, {"path", given}, {"signedURL", signedPath(bucket, *name, *expiresIn)}});
+        } else {
+            answer.push_back({{"error", "Either the object does not exist or you do not have access to it"},
+                              {"path", given},
+                              {"signedURL", nullptr}});
+        }
+    }
+    return http::jsonResponse(200, answer);
+}
+
+http::Response StorageApi::signedDownload(const http::Request& request, const std::string& target) {
+    auto split = splitBucketPath(target);
+    if (std::holds_alternative<PathProblem>(split))
+        return objectNotFound();
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+    auto token = queryValue(request, "token");
+    if (token.empty())
+        return invalidSignature("Missing token");
+    auto checked = verifyObjectToken(token, bucket, name, settings_.jwtSecret, identity::nowSeconds());
+    if (auto* p = std::get_if<TokenProblem>(&checked))
+        return invalidSignature(p->message);
+    auto outcome = runAsService(pool_, {{"SELECT " + kObjectColumns +
+                                             " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2",
+                                         {bucket, name}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& row = std::get<std::vector<db::Result>>(outcome).front();
+    if (row.rows() != 1)
+        return objectNotFound();
+    return sendObject(request, row);
+}
+
+http::Response StorageApi::list(const http::Request& request, const identity::Identity& caller,
+                                const std::string& bucket) {
+    if (!validBucketId(bucket))
+        return bucketNotFound();
+    auto body = parseJsonBody(request);
+    if (!body)
+        return invalidInput("The body is not a JSON object");
+    auto prefixText = body->value("prefix", std::string());
+    auto prefix = normalisePrefix(prefixText);
+    if (auto* p = std::get_if<PathProblem>(&prefix))
+        return invalidInput(p->message);
+    std::string folder = std::get<std::string>(prefix);
+    if (!folder.empty())
+        folder += "/";
+    auto limit = body->contains("limit") && (*body)["limit"].is_number_integer()
+                     ? (*body)["limit"].get<long long>()
+                     : 100;
+    auto offset = body->contains("offset") && (*body)["offset"].is_number_integer()
+                      ? (*body)["offset"].get<long long>()
+                      : 0;
+    limit = std::clamp(limit, 0LL, 10000LL);
+    offset = std::max(offset, 0LL);
+    std::string search = body->value("search", std::string());
+    std::transform(search.begin(), search.end(), search.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    std::string sortColumn = "name", sortOrder = "asc";
+    if (body->contains("sortBy") && (*body)["sortBy"].is_object()) {
+        sortColumn = (*body)["sortBy"].value("column", sortColumn);
+        sortOrder = (*body)["sortBy"].value("order", sortOrder);
+    }
+
+    auto outcome =
+        runAsCaller(pool_, caller,
+                    {{"SELECT " + kObjectColumns +
+                          " FROM storage.objects o WHERE o.bucket_id = $1 AND left(o.name, length($2)) = $2",
+                      {bucket, folder}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& rows = std::get<std::vector<db::Result>>(outcome).front();
+
+    struct Entry {
+        std::string name, created, updated;
+        json value;
+    };
+    std::map<std::string, Entry> folders;
+    std::vector<Entry> entries;
+    for (int i = 0; i < rows.rows(); ++i) {
+        auto relative = rows.text(i, kName).substr(folder.size());
+        auto slash = relative.find('/');
+        std::string entryName = slash == std::string::npos ? relative : relative.substr(0, slash);
+        std::string lowered = entryName;
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (!search.empty() && lowered.rfind(search, 0) != 0)
+            continue;
+        if (slash != std::string::npos) {
+            folders.emplace(entryName, Entry{entryName,
+                                             "",
+                                             "",
+                                             {{"name", entryName},
+                                              {"id", nullptr},
+                                              {"updated_at", nullptr},
+                                              {"created_at", nullptr},
+                                              {"last_accessed_at", nullptr},
+                                              {"metadata", nullptr}}});
+            continue;
+        }
+        entries.push_back({entryName,
+                           rows.text(i, kCreated),
+                           rows.text(i, kUpdated),
+                           {{"name", entryName},
+                            {"id", rows.text(i, kId)},
+                            {"updated_at", rows.text(i, kUpdated)},
+                            {"created_at", rows.text(i, kCreated)},
+                            {"last_accessed_at", rows.text(i, kAccessed)},
+                            {"metadata", objectMetadata(rows, i)},
+                            {"user_metadata", userMetadata(rows, i)}}});
+    }
+    for (auto& [_, entry] : folders)
+        entries.push_back(std::move(entry));
+    auto key = [&](const Entry& e) -> const std::string& {
+        return sortColumn == "created_at" ? e.created : sortColumn == "updated_at" ? e.updated : e.name;
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return sortOrder == "desc" ? key(b) < key(a) : key(a) < key(b);
+    });
+    json answer = json::array();
+    for (long long i = offset; i < static_cast<long long>(entries.size()) && i < offset + limit; ++i)
+        answer.push_back(entries[i].value);
+    return http::jsonResponse(200, answer);
+}
+
+http::Response StorageApi::removeMany(const http::Request& request, const identity::Identity& caller,
+                                      const std::string& bucket) {
+    if (!validBucketId(bucket))
+        return bucketNotFound();
+    auto body = parseJsonBody(request);
+    if (!body || !body->contains("prefixes") || !(*body)["prefixes"].is_array())
+        return invalidInput("prefixes must be a list");
+    json names = json::array();
+    for (const auto& p : (*body)["prefixes"]) {
+        if (!p.is_string())
+            continue;
+        auto name = normaliseObjectName(p.get<std::string>());
+        if (auto* n = std::get_if<std::string>(&name))
+            names.push_back(*n);
+    }
+    auto outcome = runAsCaller(pool_, caller,
+                               {{"DELETE FROM storage.objects o WHERE o.bucket_id = $1 AND o.name IN (SELECT "
+                                 "jsonb_array_elements_text($2::jsonb)) "
+                                 "RETURNING " +
+                                     kObjectColumns,
+                                 {bucket, names.dump()}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& rows = std::get<std::vector<db::Result>>(outcome).front();
+    json answer = json::array();
+    for (int i = 0; i < rows.rows(); ++i) {
+        blobs_.remove(rows.text(i, kBlobKey));
+        answer.push_back({{"name", rows.text(i, kName)},
+                          {"id", rows.text(i, kId)},
+                          {"bucket_id", bucket},
+                          {"owner", rows.optText(i, kOwner) ? json(*rows.optText(i, kOwner)) : json(nullptr)},
+                          {"created_at", rows.text(i, kCreated)},
+                          {"updated_at", rows.text(i, kUpdated)},
+                          {"last_accessed_at", rows.text(i, kAccessed)},
+                          {"metadata", objectMetadata(rows, i)}});
+    }
+    return http::jsonResponse(200, answer);
+}
+
+http::Response StorageApi::removeOne(const identity::Identity& caller, const std::string& target) {
+    auto split = splitBucketPath(target);
+    if (std::holds_alternative<PathProblem>(split))
+        return objectNotFound();
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+    auto outcome =
+        runAsCaller(pool_, caller,
+                    {{"DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING blob_key",
+                      {bucket, name}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& rows = std::get<std::vector<db::Result>>(outcome).front();
+    if (rows.rows() != 1)
+        return objectNotFound();
+    blobs_.remove(rows.text(0, 0));
+    return http::jsonResponse(200, {{"message", "Successfully deleted"}});
+}
+
+http::Response StorageApi::info(const identity::Identity& caller, const std::string& target) {
+    auto split = splitBucketPath(target);
+    if (std::holds_alternative<PathProblem>(split))
+        return objectNotFound();
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+    auto outcome = runAsCaller(
+        pool_, caller,
+        {{"SELECT " + kObjectColumns + " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2",
+          {bucket, name}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& r = std::get<std::vector<db::Result>>(outcome).front();
+    if (r.rows() != 1)
+        return objectNotFound();
+    return http::jsonResponse(200, {{"id", r.text(0, kId)},
+                                    {"name", r.text(0, kName)},
+                                    {"bucket_id", bucket},
+                                    {"size", std::stoll(r.text(0, kSize))},
+                                    {"content_type", r.text(0, kContentType)},
+                                    {"cache_control", r.text(0, kCacheControl)},
+                                    {"etag", objectMetadata(r, 0)["eTag"]},
+                                    {"last_modified", r.text(0, kUpdated)},
+                                    {"created_at", r.text(0, kCreated)},
+                                    {"metadata", userMetadata(r, 0)},
+                                    {"version", nullptr}});
+}
+
+http::Response StorageApi::buckets(const identity::Identity& caller, const std::string& bucket) {
+    std::string sql =
+        "SELECT id, public, " + iso("created_at") + ", " + iso("updated_at") + " FROM storage.buckets";
+    std::vector<db::Param> params;
+    if (!bucket.empty()) {
+        sql += " WHERE id = $1";
+        params.emplace_back(bucket);
+    }
+    auto outcome = runAsCaller(pool_, caller, {{sql + " ORDER BY id", params}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    const auto& r = std::get<std::vector<db::Result>>(outcome).front();
+    json answer = json::array();
+    for (int i = 0; i < r.rows(); ++i) {
+        answer.push_back({{"id", r.text(i, 0)},
+                          {"name", r.text(i, 0)},
+                          {"owner", ""},
+                          {"public", r.text(i, 1) == "t"},
+                          {"created_at", r.text(i, 2)},
+                          {"updated_at", r.text(i, 3)}});
+    }
+    if (!bucket.empty()) {
+        if (answer.empty())
+            return bucketNotFound();
+        return http::jsonResponse(200, answer.front());
+    }
+    return http::jsonResponse(200, answer);
+}
+
+} // namespace tv::storage

@@ -1,0 +1,64 @@
+#pragma once
+// The /storage/v1 protocol of the storage client: upload (multipart or raw
+// body, x-upsert), download of authenticated and public objects, signed links,
+// listing and removal. Object metadata lives in storage.objects under
+// row-level security; the bytes live in the BlobStore.
+//
+//   StorageApi storage(settings, {dataDir, maxObjectBytes}, pool);
+//   router.mount("/storage/v1", [&](auto& r, auto& sub) { return storage.handle(r, sub); });
+#include <cstddef>
+#include <string>
+
+#include "config/Settings.h"
+#include "db/Pool.h"
+#include "http/Message.h"
+#include "identity/ApiKeys.h"
+#include "storage/BlobStore.h"
+
+namespace tv::storage {
+
+struct StorageSettings {
+    std::string dataDir;
+    std::size_t maxObjectBytes = 50 * 1024 * 1024;
+};
+
+class StorageApi {
+public:
+    StorageApi(const config::Settings& settings, StorageSettings storage, db::Pool& pool)
+        : settings_(settings), storage_(std::move(storage)), pool_(pool), blobs_(storage_.dataDir) {}
+
+    // Creates the data folder; answers a problem when it cannot be used.
+    std::optional<std::string> prepare() const;
+
+    http::Response handle(const http::Request& request, const std::string& subPath);
+
+private:
+    http::Response upload(const http::Request& request, const identity::Identity& caller,
+                          const std::string& target, bool upsert);
+    http::Response download(const http::Request& request, const identity::Identity* caller,
+                            const std::string& target, bool publicOnly);
+    http::Response signOne(const http::Request& request, const identity::Identity& caller,
+                           const std::string& target);
+    http::Response signMany(const http::Request& request, const identity::Identity& caller,
+                            const std::string& bucket);
+    http::Response signedDownload(const http::Request& request, const std::string& target);
+    http::Response list(const http::Request& request, const identity::Identity& caller,
+                        const std::string& bucket);
+    http::Response removeMany(const http::Request& request, const identity::Identity& caller,
+                              const std::string& bucket);
+    http::Response removeOne(const identity::Identity& caller, const std::string& target);
+    http::Response info(const identity::Identity& caller, const std::string& target);
+    http::Response buckets(const identity::Identity& caller, const std::string& bucket);
+
+    // Sends an object's bytes, given its metadata row (blob_key, content_type, cache_control, size,
+    // updated_at, name).
+    http::Response sendObject(const http::Request& request, const db::Result& row);
+    std::string signedPath(const std::string& bucket, const std::string& name, std::int64_t expiresIn) const;
+
+    const config::Settings& settings_;
+    StorageSettings storage_;
+    db::Pool& pool_;
+    BlobStore blobs_;
+};
+
+} // namespace tv::storage
