@@ -1,7 +1,7 @@
 // Test support for integration tests: the running local backend (real server and PostgreSQL).
 // A missing environment file or a silent server fails the test run; it never skips.
-import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { afterAll, beforeEach, vi } from 'vitest';
 
 export interface LocalBackend {
@@ -10,7 +10,7 @@ export interface LocalBackend {
 }
 
 export function localBackendEnvPath(): string {
-  return process.env.TOURVANE_BACKEND_ENV ?? '/work/main/.local/backend.env';
+  return process.env.TOURVANE_BACKEND_ENV ?? resolve(import.meta.dirname, '../../../.local/backend.env');
 }
 
 export function readLocalBackend(): LocalBackend {
@@ -39,27 +39,31 @@ export async function useLocalBackend(): Promise<LocalBackend> {
   return backend;
 }
 
-/**
- * The newest mail in the backend's outbox for an address. The outbox is only readable by the
- * database's owner, so this asks the local cluster over its socket as the postgres user.
- */
-export function latestOutboxMail(recipient: string): string | null {
-  const root = process.env.TOURVANE_PG_ROOT ?? '/work/main/.local/pg';
-  const port = process.env.TOURVANE_PG_PORT ?? '54322';
-  const output = execFileSync(
-    'runuser',
-    [
-      '-u', 'postgres', '--', '/usr/lib/postgresql/15/bin/psql', '-X', '-At',
-      '-h', `${root}/run`, '-p', port, '-d', 'tourvane',
-      '-v', `recipient=${recipient}`,
-    ],
-    {
-      encoding: 'utf8',
-      // Variables are only interpolated in statements read from input, which also keeps quoting to psql.
-      input: "SELECT text_body FROM public.mail_outbox WHERE recipient = :'recipient' ORDER BY created_at DESC LIMIT 1",
-    },
-  );
-  return output.trim() || null;
+/** The local backend's service key, for reads and writes past row-level security (such as the mail outbox). */
+export function localBackendServiceKey(): string {
+  const line = readFileSync(localBackendEnvPath(), 'utf8')
+    .split('\n')
+    .find((entry) => entry.startsWith('BACKEND_SERVICE_KEY='));
+  const key = line?.slice('BACKEND_SERVICE_KEY='.length).trim();
+  if (!key) throw new Error(`${localBackendEnvPath()} lacks BACKEND_SERVICE_KEY`);
+  return key;
+}
+
+/** The text of the newest mail in the backend's outbox for an address, read with the service key. */
+export async function latestOutboxMail(backend: LocalBackend, recipient: string): Promise<string | null> {
+  const key = localBackendServiceKey();
+  const query = new URLSearchParams({
+    select: 'text_body',
+    recipient: `eq.${recipient.toLowerCase()}`,
+    order: 'created_at.desc',
+    limit: '1',
+  });
+  const answer = await fetch(`${backend.url}/rest/v1/mail_outbox?${query}`, {
+    headers: { apikey: key, Authorization: `Bearer ${key}` },
+  });
+  if (!answer.ok) throw new Error(`Reading the outbox failed: ${answer.status} ${await answer.text()}`);
+  const rows = (await answer.json()) as Array<{ text_body: string }>;
+  return rows[0]?.text_body ?? null;
 }
 
 /** Signs a new account up through the backend and confirms it by following the mailed link. */
@@ -72,7 +76,7 @@ export async function createConfirmedAccount(backend: LocalBackend, email: strin
   if (!signUp.ok) throw new Error(`Sign-up failed: ${signUp.status} ${await signUp.text()}`);
   const body = await signUp.json();
   if (body.access_token) return; // the backend confirms on creation
-  const mail = latestOutboxMail(email);
+  const mail = await latestOutboxMail(backend, email);
   const link = mail?.match(/https?:\/\/\S+\/auth\/v1\/verify\?\S+/)?.[0];
   if (!link) throw new Error(`No confirmation link was mailed to ${email}`);
   const confirm = await fetch(link, { redirect: 'manual' });
