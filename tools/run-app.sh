@@ -8,5 +8,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 echo "[run] backend: $(grep '^BACKEND_URL=' "$root/.local/backend.env" | cut -d= -f2-)"
-echo "[run] sign-up and password mails stay in the backend's outbox unless a mail server is configured"
+echo "[run] no mail server configured: sign-up and password mails stay in the outbox; print them with: bash backend/tools/print-mail.sh"
 exec "$root/build/shell/tourvane" "$@"
