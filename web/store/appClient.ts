@@ -4,6 +4,7 @@ import { auth, restoreSessionFromCachedTokens } from '../backend/auth';
 import { ensureValidSession, functions, supabase } from '../backend/client';
 import { applyForcedOfflineAtStart, deviceReportsOnline } from '../backend/forceOffline';
 import { canReachNetwork } from '../backend/reachability';
+import { integrations } from '../documents/integrations/core';
 import { configureStoreBackend } from './backendPorts';
 import { entities, forceFullSync } from './entities';
 import { fileUploadQueue } from './files/fileUploadQueue';
@@ -34,6 +35,7 @@ export const appClient = {
   entities,
   auth,
   functions,
+  integrations,
   forceFullSync,
   fileUploadQueue,
 };

@@ -1,6 +1,8 @@
 // Hands the full synchronisation to the parts that start it without importing it: the `forceFullSync` slot of
 // the entity interface, the engine's hooks (progress, permission data, the debug object, file uploads, image precache) and sign-in.
 import { configureAuth } from '../backend/auth';
+import { Core } from '../documents/integrations/core';
+import { configureFileServices } from './files/filesContext';
 import { fileUploadQueue } from './files/fileUploadQueue';
 import { precacheImages } from './files/imageCache';
 import { clearHydrationState } from './hydration';
@@ -15,6 +17,7 @@ export function wireFullSync(): void {
   registerFullSync(syncAllUserData);
   configureSyncEngine({ onInitialSyncProgress, syncPermissionData, isSyncInProgress, waitForSync });
   configureSyncEngine({ processFileUploadQueue: fileUploadQueue.processQueue, precacheImages });
+  configureFileServices({ uploadFile: Core.UploadFile });
   configureAuth({
     startFullSync: syncAllUserData,
     markInitialSyncComplete: () => {

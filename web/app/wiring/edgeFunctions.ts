@@ -1,7 +1,7 @@
-// Edge-function calls of the app folder. `functions.invoke` is the backend client's; the documents
-// subsystem's `invokeEdgeFunction` (which adds the session and its own errors) is not built yet, so its
-// stand-in answers the same {data, error} shape with an error that says so.
+// Edge-function calls of the app folder: `functions.invoke` is the backend client's (refuses offline by
+// itself), `invokeEdgeFunction` the documents subsystem's (reads the service's error text from the reply).
 import { functions } from '../../backend/client';
+import { invokeEdgeFunction as invokeWithErrorBody } from '../../documents/integrations/edgeFunctionInvoker';
 
 export interface FunctionAnswer {
   data: unknown;
@@ -12,6 +12,6 @@ export function invokeBackendFunction(name: string, body: Record<string, unknown
   return functions.invoke(name, body);
 }
 
-export async function invokeEdgeFunction(name: string, _body: Record<string, unknown>): Promise<FunctionAnswer> {
-  return { data: null, error: { message: `The ${name} service is not available in this build yet.` } };
+export function invokeEdgeFunction(name: string, body: Record<string, unknown>): Promise<FunctionAnswer> {
+  return invokeWithErrorBody(name, body);
 }

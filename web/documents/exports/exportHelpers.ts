@@ -1,0 +1,44 @@
+// Every PDF, workbook and CSV a page produces leaves the application here: on the desktop through the native
+// save dialog, in a browser as a plain download; either way a short toast confirms it. A desktop save that
+// fails still hands the user the file as a download rather than losing the work.
+import type { jsPDF } from 'jspdf';
+import { isDesktop } from '../../backend/native';
+import { downloadBlob } from './browserDownload';
+import { showExportToast } from './exportToast';
+import { sanitiseFileName } from './fileNames';
+import { CSV_FILTER, PDF_FILTER, saveBytesWithFilter, WORKBOOK_FILTER } from './nativeSave';
+import type { DialogFilter } from '../../backend/native';
+
+export const WORKBOOK_MIME_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+export const CSV_MIME_TYPE = 'text/csv;charset=utf-8;';
+export const PDF_MIME_TYPE = 'application/pdf';
+
+/** The part of a jsPDF document the export needs. */
+export type PdfDocument = Pick<jsPDF, 'output'>;
+
+async function exportBytes(bytes: Uint8Array<ArrayBuffer>, fileName: string, filter: DialogFilter, mimeType: string, label: string): Promise<void> {
+  if (isDesktop()) {
+    try {
+      const chosen = await saveBytesWithFilter(bytes, sanitiseFileName(fileName), filter);
+      if (chosen) showExportToast(chosen);
+      return;
+    } catch (error) {
+      console.error('[' + label + '] Desktop save failed, downloading instead:', error instanceof Error ? error.message : String(error));
+    }
+  }
+  downloadBlob(new Blob([bytes], { type: mimeType }), fileName);
+  showExportToast(fileName);
+}
+
+export function savePdf(document: PdfDocument, fileName: string): Promise<void> {
+  const bytes = new Uint8Array(document.output('arraybuffer'));
+  return exportBytes(bytes, fileName, PDF_FILTER, PDF_MIME_TYPE, 'savePdf');
+}
+
+export function saveExcel(bytes: ArrayBuffer | Uint8Array, fileName: string): Promise<void> {
+  return exportBytes(new Uint8Array(bytes), fileName, WORKBOOK_FILTER, WORKBOOK_MIME_TYPE, 'saveExcel');
+}
+
+export function saveCsv(text: string, fileName: string): Promise<void> {
+  return exportBytes(new TextEncoder().encode(text), fileName, CSV_FILTER, CSV_MIME_TYPE, 'saveCsv');
+}

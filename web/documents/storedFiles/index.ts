@@ -1,0 +1,5 @@
+// Stored files: reading references, signed links and stored pictures.
+export { parseStorageUrl, parseShortStorageUrl, isBarePath, type StorageLocation } from './storageAddress';
+export { getSignedStorageUrl, SIGNED_URL_SECONDS, UNRECOGNISED_FILE_URL_MESSAGE } from './signedUrls';
+export { resolveStorageImage } from './resolveStorageImage';
+export { StorageImage, type StorageImageProps } from './StorageImage';
