@@ -11,6 +11,11 @@ vi.mock('./wiring/auth', () => ({
   },
 }));
 
+// The home page's own services, faked: the signed-in user above with no artists.
+vi.mock('./home/homeWiring', async () => ({
+  homeServices: (await import('./home/testing')).fakeHomeServices({ id: 'u1', email: 'tm@example.com' }),
+}));
+
 const { appRoutes } = await import('./routes');
 const { ErrorScreen, describeRouteError } = await import('./ErrorScreen');
 
@@ -32,7 +37,7 @@ afterEach(cleanup);
 describe('route table', () => {
   it.each(['/no-such-page', '/tour-dashboard/extra', '/landing/extra'])('%s is replaced by the home page', async (address) => {
     const router = renderAt('/landing', address);
-    await screen.findByText('Signed in as tm@example.com');
+    await screen.findByText('tm@example.com | user');
     expect(router.state.location.pathname).toBe('/');
     expect(router.state.historyAction).toBe('REPLACE');
     await router.navigate(-1);

@@ -69,7 +69,7 @@ async function signInAndLandHome(view, email, password) {
   await view.fill({ email, password });
   await view.submitButton('Sign In').click();
   assert.equal(await view.message('success'), 'Signed in! Redirecting...');
-  await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 15000 });
+  await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 15000 });
 }
 
 const uniqueEmail = (what) => `e2e-${what}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.com`;
@@ -97,7 +97,7 @@ describe('sign-in against the local backend', () => {
 
     // Signed in, the landing address forwards to the home page without showing the form.
     await view.page.goto(shared.site.url + '/landing');
-    await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 10000 });
+    await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
     assert.equal(new URL(view.page.url()).pathname, '/');
   });
 
@@ -132,9 +132,11 @@ describe('sign-in against the local backend', () => {
     await view.page.getByRole('button', { name: 'Update Password' }).click();
     assert.equal(await view.message('success'), 'Password updated successfully! Redirecting to sign in...');
     // The reset link signed this window in, so the sign-in page forwards it to the home page.
-    await view.page.getByText('Signed in as ' + email).waitFor({ timeout: 10000 });
+    await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
 
-    await view.page.getByRole('button', { name: 'Sign out' }).click();
+    await view.page.getByRole('button', { name: 'Account menu' }).click();
+    await view.page.getByRole('menuitem', { name: 'Sign Out' }).click();
+    await view.page.getByRole('alertdialog').getByRole('button', { name: 'Sign Out' }).click();
     await view.page.waitForURL(shared.site.url + '/landing');
     await view.fill({ email, password: 'old-pass-1' });
     await view.submitButton('Sign In').click();

@@ -1,60 +1,257 @@
-import { LogOut } from 'lucide-react';
-import { useEffect, useState } from 'react';
-import { navigateToPage } from '../navigation/navigateToPage';
+import { useCallback, useContext, useEffect, useRef, useState } from 'react';
+import { ConfirmContext } from '../confirm/confirmContext';
+import { isPageBuilt } from '../layout/builtPages';
+import { PageLink } from '../layout/PageLink';
 import { Button } from '../ui/button';
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../ui/card';
-import { SpinnerScreen } from '../ui/spinner';
 import { Logo } from '../ui/logo';
-import { auth, type AuthUser } from '../wiring/auth';
+import { SpinnerScreen } from '../ui/spinner';
+import { ArtistTile } from './ArtistTile';
+import { RecoveryScreen } from './RecoveryScreen';
+import { ownsArtist, shouldReplaceShown } from './artistLists';
+import { EXPLICIT_LOGOUT_KEY, OFFLINE_USER, confirmUser, isDefiniteAuthError } from './confirmUser';
+import { fetchServerArtists, readCachedArtists } from './fetchArtists';
+import { useHomeServices, type HomeServices } from './homeServices';
+import type { HomeArtist, HomeUser } from './homeTypes';
+import { recoveryDiagnostics } from './recoveryDiagnostics';
 
-/**
- * The home page. Until the dashboard is built it says who is signed in and nothing it cannot know;
- * a visitor without a session goes to Landing.
- */
+export const SAFETY_TIMEOUT_MS = 20_000;
+
+const TILE_KEYFRAMES = '@keyframes tv-tile-in { from { opacity: 0; transform: translateY(8px); } to { opacity: 1; transform: none; } }';
+
+interface HomeState {
+  loading: boolean;
+  user: HomeUser | null;
+  isAdmin: boolean;
+  adminCheckComplete: boolean;
+  fetchArtists: boolean;
+}
+
+/** The home page: who is signed in, and the artists the user works for. */
 export default function Index() {
-  const [user, setUser] = useState<AuthUser | null>(null);
-  const [signingOut, setSigningOut] = useState(false);
+  const services = useHomeServices();
+  if (!services) return <SpinnerScreen text="Loading your dashboard..." />;
+  return <Home services={services} />;
+}
+
+function Home({ services }: { services: HomeServices }) {
+  // The shared confirmation dialog; outside its provider the window's own question serves.
+  const confirmService = useContext(ConfirmContext);
+  const [state, setState] = useState<HomeState>({ loading: true, user: null, isAdmin: false, adminCheckComplete: false, fetchArtists: false });
+  const [artists, setArtists] = useState<HomeArtist[]>([]);
+  const [leavingId, setLeavingId] = useState<string | null>(null);
+  const [online, setOnline] = useState(() => services.canReachNetwork());
+  const cachedShown = useRef(false);
+  const fetchRun = useRef(0);
+
+  const confirmNow = useCallback(async () => {
+    const outcome = await confirmUser(services, Date.now());
+    if (outcome.kind === 'landing') {
+      services.goToLanding();
+      return;
+    }
+    if (outcome.kind === 'user') {
+      setState({ loading: false, user: outcome.user, isAdmin: outcome.isAdmin, adminCheckComplete: true, fetchArtists: outcome.fetchArtists });
+      return;
+    }
+    if (!cachedShown.current) setArtists([]);
+    setState((previous) => ({ ...previous, loading: false, user: null, adminCheckComplete: true }));
+    if (navigator.onLine && isDefiniteAuthError(outcome.error)) services.goToLanding();
+    else console.info('[Index] Not redirecting - may be network issue');
+  }, [services]);
 
   useEffect(() => {
-    let active = true;
-    auth
-      .me()
-      .then((current) => {
-        if (active) setUser(current);
-      })
-      .catch(() => {
-        if (active) navigateToPage('Landing');
+    void confirmNow();
+    const safety = window.setTimeout(() => {
+      setState((previous) => {
+        if (!previous.loading) return previous;
+        console.warn('[Index] Safety timeout (' + SAFETY_TIMEOUT_MS + 'ms) - forcing loading to complete');
+        return { ...previous, loading: false, adminCheckComplete: true, isAdmin: true };
       });
-    return () => {
-      active = false;
+    }, SAFETY_TIMEOUT_MS);
+    return () => window.clearTimeout(safety);
+  }, [confirmNow]);
+
+  const loadArtists = useCallback(async () => {
+    const { user, isAdmin, adminCheckComplete, fetchArtists } = state;
+    if (!user?.email || !fetchArtists) return;
+    const run = ++fetchRun.current;
+    const cached = await readCachedArtists(services, user);
+    if (cached && run === fetchRun.current) {
+      setArtists(cached);
+      cachedShown.current = true;
+    }
+    if (!services.canReachNetwork() || !adminCheckComplete || user.id === OFFLINE_USER.id) return;
+    const server = await fetchServerArtists(services, user, isAdmin);
+    if (!server || run !== fetchRun.current) return;
+    if (shouldReplaceShown(server, cachedShown.current)) {
+      setArtists(server);
+      if (server.length > 0) cachedShown.current = true;
+    }
+  }, [services, state]);
+
+  useEffect(() => {
+    void loadArtists();
+  }, [loadArtists]);
+
+  useEffect(() => {
+    const later = (ms: number, tables: string[]) => () => {
+      if (tables.length) services.clearHydrationState(tables);
+      window.setTimeout(() => void loadArtists(), ms);
     };
-  }, []);
+    const onSync = (event: Event) => {
+      if ((event as CustomEvent<{ success?: boolean }>).detail?.success === true) later(100, ['artists', 'artist_members', 'artist_permissions'])();
+    };
+    const onMembership = later(100, ['artists', 'artist_members', 'artist_permissions']);
+    const onLoggedIn = later(50, ['artists', 'artist_members', 'artist_permissions', 'profiles', 'tours']);
+    const onRefreshed = later(100, []);
+    const onOnline = () => {
+      setOnline(services.canReachNetwork());
+      if (!state.user) void confirmNow();
+    };
+    const onOffline = () => setOnline(false);
+    const onVisible = () => {
+      if (document.visibilityState === 'visible' && state.user && state.adminCheckComplete) void loadArtists();
+    };
+    window.addEventListener('syncComplete', onSync);
+    window.addEventListener('artistMembershipChanged', onMembership);
+    window.addEventListener('userLoggedIn', onLoggedIn);
+    window.addEventListener('offlineDataRefreshed', onRefreshed);
+    window.addEventListener('online', onOnline);
+    window.addEventListener('offline', onOffline);
+    document.addEventListener('visibilitychange', onVisible);
+    return () => {
+      window.removeEventListener('syncComplete', onSync);
+      window.removeEventListener('artistMembershipChanged', onMembership);
+      window.removeEventListener('userLoggedIn', onLoggedIn);
+      window.removeEventListener('offlineDataRefreshed', onRefreshed);
+      window.removeEventListener('online', onOnline);
+      window.removeEventListener('offline', onOffline);
+      document.removeEventListener('visibilitychange', onVisible);
+    };
+  }, [services, loadArtists, confirmNow, state.user, state.adminCheckComplete]);
 
-  if (!user) return <SpinnerScreen text="Loading..." />;
+  const leave = async (artist: HomeArtist) => {
+    const name = artist.name ?? '';
+    const title = `Leave ${name}?`;
+    const message = `You'll no longer see ${name} on your home page. An admin can add you back later if needed.`;
+    const confirmed = confirmService
+      ? await confirmService.confirm({ title, message, confirmText: 'Leave', cancelText: 'Cancel', destructive: true })
+      : await window.confirm(`${title}\n\n${message}`);
+    if (!confirmed) return;
+    setLeavingId(artist.id);
+    try {
+      await services.leaveArtist(artist.id);
+      setArtists((list) => list.filter((item) => item.id !== artist.id));
+      services.invalidateModuleAccessCache();
+    } catch (error) {
+      window.alert("Couldn't leave: " + (error instanceof Error ? error.message : String(error)));
+    } finally {
+      setLeavingId(null);
+    }
+  };
 
-  const name = typeof user.full_name === 'string' && user.full_name ? user.full_name : user.email;
+  if (state.loading) return <SpinnerScreen text="Loading your dashboard..." />;
+
+  const { user, isAdmin } = state;
+  if (!user) {
+    return (
+      <RecoveryScreen
+        online={online}
+        onRetry={() => window.location.reload()}
+        onContinueOffline={() => setState({ loading: false, user: OFFLINE_USER, isAdmin: true, adminCheckComplete: true, fetchArtists: true })}
+        onSignInAgain={() => {
+          localStorage.setItem(EXPLICIT_LOGOUT_KEY, 'true');
+          services.goToLanding();
+        }}
+        onCopyDiagnostics={() => void copyDiagnostics(services)}
+      />
+    );
+  }
+
+  const mayCreate = isAdmin || services.isPrivilegedUser(user) || user.role === 'admin';
   return (
-    <div className="flex min-h-screen items-center justify-center p-6">
-      <Card className="w-full max-w-md">
-        <CardHeader className="items-center text-center">
-          <Logo className="mb-2 h-12 w-12" />
-          <CardTitle>Welcome to Tourvane</CardTitle>
-          <CardDescription>Signed in as {name}</CardDescription>
-        </CardHeader>
-        <CardContent className="flex justify-center">
-          <Button
-            variant="secondary"
-            disabled={signingOut}
-            onClick={() => {
-              setSigningOut(true);
-              void auth.logout();
-            }}
-          >
-            <LogOut className="h-4 w-4" aria-hidden />
-            Sign out
-          </Button>
-        </CardContent>
-      </Card>
+    <div className="mx-auto max-w-6xl px-4 py-10">
+      <style>{TILE_KEYFRAMES}</style>
+      {artists.length > 0 ? (
+        <>
+          <div className="mb-8 flex flex-col items-center gap-3 text-center">
+            <Logo className="h-[100px] w-[100px]" />
+            {/* The personal calendar view arrives with the calendar itself; until then the tiles are the only view. */}
+            <p className="text-muted-foreground">Select an artist to continue</p>
+            <div role="group" aria-label="View" className="inline-flex rounded-xl bg-surface-raised p-1 text-sm">
+              <span className="rounded-lg bg-surface px-3 py-1.5 font-medium text-foreground" aria-current="true">
+                Artists
+              </span>
+              <span aria-disabled="true" className="cursor-not-allowed px-3 py-1.5 text-muted-foreground opacity-50">
+                My Calendar
+              </span>
+            </div>
+          </div>
+          <div className="grid grid-cols-2 gap-4 md:grid-cols-3 lg:grid-cols-4">
+            {artists.map((artist, index) => (
+              <ArtistTile
+                key={artist.id}
+                artist={artist}
+                index={index}
+                canLeave={!ownsArtist(artist, user.email)}
+                leaving={leavingId === artist.id}
+                onLeave={() => void leave(artist)}
+              />
+            ))}
+          </div>
+        </>
+      ) : (
+        <EmptyHome online={online} mayCreate={mayCreate} />
+      )}
+      <footer className="mt-12 flex flex-col items-center gap-2 text-sm text-muted-foreground">
+        <Logo className="h-8 w-8" />
+        <p>
+          {user.email} | {typeof user.role === 'string' && user.role ? user.role : 'user'}
+        </p>
+        <div className="flex gap-4">
+          <PageLink page="Privacy" className="hover:text-foreground">
+            Privacy Policy
+          </PageLink>
+          <PageLink page="Terms" className="hover:text-foreground">
+            Terms of Service
+          </PageLink>
+        </div>
+      </footer>
     </div>
   );
+}
+
+function EmptyHome({ online, mayCreate }: { online: boolean; mayCreate: boolean }) {
+  const [heading, text] = !online
+    ? [
+        'No Offline Data Available',
+        'You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to download your data.',
+      ]
+    : mayCreate
+      ? ['No Artists Yet', 'Get started by creating your first artist']
+      : ['No Artists Assigned', 'Contact your admin to be assigned to an artist'];
+  return (
+    <div className="flex flex-col items-center gap-4 py-10 text-center">
+      <Logo className="h-[100px] w-[100px]" />
+      <p className="text-lg font-semibold">Welcome to Tourvane</p>
+      <h2 className="text-xl font-bold">{heading}</h2>
+      <p className="max-w-md text-muted-foreground">{text}</p>
+      {online && mayCreate ? (
+        <Button disabled={!isPageBuilt('ArtistManagement')} asChild={isPageBuilt('ArtistManagement')}>
+          {isPageBuilt('ArtistManagement') ? <PageLink page="ArtistManagement">Create Artist</PageLink> : 'Create Artist'}
+        </Button>
+      ) : null}
+    </div>
+  );
+}
+
+async function copyDiagnostics(services: HomeServices): Promise<void> {
+  try {
+    const profiles = await services.localProfiles().catch(() => []);
+    const report = recoveryDiagnostics({ count: profiles.length, sample: profiles[0]?.email ?? null }, new Date());
+    await navigator.clipboard.writeText(report);
+    window.alert('Diagnostics copied to clipboard — paste to ' + services.supportInboxEmail() + '.');
+  } catch (error) {
+    window.alert('Could not copy diagnostics: ' + (error instanceof Error ? error.message : String(error)));
+  }
 }

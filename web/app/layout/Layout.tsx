@@ -1,13 +1,156 @@
-import { Outlet } from 'react-router';
+import { useCallback, useEffect, useState } from 'react';
+import { Outlet, useLocation } from 'react-router';
+import { LIGHT_MODE_KEY, THEME_CHANGE_EVENT, resolveLightMode, storedLightMode, type ThemeChangeDetail } from '../theme/theme';
+import { TasksPanel } from '../todo/TasksPanel';
+import { OPEN_TASKS_EVENT } from '../todo/openTasks';
+import { AdminDiagnostics } from './AdminDiagnostics';
+import { Footer } from './Footer';
+import { FrameStyles } from './FrameStyles';
+import { Header } from './Header';
+import { MobileMenu } from './MobileMenu';
+import { SignOutDialog } from './SignOutDialog';
+import { UpdateBanner } from './UpdateBanner';
+import { isSuperAdminEmail } from './frameIdentity';
+import { applyFrameGradient } from './frameTheme';
+import { subscribeMembershipChanges } from './membershipChannel';
+import { useFrameIdentity } from './useFrameIdentity';
+import { useFrameServices } from './useFrameServices';
 
 /**
- * The frame of every signed-in route. For now it only hosts the page; the header, navigation and the
- * banners arrive with the frame's own work.
+ * The frame of every signed-in page: header, the page, footer and the floating helpers (diagnostics,
+ * update banner, to-do panel, sign-out confirmation).
  */
 export default function Layout() {
+  const services = useFrameServices();
+  const location = useLocation();
+  const [lightMode, setLightModeState] = useState(() => resolveLightMode(storedLightMode(), undefined));
+  const frame = useFrameIdentity(services, setLightModeState);
+  const { user } = frame;
+  const [tasksOpen, setTasksOpen] = useState(false);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [signOutOpen, setSignOutOpen] = useState(false);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === 'j') {
+        event.preventDefault();
+        setTasksOpen((open) => !open);
+      }
+    };
+    const onOpenTasks = () => setTasksOpen(true);
+    const onTheme = (event: Event) => {
+      const detail = (event as CustomEvent<ThemeChangeDetail>).detail;
+      if (typeof detail?.lightMode !== 'boolean') return;
+      setLightModeState(detail.lightMode);
+      applyFrameGradient(detail.lightMode);
+    };
+    window.addEventListener('keydown', onKey);
+    window.addEventListener(OPEN_TASKS_EVENT, onOpenTasks);
+    window.addEventListener(THEME_CHANGE_EVENT, onTheme);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener(OPEN_TASKS_EVENT, onOpenTasks);
+      window.removeEventListener(THEME_CHANGE_EVENT, onTheme);
+    };
+  }, []);
+
+  // The membership channel follows the user's id and e-mail and is opened again when the window is back online.
+  const userId = user?.id;
+  const userEmail = user?.email ?? null;
+  useEffect(() => {
+    if (!services || !userId) return;
+    let remove: (() => void) | null = null;
+    const subscribe = () => {
+      remove?.();
+      remove = subscribeMembershipChanges(services.realtime, { id: userId, email: userEmail }, services.canReachNetwork());
+    };
+    subscribe();
+    window.addEventListener('online', subscribe);
+    return () => {
+      window.removeEventListener('online', subscribe);
+      remove?.();
+    };
+  }, [services, userId, userEmail]);
+
+  useEffect(() => {
+    window.scrollTo(0, 0);
+  }, [location.pathname]);
+
+  const toggleTheme = useCallback(() => {
+    const next = !lightMode;
+    setLightModeState(next);
+    applyFrameGradient(next);
+    try {
+      localStorage.setItem(LIGHT_MODE_KEY, String(next));
+    } catch {
+      // The switch still holds for this window.
+    }
+    window.dispatchEvent(new CustomEvent<ThemeChangeDetail>(THEME_CHANGE_EVENT, { detail: { lightMode: next } }));
+    if (user && services) {
+      services.updateMe({ light_mode: next }).catch((error: unknown) => console.warn('[Layout] Failed to save light mode preference:', error));
+    }
+  }, [lightMode, user, services]);
+
+  const openTasks = useCallback(() => setTasksOpen(true), []);
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  const superAdmin = services ? isSuperAdminEmail(user?.email, services.superAdminEmails()) : false;
+
   return (
-    <div className="min-h-screen bg-background text-foreground">
-      <Outlet />
+    <div className="min-h-screen text-foreground">
+      <FrameStyles lightMode={lightMode} />
+      {user ? (
+        <Header
+          user={user}
+          isAdmin={frame.isAdmin}
+          isTeamOwner={frame.isTeamOwner}
+          superAdmin={superAdmin}
+          unreadCount={frame.unreadCount}
+          lightMode={lightMode}
+          syncPill={services ? <services.screens.SyncStatusPill lightMode={lightMode} /> : null}
+          onOpenTasks={openTasks}
+          onToggleTheme={toggleTheme}
+          onOpenMobileMenu={() => setMenuOpen(true)}
+          onSignOut={() => setSignOutOpen(true)}
+        />
+      ) : null}
+      <main>
+        <Outlet />
+      </main>
+      {user && services ? (
+        <Footer
+          isAdmin={frame.isAdmin}
+          isDirectoryAdmin={frame.isDirectoryAdmin}
+          onOpenSupportSite={() => services.openExternal(services.productSiteUrl() + '/support.html')}
+        />
+      ) : null}
+      {user && user.role === 'admin' ? <AdminDiagnostics user={user} /> : null}
+      {user && services ? (
+        <>
+          <services.screens.SyncQueue lightMode={lightMode} />
+          <services.screens.ConflictResolver />
+        </>
+      ) : null}
+      {services ? <UpdateBanner updater={services.updater} enabled={services.isDesktop()} /> : null}
+      {user ? <TasksPanel open={tasksOpen} onOpenChange={setTasksOpen} currentUser={user} lightMode={lightMode} /> : null}
+      {user ? (
+        <MobileMenu
+          open={menuOpen}
+          onClose={closeMenu}
+          user={user}
+          lightMode={lightMode}
+          onOpenTasks={openTasks}
+          onToggleTheme={toggleTheme}
+          onSignOut={() => setSignOutOpen(true)}
+        />
+      ) : null}
+      <SignOutDialog
+        open={signOutOpen}
+        onOpenChange={setSignOutOpen}
+        onConfirm={() => {
+          setSignOutOpen(false);
+          void services?.logout();
+        }}
+      />
     </div>
   );
 }

@@ -1,0 +1,125 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ConfirmProvider } from '../confirm/ConfirmProvider';
+import Index, { SAFETY_TIMEOUT_MS } from './Index';
+import { HomeServicesContext, type HomeServices } from './homeServices';
+import { fakeHomeServices } from './testing';
+import type { HomeUser } from './homeTypes';
+
+function renderHome(services: HomeServices) {
+  render(
+    <ConfirmProvider>
+      <HomeServicesContext.Provider value={services}>
+        <MemoryRouter>
+          <Index />
+        </MemoryRouter>
+      </HomeServicesContext.Provider>
+    </ConfirmProvider>,
+  );
+}
+
+const member: HomeUser = { id: 'u1', email: 'crew@example.com', role: 'user' };
+
+beforeEach(() => {
+  sessionStorage.clear();
+  localStorage.clear();
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('home dashboard', () => {
+  it('shows cached artists first, then the server list, with a leave button only on artists not owned', async () => {
+    let answer: (value: Array<{ artist_id: string }>) => void = () => undefined;
+    const services = fakeHomeServices(member, {
+      localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'CREW@example.com' }],
+      serverMembershipsOf: () => new Promise((resolve) => (answer = resolve)),
+      serverArtistsByIds: async () => [{ id: 'm', name: 'Member Band', owner_email: 'boss@example.com' }],
+    });
+    renderHome(services);
+    await screen.findByText('Own Band');
+    expect(screen.getByText('Select an artist to continue')).toBeTruthy();
+    expect(screen.queryByTitle('Remove yourself from Own Band')).toBeNull();
+    act(() => answer([{ artist_id: 'm' }]));
+    await screen.findByText('Member Band');
+    expect(screen.getByTitle('Remove yourself from Member Band')).toBeTruthy();
+    expect(screen.getByText('crew@example.com | user')).toBeTruthy();
+  });
+
+  it('leaving asks first, then drops the tile', async () => {
+    const services = fakeHomeServices(member, {
+      serverMembershipsOf: async () => [{ artist_id: 'm' }],
+      serverArtistsByIds: async () => [{ id: 'm', name: 'Member Band' }],
+    });
+    renderHome(services);
+    fireEvent.click(await screen.findByTitle('Remove yourself from Member Band'));
+    expect(await screen.findByText('Leave Member Band?')).toBeTruthy();
+    expect(screen.getByText("You'll no longer see Member Band on your home page. An admin can add you back later if needed.")).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Leave' }));
+    await waitFor(() => expect(screen.queryByText('Member Band')).toBeNull());
+    expect(services.leaveArtist).toHaveBeenCalledWith('m');
+    expect(services.invalidateModuleAccessCache).toHaveBeenCalled();
+  });
+
+  it.each<[string, HomeUser, Partial<HomeServices>, string, string]>([
+    ['member online', member, {}, 'No Artists Assigned', 'Contact your admin to be assigned to an artist'],
+    ['admin online', { ...member, role: 'admin' }, {}, 'No Artists Yet', 'Get started by creating your first artist'],
+    [
+      'offline',
+      member,
+      { canReachNetwork: () => false },
+      'No Offline Data Available',
+      'You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to download your data.',
+    ],
+  ])('without artists, %s', async (_name, user, overrides, heading, text) => {
+    renderHome(fakeHomeServices(user, overrides));
+    expect(await screen.findByText(heading)).toBeTruthy();
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.getByText('Welcome to Tourvane')).toBeTruthy();
+  });
+
+  it('shows the recovery screen when the sign-in cannot be confirmed online, and "Continue offline" opens the home screen', async () => {
+    const services = fakeHomeServices(member, { me: async () => Promise.reject(new Error('Failed to fetch')) });
+    renderHome(services);
+    expect(await screen.findByText("Can't verify your login right now")).toBeTruthy();
+    expect(screen.getByText("The app couldn't confirm your session. You're online, so this is likely a temporary blip.")).toBeTruthy();
+    expect(services.goToLanding).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Continue offline' }));
+    expect(await screen.findByText('No Artists Yet')).toBeTruthy();
+  });
+
+  it('"Sign in again" remembers the explicit sign-out and goes to Landing', async () => {
+    const services = fakeHomeServices(member, { me: async () => Promise.reject(new Error('Failed to fetch')) });
+    renderHome(services);
+    fireEvent.click(await screen.findByRole('button', { name: 'Sign in again' }));
+    expect(localStorage.getItem('explicit_logout')).toBe('true');
+    expect(services.goToLanding).toHaveBeenCalled();
+  });
+
+  it('ends loading after the safety limit even when the sign-in never answers', async () => {
+    vi.useFakeTimers();
+    renderHome(fakeHomeServices(member, { isAuthenticated: () => new Promise(() => undefined) }));
+    expect(screen.getByText('Loading your dashboard...')).toBeTruthy();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(SAFETY_TIMEOUT_MS);
+    });
+    expect(console.warn).toHaveBeenCalledWith('[Index] Safety timeout (20000ms) - forcing loading to complete');
+    expect(screen.queryByText('Loading your dashboard...')).toBeNull();
+  });
+
+  it('a membership change fetches the artists again', async () => {
+    const services = fakeHomeServices(member);
+    renderHome(services);
+    await screen.findByText('No Artists Assigned');
+    (services.serverMembershipsOf as ReturnType<typeof vi.fn>).mockResolvedValue([{ artist_id: 'n' }]);
+    (services.serverArtistsByIds as ReturnType<typeof vi.fn>).mockResolvedValue([{ id: 'n', name: 'New Band' }]);
+    act(() => void window.dispatchEvent(new CustomEvent('artistMembershipChanged', { detail: {} })));
+    expect(await screen.findByText('New Band')).toBeTruthy();
+    expect(services.clearHydrationState).toHaveBeenCalledWith(['artists', 'artist_members', 'artist_permissions']);
+  });
+});

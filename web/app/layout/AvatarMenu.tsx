@@ -1,0 +1,43 @@
+import { User as UserIcon } from 'lucide-react';
+import { useNavigate } from 'react-router';
+import { pagePath } from '../navigation/pagePath';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../ui/dropdown-menu';
+import { isPageBuilt } from './builtPages';
+import type { FrameUser } from './frameTypes';
+import { displayName, profileImageUrl, roleLabel } from './frameUserLabels';
+
+export function AvatarMenu({ user, superAdmin, onSignOut }: { user: FrameUser; superAdmin: boolean; onSignOut: () => void }) {
+  const navigate = useNavigate();
+  const image = profileImageUrl(user);
+  const entry = (page: string, text: string) => (
+    <DropdownMenuItem disabled={!isPageBuilt(page)} onSelect={() => void navigate(pagePath(page))}>
+      {text}
+    </DropdownMenuItem>
+  );
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <button type="button" aria-label="Account menu" className="flex h-9 w-9 items-center justify-center overflow-hidden rounded-full border border-border bg-surface-raised">
+          {image ? <img src={image} alt="" className="h-full w-full object-cover" /> : <UserIcon className="h-4 w-4" aria-hidden />}
+        </button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end" className="w-60">
+        <DropdownMenuLabel>
+          <span className="block text-sm font-semibold text-foreground">{displayName(user)}</span>
+          <span className="block">
+            Role: {roleLabel(user)}
+            {superAdmin ? ' • Owner • Full Access' : ''}
+          </span>
+        </DropdownMenuLabel>
+        <DropdownMenuSeparator />
+        {entry('Profile', 'Profile')}
+        {entry('Privacy', 'Privacy Policy')}
+        {entry('Terms', 'Terms of Service')}
+        <DropdownMenuSeparator />
+        <DropdownMenuItem destructive onSelect={onSignOut}>
+          Sign Out
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}

@@ -1,0 +1,194 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { RouterProvider, createMemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import Layout from './Layout';
+import { ARTIST_MEMBERSHIP_CHANGED_EVENT, MEMBERSHIP_CHANNEL } from './membershipChannel';
+import { USER_CACHE_KEY, UNREAD_COUNT_KEY } from './frameSession';
+import { FrameServicesContext } from './useFrameServices';
+import { fakeFrameServices } from './testing';
+import type { FrameServices, FrameUser } from './frameTypes';
+
+vi.mock('../todo/TasksPanel', () => ({
+  TasksPanel: ({ open }: { open: boolean }) => (open ? <div>tasks panel open</div> : null),
+}));
+
+function renderFrame(services: FrameServices, path = '/') {
+  const router = createMemoryRouter(
+    [{ path: '/', element: <Layout />, children: [{ index: true, element: <p>home page</p> }, { path: 'privacy', element: <p>privacy page</p> }] }],
+    { initialEntries: [path] },
+  );
+  render(
+    <FrameServicesContext.Provider value={services}>
+      <RouterProvider router={router} />
+    </FrameServicesContext.Provider>,
+  );
+  return router;
+}
+
+const member: FrameUser = { id: 'u1', email: 'Crew@Example.com', role: 'user', full_name: 'Casey Crew' };
+
+beforeEach(() => {
+  sessionStorage.clear();
+  localStorage.clear();
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+  vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('navigation entries by role', () => {
+  it.each<[string, FrameUser, Partial<FrameServices>, string[], string[]]>([
+    ['plain user', member, {}, ['Home'], ['Artists', 'Users']],
+    ['team owner', member, { teamsOwnedBy: async () => [{ id: 't1' }] }, ['Home', 'Artists'], ['Users']],
+    ['admin by role', { ...member, role: 'admin' }, {}, ['Home', 'Artists'], ['Users']],
+    ['admin by the backend function', member, { checkUserAdminStatus: async () => ({ data: { is_admin: true }, error: null }) }, ['Artists'], ['Users']],
+    ['super administrator', { ...member, email: 'BOSS@example.com' }, {}, ['Home', 'Artists', 'Users'], []],
+  ])('%s', async (_name, user, overrides, shown, hidden) => {
+    renderFrame(fakeFrameServices(user, overrides).services);
+    const nav = await screen.findByRole('navigation', { name: 'Main' });
+    for (const text of shown) expect(within(nav).getByText(text)).toBeTruthy();
+    for (const text of hidden) expect(within(nav).queryByText(text)).toBeNull();
+  });
+
+  it('shows no header, footer or to-do panel when nobody is signed in', async () => {
+    const { services } = fakeFrameServices(null);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    renderFrame(services);
+    await waitFor(() => expect(services.me).toHaveBeenCalled());
+    expect(screen.getByText('home page')).toBeTruthy();
+    expect(screen.queryByRole('navigation', { name: 'Main' })).toBeNull();
+    expect(screen.queryByText('Support')).toBeNull();
+  });
+
+  it('reuses the cached identity instead of asking again', async () => {
+    sessionStorage.setItem(USER_CACHE_KEY, JSON.stringify({ data: { user: member, isAdmin: true, isTeamOwner: false }, timestamp: Date.now() }));
+    const { services } = fakeFrameServices(member);
+    renderFrame(services);
+    await screen.findByText('Artists');
+    expect(services.me).not.toHaveBeenCalled();
+  });
+
+  it('asks no admin check and opens no channel while offline', async () => {
+    const { services, channels } = fakeFrameServices(member, { canReachNetwork: () => false });
+    renderFrame(services);
+    await screen.findByRole('navigation', { name: 'Main' });
+    expect(services.checkUserAdminStatus).not.toHaveBeenCalled();
+    expect(services.syncAllUserData).not.toHaveBeenCalled();
+    expect(channels).toHaveLength(0);
+    expect(console.info).toHaveBeenCalledWith('[Layout] Skipping realtime subscribe — offline');
+  });
+});
+
+describe('unread support messages', () => {
+  it('counts "admin" messages for administrators and follows them every 60 s', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const unread = vi.fn(async (recipient: string) => (recipient === 'admin' ? [{ id: 'm1' }, { id: 'm2' }] : []));
+    const { services } = fakeFrameServices({ ...member, email: 'boss@example.com' }, { unreadMessagesFor: unread });
+    renderFrame(services);
+    const badge = await screen.findByTitle('Unread Messages');
+    expect(badge.textContent).toBe('2');
+    unread.mockImplementation(async () => [{ id: 'm1' }, { id: 'm2' }, { id: 'm3' }]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(60000);
+    });
+    expect(screen.getByTitle('Unread Messages').textContent).toBe('3');
+    expect(sessionStorage.getItem(UNREAD_COUNT_KEY)).toBe('3');
+  });
+
+  it('counts a member\'s own messages under "Support" and hides the badge at 0', async () => {
+    const unread = vi.fn(async () => [{ id: 'm1' }]);
+    const { services } = fakeFrameServices(member, { unreadMessagesFor: unread });
+    renderFrame(services);
+    expect((await screen.findByTitle('Support')).textContent).toBe('1');
+    expect(unread).toHaveBeenCalledWith('Crew@Example.com');
+  });
+});
+
+describe('membership channel', () => {
+  it('announces own changes and invitations of the user\'s e-mail, and forgets the cached identity', async () => {
+    const { services, channels } = fakeFrameServices(member);
+    renderFrame(services);
+    await waitFor(() => expect(channels).toHaveLength(1));
+    const [channel] = channels;
+    expect(channel.name).toBe(MEMBERSHIP_CHANNEL);
+    expect(channel.listeners.map((listener) => listener.filter)).toEqual([
+      { event: '*', schema: 'public', table: 'artist_members', filter: 'user_id=eq.u1' },
+      { event: 'INSERT', schema: 'public', table: 'artist_members' },
+    ]);
+    const events: unknown[] = [];
+    window.addEventListener(ARTIST_MEMBERSHIP_CHANGED_EVENT, (event) => events.push((event as CustomEvent).detail));
+    sessionStorage.setItem(USER_CACHE_KEY, 'x');
+    channel.listeners[0].callback({ eventType: 'DELETE', new: null, old: { id: 'am1' } });
+    expect(sessionStorage.getItem(USER_CACHE_KEY)).toBeNull();
+    channel.listeners[1].callback({ eventType: 'INSERT', new: { id: 'am2', invited_email: 'someone@else.com' }, old: null });
+    channel.listeners[1].callback({ eventType: 'INSERT', new: { id: 'am3', invited_email: ' crew@example.COM' }, old: null });
+    expect(events).toEqual([
+      { eventType: 'DELETE', record: { id: 'am1' }, userId: 'u1' },
+      { eventType: 'INSERT', record: { id: 'am3', invited_email: ' crew@example.COM' }, userId: 'u1' },
+    ]);
+  });
+
+  it('is opened again when the window reports "online"', async () => {
+    const { services, channels } = fakeFrameServices(member);
+    renderFrame(services);
+    await waitFor(() => expect(channels).toHaveLength(1));
+    act(() => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => expect(channels).toHaveLength(2));
+    expect(channels[0].removed).toBe(true);
+    cleanup();
+    expect(channels[1].removed).toBe(true);
+  });
+});
+
+describe('frame actions', () => {
+  it('Ctrl+J toggles the to-do panel and tourvane:openTasks opens it', async () => {
+    renderFrame(fakeFrameServices(member).services);
+    await screen.findByRole('navigation', { name: 'Main' });
+    const press = () => fireEvent.keyDown(window, { key: 'j', ctrlKey: true });
+    act(press);
+    expect(screen.getByText('tasks panel open')).toBeTruthy();
+    act(press);
+    expect(screen.queryByText('tasks panel open')).toBeNull();
+    act(() => void window.dispatchEvent(new Event('tourvane:openTasks')));
+    expect(screen.getByText('tasks panel open')).toBeTruthy();
+  });
+
+  it('switching to light stores it, marks the root, tells pages and updates the profile', async () => {
+    const { services } = fakeFrameServices(member);
+    const seen: unknown[] = [];
+    window.addEventListener('themeChange', (event) => seen.push((event as CustomEvent).detail));
+    renderFrame(services);
+    fireEvent.click(await screen.findByTitle('Switch to Light Mode'));
+    expect(localStorage.getItem('light_mode')).toBe('true');
+    expect(document.documentElement.classList.contains('light-mode')).toBe(true);
+    expect(seen).toContainEqual({ lightMode: true });
+    expect(services.updateMe).toHaveBeenCalledWith({ light_mode: true });
+    expect(screen.getByTitle('Switch to Dark Mode')).toBeTruthy();
+    fireEvent.click(screen.getByTitle('Switch to Dark Mode'));
+    expect(document.documentElement.classList.contains('light-mode')).toBe(false);
+  });
+
+  it('"Sign Out" asks first and signs out only when confirmed', async () => {
+    const { services } = fakeFrameServices(member);
+    renderFrame(services);
+    fireEvent.click(await screen.findByLabelText('Open menu'));
+    fireEvent.click(within(screen.getByRole('navigation', { name: 'Menu' })).getByText('Sign Out'));
+    expect(screen.getByText('Are you sure you want to sign out?')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(services.logout).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByLabelText('Open menu'));
+    fireEvent.click(within(screen.getByRole('navigation', { name: 'Menu' })).getByText('Sign Out'));
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Sign Out' }));
+    expect(services.logout).toHaveBeenCalled();
+  });
+
+  it('the member footer opens the product site\'s support page', async () => {
+    const { services } = fakeFrameServices(member);
+    renderFrame(services);
+    fireEvent.click(await screen.findByRole('button', { name: 'Support' }));
+    expect(services.openExternal).toHaveBeenCalledWith('https://tourvane.example/support.html');
+  });
+});

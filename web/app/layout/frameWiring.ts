@@ -1,0 +1,38 @@
+// The real services behind the frame. Loaded on demand by the frame so that importing the route
+// table does not start the local store and the backend client.
+import { claimPendingInvites, isSuperAdminAsync } from '../../backend/permissions';
+import { isDesktop, processControl, updater } from '../../backend/native';
+import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import { syncAllUserData } from '../../store/sync/userDataSync';
+import { ConflictResolver } from '../../store/screens/ConflictResolver';
+import { SyncQueue } from '../../store/screens/SyncQueue';
+import { SyncStatusPill } from '../../store/screens/SyncStatusPill';
+import { settings } from '../settings';
+import type { FrameServices, FrameUser, RealtimeClientLike } from './frameTypes';
+
+export const frameServices: FrameServices = {
+  me: () => appClient.auth.me() as Promise<FrameUser>,
+  updateMe: (changes) => appClient.auth.updateMe(changes),
+  logout: () => appClient.auth.logout(),
+  claimPendingInvites,
+  isSuperAdminAsync,
+  canReachNetwork,
+  syncAllUserData,
+  teamsOwnedBy: (userId) => appClient.entities.Team.filter({ owner_user_id: userId }),
+  unreadMessagesFor: (recipient) => appClient.entities.Message.filter({ recipient_email: recipient, status: 'unread' }),
+  checkUserAdminStatus: () => appClient.functions.invoke('checkUserAdminStatus', {}),
+  superAdminEmails: () => settings.superAdminEmails,
+  productSiteUrl: () => settings.productSiteUrl,
+  realtime: supabase as unknown as RealtimeClientLike,
+
+  isDesktop,
+  updater: {
+    check: () => updater.check(),
+    downloadAndInstall: (rid, onEvent) => updater.downloadAndInstall(rid, onEvent),
+    relaunch: () => processControl.relaunch(),
+  },
+  openExternal(url) {
+    window.open(url, '_blank', 'noopener,noreferrer');
+  },
+  screens: { SyncStatusPill, SyncQueue, ConflictResolver },
+};

@@ -1,0 +1,84 @@
+// The signed-in frame in Chromium against the built front end and the running local backend: after
+// signing in the header shows, its menus navigate, and the to-do panel stores a to-do.
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const shared = useSite();
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+
+test('the signed-in frame shows its header, navigates and keeps a to-do', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('frame');
+  const userId = await createConfirmedAccount(backend, { email, password: 'frame-pass-1', fullName: 'Robin Road' });
+  // One artist the user owns and one reached through a membership.
+  const owned = randomUUID();
+  const joined = randomUUID();
+  await insertAsService(backend, 'artists', { id: owned, name: 'Night Owls', owner_email: email.toUpperCase() });
+  await insertAsService(backend, 'artists', { id: joined, name: 'Harbour Lights', owner_email: uniqueEmail('owner') });
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: joined, user_id: userId, role: 'viewer' });
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const landing = await new LandingPage(page, shared.site.url).open();
+  await landing.fill({ email, password: 'frame-pass-1' });
+  await landing.submitButton('Sign In').click();
+
+  const nav = page.getByRole('navigation', { name: 'Main' });
+  await nav.waitFor({ timeout: 15000 });
+  assert.equal(await nav.getByText('Home').count(), 1);
+  assert.equal(await nav.getByText('Users').count(), 0, 'a plain user sees no user management');
+  await page.getByRole('button', { name: 'Support' }).waitFor();
+  // The home page under the frame: both artists as tiles; only the joined one can be left.
+  await page.getByText('Select an artist to continue').waitFor();
+  await page.getByText('Harbour Lights').waitFor();
+  await page.getByText('Night Owls').waitFor();
+  assert.equal(await page.getByTitle('Remove yourself from Harbour Lights').count(), 1);
+  assert.equal(await page.getByTitle('Remove yourself from Night Owls').count(), 0);
+  await page.getByText(email + ' | user').waitFor();
+  if (SCREENSHOT) {
+    await page.waitForTimeout(1000); // let the tiles finish appearing
+    await page.screenshot({ path: `${SCREENSHOT}/layout-dark.png` });
+  }
+
+  // The avatar menu names the user and leads to the legal pages.
+  await page.getByRole('button', { name: 'Account menu' }).click();
+  await page.getByRole('menu').getByText('Robin Road', { exact: true }).waitFor();
+  await page.getByRole('menu').getByText('Role: user').waitFor();
+  await page.getByRole('menuitem', { name: 'Privacy Policy' }).click();
+  await page.waitForURL(shared.site.url + '/privacy');
+  await nav.getByText('Home').click();
+  await page.waitForURL(shared.site.url + '/');
+
+  // The theme switch is stored on the device.
+  await page.getByTitle('Switch to Light Mode').click();
+  assert.equal(await page.evaluate("localStorage.getItem('light_mode')"), 'true');
+  assert.equal(await page.evaluate("document.documentElement.classList.contains('light-mode')"), true);
+
+  // Ctrl+J opens the to-do list; a new to-do is listed and survives closing and reopening.
+  await page.keyboard.press('Control+j');
+  const panel = page.getByRole('dialog', { name: 'To-do list' });
+  await panel.waitFor();
+  await panel.getByPlaceholder('Add a task…').fill('Confirm load-in time');
+  await panel.getByRole('button', { name: 'Add task' }).click();
+  await panel.getByText('Confirm load-in time').waitFor();
+  if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/layout-tasks-light.png` });
+  await page.keyboard.press('Control+j');
+  await panel.waitFor({ state: 'detached' });
+  await page.evaluate("window.dispatchEvent(new Event('tourvane:openTasks'))");
+  await page.getByRole('dialog', { name: 'To-do list' }).getByText('Confirm load-in time').waitFor();
+  await page.keyboard.press('Escape');
+
+  // Narrow windows: the menu button opens the side menu; Escape closes it.
+  await page.setViewportSize({ width: 600, height: 800 });
+  await page.getByRole('button', { name: 'Open menu' }).click();
+  const menu = page.getByRole('navigation', { name: 'Menu' });
+  await menu.getByText('Robin Road').waitFor();
+  if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/layout-narrow-menu.png` });
+  await page.keyboard.press('Escape');
+  await menu.waitFor({ state: 'detached' });
+});
