@@ -87,6 +87,38 @@ describe('against the local backend', () => {
     }
   });
 
+  it('after a restart online, restores the session from the kept tokens, else asks for sign-in again', async () => {
+    const { auth } = authModule;
+    const { protectedStorage } = await import('../protectedStorage');
+    const { resetBackendSessionForTests } = await import('./backendSession');
+    const { CURRENT_SESSION_KEY } = await import('./sessionCache');
+    const restart = async (keepTokens: boolean) => {
+      window.sessionStorage.clear();
+      resetBackendSessionForTests();
+      await protectedStorage.removeItem(client.SESSION_STORAGE_KEY);
+      if (!keepTokens) await protectedStorage.removeItem(CURRENT_SESSION_KEY);
+    };
+    expect((await auth.signIn(email, password)).error).toBeNull();
+
+    await restart(true);
+    const logged = vi.mocked(console.log);
+    const logsBefore = logged.mock.calls.length;
+    await expect(auth.isAuthenticated()).resolves.toBe(true);
+    expect((await client.supabase.auth.getSession()).data.session?.user.email).toBe(email);
+    // The background refresh started by the check writes the tokens again; let it finish first.
+    await vi.waitFor(() =>
+      expect(logged.mock.calls.slice(logsBefore).some(([line]) => line === '[Auth] Session cached for offline use')).toBe(true),
+    );
+
+    await restart(false);
+    await expect(auth.isAuthenticated()).resolves.toBe(false);
+    await expect(auth.me()).rejects.toThrow(authModule.NOT_AUTHENTICATED);
+    expect((await authModule.validateOfflineCredentials(email, password))?.email).toBe(email);
+
+    expect((await auth.signIn(email, password)).error).toBeNull();
+    expect((await client.supabase.auth.getSession()).data.session?.user.email).toBe(email);
+  });
+
   it('signs out so that the old refresh token no longer works on the server', async () => {
     const session = (await client.supabase.auth.getSession()).data.session;
     expect(session).not.toBeNull();

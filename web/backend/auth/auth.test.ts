@@ -1,9 +1,11 @@
 import { pbkdf2Sync } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { supabase } from '../client';
+import { SESSION_STORAGE_KEY, supabase } from '../client';
+import { FORCE_OFFLINE_KEY } from '../forceOffline';
 import { protectedStorage } from '../protectedStorage';
-import { resetReachabilityForTests } from '../reachability';
+import { recordReachability, resetReachabilityForTests } from '../reachability';
 import { auth, OFFLINE_SIGN_IN_FAILED } from './auth';
+import { resetBackendSessionForTests } from './backendSession';
 import { configureAuth, resetAuthDependencies } from './dependencies';
 import { createMemoryAuthStore, type AuthLocalStore } from './localStore';
 import { hashPassword } from './passwordHash';
@@ -48,6 +50,7 @@ beforeEach(async () => {
   window.localStorage.clear();
   window.sessionStorage.clear();
   resetReachabilityForTests();
+  resetBackendSessionForTests();
   store = createMemoryAuthStore(TABLES);
   loadPage = vi.fn<(address: string) => void>();
   startFullSync = vi.fn(async (_userId: string) => true);
@@ -265,6 +268,26 @@ describe('sign-out and the local store', () => {
     expect(await store.toArray('_sync_queue')).toMatchObject([{ recordId: 'ann-tour' }]);
   });
 
+  it('a background refresh that finishes after logout does not cache the session again', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    const liveUser = (await supabase.auth.getUser()).data.user;
+    let answerGetUser: () => void = () => {};
+    const getUser = vi.spyOn(supabase.auth, 'getUser').mockReturnValue(
+      new Promise((resolve) => {
+        answerGetUser = () => resolve({ data: { user: liveUser! }, error: null });
+      }),
+    );
+    await auth.me();
+    await auth.logout();
+    answerGetUser();
+    await vi.waitFor(() => expect(getUser).toHaveBeenCalled());
+    await new Promise((resolve) => setTimeout(resolve, 50));
+
+    expect(await store.get('_auth_cache', 'current_session')).toBeNull();
+    expect(window.localStorage.getItem(AUTH_BACKUP_KEY)).toBeNull();
+    expect(await protectedStorage.getItem(CURRENT_SESSION_KEY)).toBeNull();
+  });
+
   it('full sign-out wipes the whole store, offline credentials included', async () => {
     await auth.signIn(ANN.email, ANN.password);
     await queueEdit('tours', 'tour-1');
@@ -276,5 +299,98 @@ describe('sign-out and the local store', () => {
     expect(loadPage).toHaveBeenCalledWith('/landing');
     goOffline();
     expect((await auth.signIn(ANN.email, ANN.password)).error?.message).toBe(OFFLINE_SIGN_IN_FAILED);
+  });
+});
+
+/** A token shaped like the backend's access tokens (the client reads its expiry before using it). */
+function accessToken(expiresInSeconds: number): string {
+  const part = (value: object) => Buffer.from(JSON.stringify(value)).toString('base64url');
+  return [part({ alg: 'HS256', typ: 'JWT' }), part({ sub: ANN.id, exp: Math.floor(Date.now() / 1000) + expiresInSeconds }), part({ sig: 1 })].join('.');
+}
+
+type KeptTokens = 'none' | 'valid' | 'refused';
+
+/**
+ * A new start of the app: the page's memory and session storage are gone; what the credential store
+ * still holds decides which tokens survive.
+ */
+async function restartApp({ clientSession, keptTokens }: { clientSession: boolean; keptTokens: KeptTokens }) {
+  window.sessionStorage.clear();
+  resetBackendSessionForTests();
+  resetReachabilityForTests();
+  if (!clientSession) await protectedStorage.removeItem(SESSION_STORAGE_KEY);
+  if (keptTokens === 'none') await protectedStorage.removeItem(CURRENT_SESSION_KEY);
+  else {
+    const expiresIn = keptTokens === 'valid' ? 3600 : -60;
+    await protectedStorage.setItem(CURRENT_SESSION_KEY, JSON.stringify({ access_token: accessToken(expiresIn), refresh_token: 'kept-refresh' }));
+  }
+}
+
+describe('start with a cached user', () => {
+  beforeEach(async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    await queueEdit('tours', 'tour-1');
+  });
+
+  it.each([
+    ['offline, with no tokens', { clientSession: false, keptTokens: 'none' }, 'offline', true],
+    ['forced offline by the switch, with no tokens', { clientSession: false, keptTokens: 'none' }, 'forced', true],
+    ['online, with the client session in the credential store', { clientSession: true, keptTokens: 'none' }, 'online', true],
+    ['online, with the session restored from the kept tokens', { clientSession: false, keptTokens: 'valid' }, 'online', true],
+    ['online, with no tokens at all', { clientSession: false, keptTokens: 'none' }, 'online', false],
+    ['online, with kept tokens the backend refuses', { clientSession: false, keptTokens: 'refused' }, 'online', false],
+  ] as const)('%s', async (_case, tokens, network, signedIn) => {
+    await restartApp(tokens);
+    if (network === 'offline') goOffline();
+    if (network === 'forced') window.localStorage.setItem(FORCE_OFFLINE_KEY, '1');
+
+    await expect(auth.isAuthenticated()).resolves.toBe(signedIn);
+    if (signedIn) await expect(auth.me()).resolves.toMatchObject({ id: ANN.id });
+    else await expect(auth.me()).rejects.toThrow('Not authenticated');
+
+    // Nothing is discarded either way: the queue, the records and the offline sign-in stay.
+    expect(await store.count('_sync_queue')).toBe(1);
+    expect(await store.get('tours', 'tour-1')).not.toBeNull();
+    expect(await store.count('_offline_credentials')).toBe(1);
+    expect(window.localStorage.getItem('explicit_logout')).toBeNull();
+  });
+
+  it('without a backend session asks for sign-in again once, and the same user gets the queued edits back', async () => {
+    await restartApp({ clientSession: false, keptTokens: 'refused' });
+    const restore = vi.spyOn(supabase.auth, 'setSession');
+    for (let i = 0; i < 3; i++) await expect(auth.me()).rejects.toThrow('Not authenticated');
+    await expect(auth.isAuthenticated()).resolves.toBe(false);
+    expect(restore).toHaveBeenCalledTimes(1);
+
+    // Offline the cached user is answered again, and an offline sign-in still works.
+    const online = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    await expect(auth.me()).resolves.toMatchObject({ id: ANN.id });
+    expect((await auth.signIn(ANN.email, ANN.password)).data.user).toMatchObject({ id: ANN.id, _offlineSession: true });
+    online.mockRestore();
+
+    const again = await auth.signIn(ANN.email, ANN.password);
+    expect(again.error).toBeNull();
+    expect(again.data.session).toHaveProperty('access_token');
+    await expect(auth.isAuthenticated()).resolves.toBe(true);
+    expect(await store.toArray('_sync_queue')).toMatchObject([{ tableName: 'tours', recordId: 'tour-1', status: 'pending' }]);
+    expect((await supabase.auth.getSession()).data.session?.user.id).toBe(ANN.id);
+  });
+
+  it('stays signed in when memory-only tokens are lost by a page load within the same run', async () => {
+    await protectedStorage.removeItem(SESSION_STORAGE_KEY);
+    await protectedStorage.removeItem(CURRENT_SESSION_KEY);
+    resetBackendSessionForTests();
+    await expect(auth.isAuthenticated()).resolves.toBe(true);
+  });
+
+  it('checks again after the backend was unreachable and came back', async () => {
+    await restartApp({ clientSession: false, keptTokens: 'none' });
+    await expect(auth.isAuthenticated()).resolves.toBe(false);
+    recordReachability(false);
+    recordReachability(false);
+    await expect(auth.isAuthenticated()).resolves.toBe(true);
+    await supabase.auth.signInWithPassword({ email: ANN.email, password: ANN.password });
+    recordReachability(true);
+    await expect(auth.isAuthenticated()).resolves.toBe(true);
   });
 });

@@ -12,6 +12,7 @@ import { supabase } from '../client';
 import { deviceReportsOnline } from '../forceOffline';
 import { isDesktop } from '../native';
 import { canReachNetwork } from '../reachability';
+import { checkBackendSession, noteBackendSession } from './backendSession';
 import { authDependencies } from './dependencies';
 import { claimLocalDataFor, clearAccountTables, countUnsentEdits, localDataOwner, parkUnsentWork, releaseLocalData } from './localDataOwner';
 import { PROFILES, type Row } from './localStore';
@@ -231,6 +232,7 @@ async function afterOnlineSignIn(email: string, password: string, user: User, se
   const profile = await fetchProfile(user.id);
   await writeLocalProfile(profile);
   await cacheSessionForOffline(user, profile, session);
+  noteBackendSession(true);
   startFullSync(user.id);
   return true;
 }
@@ -270,7 +272,11 @@ async function signIn(email: string, password: string): Promise<SignInAnswer> {
 // ---------------------------------------------------------------------------------------------
 // Current user
 
+/** Counts sign-outs, so that a background refresh started before one never caches the session again. */
+let signOutCount = 0;
+
 async function refreshAuthInBackground(userId: string): Promise<void> {
+  const signOutsAtStart = signOutCount;
   try {
     const { data, error } = await raceTimeout(supabase.auth.getUser(), AUTH_CHECK_TIMEOUT_MS, 'bg auth timeout');
     const user = data?.user;
@@ -278,6 +284,7 @@ async function refreshAuthInBackground(userId: string): Promise<void> {
     const profile = await fetchProfile(user.id);
     await writeLocalProfile(profile);
     const session = await readLocalSession();
+    if (signOutCount !== signOutsAtStart) return;
     await cacheSessionForOffline(user, profile, session);
     writeBackup(user, profile);
   } catch {
@@ -299,6 +306,7 @@ async function liveCurrentUser(): Promise<CurrentUser> {
   const current = buildCurrentUser(user, profile);
   await writeLocalProfile(profile);
   await cacheSessionForOffline(user, profile, await readLocalSession());
+  noteBackendSession(true);
   if (fullSyncIsDue(user.id)) {
     startFullSync(user.id, () => localStorageSet('last_full_sync_' + user.id, String(Date.now())));
   }
@@ -321,6 +329,12 @@ async function me(): Promise<CurrentUser> {
   }
 
   if (user) {
+    // Offline the cached user is answered as it is. Online it is only signed in while a backend
+    // session can be had; otherwise the user signs in again, and the unsent edits and offline
+    // credentials stay for that same account.
+    if (canReachNetwork() && (await checkBackendSession()) === false && canReachNetwork()) {
+      throw new Error(NOT_AUTHENTICATED);
+    }
     if (!profile) {
       try {
         profile = await readLocalProfile(user.id);
@@ -386,6 +400,8 @@ async function updateMe(changes: Row): Promise<Row> {
 // Sign-out
 
 async function clearAuthState(): Promise<void> {
+  signOutCount += 1;
+  noteBackendSession(false);
   await clearCachedSession();
   removeBackup();
   sessionStorageRemove('user_cache', 'admin_status_cache', 'coldStartHandled');

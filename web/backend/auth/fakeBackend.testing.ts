@@ -30,6 +30,10 @@ export function fakeBackend(accounts: Account[]) {
   const handler = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
     const request = input instanceof Request ? input : new Request(String(input), init);
     const url = new URL(request.url);
+    if (url.pathname === '/auth/v1/token' && url.searchParams.get('grant_type') === 'refresh_token') {
+      // Refresh tokens are single-use on the backend; this stand-in treats every one as already used.
+      return Response.json({ error: 'invalid_grant', error_description: 'Invalid Refresh Token: Already Used' }, { status: 400 });
+    }
     if (url.pathname === '/auth/v1/token') {
       const body = (await request.json()) as { email: string; password: string };
       const account = accounts.find((a) => a.email === body.email.toLowerCase() && a.password === body.password);

@@ -1,8 +1,7 @@
 // Sign-in and session: the `auth` key of `appClient` and what the store and start-up wire into it.
-import { supabase } from '../client';
 import { configureAuth } from './dependencies';
 import { offlineDbAuthStore } from './offlineDbStore';
-import { readCachedSessionTokens } from './sessionCache';
+import { restoreSessionFromTokens } from './backendSession';
 
 // Sign-in keeps its offline data in the front end's local database; the remaining dependencies
 // (full synchronisation, push token, navigation) are handed in by the store and start-up.
@@ -22,8 +21,5 @@ export { cacheSessionForOffline, getCachedSession, readCachedSessionTokens, AUTH
  * period, when the client's own session is gone). Answers whether a session was established.
  */
 export async function restoreSessionFromCachedTokens(): Promise<boolean> {
-  const tokens = await readCachedSessionTokens();
-  if (!tokens) return false;
-  const { data, error } = await supabase.auth.setSession(tokens);
-  return !error && Boolean(data.session);
+  return (await restoreSessionFromTokens()) === 'restored';
 }
