@@ -13,5 +13,8 @@ export default defineConfig({
     setupFiles: ['./test-setup.ts'],
     reporters: resultsDir ? ['default', ['junit', { outputFile: `${resultsDir}/${resultsFile}` }]] : ['default'],
     passWithNoTests: integration,
+    // Console output goes straight to the terminal: work a test leaves running may still log after the
+    // worker has closed, which must not fail the run.
+    disableConsoleIntercept: true,
   },
 });

@@ -1,27 +1,12 @@
 #include "platform/WindowSignals.h"
 
-#include <cstdio>
-#include <fstream>
+#include "common/testing/ScriptCheck.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace tourvane {
 
-namespace {
-
-bool is_valid_script(std::string const& source) {
-    char path[] = "/tmp/tourvane-navigation-XXXXXX.js";
-    int descriptor = mkstemps(path, 3);
-    if (descriptor < 0)
-        return false;
-    close(descriptor);
-    std::ofstream(path) << source;
-    int status = std::system((std::string("node --check ") + path + " 2>&1").c_str());
-    std::remove(path);
-    return status == 0;
-}
-
-} // namespace
+using test_support::is_valid_script;
 
 TEST(NavigationButtons, OnlyAnUncancelledReleaseStepsThroughHistory) {
     NavigationButtonEvent back_release{false, 3, 10, 20, 0, 1, true, false, false, false};

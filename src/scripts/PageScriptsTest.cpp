@@ -2,12 +2,13 @@
 
 #include "ipc/IpcNames.h"
 
-#include <cstdio>
-#include <fstream>
+#include "common/testing/ScriptCheck.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace tourvane {
+
+using test_support::is_valid_script;
 
 namespace {
 
@@ -16,19 +17,6 @@ std::size_t occurrences(std::string const& text, std::string const& part) {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
-}
-
-// Parses a script with Node without running it.
-bool is_valid_script(std::string const& source) {
-    char path[] = "/tmp/tourvane-script-XXXXXX.js";
-    int descriptor = mkstemps(path, 3);
-    if (descriptor < 0)
-        return false;
-    close(descriptor);
-    std::ofstream(path) << source;
-    int status = std::system((std::string("node --check ") + path + " 2>&1").c_str());
-    std::remove(path);
-    return status == 0;
 }
 
 } // namespace

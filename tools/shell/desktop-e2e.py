@@ -74,6 +74,11 @@ def wrapper_recording_exit_status(environment):
     return wrapper, status_path
 
 
+
+def signed_in_marker(email):
+    """The signed-in layout's footer names the account: "<e-mail> | <role>"."""
+    return f"{email} | "
+
 class DesktopSession(ipc_e2e.ShellSession):
     """The desktop program under WebDriver with the front end's own pages."""
 
@@ -129,6 +134,18 @@ class DesktopSession(ipc_e2e.ShellSession):
         button = self.element("xpath", f"//button[normalize-space(.)='{label}']")
         self.command("POST", f"/element/{button}/click", {})
 
+    def click_when_shown(self, xpath, what, timeout=10):
+        self.wait_for("document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)"
+                      ".singleNodeValue", what, timeout, xpath)
+        self.command("POST", f"/element/{self.element('xpath', xpath)}/click", {})
+
+    def sign_out(self):
+        """Signs out the way a user does: the account menu, then the confirmation."""
+        self.click_when_shown("//button[@aria-label='Account menu']", "the account menu")
+        self.click_when_shown("//*[@role='menuitem'][normalize-space(.)='Sign Out']", "the menu's Sign Out")
+        self.click_when_shown("//*[@role='alertdialog']//button[normalize-space(.)='Sign Out']",
+                              "the sign-out confirmation")
+
     def reload(self):
         self.command("POST", "/refresh", {})
         self.wait_for_bridge()
@@ -143,7 +160,7 @@ class DesktopSession(ipc_e2e.ShellSession):
         self.type_into("#landing-email", email)
         self.type_into("#landing-password", password)
         self.click("form button[type=submit]")
-        signed_in = f"Signed in as {email}"
+        signed_in = signed_in_marker(email)
         self.wait_for("document.body.innerText.includes(arguments[0]) || document.querySelector('[role=alert]')",
                       "the answer to signing in", 30, signed_in)
         assert signed_in in self.page_text(), (
@@ -450,10 +467,10 @@ def test_the_session_survives_a_restart_through_the_credential_store():
         assert_tokens_in_no_file(environment, email, session_tokens(stored))
 
         with desktop_session(environment) as session:
-            session.wait_for_text(f"Signed in as {email}")
+            session.wait_for_text(signed_in_marker(email))
             assert_tokens_in_no_file(environment, email, session_tokens(keyring_lookup(environment, CREDENTIAL_SERVICE, SESSION_ACCOUNT)))
             # Signing out takes the session out of the keyring, so the next start asks again.
-            session.click_button("Sign out")
+            session.sign_out()
             session.shows_landing()
             for account in (SESSION_ACCOUNT, CACHED_TOKENS_ACCOUNT):
                 assert keyring_lookup(environment, CREDENTIAL_SERVICE, account) is None, account

@@ -7,17 +7,14 @@ xdotool or WebKitGTK's WebDriver, and checks what a user would see: one window t
 window and on SIGTERM. Results go to $TOURVANE_RESULTS_DIR/shell-e2e.xml as JUnit XML.
 """
 
-import json
 import os
 import re
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import urllib.request
 
 import e2e_support
 
@@ -147,55 +144,8 @@ def test_sigterm_and_sigint_are_a_normal_end():
             program.kill()
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class WebDriverSession:
-    def __init__(self):
-        self.port = free_port()
-        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=scratch_environment(),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                self._request("GET", "/status")
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-        capabilities = {"capabilities": {"alwaysMatch": {
-            "browserName": "Tourvane",
-            "webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation"]},
-        }}}
-        self.session = self._request("POST", "/session", capabilities)["sessionId"]
-
-    def _request(self, method, path, body=None):
-        data = json.dumps(body).encode() if body is not None else None
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=30) as response:
-            return json.loads(response.read() or b"{}").get("value")
-
-    def command(self, method, path, body=None):
-        return self._request(method, f"/session/{self.session}{path}", body)
-
-    def script(self, source, *arguments):
-        return self.command("POST", "/execute/async", {"script": source, "args": list(arguments)})
-
-    def close(self):
-        try:
-            self.command("DELETE", "")
-        finally:
-            self.driver.terminate()
-            self.driver.wait(timeout=10)
-
-
 def test_webdriver_sees_the_embedded_front_end_in_a_secure_context():
-    session = WebDriverSession()
+    session = e2e_support.WebDriverSession(scratch_environment(), BINARY)
     try:
         deadline = time.monotonic() + 20
         while session.command("GET", "/url") != "tourvane://localhost/index.html":
@@ -234,7 +184,7 @@ def test_webdriver_sees_the_embedded_front_end_in_a_secure_context():
 
 
 def test_the_window_cannot_be_made_smaller_than_800_by_600():
-    session = WebDriverSession()
+    session = e2e_support.WebDriverSession(scratch_environment(), BINARY)
     try:
         session.command("POST", "/window/rect", {"width": 400, "height": 300})
         time.sleep(0.5)

@@ -1,11 +1,66 @@
-"""What every end-to-end script of the shell shares: running its cases one after the other (a
-failing case is reported and the next one runs) and writing the results as JUnit XML."""
+"""What every end-to-end script of the shell shares: driving the program through WebKitGTK's
+WebDriver, running its cases one after the other (a failing case is reported and the next one
+runs) and writing the results as JUnit XML."""
 
+import json
 import os
+import socket
+import subprocess
 import sys
 import time
 import traceback
+import urllib.request
 import xml.etree.ElementTree as ET
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class WebDriverSession:
+    """A WebDriver session of the program `binary`, whose driver runs with `environment` and writes its
+    standard error (and the program's) to `stderr`."""
+
+    def __init__(self, environment, binary, stderr=subprocess.DEVNULL):
+        self.port = free_port()
+        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=environment,
+                                       stdout=subprocess.DEVNULL, stderr=stderr)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                self._request("GET", "/status")
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "browserName": "Tourvane",
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]},
+        }}}
+        self.session = self._request("POST", "/session", capabilities)["sessionId"]
+
+    def _request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=30) as response:
+            return json.loads(response.read() or b"{}").get("value")
+
+    def command(self, method, path, body=None):
+        return self._request(method, f"/session/{self.session}{path}", body)
+
+    def script(self, source, *arguments):
+        return self.command("POST", "/execute/async", {"script": source, "args": list(arguments)})
+
+    def close(self):
+        try:
+            self.command("DELETE", "")
+        finally:
+            self.driver.terminate()
+            self.driver.wait(timeout=10)
 
 
 def run_cases(cases, suite_name, classname, tag, results_dir):

@@ -230,8 +230,8 @@ def test_the_mouse_back_button_fires_in_the_page_and_goes_back(session):
         window.__buttons = [];
         for (const type of ['mousedown', 'mouseup'])
           document.addEventListener(type, (event) => window.__buttons.push([type, event.button]), true);
-        history.pushState({}, '', location.pathname + '#/e2e-first');
-        history.pushState({}, '', location.pathname + '#/e2e-second');
+        history.pushState({}, '', location.pathname + '#/privacy');
+        history.pushState({}, '', location.pathname + '#/terms');
         arguments[0](true);
     """)
     window = window_id()
@@ -240,20 +240,20 @@ def test_the_mouse_back_button_fires_in_the_page_and_goes_back(session):
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         state = session.script("arguments[0]({ buttons: window.__buttons, hash: location.hash })")
-        if state["hash"] == "#/e2e-first":
+        if state["hash"] == "#/privacy":
             break
         time.sleep(0.2)
-    assert state == {"buttons": [["mousedown", 3], ["mouseup", 3]], "hash": "#/e2e-first"}, state
+    assert state == {"buttons": [["mousedown", 3], ["mouseup", 3]], "hash": "#/privacy"}, state
     # A page that cancels the release stays where it is.
     session.script("""
-        history.pushState({}, '', location.pathname + '#/e2e-third');
+        history.pushState({}, '', location.pathname + '#/terms');
         document.addEventListener('mouseup', (event) => event.preventDefault());
         arguments[0](true);
     """)
     subprocess.run(["xdotool", "click", "8"], check=True, timeout=10)
     time.sleep(1)
     state = session.script("arguments[0]({ buttons: window.__buttons.slice(2), hash: location.hash })")
-    assert state == {"buttons": [["mousedown", 3], ["mouseup", 3]], "hash": "#/e2e-third"}, state
+    assert state == {"buttons": [["mousedown", 3], ["mouseup", 3]], "hash": "#/terms"}, state
 
 
 @session_case

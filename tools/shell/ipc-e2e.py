@@ -28,7 +28,7 @@ INTERNALS = NAMES["internalsObject"]
 IDENTIFIER = "com.tourvane.desktop"
 
 
-class ShellSession(e2e.WebDriverSession):
+class ShellSession(e2e_support.WebDriverSession):
     """A WebDriver session whose program runs in a scratch home we know, with its standard
     error collected in a file. A caller may pass the environment (to start again in the same
     home) and the program to launch (a wrapper around the real one)."""
@@ -37,23 +37,7 @@ class ShellSession(e2e.WebDriverSession):
         self.environment = environment or e2e.scratch_environment()
         self.stderr_path = os.path.join(self.environment["HOME"], "stderr.log")
         self.stderr_file = open(self.stderr_path, "a")
-        self.port = e2e.free_port()
-        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=self.environment,
-                                       stdout=subprocess.DEVNULL, stderr=self.stderr_file)
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                self._request("GET", "/status")
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-        capabilities = {"capabilities": {"alwaysMatch": {
-            "browserName": "Tourvane",
-            "webkitgtk:browserOptions": {"binary": binary or e2e.BINARY, "args": ["--automation"]},
-        }}}
-        self.session = self._request("POST", "/session", capabilities)["sessionId"]
+        super().__init__(self.environment, binary or e2e.BINARY, self.stderr_file)
         self.wait_for_bridge()
 
     def wait_for_bridge(self):

@@ -3,27 +3,10 @@
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readBackendEnv } from './support/accounts.mjs';
 import { launchBrowser } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
-
-const ENV_FILE = process.env.TOURVANE_BACKEND_ENV ?? new URL('../../.local/backend.env', import.meta.url).pathname;
-
-async function readBackendEnv() {
-  const text = await readFile(ENV_FILE, 'utf8').catch(() => {
-    throw new Error(`The local backend's settings are missing (${ENV_FILE}); start it with backend/scripts/local.sh start`);
-  });
-  const env = Object.fromEntries(
-    text
-      .split('\n')
-      .filter((line) => line.includes('='))
-      .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1).trim()]),
-  );
-  const health = await fetch(env.BACKEND_URL + '/auth/v1/health').catch((error) => error);
-  if (!(health instanceof Response) || !health.ok) throw new Error(`The local backend at ${env.BACKEND_URL} does not answer`);
-  return env;
-}
 
 let backend;
 // Each test starts a browser of its own, so that no session or stored data carries over.

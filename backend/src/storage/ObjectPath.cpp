@@ -37,13 +37,8 @@ std::optional<PathProblem> checkSegment(std::string_view segment) {
     return std::nullopt;
 }
 
-} // namespace
-
-std::variant<std::string, PathProblem> normaliseObjectName(std::string_view raw) {
-    if (raw.size() > kMaxNameBytes)
-        return PathProblem{"The object name is too long"};
-    if (!raw.empty() && raw.front() == '/')
-        return PathProblem{"Absolute object names are not allowed"};
+// The segments of `raw` joined by single slashes, or the first segment's problem.
+std::variant<std::string, PathProblem> joinedSegments(std::string_view raw) {
     std::string out;
     for (auto segment : segments(raw)) {
         if (auto problem = checkSegment(segment))
@@ -52,9 +47,20 @@ std::variant<std::string, PathProblem> normaliseObjectName(std::string_view raw)
             out += '/';
         out.append(segment);
     }
-    if (out.empty())
-        return PathProblem{"The object name is empty"};
     return out;
+}
+
+} // namespace
+
+std::variant<std::string, PathProblem> normaliseObjectName(std::string_view raw) {
+    if (raw.size() > kMaxNameBytes)
+        return PathProblem{"The object name is too long"};
+    if (!raw.empty() && raw.front() == '/')
+        return PathProblem{"Absolute object names are not allowed"};
+    auto joined = joinedSegments(raw);
+    if (auto* name = std::get_if<std::string>(&joined); name && name->empty())
+        return PathProblem{"The object name is empty"};
+    return joined;
 }
 
 bool validBucketId(std::string_view id) {
@@ -86,15 +92,7 @@ std::variant<BucketAndName, PathProblem> splitBucketPath(std::string_view raw) {
 std::variant<std::string, PathProblem> normalisePrefix(std::string_view raw) {
     if (raw.size() > kMaxNameBytes)
         return PathProblem{"The prefix is too long"};
-    std::string out;
-    for (auto segment : segments(raw)) {
-        if (auto problem = checkSegment(segment))
-            return *problem;
-        if (!out.empty())
-            out += '/';
-        out.append(segment);
-    }
-    return out;
+    return joinedSegments(raw);
 }
 
 } // namespace tv::storage

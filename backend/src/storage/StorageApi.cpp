@@ -126,6 +126,25 @@ json userMetadata(const db::Result& r, int row) {
     return parsed.is_discarded() ? json(nullptr) : parsed;
 }
 
+// The object row of `name` in `bucket`; `condition` narrows it further.
+db::Statement selectObject(const std::string& bucket, const std::string& name,
+                           const std::string& condition = "") {
+    return {"SELECT " + kObjectColumns + " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2" +
+                condition,
+            {bucket, name}};
+}
+
+// The first statement's result when it holds exactly one row; otherwise the answer: the
+// database's error, or "not found".
+std::variant<db::Result, http::Response> oneObjectRow(db::Outcome outcome) {
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    auto& result = std::get<std::vector<db::Result>>(outcome).front();
+    if (result.rows() != 1)
+        return objectNotFound();
+    return std::move(result);
+}
+
 } // namespace
 
 std::optional<std::string> StorageApi::prepare() const {
@@ -285,7 +304,11 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
     return http::jsonResponse(200, {{"Id", result.text(0, 0)}, {"Key", bucket + "/" + name}});
 }
 
-http::Response StorageApi::sendObject(const http::Request& request, const db::Result& row) {
+http::Response StorageApi::sendObject(const http::Request& request, db::Outcome outcome) {
+    auto found = oneObjectRow(std::move(outcome));
+    if (auto* answer = std::get_if<http::Response>(&found))
+        return std::move(*answer);
+    const auto& row = std::get<db::Result>(found);
     auto etag = "\"" + row.text(0, kBlobKey).substr(row.text(0, kBlobKey).size() - 32) + "\"";
     if (const auto* match = request.header("if-none-match"); match && *match == etag) {
         http::Response notModified;
@@ -331,17 +354,9 @@ http::Response StorageApi::download(const http::Request& request, const identity
     if (std::holds_alternative<PathProblem>(split))
         return objectNotFound();
     const auto& [bucket, name] = std::get<BucketAndName>(split);
-    db::Statement select{"SELECT " + kObjectColumns +
-                             " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2" +
-                             (publicOnly ? " AND storage.bucket_is_public(o.bucket_id)" : ""),
-                         {bucket, name}};
-    auto outcome = publicOnly ? runAsService(pool_, {select}) : runAsCaller(pool_, *caller, {select});
-    if (auto* e = std::get_if<db::PgError>(&outcome))
-        return fromDatabase(*e);
-    const auto& row = std::get<std::vector<db::Result>>(outcome).front();
-    if (row.rows() != 1)
-        return objectNotFound();
-    return sendObject(request, row);
+    auto select = selectObject(bucket, name, publicOnly ? " AND storage.bucket_is_public(o.bucket_id)" : "");
+    return sendObject(request,
+                      publicOnly ? runAsService(pool_, {select}) : runAsCaller(pool_, *caller, {select}));
 }
 
 std::string StorageApi::signedPath(const std::string& bucket, const std::string& name,
@@ -457,15 +472,7 @@ http::Response StorageApi::signedDownload(const http::Request& request, const st
     auto checked = verifyObjectToken(token, bucket, name, settings_.jwtSecret, identity::nowSeconds());
     if (auto* p = std::get_if<TokenProblem>(&checked))
         return invalidSignature(p->message);
-    auto outcome = runAsService(pool_, {{"SELECT " + kObjectColumns +
-                                             " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2",
-                                         {bucket, name}}});
-    if (auto* e = std::get_if<db::PgError>(&outcome))
-        return fromDatabase(*e);
-    const auto& row = std::get<std::vector<db::Result>>(outcome).front();
-    if (row.rows() != 1)
-        return objectNotFound();
-    return sendObject(request, row);
+    return sendObject(request, runAsService(pool_, {selectObject(bucket, name)}));
 }
 
 http::Response StorageApi::list(const http::Request& request, const identity::Identity& caller,
@@ -604,16 +611,13 @@ http::Response StorageApi::removeOne(const identity::Identity& caller, const std
     if (std::holds_alternative<PathProblem>(split))
         return objectNotFound();
     const auto& [bucket, name] = std::get<BucketAndName>(split);
-    auto outcome =
+    auto removed = oneObjectRow(
         runAsCaller(pool_, caller,
                     {{"DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING blob_key",
-                      {bucket, name}}});
-    if (auto* e = std::get_if<db::PgError>(&outcome))
-        return fromDatabase(*e);
-    const auto& rows = std::get<std::vector<db::Result>>(outcome).front();
-    if (rows.rows() != 1)
-        return objectNotFound();
-    blobs_.remove(rows.text(0, 0));
+                      {bucket, name}}}));
+    if (auto* answer = std::get_if<http::Response>(&removed))
+        return std::move(*answer);
+    blobs_.remove(std::get<db::Result>(removed).text(0, 0));
     return http::jsonResponse(200, {{"message", "Successfully deleted"}});
 }
 
@@ -622,15 +626,10 @@ http::Response StorageApi::info(const identity::Identity& caller, const std::str
     if (std::holds_alternative<PathProblem>(split))
         return objectNotFound();
     const auto& [bucket, name] = std::get<BucketAndName>(split);
-    auto outcome = runAsCaller(
-        pool_, caller,
-        {{"SELECT " + kObjectColumns + " FROM storage.objects o WHERE o.bucket_id = $1 AND o.name = $2",
-          {bucket, name}}});
-    if (auto* e = std::get_if<db::PgError>(&outcome))
-        return fromDatabase(*e);
-    const auto& r = std::get<std::vector<db::Result>>(outcome).front();
-    if (r.rows() != 1)
-        return objectNotFound();
+    auto found = oneObjectRow(runAsCaller(pool_, caller, {selectObject(bucket, name)}));
+    if (auto* answer = std::get_if<http::Response>(&found))
+        return std::move(*answer);
+    const auto& r = std::get<db::Result>(found);
     return http::jsonResponse(200, {{"id", r.text(0, kId)},
                                     {"name", r.text(0, kName)},
                                     {"bucket_id", bucket},

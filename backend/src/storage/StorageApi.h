@@ -50,9 +50,9 @@ private:
     http::Response info(const identity::Identity& caller, const std::string& target);
     http::Response buckets(const identity::Identity& caller, const std::string& bucket);
 
-    // Sends an object's bytes, given its metadata row (blob_key, content_type, cache_control, size,
-    // updated_at, name).
-    http::Response sendObject(const http::Request& request, const db::Result& row);
+    // Sends the bytes of the one object the query found (its row: blob_key, content_type,
+    // cache_control, size, updated_at, name); "not found" when it found none.
+    http::Response sendObject(const http::Request& request, db::Outcome outcome);
     std::string signedPath(const std::string& bucket, const std::string& name, std::int64_t expiresIn) const;
 
     const config::Settings& settings_;

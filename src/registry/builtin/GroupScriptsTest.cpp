@@ -2,28 +2,13 @@
 #include "registry/builtin/WebviewGroup.h"
 #include "registry/builtin/WindowGroup.h"
 
-#include <cstdio>
-#include <fstream>
+#include "common/testing/ScriptCheck.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace tourvane {
 
-namespace {
-
-bool is_valid_script(std::string const& source) {
-    char path[] = "/tmp/tourvane-group-script-XXXXXX.js";
-    int descriptor = mkstemps(path, 3);
-    if (descriptor < 0)
-        return false;
-    close(descriptor);
-    std::ofstream(path) << source;
-    int status = std::system((std::string("node --check ") + path + " 2>&1").c_str());
-    std::remove(path);
-    return status == 0;
-}
-
-} // namespace
+using test_support::is_valid_script;
 
 TEST(GroupScripts, AreWrappedValidScriptsThatCallTheirCommands) {
     WindowGroup window;

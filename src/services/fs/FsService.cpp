@@ -111,6 +111,40 @@ static ErrorOr<Bytes> read_whole_file(std::string const& path) {
     return Bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
 }
 
+// Answers a call whose work reported only an error code.
+static void settle(InvokeCall const& call, std::error_code const& error) {
+    error ? call.reject(error.message()) : call.resolve(nullptr);
+}
+
+static void settle(InvokeCall const& call, ErrorOr<void> const& done) {
+    done.is_error() ? call.reject(done.error().message()) : call.resolve(nullptr);
+}
+
+std::optional<std::string> FsService::allowed_path(InvokeCall const& call, std::string const& path) const {
+    auto checked = scope().check(path, call.access.scope);
+    if (checked.is_error()) {
+        call.reject(checked.error().message());
+        return std::nullopt;
+    }
+    return checked.release_value();
+}
+
+std::optional<std::pair<std::string, std::string>>
+FsService::allowed_paths(InvokeCall const& call, TwoPathArguments const& arguments) const {
+    auto from = allowed_path(call, arguments.from);
+    auto to = from ? allowed_path(call, arguments.to) : std::nullopt;
+    if (!to)
+        return std::nullopt;
+    return std::pair{std::move(*from), std::move(*to)};
+}
+
+void FsService::in_background(InvokeCall const& call, std::string const& path,
+                              std::function<void(std::string const& path)> work) const {
+    auto allowed = allowed_path(call, path);
+    if (allowed)
+        run_in_background([work = std::move(work), path = std::move(*allowed)] { work(path); });
+}
+
 void FsService::write_file(InvokeCall const& call, NoArguments) {
     auto encoded = call.header("path");
     if (encoded.empty())
@@ -121,21 +155,13 @@ void FsService::write_file(InvokeCall const& call, NoArguments) {
     auto const* bytes = std::get_if<Bytes>(&call.body);
     if (!bytes)
         return call.reject("unexpected invoke body");
-    auto path = scope().check(path_from_argument(decoded), call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
-    run_in_background([call, path = path.release_value()] {
-        auto const& data = std::get<Bytes>(call.body);
-        auto written = write_file_atomically(path, data);
-        written.is_error() ? call.reject(written.error().message()) : call.resolve(nullptr);
+    in_background(call, path_from_argument(decoded), [call](std::string const& path) {
+        settle(call, write_file_atomically(path, std::get<Bytes>(call.body)));
     });
 }
 
 void FsService::read_file(InvokeCall const& call, PathArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
-    run_in_background([call, path = path.release_value()] {
+    in_background(call, arguments.path, [call](std::string const& path) {
         auto bytes = read_whole_file(path);
         bytes.is_error() ? call.reject(bytes.error().message()) : call.resolve_bytes(bytes.release_value());
     });
@@ -146,57 +172,47 @@ void FsService::read_text_file(InvokeCall const& call, PathArguments arguments) 
 }
 
 void FsService::write_text_file(InvokeCall const& call, WriteTextArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
-    run_in_background([call, path = path.release_value(), data = std::move(arguments.data)] {
-        auto written =
-            write_file_atomically(path, {reinterpret_cast<std::uint8_t const*>(data.data()), data.size()});
-        written.is_error() ? call.reject(written.error().message()) : call.resolve(nullptr);
+    in_background(call, arguments.path, [call, data = std::move(arguments.data)](std::string const& path) {
+        settle(call, write_file_atomically(
+                         path, {reinterpret_cast<std::uint8_t const*>(data.data()), data.size()}));
     });
 }
 
 void FsService::mkdir(InvokeCall const& call, PathArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
     bool recursive = arguments.options.value("recursive", false);
-    run_in_background([call, path = path.release_value(), recursive] {
+    in_background(call, arguments.path, [call, recursive](std::string const& path) {
         std::error_code error;
         if (recursive)
             stdfs::create_directories(path, error);
         else if (::mkdir(path.c_str(), 0777) != 0)
             return call.reject(Error::from_errno(errno).message());
-        error ? call.reject(error.message()) : call.resolve(nullptr);
+        settle(call, error);
     });
 }
 
 void FsService::exists(InvokeCall const& call, PathArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
+    auto path = allowed_path(call, arguments.path);
+    if (!path)
+        return;
     std::error_code error;
-    call.resolve(stdfs::exists(path.value(), error));
+    call.resolve(stdfs::exists(*path, error));
 }
 
 void FsService::remove(InvokeCall const& call, PathArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
     bool recursive = arguments.options.value("recursive", false);
-    run_in_background([call, path = path.release_value(), recursive] {
+    in_background(call, arguments.path, [call, recursive](std::string const& path) {
         std::error_code error;
         recursive ? (void)stdfs::remove_all(path, error) : (void)stdfs::remove(path, error);
-        error ? call.reject(error.message()) : call.resolve(nullptr);
+        settle(call, error);
     });
 }
 
 void FsService::stat(InvokeCall const& call, PathArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
+    auto path = allowed_path(call, arguments.path);
+    if (!path)
+        return;
     struct stat info {};
-    if (::stat(path.value().c_str(), &info) != 0)
+    if (::stat(path->c_str(), &info) != 0)
         return call.reject(Error::from_errno(errno).message());
     call.resolve({{"isFile", S_ISREG(info.st_mode)},
                   {"isDirectory", S_ISDIR(info.st_mode)},
@@ -207,12 +223,12 @@ void FsService::stat(InvokeCall const& call, PathArguments arguments) {
 }
 
 void FsService::read_dir(InvokeCall const& call, PathArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
+    auto path = allowed_path(call, arguments.path);
+    if (!path)
+        return;
     std::error_code error;
     nlohmann::json entries = nlohmann::json::array();
-    for (auto const& entry : stdfs::directory_iterator(path.value(), error))
+    for (auto const& entry : stdfs::directory_iterator(*path, error))
         entries.push_back({{"name", entry.path().filename().string()},
                            {"isDirectory", entry.is_directory()},
                            {"isFile", entry.is_regular_file()},
@@ -221,34 +237,32 @@ void FsService::read_dir(InvokeCall const& call, PathArguments arguments) {
 }
 
 void FsService::copy_file(InvokeCall const& call, TwoPathArguments arguments) {
-    auto from = scope().check(arguments.from, call.access.scope);
-    auto to = scope().check(arguments.to, call.access.scope);
-    if (from.is_error() || to.is_error())
-        return call.reject((from.is_error() ? from.error() : to.error()).message());
-    run_in_background([call, from = from.release_value(), to = to.release_value()] {
+    auto paths = allowed_paths(call, arguments);
+    if (!paths)
+        return;
+    run_in_background([call, paths = std::move(*paths)] {
         std::error_code error;
-        stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, error);
-        error ? call.reject(error.message()) : call.resolve(nullptr);
+        stdfs::copy_file(paths.first, paths.second, stdfs::copy_options::overwrite_existing, error);
+        settle(call, error);
     });
 }
 
 void FsService::rename(InvokeCall const& call, TwoPathArguments arguments) {
-    auto from = scope().check(arguments.from, call.access.scope);
-    auto to = scope().check(arguments.to, call.access.scope);
-    if (from.is_error() || to.is_error())
-        return call.reject((from.is_error() ? from.error() : to.error()).message());
+    auto paths = allowed_paths(call, arguments);
+    if (!paths)
+        return;
     std::error_code error;
-    stdfs::rename(from.value(), to.value(), error);
-    error ? call.reject(error.message()) : call.resolve(nullptr);
+    stdfs::rename(paths->first, paths->second, error);
+    settle(call, error);
 }
 
 void FsService::truncate(InvokeCall const& call, TruncateArguments arguments) {
-    auto path = scope().check(arguments.path, call.access.scope);
-    if (path.is_error())
-        return call.reject(path.error().message());
+    auto path = allowed_path(call, arguments.path);
+    if (!path)
+        return;
     std::error_code error;
-    stdfs::resize_file(path.value(), arguments.length, error);
-    error ? call.reject(error.message()) : call.resolve(nullptr);
+    stdfs::resize_file(*path, arguments.length, error);
+    settle(call, error);
 }
 
 } // namespace tourvane

@@ -13,6 +13,8 @@
 #include "registry/NativeService.h"
 #include "services/common/ServiceEnvironment.h"
 
+#include <functional>
+
 namespace tourvane {
 
 class FsService final : public NativeService, public CommandHandler {
@@ -60,6 +62,15 @@ public:
 
 private:
     FileScope& scope() const { return *m_environment->file_scope; }
+    // The canonical path when the caller's scope allows it; otherwise the call is rejected.
+    std::optional<std::string> allowed_path(InvokeCall const&, std::string const& path) const;
+    // Both paths when the caller's scope allows them; otherwise the call is rejected.
+    std::optional<std::pair<std::string, std::string>> allowed_paths(InvokeCall const&,
+                                                                     TwoPathArguments const&) const;
+    // Runs `work` with the allowed canonical path off the main thread; a path the caller's scope
+    // does not allow is rejected instead.
+    void in_background(InvokeCall const&, std::string const& path,
+                       std::function<void(std::string const& path)> work) const;
     std::shared_ptr<ServiceEnvironment> m_environment;
 };
 

@@ -274,49 +274,46 @@ std::string UpdaterService::application_folder() const {
     return error ? std::string() : program.parent_path().string();
 }
 
-void UpdaterService::download_and_install(InvokeCall const& call, DownloadArguments arguments) {
+void UpdaterService::download_in_background(InvokeCall const& call, DownloadArguments const& arguments,
+                                            std::function<void(Update const&, Bytes)> then) {
     auto update = update_for(arguments.rid);
     if (!update)
         return call.reject("The resource id " + std::to_string(arguments.rid) + " is invalid.");
     auto channel = Channel::from_argument(arguments.on_event, call);
     if (channel.is_error())
         return call.reject(channel.error().message());
-    run_in_background(
-        [this, call, update = *update, channel = channel.release_value(), timeout = arguments.timeout] {
-            auto package = fetch_and_verify(update, &channel, timeout);
-            if (package.is_error())
-                return call.reject(package.error().message());
-            auto folder = application_folder();
-            if (folder.empty())
-                return call.reject("the application folder cannot be found");
-            auto installed = install_update_package(package.value(), folder);
-            if (installed.is_error())
-                return call.reject(installed.error().message());
-            log_line("Updater", "installed version " + update.version + " into " + folder);
-            call.resolve(nullptr);
-        });
+    run_in_background([this, call, update = *update, channel = channel.release_value(),
+                       timeout = arguments.timeout, then = std::move(then)] {
+        auto package = fetch_and_verify(update, &channel, timeout);
+        if (package.is_error())
+            return call.reject(package.error().message());
+        then(update, package.release_value());
+    });
+}
+
+void UpdaterService::download_and_install(InvokeCall const& call, DownloadArguments arguments) {
+    download_in_background(call, arguments, [this, call](Update const& update, Bytes package) {
+        auto folder = application_folder();
+        if (folder.empty())
+            return call.reject("the application folder cannot be found");
+        auto installed = install_update_package(package, folder);
+        if (installed.is_error())
+            return call.reject(installed.error().message());
+        log_line("Updater", "installed version " + update.version + " into " + folder);
+        call.resolve(nullptr);
+    });
 }
 
 void UpdaterService::download(InvokeCall const& call, DownloadArguments arguments) {
-    auto update = update_for(arguments.rid);
-    if (!update)
-        return call.reject("The resource id " + std::to_string(arguments.rid) + " is invalid.");
-    auto channel = Channel::from_argument(arguments.on_event, call);
-    if (channel.is_error())
-        return call.reject(channel.error().message());
-    run_in_background(
-        [this, call, update = *update, channel = channel.release_value(), timeout = arguments.timeout] {
-            auto package = fetch_and_verify(update, &channel, timeout);
-            if (package.is_error())
-                return call.reject(package.error().message());
-            std::uint32_t rid;
-            {
-                std::lock_guard guard(m_lock);
-                rid = m_next_rid++;
-                m_packages[rid] = package.release_value();
-            }
-            call.resolve(rid);
-        });
+    download_in_background(call, arguments, [this, call](Update const&, Bytes package) {
+        std::uint32_t rid;
+        {
+            std::lock_guard guard(m_lock);
+            rid = m_next_rid++;
+            m_packages[rid] = std::move(package);
+        }
+        call.resolve(rid);
+    });
 }
 
 void UpdaterService::install(InvokeCall const& call, InstallArguments arguments) {

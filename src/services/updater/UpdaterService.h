@@ -12,6 +12,7 @@
 #include "registry/NativeService.h"
 #include "services/common/ServiceEnvironment.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -76,6 +77,10 @@ private:
     ErrorOr<Bytes> fetch_and_verify(Update const&, Channel const* progress,
                                     std::optional<std::int64_t> timeout) const;
     std::string application_folder() const;
+    // Checks the update `arguments` names, then fetches and verifies its package off the main
+    // thread with progress on the call's channel and hands it to `then`; a failure rejects the call.
+    void download_in_background(InvokeCall const&, DownloadArguments const&,
+                                std::function<void(Update const&, Bytes)> then);
     std::optional<Update> update_for(std::uint32_t rid);
 
     std::string const& current_version() const { return m_environment->current_version; }

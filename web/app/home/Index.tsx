@@ -112,20 +112,18 @@ function Home({ services }: { services: HomeServices }) {
     const onVisible = () => {
       if (document.visibilityState === 'visible' && state.user && state.adminCheckComplete) void loadArtists();
     };
-    window.addEventListener('syncComplete', onSync);
-    window.addEventListener('artistMembershipChanged', onMembership);
-    window.addEventListener('userLoggedIn', onLoggedIn);
-    window.addEventListener('offlineDataRefreshed', onRefreshed);
-    window.addEventListener('online', onOnline);
-    window.addEventListener('offline', onOffline);
+    const windowListeners: Array<[string, EventListener]> = [
+      ['syncComplete', onSync],
+      ['artistMembershipChanged', onMembership],
+      ['userLoggedIn', onLoggedIn],
+      ['offlineDataRefreshed', onRefreshed],
+      ['online', onOnline],
+      ['offline', onOffline],
+    ];
+    for (const [name, listener] of windowListeners) window.addEventListener(name, listener);
     document.addEventListener('visibilitychange', onVisible);
     return () => {
-      window.removeEventListener('syncComplete', onSync);
-      window.removeEventListener('artistMembershipChanged', onMembership);
-      window.removeEventListener('userLoggedIn', onLoggedIn);
-      window.removeEventListener('offlineDataRefreshed', onRefreshed);
-      window.removeEventListener('online', onOnline);
-      window.removeEventListener('offline', onOffline);
+      for (const [name, listener] of windowListeners) window.removeEventListener(name, listener);
       document.removeEventListener('visibilitychange', onVisible);
     };
   }, [services, loadArtists, confirmNow, state.user, state.adminCheckComplete]);

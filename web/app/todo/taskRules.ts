@@ -170,15 +170,19 @@ export interface TaskForm {
   tourId: string | null;
 }
 
-/** A new to-do from the add form; it carries the page's show date only while filed under the page's tour. */
-export function draftFromForm(form: TaskForm, page: { tourId?: string; tourDateId?: string; artistId?: string }, userId: string): TaskDraft | null {
+/** The fields the add form and the inline edit share; none while the title is blank. */
+function formFields(form: TaskForm): Pick<Task, 'title' | 'notes' | 'due_date' | 'tour_id'> | null {
   const title = form.title.trim();
   if (!title) return null;
+  return { title, notes: form.notes.trim() || null, due_date: form.dueDate || null, tour_id: form.tourId };
+}
+
+/** A new to-do from the add form; it carries the page's show date only while filed under the page's tour. */
+export function draftFromForm(form: TaskForm, page: { tourId?: string; tourDateId?: string; artistId?: string }, userId: string): TaskDraft | null {
+  const fields = formFields(form);
+  if (!fields) return null;
   return {
-    title,
-    notes: form.notes.trim() || null,
-    due_date: form.dueDate || null,
-    tour_id: form.tourId,
+    ...fields,
     tour_date_id: form.tourId && form.tourId === page.tourId ? (page.tourDateId ?? null) : null,
     artist_id: page.artistId ?? null,
     created_by: userId,
@@ -187,13 +191,10 @@ export function draftFromForm(form: TaskForm, page: { tourId?: string; tourDateI
 
 /** The changes of an inline edit; the show date stays only while the tour is unchanged. */
 export function editChanges(task: Task, form: TaskForm): Partial<Task> | null {
-  const title = form.title.trim();
-  if (!title) return null;
+  const fields = formFields(form);
+  if (!fields) return null;
   return {
-    title,
-    notes: form.notes.trim() || null,
-    due_date: form.dueDate || null,
-    tour_id: form.tourId,
+    ...fields,
     tour_date_id: form.tourId === (task.tour_id ?? null) ? (task.tour_date_id ?? null) : null,
   };
 }

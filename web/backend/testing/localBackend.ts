@@ -2,7 +2,9 @@
 // A missing environment file or a silent server fails the test run; it never skips.
 import { existsSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
+import Dexie from 'dexie';
 import { afterAll, beforeEach, vi } from 'vitest';
+import { BROWSER_DATABASE } from '../../store/browserDatabase';
 
 export interface LocalBackend {
   url: string;
@@ -28,7 +30,11 @@ export function readLocalBackend(): LocalBackend {
 }
 
 /** Points the front end's deployment settings at the local backend; import front-end modules afterwards. */
-export async function useLocalBackend(): Promise<LocalBackend> {
+export function useLocalBackend(): Promise<LocalBackend> {
+  return pointSettingsAtLocalBackend();
+}
+
+async function pointSettingsAtLocalBackend(): Promise<LocalBackend> {
   const backend = readLocalBackend();
   const health = await fetch(`${backend.url}/auth/v1/health`, { signal: AbortSignal.timeout(5000) });
   if (!health.ok) throw new Error(`The local backend answered its health check with ${health.status}`);
@@ -36,6 +42,29 @@ export async function useLocalBackend(): Promise<LocalBackend> {
   vi.stubEnv('TOURVANE_BACKEND_PUBLIC_KEY', backend.publicKey);
   vi.stubEnv('TOURVANE_PRODUCT_SITE_URL', backend.url);
   vi.resetModules();
+  return backend;
+}
+
+export interface TestAccount {
+  email: string;
+  password: string;
+}
+
+/** An account no earlier run has used (so each run signs a new one up), with the integration tests' password. */
+export function newTestAccount(prefix: string): TestAccount {
+  return { email: `${prefix}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`, password: 'Integration-pass-123' };
+}
+
+/**
+ * Quiets the client's one-line-per-event logging, points the settings at the local backend, starts from an
+ * empty browser store and local storage, and signs `account` up, confirmed; import front-end modules afterwards.
+ */
+export async function startOnLocalBackendWithNewAccount(account: TestAccount): Promise<LocalBackend> {
+  for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
+  const backend = await pointSettingsAtLocalBackend();
+  await Dexie.delete(BROWSER_DATABASE);
+  window.localStorage.clear();
+  await createConfirmedAccount(backend, account.email, account.password);
   return backend;
 }
 

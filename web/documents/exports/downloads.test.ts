@@ -1,12 +1,12 @@
 import JSZip from 'jszip';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startLoopbackServer, type LoopbackServer } from '../integrations/testing/loopbackServer';
 import { downloadAsZip, downloadFromUrl, freeZipEntryName, saveFileBytes } from './downloads';
-import { installFakeShell, saveDialogOptions, type FakeShell } from './testing/fakeShell';
+import { installFakeShell, recordDownloadClicksForEachTest, saveDialogOptions } from './testing/fakeShell';
+
+const clicked = recordDownloadClicksForEachTest((link) => link.download);
 
 let server: LoopbackServer;
-let shell: FakeShell | null = null;
-let clicked: string[] = [];
 
 beforeAll(async () => {
   server = await startLoopbackServer();
@@ -17,22 +17,6 @@ beforeAll(async () => {
 });
 afterAll(() => server.close());
 
-beforeEach(() => {
-  clicked = [];
-  for (const method of ['warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-    clicked.push(this.download);
-  });
-  URL.createObjectURL = vi.fn(() => 'blob:test/1');
-  URL.revokeObjectURL = vi.fn();
-});
-afterEach(() => {
-  shell?.remove();
-  shell = null;
-  document.body.innerHTML = '';
-  vi.restoreAllMocks();
-});
-
 const toasts = () => [...document.querySelectorAll('[data-export-toast]')].map((box) => box.textContent);
 
 describe('saveFileBytes', () => {
@@ -40,14 +24,14 @@ describe('saveFileBytes', () => {
     ['a chosen path', '/home/crew/Downloads/plot (1).png', ['Exported: plot (1).png']],
     ['a cancelled dialog', null, []],
   ])('on the desktop with %s answers true', async (_case, chosenPath, expectedToasts) => {
-    shell = installFakeShell({ chosenPath });
+    const shell = installFakeShell({ chosenPath });
     await expect(saveFileBytes(new Uint8Array([1, 2]), 'stage:plot.png')).resolves.toBe(true);
     expect(saveDialogOptions(shell)).toEqual({ defaultPath: '/home/crew/Downloads/stage-plot.png', filters: [{ name: 'PNG', extensions: ['png'] }] });
     expect(toasts()).toEqual(expectedToasts);
   });
 
   it('answers false when the desktop write fails', async () => {
-    shell = installFakeShell({ chosenPath: '/x.png', writeFails: true });
+    installFakeShell({ chosenPath: '/x.png', writeFails: true });
     await expect(saveFileBytes(new Uint8Array([1]), 'x.png')).resolves.toBe(false);
   });
 
@@ -78,7 +62,7 @@ describe('downloadFromUrl', () => {
 
 describe('downloadAsZip', () => {
   it('numbers a repeated name before its extension, skips an item that fails and keeps entries inside the archive', async () => {
-    shell = installFakeShell({ chosenPath: '/tmp/receipts.zip' });
+    const shell = installFakeShell({ chosenPath: '/tmp/receipts.zip' });
     const saved = await downloadAsZip(
       [
         { url: server.url + '/one', name: 'receipt.jpg' },

@@ -1,39 +1,25 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { saveCsv, saveExcel, savePdf, type PdfDocument } from './exportHelpers';
 import { EXPORT_TOAST_REMOVE_AFTER_MS, showExportToast } from './exportToast';
 import { saveWithNativeDialog } from './nativeSave';
-import { installFakeShell, saveDialogOptions, type FakeShell } from './testing/fakeShell';
+import { installFakeShell, recordDownloadClicksForEachTest, saveDialogOptions } from './testing/fakeShell';
+
+const clicked = recordDownloadClicksForEachTest((link) => ({ download: link.download, href: link.href }));
 
 const PDF_BYTES = new TextEncoder().encode('%PDF-1.7 test');
 const pdfDocument: PdfDocument = { output: ((type: string) => (type === 'arraybuffer' ? PDF_BYTES.buffer.slice(0) : '')) as PdfDocument['output'] };
-
-let shell: FakeShell | null = null;
-let clicked: Array<{ download: string; href: string }> = [];
 
 function toastTexts(): string[] {
   return [...document.querySelectorAll('[data-export-toast]')].map((box) => box.textContent ?? '');
 }
 
-beforeEach(() => {
-  clicked = [];
-  for (const method of ['warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-    clicked.push({ download: this.download, href: this.href });
-  });
-  URL.createObjectURL = vi.fn(() => 'blob:test/1');
-  URL.revokeObjectURL = vi.fn();
-});
 afterEach(() => {
-  shell?.remove();
-  shell = null;
-  document.body.innerHTML = '';
-  vi.restoreAllMocks();
   vi.useRealTimers();
 });
 
 describe('desktop exports', () => {
   it('offers a cleaned name in the download folder with the PDF filter, writes the bytes and toasts the chosen name', async () => {
-    shell = installFakeShell({ chosenPath: '/home/crew/Documents/My report.pdf' });
+    const shell = installFakeShell({ chosenPath: '/home/crew/Documents/My report.pdf' });
     await savePdf(pdfDocument, 'Tour: 2027/Europe*.pdf');
     expect(saveDialogOptions(shell)).toEqual({
       defaultPath: '/home/crew/Downloads/Tour- 2027-Europe-.pdf',
@@ -48,13 +34,13 @@ describe('desktop exports', () => {
     ['saveExcel', () => saveExcel(new Uint8Array([80, 75]), 'budget.xlsx'), { name: 'Excel Workbook', extensions: ['xlsx'] }],
     ['saveCsv', () => saveCsv('a,b\né,1\n', 'guests.csv'), { name: 'CSV', extensions: ['csv'] }],
   ])('%s uses its own filter', async (_helper, save, filter) => {
-    shell = installFakeShell({ chosenPath: '/tmp/out' });
+    const shell = installFakeShell({ chosenPath: '/tmp/out' });
     await save();
     expect(saveDialogOptions(shell)?.filters).toEqual([filter]);
   });
 
   it('writes CSV text as UTF-8', async () => {
-    shell = installFakeShell({ chosenPath: '/tmp/guests.csv' });
+    const shell = installFakeShell({ chosenPath: '/tmp/guests.csv' });
     await saveCsv('name\nZoë\n', 'guests.csv');
     expect(new TextDecoder().decode(shell.written.get('/tmp/guests.csv'))).toBe('name\nZoë\n');
   });
@@ -64,7 +50,7 @@ describe('desktop exports', () => {
     ['saveExcel', () => saveExcel(new Uint8Array([1]), 'a.xlsx')],
     ['saveCsv', () => saveCsv('x', 'a.csv')],
   ])('%s: a cancelled dialog writes nothing and shows no toast', async (_helper, save) => {
-    shell = installFakeShell({ chosenPath: null });
+    const shell = installFakeShell({ chosenPath: null });
     await save();
     expect(shell.written.size).toBe(0);
     expect(toastTexts()).toEqual([]);
@@ -72,14 +58,14 @@ describe('desktop exports', () => {
   });
 
   it('falls back to a browser download (with toast) when the desktop write fails', async () => {
-    shell = installFakeShell({ chosenPath: '/root/locked.pdf', writeFails: true });
+    installFakeShell({ chosenPath: '/root/locked.pdf', writeFails: true });
     await savePdf(pdfDocument, 'Advance: sheet.pdf');
     expect(clicked.map((link) => link.download)).toEqual(['Advance: sheet.pdf']);
     expect(toastTexts()).toEqual(['Exported: Advance: sheet.pdf']);
   });
 
   it('offers the bare name when the download folder is unknown', async () => {
-    shell = installFakeShell({ chosenPath: null, downloadDir: null });
+    const shell = installFakeShell({ chosenPath: null, downloadDir: null });
     await expect(saveWithNativeDialog(new Uint8Array([1]), 'x.xlsx', 'xlsx')).resolves.toBeNull();
     expect(saveDialogOptions(shell)).toEqual({ defaultPath: 'x.xlsx', filters: [{ name: 'Excel Workbook', extensions: ['xlsx'] }] });
   });

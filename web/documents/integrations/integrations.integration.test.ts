@@ -1,8 +1,7 @@
 // The integrations against the running local backend: real server, PostgreSQL, file storage and the real
 // backend client with a signed-in session.
-import Dexie from 'dexie';
-import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
+import { describe, expect, it } from 'vitest';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
 
 type AppClientModule = typeof import('../../store/appClient');
 type StoredFilesModule = typeof import('../storedFiles/signedUrls');
@@ -12,18 +11,13 @@ let backend: LocalBackend;
 let app: AppClientModule;
 let storedFiles: StoredFilesModule;
 let invoker: InvokerModule;
-const email = `integrations-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
-const password = 'Integration-pass-123';
+const { email, password } = newTestAccount('integrations');
 
 setUpOnceForEveryTest(async () => {
-  for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  backend = await useLocalBackend();
-  await Dexie.delete('tourvane');
-  window.localStorage.clear();
+  backend = await startOnLocalBackendWithNewAccount({ email, password });
   app = await import('../../store/appClient');
   storedFiles = await import('../storedFiles/signedUrls');
   invoker = await import('./edgeFunctionInvoker');
-  await createConfirmedAccount(backend, email, password);
   const { error } = await app.supabase.auth.signInWithPassword({ email, password });
   if (error) throw new Error(`Sign-in failed: ${error.message}`);
 });

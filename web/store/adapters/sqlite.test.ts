@@ -119,7 +119,8 @@ describe('data tables', () => {
   beforeEach(() => db.adapter.open());
 
   it('stores the record as JSON beside its bookkeeping columns and reads it back whole', async () => {
-    await db.adapter.put('tour_dates', {
+    // A live record reads back as it was put, without the deletion flag.
+    const record = {
       id: 'd1',
       tour_id: 't1',
       city: 'Leeds',
@@ -127,8 +128,8 @@ describe('data tables', () => {
       updated_at: '2026-02-01T10:00:00.000Z',
       _pendingSync: true,
       _lastSyncedUpdatedAt: '2026-01-01T10:00:00.000Z',
-      _deleted: false,
-    });
+    };
+    await db.adapter.put('tour_dates', { ...record, _deleted: false });
     const [row] = await db.raw('SELECT * FROM tour_dates');
     expect(JSON.parse(String(row.data))).toEqual({
       tour_id: 't1',
@@ -137,15 +138,7 @@ describe('data tables', () => {
       updated_at: '2026-02-01T10:00:00.000Z',
     });
     expect(row).toMatchObject({ _pending_sync: 1, _last_synced_updated_at: '2026-01-01T10:00:00.000Z', _deleted: 0 });
-    expect(await db.adapter.get('tour_dates', 'd1')).toEqual({
-      id: 'd1',
-      tour_id: 't1',
-      city: 'Leeds',
-      venue_id: null,
-      updated_at: '2026-02-01T10:00:00.000Z',
-      _pendingSync: true,
-      _lastSyncedUpdatedAt: '2026-01-01T10:00:00.000Z',
-    });
+    expect(await db.adapter.get('tour_dates', 'd1')).toEqual(record);
   });
 
   it('soft-deletes: the row stays marked, reads no longer see it, a later put revives it', async () => {

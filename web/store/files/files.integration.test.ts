@@ -1,8 +1,7 @@
 // The upload queue and the image cache against the running local backend (real server, PostgreSQL and file
 // storage), through the shared client object, the real backend client and the browser store.
-import Dexie from 'dexie';
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
 import { FORCE_OFFLINE_KEY } from '../../backend/forceOffline';
 
 type AppClientModule = typeof import('../appClient');
@@ -14,21 +13,16 @@ let app: AppClientModule;
 let uploads: QueueModule;
 let images: ImageCacheModule;
 let userId = '';
-const email = `files-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
-const password = 'Integration-pass-123';
+const { email, password } = newTestAccount('files');
 
 setUpOnceForEveryTest(async () => {
-  for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  backend = await useLocalBackend();
-  await Dexie.delete('tourvane');
-  window.localStorage.clear();
+  backend = await startOnLocalBackendWithNewAccount({ email, password });
   app = await import('../appClient');
   uploads = await import('./fileUploadQueue');
   images = await import('./imageCache');
   await (await import('../offlineDb')).dbReady;
   // The test page has no object addresses; the bytes behind them are checked through the cache instead.
   (await import('./filesContext')).configureFileServices({ objectUrl: (blob) => `blob:test/${blob.size}` });
-  await createConfirmedAccount(backend, email, password);
   const { data, error } = await app.supabase.auth.signInWithPassword({ email, password });
   if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
   userId = data.user.id;

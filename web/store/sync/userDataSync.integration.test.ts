@@ -2,9 +2,8 @@
 // client object: user A signs in, someone else changes A's data on the server, and A's full synchronisation
 // and pulls bring the change into A's local store (the browser store).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
-import Dexie from 'dexie';
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend } from '../../backend/testing/localBackend';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../../backend/testing/localBackend';
 import { localBackendServiceKey } from '../testing/serviceKey';
 
 type AppClientModule = typeof import('../appClient');
@@ -16,19 +15,14 @@ let offline: OfflineDbModule;
 let pull: PullModule;
 let other: SupabaseClient;
 let userId: string;
-const email = `full_sync-${Date.now()}-${Math.floor(Math.random() * 1e6)}@tourvane.test`;
-const password = 'Integration-pass-123';
+const { email, password } = newTestAccount('full_sync');
 
 setUpOnceForEveryTest(async () => {
-  for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  const backend = await useLocalBackend();
-  await Dexie.delete('tourvane');
-  window.localStorage.clear();
+  const backend = await startOnLocalBackendWithNewAccount({ email, password });
   app = await import('../appClient');
   offline = await import('../offlineDb');
   pull = await import('./pull');
   await offline.dbReady;
-  await createConfirmedAccount(backend, email, password);
   // Another client of the same backend, past row-level security: "someone else" changing A's rows.
   other = createClient(backend.url, localBackendServiceKey(), { auth: { persistSession: false, autoRefreshToken: false } });
 

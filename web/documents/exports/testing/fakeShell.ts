@@ -1,5 +1,6 @@
 // A stand-in for the desktop shell's bridge object: records every native call and answers the save dialog,
 // the download folder and file writes the way a test wants.
+import { afterEach, beforeEach, vi } from 'vitest';
 import ipcNames from '../../../../context/ipc-names.json';
 
 export interface NativeCall {
@@ -45,4 +46,28 @@ export function installFakeShell(answers: { chosenPath: string | null; downloadD
 export function saveDialogOptions(shell: FakeShell): { defaultPath: string; filters: unknown[] } | undefined {
   const call = shell.calls.find((candidate) => candidate.cmd === 'plugin:dialog|save');
   return (call?.args as { options: { defaultPath: string; filters: unknown[] } } | undefined)?.options;
+}
+
+/**
+ * Per-test set-up of the export tests: a quiet console, link clicks recorded (as `record` describes them)
+ * instead of followed, stub object addresses; afterwards no fake shell, page content or spy is left behind.
+ * The answered list holds the current test's clicks.
+ */
+export function recordDownloadClicksForEachTest<T>(record: (link: HTMLAnchorElement) => T): T[] {
+  const clicked: T[] = [];
+  beforeEach(() => {
+    clicked.length = 0;
+    for (const method of ['warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push(record(this));
+    });
+    URL.createObjectURL = vi.fn(() => 'blob:test/1');
+    URL.revokeObjectURL = vi.fn();
+  });
+  afterEach(() => {
+    delete (window as unknown as Record<string, unknown>)[ipcNames.internalsObject];
+    document.body.innerHTML = '';
+    vi.restoreAllMocks();
+  });
+  return clicked;
 }
