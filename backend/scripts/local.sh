@@ -145,7 +145,8 @@ start_server() {
     if server_running; then say "restarting server (binary, settings or migrations changed)"; stop_server; fi
     [[ -x "$SERVER_BIN" ]] || die "server binary missing: build with cmake -S backend -B build/backend first"
     say "starting server on $BACKEND_URL (log: $LOG_FILE)"
-    nohup "$SERVER_BIN" serve --settings "$SETTINGS" >>"$LOG_FILE" 2>&1 </dev/null &
+    # A session of its own: the server outlives the terminal or make run that started it.
+    setsid nohup "$SERVER_BIN" serve --settings "$SETTINGS" >>"$LOG_FILE" 2>&1 </dev/null &
     echo $! > "$PID_FILE"
     echo "$wanted" > "$STATE/server.fingerprint"
     for _ in $(seq 1 100); do
