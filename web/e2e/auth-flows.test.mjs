@@ -55,6 +55,13 @@ async function signInAndLandHome(view, email, password) {
   await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 15000 });
 }
 
+async function signOut(view) {
+  await view.page.getByRole('button', { name: 'Account menu' }).click();
+  await view.page.getByRole('menuitem', { name: 'Sign Out' }).click();
+  await view.page.getByRole('alertdialog').getByRole('button', { name: 'Sign Out' }).click();
+  await view.page.waitForURL(shared.site.url + '/landing');
+}
+
 const uniqueEmail = (what) => `e2e-${what}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.com`;
 
 describe('sign-in against the local backend', () => {
@@ -65,7 +72,7 @@ describe('sign-in against the local backend', () => {
     assert.equal(await view.message('error'), 'Invalid login credentials');
   });
 
-  test('sign up, confirm through the e-mail link, then sign in', async (t) => {
+  test('sign up, confirm through the e-mail link, sign in, reload, sign out, then sign in offline', async (t) => {
     const email = uniqueEmail('signup');
     const view = await freshLanding(t);
     await view.page.getByRole('button', { name: 'Sign up' }).click();
@@ -82,6 +89,14 @@ describe('sign-in against the local backend', () => {
     await view.page.goto(shared.site.url + '/landing');
     await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
     assert.equal(new URL(view.page.url()).pathname, '/');
+    await view.page.reload();
+    await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
+
+    await signOut(view);
+    // The backend stops answering: every request to it fails as a refused connection would.
+    await view.page.context().route(`${backend.BACKEND_URL}/**`, (route) => route.abort('connectionrefused'));
+    await view.page.reload();
+    await signInAndLandHome(view, email, 'first-pass-1');
   });
 
   test('reset the password through the e-mail link, then sign in with the new one', async (t) => {
@@ -117,10 +132,7 @@ describe('sign-in against the local backend', () => {
     // The reset link signed this window in, so the sign-in page forwards it to the home page.
     await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
 
-    await view.page.getByRole('button', { name: 'Account menu' }).click();
-    await view.page.getByRole('menuitem', { name: 'Sign Out' }).click();
-    await view.page.getByRole('alertdialog').getByRole('button', { name: 'Sign Out' }).click();
-    await view.page.waitForURL(shared.site.url + '/landing');
+    await signOut(view);
     await view.fill({ email, password: 'old-pass-1' });
     await view.submitButton('Sign In').click();
     assert.equal(await view.message('error'), 'Invalid login credentials');
