@@ -81,6 +81,32 @@ describe('entity interface against the local backend', () => {
     expect(await offline.offlineDb.table('_sync_queue').count()).toBe(0);
   });
 
+  it('creates, updates and deletes tours offline, then replays them in order once online again', async () => {
+    const { Tour } = app.appClient.entities;
+    const { artist } = await createArtistAndTour();
+    window.localStorage.setItem('tvn_force_offline', '1');
+    let kept: { id: string };
+    let gone: { id: string };
+    try {
+      kept = await Tour.create({ name: 'Offline Tour', artist_name: artist.name, artist_id: artist.id });
+      gone = await Tour.create({ name: 'Short-lived Tour', artist_name: artist.name, artist_id: artist.id });
+      await Tour.update(kept.id, { name: 'Offline Tour, renamed' });
+      await Tour.delete(gone.id);
+      expect(await Tour.get(kept.id)).toMatchObject({ name: 'Offline Tour, renamed' });
+      expect(await offline.offlineDb.table('_sync_queue').count()).toBeGreaterThan(0);
+    } finally {
+      window.localStorage.removeItem('tvn_force_offline');
+    }
+
+    const reachability = await import('../backend/reachability');
+    expect(await reachability.checkBackendReachable({ force: true })).toBe(true);
+    const { processQueue } = await import('./sync/engine');
+    await processQueue();
+    expect(await serverRow('tours', kept.id)).toMatchObject({ name: 'Offline Tour, renamed' });
+    expect(await serverRow('tours', gone.id)).toBeNull();
+    expect(await offline.offlineDb.table('_sync_queue').count()).toBe(0);
+  });
+
   it('answers a show-date keyed read from the backend with a local pending edit winning', async () => {
     const { TourvaneTourDate, TourvaneScheduleItem } = app.appClient.entities;
     const { tour } = await createArtistAndTour();
