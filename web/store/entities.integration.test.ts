@@ -3,8 +3,7 @@
 // entity field exists as a column of the backend's table.
 import Dexie from 'dexie';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
-import { localBackendServiceKey } from './testing/serviceKey';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
 
 type AppClientModule = typeof import('./appClient');
 type OfflineDbModule = typeof import('./offlineDb');

@@ -1,2 +1,2 @@
-/** The signed-in user's backup written by sign-in (user and profile, never tokens). */
-export const AUTH_BACKUP_KEY = 'tvn_auth_backup_v1';
+// The signed-in user's backup written by sign-in (user and profile, never tokens); its key is sign-in's own.
+export { AUTH_BACKUP_KEY } from '../../backend/auth/sessionCache';

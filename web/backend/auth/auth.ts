@@ -1,5 +1,6 @@
 // Sign-in and session: online through the backend, offline against the stored password hash, and the
 // answer to "who is the current user?" from the cached session, the backup or the backend.
+import { lastFullSyncKey } from '../../store/sync/fullSync';
 import {
   isAuthRetryableFetchError,
   type AuthChangeEvent,
@@ -293,7 +294,7 @@ async function refreshAuthInBackground(userId: string): Promise<void> {
 }
 
 function fullSyncIsDue(userId: string): boolean {
-  const last = Number(localStorageGet('last_full_sync_' + userId));
+  const last = Number(localStorageGet(lastFullSyncKey(userId)));
   return !Number.isFinite(last) || last <= 0 || Date.now() - last > FULL_SYNC_MIN_INTERVAL_MS;
 }
 
@@ -308,7 +309,7 @@ async function liveCurrentUser(): Promise<CurrentUser> {
   await cacheSessionForOffline(user, profile, await readLocalSession());
   noteBackendSession(true);
   if (fullSyncIsDue(user.id)) {
-    startFullSync(user.id, () => localStorageSet('last_full_sync_' + user.id, String(Date.now())));
+    startFullSync(user.id, () => localStorageSet(lastFullSyncKey(user.id), String(Date.now())));
   }
   return current;
 }

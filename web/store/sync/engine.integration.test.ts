@@ -3,10 +3,9 @@
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { localBackendServiceKey } from '../testing/serviceKey';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { backendFetch } from '../../backend/backendFetch';
-import { createConfirmedAccount, readLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
 import type { SyncQueueEntry } from '../adapters/contract';
 import { configureStoreBackend } from '../backendPorts';
 import { activeAdapter, dbReady } from '../offlineDb';

@@ -3,8 +3,12 @@
 // and pulls bring the change into A's local store (the browser store).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../../backend/testing/localBackend';
-import { localBackendServiceKey } from '../testing/serviceKey';
+import {
+  localBackendServiceKey,
+  newTestAccount,
+  setUpOnceForEveryTest,
+  startOnLocalBackendWithNewAccount,
+} from '../../backend/testing/localBackend';
 
 type AppClientModule = typeof import('../appClient');
 type OfflineDbModule = typeof import('../offlineDb');
