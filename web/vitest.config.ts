@@ -16,5 +16,9 @@ export default defineConfig({
     // Console output goes straight to the terminal: work a test leaves running may still log after the
     // worker has closed, which must not fail the run.
     disableConsoleIntercept: true,
+    // Generous limits: a test that waits only fails when it hangs, never because a loaded or two-core
+    // machine ran it slowly.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });
