@@ -242,6 +242,20 @@ def sqlite3_cli(path, query):
     return json.loads(result.stdout or "[]")
 
 
+def database_tables(path):
+    if not os.path.exists(path):
+        return set()
+    return {row["name"] for row in sqlite3_cli(path, "SELECT name FROM sqlite_master WHERE type = 'table'")}
+
+
+def wait_for_tables(path, expected, timeout=60):
+    deadline = time.monotonic() + timeout
+    while not expected <= database_tables(path):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"tables missing after {timeout}s: {sorted(expected - database_tables(path))}")
+        time.sleep(0.2)
+
+
 def files_containing(folder, text):
     """Every file under the folder holding the text as UTF-8 or as UTF-16 (the web view keeps local
     storage values in UTF-16)."""
@@ -415,10 +429,13 @@ def test_starts_with_the_sqlite_store_and_shows_the_landing_page():
         session.click_button("Sign in")
         session.shows_landing()
         assert session.page_errors() == []
+        # The landing page may show before the store has finished creating its tables on a slow
+        # machine; the store keeps going in the background, so wait for it before quitting.
+        expected = {"tours", "tour_dates", "budgets", "tourvane_contacts", "_sync_queue", "_sync_meta", "_conflicts",
+                    "_auth_cache", "_offline_credentials", "_schema_version"}
+        wait_for_tables(database_path(environment), expected)
         assert session.quit_with_ctrl_q() == 0
-    tables = {row["name"] for row in sqlite3_cli(database_path(environment), "SELECT name FROM sqlite_master WHERE type = 'table'")}
-    expected = {"tours", "tour_dates", "budgets", "tourvane_contacts", "_sync_queue", "_sync_meta", "_conflicts",
-                "_auth_cache", "_offline_credentials", "_schema_version"}
+    tables = database_tables(database_path(environment))
     assert expected <= tables, sorted(expected - tables)
 
 
