@@ -250,10 +250,16 @@ def database_tables(path):
 
 def wait_for_tables(path, expected, timeout=60):
     deadline = time.monotonic() + timeout
-    while not expected <= database_tables(path):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"tables missing after {timeout}s: {sorted(expected - database_tables(path))}")
+    found = set()
+    while time.monotonic() < deadline:
+        try:
+            found = database_tables(path)
+        except AssertionError:
+            found = set()  # the file is being written: read again
+        if expected <= found:
+            return
         time.sleep(0.2)
+    raise AssertionError(f"tables missing after {timeout}s: {sorted(expected - found)}")
 
 
 def files_containing(folder, text):
