@@ -138,7 +138,7 @@ test('the token of a signed-out session stops working everywhere at once', async
 test('the token of a deleted account stops working at once', async () => {
   const user = await signedInUser('deleted');
   const admin = await signedInUser('deleter');
-  await serviceClient().from('profiles').update({ role: 'developer' }).eq('id', admin.id);
+  await serviceClient().from('user_roles').insert({ id: `role-${admin.id}`, email: admin.email, role: 'super_admin' });
   const deleted = await admin.client.functions.invoke('admin-delete-user', { body: { targetUserId: user.id } });
   assert.equal(deleted.error, null);
   const rest = await fetch(`${backendUrl}/rest/v1/artists?select=id`, { headers: bearer(user.session.access_token) });
