@@ -135,6 +135,29 @@ test('the token of a signed-out session stops working everywhere at once', async
   assert.equal((await serviceClient().from('artists').select('id').limit(1)).error, null);
 });
 
+test('a live change subscription ends when its session does', { timeout: 60000 }, async () => {
+  const user = await signedInUser('live-feed');
+  const ws = await rawSocket(`${backendUrl.replace(/^http/, 'ws')}/realtime/v1/websocket?apikey=${encodeURIComponent(publicKey)}&vsn=1.0.0`);
+  const next = async () => JSON.parse((await ws.next()).data.toString());
+  const topic = 'realtime:own-artists';
+  ws.send(encodeFrame(0x1, JSON.stringify({
+    topic, event: 'phx_join', ref: '1', join_ref: '1',
+    payload: { config: { postgres_changes: [{ event: 'INSERT', schema: 'public', table: 'artists' }] }, access_token: user.session.access_token },
+  })));
+  assert.equal((await next()).payload.status, 'ok');
+  assert.equal((await next()).payload.status, 'ok', 'postgres_changes ready');
+
+  assert.equal((await user.client.auth.signOut({ scope: 'local' })).error, null);
+  // An artist the user owns: delivered while the session lived, never after.
+  const { error } = await serviceClient().from('artists').insert({ id: `artist-${Date.now()}`, name: `Band ${Date.now()}`, owner_email: user.email });
+  assert.equal(error, null);
+  const notice = await next();
+  assert.deepEqual([notice.topic, notice.event, notice.payload.status], [topic, 'system', 'error']);
+  assert.match(notice.payload.message, /session/i);
+  assert.equal((await next()).event, 'phx_close');
+  ws.socket.destroy();
+});
+
 test('the token of a deleted account stops working at once', async () => {
   const user = await signedInUser('deleted');
   const admin = await signedInUser('deleter');
