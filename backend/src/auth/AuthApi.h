@@ -53,7 +53,7 @@ private:
     std::variant<Caller, errors::ApiError> caller(const http::Request& request);
 
     // One request of a budget: its key (kind, then the e-mail or client
-    // address), its size per window and the error code answered beyond it.
+    // address), its size per window and which 429 answers beyond it.
     struct Budget {
         std::string key;
         int count;
