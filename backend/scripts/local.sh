@@ -67,6 +67,11 @@ migrations_dir = $ROOT/backend/migrations
 jwt_secret = $(cat "$STATE/jwt_secret")
 site_url = tourvane://localhost/
 public_url = $BACKEND_URL
+# Every local client (the app, the test suites) comes from 127.0.0.1: the
+# per-client budgets are large here; the per-address ones keep their defaults.
+sign_in_per_client = 100000
+sign_up_per_client = 100000
+email_requests_per_client = 100000
 CONF
     chmod 600 "$SETTINGS"
 }

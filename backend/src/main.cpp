@@ -107,7 +107,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     const auto providers = tv::functions::ProviderSettings::fromEnvironment(environment);
     tv::functions::Registry functions;
     tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
-    tv::functions::FunctionsApi functionsApi(settings, functions);
+    tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);
     });

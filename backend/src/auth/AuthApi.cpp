@@ -4,7 +4,8 @@
 #include <cctype>
 
 #include "auth/Passwords.h"
-#include "http/Cors.h"
+#include "auth/RedirectTarget.h"
+#include "http/ClientAddress.h"
 #include "http/Url.h"
 #include "identity/ApiKeys.h"
 #include "identity/Jwt.h"
@@ -105,22 +106,73 @@ http::Response answer(std::variant<json, ApiError> result, int okStatus = 200) {
 
 const char* kUserJson = "auth.user_json(u)::text";
 
+ApiError overLimit(int waitSeconds, bool mail) {
+    std::string when =
+        " Try again in " + std::to_string(waitSeconds) + " second" + (waitSeconds == 1 ? "" : "s") + ".";
+    return mail ? authError(429, "over_email_send_rate_limit",
+                            "Email rate limit exceeded: too many e-mails to this address." + when)
+                : authError(429, "over_request_rate_limit",
+                            "Request rate limit reached: too many requests from this address." + when);
+}
+
+http::Response tooManyRequests(int waitSeconds, bool mail) {
+    auto response = http::errorResponse(overLimit(waitSeconds, mail));
+    response.set("Retry-After", std::to_string(waitSeconds));
+    return response;
+}
+
+ApiError hashingBusy() {
+    return authError(
+        429, "over_request_rate_limit",
+        "Request rate limit reached: the server is busy with other sign-ins. Try again in a moment.");
+}
+
+struct MailBodies {
+    std::string text;
+    std::string html;
+};
+
+MailBodies mailBodies(const std::string& subject, const std::string& intro, const std::string& link) {
+    return {intro + "\n\n" + link + "\n", "<p>" + htmlEscape(intro) + "</p><p><a href=\"" + htmlEscape(link) +
+                                              "\">" + htmlEscape(subject) + "</a></p>"};
+}
+
 } // namespace
 
-std::string AuthApi::safeRedirect(const std::string& requested) const {
-    if (requested.empty())
-        return settings_.siteUrl;
-    if (requested.rfind(settings_.siteUrl, 0) == 0)
-        return requested;
-    // Origin of the requested address: scheme://host[:port]
-    auto schemeEnd = requested.find("://");
-    if (schemeEnd == std::string::npos)
-        return settings_.siteUrl;
-    auto pathStart = requested.find_first_of("/?#", schemeEnd + 3);
-    std::string origin = requested.substr(0, pathStart);
-    if (origin.find('@') != std::string::npos)
-        return settings_.siteUrl; // no user-info tricks
-    return http::originAllowed(origin, settings_.allowedOrigins) ? requested : settings_.siteUrl;
+std::string AuthApi::redirectTarget(const http::Request& request) const {
+    return safeRedirect(queryValue(request, "redirect_to"), settings_.siteUrl, settings_.allowedOrigins);
+}
+
+RateLimit AuthApi::window(int count) const {
+    return RateLimit{count, std::chrono::seconds(settings_.rateLimitWindowSeconds)};
+}
+
+AuthApi::Budget AuthApi::clientBudget(const std::string& kind, int count,
+                                      const http::Request& request) const {
+    return {kind + "|client|" + http::clientAddress(request, settings_.trustedProxies), count, false};
+}
+
+AuthApi::Budget AuthApi::mailBudget(const std::string& email) const {
+    return {"mail|" + email, settings_.emailsPerAddress, true};
+}
+
+std::optional<http::Response> AuthApi::spend(const std::vector<Budget>& budgets) {
+    for (const auto& budget : budgets) {
+        auto wait = limiter_.take(budget.key, window(budget.count));
+        if (!wait)
+            continue;
+        log::auth(std::string("rate limit reached (") +
+                  (budget.mail ? "mails to an address" : "client address") + ")");
+        return tooManyRequests(*wait, budget.mail);
+    }
+    return std::nullopt;
+}
+
+std::optional<HashGate::Turn> AuthApi::hashTurn() {
+    auto turn = hashGate_.enter();
+    if (!turn)
+        log::auth("password hashing busy: request turned away");
+    return turn;
 }
 
 std::variant<std::vector<db::Result>, ApiError> AuthApi::run(std::vector<db::Statement> statements) {
@@ -155,12 +207,27 @@ std::string AuthApi::emailLink(const std::string& token, const std::string& type
 
 db::Statement AuthApi::outboxInsert(const std::string& recipient, const std::string& subject,
                                     const std::string& intro, const std::string& link) const {
-    std::string text = intro + "\n\n" + link + "\n";
-    std::string html = "<p>" + htmlEscape(intro) + "</p><p><a href=\"" + htmlEscape(link) + "\">" +
-                       htmlEscape(subject) + "</a></p>";
+    auto bodies = mailBodies(subject, intro, link);
     return {"INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) VALUES ($1, $2, "
             "$3, $4, $5)",
-            {randomUuid(), recipient, subject, text, html}};
+            {randomUuid(), recipient, subject, bodies.text, bodies.html}};
+}
+
+db::Statement AuthApi::mailAfterUpdate(const std::string& update, std::vector<std::string> params,
+                                       const std::string& subject, const std::string& intro,
+                                       const std::string& link) const {
+    auto bodies = mailBodies(subject, intro, link);
+    auto next = [&](const std::string& value) {
+        params.push_back(value);
+        return "$" + std::to_string(params.size());
+    };
+    std::string sql =
+        "WITH u AS (" + update +
+        " RETURNING email) "
+        "INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) SELECT " +
+        next(randomUuid()) + ", u.email, " + next(subject) + ", " + next(bodies.text) + ", " +
+        next(bodies.html) + " FROM u";
+    return {sql, std::vector<db::Param>(params.begin(), params.end())};
 }
 
 http::Response AuthApi::handle(const http::Request& request, const std::string& subPath) {
@@ -196,6 +263,8 @@ http::Response AuthApi::handle(const http::Request& request, const std::string& 
         return logout(request);
     if (subPath == "/recover" && m == "POST")
         return recover(request);
+    if (subPath == "/resend" && m == "POST")
+        return resend(request);
     return http::errorResponse(authError(404, "not_found", "Not found"));
 }
 
@@ -214,7 +283,10 @@ http::Response AuthApi::signup(const http::Request& request) {
     if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
         return http::errorResponse(weakPassword(settings_.minPasswordLength));
     json meta = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
-    std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
+    std::string redirect = redirectTarget(request);
+    if (auto refused =
+            spend({clientBudget("sign-up", settings_.signUpPerClient, request), mailBudget(email)}))
+        return *refused;
 
     auto existing =
         run({{"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1",
@@ -222,24 +294,34 @@ http::Response AuthApi::signup(const http::Request& request) {
     if (auto* e = std::get_if<ApiError>(&existing))
         return http::errorResponse(*e);
     auto& found = std::get<std::vector<db::Result>>(existing)[0];
+    auto turn = hashTurn();
+    if (!turn)
+        return http::errorResponse(hashingBusy());
+    // The same hashing work whether or not the address has an account, so
+    // neither reply nor timing tells.
+    std::string hash = hashPassword(password);
+    turn.reset();
     if (found.rows() > 0) {
         if (!settings_.emailConfirmRequired)
             return http::errorResponse(authError(422, "user_already_exists", "User already registered"));
-        // Same answer as a fresh sign-up (without identities), after the same
-        // hashing work, so neither reply nor timing tells whether the address
-        // has an account.
-        (void)hashPassword(password);
         if (found.text(0, 1) != "t") {
+            // Not confirmed yet: the newest sign-up decides the password and
+            // the profile data, and only the newest link confirms, so whoever
+            // signed up first with someone else's address cannot keep the
+            // account once its owner confirms.
             std::string tokenText = randomToken();
-            auto resent =
-                run({{"UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
-                      "WHERE id = $1::uuid",
-                      {found.text(0, 0), sha256Hex(tokenText)}},
-                     outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
-                                  emailLink(tokenText, "signup", redirect))});
-            if (auto* e = std::get_if<ApiError>(&resent))
+            auto replaced = run({mailAfterUpdate(
+                "UPDATE auth.users SET encrypted_password = $2, raw_user_meta_data = $3::jsonb, "
+                "confirmation_token_hash = $4, confirmation_sent_at = now(), updated_at = now() "
+                "WHERE id = $1::uuid AND email_confirmed_at IS NULL",
+                {found.text(0, 0), hash, meta.dump(), sha256Hex(tokenText)}, "Confirm your signup",
+                "Follow this link to confirm your account:", emailLink(tokenText, "signup", redirect))});
+            if (auto* e = std::get_if<ApiError>(&replaced))
                 return http::errorResponse(*e);
+            log::auth(
+                "sign-up repeated before confirmation: password replaced, new confirmation mail queued");
         }
+        // Same answer as a fresh sign-up (without identities).
         json fake = {{"id", randomUuid()},
                      {"aud", settings_.jwtAudience},
                      {"role", "authenticated"},
@@ -260,7 +342,6 @@ http::Response AuthApi::signup(const http::Request& request) {
     }
 
     std::string userId = randomUuid();
-    std::string hash = hashPassword(password);
     if (!settings_.emailConfirmRequired) {
         auto created = run({{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, "
                              "email_confirmed_at) "
@@ -290,8 +371,19 @@ http::Response AuthApi::token(const http::Request& request) {
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
     std::string grant = queryValue(request, "grant_type");
-    if (grant == "password")
+    if (grant == "password") {
+        if (auto refused = spend({clientBudget("sign-in", settings_.signInPerClient, request)}))
+            return *refused;
+        // Only failures spend an address's budget: its owner signing in on
+        // several devices is never locked out, a password guesser is.
+        std::string email = normaliseEmail(stringField(std::get<json>(parsed), "email"));
+        if (auto wait =
+                limiter_.wouldWait("sign-in-failure|" + email, window(settings_.signInFailuresPerEmail))) {
+            log::auth("rate limit reached (failed sign-ins of an address)");
+            return tooManyRequests(*wait, false);
+        }
         return answer(passwordGrant(std::get<json>(parsed), request));
+    }
     if (grant == "refresh_token")
         return answer(refreshGrant(std::get<json>(parsed), request));
     return http::errorResponse(authError(400, "validation_failed", "unsupported_grant_type"));
@@ -311,8 +403,14 @@ AuthApi::Answer AuthApi::passwordGrant(const json& body, const http::Request& re
     std::optional<std::string> hash;
     if (rows.rows() == 1)
         hash = rows.optText(0, 1);
-    if (!verifyPassword(password, hash ? &*hash : nullptr))
+    auto turn = hashTurn();
+    if (!turn)
+        return hashingBusy();
+    if (!verifyPassword(password, hash ? &*hash : nullptr)) {
+        limiter_.take("sign-in-failure|" + email, window(settings_.signInFailuresPerEmail));
         return authError(400, "invalid_credentials", "Invalid login credentials");
+    }
+    turn.reset();
     if (settings_.emailConfirmRequired && rows.text(0, 2) != "t")
         return authError(400, "email_not_confirmed", "Email not confirmed");
     log::auth("password sign-in");
@@ -323,7 +421,6 @@ AuthApi::Answer AuthApi::openSession(const std::string& userId, const http::Requ
                                      const std::string& method) {
     std::string sessionId = randomUuid();
     std::string refresh = randomToken();
-    const auto* forwarded = request.header("x-forwarded-for");
     auto created =
         run({{"WITH s AS (INSERT INTO auth.sessions (id, user_id, user_agent, ip) VALUES ($1::uuid, "
               "$2::uuid, $3, $4) RETURNING id), "
@@ -331,7 +428,7 @@ AuthApi::Answer AuthApi::openSession(const std::string& userId, const http::Requ
               "id FROM s RETURNING 1), "
               "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $2::uuid RETURNING *) "
               "SELECT auth.user_json(u)::text FROM u, t",
-              {sessionId, userId, userAgent(request), forwarded ? *forwarded : request.remoteAddress,
+              {sessionId, userId, userAgent(request), http::clientAddress(request, settings_.trustedProxies),
                sha256Hex(refresh)}}});
     if (auto* e = std::get_if<ApiError>(&created))
         return *e;
@@ -479,9 +576,16 @@ http::Response AuthApi::updateUser(const http::Request& request) {
         std::string password = stringField(body, "password");
         if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
             return http::errorResponse(weakPassword(settings_.minPasswordLength));
+        auto turn = hashTurn();
+        if (!turn)
+            return http::errorResponse(hashingBusy());
         steps.push_back(
             {"UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
              {userId, hashPassword(password)}});
+        // A new password ends every other session (and its refresh tokens):
+        // whoever knew the old one is signed out; this session carries on.
+        steps.push_back({"DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
+                         {userId, std::get<Caller>(who).sessionId}});
     }
     if (body.contains("data") && body["data"].is_object())
         steps.push_back({"UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
@@ -501,7 +605,7 @@ http::Response AuthApi::updateUser(const http::Request& request) {
                 authError(422, "email_exists", "A user with this email address has already been registered"));
         if (settings_.emailConfirmRequired) {
             std::string tokenText = randomToken();
-            std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
+            std::string redirect = redirectTarget(request);
             steps.push_back({"UPDATE auth.users SET email_change = $2, email_change_token_hash = $3, "
                              "email_change_sent_at = now(), updated_at = now() WHERE id = $1::uuid",
                              {userId, email, sha256Hex(tokenText)}});
@@ -560,19 +664,46 @@ http::Response AuthApi::recover(const http::Request& request) {
     if (!plausibleEmail(email))
         return http::errorResponse(
             authError(400, "validation_failed", "Unable to validate email address: invalid format"));
-    std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
+    if (auto refused = spend(
+            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
+        return *refused;
     std::string tokenText = randomToken();
     // The mail is queued only when the account exists; the answer is the same either way.
-    auto done = run(
-        {{"WITH u AS (UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() WHERE "
-          "lower(email) = $1 RETURNING email) "
-          "INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body) "
-          "SELECT $3, u.email, $4, $5, $6 FROM u",
-          {email, sha256Hex(tokenText), randomUuid(), "Reset your password",
-           "Follow this link to reset the password of your account:\n\n" +
-               emailLink(tokenText, "recovery", redirect) + "\n",
-           "<p>Follow this link to reset the password of your account:</p><p><a href=\"" +
-               htmlEscape(emailLink(tokenText, "recovery", redirect)) + "\">Reset your password</a></p>"}}});
+    auto done =
+        run({mailAfterUpdate("UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() "
+                             "WHERE lower(email) = $1",
+                             {email, sha256Hex(tokenText)}, "Reset your password",
+                             "Follow this link to reset the password of your account:",
+                             emailLink(tokenText, "recovery", redirectTarget(request)))});
+    if (auto* e = std::get_if<ApiError>(&done))
+        return http::errorResponse(*e);
+    return http::jsonResponse(200, json::object());
+}
+
+// A new confirmation link for an account that signed up and has not
+// confirmed yet; the earlier link stops working. Other addresses get the
+// same answer and no mail.
+http::Response AuthApi::resend(const http::Request& request) {
+    auto parsed = parseBody(request);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
+    const auto& body = std::get<json>(parsed);
+    if (stringField(body, "type") != "signup")
+        return http::errorResponse(
+            authError(400, "validation_failed", "Resend supports only the type signup"));
+    std::string email = normaliseEmail(stringField(body, "email"));
+    if (!plausibleEmail(email))
+        return http::errorResponse(
+            authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+    if (auto refused = spend(
+            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
+        return *refused;
+    std::string tokenText = randomToken();
+    auto done = run({mailAfterUpdate(
+        "UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
+        "WHERE lower(email) = $1 AND email_confirmed_at IS NULL",
+        {email, sha256Hex(tokenText)}, "Confirm your signup", "Follow this link to confirm your account:",
+        emailLink(tokenText, "signup", redirectTarget(request)))});
     if (auto* e = std::get_if<ApiError>(&done))
         return http::errorResponse(*e);
     return http::jsonResponse(200, json::object());
@@ -587,10 +718,15 @@ AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const s
               "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '" +
               std::to_string(kSignupLinkHours) + " hours' RETURNING id::text";
     } else if (type == "recovery" || type == "magiclink") {
-        sql = "UPDATE auth.users SET recovery_token_hash = NULL, email_confirmed_at = "
+        // Recovering an account ends every session it had: the session this
+        // link opens is the only one left.
+        sql = "WITH u AS (UPDATE auth.users SET recovery_token_hash = NULL, email_confirmed_at = "
               "coalesce(email_confirmed_at, now()), updated_at = now() "
               "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '" +
-              std::to_string(kRecoveryLinkHours) + " hours' RETURNING id::text";
+              std::to_string(kRecoveryLinkHours) +
+              " hours' RETURNING id), "
+              "ended AS (DELETE FROM auth.sessions s USING u WHERE s.user_id = u.id) "
+              "SELECT id::text FROM u";
     } else if (type == "email_change") {
         sql = "UPDATE auth.users SET email = email_change, email_change = NULL, email_change_token_hash = "
               "NULL, updated_at = now() "
@@ -612,7 +748,7 @@ AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const s
 http::Response AuthApi::verifyLink(const http::Request& request) {
     std::string token = queryValue(request, "token");
     std::string type = queryValue(request, "type");
-    std::string redirect = safeRedirect(queryValue(request, "redirect_to"));
+    std::string redirect = redirectTarget(request);
     auto result = token.empty()
                       ? Answer(authError(403, "otp_expired", "Email link is invalid or has expired"))
                       : consumeEmailToken(sha256Hex(token), type, request);

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "auth/HashGate.h"
+#include "auth/RateLimiter.h"
 #include "config/Settings.h"
 #include "db/Pool.h"
 #include "errors/Catalogue.h"
@@ -15,13 +17,10 @@ namespace tv::auth {
 
 class AuthApi {
 public:
-    AuthApi(const config::Settings& settings, db::Pool& pool) : settings_(settings), pool_(pool) {}
+    AuthApi(const config::Settings& settings, db::Pool& pool)
+        : settings_(settings), pool_(pool),
+          hashGate_(settings.passwordHashConcurrency, settings.passwordHashQueue) {}
     http::Response handle(const http::Request& request, const std::string& subPath);
-
-    // Where a link may send the browser: the site, the application's own
-    // scheme, local hosts and configured origins; anything else falls back to
-    // the site address so links cannot be turned into open redirects.
-    std::string safeRedirect(const std::string& requested) const;
 
 private:
     using Answer = std::variant<nlohmann::json, errors::ApiError>;
@@ -34,6 +33,7 @@ private:
     http::Response updateUser(const http::Request& request);
     http::Response logout(const http::Request& request);
     http::Response recover(const http::Request& request);
+    http::Response resend(const http::Request& request);
 
     Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
     Answer refreshGrant(const nlohmann::json& body, const http::Request& request);
@@ -52,6 +52,30 @@ private:
     };
     std::variant<Caller, errors::ApiError> caller(const http::Request& request);
 
+    // One request of a budget: its key (kind, then the e-mail or client
+    // address), its size per window and which 429 answers beyond it.
+    struct Budget {
+        std::string key;
+        int count;
+        bool mail; // over_email_send_rate_limit rather than over_request_rate_limit
+    };
+    // Spends one request of each budget; the first exhausted one answers 429.
+    std::optional<http::Response> spend(const std::vector<Budget>& budgets);
+    Budget clientBudget(const std::string& kind, int count, const http::Request& request) const;
+    Budget mailBudget(const std::string& email) const;
+    RateLimit window(int count) const;
+    // A turn to hash a password; nothing when too many already wait.
+    std::optional<HashGate::Turn> hashTurn();
+
+    // The link to the site, a configured origin or a local host that the
+    // request names in redirect_to, else the site address.
+    std::string redirectTarget(const http::Request& request) const;
+    // Runs `update` (an UPDATE of auth.users without RETURNING, with `params`)
+    // and queues the mail to each updated account: no mail when nothing matched.
+    db::Statement mailAfterUpdate(const std::string& update, std::vector<std::string> params,
+                                  const std::string& subject, const std::string& intro,
+                                  const std::string& link) const;
+
     // Runs statements as the auth role in one transaction.
     std::variant<std::vector<db::Result>, errors::ApiError> run(std::vector<db::Statement> statements);
     std::string emailLink(const std::string& token, const std::string& type,
@@ -61,6 +85,8 @@ private:
 
     const config::Settings& settings_;
     db::Pool& pool_;
+    RateLimiter limiter_;
+    HashGate hashGate_;
 };
 
 } // namespace tv::auth

@@ -127,6 +127,33 @@ const std::vector<Binding>& bindings() {
          TV_INT(maxBodyBytes)},
         {{"min_password_length", "TOURVANE_MIN_PASSWORD_LENGTH", "6", false, "shortest accepted password"},
          TV_INT(minPasswordLength)},
+        {{"trusted_proxies", "TOURVANE_TRUSTED_PROXIES", "", false,
+          "proxy addresses whose X-Forwarded-For names the client, comma separated"},
+         TV_LIST(trustedProxies)},
+        {{"rate_limit_window_seconds", "TOURVANE_RATE_LIMIT_WINDOW_SECONDS", "300", false,
+          "window of the auth request budgets below"},
+         TV_INT(rateLimitWindowSeconds)},
+        {{"sign_in_per_client", "TOURVANE_SIGN_IN_PER_CLIENT", "30", false,
+          "sign-in attempts per client address per window (0: no limit)"},
+         TV_INT(signInPerClient)},
+        {{"sign_in_failures_per_email", "TOURVANE_SIGN_IN_FAILURES_PER_EMAIL", "10", false,
+          "failed sign-ins per e-mail address per window (0: no limit)"},
+         TV_INT(signInFailuresPerEmail)},
+        {{"sign_up_per_client", "TOURVANE_SIGN_UP_PER_CLIENT", "30", false,
+          "sign-ups per client address per window (0: no limit)"},
+         TV_INT(signUpPerClient)},
+        {{"emails_per_address", "TOURVANE_EMAILS_PER_ADDRESS", "3", false,
+          "sign-up, recovery and resend mails per e-mail address per window (0: no limit)"},
+         TV_INT(emailsPerAddress)},
+        {{"email_requests_per_client", "TOURVANE_EMAIL_REQUESTS_PER_CLIENT", "30", false,
+          "recovery and resend requests per client address per window (0: no limit)"},
+         TV_INT(emailRequestsPerClient)},
+        {{"password_hash_concurrency", "TOURVANE_PASSWORD_HASH_CONCURRENCY", "4", false,
+          "password hashes computed at once (64 MiB each)"},
+         TV_INT(passwordHashConcurrency)},
+        {{"password_hash_queue", "TOURVANE_PASSWORD_HASH_QUEUE", "16", false,
+          "requests waiting for a password hash; more answer 429"},
+         TV_INT(passwordHashQueue)},
     };
     return list;
 }
@@ -198,6 +225,10 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         return LoadError{"port out of range"};
     if (settings.threads <= 0 || settings.dbPoolSize <= 0)
         return LoadError{"threads and db_pool_size must be positive"};
+    if (settings.rateLimitWindowSeconds <= 0 || settings.passwordHashConcurrency <= 0 ||
+        settings.passwordHashQueue < 0)
+        return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
+                         "password_hash_queue not negative"};
     return settings;
 }
 

@@ -32,6 +32,17 @@ struct Settings {
     std::size_t maxHeaderBytes = 1024 * 1024;
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
     int minPasswordLength = 6;
+    // Peers whose X-Forwarded-For names the client (a reverse proxy in front).
+    std::vector<std::string> trustedProxies;
+    // Auth request budgets, each per rate window (0: no limit).
+    int rateLimitWindowSeconds = 300;
+    int signInPerClient = 30;        // sign-in attempts from one client address
+    int signInFailuresPerEmail = 10; // failed sign-ins of one e-mail address
+    int signUpPerClient = 30;        // sign-ups from one client address
+    int emailsPerAddress = 3;        // sign-up, recovery and resend mails to one address
+    int emailRequestsPerClient = 30; // recovery and resend requests from one client address
+    int passwordHashConcurrency = 4; // Argon2id hashes running at once (64 MiB each)
+    int passwordHashQueue = 16;      // requests waiting for a hash slot; beyond: 429
 };
 
 struct SettingInfo {

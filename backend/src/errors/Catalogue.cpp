@@ -1,5 +1,8 @@
 #include "errors/Catalogue.h"
 
+#include <cctype>
+#include <string>
+
 namespace tv::errors {
 
 using nlohmann::json;
@@ -99,6 +102,9 @@ int statusForSqlState(const std::string& s, bool authenticated) {
         return 500;
     if (cls == "40")
         return 409; // serialization failures
+    if (cls == "PT" && (s[2] == '4' || s[2] == '5') && std::isdigit(static_cast<unsigned char>(s[3])) &&
+        std::isdigit(static_cast<unsigned char>(s[4])))
+        return std::stoi(s.substr(2)); // a status chosen by the database, e.g. PT401: session ended
     if (cls == "42")
         return 400;
     if (cls == "53" || cls == "54" || cls == "55" || cls == "57" || cls == "58" || cls == "F0" ||

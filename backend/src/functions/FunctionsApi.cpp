@@ -2,6 +2,7 @@
 
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
+#include "storage/CallerScope.h"
 
 namespace tv::functions {
 
@@ -29,13 +30,27 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
         return http::jsonResponse(
             401, {{"error", e->body.value("message", std::string("Invalid JWT"))}, {"code", 401}});
     }
+    const auto& caller = std::get<identity::Identity>(identified);
+    if (caller.role == "authenticated") {
+        // The opening statement of the caller's scope refuses a signed-out
+        // or deleted account's token.
+        auto live = storage::runAsCaller(pool_, caller, {});
+        if (auto* e = std::get_if<db::PgError>(&live)) {
+            if (e->connectionLost() || e->sqlstate.empty())
+                return http::jsonResponse(503, {{"error", "Could not connect with the database"}});
+            if (errors::statusForSqlState(e->sqlstate, true) == 401)
+                return http::jsonResponse(401, {{"error", e->message}, {"code", 401}});
+            log::line("Functions", "session check failed: " + e->sqlstate + " " + e->message);
+            return http::jsonResponse(500, {{"error", "The session could not be checked"}});
+        }
+    }
     nlohmann::json body = nlohmann::json::object();
     if (!request.body.empty()) {
         body = nlohmann::json::parse(request.body, nullptr, false);
         if (body.is_discarded())
             return http::jsonResponse(400, {{"error", "The request body is not valid JSON"}});
     }
-    auto [status, answer] = registry_.invoke(name, body, std::get<identity::Identity>(identified));
+    auto [status, answer] = registry_.invoke(name, body, caller);
     if (status >= 500)
         log::line("Functions", name + " answered " + std::to_string(status));
     return http::jsonResponse(status, answer);

@@ -1,12 +1,14 @@
 #pragma once
 // The /functions/v1/<name> host: decodes the JSON body, identifies the
-// caller from the bearer token (or the public key), runs the registered
+// caller from the bearer token (or the public key) and, for a signed-in
+// caller, checks that the token's session still exists, runs the registered
 // handler and answers JSON. Failures reach the client as non-2xx answers with
 // {"error": ...}, which the functions client hands to the page as the error's
 // context.
 #include <string>
 
 #include "config/Settings.h"
+#include "db/Pool.h"
 #include "functions/Registry.h"
 #include "http/Message.h"
 
@@ -14,13 +16,14 @@ namespace tv::functions {
 
 class FunctionsApi {
 public:
-    FunctionsApi(const config::Settings& settings, const Registry& registry)
-        : settings_(settings), registry_(registry) {}
+    FunctionsApi(const config::Settings& settings, const Registry& registry, db::Pool& pool)
+        : settings_(settings), registry_(registry), pool_(pool) {}
     http::Response handle(const http::Request& request, const std::string& subPath) const;
 
 private:
     const config::Settings& settings_;
     const Registry& registry_;
+    db::Pool& pool_;
 };
 
 // A function name: letters, digits, '-' and '_', at most 64 characters.

@@ -173,6 +173,13 @@ std::variant<identity::Identity, std::string> Hub::identify(const std::string& t
     auto identified = identity::identify(request, settings_);
     if (auto* e = std::get_if<errors::ApiError>(&identified))
         return e->body.value("message", std::string("Invalid token"));
+    auto& who = std::get<identity::Identity>(identified);
+    if (who.role == "authenticated") {
+        // A signed-out or deleted account's token joins nothing.
+        auto live = storage::runAsCaller(pool_, who, {});
+        if (auto* e = std::get_if<db::PgError>(&live))
+            return e->connectionLost() ? std::string("Could not connect with the database") : e->message;
+    }
     return std::get<identity::Identity>(std::move(identified));
 }
 
@@ -377,6 +384,10 @@ void Hub::dispatchChange(const json& change) {
             std::optional<json> row;
             auto outcome = storage::runAsCaller(pool_, who, {{select, {id}}});
             if (auto* e = std::get_if<db::PgError>(&outcome)) {
+                if (errors::statusForSqlState(e->sqlstate, true) == 401) {
+                    target.connection->endChannel(target.channel.topic, e->message); // the session ended
+                    continue;
+                }
                 log::line("Realtime",
                           "cannot read " + table + " for a subscriber: " + e->sqlstate + " " + e->message);
             } else {

@@ -126,7 +126,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         "set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
         "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
         "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-        "set_config('tourvane.super_admin_emails', $6, true)";
+        "set_config('tourvane.super_admin_emails', $6, true), auth.require_live_session($2)";
     static const std::string kReadOnlyScope =
         "SELECT set_config('transaction_read_only', 'on', true), " + kClaims;
     static const std::string kScope = "SELECT " + kClaims;

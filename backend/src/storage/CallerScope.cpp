@@ -22,7 +22,8 @@ db::Outcome runWithPreamble(db::Pool& pool, std::vector<db::Statement> preamble,
 std::vector<db::Statement> callerPreamble(const identity::Identity& caller) {
     return {db::Statement{
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-        "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)",
+        "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
+        "auth.require_live_session($2)",
         {caller.role, caller.claims.dump(), caller.subject()}}};
 }
 

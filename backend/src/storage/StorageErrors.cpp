@@ -42,6 +42,8 @@ http::Response fromDatabase(const db::PgError& error) {
         return storageUnavailable();
     if (error.sqlstate == "42501")
         return unauthorised("new row violates row-level security policy");
+    if (errors::statusForSqlState(error.sqlstate, true) == 401)
+        return storageError(401, "InvalidJWT", error.message); // the token's session has ended
     if (error.sqlstate == "23505")
         return duplicateObject();
     if (error.sqlstate == "23503")

@@ -91,6 +91,11 @@ test('only administrators delete users, and never themselves', options, async ()
   assert.equal(error, null);
   assert.equal((await admin.client.functions.invoke('checkUserAdminStatus')).data.is_admin, true);
 
+  // The victim holds a grant on an artist the administrator owns.
+  const artistId = uid('artist');
+  await insert('artists', { id: artistId, name: `Band ${artistId}`, owner_email: admin.email });
+  await insert('artist_permissions', { id: uid('grant'), artist_id: artistId, user_email: victim.email });
+
   assert.equal((await failure(await admin.client.functions.invoke('admin-delete-user', { body: {} }))).status, 400);
   assert.equal((await failure(await admin.client.functions.invoke('admin-delete-user', { body: { targetUserId: admin.id } }))).status, 400);
   const deleted = await admin.client.functions.invoke('admin-delete-user', { body: { targetUserId: victim.id } });

@@ -52,7 +52,8 @@ TEST(FunctionsHost, RefusesBadRequestsBeforeAnyHandlerRuns) {
         ++calls;
         return json::object();
     });
-    FunctionsApi api(settings, registry);
+    tv::db::Pool unused("", 1); // anonymous callers never reach the database
+    FunctionsApi api(settings, registry, unused);
     const auto key = tv::identity::mintKey("anon", settings.jwtSecret);
 
     struct Case {

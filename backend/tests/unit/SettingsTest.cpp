@@ -23,13 +23,20 @@ TEST(Settings, EnvironmentOverridesDefaultsAndSecretsAreMaskedInTheDump) {
     EXPECT_EQ(text.find("a-very-long-secret"), std::string::npos);
     EXPECT_NE(text.find("email_confirm_required = true"), std::string::npos);
     EXPECT_NE(text.find("max_rows = 0"), std::string::npos);
+    EXPECT_NE(text.find("sign_in_per_client = 30"), std::string::npos);
+    EXPECT_NE(text.find("emails_per_address = 3"), std::string::npos);
+    EXPECT_NE(text.find("password_hash_concurrency = 4"), std::string::npos);
 }
 
 TEST(Settings, RejectsBadValues) {
     for (const auto& [key, value] :
          std::vector<std::pair<std::string, std::string>>{{"TOURVANE_PORT", "eighty"},
                                                           {"TOURVANE_PORT", "70000"},
-                                                          {"TOURVANE_EMAIL_CONFIRM_REQUIRED", "maybe"}}) {
+                                                          {"TOURVANE_EMAIL_CONFIRM_REQUIRED", "maybe"},
+                                                          {"TOURVANE_RATE_LIMIT_WINDOW_SECONDS", "0"},
+                                                          {"TOURVANE_PASSWORD_HASH_CONCURRENCY", "0"},
+                                                          {"TOURVANE_PASSWORD_HASH_QUEUE", "-1"},
+                                                          {"TOURVANE_SIGN_IN_PER_CLIENT", "many"}}) {
         auto loaded = tv::config::load(std::nullopt, {{key, value}});
         EXPECT_TRUE(std::holds_alternative<tv::config::LoadError>(loaded)) << key << "=" << value;
     }

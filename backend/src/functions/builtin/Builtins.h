@@ -22,6 +22,10 @@ struct CallerAccount {
 std::optional<CallerAccount> readCallerAccount(const FunctionCall& call, const config::Settings& settings,
                                                db::Pool& pool);
 
+// Any account by its id, as readCallerAccount reads the caller's.
+std::optional<CallerAccount> readAccount(const std::string& userId, const config::Settings& settings,
+                                         db::Pool& pool);
+
 void registerAccessFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // Functions that depend on an outside provider and are not built yet: they
 // answer which provider is missing, or that the function is not available.

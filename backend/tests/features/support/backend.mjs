@@ -29,6 +29,8 @@ const clientOptions = {
 
 export const anonClient = () => createClient(backendUrl, publicKey, clientOptions);
 export const serviceClient = () => createClient(backendUrl, serviceKey, clientOptions);
+// A public client that sends extra headers with every request.
+export const anonClientWithHeaders = (headers) => createClient(backendUrl, publicKey, { ...clientOptions, global: { headers } });
 
 export const uid = (prefix = 't') => `${prefix}-${randomUUID()}`;
 export const uniqueEmail = (tag = 'user') => `${tag}-${Date.now()}-${randomUUID().slice(0, 8)}@Example.test`;

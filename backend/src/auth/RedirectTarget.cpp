@@ -1,0 +1,121 @@
+#include "auth/RedirectTarget.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tv::auth {
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+int defaultPort(const std::string& scheme) {
+    if (scheme == "http")
+        return 80;
+    if (scheme == "https")
+        return 443;
+    return -1;
+}
+
+// Local development hosts accept any port.
+bool localDevelopmentHost(const AddressParts& address) {
+    return address.scheme == "http" && (address.host == "localhost" || address.host == "127.0.0.1");
+}
+
+} // namespace
+
+std::optional<AddressParts> parseAddress(const std::string& address) {
+    if (std::any_of(address.begin(), address.end(),
+                    [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; }))
+        return std::nullopt;
+    auto schemeEnd = address.find("://");
+    if (schemeEnd == std::string::npos || schemeEnd == 0)
+        return std::nullopt;
+    AddressParts parts;
+    parts.scheme = lower(address.substr(0, schemeEnd));
+    if (!std::isalpha(static_cast<unsigned char>(parts.scheme[0])) ||
+        !std::all_of(parts.scheme.begin(), parts.scheme.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }))
+        return std::nullopt;
+    auto authorityStart = schemeEnd + 3;
+    auto authorityEnd = address.find_first_of("/?#", authorityStart);
+    std::string authority =
+        address.substr(authorityStart,
+                       authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityStart);
+    if (authority.empty() || authority.find('@') != std::string::npos)
+        return std::nullopt;
+    std::string portText;
+    if (authority.front() == '[') {
+        auto close = authority.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        parts.host = lower(authority.substr(0, close + 1));
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':')
+                return std::nullopt;
+            portText = authority.substr(close + 2);
+        }
+    } else {
+        auto colon = authority.find(':');
+        parts.host = lower(authority.substr(0, colon));
+        if (colon != std::string::npos)
+            portText = authority.substr(colon + 1);
+    }
+    if (parts.host.empty())
+        return std::nullopt;
+    if (!portText.empty()) {
+        if (!allDigits(portText))
+            return std::nullopt;
+        parts.port = std::stoi(portText);
+    } else {
+        parts.port = defaultPort(parts.scheme);
+    }
+    if (authorityEnd != std::string::npos && address[authorityEnd] == '/') {
+        auto pathEnd = address.find_first_of("?#", authorityEnd);
+        parts.path = address.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos
+                                                                               : pathEnd - authorityEnd);
+    }
+    if (parts.path.empty())
+        parts.path.push_back('/');
+    return parts;
+}
+
+bool withinBase(const AddressParts& address, const AddressParts& base) {
+    if (address.scheme != base.scheme || address.host != base.host || address.port != base.port)
+        return false;
+    const auto& path = address.path;
+    const auto& prefix = base.path;
+    if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    // At a segment boundary: "/reset" admits "/reset/x", not "/resetx".
+    return path.size() == prefix.size() || prefix.back() == '/' || path[prefix.size()] == '/';
+}
+
+std::string safeRedirect(const std::string& requested, const std::string& siteUrl,
+                         const std::vector<std::string>& allowedOrigins) {
+    if (requested.empty())
+        return siteUrl;
+    auto address = parseAddress(requested);
+    if (!address)
+        return siteUrl;
+    if (localDevelopmentHost(*address))
+        return requested;
+    std::vector<std::string> bases = allowedOrigins;
+    bases.push_back(siteUrl);
+    bases.push_back("tourvane://localhost/");
+    for (const auto& text : bases) {
+        auto base = parseAddress(text);
+        if (base && withinBase(*address, *base))
+            return requested;
+    }
+    return siteUrl;
+}
+
+} // namespace tv::auth

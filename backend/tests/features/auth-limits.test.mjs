@@ -1,0 +1,97 @@
+// Auth request budgets: sign-in, sign-up, recovery and resend per client
+// address and per e-mail address, answered with 429 in the auth error shape
+// supabase-js reads. The server is restarted with small budgets (and the
+// loopback address as a trusted proxy, so each test names its own client
+// address in X-Forwarded-For), then with the defaults again.
+import { before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+
+import { restartServer } from '../fakes/server-control.mjs';
+import { anonClientWithHeaders, backendUrl, publicKey, signedInUser, uniqueEmail } from './support/backend.mjs';
+
+// A client that comes from its own address, as a proxy in front would report it.
+const clientFrom = (address) => anonClientWithHeaders({ 'X-Forwarded-For': address });
+// The nearest untrusted hop is the client: each call names a new one.
+let clients = 0;
+const freshAddress = () => { clients += 1; return `198.51.100.7, 10.0.${Math.floor(clients / 250)}.${clients % 250 + 1}`; };
+
+let known; // a confirmed account, made before the budgets shrink
+before(async () => {
+  known = await signedInUser('limits');
+  await restartServer({
+    TOURVANE_TRUSTED_PROXIES: '127.0.0.1',
+    TOURVANE_RATE_LIMIT_WINDOW_SECONDS: '3600',
+    TOURVANE_SIGN_IN_PER_CLIENT: '3',
+    TOURVANE_SIGN_IN_FAILURES_PER_EMAIL: '2',
+    TOURVANE_SIGN_UP_PER_CLIENT: '2',
+    TOURVANE_EMAILS_PER_ADDRESS: '2',
+    TOURVANE_EMAIL_REQUESTS_PER_CLIENT: '3',
+  });
+});
+after(() => restartServer());
+
+function assertLimited(result, code) {
+  assert.equal(result.error?.status, 429, JSON.stringify(result.error));
+  assert.equal(result.error.code, code);
+  assert.match(result.error.message, /Try again in \d+ seconds?\./);
+}
+
+test('sign-ins from one client address are limited, other addresses still sign in', async () => {
+  const address = '203.0.113.9';
+  const client = clientFrom(address);
+  for (let i = 0; i < 3; i += 1) {
+    assert.equal((await client.auth.signInWithPassword({ email: known.email, password: known.password })).error, null);
+  }
+  assertLimited(await client.auth.signInWithPassword({ email: known.email, password: known.password }), 'over_request_rate_limit');
+
+  const raw = await fetch(`${backendUrl}/auth/v1/token?grant_type=password`, {
+    method: 'POST',
+    headers: { apikey: publicKey, 'content-type': 'application/json', 'x-forwarded-for': address },
+    body: JSON.stringify({ email: known.email, password: known.password }),
+  });
+  assert.equal(raw.status, 429);
+  assert.ok(Number(raw.headers.get('retry-after')) > 0);
+  const body = await raw.json();
+  assert.deepEqual([body.code, body.error_code], [429, 'over_request_rate_limit']);
+
+  assert.equal((await clientFrom(freshAddress()).auth.signInWithPassword({ email: known.email, password: known.password })).error, null);
+});
+
+test('failed sign-ins of one address are limited from any client; successes spend nothing', async () => {
+  const user = known;
+  // Successful sign-ins do not count against the address.
+  for (let i = 0; i < 3; i += 1) {
+    assert.equal((await clientFrom(freshAddress()).auth.signInWithPassword({ email: user.email, password: user.password })).error, null);
+  }
+  const victim = uniqueEmail('guessed');
+  for (let i = 0; i < 2; i += 1) {
+    const guess = await clientFrom(freshAddress()).auth.signInWithPassword({ email: victim, password: `guess-${i}` });
+    assert.equal(guess.error?.code, 'invalid_credentials');
+  }
+  assertLimited(await clientFrom(freshAddress()).auth.signInWithPassword({ email: victim.toUpperCase(), password: 'guess-3' }), 'over_request_rate_limit');
+});
+
+test('sign-ups from one client address are limited', async () => {
+  const client = clientFrom(freshAddress());
+  for (let i = 0; i < 2; i += 1) {
+    assert.equal((await client.auth.signUp({ email: uniqueEmail('burst'), password: 'long-enough' })).error, null);
+  }
+  assertLimited(await client.auth.signUp({ email: uniqueEmail('burst'), password: 'long-enough' }), 'over_request_rate_limit');
+});
+
+test('mails to one address are limited across sign-up, resend and recovery', async () => {
+  const email = uniqueEmail('mailed');
+  assert.equal((await clientFrom(freshAddress()).auth.signUp({ email, password: 'long-enough' })).error, null);
+  assert.equal((await clientFrom(freshAddress()).auth.resend({ type: 'signup', email })).error, null);
+  assertLimited(await clientFrom(freshAddress()).auth.resetPasswordForEmail(email), 'over_email_send_rate_limit');
+  assertLimited(await clientFrom(freshAddress()).auth.signUp({ email, password: 'long-enough' }), 'over_email_send_rate_limit');
+});
+
+test('recovery and resend requests from one client address are limited', async () => {
+  const client = clientFrom(freshAddress());
+  for (let i = 0; i < 3; i += 1) {
+    assert.equal((await client.auth.resetPasswordForEmail(`${randomUUID()}@example.test`)).error, null);
+  }
+  assertLimited(await client.auth.resend({ type: 'signup', email: `${randomUUID()}@example.test` }), 'over_request_rate_limit');
+});

@@ -1,0 +1,147 @@
+// The guards in front of the auth endpoints: redirect targets, request
+// budgets, the password-hash gate and the client address behind a proxy.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "auth/HashGate.h"
+#include "auth/RateLimiter.h"
+#include "auth/RedirectTarget.h"
+#include "http/ClientAddress.h"
+
+using namespace std::chrono_literals;
+
+TEST(RedirectTarget, AdmitsOnlyTheSameSchemeHostPortAndAPathBelowTheBase) {
+    const std::string site = "https://tourvane.app/app/";
+    const std::vector<std::string> origins = {"https://partner.example", "https://docs.example/help"};
+    struct Case {
+        std::string requested;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://tourvane.app/app/", true},
+        {"https://tourvane.app/app/reset?x=1#y", true},
+        {"https://TourVane.APP:443/app/confirm", true},
+        {"https://tourvane.app/application", false},
+        {"https://tourvane.app/", false},
+        {"https://tourvane.app.evil.example/app/", false},
+        {"https://tourvane.app@evil.example/app/", false},
+        {"https://tourvane.app:444/app/", false},
+        {"http://tourvane.app/app/", false},
+        {"https://tourvane.app\\@evil.example/app/", false},
+        {"https://tourvane.app/app/ x", false},
+        {"https://partner.example", true},
+        {"https://partner.example/any/path", true},
+        {"https://partner.example:8443/", false},
+        {"https://docs.example/help", true},
+        {"https://docs.example/help/page", true},
+        {"https://docs.example/helpdesk", false},
+        {"http://localhost:5173/reset", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://localhost.evil.example/", false},
+        {"tourvane://localhost/welcome", true},
+        {"tourvane://localhostevil/", false},
+        {"/relative/path", false},
+        {"", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) {
+        auto answer = tv::auth::safeRedirect(c.requested, site, origins);
+        if (c.allowed)
+            EXPECT_EQ(answer, c.requested) << c.requested;
+        else
+            EXPECT_EQ(answer, site) << c.requested;
+    }
+}
+
+TEST(RedirectTarget, ParsesDefaultPortsAndBracketedHosts) {
+    auto a = tv::auth::parseAddress("HTTP://Example.COM");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->scheme, "http");
+    EXPECT_EQ(a->host, "example.com");
+    EXPECT_EQ(a->port, 80);
+    EXPECT_EQ(a->path, "/");
+    auto b = tv::auth::parseAddress("https://[::1]:9000/x");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->host, "[::1]");
+    EXPECT_EQ(b->port, 9000);
+    EXPECT_FALSE(tv::auth::parseAddress("https://host:99999999/"));
+    EXPECT_FALSE(tv::auth::parseAddress("https://:80/"));
+}
+
+TEST(RateLimiter, AllowsTheBudgetThenRefillsOverTheWindow) {
+    tv::auth::RateLimiter limiter;
+    const tv::auth::RateLimit limit{3, 60s};
+    const auto start = tv::auth::RateLimiter::Clock::time_point{} + 1000s;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(limiter.take("k", limit, start)) << i;
+    auto wait = limiter.take("k", limit, start);
+    ASSERT_TRUE(wait);
+    EXPECT_EQ(*wait, 20); // one request per 20 s
+    EXPECT_FALSE(limiter.take("other", limit, start)) << "keys are separate";
+    EXPECT_TRUE(limiter.take("k", limit, start + 19s));
+    EXPECT_FALSE(limiter.take("k", limit, start + 40s));
+    EXPECT_FALSE(limiter.take("free", {0, 60s}, start)) << "0 means no limit";
+}
+
+TEST(RateLimiter, WouldWaitSpendsNothing) {
+    tv::auth::RateLimiter limiter;
+    const tv::auth::RateLimit limit{1, 10s};
+    const auto now = tv::auth::RateLimiter::Clock::time_point{} + 50s;
+    EXPECT_FALSE(limiter.wouldWait("k", limit, now));
+    EXPECT_FALSE(limiter.wouldWait("k", limit, now));
+    EXPECT_FALSE(limiter.take("k", limit, now));
+    EXPECT_TRUE(limiter.wouldWait("k", limit, now));
+}
+
+TEST(HashGate, TurnsAwayCallersBeyondTheRunningAndWaitingBudget) {
+    tv::auth::HashGate gate(2, 0);
+    auto first = gate.enter();
+    auto second = gate.enter();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(gate.enter()) << "no room to wait";
+    first.reset();
+    EXPECT_TRUE(gate.enter()) << "a finished turn frees its slot";
+}
+
+TEST(HashGate, AWaitingCallerRunsWhenASlotFrees) {
+    tv::auth::HashGate gate(1, 1);
+    auto running = gate.enter();
+    ASSERT_TRUE(running);
+    std::atomic<bool> entered{false};
+    std::thread waiter([&] {
+        auto turn = gate.enter();
+        entered = turn.has_value();
+    });
+    // The waiter holds the only waiting place (or has not queued yet); either
+    // way it runs once the slot frees.
+    running.reset();
+    waiter.join();
+    EXPECT_TRUE(entered);
+}
+
+TEST(ClientAddress, TrustsForwardedForOnlyFromConfiguredProxies) {
+    struct Case {
+        std::string peer, forwarded;
+        std::vector<std::string> proxies;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"192.0.2.1", "", {}, "192.0.2.1"},
+        {"192.0.2.1", "203.0.113.5", {}, "192.0.2.1"},
+        {"::ffff:192.0.2.1", "", {}, "192.0.2.1"},
+        {"10.0.0.1", "203.0.113.5", {"10.0.0.1"}, "203.0.113.5"},
+        {"10.0.0.1", "6.6.6.6, 203.0.113.5", {"10.0.0.1"}, "203.0.113.5"},
+        {"10.0.0.1", "203.0.113.5, 10.0.0.2", {"10.0.0.1", "10.0.0.2"}, "203.0.113.5"},
+        {"::ffff:10.0.0.1", "203.0.113.5", {"10.0.0.1"}, "203.0.113.5"},
+        {"10.0.0.1", " , ", {"10.0.0.1"}, "10.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        tv::http::Request request;
+        request.remoteAddress = c.peer;
+        if (!c.forwarded.empty())
+            request.headers["x-forwarded-for"] = c.forwarded;
+        EXPECT_EQ(tv::http::clientAddress(request, c.proxies), c.expected) << c.peer << " / " << c.forwarded;
+    }
+}
