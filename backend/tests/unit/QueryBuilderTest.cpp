@@ -10,8 +10,10 @@ namespace {
 
 tv::db::SchemaCache schema() {
     tv::db::SchemaCache cache;
-    tv::db::Table artists{
-        "artists", {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}}, {"id"}, {}, true};
+    tv::db::Table artists{"artists", {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}},
+                          {"id"},    {},
+                          true,      "public",
+                          {}};
     tv::db::Table tours{"tours",
                         {{"id", "text", false, false, ""},
                          {"name", "text", false, false, ""},
@@ -20,7 +22,9 @@ tv::db::SchemaCache schema() {
                          {"tags", "text[]", false, true, ""}},
                         {"id"},
                         {{"tours_artist_id_fkey", "artist_id", "artists", "id"}},
-                        true};
+                        true,
+                        "public",
+                        {}};
     cache.add(artists);
     cache.add(tours);
     return cache;

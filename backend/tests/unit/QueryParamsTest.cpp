@@ -94,9 +94,9 @@ TEST(QueryParams, OrderLimitOffsetAndWriteOptions) {
 
 TEST(QueryParams, HostileOrBrokenInputIsA400) {
     for (const std::string query :
-         {"select=name)", "select=artists(name", "select=name::text;drop", "select=data->>x", "name=zz.1",
-          "name=eq", "deleted_at=is.maybe", "id=in.a,b", "limit=-1", "limit=ten", "offset=1e3",
-          "order=name.sideways", "or=(name.eq.a", "or=()", "artists.name=eq.x", "na%22me=eq.1",
+         {"select=name)", "select=artists(name", "select=name::text;drop", "name=zz.1", "select=data->",
+          ".name=eq.x", "order=data->>", "name=eq", "deleted_at=is.maybe", "id=in.a,b", "limit=-1",
+          "limit=ten", "offset=1e3", "order=name.sideways", "or=(name.eq.a", "or=()", "na%22me=eq.1",
           "order=na(me"}) {
         auto r = parseQueryParams(query, false);
         ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(r)) << query;
