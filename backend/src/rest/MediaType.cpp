@@ -4,15 +4,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "rest/Text.h"
+
 namespace tv::rest {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t");
-    auto e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -40,7 +36,7 @@ std::string csvField(const nlohmann::ordered_json& value) {
 } // namespace
 
 std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept) {
-    if (!accept || trim(*accept).empty())
+    if (!accept || trimSpaces(*accept).empty())
         return Media::Json;
     std::vector<Range> ranges;
     std::size_t start = 0;
@@ -55,11 +51,11 @@ std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept) 
         start = i + 1;
         Range r;
         auto semicolon = item.find(';');
-        r.type = lower(trim(item.substr(0, semicolon)));
+        r.type = lower(trimSpaces(item.substr(0, semicolon)));
         while (semicolon != std::string::npos) {
             auto next = item.find(';', semicolon + 1);
-            std::string param =
-                trim(item.substr(semicolon + 1, next == std::string::npos ? next : next - semicolon - 1));
+            std::string param = trimSpaces(
+                item.substr(semicolon + 1, next == std::string::npos ? next : next - semicolon - 1));
             if (param.rfind("q=", 0) == 0)
                 r.quality = std::atof(param.c_str() + 2);
             semicolon = next;
@@ -78,7 +74,7 @@ std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept) 
         if (r.type == "text/csv" || r.type == "text/*")
             return Media::Csv;
     }
-    return errors::unacceptableMediaType(trim(*accept));
+    return errors::unacceptableMediaType(trimSpaces(*accept));
 }
 
 std::string csvFromJsonArray(const std::string& jsonArray) {

@@ -1,26 +1,8 @@
 #include "rest/Preferences.h"
 
-#include <charconv>
+#include "rest/Text.h"
 
 namespace tv::rest {
-
-namespace {
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t");
-    auto e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-std::optional<long long> count(const std::string& text) {
-    long long out = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || ptr != text.data() + text.size() || out < 0)
-        return std::nullopt;
-    return out;
-}
-
-} // namespace
 
 Preferences parsePreferences(const std::string* header) {
     Preferences p;
@@ -31,13 +13,13 @@ Preferences parsePreferences(const std::string* header) {
         auto end = header->find(',', start);
         if (end == std::string::npos)
             end = header->size();
-        std::string item = trim(header->substr(start, end - start));
+        std::string item = trimSpaces(header->substr(start, end - start));
         start = end + 1;
         if (item.empty())
             continue;
         auto eq = item.find('=');
-        std::string key = trim(item.substr(0, eq)),
-                    value = eq == std::string::npos ? "" : trim(item.substr(eq + 1));
+        std::string key = trimSpaces(item.substr(0, eq)),
+                    value = eq == std::string::npos ? "" : trimSpaces(item.substr(eq + 1));
         if (key == "return" && (value == "representation" || value == "minimal" || value == "headers-only")) {
             p.returnKind = value;
             p.returnGiven = true;
@@ -50,8 +32,8 @@ Preferences parsePreferences(const std::string* header) {
         } else if (key == "tx" && (value == "commit" || value == "rollback")) {
             p.rollback = value == "rollback";
             p.txGiven = true;
-        } else if (key == "max-affected" && count(value)) {
-            p.maxAffected = count(value);
+        } else if (key == "max-affected" && nonNegativeInteger(value)) {
+            p.maxAffected = nonNegativeInteger(value);
         } else if (key == "handling" && (value == "strict" || value == "lenient")) {
             p.strict = value == "strict";
         } else if (key == "missing" && value == "default") {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "http/Url.h"
+#include "rest/Text.h"
 
 namespace tv::rest {
 
@@ -29,14 +30,6 @@ bool validName(const std::string& name) {
     return !name.empty() && name.size() <= 63 && std::none_of(name.begin(), name.end(), [](unsigned char c) {
         return c < 0x20 || c == '"' || c == '(' || c == ')' || c == ',';
     });
-}
-
-std::optional<long long> parseCount(const std::string& text) {
-    long long out = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || ptr != text.data() + text.size() || out < 0)
-        return std::nullopt;
-    return out;
 }
 
 // Strips one layer of double quotes with backslash escapes.
@@ -381,7 +374,7 @@ namespace {
 
 std::optional<ApiError> parseLimit(const std::string& key, const std::string& value,
                                    std::optional<long long>& out) {
-    auto n = parseCount(value);
+    auto n = nonNegativeInteger(value);
     if (!n)
         return badQueryParam("\"failed to parse " + key + " parameter (" + value + ")\"",
                              "expecting a non-negative integer");

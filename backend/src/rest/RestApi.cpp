@@ -7,6 +7,7 @@
 #include "log/Events.h"
 #include "rest/QueryBuilder.h"
 #include "rest/QueryParams.h"
+#include "rest/Text.h"
 
 namespace tv::rest {
 
@@ -17,18 +18,12 @@ namespace {
 
 constexpr const char* kSingularType = "application/vnd.pgrst.object+json";
 
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t");
-    auto e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // "Range: 0-9" (items) as offset and limit.
 void applyRangeHeader(const http::Request& request, QueryParams& params) {
     const auto* range = request.header("range");
     if (!range || params.limit || params.offset)
         return;
-    std::string r = trim(*range);
+    std::string r = trimSpaces(*range);
     if (r.rfind("items=", 0) == 0)
         r = r.substr(6);
     auto dash = r.find('-');
@@ -58,7 +53,7 @@ std::string unwrapSingle(const std::string& array) {
     auto last = array.rfind(']');
     if (first == std::string::npos || last == std::string::npos || last <= first)
         return array;
-    return trim(array.substr(first + 1, last - first - 1));
+    return trimSpaces(array.substr(first + 1, last - first - 1));
 }
 
 // A JSON array body in the negotiated media type; a single object must be exactly one row.
@@ -103,7 +98,7 @@ std::variant<std::string, ApiError> RestApi::requestSchema(const http::Request& 
     const auto* profile = request.header(reads ? "accept-profile" : "content-profile");
     if (!profile)
         return settings_.dbSchemas.front();
-    std::string wanted = trim(*profile);
+    std::string wanted = trimSpaces(*profile);
     for (const auto& exposed : settings_.dbSchemas)
         if (exposed == wanted)
             return wanted;

@@ -4,14 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { backendUrl, serviceClient, serviceKey } from './support/backend.mjs';
-import { startFixtureServer } from './support/fixtureServer.mjs';
+import { useFixtureServer } from './support/fixtureServer.mjs';
 
-let server;
-
-before(async () => {
-  server = await startFixtureServer();
-});
-after(() => server.stop());
+const fixture = useFixtureServer(before, after);
 
 const headers = { apikey: serviceKey, authorization: `Bearer ${serviceKey}` };
 
@@ -36,18 +31,18 @@ test('a profile naming a schema that is not exposed answers 406 PGRST106 with th
 });
 
 test('an exposed schema is chosen by its profile; the first exposed schema is the default', async () => {
-  const people = await server.client('rest_fixtures').from('people').select('name').order('id');
+  const people = await fixture.server.client('rest_fixtures').from('people').select('name').order('id');
   assert.deepEqual(people.data, [{ name: 'Ada' }, { name: 'Brian' }, { name: 'Chloe' }]);
-  const publicRead = await server.client('public').from('profiles').select('id').limit(1);
+  const publicRead = await fixture.server.client('public').from('profiles').select('id').limit(1);
   assert.equal(publicRead.error, null);
-  const missing = await server.client('public').from('people').select('*');
+  const missing = await fixture.server.client('public').from('people').select('*');
   assert.equal(missing.status, 404);
   assert.equal(missing.error.code, 'PGRST205');
   assert.match(missing.error.message, /'public\.people'/);
 });
 
 test('text/csv is served as CSV with a header line', async () => {
-  const { data, error, status } = await server.client().from('devices')
+  const { data, error, status } = await fixture.server.client().from('devices')
     .select('id, status, tags, specs->>brand, notes').in('id', [1, 2, 4]).order('id').csv();
   assert.equal(error, null);
   assert.equal(status, 200);
@@ -60,20 +55,19 @@ test('text/csv is served as CSV with a header line', async () => {
 });
 
 test('GeoJSON, query plans and other media types answer 406 PGRST107', async () => {
-  const db = server.client();
-  const geo = await db.from('devices').select('id').geojson();
+  const geo = await fixture.db.from('devices').select('id').geojson();
   assert.equal(geo.status, 406);
   assert.equal(geo.error.code, 'PGRST107');
-  const plan = await db.from('devices').select('id').explain();
+  const plan = await fixture.db.from('devices').select('id').explain();
   assert.equal(plan.status, 406);
   assert.equal(plan.error.code, 'PGRST107');
-  const xml = await fetch(`${server.url}/rest/v1/devices?select=id`, {
-    headers: { ...server.headers, 'accept-profile': 'rest_fixtures', accept: 'application/xml' },
+  const xml = await fetch(`${fixture.server.url}/rest/v1/devices?select=id`, {
+    headers: { ...fixture.server.headers, 'accept-profile': 'rest_fixtures', accept: 'application/xml' },
   });
   assert.equal(xml.status, 406);
   assert.match((await xml.json()).message, /None of these media types are available: application\/xml/);
-  const weighted = await fetch(`${server.url}/rest/v1/people?select=name&id=eq.1`, {
-    headers: { ...server.headers, 'accept-profile': 'rest_fixtures', accept: 'application/xml, text/csv;q=0.5' },
+  const weighted = await fetch(`${fixture.server.url}/rest/v1/people?select=name&id=eq.1`, {
+    headers: { ...fixture.server.headers, 'accept-profile': 'rest_fixtures', accept: 'application/xml, text/csv;q=0.5' },
   });
   assert.equal(weighted.status, 200);
   assert.equal(await weighted.text(), 'name\nAda');

@@ -2,21 +2,14 @@
 // server refuses: every request is answered in full or refused, never cut.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startFixtureServer } from './support/fixtureServer.mjs';
+import { useFixtureServer } from './support/fixtureServer.mjs';
 
-let server;
-let db;
-
-before(async () => {
-  server = await startFixtureServer();
-  db = server.client();
-});
-after(() => server.stop());
+const fixture = useFixtureServer(before, after);
 
 const ids = (data) => data.map((r) => r.id);
 
 test('containment, overlap, range and full-text operators filter as PostgreSQL does', async () => {
-  const devices = () => db.from('devices').select('id').order('id');
+  const devices = () => fixture.db.from('devices').select('id').order('id');
   const cases = [
     ['array contains', (q) => q.contains('tags', ['mixer']), [1, 3]],
     ['array contained by', (q) => q.containedBy('tags', ['mixer', 'stage', 'spare']), [1, 3, 4]],
@@ -46,7 +39,7 @@ test('containment, overlap, range and full-text operators filter as PostgreSQL d
 });
 
 test('JSON paths select, filter and order inside json columns', async () => {
-  const { data, error } = await db.from('devices')
+  const { data, error } = await fixture.db.from('devices')
     .select('id, brand:specs->>brand, inputs:specs->size->inputs, specs->size')
     .gt('specs->size->>inputs', '10').order('specs->size->inputs', { ascending: false });
   assert.equal(error, null);
@@ -54,9 +47,9 @@ test('JSON paths select, filter and order inside json columns', async () => {
     { id: 1, brand: 'Yamaha', inputs: 32, size: { inputs: 32 } },
     { id: 3, brand: 'Allen', inputs: 16, size: { inputs: 16 } },
   ]);
-  const byText = await db.from('devices').select('id').eq('specs->>brand', 'Martin');
+  const byText = await fixture.db.from('devices').select('id').eq('specs->>brand', 'Martin');
   assert.deepEqual(ids(byText.data), [2]);
-  const notJson = await db.from('devices').select('status->>x');
+  const notJson = await fixture.db.from('devices').select('status->>x');
   assert.equal(notJson.status, 400);
   assert.equal(notJson.error.code, '42883');
 });
@@ -69,14 +62,14 @@ test('unsupported select syntax is refused with a code, a message naming it and 
     ['aggregate in an embedding', 'name, devices(id.max())', 'PGRST123', /aggregate functions/],
   ];
   for (const [label, select, code, message] of cases) {
-    const { data, error, status } = await db.from(label === 'aggregate in an embedding' ? 'people' : 'devices').select(select);
+    const { data, error, status } = await fixture.db.from(label === 'aggregate in an embedding' ? 'people' : 'devices').select(select);
     assert.equal(status, 400, label);
     assert.equal(data, null, label);
     assert.equal(error.code, code, label);
     assert.match(error.message, message, label);
     assert.ok(error.hint, label);
   }
-  const modifier = await db.from('devices').select('id').filter('status', 'eq(any)', '{a,b}');
+  const modifier = await fixture.db.from('devices').select('id').filter('status', 'eq(any)', '{a,b}');
   assert.equal(modifier.status, 400);
   assert.equal(modifier.error.code, 'PGRST100');
   assert.ok(modifier.error.hint);

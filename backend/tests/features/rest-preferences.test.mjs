@@ -3,29 +3,22 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { startFixtureServer } from './support/fixtureServer.mjs';
+import { useFixtureServer } from './support/fixtureServer.mjs';
 
-let server;
-let db;
-
-before(async () => {
-  server = await startFixtureServer();
-  db = server.client();
-});
-after(() => server.stop());
+const fixture = useFixtureServer(before, after);
 
 const group = async (size) => {
   const grp = `g-${randomUUID()}`;
   const rows = Array.from({ length: size }, (_, i) => ({ id: `${grp}-${i}`, grp, label: 'old' }));
-  const { error } = await db.from('scratch').insert(rows);
+  const { error } = await fixture.db.from('scratch').insert(rows);
   assert.equal(error, null);
   return grp;
 };
-const labels = async (grp) => (await db.from('scratch').select('label').eq('grp', grp).order('id')).data.map((r) => r.label);
+const labels = async (grp) => (await fixture.db.from('scratch').select('label').eq('grp', grp).order('id')).data.map((r) => r.label);
 
-const write = (method, query, prefer, body) => fetch(`${server.url}/rest/v1/scratch?${query}`, {
+const write = (method, query, prefer, body) => fetch(`${fixture.server.url}/rest/v1/scratch?${query}`, {
   method,
-  headers: { ...server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer },
+  headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer },
   body: body && JSON.stringify(body),
 });
 
@@ -48,7 +41,7 @@ test('tx=rollback answers the write as if done, says so, and keeps nothing', asy
 
 test('max-affected with handling=strict refuses and rolls back a write over the cap', async () => {
   const grp = await group(3);
-  const capped = await db.from('scratch').delete().eq('grp', grp).maxAffected(2);
+  const capped = await fixture.db.from('scratch').delete().eq('grp', grp).maxAffected(2);
   assert.equal(capped.status, 400);
   assert.equal(capped.error.code, 'PGRST124');
   assert.equal(capped.error.details, 'The query affects 3 rows');
@@ -59,7 +52,7 @@ test('max-affected with handling=strict refuses and rolls back a write over the 
   assert.equal((await update.json()).code, 'PGRST124');
   assert.deepEqual(await labels(grp), ['old', 'old', 'old']);
 
-  const within = await db.from('scratch').delete().eq('grp', grp).maxAffected(3);
+  const within = await fixture.db.from('scratch').delete().eq('grp', grp).maxAffected(3);
   assert.equal(within.error, null);
   assert.deepEqual(await labels(grp), []);
 });

@@ -66,3 +66,15 @@ export async function startFixtureServer(schemas = ['public', fixtureSchema]) {
     }),
   };
 }
+
+// Starts a fixture server before a test file's tests and stops it after;
+// `fixture.server` and `fixture.db` (its fixture-schema client) are set once started.
+export function useFixtureServer(before, after) {
+  const fixture = {};
+  before(async () => {
+    fixture.server = await startFixtureServer();
+    fixture.db = fixture.server.client();
+  });
+  after(() => fixture.server.stop());
+  return fixture;
+}
