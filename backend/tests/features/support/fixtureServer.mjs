@@ -34,6 +34,7 @@ export async function startFixtureServer(schemas = ['public', fixtureSchema]) {
         TOURVANE_MIGRATIONS_DIR: '', // the local server has applied them
         TOURVANE_THREADS: '2',
         TOURVANE_DB_POOL_SIZE: '4',
+        TOURVANE_SMTP_URL: '', // the outbox is the local server's to deliver
       },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
