@@ -12,6 +12,16 @@ RESULTS="$(cd "$RESULTS" && pwd)"
 bash "$ROOT/backend/scripts/local.sh" start || { echo "[backend-tests] local backend did not start" >&2; exit 1; }
 
 status=0
+# Test-only shapes live in their own schemas (tests/fixtures/*.sql, loaded afresh
+# each run); only the server instances the tests start expose them.
+echo "[backend-tests] loading test fixtures"
+pg_dir="$(cat "$ROOT/.local/pg-location")"
+for fixture in "$ROOT"/backend/tests/fixtures/*.sql; do
+    runuser -u postgres -- /usr/lib/postgresql/15/bin/psql -X -q -v ON_ERROR_STOP=1 -h "$pg_dir/run" \
+        -p "${TOURVANE_PG_PORT:-54322}" -d tourvane < "$fixture" \
+        || { echo "[backend-tests] fixture $(basename "$fixture") failed to load" >&2; status=1; }
+done
+
 echo "[backend-tests] unit tests"
 ctest --test-dir "$ROOT/build/backend" --output-on-failure --output-junit "$RESULTS/backend-unit.xml" || status=1
 

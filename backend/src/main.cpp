@@ -80,7 +80,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     }
     tv::db::Pool pool(settings.dbUri, settings.dbPoolSize);
     tv::db::SchemaCache schema;
-    if (auto failure = schema.load(settings.dbUri)) {
+    if (auto failure = schema.load(settings.dbUri, settings.dbSchemas)) {
         tv::log::database("schema cache load failed: " + *failure);
         return 1;
     }

@@ -120,6 +120,9 @@ const std::vector<Binding>& bindings() {
           "super administrator e-mails, comma separated"},
          TV_LIST(superAdminEmails)},
         {{"max_rows", "TOURVANE_MAX_ROWS", "0", false, "row cap of a read (0: none)"}, TV_INT(maxRows)},
+        {{"db_schemas", "TOURVANE_DB_SCHEMAS", "public", false,
+          "schemas the REST interface exposes, comma separated; the first is the default"},
+         TV_LIST(dbSchemas)},
         {{"max_header_bytes", "TOURVANE_MAX_HEADER_BYTES", "1048576", false,
           "limit of request line plus headers"},
          TV_INT(maxHeaderBytes)},
@@ -229,6 +232,8 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         settings.passwordHashQueue < 0)
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
                          "password_hash_queue not negative"};
+    if (settings.dbSchemas.empty())
+        return LoadError{"db_schemas names no schema"};
     return settings;
 }
 

@@ -1,5 +1,7 @@
 #include "db/SchemaCache.h"
 
+#include <nlohmann/json.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "db/Pool.h"
@@ -13,20 +15,27 @@ const Column* Table::column(const std::string& wanted) const {
     return nullptr;
 }
 
-void SchemaCache::add(Table table) {
-    tables_[table.name] = std::move(table);
-}
-void SchemaCache::add(Function function) {
-    functions_[function.name] = std::move(function);
+bool Table::isUnique(const std::string& wanted) const {
+    return (primaryKey.size() == 1 && primaryKey.front() == wanted) ||
+           std::find(uniqueColumns.begin(), uniqueColumns.end(), wanted) != uniqueColumns.end();
 }
 
-const Table* SchemaCache::table(const std::string& name) const {
-    auto it = tables_.find(name);
+void SchemaCache::add(Table table) {
+    auto key = std::make_pair(table.schema, table.name);
+    tables_[key] = std::move(table);
+}
+void SchemaCache::add(Function function) {
+    auto key = std::make_pair(function.schema, function.name);
+    functions_[key] = std::move(function);
+}
+
+const Table* SchemaCache::table(const std::string& schema, const std::string& name) const {
+    auto it = tables_.find({schema, name});
     return it == tables_.end() ? nullptr : &it->second;
 }
 
-const Function* SchemaCache::function(const std::string& name) const {
-    auto it = functions_.find(name);
+const Function* SchemaCache::function(const std::string& schema, const std::string& name) const {
+    auto it = functions_.find({schema, name});
     return it == functions_.end() ? nullptr : &it->second;
 }
 
@@ -66,34 +75,44 @@ std::vector<std::string> parseTextArray(const std::string& literal) {
 
 } // namespace
 
-std::optional<std::string> SchemaCache::load(const std::string& uri) {
+std::optional<std::string> SchemaCache::load(const std::string& uri,
+                                             const std::vector<std::string>& schemas) {
     auto connected = connectOnce(uri);
     if (auto* e = std::get_if<PgError>(&connected))
         return e->message;
     PGconn* c = std::get<ConnPtr>(connected).get();
+    // The schema names travel as one bound value, never as SQL text; a
+    // listed name cannot hold a comma (the setting is split at commas).
+    std::string schemaList;
+    for (const auto& name : schemas)
+        schemaList += (schemaList.empty() ? "" : ",") + name;
     auto query = [&](const char* sql) -> std::variant<ResultPtr, std::string> {
-        ResultPtr r(PQexec(c, sql));
+        const char* values[] = {schemaList.c_str()};
+        ResultPtr r(PQexecParams(c, sql, 1, nullptr, values, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             return std::string(PQresultErrorMessage(r.get()));
         return r;
     };
+    using Key = std::pair<std::string, std::string>;
 
-    auto columns = query(
-        "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), t.typcategory, c.relkind, "
-        " coalesce(pg_get_expr(d.adbin, d.adrelid), '') "
-        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-        "JOIN pg_type t ON t.oid = a.atttypid "
-        "LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum AND a.attgenerated = '' "
-        "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p', 'm') ORDER BY c.relname, a.attnum");
+    auto columns =
+        query("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), t.typcategory, c.relkind, "
+              " coalesce(pg_get_expr(d.adbin, d.adrelid), ''), n.nspname "
+              "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+              "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+              "JOIN pg_type t ON t.oid = a.atttypid "
+              "LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum AND a.attgenerated = '' "
+              "WHERE n.nspname = ANY(string_to_array($1, ',')) AND c.relkind IN ('r', 'v', 'p', 'm') "
+              "ORDER BY n.nspname, c.relname, a.attnum");
     if (auto* e = std::get_if<std::string>(&columns))
         return *e;
-    std::map<std::string, Table> tables;
+    std::map<Key, Table> tables;
     {
         PGresult* r = std::get<ResultPtr>(columns).get();
         for (int i = 0; i < PQntuples(r); ++i) {
-            auto& t = tables[PQgetvalue(r, i, 0)];
+            auto& t = tables[{PQgetvalue(r, i, 6), PQgetvalue(r, i, 0)}];
             t.name = PQgetvalue(r, i, 0);
+            t.schema = PQgetvalue(r, i, 6);
             t.insertable = std::string(PQgetvalue(r, i, 4)) != "m";
             Column col;
             col.name = PQgetvalue(r, i, 1);
@@ -111,19 +130,29 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
         "   JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.n ORDER BY k.o), ','), "
         " coalesce(ft.relname, ''), "
         " coalesce(array_to_string(ARRAY(SELECT a.attname FROM unnest(con.confkey) WITH ORDINALITY k(n, o) "
-        "   JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.n ORDER BY k.o), ','), '') "
+        "   JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.n ORDER BY k.o), ','), ''), "
+        " n.nspname "
         "FROM pg_constraint con JOIN pg_class cl ON cl.oid = con.conrelid "
         "JOIN pg_namespace n ON n.oid = cl.relnamespace LEFT JOIN pg_class ft ON ft.oid = con.confrelid "
         "LEFT JOIN pg_namespace fn ON fn.oid = ft.relnamespace "
-        "WHERE n.nspname = 'public' AND con.contype IN ('p', 'f') AND (con.contype = 'p' OR fn.nspname = "
-        "'public') "
-        "ORDER BY cl.relname, con.conname");
+        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND con.contype IN ('p', 'f') "
+        " AND (con.contype = 'p' OR fn.nspname = n.nspname) "
+        "UNION ALL "
+        // Unique indexes without a predicate or expression make a column unique (one-to-one keys).
+        "SELECT cl.relname, 'u', ic.relname, a.attname, '', '', n.nspname "
+        "FROM pg_index i JOIN pg_class cl ON cl.oid = i.indrelid JOIN pg_class ic ON ic.oid = i.indexrelid "
+        "JOIN pg_namespace n ON n.oid = cl.relnamespace "
+        "JOIN pg_attribute a ON a.attrelid = cl.oid AND a.attnum = i.indkey[0] "
+        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND i.indisunique AND i.indnatts = 1 AND i.indpred "
+        "IS NULL "
+        " AND i.indexprs IS NULL "
+        "ORDER BY 1, 3");
     if (auto* e = std::get_if<std::string>(&keys))
         return *e;
     {
         PGresult* r = std::get<ResultPtr>(keys).get();
         for (int i = 0; i < PQntuples(r); ++i) {
-            auto it = tables.find(PQgetvalue(r, i, 0));
+            auto it = tables.find({PQgetvalue(r, i, 6), PQgetvalue(r, i, 0)});
             if (it == tables.end())
                 continue;
             std::string kind = PQgetvalue(r, i, 1);
@@ -133,6 +162,8 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
                 std::string part;
                 while (std::getline(s, part, ','))
                     it->second.primaryKey.push_back(part);
+            } else if (kind == "u") {
+                it->second.uniqueColumns.push_back(cols);
             } else if (cols.find(',') == std::string::npos) {
                 it->second.foreignKeys.push_back(
                     {PQgetvalue(r, i, 2), cols, PQgetvalue(r, i, 4), PQgetvalue(r, i, 5)});
@@ -146,17 +177,40 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
         "n)::text, "
         " coalesce(p.proargnames, ARRAY[]::text[])::text, coalesce(p.proargmodes::text[], "
         "ARRAY[]::text[])::text, "
-        " (SELECT t.typtype FROM pg_type t WHERE t.oid = p.prorettype) "
+        " (SELECT t.typtype FROM pg_type t WHERE t.oid = p.prorettype), n.nspname, "
+        // The named columns of a row result: a composite type's attributes, or the OUT/TABLE parameters.
+        " coalesce((SELECT json_agg(json_build_array(a.attname, format_type(a.atttypid, a.atttypmod), "
+        "   at.typcategory) ORDER BY a.attnum) FROM pg_type t "
+        "   JOIN pg_attribute a ON a.attrelid = t.typrelid AND a.attnum > 0 AND NOT a.attisdropped "
+        "   JOIN pg_type at ON at.oid = a.atttypid WHERE t.oid = p.prorettype AND t.typrelid <> 0), "
+        "  (SELECT json_agg(json_build_array(u.name, format_type(u.ty, NULL), ut.typcategory) ORDER BY u.o) "
+        "   FROM unnest(p.proargnames, p.proallargtypes, p.proargmodes) WITH ORDINALITY u(name, ty, mode, o) "
+        "   JOIN pg_type ut ON ut.oid = u.ty WHERE u.mode IN ('o', 'b', 't')), '[]')::text, "
+        " coalesce((SELECT c.relname FROM pg_type t JOIN pg_class c ON c.oid = t.typrelid "
+        "   WHERE t.oid = p.prorettype AND c.relnamespace = p.pronamespace AND c.relkind IN ('r', 'v', 'p', "
+        "'m')), '') "
         "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-        "WHERE n.nspname = 'public' AND p.prokind = 'f' ORDER BY p.proname");
+        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND p.prokind = 'f' ORDER BY n.nspname, p.proname");
     if (auto* e = std::get_if<std::string>(&functions))
         return *e;
-    std::map<std::string, Function> funcs;
+    std::map<Key, Function> funcs;
     {
         PGresult* r = std::get<ResultPtr>(functions).get();
         for (int i = 0; i < PQntuples(r); ++i) {
             Function f;
             f.name = PQgetvalue(r, i, 0);
+            f.schema = PQgetvalue(r, i, 9);
+            for (const auto& col : nlohmann::json::parse(PQgetvalue(r, i, 10), nullptr, false)) {
+                if (!col.is_array() || col.size() != 3)
+                    continue;
+                Column c;
+                c.name = col[0].get<std::string>();
+                c.type = col[1].get<std::string>();
+                c.isTimestamp = c.type.rfind("timestamp", 0) == 0;
+                c.isArray = col[2].get<std::string>() == "A";
+                f.resultColumns.push_back(c);
+            }
+            f.resultTable = PQgetvalue(r, i, 11);
             f.returnsSet = std::string(PQgetvalue(r, i, 1)) == "t";
             f.isVolatile = std::string(PQgetvalue(r, i, 2)) == "v";
             f.returnsVoid = std::string(PQgetvalue(r, i, 3)) == "t";
@@ -178,7 +232,8 @@ std::optional<std::string> SchemaCache::load(const std::string& uri) {
                 if (names.empty() && typeIndex >= types.size())
                     break;
             }
-            funcs[f.name] = std::move(f); // overloads: the last one wins; ours have none
+            auto key = std::make_pair(f.schema, f.name);
+            funcs[key] = std::move(f); // overloads: the last one wins; ours have none
         }
     }
     tables_ = std::move(tables);

@@ -1,7 +1,8 @@
 #pragma once
-// What the public schema holds: tables with their columns, keys and foreign
+// What the exposed schemas hold: tables with their columns, keys and foreign
 // keys, and callable functions. Every identifier in a request is checked
-// against this before any SQL is built.
+// against this before any SQL is built. Names are looked up per schema; the
+// one-argument lookups read "public".
 #include <map>
 #include <optional>
 #include <string>
@@ -18,9 +19,9 @@ struct Column {
 };
 
 struct ForeignKey {
-    std::string name;   // constraint name
-    std::string column; // single-column keys only
-    std::string targetTable;
+    std::string name;        // constraint name
+    std::string column;      // single-column keys only
+    std::string targetTable; // in the same schema
     std::string targetColumn;
 };
 
@@ -30,7 +31,11 @@ struct Table {
     std::vector<std::string> primaryKey;
     std::vector<ForeignKey> foreignKeys;
     bool insertable = true;
+    std::string schema = "public";
+    std::vector<std::string> uniqueColumns; // columns unique on their own (single-column keys)
     const Column* column(const std::string& name) const;
+    // Whether no two rows share a value of the column: a foreign key on it is one-to-one.
+    bool isUnique(const std::string& column) const;
 };
 
 struct FunctionArg {
@@ -46,24 +51,29 @@ struct Function {
     bool returnsVoid = false;
     bool returnsScalar = true; // false: rows with named columns
     bool isVolatile = true;
+    std::string schema = "public";
+    std::vector<Column> resultColumns; // the named columns of a row result
+    std::string resultTable;           // the table whose row type it answers, or empty
 };
 
 class SchemaCache {
 public:
-    // Answers an error text on failure.
-    std::optional<std::string> load(const std::string& uri);
+    // Reads the given schemas; answers an error text on failure.
+    std::optional<std::string> load(const std::string& uri, const std::vector<std::string>& schemas);
     // Builds a cache from values (unit tests).
     void add(Table table);
     void add(Function function);
 
-    const Table* table(const std::string& name) const;
-    const Function* function(const std::string& name) const;
+    const Table* table(const std::string& name) const { return table("public", name); }
+    const Function* function(const std::string& name) const { return function("public", name); }
+    const Table* table(const std::string& schema, const std::string& name) const;
+    const Function* function(const std::string& schema, const std::string& name) const;
     std::size_t tableCount() const { return tables_.size(); }
     std::size_t functionCount() const { return functions_.size(); }
 
 private:
-    std::map<std::string, Table> tables_;
-    std::map<std::string, Function> functions_;
+    std::map<std::pair<std::string, std::string>, Table> tables_; // (schema, name)
+    std::map<std::pair<std::string, std::string>, Function> functions_;
 };
 
 } // namespace tv::db

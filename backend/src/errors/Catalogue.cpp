@@ -30,19 +30,62 @@ ApiError unknownTable(const std::string& schema, const std::string& table) {
     return restError(404, "PGRST205",
                      "Could not find the table '" + schema + "." + table + "' in the schema cache");
 }
-ApiError unknownFunction(const std::string& name, const std::string& argNames) {
-    return restError(
-        404, "PGRST202",
-        "Could not find the function public." + name + "(" + argNames + ") in the schema cache",
-        "Searched for the function public." + name + " with parameters " + argNames +
-            " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.");
+ApiError unknownFunction(const std::string& name, const std::string& argNames, const std::string& schema) {
+    return restError(404, "PGRST202",
+                     "Could not find the function " + schema + "." + name + "(" + argNames +
+                         ") in the schema cache",
+                     "Searched for the function " + schema + "." + name + " with parameters " + argNames +
+                         " or with a single unnamed json/jsonb parameter, but no matches were found in the "
+                         "schema cache.");
 }
-ApiError unknownRelationship(const std::string& table, const std::string& target) {
+ApiError unknownRelationship(const std::string& table, const std::string& target, const std::string& schema) {
     return restError(400, "PGRST200",
                      "Could not find a relationship between '" + table + "' and '" + target +
                          "' in the schema cache",
                      "Searched for a foreign key relationship between '" + table + "' and '" + target +
-                         "' in the schema 'public', but no matches were found.");
+                         "' in the schema '" + schema + "', but no matches were found.");
+}
+ApiError ambiguousRelationship(const std::string& table, const std::string& target, const json& candidates,
+                               const std::string& choices) {
+    return restError(300, "PGRST201",
+                     "Could not embed because more than one relationship was found for '" + table +
+                         "' and '" + target + "'",
+                     candidates,
+                     "Try changing '" + target + "' to one of the following: " + choices +
+                         ". Find the desired relationship in the 'details' key.");
+}
+ApiError notSupported(const std::string& what, const std::string& hint) {
+    return restError(400, "PGRST100", what + " is not supported by this server", nullptr, hint);
+}
+ApiError unacceptableSchema(const std::string& schema, const std::vector<std::string>& exposed) {
+    std::string list;
+    for (const auto& s : exposed)
+        list += (list.empty() ? "" : ", ") + s;
+    return restError(406, "PGRST106", "Invalid schema: " + schema, nullptr,
+                     "Only the following schemas are exposed: " + list);
+}
+ApiError unacceptableMediaType(const std::string& accepted) {
+    return restError(406, "PGRST107", "None of these media types are available: " + accepted, nullptr,
+                     "This server answers application/json, application/vnd.pgrst.object+json and text/csv.");
+}
+ApiError notEmbedded(const std::string& path) {
+    return restError(400, "PGRST108", "'" + path + "' is not an embedded resource in this request", nullptr,
+                     "Verify that '" + path + "' is included in the 'select' query parameter.");
+}
+ApiError invalidPreferences(const std::vector<std::string>& preferences) {
+    std::string list;
+    for (const auto& p : preferences)
+        list += (list.empty() ? "" : ", ") + p;
+    return restError(400, "PGRST122", "Invalid preferences given with handling=strict",
+                     "Invalid preferences: " + list);
+}
+ApiError aggregatesNotAllowed() {
+    return restError(400, "PGRST123", "Use of aggregate functions is not allowed", nullptr,
+                     "Count or sum the rows in the client, or call a procedure that does.");
+}
+ApiError maxAffectedExceeded(long long rows) {
+    return restError(400, "PGRST124", "Query result exceeds max-affected preference constraint",
+                     "The query affects " + std::to_string(rows) + " rows");
 }
 ApiError singularResult(long long rows) {
     return restError(406, "PGRST116", "Cannot coerce the result to a single JSON object",

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tv::errors {
 
@@ -17,20 +18,34 @@ struct ApiError {
 // REST catalogue (codes under the PGRST prefix; numbers never reused).
 ApiError restError(int status, const std::string& code, const std::string& message,
                    const nlohmann::json& details = nullptr, const nlohmann::json& hint = nullptr);
-ApiError badQueryParam(const std::string& message, const std::string& details);    // PGRST100 400
-ApiError invalidBody(const std::string& message);                                  // PGRST102 400
-ApiError invalidRange();                                                           // PGRST103 416
-ApiError unknownColumn(const std::string& column, const std::string& table);       // PGRST204 400
-ApiError unknownTable(const std::string& schema, const std::string& table);        // PGRST205 404
-ApiError unknownFunction(const std::string& name, const std::string& argNames);    // PGRST202 404
-ApiError unknownRelationship(const std::string& table, const std::string& target); // PGRST200 400
-ApiError singularResult(long long rows);                                           // PGRST116 406
-ApiError jwtInvalid(const std::string& message);                                   // PGRST301 401
-ApiError jwtExpired();                                                             // PGRST303 401
-ApiError missingApiKey();                                                          // 401
-ApiError methodNotAllowed(const std::string& message);                             // PGRST101 405
-ApiError databaseUnavailable();                                                    // PGRST000 503
-ApiError notFound();                                                               // 404 no route
+ApiError badQueryParam(const std::string& message, const std::string& details); // PGRST100 400
+ApiError invalidBody(const std::string& message);                               // PGRST102 400
+ApiError invalidRange();                                                        // PGRST103 416
+ApiError unknownColumn(const std::string& column, const std::string& table);    // PGRST204 400
+ApiError unknownTable(const std::string& schema, const std::string& table);     // PGRST205 404
+ApiError unknownFunction(const std::string& name, const std::string& argNames,
+                         const std::string& schema = "public"); // PGRST202 404
+ApiError unknownRelationship(const std::string& table, const std::string& target,
+                             const std::string& schema = "public"); // PGRST200 400
+// Several relationships fit an embedding; details lists them, hint the names that choose one.
+ApiError ambiguousRelationship(const std::string& table, const std::string& target,
+                               const nlohmann::json& candidates, const std::string& choices); // PGRST201 300
+// A request uses a piece of the dialect this server does not implement.
+ApiError notSupported(const std::string& what, const std::string& hint); // PGRST100 400
+ApiError unacceptableSchema(const std::string& schema,
+                            const std::vector<std::string>& exposed);     // PGRST106 406
+ApiError unacceptableMediaType(const std::string& accepted);              // PGRST107 406
+ApiError notEmbedded(const std::string& path);                            // PGRST108 400
+ApiError invalidPreferences(const std::vector<std::string>& preferences); // PGRST122 400
+ApiError aggregatesNotAllowed();                                          // PGRST123 400
+ApiError maxAffectedExceeded(long long rows);                             // PGRST124 400
+ApiError singularResult(long long rows);                                  // PGRST116 406
+ApiError jwtInvalid(const std::string& message);                          // PGRST301 401
+ApiError jwtExpired();                                                    // PGRST303 401
+ApiError missingApiKey();                                                 // 401
+ApiError methodNotAllowed(const std::string& message);                    // PGRST101 405
+ApiError databaseUnavailable();                                           // PGRST000 503
+ApiError notFound();                                                      // 404 no route
 
 // A failed statement's SQLSTATE mapped to an HTTP status the way the client expects.
 int statusForSqlState(const std::string& sqlstate, bool authenticated);

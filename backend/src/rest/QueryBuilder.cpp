@@ -4,6 +4,9 @@
 #include <set>
 
 #include "db/SqlFragment.h"
+#include "rest/FilterSql.h"
+#include "rest/Relationships.h"
+#include "rest/SqlBuilder.h"
 
 namespace tv::rest {
 
@@ -15,232 +18,193 @@ namespace {
 
 constexpr const char* kIsoFormat = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
 
-ApiError undefinedColumn(const std::string& table, const std::string& column) {
-    return errors::restError(400, "42703", "column " + table + "." + column + " does not exist");
-}
-
 std::string qualified(const db::Table& t) {
-    return "\"public\"." + quoteIdent(t.name);
+    return quoteIdent(t.schema) + "." + quoteIdent(t.name);
 }
-
-class Sql {
-public:
-    std::string bind(db::Param value) {
-        params.push_back(std::move(value));
-        return "$" + std::to_string(params.size());
-    }
-    std::string alias() { return "_e" + std::to_string(++aliases_); }
-    std::vector<db::Param> params;
-
-private:
-    int aliases_ = 0;
-};
 
 // Renders one column in the client's form: timestamps as ISO-8601 UTC with
 // milliseconds and "Z", everything else as stored.
-std::string columnExpr(const db::Column& c, const std::string& alias, const std::string& cast) {
-    std::string ref = alias + "." + quoteIdent(c.name);
+std::string columnOutput(const ColumnSql& ref, bool isTimestamp, const std::string& cast) {
     if (!cast.empty())
-        return "(" + ref + ")::" + cast;
-    if (c.isTimestamp)
-        return "to_char(" + ref + " AT TIME ZONE 'UTC', " + kIsoFormat + ")";
-    return ref;
+        return "(" + ref.sql + ")::" + cast;
+    if (isTimestamp)
+        return "to_char(" + ref.sql + " AT TIME ZONE 'UTC', " + kIsoFormat + ")";
+    return ref.sql;
 }
 
-struct Relationship {
-    const db::Table* target;
-    std::string localColumn;
-    std::string targetColumn;
-    bool toOne; // many-to-one: an object (or null); one-to-many: an array
+std::string paging(std::optional<long long> limit, std::optional<long long> offset, SqlBuilder& sql) {
+    std::string out;
+    if (limit)
+        out += " LIMIT " + sql.bind(std::to_string(*limit)) + "::bigint";
+    if (offset && *offset > 0)
+        out += " OFFSET " + sql.bind(std::to_string(*offset)) + "::bigint";
+    return out;
+}
+
+// Builds select lists with their embeddings, recording which embedded
+// resources the request's embedded filters found.
+class SelectBuilder {
+public:
+    SelectBuilder(const db::SchemaCache& schema, const QueryParams& params, SqlBuilder& sql)
+        : schema_(schema), params_(params), sql_(sql) {}
+
+    // innerJoins collects the EXISTS conditions of `!inner` embeddings.
+    std::variant<std::string, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
+                                             const std::string& alias, const std::string& path,
+                                             std::vector<std::string>& innerJoins) {
+        std::vector<std::string> parts;
+        auto star = [&] {
+            for (const auto& c : table.columns)
+                parts.push_back(
+                    columnOutput({alias + "." + quoteIdent(c.name), c.type, c.isArray}, c.isTimestamp, "") +
+                    " AS " + quoteIdent(c.name));
+        };
+        if (items.empty())
+            star();
+        for (const auto& item : items) {
+            if (item.kind == SelectItem::Kind::Star) {
+                star();
+            } else if (item.kind == SelectItem::Kind::Column) {
+                auto ref = columnSql(table, item.name, item.path, alias, sql_);
+                if (auto* e = std::get_if<ApiError>(&ref))
+                    return *e;
+                bool isTimestamp = item.path.empty() && table.column(item.name)->isTimestamp;
+                parts.push_back(columnOutput(std::get<ColumnSql>(ref), isTimestamp, item.cast) + " AS " +
+                                quoteIdent(item.alias.empty() ? item.name : item.alias));
+            } else {
+                auto sub = embed(table, item, alias, path, innerJoins);
+                if (auto* e = std::get_if<ApiError>(&sub))
+                    return *e;
+                parts.push_back(std::get<std::string>(sub) + " AS " +
+                                quoteIdent(item.alias.empty() ? item.name : item.alias));
+            }
+        }
+        std::string out;
+        for (const auto& p : parts)
+            out += (out.empty() ? "" : ", ") + p;
+        return out.empty() ? "NULL AS \"_\"" : out;
+    }
+
+    // Embedded filters naming no embedding of this request are refused, not ignored.
+    std::optional<ApiError> unusedEmbeddedParams() const {
+        for (const auto& [path, _] : params_.embedded)
+            if (!used_.count(path))
+                return errors::notEmbedded(path);
+        return std::nullopt;
+    }
+
+private:
+    std::variant<std::string, ApiError> embed(const db::Table& table, const SelectItem& item,
+                                              const std::string& alias, const std::string& path,
+                                              std::vector<std::string>& innerJoins) {
+        auto found = findRelationship(schema_, table, item.name, item.hint);
+        if (auto* e = std::get_if<ApiError>(&found))
+            return *e;
+        const auto& r = std::get<Relationship>(found);
+        std::string key = item.alias.empty() ? item.name : item.alias;
+        std::string childPath = path.empty() ? key : path + "." + key;
+        std::string child = sql_.alias();
+        std::vector<std::string> childInner;
+        auto list = this->list(*r.target, item.children, child, childPath, childInner);
+        if (auto* e = std::get_if<ApiError>(&list))
+            return *e;
+        std::string conditions =
+            child + "." + quoteIdent(r.targetColumn) + " = " + alias + "." + quoteIdent(r.localColumn);
+        std::string order, page;
+        if (auto it = params_.embedded.find(childPath); it != params_.embedded.end()) {
+            used_.insert(childPath);
+            auto where = conditionsSql(*r.target, it->second.where, child, sql_);
+            if (auto* e = std::get_if<ApiError>(&where))
+                return *e;
+            if (!std::get<std::string>(where).empty())
+                conditions += " AND " + std::get<std::string>(where);
+            auto ordered = orderSql(*r.target, it->second.order, child, sql_);
+            if (auto* e = std::get_if<ApiError>(&ordered))
+                return *e;
+            order = std::get<std::string>(ordered);
+            if (!r.toOne)
+                page = paging(it->second.limit, it->second.offset, sql_);
+        }
+        for (const auto& inner : childInner)
+            conditions += " AND " + inner;
+        std::string from = " FROM " + qualified(*r.target) + " AS " + child + " WHERE " + conditions;
+        if (item.inner)
+            innerJoins.push_back("EXISTS (SELECT 1" + from + ")");
+        const std::string& columns = std::get<std::string>(list);
+        if (r.toOne)
+            return "(SELECT row_to_json(" + child + "_r) FROM (SELECT " + columns + from + order +
+                   " LIMIT 1) " + child + "_r)";
+        return "(SELECT coalesce(json_agg(" + child + "_r), '[]') FROM (SELECT " + columns + from + order +
+               page + ") " + child + "_r)";
+    }
+
+    const db::SchemaCache& schema_;
+    const QueryParams& params_;
+    SqlBuilder& sql_;
+    std::set<std::string> used_;
 };
 
-std::variant<Relationship, ApiError> findRelationship(const db::SchemaCache& schema, const db::Table& from,
-                                                      const SelectItem& item) {
-    const db::Table* target = schema.table(item.name);
-    if (!target)
-        return errors::unknownRelationship(from.name, item.name);
-    auto matches = [&](const db::ForeignKey& fk) {
-        return item.hint.empty() || item.hint == fk.name || item.hint == fk.column;
-    };
-    for (const auto& fk : from.foreignKeys)
-        if (fk.targetTable == target->name && matches(fk))
-            return Relationship{target, fk.column, fk.targetColumn, true};
-    for (const auto& fk : target->foreignKeys)
-        if (fk.targetTable == from.name && matches(fk))
-            return Relationship{target, fk.targetColumn, fk.column, false};
-    return errors::unknownRelationship(from.name, item.name);
-}
+// The pieces of a SELECT over a source (a table, the rows a mutation
+// returned, the rows a function answered), aliased _t.
+struct SelectParts {
+    std::string list;
+    std::string where; // " WHERE ..." or empty
+    std::string order; // " ORDER BY ..." or empty
+};
 
-std::variant<std::string, ApiError> selectList(const db::SchemaCache& schema, const db::Table& table,
-                                               const std::vector<SelectItem>& items, const std::string& alias,
-                                               Sql& sql, std::vector<std::string>* innerJoins) {
-    std::vector<std::string> parts;
-    auto star = [&] {
-        for (const auto& c : table.columns)
-            parts.push_back(columnExpr(c, alias, "") + " AS " + quoteIdent(c.name));
-    };
-    if (items.empty())
-        star();
-    for (const auto& item : items) {
-        switch (item.kind) {
-        case SelectItem::Kind::Star:
-            star();
-            break;
-        case SelectItem::Kind::Column: {
-            const auto* c = table.column(item.name);
-            if (!c)
-                return undefinedColumn(table.name, item.name);
-            parts.push_back(columnExpr(*c, alias, item.cast) + " AS " +
-                            quoteIdent(item.alias.empty() ? item.name : item.alias));
-            break;
-        }
-        case SelectItem::Kind::Embed: {
-            auto rel = findRelationship(schema, table, item);
-            if (auto* e = std::get_if<ApiError>(&rel))
-                return *e;
-            const auto& r = std::get<Relationship>(rel);
-            std::string child = sql.alias();
-            // Embedding goes one level deep: children are columns only.
-            std::vector<SelectItem> childItems;
-            for (const auto& c : item.children) {
-                if (c.kind == SelectItem::Kind::Embed)
-                    return errors::badQueryParam("\"failed to parse select parameter\"",
-                                                 "only one level of embedding is supported");
-                childItems.push_back(c);
-            }
-            auto list = selectList(schema, *r.target, childItems, child, sql, nullptr);
-            if (auto* e = std::get_if<ApiError>(&list))
-                return *e;
-            std::string join =
-                child + "." + quoteIdent(r.targetColumn) + " = " + alias + "." + quoteIdent(r.localColumn);
-            std::string from = " FROM " + qualified(*r.target) + " AS " + child + " WHERE " + join;
-            std::string sub = r.toOne ? "(SELECT row_to_json(" + child + "_r) FROM (SELECT " +
-                                            std::get<std::string>(list) + from + " LIMIT 1) " + child + "_r)"
-                                      : "(SELECT coalesce(json_agg(" + child + "_r), '[]') FROM (SELECT " +
-                                            std::get<std::string>(list) + from + ") " + child + "_r)";
-            parts.push_back(sub + " AS " + quoteIdent(item.alias.empty() ? item.name : item.alias));
-            if (item.inner && innerJoins)
-                innerJoins->push_back("EXISTS (SELECT 1" + from + ")");
-            break;
-        }
-        }
-    }
-    std::string out;
-    for (const auto& p : parts)
-        out += (out.empty() ? "" : ", ") + p;
-    if (out.empty())
-        out = "NULL AS \"_\"";
-    return out;
-}
-
-std::variant<std::string, ApiError> filterExpr(const db::Table& table, const Filter& f,
-                                               const std::string& alias, Sql& sql) {
-    const auto* c = table.column(f.column);
-    if (!c)
-        return undefinedColumn(table.name, f.column);
-    std::string ref = alias + "." + quoteIdent(c->name);
-    std::string expr;
-    static const std::map<std::string, std::string> comparisons = {
-        {"eq", "="}, {"neq", "<>"}, {"gt", ">"}, {"gte", ">="}, {"lt", "<"}, {"lte", "<="}};
-    if (auto it = comparisons.find(f.op); it != comparisons.end()) {
-        expr = ref + " " + it->second + " " + sql.bind(f.value);
-    } else if (f.op == "like" || f.op == "ilike") {
-        std::string pattern = f.value;
-        std::replace(pattern.begin(), pattern.end(), '*', '%');
-        expr = ref + "::text " + (f.op == "like" ? "LIKE " : "ILIKE ") + sql.bind(pattern);
-    } else if (f.op == "is") {
-        if (f.value == "null")
-            expr = ref + " IS NULL";
-        else if (f.value == "not_null")
-            expr = ref + " IS NOT NULL";
-        else
-            expr = ref + " IS " + (f.value == "true" ? "TRUE" : f.value == "false" ? "FALSE" : "UNKNOWN");
-    } else if (f.op == "in") {
-        if (c->isArray)
-            return errors::badQueryParam("\"failed to parse filter\"", "in. does not apply to array columns");
-        expr = ref + " = ANY(" + sql.bind(arrayLiteral(f.list)) + "::" + c->type + "[])";
-    } else {
-        return errors::badQueryParam("\"failed to parse filter\"", "unknown operator " + f.op);
-    }
-    return f.negated ? "NOT (" + expr + ")" : expr;
-}
-
-std::variant<std::string, ApiError> conditionExpr(const db::Table& table, const Condition& cond,
-                                                  const std::string& alias, Sql& sql) {
-    if (cond.kind == Condition::Kind::Leaf)
-        return filterExpr(table, cond.filter, alias, sql);
-    std::string out;
-    for (const auto& child : cond.children) {
-        auto part = conditionExpr(table, child, alias, sql);
-        if (auto* e = std::get_if<ApiError>(&part))
-            return *e;
-        out += (out.empty() ? "(" : (cond.kind == Condition::Kind::Or ? " OR " : " AND ")) +
-               std::get<std::string>(part);
-    }
-    out += ")";
-    return cond.negated ? "NOT " + out : out;
-}
-
-std::variant<std::string, ApiError> whereClause(const db::Table& table, const std::vector<Condition>& where,
-                                                const std::string& alias, Sql& sql,
-                                                const std::vector<std::string>& extra) {
-    std::vector<std::string> parts;
-    for (const auto& c : where) {
-        auto e = conditionExpr(table, c, alias, sql);
-        if (auto* err = std::get_if<ApiError>(&e))
-            return *err;
-        parts.push_back(std::get<std::string>(e));
-    }
-    parts.insert(parts.end(), extra.begin(), extra.end());
-    std::string out;
-    for (const auto& p : parts)
-        out += (out.empty() ? " WHERE " : " AND ") + p;
-    return out;
-}
-
-std::variant<std::string, ApiError> orderClause(const db::Table& table, const std::vector<OrderTerm>& order,
-                                                const std::string& alias) {
-    std::string out;
-    for (const auto& term : order) {
-        const auto* c = table.column(term.column);
-        if (!c)
-            return undefinedColumn(table.name, term.column);
-        out += (out.empty() ? " ORDER BY " : ", ") + alias + "." + quoteIdent(c->name) +
-               (term.descending ? " DESC" : " ASC");
-        if (term.nullsFirst)
-            out += *term.nullsFirst ? " NULLS FIRST" : " NULLS LAST";
-    }
-    return out;
-}
-
-// SELECT of the response body over a source (the table, or the rows a mutation returned).
-std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, const db::Table& table,
-                                               const QueryParams& params, const std::string& source, Sql& sql,
-                                               bool filtered, std::optional<long long> limit,
-                                               std::optional<long long> offset, std::string* whereOut) {
+std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, const db::Table& table,
+                                                const QueryParams& params, SqlBuilder& sql, bool filtered,
+                                                bool ordered) {
+    SelectBuilder builder(schema, params, sql);
     std::vector<std::string> inner;
-    auto list = selectList(schema, table, params.select, "_t", sql, &inner);
+    auto list = builder.list(table, params.select, "_t", "", inner);
     if (auto* e = std::get_if<ApiError>(&list))
         return *e;
-    std::string where;
-    if (filtered) {
-        auto w = whereClause(table, params.where, "_t", sql, inner);
-        if (auto* e = std::get_if<ApiError>(&w))
-            return *e;
-        where = std::get<std::string>(w);
-    }
-    if (whereOut)
-        *whereOut = where;
-    auto order = orderClause(table, params.order, "_t");
-    if (auto* e = std::get_if<ApiError>(&order))
+    if (auto e = builder.unusedEmbeddedParams())
         return *e;
-    std::string paging;
-    if (limit)
-        paging += " LIMIT " + sql.bind(std::to_string(*limit)) + "::bigint";
-    if (offset && *offset > 0)
-        paging += " OFFSET " + sql.bind(std::to_string(*offset)) + "::bigint";
-    return "SELECT coalesce(json_agg(_r), '[]')::text, count(*) FROM (SELECT " + std::get<std::string>(list) +
-           " FROM " + source + " AS _t" + where + std::get<std::string>(order) + paging + ") _r";
+    SelectParts parts{std::get<std::string>(list), "", ""};
+    std::string conditions;
+    if (filtered) {
+        auto where = conditionsSql(table, params.where, "_t", sql);
+        if (auto* e = std::get_if<ApiError>(&where))
+            return *e;
+        conditions = std::get<std::string>(where);
+    }
+    for (const auto& i : inner)
+        conditions += (conditions.empty() ? "" : " AND ") + i;
+    if (!conditions.empty())
+        parts.where = " WHERE " + conditions;
+    if (ordered) {
+        auto order = orderSql(table, params.order, "_t", sql);
+        if (auto* e = std::get_if<ApiError>(&order))
+            return *e;
+        parts.order = std::get<std::string>(order);
+    }
+    return parts;
+}
+
+// SELECT of the response body: (JSON array text, row count[, total]). With
+// withTotal the third column counts every row the filters keep, before paging.
+std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, const db::Table& table,
+                                               const QueryParams& params, const std::string& source,
+                                               SqlBuilder& sql, bool filtered, std::optional<long long> limit,
+                                               std::optional<long long> offset, bool withTotal) {
+    auto parts = selectParts(schema, table, params, sql, filtered, true);
+    if (auto* e = std::get_if<ApiError>(&parts))
+        return *e;
+    const auto& p = std::get<SelectParts>(parts);
+    std::string page = paging(limit, offset, sql);
+    std::string total;
+    if (withTotal) {
+        auto again = selectParts(schema, table, params, sql, filtered, false);
+        if (auto* e = std::get_if<ApiError>(&again))
+            return *e;
+        const auto& c = std::get<SelectParts>(again);
+        total =
+            ", (SELECT count(*) FROM (SELECT " + c.list + " FROM " + source + " AS _t" + c.where + ") _c)";
+    }
+    return "SELECT coalesce(json_agg(_r), '[]')::text, count(*)" + total + " FROM (SELECT " + p.list +
+           " FROM " + source + " AS _t" + p.where + p.order + page + ") _r";
 }
 
 // A row of the table's column defaults. Objects of one insert may carry
@@ -285,29 +249,25 @@ std::string arrayLiteral(const std::vector<std::string>& items) {
 }
 
 BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request) {
-    Sql sql;
+    SqlBuilder sql;
     std::optional<long long> limit = request.params.limit;
     if (request.maxRows && (!limit || *limit > *request.maxRows))
         limit = request.maxRows;
-    std::string where;
     auto body = bodySelect(schema, *request.table, request.params, qualified(*request.table), sql, true,
-                           limit, request.params.offset, &where);
+                           limit, request.params.offset, false);
     if (auto* e = std::get_if<ApiError>(&body))
         return *e;
     BuiltQuery built;
     built.main = {std::get<std::string>(body), sql.params};
     if (request.wantCount) {
         // The count applies the same filters, built again with their own parameters.
-        Sql countSql;
-        std::vector<std::string> inner;
-        auto list = selectList(schema, *request.table, request.params.select, "_t", countSql, &inner);
-        if (auto* e = std::get_if<ApiError>(&list))
+        SqlBuilder countSql;
+        auto parts = selectParts(schema, *request.table, request.params, countSql, true, false);
+        if (auto* e = std::get_if<ApiError>(&parts))
             return *e;
-        auto w = whereClause(*request.table, request.params.where, "_t", countSql, inner);
-        if (auto* e = std::get_if<ApiError>(&w))
-            return *e;
-        built.count = db::Statement{"SELECT count(*) FROM " + qualified(*request.table) + " AS _t" +
-                                        std::get<std::string>(w),
+        const auto& p = std::get<SelectParts>(parts);
+        built.count = db::Statement{"SELECT count(*) FROM (SELECT " + p.list + " FROM " +
+                                        qualified(*request.table) + " AS _t" + p.where + ") _c",
                                     countSql.params};
     }
     return built;
@@ -315,7 +275,7 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
 
 BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& request) {
     const auto& table = *request.table;
-    Sql sql;
+    SqlBuilder sql;
     std::string statement;
     if (request.kind == MutationKind::Insert) {
         json rows = request.body.is_array() ? request.body : json::array({request.body});
@@ -384,17 +344,17 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
             for (const auto& c : columns)
                 sets += (sets.empty() ? "" : ", ") + quoteIdent(c) + " = _p." + quoteIdent(c);
             std::string payload = sql.bind(request.body.dump());
-            auto w = whereClause(table, request.params.where, "_t", sql, {});
+            auto w = conditionsSql(table, request.params.where, "_t", sql);
             if (auto* e = std::get_if<ApiError>(&w))
                 return *e;
             statement = "UPDATE " + qualified(table) + " AS _t SET " + sets +
                         " FROM json_populate_record(NULL::" + qualified(table) + ", " + payload +
-                        "::json) AS _p" + std::get<std::string>(w);
+                        "::json) AS _p WHERE " + std::get<std::string>(w);
         } else {
-            auto w = whereClause(table, request.params.where, "_t", sql, {});
+            auto w = conditionsSql(table, request.params.where, "_t", sql);
             if (auto* e = std::get_if<ApiError>(&w))
                 return *e;
-            statement = "DELETE FROM " + qualified(table) + " AS _t" + std::get<std::string>(w);
+            statement = "DELETE FROM " + qualified(table) + " AS _t WHERE " + std::get<std::string>(w);
         }
     }
     BuiltQuery built;
@@ -405,16 +365,16 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
     }
     statement += " RETURNING _t.*";
     auto body =
-        bodySelect(schema, table, request.params, "_m", sql, false, std::nullopt, std::nullopt, nullptr);
+        bodySelect(schema, table, request.params, "_m", sql, false, std::nullopt, std::nullopt, false);
     if (auto* e = std::get_if<ApiError>(&body))
         return *e;
     built.main = {"WITH _m AS (" + statement + ") " + std::get<std::string>(body), sql.params};
     return built;
 }
 
-BuildOutcome buildCall(const db::SchemaCache&, const CallRequest& request) {
+BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request) {
     const auto& f = *request.function;
-    Sql sql;
+    SqlBuilder sql;
     std::string args;
     std::set<std::string> given;
     std::string names;
@@ -424,7 +384,7 @@ BuildOutcome buildCall(const db::SchemaCache&, const CallRequest& request) {
         auto it = std::find_if(f.args.begin(), f.args.end(),
                                [&](const db::FunctionArg& a) { return a.name == key; });
         if (it == f.args.end())
-            return errors::unknownFunction(f.name, names);
+            return errors::unknownFunction(f.name, names, f.schema);
         given.insert(key);
         db::Param param;
         bool jsonType = it->type == "json" || it->type == "jsonb";
@@ -444,19 +404,45 @@ BuildOutcome buildCall(const db::SchemaCache&, const CallRequest& request) {
     // Every argument without a default must be given.
     for (std::size_t i = 0; i + static_cast<std::size_t>(f.defaultCount) < f.args.size(); ++i)
         if (!given.count(f.args[i].name))
-            return errors::unknownFunction(f.name, names);
-    std::string call = "\"public\"." + quoteIdent(f.name) + "(" + args + ")";
+            return errors::unknownFunction(f.name, names, f.schema);
+    std::string call = quoteIdent(f.schema) + "." + quoteIdent(f.name) + "(" + args + ")";
+    const auto& p = request.params;
+    bool shaped = !p.select.empty() || !p.where.empty() || !p.order.empty() || !p.embedded.empty();
+    bool paged = p.limit || p.offset || request.wantCount;
+    bool rows = !f.returnsVoid && !f.returnsScalar && !f.resultColumns.empty();
     std::string text;
-    if (f.returnsVoid)
+    if (rows) {
+        // The function runs once; its rows are then shaped like a table's.
+        db::Table result;
+        const db::Table* table = f.resultTable.empty() ? nullptr : schema.table(f.schema, f.resultTable);
+        if (!table) {
+            result.name = f.name;
+            result.schema = f.schema;
+            result.columns = f.resultColumns;
+            table = &result;
+        }
+        auto body = bodySelect(schema, *table, p, "_s", sql, true, p.limit, p.offset, request.wantCount);
+        if (auto* e = std::get_if<ApiError>(&body))
+            return *e;
+        text = "WITH _s AS MATERIALIZED (SELECT * FROM " + call + ") " + std::get<std::string>(body);
+    } else if (shaped || (paged && !(f.returnsSet && f.returnsScalar))) {
+        return errors::notSupported("Selecting, filtering, ordering or paging the result of " + f.name +
+                                        " (it answers no rows with named columns)",
+                                    "Call it without select, filters, order, limit or a count.");
+    } else if (f.returnsVoid) {
         text = "SELECT 'null'::text, 0 FROM (SELECT " + call + ") _v";
-    else if (f.returnsSet && f.returnsScalar)
-        text = "SELECT coalesce(json_agg(_v), '[]')::text, count(*) FROM " + call + " AS _v";
-    else if (f.returnsSet)
+    } else if (f.returnsSet && f.returnsScalar) {
+        std::string total = request.wantCount ? ", (SELECT count(*) FROM _s)" : "";
+        text = "WITH _s AS MATERIALIZED (SELECT _v FROM " + call +
+               " AS _v) SELECT coalesce(json_agg(_w._v), '[]')::text, count(*)" + total +
+               " FROM (SELECT _v FROM _s" + paging(p.limit, p.offset, sql) + ") _w";
+    } else if (f.returnsSet) {
         text = "SELECT coalesce(json_agg(_r), '[]')::text, count(*) FROM (SELECT * FROM " + call + ") _r";
-    else if (f.returnsScalar)
+    } else if (f.returnsScalar) {
         text = "SELECT to_json(" + call + ")::text, 1";
-    else
+    } else {
         text = "SELECT to_json(_r)::text, 1 FROM " + call + " AS _r";
+    }
     BuiltQuery built;
     built.main = {text, sql.params};
     return built;

@@ -12,6 +12,7 @@
 #include "db/Pool.h"
 #include "db/SchemaCache.h"
 #include "errors/Catalogue.h"
+#include "rest/Preferences.h"
 #include "rest/QueryParams.h"
 
 namespace tv::rest {
@@ -31,7 +32,6 @@ struct ReadRequest {
 };
 
 enum class MutationKind { Insert, Update, Delete };
-enum class Resolution { None, MergeDuplicates, IgnoreDuplicates };
 
 struct MutateRequest {
     const db::Table* table;
@@ -42,10 +42,13 @@ struct MutateRequest {
     Resolution resolution = Resolution::None;
 };
 
+// Rows a function answers are selected, filtered, ordered and paged like a
+// table's; a function answering a scalar or nothing takes no such options.
 struct CallRequest {
     const db::Function* function;
     nlohmann::json args; // object of named arguments
     QueryParams params;
+    bool wantCount = false; // the total goes in a third column of the main statement
 };
 
 BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request);

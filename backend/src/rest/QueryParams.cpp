@@ -6,6 +6,7 @@
 #include <set>
 
 #include "http/Url.h"
+#include "rest/Text.h"
 
 namespace tv::rest {
 
@@ -14,7 +15,11 @@ using errors::badQueryParam;
 
 namespace {
 
-const std::set<std::string> kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
+const std::set<std::string> kOperators = {
+    "eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "match", "imatch", "is",    "isdistinct", "in",
+    "cs", "cd",  "ov", "sl",  "sr", "nxl", "nxr",  "adj",   "fts",   "plfts",  "phfts", "wfts"};
+const std::set<std::string> kTextSearch = {"fts", "plfts", "phfts", "wfts"};
+const std::set<std::string> kAggregates = {"count", "sum", "avg", "min", "max"};
 const std::set<std::string> kCasts = {"text",        "int",     "integer", "int4",   "bigint",
                                       "int8",        "numeric", "float",   "float8", "double precision",
                                       "boolean",     "bool",    "json",    "jsonb",  "date",
@@ -25,14 +30,6 @@ bool validName(const std::string& name) {
     return !name.empty() && name.size() <= 63 && std::none_of(name.begin(), name.end(), [](unsigned char c) {
         return c < 0x20 || c == '"' || c == '(' || c == ')' || c == ',';
     });
-}
-
-std::optional<long long> parseCount(const std::string& text) {
-    long long out = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || ptr != text.data() + text.size() || out < 0)
-        return std::nullopt;
-    return out;
 }
 
 // Strips one layer of double quotes with backslash escapes.
@@ -48,6 +45,29 @@ std::string unquote(const std::string& item) {
         return out;
     }
     return item;
+}
+
+// "data->a->>b" as the column "data" and its path; a name without arrows has an empty path.
+std::variant<std::pair<std::string, JsonPath>, ApiError> parseColumnPath(const std::string& text) {
+    auto arrow = text.find("->");
+    if (arrow == std::string::npos)
+        return std::make_pair(text, JsonPath{});
+    std::string name = text.substr(0, arrow);
+    JsonPath path;
+    std::size_t at = arrow;
+    while (at != std::string::npos) {
+        JsonStep step;
+        step.asText = text.compare(at, 3, "->>") == 0;
+        std::size_t keyStart = at + (step.asText ? 3 : 2);
+        auto next = text.find("->", keyStart);
+        step.key =
+            unquote(text.substr(keyStart, next == std::string::npos ? std::string::npos : next - keyStart));
+        if (step.key.empty())
+            return badQueryParam("\"failed to parse JSON path (" + text + ")\"", "a JSON path key is empty");
+        path.push_back(step);
+        at = next;
+    }
+    return std::make_pair(name, path);
 }
 
 } // namespace
@@ -130,6 +150,10 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "empty select item");
         SelectItem item;
         std::string rest = part;
+        if (rest.rfind("...", 0) == 0)
+            return errors::notSupported(
+                "Spreading an embedded resource ('" + rest.substr(0, rest.find('(')) + "')",
+                "Embed it under a name without '...' and read its fields from there.");
         auto paren = rest.find('(');
         auto colon = rest.find(':');
         // alias:name, but not the '::' of a cast
@@ -140,6 +164,11 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             paren = rest.find('(');
         }
         if (paren != std::string::npos) {
+            std::string callee = rest.substr(0, paren);
+            auto dot = callee.rfind('.');
+            if ((callee == "count" && rest.compare(paren, 2, "()") == 0) ||
+                (dot != std::string::npos && kAggregates.count(callee.substr(dot + 1))))
+                return errors::aggregatesNotAllowed();
             if (rest.back() != ')')
                 return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
                                      "unexpected text after ')'");
@@ -162,7 +191,7 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
                 return *e;
             item.children = std::get<std::vector<SelectItem>>(children);
             if (item.children.empty())
-                item.children.push_back(SelectItem{SelectItem::Kind::Star, "*", "", "", "", false, {}});
+                item.children.push_back(SelectItem{SelectItem::Kind::Star, "*", "", "", "", false, {}, {}});
         } else if (rest == "*") {
             item.kind = SelectItem::Kind::Star;
             item.name.assign(1, '*');
@@ -175,10 +204,14 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
                     return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
                                          "unsupported cast " + item.cast);
             }
-            if (rest.find("->") != std::string::npos)
-                return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
-                                     "JSON paths are not supported");
-            item.name = unquote(rest);
+            auto column = parseColumnPath(rest);
+            if (auto* e = std::get_if<ApiError>(&column))
+                return *e;
+            item.name = unquote(std::get<0>(std::get<std::pair<std::string, JsonPath>>(column)));
+            item.path = std::get<1>(std::get<std::pair<std::string, JsonPath>>(column));
+            // A JSON path answers under its last key unless aliased.
+            if (!item.path.empty() && item.alias.empty())
+                item.alias = item.path.back().key;
         }
         if (item.kind != SelectItem::Kind::Star && !validName(item.name))
             return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "invalid name");
@@ -201,6 +234,22 @@ std::variant<Filter, ApiError> parseFilter(const std::string& column, const std:
                              "unexpected end of input expecting operator");
     f.op = rest.substr(0, dot);
     std::string value = rest.substr(dot + 1);
+    // fts(english): a full-text operator with its text search configuration.
+    if (auto open = f.op.find('('); open != std::string::npos && f.op.back() == ')') {
+        f.argument = f.op.substr(open + 1, f.op.size() - open - 2);
+        f.op.resize(open);
+        bool plain =
+            !f.argument.empty() && std::all_of(f.argument.begin(), f.argument.end(),
+                                               [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+        if (!kTextSearch.count(f.op))
+            return errors::notSupported(
+                "The operator modifier in '" + rest.substr(0, dot) + "'",
+                "Only the full-text operators fts, plfts, phfts and wfts take an argument "
+                "(the text search configuration).");
+        if (!plain)
+            return badQueryParam("\"failed to parse filter (" + expression + ")\"",
+                                 "invalid text search configuration");
+    }
     if (!kOperators.count(f.op))
         return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 1)",
                              "unknown operator " + f.op);
@@ -224,7 +273,12 @@ std::variant<Filter, ApiError> parseFilter(const std::string& column, const std:
     } else {
         f.value = value;
     }
-    if (!validName(column))
+    auto columnPath = parseColumnPath(column);
+    if (auto* e = std::get_if<ApiError>(&columnPath))
+        return *e;
+    f.column = std::get<0>(std::get<std::pair<std::string, JsonPath>>(columnPath));
+    f.path = std::get<1>(std::get<std::pair<std::string, JsonPath>>(columnPath));
+    if (!validName(f.column))
         return badQueryParam("\"failed to parse filter (" + expression + ")\"", "invalid column name");
     return f;
 }
@@ -289,7 +343,11 @@ std::variant<std::vector<OrderTerm>, ApiError> parseOrder(const std::string& tex
             start = dot + 1;
         }
         OrderTerm term;
-        term.column = pieces[0];
+        auto columnPath = parseColumnPath(pieces[0]);
+        if (auto* e = std::get_if<ApiError>(&columnPath))
+            return *e;
+        term.column = std::get<0>(std::get<std::pair<std::string, JsonPath>>(columnPath));
+        term.path = std::get<1>(std::get<std::pair<std::string, JsonPath>>(columnPath));
         if (!validName(term.column))
             return badQueryParam("\"failed to parse order (" + text + ")\" (line 1, column 1)",
                                  "invalid column name");
@@ -312,6 +370,85 @@ std::variant<std::vector<OrderTerm>, ApiError> parseOrder(const std::string& tex
     return out;
 }
 
+namespace {
+
+std::optional<ApiError> parseLimit(const std::string& key, const std::string& value,
+                                   std::optional<long long>& out) {
+    auto n = nonNegativeInteger(value);
+    if (!n)
+        return badQueryParam("\"failed to parse " + key + " parameter (" + value + ")\"",
+                             "expecting a non-negative integer");
+    out = *n;
+    return std::nullopt;
+}
+
+bool isLogic(const std::string& key) {
+    return key == "or" || key == "and" || key == "not.or" || key == "not.and";
+}
+
+std::optional<ApiError> addLogic(std::vector<Condition>& where, const std::string& key,
+                                 const std::string& value) {
+    bool negated = key.rfind("not.", 0) == 0;
+    auto c = parseLogic(negated ? key.substr(4) : key, negated, value);
+    if (auto* e = std::get_if<ApiError>(&c))
+        return *e;
+    where.push_back(std::get<Condition>(std::move(c)));
+    return std::nullopt;
+}
+
+std::optional<ApiError> addLeaf(std::vector<Condition>& where, const std::string& column,
+                                const std::string& value) {
+    auto f = parseFilter(column, value);
+    if (auto* e = std::get_if<ApiError>(&f))
+        return *e;
+    Condition leaf;
+    leaf.filter = std::get<Filter>(std::move(f));
+    where.push_back(std::move(leaf));
+    return std::nullopt;
+}
+
+// "tours.artists.name" as the embedding path "tours.artists" and the key "name";
+// "tours.not.or" keeps "not.or" whole. The key may carry a JSON path.
+std::pair<std::string, std::string> splitEmbeddedKey(const std::string& key) {
+    auto arrow = key.find("->");
+    std::string head = key.substr(0, arrow);
+    std::string tail = arrow == std::string::npos ? "" : key.substr(arrow);
+    for (const char* logic : {".not.or", ".not.and"}) {
+        std::string suffix = logic;
+        if (tail.empty() && head.size() > suffix.size() &&
+            head.compare(head.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return {head.substr(0, head.size() - suffix.size()), suffix.substr(1)};
+    }
+    auto dot = head.rfind('.');
+    return {head.substr(0, dot), head.substr(dot + 1) + tail};
+}
+
+} // namespace
+
+std::optional<ApiError> addFilterParam(QueryParams& q, const std::string& key, const std::string& value) {
+    auto arrow = key.find("->");
+    if (key.substr(0, arrow).find('.') == std::string::npos || isLogic(key))
+        return isLogic(key) ? addLogic(q.where, key, value) : addLeaf(q.where, key, value);
+    auto [path, leaf] = splitEmbeddedKey(key);
+    if (path.empty() || leaf.empty() || path.front() == '.' || path.back() == '.')
+        return badQueryParam("\"failed to parse filter (" + key + ")\"", "empty embedding name");
+    auto& embed = q.embedded[path];
+    if (leaf == "order") {
+        auto o = parseOrder(value);
+        if (auto* e = std::get_if<ApiError>(&o))
+            return *e;
+        embed.order = std::get<std::vector<OrderTerm>>(std::move(o));
+        return std::nullopt;
+    }
+    if (leaf == "limit")
+        return parseLimit(key, value, embed.limit);
+    if (leaf == "offset")
+        return parseLimit(key, value, embed.offset);
+    if (isLogic(leaf))
+        return addLogic(embed.where, leaf, value);
+    return addLeaf(embed.where, leaf, value);
+}
+
 ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
     QueryParams q;
     for (auto& [key, value] : http::parseQuery(rawQuery)) {
@@ -326,11 +463,8 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
                 return *e;
             q.order = std::get<std::vector<OrderTerm>>(std::move(o));
         } else if (key == "limit" || key == "offset") {
-            auto n = parseCount(value);
-            if (!n)
-                return badQueryParam("\"failed to parse " + key + " parameter (" + value + ")\"",
-                                     "expecting a non-negative integer");
-            (key == "limit" ? q.limit : q.offset) = *n;
+            if (auto e = parseLimit(key, value, key == "limit" ? q.limit : q.offset))
+                return *e;
         } else if (key == "columns") {
             std::vector<std::string> cols;
             for (auto& c : splitTopLevel(value, ',')) {
@@ -348,24 +482,11 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
                                          "invalid column name");
                 q.onConflict.push_back(c);
             }
-        } else if (key == "or" || key == "and" || key == "not.or" || key == "not.and") {
-            bool negated = key.rfind("not.", 0) == 0;
-            auto c = parseLogic(negated ? key.substr(4) : key, negated, value);
-            if (auto* e = std::get_if<ApiError>(&c))
-                return *e;
-            q.where.push_back(std::get<Condition>(std::move(c)));
-        } else if (forProcedure) {
+        } else if (forProcedure && !isLogic(key)) {
+            // A procedure's argument or a filter on its rows: decided against its parameters later.
             q.plain.emplace_back(key, value);
-        } else {
-            if (key.find('.') != std::string::npos)
-                return badQueryParam("\"failed to parse filter (" + key + ")\"",
-                                     "filters on embedded resources are not supported");
-            auto f = parseFilter(key, value);
-            if (auto* e = std::get_if<ApiError>(&f))
-                return *e;
-            Condition leaf;
-            leaf.filter = std::get<Filter>(std::move(f));
-            q.where.push_back(std::move(leaf));
+        } else if (auto e = addFilterParam(q, key, value)) {
+            return *e;
         }
     }
     return q;

@@ -2,6 +2,7 @@
 // The REST query string as plain values: what to select, which rows, in which
 // order, how many. Parsed without any knowledge of the schema so it can be
 // tested alone; names are checked later against the schema cache.
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,6 +11,14 @@
 #include "errors/Catalogue.h"
 
 namespace tv::rest {
+
+// One step of a JSON path after a column: `->key` (JSON) or `->>key` (text).
+// A key of digits indexes an array.
+struct JsonStep {
+    std::string key;
+    bool asText = false;
+};
+using JsonPath = std::vector<JsonStep>;
 
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
@@ -20,14 +29,17 @@ struct SelectItem {
     std::string hint;                 // embed: foreign key or column after '!'
     bool inner = false;               // embed: !inner
     std::vector<SelectItem> children; // embed: its select list
+    JsonPath path;                    // column: JSON path after the name
 };
 
 struct Filter {
     std::string column;
     bool negated = false;
-    std::string op;                // eq neq gt gte lt lte like ilike is in
+    std::string op;                // one of filterOperators()
     std::string value;             // for every operator but in
     std::vector<std::string> list; // for in
+    JsonPath path;                 // JSON path after the column
+    std::string argument;          // full-text operators: the text search configuration, or empty
 };
 
 struct Condition {
@@ -42,6 +54,17 @@ struct OrderTerm {
     std::string column;
     bool descending = false;
     std::optional<bool> nullsFirst;
+    JsonPath path;
+};
+
+// Filters, order and paging of one embedded resource (`tours.name=eq.x`,
+// `tours.order=name`, `tours.limit=2`), keyed by the embedding's path of
+// names or aliases joined with '.'.
+struct EmbedParams {
+    std::vector<Condition> where;
+    std::vector<OrderTerm> order;
+    std::optional<long long> limit;
+    std::optional<long long> offset;
 };
 
 struct QueryParams {
@@ -53,6 +76,7 @@ struct QueryParams {
     std::optional<std::vector<std::string>> columns;
     std::vector<std::string> onConflict;
     std::vector<std::pair<std::string, std::string>> plain; // other key=value pairs (procedure arguments)
+    std::map<std::string, EmbedParams> embedded;
 };
 
 using ParseOutcome = std::variant<QueryParams, errors::ApiError>;
@@ -60,6 +84,11 @@ using ParseOutcome = std::variant<QueryParams, errors::ApiError>;
 // rawQuery is the undecoded text after '?'. For a procedure call, keys that
 // are not reserved become arguments instead of filters.
 ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure);
+
+// Adds one filter or embedded modifier given as key=value (a procedure's
+// query keys that are not its arguments go through here).
+std::optional<errors::ApiError> addFilterParam(QueryParams& params, const std::string& key,
+                                               const std::string& value);
 
 // Pieces, exposed for tests.
 std::variant<std::vector<SelectItem>, errors::ApiError> parseSelect(const std::string& text);

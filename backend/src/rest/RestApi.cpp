@@ -7,6 +7,7 @@
 #include "log/Events.h"
 #include "rest/QueryBuilder.h"
 #include "rest/QueryParams.h"
+#include "rest/Text.h"
 
 namespace tv::rest {
 
@@ -17,57 +18,12 @@ namespace {
 
 constexpr const char* kSingularType = "application/vnd.pgrst.object+json";
 
-struct Preferences {
-    std::string returnKind = "minimal"; // minimal | representation | headers-only
-    bool countExact = false;
-    Resolution resolution = Resolution::None;
-};
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t");
-    auto e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-Preferences preferences(const http::Request& request) {
-    Preferences p;
-    const auto* header = request.header("prefer");
-    if (!header)
-        return p;
-    std::size_t start = 0;
-    while (start <= header->size()) {
-        auto end = header->find(',', start);
-        if (end == std::string::npos)
-            end = header->size();
-        std::string item = trim(header->substr(start, end - start));
-        if (item == "return=representation")
-            p.returnKind = "representation";
-        else if (item == "return=minimal")
-            p.returnKind = "minimal";
-        else if (item == "return=headers-only")
-            p.returnKind = "headers-only";
-        else if (item == "count=exact" || item == "count=planned" || item == "count=estimated")
-            p.countExact = true;
-        else if (item == "resolution=merge-duplicates")
-            p.resolution = Resolution::MergeDuplicates;
-        else if (item == "resolution=ignore-duplicates")
-            p.resolution = Resolution::IgnoreDuplicates;
-        start = end + 1;
-    }
-    return p;
-}
-
-bool wantsSingular(const http::Request& request) {
-    const auto* accept = request.header("accept");
-    return accept && accept->find(kSingularType) != std::string::npos;
-}
-
 // "Range: 0-9" (items) as offset and limit.
 void applyRangeHeader(const http::Request& request, QueryParams& params) {
     const auto* range = request.header("range");
     if (!range || params.limit || params.offset)
         return;
-    std::string r = trim(*range);
+    std::string r = trimSpaces(*range);
     if (r.rfind("items=", 0) == 0)
         r = r.substr(6);
     auto dash = r.find('-');
@@ -97,7 +53,36 @@ std::string unwrapSingle(const std::string& array) {
     auto last = array.rfind(']');
     if (first == std::string::npos || last == std::string::npos || last <= first)
         return array;
-    return trim(array.substr(first + 1, last - first - 1));
+    return trimSpaces(array.substr(first + 1, last - first - 1));
+}
+
+// A JSON array body in the negotiated media type; a single object must be exactly one row.
+std::variant<http::Response, ApiError> arrayResponse(int status, const std::string& array, long long rows,
+                                                     Media media) {
+    if (media == Media::SingleObject) {
+        if (rows != 1)
+            return errors::singularResult(rows);
+        return withJson(status, unwrapSingle(array), true);
+    }
+    if (media == Media::Csv) {
+        http::Response r;
+        r.status = status;
+        r.body = csvFromJsonArray(array);
+        r.set("Content-Type", "text/csv; charset=utf-8");
+        return r;
+    }
+    return withJson(status, array, false);
+}
+
+http::Response answer(std::variant<http::Response, ApiError> shaped) {
+    if (auto* e = std::get_if<ApiError>(&shaped))
+        return http::errorResponse(*e);
+    return std::get<http::Response>(std::move(shaped));
+}
+
+std::string contentRange(long long offset, long long rows, std::optional<long long> total) {
+    std::string range = rows > 0 ? std::to_string(offset) + "-" + std::to_string(offset + rows - 1) : "*";
+    return range + "/" + (total ? std::to_string(*total) : "*");
 }
 
 } // namespace
@@ -108,10 +93,22 @@ struct RestApi::Outcome {
     std::optional<long long> total;
 };
 
+std::variant<std::string, ApiError> RestApi::requestSchema(const http::Request& request) const {
+    bool reads = request.method == "GET" || request.method == "HEAD";
+    const auto* profile = request.header(reads ? "accept-profile" : "content-profile");
+    if (!profile)
+        return settings_.dbSchemas.front();
+    std::string wanted = trimSpaces(*profile);
+    for (const auto& exposed : settings_.dbSchemas)
+        if (exposed == wanted)
+            return wanted;
+    return errors::unacceptableSchema(wanted, settings_.dbSchemas);
+}
+
 std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identity& who,
                                                           const http::Request& request,
                                                           const BuiltQuery& built, bool readOnly,
-                                                          bool singularCheck) {
+                                                          const Ending& ending) {
     std::string admins;
     for (const auto& email : settings_.superAdminEmails) {
         std::string lower = email;
@@ -144,7 +141,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         auto lease = pool_.acquire();
         if (!lease)
             return errors::databaseUnavailable();
-        auto result = lease->pipeline(statements, singularCheck);
+        bool decideLater = ending.rollback || ending.check;
+        auto result = lease->pipeline(statements, decideLater);
         if (auto* e = std::get_if<db::PgError>(&result)) {
             if (e->connectionLost()) {
                 log::database("connection lost: " + e->message);
@@ -158,17 +156,19 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         if (main.columns() >= 2 && main.rows() == 1) {
             out.body = main.text(0, 0);
             out.rows = std::stoll(main.text(0, 1));
+            if (main.columns() >= 3)
+                out.total = std::stoll(main.text(0, 2));
         } else {
             out.rows = main.affected();
         }
         if (built.count && results.size() > mainIndex + 1)
             out.total = std::stoll(results[mainIndex + 1].text(0, 0));
-        if (singularCheck) {
-            bool ok = out.rows == 1;
-            if (auto e = lease->finish(ok))
+        if (decideLater) {
+            std::optional<ApiError> refused = ending.check ? ending.check(out) : std::nullopt;
+            if (auto e = lease->finish(!refused && !ending.rollback))
                 return errors::fromDatabase(e->sqlstate, e->message, e->detail, e->hint, who.role != "anon");
-            if (!ok)
-                return errors::singularResult(out.rows);
+            if (refused)
+                return *refused;
         }
         return out;
     }
@@ -186,20 +186,29 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         path.erase(0, 1);
     if (path.empty())
         return http::jsonResponse(200, json::object());
+    auto schemaName = requestSchema(request);
+    if (auto* e = std::get_if<ApiError>(&schemaName))
+        return http::errorResponse(*e);
+    const auto& schema = std::get<std::string>(schemaName);
+    auto negotiated = negotiateMedia(request.header("accept"));
+    if (auto* e = std::get_if<ApiError>(&negotiated))
+        return http::errorResponse(*e);
+    Media media = std::get<Media>(negotiated);
+    auto prefs = parsePreferences(request.header("prefer"));
+    if (prefs.strict && !prefs.unknown.empty())
+        return http::errorResponse(errors::invalidPreferences(prefs.unknown));
     if (path.rfind("rpc/", 0) == 0)
-        return call(who, request, path.substr(4));
+        return call(who, request, path.substr(4), schema, media, prefs);
     if (path.find('/') != std::string::npos)
         return http::errorResponse(errors::notFound());
 
-    const db::Table* table = schema_.table(path);
+    const db::Table* table = schema_.table(schema, path);
     if (!table)
-        return http::errorResponse(errors::unknownTable("public", path));
+        return http::errorResponse(errors::unknownTable(schema, path));
     auto parsed = parseQueryParams(request.query, false);
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
     auto params = std::get<QueryParams>(std::move(parsed));
-    auto prefs = preferences(request);
-    bool singular = wantsSingular(request);
     const auto& m = request.method;
 
     if (m == "GET" || m == "HEAD") {
@@ -209,19 +218,19 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         auto built = buildRead(schema_, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
-        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, false);
+        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback, {}});
         if (auto* e = std::get_if<ApiError>(&outcome))
             return http::errorResponse(*e);
         auto& out = std::get<Outcome>(outcome);
-        if (singular && out.rows != 1)
-            return http::errorResponse(errors::singularResult(out.rows));
         long long offset = params.offset.value_or(0);
         if (out.total && offset > 0 && offset >= *out.total && *out.total > 0 && out.rows == 0)
             return http::errorResponse(errors::invalidRange());
-        auto response = withJson(200, singular ? unwrapSingle(*out.body) : *out.body, singular);
-        std::string range =
-            out.rows > 0 ? std::to_string(offset) + "-" + std::to_string(offset + out.rows - 1) : "*";
-        response.set("Content-Range", range + "/" + (out.total ? std::to_string(*out.total) : "*"));
+        auto response = answer(arrayResponse(200, *out.body, out.rows, media));
+        if (response.status == 200) {
+            response.set("Content-Range", contentRange(offset, out.rows, out.total));
+            if (auto applied = prefs.applied(); !applied.empty())
+                response.set("Preference-Applied", applied);
+        }
         return response;
     }
 
@@ -235,6 +244,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         mutate.kind = MutationKind::Delete;
     else
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
+    prefs.returnGiven = true; // a write always says how it answered
     if (mutate.kind != MutationKind::Delete) {
         mutate.body = json::parse(request.body, nullptr, false);
         if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()) ||
@@ -255,74 +265,108 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     auto built = buildMutation(schema_, mutate);
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, singular && mutate.returnRows);
+    bool singular = media == Media::SingleObject && mutate.returnRows;
+    std::optional<long long> cap;
+    if (prefs.strict && mutate.kind != MutationKind::Insert)
+        cap = prefs.maxAffected;
+    Ending ending{prefs.rollback, nullptr};
+    if (singular || cap)
+        ending.check = [singular, cap](const Outcome& out) -> std::optional<ApiError> {
+            if (cap && out.rows > *cap)
+                return errors::maxAffectedExceeded(out.rows);
+            if (singular && out.rows != 1)
+                return errors::singularResult(out.rows);
+            return std::nullopt;
+        };
+    auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, ending);
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     auto& out = std::get<Outcome>(outcome);
     int okStatus = mutate.kind == MutationKind::Insert ? 201 : 200;
     http::Response response;
     if (mutate.returnRows && out.body) {
-        response = withJson(okStatus, singular ? unwrapSingle(*out.body) : *out.body, singular);
+        response = answer(arrayResponse(okStatus, *out.body, out.rows, media));
     } else {
         response.status = mutate.kind == MutationKind::Insert ? 201 : 204;
     }
     response.set("Content-Range", "*/" + (prefs.countExact ? std::to_string(out.rows) : std::string("*")));
-    std::string applied = "return=" + prefs.returnKind;
-    if (prefs.resolution == Resolution::MergeDuplicates)
-        applied += ", resolution=merge-duplicates";
-    if (prefs.resolution == Resolution::IgnoreDuplicates)
-        applied += ", resolution=ignore-duplicates";
-    response.set("Preference-Applied", applied);
+    response.set("Preference-Applied", prefs.applied());
     return response;
 }
 
 http::Response RestApi::call(const identity::Identity& who, const http::Request& request,
-                             const std::string& name) {
-    const db::Function* function = schema_.function(name);
+                             const std::string& name, const std::string& schema, Media media,
+                             const Preferences& prefs) {
+    const db::Function* function = schema_.function(schema, name);
     bool isGet = request.method == "GET" || request.method == "HEAD";
     auto parsed = parseQueryParams(request.query, true);
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
     auto params = std::get<QueryParams>(std::move(parsed));
     json args = json::object();
-    if (isGet) {
-        for (const auto& [k, v] : params.plain)
-            args[k] = v;
-    } else if (request.method == "POST") {
+    auto isArgument = [&](const std::string& key) {
+        return function && std::any_of(function->args.begin(), function->args.end(),
+                                       [&](const db::FunctionArg& a) { return a.name == key; });
+    };
+    // Query keys are the arguments of a GET call when they name a parameter;
+    // every other key filters the rows the function answers.
+    for (const auto& [key, value] : params.plain) {
+        if (isGet && (isArgument(key) || !function)) {
+            args[key] = value;
+        } else if (auto e = addFilterParam(params, key, value)) {
+            return http::errorResponse(*e);
+        }
+    }
+    if (request.method == "POST") {
         if (!request.body.empty()) {
             args = json::parse(request.body, nullptr, false);
             if (!args.is_object() || !http::withinDepth(args, http::kMaxJsonDepth))
                 return http::errorResponse(errors::invalidBody("Empty or invalid json"));
         }
-    } else {
+    } else if (!isGet) {
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + request.method));
     }
     if (!function) {
         std::string names;
         for (const auto& [key, _] : args.items())
             names += (names.empty() ? "" : ", ") + key;
-        return http::errorResponse(errors::unknownFunction(name, names));
+        return http::errorResponse(errors::unknownFunction(name, names, schema));
     }
-    auto built = buildCall(schema_, CallRequest{function, args, params});
+    applyRangeHeader(request, params);
+    auto built = buildCall(schema_, CallRequest{function, args, params, prefs.countExact});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    bool singular = wantsSingular(request);
-    auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, false);
+    Ending ending{prefs.rollback, nullptr};
+    if (prefs.strict && prefs.maxAffected && !isGet)
+        ending.check = [cap = *prefs.maxAffected](const Outcome& out) -> std::optional<ApiError> {
+            if (out.rows > cap)
+                return errors::maxAffectedExceeded(out.rows);
+            return std::nullopt;
+        };
+    auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     auto& out = std::get<Outcome>(outcome);
+    http::Response response;
     if (function->returnsVoid) {
-        http::Response r;
-        r.status = 204;
-        return r;
+        response.status = 204;
+    } else if (function->returnsSet) {
+        response = answer(arrayResponse(200, out.body.value_or("[]"), out.rows, media));
+        response.set("Content-Range", contentRange(params.offset.value_or(0), out.rows, out.total));
+    } else {
+        // One value or one row: rows shaped through a select come back as an array of at most one.
+        std::string body = out.body.value_or("null");
+        bool shapedRow = !function->returnsScalar && !function->resultColumns.empty();
+        if (shapedRow)
+            body = out.rows == 0 ? "null" : unwrapSingle(body);
+        if (media == Media::Csv)
+            response = answer(arrayResponse(200, "[" + body + "]", 1, media));
+        else
+            response = withJson(200, body, media == Media::SingleObject);
     }
-    std::string body = out.body.value_or("null");
-    if (singular && function->returnsSet) {
-        if (out.rows != 1)
-            return http::errorResponse(errors::singularResult(out.rows));
-        body = unwrapSingle(body);
-    }
-    return withJson(200, body, singular);
+    if (auto applied = prefs.applied(); !applied.empty())
+        response.set("Preference-Applied", applied);
+    return response;
 }
 
 } // namespace tv::rest

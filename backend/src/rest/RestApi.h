@@ -3,6 +3,7 @@
 // A request is a pipeline: identify the caller, parse the query, build the
 // SQL against the schema cache, run it in one transaction as the caller's
 // role, shape the answer.
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,8 @@
 #include "errors/Catalogue.h"
 #include "http/Message.h"
 #include "identity/ApiKeys.h"
+#include "rest/MediaType.h"
+#include "rest/Preferences.h"
 
 namespace tv::rest {
 
@@ -26,12 +29,20 @@ public:
 
 private:
     struct Outcome;
-    http::Response call(const identity::Identity& who, const http::Request& request, const std::string& name);
-    // Runs the built statements as the caller; with singularCheck the
-    // transaction commits only when exactly one row was affected.
+    // How a request's transaction ends: rolled back when asked, or when the
+    // check refuses what the statements did (too many rows, not one row).
+    struct Ending {
+        bool rollback = false;
+        std::function<std::optional<errors::ApiError>(const Outcome&)> check;
+    };
+    http::Response call(const identity::Identity& who, const http::Request& request, const std::string& name,
+                        const std::string& schema, Media media, const Preferences& prefs);
+    // Runs the built statements as the caller in one transaction.
     std::variant<Outcome, errors::ApiError> execute(const identity::Identity& who,
                                                     const http::Request& request, const BuiltQuery& built,
-                                                    bool readOnly, bool singularCheck);
+                                                    bool readOnly, const Ending& ending);
+    // The schema a request addresses: its profile header, else the first exposed schema.
+    std::variant<std::string, errors::ApiError> requestSchema(const http::Request& request) const;
 
     const config::Settings& settings_;
     db::Pool& pool_;

@@ -10,8 +10,10 @@ namespace {
 
 tv::db::SchemaCache schema() {
     tv::db::SchemaCache cache;
-    tv::db::Table artists{
-        "artists", {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}}, {"id"}, {}, true};
+    tv::db::Table artists{"artists", {{"id", "text", false, false, ""}, {"name", "text", false, false, ""}},
+                          {"id"},    {},
+                          true,      "public",
+                          {}};
     tv::db::Table tours{"tours",
                         {{"id", "text", false, false, ""},
                          {"name", "text", false, false, ""},
@@ -20,7 +22,9 @@ tv::db::SchemaCache schema() {
                          {"tags", "text[]", false, true, ""}},
                         {"id"},
                         {{"tours_artist_id_fkey", "artist_id", "artists", "id"}},
-                        true};
+                        true,
+                        "public",
+                        {}};
     cache.add(artists);
     cache.add(tours);
     return cache;
@@ -181,4 +185,74 @@ TEST(QueryBuilder, ProcedureCallsCheckArgumentNames) {
     EXPECT_EQ(wrong.status, 404);
     EXPECT_EQ(failed(buildCall(cache, {cache.function(f.name), json::object(), {}})).body["code"],
               "PGRST202");
+}
+
+namespace {
+
+// people; pairs with two keys to people; passes one-to-one by primary key; nodes referencing themselves.
+tv::db::SchemaCache relationshipSchema() {
+    tv::db::SchemaCache cache;
+    auto column = [](const std::string& name) { return tv::db::Column{name, "integer", false, false, ""}; };
+    cache.add(tv::db::Table{"people", {column("id")}, {"id"}, {}, true, "public", {}});
+    cache.add(tv::db::Table{"pairs",
+                            {column("id"), column("a"), column("b")},
+                            {"id"},
+                            {{"pairs_a_fkey", "a", "people", "id"}, {"pairs_b_fkey", "b", "people", "id"}},
+                            true,
+                            "public",
+                            {}});
+    cache.add(tv::db::Table{"passes",
+                            {column("person_id")},
+                            {"person_id"},
+                            {{"passes_person_id_fkey", "person_id", "people", "id"}},
+                            true,
+                            "public",
+                            {}});
+    cache.add(tv::db::Table{"nodes",
+                            {column("id"), column("parent_id")},
+                            {"id"},
+                            {{"nodes_parent_id_fkey", "parent_id", "nodes", "id"}},
+                            true,
+                            "public",
+                            {}});
+    return cache;
+}
+
+BuildOutcome read(const tv::db::SchemaCache& cache, const std::string& table, const std::string& query) {
+    return buildRead(cache, {cache.table(table), params(query), false, std::nullopt});
+}
+
+} // namespace
+
+TEST(QueryBuilder, AmbiguousEmbeddingsAreRefusedAndHintsChoose) {
+    auto cache = relationshipSchema();
+    auto e = failed(read(cache, "pairs", "select=people(id)"));
+    EXPECT_EQ(e.status, 300);
+    EXPECT_EQ(e.body["code"], "PGRST201");
+    EXPECT_EQ(e.body["details"].size(), 2u);
+    for (const auto& query : {"select=people!pairs_a_fkey(id)", "select=people!a(id)", "select=a(id)"})
+        EXPECT_NE(ok(read(cache, "pairs", query)).main.sql.find("_e1.\"id\" = _t.\"a\""), std::string::npos)
+            << query;
+    EXPECT_EQ(failed(read(cache, "pairs", "select=people!nope(id)")).body["code"], "PGRST200");
+}
+
+TEST(QueryBuilder, OneToOneIsAnObjectAndSelfReferencesPickTheirSide) {
+    auto cache = relationshipSchema();
+    EXPECT_NE(ok(read(cache, "people", "select=passes(*)")).main.sql.find("row_to_json"), std::string::npos);
+    auto parent = ok(read(cache, "nodes", "select=up:nodes!parent_id(id)")).main.sql;
+    EXPECT_NE(parent.find("row_to_json"), std::string::npos);
+    EXPECT_NE(parent.find("_e1.\"id\" = _t.\"parent_id\""), std::string::npos);
+    for (const auto& query : {"select=nodes(id)", "select=nodes!nodes_parent_id_fkey(id)"}) {
+        auto children = ok(read(cache, "nodes", query)).main.sql;
+        EXPECT_NE(children.find("json_agg(_e1_r)"), std::string::npos) << query;
+        EXPECT_NE(children.find("_e1.\"parent_id\" = _t.\"id\""), std::string::npos) << query;
+    }
+}
+
+TEST(QueryBuilder, EmbeddedFiltersMustNameAnEmbedding) {
+    auto cache = relationshipSchema();
+    auto built = ok(read(cache, "people", "select=id,pairs!a(id)&pairs.b=eq.2&pairs.order=id.desc"));
+    EXPECT_NE(built.main.sql.find("AND _e1.\"b\" = $1 ORDER BY _e1.\"id\" DESC"), std::string::npos)
+        << built.main.sql;
+    EXPECT_EQ(failed(read(cache, "people", "select=id&pairs.b=eq.2")).body["code"], "PGRST108");
 }

@@ -94,9 +94,9 @@ TEST(QueryParams, OrderLimitOffsetAndWriteOptions) {
 
 TEST(QueryParams, HostileOrBrokenInputIsA400) {
     for (const std::string query :
-         {"select=name)", "select=artists(name", "select=name::text;drop", "select=data->>x", "name=zz.1",
-          "name=eq", "deleted_at=is.maybe", "id=in.a,b", "limit=-1", "limit=ten", "offset=1e3",
-          "order=name.sideways", "or=(name.eq.a", "or=()", "artists.name=eq.x", "na%22me=eq.1",
+         {"select=name)", "select=artists(name", "select=name::text;drop", "name=zz.1", "select=data->",
+          ".name=eq.x", "order=data->>", "name=eq", "deleted_at=is.maybe", "id=in.a,b", "limit=-1",
+          "limit=ten", "offset=1e3", "order=name.sideways", "or=(name.eq.a", "or=()", "na%22me=eq.1",
           "order=na(me"}) {
         auto r = parseQueryParams(query, false);
         ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(r)) << query;
@@ -125,4 +125,58 @@ TEST(QueryParams, ProcedureArgumentsAreNotFilters) {
     ASSERT_EQ(q.plain.size(), 1u);
     EXPECT_EQ(q.plain[0].second, "abc");
     EXPECT_TRUE(q.where.empty());
+}
+
+TEST(QueryParams, JsonPathsInSelectFiltersAndOrder) {
+    auto q = std::get<QueryParams>(parseQueryParams(
+        "select=id,data->size->>inputs,n:data->0&data->>brand=eq.x&order=data->a.desc", false));
+    ASSERT_EQ(q.select.size(), 3u);
+    EXPECT_EQ(q.select[1].name, "data");
+    EXPECT_EQ(q.select[1].alias, "inputs");
+    ASSERT_EQ(q.select[1].path.size(), 2u);
+    EXPECT_FALSE(q.select[1].path[0].asText);
+    EXPECT_TRUE(q.select[1].path[1].asText);
+    EXPECT_EQ(q.select[2].alias, "n");
+    EXPECT_EQ(q.where[0].filter.column, "data");
+    EXPECT_EQ(q.where[0].filter.path[0].key, "brand");
+    EXPECT_EQ(q.order[0].column, "data");
+    EXPECT_TRUE(q.order[0].descending);
+}
+
+TEST(QueryParams, EmbeddedFiltersOrderAndPagingKeepTheirPath) {
+    auto q = std::get<QueryParams>(parseQueryParams(
+        "select=*,tours(*,dates(*))&tours.name=eq.x&tours.dates.order=day.desc&tours.limit=2&"
+        "tours.not.or=(a.eq.1,b.eq.2)&tours.offset=1",
+        false));
+    EXPECT_TRUE(q.where.empty());
+    ASSERT_EQ(q.embedded.size(), 2u);
+    const auto& tours = q.embedded.at("tours");
+    ASSERT_EQ(tours.where.size(), 2u);
+    EXPECT_EQ(tours.where[0].filter.column, "name");
+    EXPECT_TRUE(tours.where[1].negated);
+    EXPECT_EQ(tours.limit, 2);
+    EXPECT_EQ(tours.offset, 1);
+    EXPECT_TRUE(q.embedded.at("tours.dates").order[0].descending);
+}
+
+TEST(QueryParams, FullTextOperatorsTakeAConfigurationAndNothingElseDoes) {
+    auto f = std::get<Filter>(parseFilter("notes", "fts(english).desk & repair"));
+    EXPECT_EQ(f.op, "fts");
+    EXPECT_EQ(f.argument, "english");
+    EXPECT_EQ(f.value, "desk & repair");
+    struct Case {
+        std::string query;
+        std::string code;
+    };
+    for (const auto& c : std::vector<Case>{{"notes=fts(eng'lish).x", "PGRST100"},
+                                           {"notes=eq(any).{a,b}", "PGRST100"},
+                                           {"select=...tours(name)", "PGRST100"},
+                                           {"select=count()", "PGRST123"},
+                                           {"select=amount.sum()", "PGRST123"}}) {
+        auto r = parseQueryParams(c.query, false);
+        ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(r)) << c.query;
+        const auto& e = std::get<tv::errors::ApiError>(r);
+        EXPECT_EQ(e.status, 400) << c.query;
+        EXPECT_EQ(e.body["code"], c.code) << c.query;
+    }
 }

@@ -1,0 +1,98 @@
+#include "rest/MediaType.h"
+
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <vector>
+
+#include "rest/Text.h"
+
+namespace tv::rest {
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+struct Range {
+    std::string type;
+    double quality = 1;
+};
+
+std::string csvField(const nlohmann::ordered_json& value) {
+    std::string text = value.is_null() ? "" : value.is_string() ? value.get<std::string>() : value.dump();
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept) {
+    if (!accept || trimSpaces(*accept).empty())
+        return Media::Json;
+    std::vector<Range> ranges;
+    std::size_t start = 0;
+    // Items are split at commas outside quotes (a parameter may quote a comma).
+    bool quoted = false;
+    for (std::size_t i = 0; i <= accept->size(); ++i) {
+        if (i < accept->size() && (*accept)[i] == '"')
+            quoted = !quoted;
+        if (i < accept->size() && ((*accept)[i] != ',' || quoted))
+            continue;
+        std::string item = accept->substr(start, i - start);
+        start = i + 1;
+        Range r;
+        auto semicolon = item.find(';');
+        r.type = lower(trimSpaces(item.substr(0, semicolon)));
+        while (semicolon != std::string::npos) {
+            auto next = item.find(';', semicolon + 1);
+            std::string param = trimSpaces(
+                item.substr(semicolon + 1, next == std::string::npos ? next : next - semicolon - 1));
+            if (param.rfind("q=", 0) == 0)
+                r.quality = std::atof(param.c_str() + 2);
+            semicolon = next;
+        }
+        if (!r.type.empty() && r.quality > 0)
+            ranges.push_back(r);
+    }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Range& a, const Range& b) { return a.quality > b.quality; });
+    for (const auto& r : ranges) {
+        if (r.type == "application/json" || r.type == "application/*" || r.type == "*/*" ||
+            r.type == "application/vnd.pgrst.array+json")
+            return Media::Json;
+        if (r.type == "application/vnd.pgrst.object+json" || r.type == "application/vnd.pgrst.object")
+            return Media::SingleObject;
+        if (r.type == "text/csv" || r.type == "text/*")
+            return Media::Csv;
+    }
+    return errors::unacceptableMediaType(trimSpaces(*accept));
+}
+
+std::string csvFromJsonArray(const std::string& jsonArray) {
+    auto rows = nlohmann::ordered_json::parse(jsonArray, nullptr, false);
+    if (rows.is_discarded() || !rows.is_array() || rows.empty() || !rows.front().is_object())
+        return "";
+    std::vector<std::string> keys;
+    for (const auto& [key, _] : rows.front().items())
+        keys.push_back(key);
+    std::string out;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        out += (i ? "," : "") + csvField(keys[i]);
+    for (const auto& row : rows) {
+        out += "\n";
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            out += (i ? "," : "") + csvField(row.contains(keys[i]) ? row[keys[i]] : nullptr);
+    }
+    return out;
+}
+
+} // namespace tv::rest

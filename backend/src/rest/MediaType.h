@@ -1,0 +1,21 @@
+#pragma once
+// What the client accepts (the Accept header) and the CSV form of an answer.
+// JSON arrays, single objects and CSV are served; any other media type
+// (GeoJSON, query plans, ...) is refused with PGRST107, never answered as JSON.
+#include <string>
+#include <variant>
+
+#include "errors/Catalogue.h"
+
+namespace tv::rest {
+
+enum class Media { Json, SingleObject, Csv };
+
+// accept: the Accept header's value, or nullptr when absent.
+std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept);
+
+// A JSON array of objects as CSV: a header line of the first object's keys,
+// then one line per object; null is empty, nested values are their JSON text.
+std::string csvFromJsonArray(const std::string& jsonArray);
+
+} // namespace tv::rest

@@ -1,0 +1,70 @@
+#include "rest/Preferences.h"
+
+#include "rest/Text.h"
+
+namespace tv::rest {
+
+Preferences parsePreferences(const std::string* header) {
+    Preferences p;
+    if (!header)
+        return p;
+    std::size_t start = 0;
+    while (start <= header->size()) {
+        auto end = header->find(',', start);
+        if (end == std::string::npos)
+            end = header->size();
+        std::string item = trimSpaces(header->substr(start, end - start));
+        start = end + 1;
+        if (item.empty())
+            continue;
+        auto eq = item.find('=');
+        std::string key = trimSpaces(item.substr(0, eq)),
+                    value = eq == std::string::npos ? "" : trimSpaces(item.substr(eq + 1));
+        if (key == "return" && (value == "representation" || value == "minimal" || value == "headers-only")) {
+            p.returnKind = value;
+            p.returnGiven = true;
+        } else if (key == "count" && (value == "exact" || value == "planned" || value == "estimated")) {
+            p.countExact = true;
+        } else if (key == "resolution" && value == "merge-duplicates") {
+            p.resolution = Resolution::MergeDuplicates;
+        } else if (key == "resolution" && value == "ignore-duplicates") {
+            p.resolution = Resolution::IgnoreDuplicates;
+        } else if (key == "tx" && (value == "commit" || value == "rollback")) {
+            p.rollback = value == "rollback";
+            p.txGiven = true;
+        } else if (key == "max-affected" && nonNegativeInteger(value)) {
+            p.maxAffected = nonNegativeInteger(value);
+        } else if (key == "handling" && (value == "strict" || value == "lenient")) {
+            p.strict = value == "strict";
+        } else if (key == "missing" && value == "default") {
+            p.missingDefault = true;
+        } else {
+            p.unknown.push_back(item);
+        }
+    }
+    return p;
+}
+
+std::string Preferences::applied() const {
+    std::string out;
+    auto add = [&](const std::string& item) { out += (out.empty() ? "" : ", ") + item; };
+    if (returnGiven)
+        add("return=" + returnKind);
+    if (countExact)
+        add("count=exact");
+    if (resolution == Resolution::MergeDuplicates)
+        add("resolution=merge-duplicates");
+    if (resolution == Resolution::IgnoreDuplicates)
+        add("resolution=ignore-duplicates");
+    if (missingDefault)
+        add("missing=default");
+    if (strict)
+        add("handling=strict");
+    if (txGiven)
+        add(rollback ? "tx=rollback" : "tx=commit");
+    if (strict && maxAffected)
+        add("max-affected=" + std::to_string(*maxAffected));
+    return out;
+}
+
+} // namespace tv::rest

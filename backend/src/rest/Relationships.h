@@ -1,0 +1,36 @@
+#pragma once
+// Which foreign key an embedding follows. An embedding names a table (or a
+// foreign key, or its column) and may add a hint after '!': a constraint name
+// or one of the key's columns. When several keys fit, the request is refused
+// as ambiguous and the answer lists the candidates and the names that choose
+// one; the server never picks one silently.
+//
+// A table that references itself has, for each such key, a parent (the row
+// the key points to, many-to-one) and children (the rows pointing here,
+// one-to-many): `parent:folders!parent_id(*)` names the parent by the key's
+// column, `children:folders!folders_parent_id_fkey(*)` the children by the
+// key's name, and plain `folders(*)` the children when there is one key.
+#include <string>
+#include <variant>
+
+#include "db/SchemaCache.h"
+#include "errors/Catalogue.h"
+
+namespace tv::rest {
+
+struct Relationship {
+    const db::Table* target = nullptr;
+    const db::ForeignKey* key = nullptr;
+    bool forward = false;     // the key lives on the embedding table (many-to-one or one-to-one)
+    std::string localColumn;  // column of the embedding table in the join
+    std::string targetColumn; // column of the embedded table in the join
+    bool toOne = false;       // answered as an object (or null), else an array
+    std::string cardinality;  // "many-to-one", "one-to-many" or "one-to-one"
+};
+
+std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCache& schema,
+                                                              const db::Table& from,
+                                                              const std::string& target,
+                                                              const std::string& hint);
+
+} // namespace tv::rest

@@ -1,0 +1,71 @@
+// Prefer: tx=rollback, max-affected with handling=strict, and strict handling
+// of preferences this server does not implement.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { useFixtureServer } from './support/fixtureServer.mjs';
+
+const fixture = useFixtureServer(before, after);
+
+const group = async (size) => {
+  const grp = `g-${randomUUID()}`;
+  const rows = Array.from({ length: size }, (_, i) => ({ id: `${grp}-${i}`, grp, label: 'old' }));
+  const { error } = await fixture.db.from('scratch').insert(rows);
+  assert.equal(error, null);
+  return grp;
+};
+const labels = async (grp) => (await fixture.db.from('scratch').select('label').eq('grp', grp).order('id')).data.map((r) => r.label);
+
+const write = (method, query, prefer, body) => fetch(`${fixture.server.url}/rest/v1/scratch?${query}`, {
+  method,
+  headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer },
+  body: body && JSON.stringify(body),
+});
+
+test('tx=rollback answers the write as if done, says so, and keeps nothing', async () => {
+  const grp = `g-${randomUUID()}`;
+  const insert = await write('POST', 'select=id,label', 'return=representation, tx=rollback', { id: `${grp}-x`, grp, label: 'kept?' });
+  assert.equal(insert.status, 201);
+  assert.deepEqual(await insert.json(), [{ id: `${grp}-x`, label: 'kept?' }]);
+  assert.match(insert.headers.get('preference-applied'), /tx=rollback/);
+  assert.deepEqual(await labels(grp), []);
+
+  const existing = await group(2);
+  const update = await write('PATCH', `grp=eq.${existing}`, 'tx=rollback', { label: 'new' });
+  assert.equal(update.status, 204);
+  assert.deepEqual(await labels(existing), ['old', 'old']);
+  const commit = await write('PATCH', `grp=eq.${existing}`, 'tx=commit', { label: 'new' });
+  assert.match(commit.headers.get('preference-applied'), /tx=commit/);
+  assert.deepEqual(await labels(existing), ['new', 'new']);
+});
+
+test('max-affected with handling=strict refuses and rolls back a write over the cap', async () => {
+  const grp = await group(3);
+  const capped = await fixture.db.from('scratch').delete().eq('grp', grp).maxAffected(2);
+  assert.equal(capped.status, 400);
+  assert.equal(capped.error.code, 'PGRST124');
+  assert.equal(capped.error.details, 'The query affects 3 rows');
+  assert.deepEqual(await labels(grp), ['old', 'old', 'old']);
+
+  const update = await write('PATCH', `grp=eq.${grp}`, 'handling=strict, max-affected=1', { label: 'x' });
+  assert.equal(update.status, 400);
+  assert.equal((await update.json()).code, 'PGRST124');
+  assert.deepEqual(await labels(grp), ['old', 'old', 'old']);
+
+  const within = await fixture.db.from('scratch').delete().eq('grp', grp).maxAffected(3);
+  assert.equal(within.error, null);
+  assert.deepEqual(await labels(grp), []);
+});
+
+test('handling=strict refuses a preference the server does not implement; lenient ignores it', async () => {
+  const grp = await group(1);
+  const strict = await write('PATCH', `grp=eq.${grp}`, 'handling=strict, timezone=Europe/Paris, params=single-object', { label: 'x' });
+  assert.equal(strict.status, 400);
+  const body = await strict.json();
+  assert.equal(body.code, 'PGRST122');
+  assert.equal(body.details, 'Invalid preferences: timezone=Europe/Paris, params=single-object');
+  assert.deepEqual(await labels(grp), ['old']);
+  const lenient = await write('PATCH', `grp=eq.${grp}`, 'handling=lenient, timezone=Europe/Paris', { label: 'y' });
+  assert.equal(lenient.status, 204);
+  assert.deepEqual(await labels(grp), ['y']);
+});

@@ -1,0 +1,83 @@
+// Remote procedures that answer rows are selected, filtered, ordered, paged
+// and counted like tables; procedures answering plain values refuse what
+// cannot apply to them.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { useFixtureServer } from './support/fixtureServer.mjs';
+
+const fixture = useFixtureServer(before, after);
+
+const ids = (data) => data.map((r) => r.id);
+
+test('filters, select, order, limit, offset and counts apply to a set-returning procedure', async () => {
+  const cases = [
+    ['a filter', () => fixture.db.rpc('devices_of', { p_person: null }).neq('status', 'ONLINE'), [2, 3, 4]],
+    ['select and order', () => fixture.db.rpc('devices_of', { p_person: null }).select('id').order('id', { ascending: false }), [4, 3, 2, 1]],
+    ['limit and offset', () => fixture.db.rpc('devices_of', { p_person: null }).order('id').range(1, 2), [2, 3]],
+    ['a logic tree', () => fixture.db.rpc('devices_of', { p_person: null }).or('status.eq.REPAIR,id.eq.1').order('id'), [1, 3]],
+    ['an array operator', () => fixture.db.rpc('devices_of', { p_person: 1 }).contains('tags', ['light']), [2]],
+    ['a read through GET', () => fixture.db.rpc('devices_of', { p_person: 1 }, { get: true }).eq('status', 'OFFLINE'), [2]],
+    ['named columns', () => fixture.db.rpc('device_summaries').in('status', ['REPAIR', 'ONLINE']).order('id'), [1, 3]],
+  ];
+  for (const [label, run, expected] of cases) {
+    const { data, error } = await run();
+    assert.equal(error, null, `${label}: ${error?.message}`);
+    assert.deepEqual(ids(data), expected, label);
+  }
+  const selected = await fixture.db.rpc('devices_of', { p_person: 2 }).select('status, person:people(name)');
+  assert.deepEqual(selected.data, [{ status: 'REPAIR', person: { name: 'Brian' } }]);
+  const counted = await fixture.db.rpc('devices_of', { p_person: null }, { count: 'exact' }).neq('status', 'ONLINE').range(0, 0);
+  assert.equal(counted.count, 3);
+  assert.equal(counted.data.length, 1);
+  const raw = await fetch(`${fixture.server.url}/rest/v1/rpc/devices_of?status=neq.ONLINE&order=id`, {
+    method: 'POST',
+    headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', range: '1-1', prefer: 'count=exact' },
+    body: JSON.stringify({ p_person: null }),
+  });
+  assert.deepEqual(ids(await raw.json()), [3]);
+  assert.equal(raw.headers.get('content-range'), '1-1/3');
+});
+
+test('timestamps of procedure rows come in the client form, and a single row is an object', async () => {
+  const { data } = await fixture.db.rpc('device_summaries').eq('id', 1);
+  assert.deepEqual(data, [{ id: 1, status: 'ONLINE', seen_at: '2026-01-01T10:00:00.000Z' }]);
+  const single = await fixture.db.rpc('device_summaries').eq('id', 3).single();
+  assert.deepEqual(single.data, { id: 3, status: 'REPAIR', seen_at: '2026-01-03T10:00:00.000Z' });
+  const one = await fixture.db.rpc('first_device').select('id, status');
+  assert.deepEqual(one.data, { id: 1, status: 'ONLINE' });
+  const none = await fixture.db.rpc('first_device').select('id').eq('status', 'nope');
+  assert.equal(none.data, null);
+});
+
+test('plain values page but refuse filters and select', async () => {
+  const paged = await fixture.db.rpc('device_statuses').range(1, 2);
+  assert.deepEqual(paged.data, ['OFFLINE', 'REPAIR']);
+  const filtered = await fixture.db.rpc('device_statuses').eq('status', 'ONLINE');
+  assert.equal(filtered.status, 400);
+  assert.equal(filtered.error.code, 'PGRST100');
+  assert.match(filtered.error.message, /device_statuses/);
+});
+
+test('a writing procedure honours tx=rollback and max-affected with handling=strict', async () => {
+  const grp = `g-${randomUUID()}`;
+  await fixture.db.from('scratch').insert([0, 1, 2].map((i) => ({ id: `${grp}-${i}`, grp, label: 'old' })));
+  const call = (prefer) => fetch(`${fixture.server.url}/rest/v1/rpc/relabel_scratch`, {
+    method: 'POST',
+    headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer },
+    body: JSON.stringify({ p_grp: grp, p_label: 'new' }),
+  });
+  const labels = async () => (await fixture.db.from('scratch').select('label').eq('grp', grp)).data.map((r) => r.label);
+  const capped = await call('handling=strict, max-affected=2');
+  assert.equal(capped.status, 400);
+  assert.equal((await capped.json()).code, 'PGRST124');
+  assert.deepEqual(await labels(), ['old', 'old', 'old']);
+  const rolledBack = await call('tx=rollback');
+  assert.equal(rolledBack.status, 200);
+  assert.equal((await rolledBack.json()).length, 3);
+  assert.equal(rolledBack.headers.get('preference-applied'), 'tx=rollback');
+  assert.deepEqual(await labels(), ['old', 'old', 'old']);
+  const done = await call('handling=strict, max-affected=3');
+  assert.equal(done.status, 200);
+  assert.deepEqual(await labels(), ['new', 'new', 'new']);
+});
