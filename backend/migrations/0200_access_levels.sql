@@ -6,10 +6,26 @@
 -- An artist name names the one artist of that name (trimmed, without case).
 
 -- ---------------------------------------------------------------- procedures
--- Procedures created from now on are not callable by anonymous callers unless
--- the migration that creates one grants it on purpose.
+-- Procedures of schema public are not callable by anonymous callers unless
+-- the migration that creates one grants it on purpose, after creating it (a
+-- CREATE OR REPLACE takes the grant away again). PostgreSQL's own default
+-- lets PUBLIC execute every new function, so each new one is closed as it
+-- is created.
 ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE EXECUTE ON FUNCTIONS FROM anon;
-REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA public FROM anon;
+REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA public FROM PUBLIC, anon;
+
+CREATE FUNCTION tourvane_internal.close_new_procedures() RETURNS event_trigger LANGUAGE plpgsql AS $$
+DECLARE
+  command record;
+BEGIN
+  FOR command IN SELECT * FROM pg_event_trigger_ddl_commands()
+                 WHERE schema_name = 'public' AND object_type IN ('function', 'procedure') LOOP
+    EXECUTE format('REVOKE EXECUTE ON ROUTINE %s FROM PUBLIC, anon', command.objid::regprocedure);
+  END LOOP;
+END
+$$;
+CREATE EVENT TRIGGER tourvane_close_new_procedures ON ddl_command_end
+  WHEN TAG IN ('CREATE FUNCTION', 'CREATE PROCEDURE') EXECUTE FUNCTION tourvane_internal.close_new_procedures();
 
 -- ---------------------------------------------------------------- artist names
 CREATE FUNCTION tourvane.artist_key(p_name text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
