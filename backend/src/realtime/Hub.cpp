@@ -382,7 +382,7 @@ void Hub::dispatchChange(const json& change) {
         auto found = rowsByToken.find(who.token);
         if (found == rowsByToken.end()) {
             std::optional<json> row;
-            auto outcome = storage::runAsCaller(pool_, who, {{select, {id}}});
+            auto outcome = storage::runAsCaller(pool_, who, settings_, {{select, {id}}});
             if (auto* e = std::get_if<db::PgError>(&outcome)) {
                 if (errors::statusForSqlState(e->sqlstate, true) == 401) {
                     target.connection->endChannel(target.channel.topic, e->message); // the session ended
@@ -428,7 +428,7 @@ bool Hub::mayReadDeletedRow(const identity::Identity& who, const std::string& ta
     const std::string sql = "SELECT EXISTS (SELECT 1 FROM jsonb_populate_record(NULL::public." + name +
                             ", $1::jsonb) AS " + name + " WHERE (" + permissive + ")" +
                             (restrictive.empty() ? "" : " AND (" + restrictive + ")") + ")";
-    auto outcome = storage::runAsCaller(pool_, who, {{sql, {oldRow.dump()}}});
+    auto outcome = storage::runAsCaller(pool_, who, settings_, {{sql, {oldRow.dump()}}});
     if (auto* e = std::get_if<db::PgError>(&outcome)) {
         log::line("Realtime", "cannot test a deleted " + table + " row for a subscriber: " + e->sqlstate +
                                   " " + e->message);

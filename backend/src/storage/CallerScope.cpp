@@ -1,5 +1,8 @@
 #include "storage/CallerScope.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tv::storage {
 namespace {
 
@@ -19,17 +22,33 @@ db::Outcome runWithPreamble(db::Pool& pool, std::vector<db::Statement> preamble,
 
 } // namespace
 
-std::vector<db::Statement> callerPreamble(const identity::Identity& caller) {
+std::string superAdminList(const config::Settings& settings) {
+    std::string list;
+    for (const auto& email : settings.superAdminEmails) {
+        std::string lower = email;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        list += (list.empty() ? "" : ",") + lower;
+    }
+    return list;
+}
+
+std::vector<db::Statement> callerPreamble(const identity::Identity& caller, const std::string& superAdmins) {
     return {db::Statement{
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
         "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
-        "auth.require_live_session($2)",
-        {caller.role, caller.claims.dump(), caller.subject()}}};
+        "set_config('tourvane.super_admin_emails', $4, true), auth.require_live_session($2)",
+        {caller.role, caller.claims.dump(), caller.subject(), superAdmins}}};
 }
 
 db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller,
                         const std::vector<db::Statement>& statements) {
     return runWithPreamble(pool, callerPreamble(caller), statements);
+}
+
+db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller, const config::Settings& settings,
+                        const std::vector<db::Statement>& statements) {
+    return runWithPreamble(pool, callerPreamble(caller, superAdminList(settings)), statements);
 }
 
 db::Outcome runAsService(db::Pool& pool, const std::vector<db::Statement>& statements) {

@@ -286,7 +286,7 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
                              "updated_at = now() "
                            : "") +
         "RETURNING o.id::text, (SELECT blob_key FROM previous)";
-    auto outcome = runAsCaller(pool_, caller,
+    auto outcome = runAsCaller(pool_, caller, settings_,
                                {{insert,
                                  {newUuid(), bucket, name, std::to_string(bytes.size()), contentType,
                                   cacheControl, key, metadata}}});
@@ -355,8 +355,8 @@ http::Response StorageApi::download(const http::Request& request, const identity
         return objectNotFound();
     const auto& [bucket, name] = std::get<BucketAndName>(split);
     auto select = selectObject(bucket, name, publicOnly ? " AND storage.bucket_is_public(o.bucket_id)" : "");
-    return sendObject(request,
-                      publicOnly ? runAsService(pool_, {select}) : runAsCaller(pool_, *caller, {select}));
+    return sendObject(request, publicOnly ? runAsService(pool_, {select})
+                                          : runAsCaller(pool_, *caller, settings_, {select}));
 }
 
 std::string StorageApi::signedPath(const std::string& bucket, const std::string& name,
@@ -404,7 +404,7 @@ http::Response StorageApi::signOne(const http::Request& request, const identity:
         return invalidInput("expiresIn must be a positive number of seconds");
     // Only what the caller may read can be signed.
     auto outcome =
-        runAsCaller(pool_, caller,
+        runAsCaller(pool_, caller, settings_,
                     {{"SELECT 1 FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name}}});
     if (auto* e = std::get_if<db::PgError>(&outcome))
         return fromDatabase(*e);
@@ -437,7 +437,7 @@ http::Response StorageApi::signMany(const http::Request& request, const identity
             wanted.emplace_back(given, std::nullopt);
         }
     }
-    auto outcome = runAsCaller(pool_, caller,
+    auto outcome = runAsCaller(pool_, caller, settings_,
                                {{"SELECT name FROM storage.objects WHERE bucket_id = $1 AND name IN (SELECT "
                                  "jsonb_array_elements_text($2::jsonb))",
                                  {bucket, names.dump()}}});
@@ -507,7 +507,7 @@ http::Response StorageApi::list(const http::Request& request, const identity::Id
     }
 
     auto outcome =
-        runAsCaller(pool_, caller,
+        runAsCaller(pool_, caller, settings_,
                     {{"SELECT " + kObjectColumns +
                           " FROM storage.objects o WHERE o.bucket_id = $1 AND left(o.name, length($2)) = $2",
                       {bucket, folder}}});
@@ -582,7 +582,7 @@ http::Response StorageApi::removeMany(const http::Request& request, const identi
         if (auto* n = std::get_if<std::string>(&name))
             names.push_back(*n);
     }
-    auto outcome = runAsCaller(pool_, caller,
+    auto outcome = runAsCaller(pool_, caller, settings_,
                                {{"DELETE FROM storage.objects o WHERE o.bucket_id = $1 AND o.name IN (SELECT "
                                  "jsonb_array_elements_text($2::jsonb)) "
                                  "RETURNING " +
@@ -612,7 +612,7 @@ http::Response StorageApi::removeOne(const identity::Identity& caller, const std
         return objectNotFound();
     const auto& [bucket, name] = std::get<BucketAndName>(split);
     auto removed = oneObjectRow(
-        runAsCaller(pool_, caller,
+        runAsCaller(pool_, caller, settings_,
                     {{"DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING blob_key",
                       {bucket, name}}}));
     if (auto* answer = std::get_if<http::Response>(&removed))
@@ -626,7 +626,7 @@ http::Response StorageApi::info(const identity::Identity& caller, const std::str
     if (std::holds_alternative<PathProblem>(split))
         return objectNotFound();
     const auto& [bucket, name] = std::get<BucketAndName>(split);
-    auto found = oneObjectRow(runAsCaller(pool_, caller, {selectObject(bucket, name)}));
+    auto found = oneObjectRow(runAsCaller(pool_, caller, settings_, {selectObject(bucket, name)}));
     if (auto* answer = std::get_if<http::Response>(&found))
         return std::move(*answer);
     const auto& r = std::get<db::Result>(found);
@@ -651,7 +651,7 @@ http::Response StorageApi::buckets(const identity::Identity& caller, const std::
         sql += " WHERE id = $1";
         params.emplace_back(bucket);
     }
-    auto outcome = runAsCaller(pool_, caller, {{sql + " ORDER BY id", params}});
+    auto outcome = runAsCaller(pool_, caller, settings_, {{sql + " ORDER BY id", params}});
     if (auto* e = std::get_if<db::PgError>(&outcome))
         return fromDatabase(*e);
     const auto& r = std::get<std::vector<db::Result>>(outcome).front();

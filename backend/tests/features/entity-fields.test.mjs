@@ -10,6 +10,7 @@ let bob;
 let artistId;
 let tourId;
 let showDateId;
+let templateId;
 
 before(async () => {
   [alice, bob] = await Promise.all([signedInUser('fields-alice'), signedInUser('fields-bob')]);
@@ -19,6 +20,8 @@ before(async () => {
   assert.equal((await alice.client.from('artists').insert({ id: artistId, name: `Fields ${artistId}`, owner_email: alice.email })).error, null);
   assert.equal((await alice.client.from('tours').insert({ id: tourId, name: 'Fields tour', artist_id: artistId })).error, null);
   assert.equal((await alice.client.from('tour_dates').insert({ id: showDateId, tour_id: tourId, date: '2026-06-01' })).error, null);
+  templateId = uid('tpl');
+  assert.equal((await alice.client.from('task_templates').insert({ id: templateId, artist_id: artistId })).error, null);
 });
 
 test('values round-trip unchanged: calendar days, instants, amounts, lists and empty values', async () => {
@@ -38,6 +41,7 @@ test('values round-trip unchanged: calendar days, instants, amounts, lists and e
     if ('tour_date_id' in row) row.tour_date_id = showDateId;
     if ('user_id' in row) row.user_id = alice.id;
     if ('created_by' in row) row.created_by = alice.id;
+    if ('template_id' in row) row.template_id = templateId;
     if (table === 'tours') row.artist_id = artistId;
     const inserted = await alice.client.from(table).insert(row).select().single();
     assert.equal(inserted.error, null, `${table}: ${inserted.error?.message}`);
@@ -82,9 +86,9 @@ test('rows of a show date, a merchandise item or an artist follow the access of 
   const edit = await bob.client.from('tourvane_notes').update({ visibility_mode: 'everyone' }).eq('id', rows[0][1].id).select();
   assert.deepEqual(edit.data, []);
 
-  // As an artist member, Bob reads the artist's tasks and merchandise too.
+  // As an artist member, Bob reads the artist's merchandise too, but a to-do stays its creator's.
   assert.equal((await alice.client.from('artist_members').insert({ id: uid('member'), artist_id: artistId, user_id: bob.id, role: 'viewer' })).error, null);
-  for (const [table, row] of rows) assert.equal((await bob.client.from(table).select('id').eq('id', row.id)).data.length, 1, table);
+  for (const [table, row] of rows) assert.equal((await bob.client.from(table).select('id').eq('id', row.id)).data.length, table === 'tasks' ? 0 : 1, table);
 });
 
 test('only super administrators publish system budget templates', async () => {
