@@ -3,9 +3,11 @@
 # at scale 1 about 1,000 artists, 10,000 tours, 200,000 show dates and as many
 # day-sheet rows, 1,000,000 money and schedule rows and 5,000 accounts that
 # sign in with the password "tourvane-bench-password".
-#   seed.sh [--scale F] [--prefix P] [--if-missing] | --remove [--prefix P]
+#   seed.sh [--scale F] [--prefix P] [--if-missing] [--no-analyze] | --remove [--prefix P]
 # --if-missing keeps rows already seeded at the same scale; otherwise earlier
 # rows of the prefix are replaced. --remove deletes every row of the prefix.
+# --no-analyze leaves the tables' statistics to autovacuum (a small seed
+# beside a large one).
 # The local backend must be running (backend/scripts/local.sh start).
 set -euo pipefail
 
@@ -25,13 +27,15 @@ die() { echo "[seed] $*" >&2; exit 1; }
 scale=1
 prefix=seed
 mode=seed
+analyze=1
 while (( $# )); do
     case "$1" in
         --scale) scale="${2:-}"; shift 2 ;;
         --prefix) prefix="${2:-}"; shift 2 ;;
         --if-missing) mode=if-missing; shift ;;
         --remove) mode=remove; shift ;;
-        *) die "usage: seed.sh [--scale F] [--prefix P] [--if-missing] | --remove [--prefix P]" ;;
+        --no-analyze) analyze=0; shift ;;
+        *) die "usage: seed.sh [--scale F] [--prefix P] [--if-missing] [--no-analyze] | --remove [--prefix P]" ;;
     esac
 done
 [[ "$prefix" =~ ^[a-z][a-z0-9]{0,15}$ ]] || die "--prefix takes up to 16 lower-case letters and digits"
@@ -47,7 +51,8 @@ remove() {
     local sql="SET session_replication_role = replica; BEGIN;"
     local table
     for table in "${TABLES[@]}"; do
-        sql+=" DELETE FROM public.$table WHERE id LIKE :'pattern';"
+        # The range lets the primary key find the rows; the pattern keeps the match exact.
+        sql+=" DELETE FROM public.$table WHERE id >= :'prefix' || '-' AND id < :'prefix' || '.' AND id LIKE :'pattern';"
     done
     # The accounts and what signing in made for them.
     sql+=" CREATE TEMP TABLE seeded_users AS SELECT id FROM auth.users WHERE email LIKE :'emails';
@@ -86,10 +91,10 @@ case "$mode" in
         started=$SECONDS
         remove
         psql_owner -v scale="$scale" -v password_hash="$PASSWORD_HASH" -f "$ROOT/backend/scripts/seed.sql"
-        # Fresh statistics and visibility maps, so plans see the new sizes at once.
-        vacuum=""
-        for table in "${TABLES[@]}"; do vacuum+="${vacuum:+, }public.$table"; done
-        psql_owner -c "VACUUM (ANALYZE) $vacuum, auth.users"
+        # Fresh statistics, so plans see the new sizes at once.
+        tables=""
+        for table in "${TABLES[@]}"; do tables+="${tables:+, }public.$table"; done
+        (( analyze )) && psql_owner -c "ANALYZE $tables, auth.users"
         say "seeded prefix $prefix at scale $scale in $((SECONDS - started)) s"
         ;;
 esac
