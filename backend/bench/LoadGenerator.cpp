@@ -163,14 +163,15 @@ int main(int argc, char** argv) {
                     break;
                 }
                 mine.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count());
                 if (res.result_int() < 300) {
                     done++;
                 } else {
                     failed++;
                     std::call_once(firstFailure, [&] {
-                        std::fprintf(stderr, "[bench] %s answered %d: %.300s\n", target.c_str(), res.result_int(),
-                                     res.body().c_str());
+                        std::fprintf(stderr, "[bench] %s answered %d: %.300s\n", target.c_str(),
+                                     res.result_int(), res.body().c_str());
                     });
                 }
             }

@@ -43,7 +43,7 @@ explain() {
     echo "-- (tour $(head -n1 <<<"$tours"), show date $(head -n1 <<<"$dates"), the identity's 20 tours)"
     echo
     echo "-- with row-level security"
-    psql_owner -v claims="$claims" -v sub="$id" <<SQL
+    psql_owner -v claims="$claims" -v sub="$id" 2>&1 <<SQL
 SET track_functions = 'all';
 PREPARE q(text, text, text[], bigint) AS $(prepared_form "$(read_statement "$name")");
 BEGIN;
@@ -59,6 +59,18 @@ $scope
 EXPLAIN (ANALYZE, VERBOSE, COSTS OFF, TIMING OFF, SUMMARY OFF) EXECUTE q($args);
 \\echo '-- functions called by that one execution'
 SELECT schemaname || '.' || funcname AS function, calls FROM pg_stat_xact_user_functions ORDER BY calls DESC, 1;
+COMMIT;
+\\echo '-- statements inside the policy helpers that took 1 ms or more, with their plans'
+LOAD 'auto_explain';
+SET auto_explain.log_min_duration = 1;
+SET auto_explain.log_nested_statements = on;
+SET auto_explain.log_analyze = on;
+SET auto_explain.log_timing = off;
+SET auto_explain.log_verbose = off;
+BEGIN;
+$scope
+SET LOCAL client_min_messages = log;
+EXECUTE q($args) \\g /dev/null
 COMMIT;
 SQL
     echo "-- as the tables' owner (no row-level security)"
