@@ -3,8 +3,8 @@
 # read, as the user of 20 tours and as the super administrator, the plan the
 # server's prepared statement runs with row-level security, the functions it
 # called and how often, and the plan of the same statement for the tables'
-# owner (no row-level security). Needs the seeded local database
-# (scripts/seed.sh, which scripts/bench.sh runs).
+# owner (no row-level security). Seeds the local database when it is not (and
+# removes the seed again at the end unless BENCH_KEEP_SEED=1).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -80,6 +80,7 @@ EXPLAIN (ANALYZE, VERBOSE, COSTS OFF, TIMING OFF, SUMMARY OFF) EXECUTE q($args);
 SQL
 }
 
+bash "$ROOT/backend/scripts/seed.sh" --prefix "$PREFIX" --if-missing
 mkdir -p "$OUT"
 for name in "${READS[@]}" byid; do
     for who in user admin; do
@@ -87,3 +88,4 @@ for name in "${READS[@]}" byid; do
         echo "[plans] $OUT/$name-$who.txt"
     done
 done
+[[ "${BENCH_KEEP_SEED:-0}" == 1 ]] || bash "$ROOT/backend/scripts/seed.sh" --prefix "$PREFIX" --remove

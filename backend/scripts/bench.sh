@@ -12,7 +12,8 @@
 #   - the server's resident memory before and after BENCH_SOAK_SECONDS
 #     (default 300) of mixed reads with 64 clients.
 # BENCH_SECONDS (default 5) is the length of every other run; BENCH_CLIENTS
-# (default 8) the connections of the throughput comparisons.
+# (default 8) the connections of the throughput comparisons. The seeded rows
+# are removed at the end unless BENCH_KEEP_SEED=1 (the next run reuses them).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -189,5 +190,10 @@ echo "[bench] soak: admin $(cat "$WORK/soak.admin")"
 printf 'server resident memory over %ss of mixed reads (%s clients): before %s MiB, after %s MiB, ratio %s\n' \
     "$SOAK_SECONDS" "$TAIL_CLIENTS" "$((before / 1024))" "$((after / 1024))" "$(ratio "$after" "$before")"
 
-# The rows the writes added.
-psql_owner -c "SET session_replication_role = replica; DELETE FROM public.tourvane_schedule_items WHERE id LIKE '${BENCH_WRITE_ID}%'"
+# The seeded company (and the rows the writes added) would slow every later
+# request of the local backend's other users, tests included.
+if [[ "${BENCH_KEEP_SEED:-0}" == 1 ]]; then
+    psql_owner -c "SET session_replication_role = replica; DELETE FROM public.tourvane_schedule_items WHERE id LIKE '${BENCH_WRITE_ID}%'"
+else
+    bash "$ROOT/backend/scripts/seed.sh" --prefix "$PREFIX" --remove
+fi
