@@ -41,8 +41,10 @@ test: backend
 	@$(MAKE) --no-print-directory build
 	@tools/run-tests.sh
 
+# BENCH_SOAK_SECONDS: length of the backend's memory run (5 minutes); shorter while iterating.
+BENCH_SOAK_SECONDS ?= 300
 bench: backend
 	@$(MAKE) --no-print-directory build
-	@bash backend/scripts/bench.sh
+	@BENCH_SOAK_SECONDS=$(BENCH_SOAK_SECONDS) bash backend/scripts/bench.sh
 	@bash tools/shell/bench.sh
 	@bash tools/shell/bench-ipc.sh

@@ -1,87 +1,199 @@
 #!/usr/bin/env bash
-# Requests per second on loopback for a single-row read by id and a single
-# insert through the server, against the same statements run by pgbench on
-# the same database (pipelined like the server sends them). Bounded: two runs
-# per side and case, each BENCH_SECONDS (default 5) long, with BENCH_CLIENTS
-# (default 8) connections; about 40 s in all.
+# The backend at a touring company's size (seed.sh, scale BENCH_SCALE, default
+# 1), measured through the real server as a user of 20 tours and as a super
+# administrator, each figure printed against a floor measured in the same run:
+#   - each read's p50 with one client (target <= 20 ms) and its p99 against
+#     its p50 with 64 clients (target <= 3x);
+#   - each read's statement with row-level security against the same
+#     statement run by the table owner, who bypasses it (pgbench, one client,
+#     prepared; target <= 1.5x);
+#   - single-row reads and writes: server requests/s against pgbench running
+#     the server's statements prepared (target >= 0.5x for the read);
+#   - the server's resident memory before and after BENCH_SOAK_SECONDS
+#     (default 300) of mixed reads with 64 clients.
+# BENCH_SECONDS (default 5) is the length of every other run; BENCH_CLIENTS
+# (default 8) the connections of the throughput comparisons. The seeded rows
+# are removed at the end unless BENCH_KEEP_SEED=1 (the next run reuses them).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SECONDS_PER_RUN="${BENCH_SECONDS:-5}"
+SOAK_SECONDS="${BENCH_SOAK_SECONDS:-300}"
 CLIENTS="${BENCH_CLIENTS:-8}"
-ROWS=1000
+TAIL_CLIENTS=64
+SCALE="${BENCH_SCALE:-1}"
+PREFIX=seed
 PG_BIN=/usr/lib/postgresql/15/bin
+PG_PORT=${TOURVANE_PG_PORT:-54322}
+HTTP_PORT=${TOURVANE_BACKEND_PORT:-54321}
 LOAD="$ROOT/build/backend/tourvane-backend-load"
 
 bash "$ROOT/backend/scripts/local.sh" start >/dev/null
 [[ -x "$LOAD" ]] || { echo "[bench] $LOAD missing: build the backend first" >&2; exit 1; }
-TOURVANE_BENCH_KEY="$(grep '^BACKEND_SERVICE_KEY=' "$ROOT/.local/backend.env" | cut -d= -f2-)"
+bash "$ROOT/backend/scripts/seed.sh" --scale "$SCALE" --prefix "$PREFIX" --if-missing
+
+psql_owner() {
+    runuser -u postgres -- "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$(cat "$ROOT/.local/pg-location")/run" -p "$PG_PORT" -d tourvane "$@"
+}
+# shellcheck source=../bench/cases.sh
+source "$ROOT/backend/bench/cases.sh"
+
+backend_env() { grep "^$1=" "$ROOT/.local/backend.env" | cut -d= -f2-; }
+BACKEND_URL="$(backend_env BACKEND_URL)"
 export TOURVANE_BENCH_KEY
-PG_ROOT="$(cat "$ROOT/.local/pg-location")"
-export PGPASSWORD
-PGPASSWORD="$(cat "$ROOT/.local/backend/authenticator_password")"
-PG_ARGS=(-h 127.0.0.1 -p 54322 -U authenticator tourvane)
+TOURVANE_BENCH_KEY="$(backend_env BACKEND_PUBLIC_KEY)"
 WORK="$(mktemp -d)"
+chmod 700 "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
-admin_sql() { runuser -u postgres -- "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$PG_ROOT/run" -p 54322 -d tourvane -c "$1"; }
-
-admin_sql "INSERT INTO public.notifications (id, user_id, title, message)
-           SELECT 'bench-' || n, 'bench', 'Load', 'x' FROM generate_series(1, $ROWS) n ON CONFLICT (id) DO NOTHING"
-
-# The statements the server sends for each request, in one pipeline. The
-# server keeps them prepared per connection; the pgbench side parses them
-# every time (-M extended), and a last line shows pgbench with them prepared
-# too, the database's own ceiling for this read. pgbench
-# reads ":name" as a variable, so the colons of the time format are written as
-# an escape; the constant is the same.
-ISO="E'YYYY-MM-DD\"T\"HH24\\x3AMI\\x3ASS.MS\"Z\"'"
-claims() {
-    local read_only=""
-    [[ "$1" == GET ]] && read_only="set_config('transaction_read_only', 'on', true), "
-    echo "SELECT ${read_only}set_config('role', 'service_role', true), set_config('request.jwt.claims', '{\"role\":\"service_role\"}', true), set_config('request.jwt.claim.sub', '', true), set_config('request.jwt.claim.role', 'service_role', true), set_config('request.method', '$1', true), set_config('request.path', '/rest/v1/notifications', true), set_config('tourvane.super_admin_emails', '', true);"
+# A session of a seeded account: its access token and the claims it carries.
+sign_in() {
+    local answer
+    answer="$(jq -n --arg email "${BENCH_EMAIL[$1]}" --arg password "$BENCH_PASSWORD" '{email: $email, password: $password}' |
+        curl -fsS -X POST "$BACKEND_URL/auth/v1/token?grant_type=password" -H "apikey: $TOURVANE_BENCH_KEY" \
+            -H 'content-type: application/json' --data-binary @-)"
+    jq -r .access_token <<<"$answer" > "$WORK/$1.token"
+    # The token's payload: base64url without padding.
+    local payload; payload="$(cut -d. -f2 < "$WORK/$1.token" | tr '_-' '/+')"
+    while (( ${#payload} % 4 )); do payload+="="; done
+    base64 -d <<<"$payload" | jq -c . > "$WORK/$1.claims"
 }
-cat > "$WORK/read.sql" <<SQL
-\set n random(1, $ROWS)
-\startpipeline
-$(claims GET)
-SELECT coalesce(json_agg(_r), '[]')::text, count(*) FROM (SELECT _t."id" AS "id", to_char(_t."created_at" AT TIME ZONE 'UTC', $ISO) AS "created_at", to_char(_t."updated_at" AT TIME ZONE 'UTC', $ISO) AS "updated_at", _t."created_by" AS "created_by", _t."user_id" AS "user_id", _t."title" AS "title", _t."message" AS "message", _t."link" AS "link", _t."is_read" AS "is_read" FROM "public"."notifications" AS _t WHERE _t."id" = 'bench-' || :n) _r;
-\endpipeline
-SQL
-cat > "$WORK/insert.sql" <<SQL
-\set n random(1, 1000000000000)
-\startpipeline
-$(claims POST)
-INSERT INTO "public"."notifications" AS _t ("id", "user_id", "title", "message") SELECT "id", "user_id", "title", "message" FROM json_populate_recordset(NULL::"public"."notifications", ('[{"id":"pgb-' || :client_id || '-' || :n || '","user_id":"bench","title":"Load","message":"x"}]')::json) AS _p;
-\endpipeline
-SQL
 
-server_rps() {
-    "$LOAD" --port "${TOURVANE_BACKEND_PORT:-54321}" --mode "$1" --threads "$CLIENTS" --seconds "$SECONDS_PER_RUN" --rows "$ROWS" \
-        | sed -n 's/.*rps=\([0-9]*\).*/\1/p'
+# pgbench as the server's login role (row-level security) or as the tables' owner (none).
+pgbench_as() {
+    local who="$1"; shift
+    local user=authenticator secret="$ROOT/.local/backend/authenticator_password"
+    [[ "$who" == owner ]] && { user=postgres; secret="$ROOT/.local/backend/pg_superuser_password"; }
+    PGPASSWORD="$(cat "$secret")" "$PG_BIN/pgbench" -n -h 127.0.0.1 -p "$PG_PORT" -U "$user" "$@" tourvane 2>&1
+}
+
+# A pgbench script of one statement behind the server's claims, in one pipeline like the server sends them.
+pgbench_script() {
+    local method="$1" table="$2" statement="$3" read_only=""
+    [[ "$method" == GET ]] && read_only="set_config('transaction_read_only', 'on', true), "
+    statement="${statement//\{tour\}/(:tours::text[])[:k]}"
+    statement="${statement//\{date\}/(:dates::text[])[:j]}"
+    statement="${statement//\{expense\}/(:expenses::text[])[:e]}"
+    statement="${statement//\{tours\}/:tours::text[]}"
+    statement="${statement//\{limit\}/:limit::bigint}"
+    local json="('[{\"id\":\"${BENCH_WRITE_ID}p' || :client_id || '-' || :u || '\",\"tour_date_id\":\"' || (:dates::text[])[:j] || '\",\"tour_id\":\"' || (:tours::text[])[:k] || '\",\"visibility_mode\":\"everyone\"}]')"
+    [[ "$table" == expenses ]] && json="'{\"exchange_rate_to_gbp\":1}'"
+    statement="${statement//\{json\}/$json}"
+    cat <<SQL
+\set k random(1, :ntours)
+\set j random(1, :ndates)
+\set e random(1, :nexpenses)
+\set u random(1, 1000000000000)
+\startpipeline
+SELECT ${read_only}set_config('role', :role, true), set_config('request.jwt.claims', :claims, true), set_config('request.jwt.claim.sub', :sub, true), set_config('request.jwt.claim.role', :role, true), set_config('request.method', '$method', true), set_config('request.path', '/rest/v1/$table', true), set_config('tourvane.super_admin_emails', '', true);
+$statement;
+\endpipeline
+SQL
+}
+
+# The pgbench variables of an identity: its tours, show dates, expenses and claims.
+pgbench_vars() {
+    local who="$1" role="$2"
+    local -a vars=(-D "role=$role" -D "claims=$(cat "$WORK/$who.claims")" -D "sub=$(jq -r .sub "$WORK/$who.claims")" -D "limit=$PAGE_ROWS")
+    local list
+    for list in tours dates expenses; do
+        vars+=(-D "$list={$(paste -sd, "$WORK/$who.$list")}" -D "n$list=$(wc -l < "$WORK/$who.$list")")
+    done
+    printf '%s\n' "${vars[@]}"
+}
+
+# Field of the load generator's answer line.
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+load_as() {
+    local who="$1" requests="$2" clients="$3"
+    TOURVANE_BENCH_TOKEN="$(cat "$WORK/$who.token")" \
+        "$LOAD" --port "$HTTP_PORT" --requests "$requests" --threads "$clients" --seconds "$SECONDS_PER_RUN" || true
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+# "ok" or "MISSED" for a ratio against a bound: at most (le) or at least (ge).
+verdict() { awk -v r="$1" -v bound="$3" -v op="$2" 'BEGIN { ok = (op == "le") ? r <= bound : r >= bound; print (r != "n/a" && ok) ? "ok" : "MISSED" }'; }
+server_rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$(cat "$ROOT/.local/backend/server.pid")/status"; }
+
+for who in user admin; do
+    sign_in "$who"
+    bench_tours "$who" > "$WORK/$who.tours"
+    bench_dates < "$WORK/$who.tours" > "$WORK/$who.dates"
+    bench_expenses < "$WORK/$who.tours" > "$WORK/$who.expenses"
+    mapfile -t vars < <(pgbench_vars "$who" authenticated); printf '%s\n' "${vars[@]}" > "$WORK/$who.rls-vars"
+    mapfile -t vars < <(pgbench_vars "$who" postgres); printf '%s\n' "${vars[@]}" > "$WORK/$who.owner-vars"
+    : > "$WORK/$who.all.requests"
+    for name in "${READS[@]}" byid; do
+        read_requests "$name" "$(cat "$WORK/$who.tours")" "$(cat "$WORK/$who.dates")" > "$WORK/$who.$name.requests"
+        pgbench_script GET "${READ_TABLE[$name]}" "$(read_statement "$name")" > "$WORK/$name.pgbench"
+        [[ "$name" == byid ]] || cat "$WORK/$who.$name.requests" >> "$WORK/$who.all.requests"
+    done
+done
+for name in "${WRITES[@]}"; do
+    write_requests "$name" "$(cat "$WORK/user.dates")" "$(cat "$WORK/user.expenses")" > "$WORK/user.$name.requests"
+    method=POST; [[ "$name" == update ]] && method=PATCH
+    pgbench_script "$method" "${WRITE_TABLE[$name]}" "$(write_statement "$name")" > "$WORK/$name.pgbench"
+done
+# Average latency (ms) of one client running a script with an identity's variables.
+pgbench_latency() {
+    local side="$1" who="$2" script="$3" vars
+    mapfile -t vars < "$WORK/$who.$side-vars"
+    pgbench_as "$side" -M prepared -c 1 -j 1 -T "$SECONDS_PER_RUN" "${vars[@]}" -f "$script" | sed -n 's/^latency average = \([0-9.]*\) ms.*/\1/p'
 }
 pgbench_tps() {
-    "$PG_BIN/pgbench" -n -M "${2:-extended}" -c "$CLIENTS" -j "$CLIENTS" -T "$SECONDS_PER_RUN" -f "$WORK/$1.sql" "${PG_ARGS[@]}" 2>/dev/null \
-        | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -n 1 | cut -d. -f1
+    local who="$1" script="$2" vars
+    mapfile -t vars < "$WORK/$who.rls-vars"
+    pgbench_as rls -M prepared -c "$CLIENTS" -j "$CLIENTS" -T "$SECONDS_PER_RUN" "${vars[@]}" -f "$script" |
+        sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -n 1 | cut -d. -f1
 }
 
-echo "[bench] $CLIENTS connections, ${SECONDS_PER_RUN}s per run, loopback"
-printf '%-22s %14s %14s %8s\n' "case" "server req/s" "pgbench tps" "ratio"
-best() { printf '%s\n' "$@" | sort -n | tail -n 1; }
-for mode in read insert; do
-    # Alternate the two sides and keep the best of each, so a burst of other
-    # load on the machine does not decide the ratio.
-    s1="$(server_rps "$mode")"; d1="$(pgbench_tps "$mode")"
-    s2="$(server_rps "$mode")"; d2="$(pgbench_tps "$mode")"
-    server="$(best "$s1" "$s2")"
-    direct="$(best "$d1" "$d2")"
-    ratio="$(awk -v a="$server" -v b="$direct" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
-    label="single-row read by id"
-    [[ "$mode" == insert ]] && label="single insert"
-    printf '%-22s %14s %14s %8s\n' "$label" "$server" "$direct" "$ratio"
+echo "[bench] scale $SCALE ($(wc -l < "$WORK/user.tours") tours and $(wc -l < "$WORK/user.dates") show dates an identity), ${SECONDS_PER_RUN}s a run, loopback, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+printf '%-24s %-5s | %9s %6s | %9s %9s %7s %6s | %8s %8s %7s %6s\n' \
+    "read" "as" "p50 1c ms" "<=20" "p50 64c" "p99 64c" "p99/p50" "<=3x" "RLS ms" "owner ms" "ratio" "<=1.5x"
+for name in "${READS[@]}"; do
+    for who in user admin; do
+        single="$(load_as "$who" "$WORK/$who.$name.requests" 1)"
+        loaded="$(load_as "$who" "$WORK/$who.$name.requests" "$TAIL_CLIENTS")"
+        p50="$(field p50_ms <<<"$single")"
+        tail50="$(field p50_ms <<<"$loaded")"; tail99="$(field p99_ms <<<"$loaded")"
+        rls="$(pgbench_latency rls "$who" "$WORK/$name.pgbench")"
+        owner="$(pgbench_latency owner "$who" "$WORK/$name.pgbench")"
+        spread="$(ratio "$tail99" "$tail50")"; cost="$(ratio "$rls" "$owner")"
+        printf '%-24s %-5s | %9s %6s | %9s %9s %7s %6s | %8s %8s %7s %6s\n' "${READ_LABEL[$name]}" "$who" \
+            "$p50" "$(verdict "$p50" le 20)" "$tail50" "$tail99" "$spread" "$(verdict "$spread" le 3)" \
+            "$rls" "$owner" "$cost" "$(verdict "$cost" le 1.5)"
+    done
 done
 
-prepared="$(best "$(pgbench_tps read prepared)" "$(pgbench_tps read prepared)")"
-printf '%-22s %14s %14s\n' "read, pgbench prepared" "" "$prepared"
+echo
+printf '%-24s %-5s | %12s %12s %7s %8s\n' "single row (${CLIENTS} clients)" "as" "server req/s" "pgbench tps" "ratio" "target"
+single_row() {
+    local label="$1" who="$2" requests="$3" script="$4" target="$5" server direct r
+    server="$(load_as "$who" "$requests" "$CLIENTS" | field rps)"
+    direct="$(pgbench_tps "$who" "$script")"
+    r="$(ratio "$server" "$direct")"
+    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" \
+        "${target:+>=$target $(verdict "$r" ge "$target")}"
+}
+single_row "read by id" user "$WORK/user.byid.requests" "$WORK/byid.pgbench" 0.5
+for name in "${WRITES[@]}"; do
+    single_row "${WRITE_LABEL[$name]}" user "$WORK/user.$name.requests" "$WORK/$name.pgbench" ""
+done
 
-admin_sql "DELETE FROM public.notifications WHERE user_id = 'bench'"
+echo
+before="$(server_rss_kib)"
+SECONDS_PER_RUN="$SOAK_SECONDS" load_as user "$WORK/user.all.requests" $((TAIL_CLIENTS / 2)) > "$WORK/soak.user" &
+SECONDS_PER_RUN="$SOAK_SECONDS" load_as admin "$WORK/admin.all.requests" $((TAIL_CLIENTS / 2)) > "$WORK/soak.admin"
+wait
+after="$(server_rss_kib)"
+echo "[bench] soak: user $(cat "$WORK/soak.user")"
+echo "[bench] soak: admin $(cat "$WORK/soak.admin")"
+printf 'server resident memory over %ss of mixed reads (%s clients): before %s MiB, after %s MiB, ratio %s\n' \
+    "$SOAK_SECONDS" "$TAIL_CLIENTS" "$((before / 1024))" "$((after / 1024))" "$(ratio "$after" "$before")"
+
+# The seeded company (and the rows the writes added) would slow every later
+# request of the local backend's other users, tests included.
+if [[ "${BENCH_KEEP_SEED:-0}" == 1 ]]; then
+    psql_owner -c "SET session_replication_role = replica; DELETE FROM public.tourvane_schedule_items WHERE id LIKE '${BENCH_WRITE_ID}%'"
+else
+    bash "$ROOT/backend/scripts/seed.sh" --prefix "$PREFIX" --remove
+fi
