@@ -78,18 +78,11 @@ describe('inviteToArtist', () => {
     expect(w.server.notifications ?? []).toEqual([]);
   });
 
-  it('adds an existing profile at once and tells them, even when the notice cannot be sent', async () => {
+  it('adds an existing profile at once and leaves telling them to the backend', async () => {
     const w = createFakeWorld({ server: castTables() });
     const row = await inviteToArtist('a1', 'Stranger@example.com');
     expect(row).toMatchObject({ user_id: 'u-stranger', invited_email: null, role: 'viewer' });
-    expect(w.server.notifications).toEqual([
-      expect.objectContaining({ user_id: 'u-stranger', title: 'Artist Invitation', message: 'You\'ve been invited to join "Nova" as viewer', link: '/', is_read: false }),
-    ]);
-
-    w.failingTables.add('notifications');
-    w.server.artist_members = w.server.artist_members.filter((m) => m.user_id !== 'u-stranger');
-    vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    await expect(inviteToArtist('a1', 'stranger@example.com')).resolves.toMatchObject({ user_id: 'u-stranger' });
+    expect(w.server.notifications ?? []).toEqual([]);
   });
 
   it('does not take an underscore in an address as a wildcard', async () => {

@@ -5,7 +5,6 @@ import { currentAccount } from './currentAccount';
 import { online, permissionDeps } from './dependencies';
 import { firstRow, requireOnline, storeThenBackend } from './fallback';
 import { newId } from './ids';
-import { ARTIST_INVITATION_TITLE, artistName, quotedArtistName, sendNotification } from './notifications';
 import { isArtistOwner } from './ownership';
 import { isSuperAdminAsync } from './superAdmin';
 import { normaliseEmail, type ArtistMemberView, type ArtistRole, type Row } from './types';
@@ -108,11 +107,7 @@ export async function inviteToArtist(artistId: string, email: string, role = 'vi
     : { id: newId(), artist_id: artistId, role, invited_email: invitedEmail };
   const created = dataOrThrow(await backend.insert('artist_members', [row], MEMBER_COLUMNS))?.[0] ?? row;
   invalidatePermissionCache();
-
-  if (profileId) {
-    const name = await artistName(artistId);
-    await sendNotification(profileId, ARTIST_INVITATION_TITLE, "You've been invited to join " + quotedArtistName(name) + ' as ' + role);
-  }
+  // The backend tells an existing user they were added: a client may not write another user's notices.
   return created;
 }
 
