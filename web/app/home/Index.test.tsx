@@ -5,6 +5,7 @@ import { ConfirmProvider } from '../confirm/ConfirmProvider';
 import Index, { SAFETY_TIMEOUT_MS } from './Index';
 import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';
+import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
 import type { HomeUser } from './homeTypes';
 
 function renderHome(services: HomeServices) {
@@ -20,6 +21,7 @@ function renderHome(services: HomeServices) {
 }
 
 const member: HomeUser = { id: 'u1', email: 'crew@example.com', role: 'user' };
+const downloadedPictures = privatePicturesForEachTest();
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -122,4 +124,14 @@ describe('home dashboard', () => {
     expect(await screen.findByText('New Band')).toBeTruthy();
     expect(services.clearHydrationState).toHaveBeenCalledWith(['artists', 'artist_members', 'artist_permissions']);
   });
+
+  it("draws an artist's logo from private storage through the stored-image component", async () => {
+    const services = fakeHomeServices(member, {
+      localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'crew@example.com', logo_url: privatePicture('logos/own.png') }],
+    });
+    renderHome(services);
+    const logo = await screen.findByTestId('artist-logo', {}, { timeout: 15000 });
+    expect(logo.getAttribute('src')).toMatch(/^data:image\/png;base64,/);
+    expect(downloadedPictures).toContain('logos/own.png');
+  }, 20000);
 });
