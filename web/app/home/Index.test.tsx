@@ -134,4 +134,29 @@ describe('home dashboard', () => {
     expect(logo.getAttribute('src')).toMatch(/^data:image\/png;base64,/);
     expect(downloadedPictures).toContain('logos/own.png');
   }, 20000);
+
+  it('"My Calendar" switches to the calendar view and is remembered under "home_view"', async () => {
+    const services = fakeHomeServices(member, { localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'crew@example.com' }] });
+    renderHome(services);
+    await screen.findByText('Own Band');
+    fireEvent.click(screen.getByRole('button', { name: 'My Calendar' }));
+    expect(localStorage.getItem('home_view')).toBe('calendar');
+    expect(screen.getByText('Your tour dates across all artists')).toBeTruthy();
+    expect(screen.getByTestId('home-calendar')).toBeTruthy();
+    expect(screen.queryByTestId('artist-tile')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Artists' }));
+    expect(localStorage.getItem('home_view')).toBe('artists');
+    expect(screen.getByTestId('artist-tile')).toBeTruthy();
+  });
+
+  it('"home_view" set to "calendar" opens the calendar view directly, under the two clocks', async () => {
+    localStorage.setItem('home_view', 'calendar');
+    const services = fakeHomeServices({ ...member, home_timezone: 'Asia/Tokyo' }, { localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'crew@example.com' }] });
+    renderHome(services);
+    await screen.findByTestId('home-calendar');
+    expect(screen.getByRole('button', { name: 'My Calendar' }).getAttribute('aria-pressed')).toBe('true');
+    const clock = screen.getByTestId('timezone-clock');
+    expect(clock.textContent).toMatch(/Local\d{2}:\d{2}/);
+    expect(clock.textContent).toMatch(/Home\d{2}:\d{2}GMT\+9/);
+  });
 });
