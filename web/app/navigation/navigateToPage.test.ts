@@ -13,7 +13,15 @@ function insideDesktop() {
   (window as unknown as Record<string, unknown>)[bridgeKey] = { invoke: async () => null, transformCallback: () => 0, convertFileSrc: (p: string) => p };
 }
 
-describe('navigateToPage on the desktop', () => {
+describe('navigateToPage', () => {
+  it('moves inside the router in a browser too, so nothing is loaded again', () => {
+    const router = { navigate: vi.fn() };
+    const release = registerPageRouter(router);
+    navigateToPage('Index');
+    release();
+    expect(router.navigate).toHaveBeenCalledWith('/');
+  });
+
   it('moves inside the router and leaves the document where it is', () => {
     insideDesktop();
     const router = { navigate: vi.fn() };

@@ -17,20 +17,17 @@ export function registerPageRouter(router: PageRouter): () => void {
 }
 
 /**
- * Leaves for another page from outside a component (for example to Landing when nobody is signed in).
- * On the desktop the router runs on the hash of the one page the shell serves, so the move stays inside
- * the router and the application is never loaded a second time; in a browser the address loads afresh.
+ * Leaves for another page from outside a component (for example to Landing when nobody is signed in, or
+ * home after signing in). The move stays inside the router: loading the application again would start it
+ * twice and lose what lives only in memory for the run (a session whose tokens no store may keep).
+ * Before the router exists, the desktop changes only its hash and a browser loads the address.
  */
 export function navigateToPage(pageName: string): void {
   const path = pagePath(pageName);
-  if (!isDesktop()) {
-    window.location.href = path;
-    return;
-  }
   if (appRouter) {
     void appRouter.navigate(path);
     return;
   }
-  // Before the router exists only the hash changes, which never reloads the page either.
-  window.location.hash = '#' + path;
+  if (isDesktop()) window.location.hash = '#' + path;
+  else window.location.href = path;
 }
