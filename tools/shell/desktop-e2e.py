@@ -421,6 +421,37 @@ def assert_tokens_in_no_file(environment, email, tokens):
         assert files_containing(environment["HOME"], token) == []
 
 
+def recording_default_browser(environment):
+    """Makes a small recorder the desktop's default handler of web addresses in this environment, as
+    the system's own browser would be; answers the file it appends each opened address to."""
+    record = os.path.join(environment["HOME"], "opened-addresses")
+    recorder = os.path.join(environment["HOME"], "record-address")
+    with open(recorder, "w") as handle:
+        handle.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {shlex.quote(record)}\n")
+    os.chmod(recorder, 0o755)
+    applications = os.path.join(environment["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "tourvane-test-browser.desktop"), "w") as handle:
+        handle.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
+                     f"Exec={recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    os.makedirs(environment["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(environment["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as handle:
+        handle.write("[Default Applications]\nx-scheme-handler/http=tourvane-test-browser.desktop\n"
+                     "x-scheme-handler/https=tourvane-test-browser.desktop\n")
+    return record
+
+
+def opened_addresses(record, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with contextlib.suppress(FileNotFoundError), open(record) as handle:
+            lines = handle.read().splitlines()
+            if lines:
+                return lines
+        time.sleep(0.2)
+    return []
+
+
 # --- cases -----------------------------------------------------------------------------------
 
 def test_starts_with_the_sqlite_store_and_shows_the_landing_page():
@@ -516,11 +547,25 @@ def test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_wa
         assert session.stored_session() is None
 
 
+def test_support_in_the_footer_opens_the_support_page_through_the_opener():
+    email, password = confirmed_user()
+    environment = environment_without_secret_service()
+    record = recording_default_browser(environment)
+    with desktop_session(environment) as session:
+        session.sign_in(email, password)
+        session.click_when_shown("//footer//button[normalize-space(.)='Support']", "the footer's Support button")
+        # A new web-view window would open nothing here: the address must reach the system's handler.
+        opened = opened_addresses(record)
+        assert len(opened) == 1 and opened[0].startswith("http") and opened[0].endswith("/support.html"), opened
+        assert session.quit_with_ctrl_q() == 0
+
+
 CASES = [
     test_starts_with_the_sqlite_store_and_shows_the_landing_page,
     test_a_record_created_offline_lands_in_the_database_file_and_the_queue,
     test_the_session_survives_a_restart_through_the_credential_store,
     test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_warning,
+    test_support_in_the_footer_opens_the_support_page_through_the_opener,
 ]
 
 

@@ -1,14 +1,14 @@
-// The front end's entry: detect the platform, create the router and the query client once, guard the
-// desktop window, and render the application.
+// The front end's entry: detect the platform, create the router and the query client once, run the
+// one-time start-up, and render the application.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles.css';
 import { App, type AppServices } from './App';
-import { blockContextMenu } from './bootstrap/windowGuards';
-import { isDesktop } from './platform';
+import { startUp } from './bootstrap/startUp';
 import { createAppQueryClient } from './queryClient';
 import { createAppRouter } from './routes';
 import { applyThemeClass, storedLightMode } from './theme/theme';
+import { rearmReminders } from './wiring/reminders';
 import { bootstrapBackup, initializeSQLiteIfNeeded, tourArtistId } from './wiring/store';
 
 // The device's theme applies before the first paint; the profile's value follows once the user is known.
@@ -22,7 +22,7 @@ const services: AppServices = {
   tourArtistId,
 };
 
-if (isDesktop()) blockContextMenu(document);
+startUp({ router: services.router, rearmReminders });
 
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no #root element');

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { Suspense } from 'react';
 import { RouterProvider, createMemoryRouter, data } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -49,10 +49,17 @@ describe('route table', () => {
     const seen: string[] = [];
     router.subscribe((state) => seen.push(state.location.pathname));
     show(router);
-    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
-    expect(seen[0]).toBe('/artist-management');
+    await screen.findByRole('heading', { name: 'Not available yet' });
+    expect(router.state.location.pathname).toBe('/artist-management');
+    expect(seen).not.toContain('/');
     await router.navigate(-1);
     expect(router.state.location.pathname).toBe('/landing');
+  });
+
+  it.each(['/tour-dashboard?id=T1', '/my-access-requests', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
+    const router = renderAt(address);
+    await screen.findByRole('heading', { name: 'Not available yet' });
+    expect(router.state.location.pathname + router.state.location.search).toBe(address);
   });
 
   it.each([

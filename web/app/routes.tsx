@@ -1,8 +1,10 @@
-import { lazy } from 'react';
+import { lazy, type ReactElement } from 'react';
 import { Navigate, createBrowserRouter, createHashRouter, type RouteObject } from 'react-router';
 import { ErrorScreen } from './ErrorScreen';
 import Index from './home/Index';
 import Layout from './layout/Layout';
+import { PageNotBuiltYet } from './layout/PageNotBuiltYet';
+import { pagePath } from './navigation/pagePath';
 import Landing from './public/Landing';
 import OAuthCallback from './public/OAuthCallback';
 import ResetPassword from './public/ResetPassword';
@@ -13,6 +15,21 @@ const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
 
 const errorElement = <ErrorScreen />;
+
+/** The pages drawn inside the frame, by name; each one's address is its `pagePath`. */
+export const FRAME_PAGES = [
+  'ArtistTours', 'ArtistManagement', 'Tours', 'TourDetail', 'TourBudget', 'TourDashboard', 'Tourvane', 'TourvaneTour',
+  'TourMap', 'TourvaneToday', 'MerchDashboard', 'MerchShow', 'OnTheRoad', 'OnTheRoadDashboard', 'Messages',
+  'AdminMessages', 'AdminVenues', 'Profile', 'UserManagement', 'TourUsers', 'Privacy', 'Terms', 'Invites', 'JoinTeam',
+  'MyAccessRequests', 'ContactAdmin', 'TourBin', 'BudgetDataRecovery', 'SharedReceipts', 'RapidBudget', 'Riders',
+  'RiderDetail', 'Advance',
+] as const;
+
+/** The frame pages built so far; every other one holds its address with a notice until it exists. */
+const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
+  Privacy: <Privacy />,
+  Terms: <Terms />,
+};
 
 /**
  * The route table. Public pages need no session; everything else is drawn inside the frame, whose pages
@@ -30,8 +47,7 @@ export function appRoutes(): RouteObject[] {
       children: [
         { index: true, element: <Index /> },
         { path: 'index', element: <Index /> },
-        { path: 'privacy', element: <Privacy /> },
-        { path: 'terms', element: <Terms /> },
+        ...FRAME_PAGES.map((page) => ({ path: pagePath(page).slice(1), element: builtFramePages[page] ?? <PageNotBuiltYet /> })),
         { path: 'organisations', element: <Navigate to="/artist-management" replace /> },
       ],
     },

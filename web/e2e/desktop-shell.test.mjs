@@ -47,6 +47,19 @@ describe('inside the desktop shell', () => {
     assert.ok((await page.evaluate(() => window.__bridgeCalls)).includes('plugin:sql|load'));
   });
 
+  test('a cold start without a session loads the application once and moves to the landing page inside the router', async (t) => {
+    const page = await desktopPage(t);
+    const documents = [];
+    page.on('request', (request) => {
+      if (request.resourceType() === 'document' && request.frame() === page.mainFrame()) documents.push(request.url());
+    });
+    // The shell opens its own page by name, as here.
+    await page.goto(shared.site.url + '/index.html');
+    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
+    assert.equal(new URL(page.url()).hash, '#/landing');
+    assert.deepEqual(documents, [shared.site.url + '/index.html']);
+  });
+
   test('no browser context menu opens in the desktop window, while a plain browser keeps it', async (t) => {
     const page = await desktopPage(t);
     await page.goto(shared.site.url + '/#/landing');

@@ -9,6 +9,20 @@ import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 
 const shared = useSite();
+
+/** The user's to-dos as the backend holds them, once `ready` accepts them (the queue sends them shortly). */
+async function backendTasksOf(backend, userId, ready) {
+  const url = `${backend.BACKEND_URL}/rest/v1/tasks?select=title,completed_at&created_by=eq.${userId}`;
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  let rows = [];
+  for (let attempt = 0; attempt < 100 && !ready(rows); attempt++) {
+    if (attempt > 0) await new Promise((done) => setTimeout(done, 100));
+    const response = await fetch(url, { headers });
+    assert.equal(response.status, 200, 'reading the tasks');
+    rows = await response.json();
+  }
+  return rows;
+}
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 
 test('the signed-in frame shows its header, navigates and keeps a to-do', async (t) => {
@@ -43,6 +57,11 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   if (SCREENSHOT) {
     await page.waitForTimeout(1000); // let the tiles finish appearing
     await page.screenshot({ path: `${SCREENSHOT}/layout-dark.png` });
+    await page.keyboard.press('Control+j');
+    await page.getByRole('dialog', { name: 'To-do list' }).getByText('No open tasks.').waitFor();
+    await page.screenshot({ path: `${SCREENSHOT}/layout-tasks-dark.png` });
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog', { name: 'To-do list' }).waitFor({ state: 'detached' });
   }
 
   // The avatar menu names the user and leads to the legal pages.
@@ -70,6 +89,14 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   await page.keyboard.press('Control+j');
   await panel.waitFor({ state: 'detached' });
   await page.evaluate("window.dispatchEvent(new Event('tourvane:openTasks'))");
+  await page.getByRole('dialog', { name: 'To-do list' }).getByText('Confirm load-in time').waitFor();
+  await page.keyboard.press('Escape');
+
+  // The to-do reaches the backend whole, so reading the list again online keeps its title.
+  assert.deepEqual(await backendTasksOf(backend, userId, (rows) => rows.length > 0), [{ title: 'Confirm load-in time', completed_at: null }]);
+  await page.reload();
+  await nav.waitFor({ timeout: 15000 });
+  await page.keyboard.press('Control+j');
   await page.getByRole('dialog', { name: 'To-do list' }).getByText('Confirm load-in time').waitFor();
   await page.keyboard.press('Escape');
 

@@ -1,6 +1,6 @@
 // The entity interface through the shared client object against the running local backend (real server and
-// PostgreSQL), the real backend client and the browser store underneath; plus the check that every declared
-// entity field exists as a column of the backend's table.
+// PostgreSQL), the real backend client and the browser store underneath; plus the check that every field the
+// front end declares for a record (entity map and feature folders) exists as a column of the backend's table.
 import Dexie from 'dexie';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
@@ -42,6 +42,26 @@ afterAll(() => {
   vi.restoreAllMocks();
   window.localStorage.clear();
 });
+
+// Besides the entity map, the feature folders declare the record fields they read and write in files named
+// recordFields.ts (`RECORD_FIELDS`, backend table → fields); every one of them is found here.
+const featureFieldDeclarations = import.meta.glob<Record<string, readonly string[]>>(['../**/recordFields.ts', '!**/node_modules/**'], {
+  eager: true,
+  import: 'RECORD_FIELDS',
+});
+
+/** Every field the front end declares, by backend table: the entity map's merged with the feature folders'. */
+function frontEndFieldsByTable(entityMapFields: Record<string, string[]>): Record<string, string[]> {
+  const byTable = new Map(Object.entries(entityMapFields).map(([table, fields]) => [table, new Set(fields)]));
+  for (const declaration of Object.values(featureFieldDeclarations)) {
+    for (const [table, fields] of Object.entries(declaration)) {
+      const known = byTable.get(table) ?? new Set(['id', 'created_at', 'updated_at']);
+      for (const field of fields) known.add(field);
+      byTable.set(table, known);
+    }
+  }
+  return Object.fromEntries([...byTable].map(([table, fields]) => [table, [...fields]]));
+}
 
 async function serverRow(table: string, id: string) {
   const { data, error } = await app.supabase.from(table).select('*').eq('id', id).maybeSingle();
@@ -134,13 +154,17 @@ describe('entity interface against the local backend', () => {
     expect(await offline.offlineDb.table('tourvane_schedule_items').get(theirs.id)).toMatchObject({ _lastSyncedUpdatedAt: expect.any(String) });
   });
 
-  it('has every declared entity field as a column of the backend table', async () => {
+  it('has every field the front end declares for a record as a column of the backend table', async () => {
     const { url } = readLocalBackend();
     const key = localBackendServiceKey();
     const missing: string[] = [];
     const select = (table: string, columns: string[]) =>
       fetch(`${url}/rest/v1/${table}?select=${columns.join(',')}&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } });
-    for (const [table, fields] of Object.entries(entityMap.declaredFieldsByTable())) {
+    const declared = frontEndFieldsByTable(entityMap.declaredFieldsByTable());
+    // The to-do fields were once missing; they stay covered whichever module declares them.
+    expect(declared.tasks).toEqual(expect.arrayContaining(['title', 'notes', 'completed_at', 'due_date', 'tour_date_id']));
+    expect(declared.task_template_items).toEqual(expect.arrayContaining(['title', 'days_offset']));
+    for (const [table, fields] of Object.entries(declared)) {
       if ((await select(table, fields)).ok) continue;
       for (const field of fields) {
         if (!(await select(table, [field])).ok) missing.push(`${table}.${field}`);

@@ -33,6 +33,13 @@ test('values round-trip unchanged: calendar days, instants, amounts, lists and e
     ['tourvane_schedule_items', { tour_id: null, tour_date_id: null, visibility_mode: 'selected_users', visible_user_ids: ['u1', 'u2'], date_offset: 'day_before' }],
     ['personal_events', { user_id: null, starts_at: '2026-07-04T23:00:00.000Z' }],
     ['task_template_items', { template_id: 'tpl', sort_order: 3, created_by: null }],
+    ['task_template_items', { template_id: 'tpl', title: 'Send rider', notes: null, days_offset: -7, created_by: null }],
+    ['task_templates', { artist_id: null, name: 'Show prep', is_active: true, applies_to_day_types: ['show_day', 'travel_day'] }],
+    ['tasks', { tour_id: null, tour_date_id: null, artist_id: null, created_by: null, title: 'Book the van', notes: 'Nine seats\nTow bar',
+      due_date: '2026-06-02', completed_at: '2026-06-01T09:30:00.250Z' }],
+    ['tasks', { created_by: null, title: 'Call the venue', notes: null, due_date: null, completed_at: null }],
+    ['tour_dates', { tour_id: null, date: '2026-06-03', name: 'Berlin, Astra', city: 'Berlin', country: 'DE', day_type: 'show_day', venue_type: 'club' }],
+    ['artists', { name: 'Round-trip band', owner_email: 'x@example.test', is_deleted: false, deleted_at: null }],
     ['merch_cash_receipts', { tour_date_id: null, receipt_type: 'seller', issued_at: '2026-06-01T21:15:07.900Z' }],
   ];
   for (const [table, fields] of cases) {
@@ -42,7 +49,8 @@ test('values round-trip unchanged: calendar days, instants, amounts, lists and e
     if ('user_id' in row) row.user_id = alice.id;
     if ('created_by' in row) row.created_by = alice.id;
     if ('template_id' in row) row.template_id = templateId;
-    if (table === 'tours') row.artist_id = artistId;
+    if (table === 'tours' || 'artist_id' in row) row.artist_id = artistId;
+    if (table === 'artists') Object.assign(row, { name: `${row.name} ${row.id}`, owner_email: alice.email });
     const inserted = await alice.client.from(table).insert(row).select().single();
     assert.equal(inserted.error, null, `${table}: ${inserted.error?.message}`);
     const read = await alice.client.from(table).select(Object.keys(row).join(',')).eq('id', row.id).single();

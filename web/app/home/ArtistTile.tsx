@@ -2,10 +2,10 @@ import { Loader2, X } from 'lucide-react';
 import { Link } from 'react-router';
 import { isPageBuilt } from '../layout/builtPages';
 import { pagePath } from '../navigation/pagePath';
+import { StoredImage, storedImageReference } from '../ui/StoredImage';
 import type { HomeArtist } from './homeTypes';
 import { tileGradient, tileInitial } from './tileGradient';
 
-const webImage = (url: unknown): string | null => (typeof url === 'string' && /^https?:\/\//i.test(url) ? url : null);
 
 interface ArtistTileProps {
   artist: HomeArtist;
@@ -18,11 +18,11 @@ interface ArtistTileProps {
 /** A square tile leading to the artist's tours; the tour list is its own page once it is built. */
 export function ArtistTile({ artist, index, canLeave, leaving, onLeave }: ArtistTileProps) {
   const name = artist.name ?? '';
-  const logo = webImage(artist.logo_url);
+  const logo = storedImageReference(artist.logo_url);
   const body = (
     <>
       {logo ? (
-        <img src={logo} alt="" className="absolute inset-0 h-full w-full object-contain p-6" />
+        <StoredImage src={logo} alt="" data-testid="artist-logo" className="absolute inset-0 h-full w-full object-contain p-6" />
       ) : (
         <div className="absolute inset-0 flex items-center justify-center text-6xl font-black text-white/90" style={{ background: tileGradient(name) }}>
           {tileInitial(name)}

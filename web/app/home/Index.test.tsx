@@ -5,6 +5,7 @@ import { ConfirmProvider } from '../confirm/ConfirmProvider';
 import Index, { SAFETY_TIMEOUT_MS } from './Index';
 import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';
+import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
 import type { HomeUser } from './homeTypes';
 
 function renderHome(services: HomeServices) {
@@ -20,6 +21,7 @@ function renderHome(services: HomeServices) {
 }
 
 const member: HomeUser = { id: 'u1', email: 'crew@example.com', role: 'user' };
+const downloadedPictures = privatePicturesForEachTest();
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -121,5 +123,40 @@ describe('home dashboard', () => {
     act(() => void window.dispatchEvent(new CustomEvent('artistMembershipChanged', { detail: {} })));
     expect(await screen.findByText('New Band')).toBeTruthy();
     expect(services.clearHydrationState).toHaveBeenCalledWith(['artists', 'artist_members', 'artist_permissions']);
+  });
+
+  it("draws an artist's logo from private storage through the stored-image component", async () => {
+    const services = fakeHomeServices(member, {
+      localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'crew@example.com', logo_url: privatePicture('logos/own.png') }],
+    });
+    renderHome(services);
+    const logo = await screen.findByTestId('artist-logo', {}, { timeout: 15000 });
+    expect(logo.getAttribute('src')).toMatch(/^data:image\/png;base64,/);
+    expect(downloadedPictures).toContain('logos/own.png');
+  }, 20000);
+
+  it('"My Calendar" switches to the calendar view and is remembered under "home_view"', async () => {
+    const services = fakeHomeServices(member, { localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'crew@example.com' }] });
+    renderHome(services);
+    await screen.findByText('Own Band');
+    fireEvent.click(screen.getByRole('button', { name: 'My Calendar' }));
+    expect(localStorage.getItem('home_view')).toBe('calendar');
+    expect(screen.getByText('Your tour dates across all artists')).toBeTruthy();
+    expect(screen.getByTestId('home-calendar')).toBeTruthy();
+    expect(screen.queryByTestId('artist-tile')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Artists' }));
+    expect(localStorage.getItem('home_view')).toBe('artists');
+    expect(screen.getByTestId('artist-tile')).toBeTruthy();
+  });
+
+  it('"home_view" set to "calendar" opens the calendar view directly, under the two clocks', async () => {
+    localStorage.setItem('home_view', 'calendar');
+    const services = fakeHomeServices({ ...member, home_timezone: 'Asia/Tokyo' }, { localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'crew@example.com' }] });
+    renderHome(services);
+    await screen.findByTestId('home-calendar');
+    expect(screen.getByRole('button', { name: 'My Calendar' }).getAttribute('aria-pressed')).toBe('true');
+    const clock = screen.getByTestId('timezone-clock');
+    expect(clock.textContent).toMatch(/Local\d{2}:\d{2}/);
+    expect(clock.textContent).toMatch(/Home\d{2}:\d{2}GMT\+9/);
   });
 });

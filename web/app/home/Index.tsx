@@ -5,13 +5,17 @@ import { PageLink } from '../layout/PageLink';
 import { Button } from '../ui/button';
 import { Logo } from '../ui/logo';
 import { SpinnerScreen } from '../ui/spinner';
+import { TimezoneClock } from '../../daysheets/clock/TimezoneClock';
+import { deviceTimeZone } from '../../daysheets/clock/zoneClock';
 import { ArtistTile } from './ArtistTile';
+import { HomeCalendar } from './HomeCalendar';
 import { RecoveryScreen } from './RecoveryScreen';
 import { ownsArtist, shouldReplaceShown } from './artistLists';
 import { EXPLICIT_LOGOUT_KEY, OFFLINE_USER, confirmUser, isDefiniteAuthError } from './confirmUser';
 import { fetchServerArtists, readCachedArtists } from './fetchArtists';
 import { useHomeServices, type HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
+import { storeHomeView, storedHomeView, type HomeView } from './homeView';
 import { recoveryDiagnostics } from './recoveryDiagnostics';
 
 export const SAFETY_TIMEOUT_MS = 20_000;
@@ -38,6 +42,7 @@ function Home({ services }: { services: HomeServices }) {
   const confirmService = useContext(ConfirmContext);
   const [state, setState] = useState<HomeState>({ loading: true, user: null, isAdmin: false, adminCheckComplete: false, fetchArtists: false });
   const [artists, setArtists] = useState<HomeArtist[]>([]);
+  const [view, setView] = useState<HomeView>(storedHomeView);
   const [leavingId, setLeavingId] = useState<string | null>(null);
   const [online, setOnline] = useState(() => services.canReachNetwork());
   const cachedShown = useRef(false);
@@ -167,24 +172,37 @@ function Home({ services }: { services: HomeServices }) {
   }
 
   const mayCreate = isAdmin || services.isPrivilegedUser(user) || user.role === 'admin';
+  const chooseView = (next: HomeView) => {
+    setView(next);
+    storeHomeView(next);
+  };
+  const viewButton = (value: HomeView, label: string) => (
+    <button
+      type="button"
+      aria-pressed={view === value}
+      onClick={() => chooseView(value)}
+      className={view === value ? 'rounded-lg bg-surface px-3 py-1.5 font-medium text-foreground shadow-sm' : 'px-3 py-1.5 text-muted-foreground hover:text-foreground'}
+    >
+      {label}
+    </button>
+  );
   return (
     <div className="mx-auto max-w-6xl px-4 py-10">
       <style>{TILE_KEYFRAMES}</style>
+      <TimezoneClock localIana={deviceTimeZone()} homeIana={typeof user.home_timezone === 'string' ? user.home_timezone : undefined} align="start" />
       {artists.length > 0 ? (
         <>
           <div className="mb-8 flex flex-col items-center gap-3 text-center">
             <Logo className="h-[100px] w-[100px]" />
-            {/* The personal calendar view arrives with the calendar itself; until then the tiles are the only view. */}
-            <p className="text-muted-foreground">Select an artist to continue</p>
+            <p className="text-muted-foreground">{view === 'calendar' ? 'Your tour dates across all artists' : 'Select an artist to continue'}</p>
             <div role="group" aria-label="View" className="inline-flex rounded-xl bg-surface-raised p-1 text-sm">
-              <span className="rounded-lg bg-surface px-3 py-1.5 font-medium text-foreground" aria-current="true">
-                Artists
-              </span>
-              <span aria-disabled="true" className="cursor-not-allowed px-3 py-1.5 text-muted-foreground opacity-50">
-                My Calendar
-              </span>
+              {viewButton('artists', 'Artists')}
+              {viewButton('calendar', 'My Calendar')}
             </div>
           </div>
+          {view === 'calendar' ? (
+            <HomeCalendar artists={artists} />
+          ) : (
           <div className="grid grid-cols-2 gap-4 md:grid-cols-3 lg:grid-cols-4">
             {artists.map((artist, index) => (
               <ArtistTile
@@ -197,6 +215,7 @@ function Home({ services }: { services: HomeServices }) {
               />
             ))}
           </div>
+          )}
         </>
       ) : (
         <EmptyHome online={online} mayCreate={mayCreate} />

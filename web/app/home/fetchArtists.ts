@@ -34,13 +34,16 @@ export async function readServerArtists(services: HomeServices, user: HomeUser, 
     const named = ids.length ? await services.serverArtistsByIds(ids) : [];
     return mergeArtists(owned, named);
   }
-  const [memberships, invited, permissions] = await Promise.all([
+  // The artists a user owns are that user's too: the local step shows them, and a server answer
+  // without them would replace the list and take them away.
+  const [owned, memberships, invited, permissions] = await Promise.all([
+    services.serverArtistsOwnedBy(email),
     services.serverMembershipsOf(user.id),
     services.serverInvitedMembershipsOf(email),
     services.serverPermissionsOf(email),
   ]);
   const ids = idsOf([...memberships, ...invited, ...permissions]);
-  return mergeArtists(ids.length ? await services.serverArtistsByIds(ids) : []);
+  return mergeArtists(owned, ids.length ? await services.serverArtistsByIds(ids) : []);
 }
 
 /**

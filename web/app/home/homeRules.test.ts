@@ -123,15 +123,15 @@ describe('confirming the user', () => {
 describe('server artists', () => {
   const member = { id: 'u1', email: 'crew@example.com', role: 'user' };
 
-  it('members see the artists of their memberships, invitations and permissions', async () => {
+  it('members see the artists they own and those of their memberships, invitations and permissions', async () => {
     const services = fakeHomeServices(member, {
+      serverArtistsOwnedBy: async () => [{ id: 'own', name: 'Mine' }],
       serverMembershipsOf: async () => [{ artist_id: 'a1' }],
       serverInvitedMembershipsOf: async () => [{ artist_id: 'a2' }],
       serverPermissionsOf: async () => [{ artist_id: 'a1' }],
       serverArtistsByIds: async (ids) => ids.map((id) => ({ id, name: id === 'a1' ? 'Zed' : 'Alpha' })),
     });
-    expect((await fetchServerArtists(services, member, false))?.map((artist) => artist.name)).toEqual(['Alpha', 'Zed']);
-    expect(services.serverArtistsOwnedBy).not.toHaveBeenCalled();
+    expect((await fetchServerArtists(services, member, false))?.map((artist) => artist.name)).toEqual(['Alpha', 'Mine', 'Zed']);
   });
 
   it('administrators also see artists they own; a failing part counts as empty', async () => {

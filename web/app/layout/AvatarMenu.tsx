@@ -1,6 +1,7 @@
 import { User as UserIcon } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
+import { StoredImage } from '../ui/StoredImage';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../ui/dropdown-menu';
 import { isPageBuilt } from './builtPages';
 import type { FrameUser } from './frameTypes';
@@ -17,8 +18,9 @@ export function AvatarMenu({ user, superAdmin, onSignOut }: { user: FrameUser; s
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
-        <button type="button" aria-label="Account menu" className="flex h-9 w-9 items-center justify-center overflow-hidden rounded-full border border-border bg-surface-raised">
-          {image ? <img src={image} alt="" className="h-full w-full object-cover" /> : <UserIcon className="h-4 w-4" aria-hidden />}
+        <button type="button" aria-label="Account menu" className="relative flex h-9 w-9 items-center justify-center overflow-hidden rounded-full border border-border bg-surface-raised">
+          <UserIcon className="h-4 w-4" aria-hidden />
+          {image ? <StoredImage src={image} alt="" data-testid="avatar-image" className="absolute inset-0 h-full w-full object-cover" /> : null}
         </button>
       </DropdownMenuTrigger>
       <DropdownMenuContent align="end" className="w-60">

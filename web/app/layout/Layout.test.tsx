@@ -6,6 +6,7 @@ import { ARTIST_MEMBERSHIP_CHANGED_EVENT, MEMBERSHIP_CHANNEL } from './membershi
 import { USER_CACHE_KEY, UNREAD_COUNT_KEY } from './frameSession';
 import { FrameServicesContext } from './useFrameServices';
 import { fakeFrameServices } from './testing';
+import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
 import type { FrameServices, FrameUser } from './frameTypes';
 
 vi.mock('../todo/TasksPanel', () => ({
@@ -26,6 +27,7 @@ function renderFrame(services: FrameServices, path = '/') {
 }
 
 const member: FrameUser = { id: 'u1', email: 'Crew@Example.com', role: 'user', full_name: 'Casey Crew' };
+const downloadedPictures = privatePicturesForEachTest();
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -191,4 +193,11 @@ describe('frame actions', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Support' }));
     expect(services.openExternal).toHaveBeenCalledWith('https://tourvane.example/support.html');
   });
+
+  it('draws the avatar from private storage through the stored-image component', async () => {
+    renderFrame(fakeFrameServices({ ...member, profile_image_url: privatePicture('avatars/u1.png') }).services);
+    const avatar = await screen.findByTestId('avatar-image', {}, { timeout: 15000 });
+    expect(avatar.getAttribute('src')).toMatch(/^data:image\/png;base64,/);
+    expect(downloadedPictures).toEqual(['avatars/u1.png']);
+  }, 20000);
 });

@@ -1,3 +1,4 @@
+import { storedImageReference } from '../ui/StoredImage';
 import type { FrameUser } from './frameTypes';
 
 export function displayName(user: FrameUser): string {
@@ -8,8 +9,7 @@ export function roleLabel(user: FrameUser): string {
   return typeof user.role === 'string' && user.role ? user.role : 'user';
 }
 
-/** Only web addresses are drawn as images; anything else falls back to the user icon. */
+/** The profile picture's stored reference, if any (the user icon shows while it is missing or unresolved). */
 export function profileImageUrl(user: FrameUser): string | null {
-  const url = user.profile_image_url;
-  return typeof url === 'string' && /^https?:\/\//i.test(url) ? url : null;
+  return storedImageReference(user.profile_image_url);
 }

@@ -7,6 +7,7 @@ import { syncAllUserData } from '../../store/sync/userDataSync';
 import { ConflictResolver } from '../../store/screens/ConflictResolver';
 import { SyncQueue } from '../../store/screens/SyncQueue';
 import { SyncStatusPill } from '../../store/screens/SyncStatusPill';
+import { openExternal } from '../navigation/openExternal';
 import { settings } from '../settings';
 import type { FrameServices, FrameUser, RealtimeClientLike } from './frameTypes';
 
@@ -31,8 +32,6 @@ export const frameServices: FrameServices = {
     downloadAndInstall: (rid, onEvent) => updater.downloadAndInstall(rid, onEvent),
     relaunch: () => processControl.relaunch(),
   },
-  openExternal(url) {
-    window.open(url, '_blank', 'noopener,noreferrer');
-  },
+  openExternal: (url) => void openExternal(url),
   screens: { SyncStatusPill, SyncQueue, ConflictResolver },
 };

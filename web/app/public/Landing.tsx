@@ -75,7 +75,9 @@ export default function Landing() {
     }
     setSuccess(outcome.message);
     if (outcome.kind === 'signedIn') {
-      timers.current.push(setTimeout(() => window.location.assign('/'), SIGNED_IN_REDIRECT_MS));
+      // Home inside the router: a fresh page load would drop a session whose tokens live only in memory
+      // (a browser keeps them nowhere else), and nothing written afterwards could be sent.
+      timers.current.push(setTimeout(() => navigateToPage('Index'), SIGNED_IN_REDIRECT_MS));
     } else if (outcome.kind === 'signedUp') {
       setFields(EMPTY_FIELDS);
     } else {

@@ -10,19 +10,13 @@ export function formOf(task: Task): TaskForm {
   return { title: task.title, notes: task.notes ?? '', dueDate: task.due_date ?? '', tourId: task.tour_id ?? null };
 }
 
-/** The inline editor of one to-do; Escape cancels. */
+/** The inline editor of one to-do. Escape cancels it: the panel around it ends the edit (see TasksPanel). */
 export function TaskEditor({ task, tours, onCancel, onSave }: { task: Task; tours: TourOption[]; onCancel: () => void; onSave: (form: TaskForm) => void }) {
   const [form, setForm] = useState(() => formOf(task));
   const field = `edit-${task.id}`;
   return (
     <form
       className="space-y-2 rounded-xl border border-primary/50 bg-surface-raised p-3"
-      onKeyDown={(event) => {
-        if (event.key === 'Escape') {
-          event.stopPropagation();
-          onCancel();
-        }
-      }}
       onSubmit={(event) => {
         event.preventDefault();
         if (form.title.trim()) onSave(form);

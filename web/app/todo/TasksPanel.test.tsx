@@ -9,7 +9,7 @@ import type { Task, TaskDraft } from './taskTypes';
 const user = { id: 'u1', email: 'me@example.com' };
 
 function memoryStore(initial: Task[]) {
-  let tasks = [...initial];
+  let tasks: Task[] = initial.map((task) => ({ created_by: user.id, ...task }));
   let next = 1;
   const store: TaskStore = {
     listTasks: vi.fn(async () => [...tasks].sort((a, b) => String(a.due_date ?? '~').localeCompare(String(b.due_date ?? '~')))),
@@ -40,13 +40,13 @@ function memoryStore(initial: Task[]) {
   return { store, current: () => tasks };
 }
 
-function renderPanel(store: TaskStore, path = '/') {
+function renderPanel(store: TaskStore, path = '/', onOpenChange: (open: boolean) => void = () => undefined) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
     <QueryClientProvider client={client}>
       <TaskStoreContext.Provider value={store}>
         <MemoryRouter initialEntries={[path]}>
-          <TasksPanel open onOpenChange={() => undefined} currentUser={user} lightMode={false} />
+          <TasksPanel open onOpenChange={onOpenChange} currentUser={user} lightMode={false} />
         </MemoryRouter>
       </TaskStoreContext.Provider>
     </QueryClientProvider>,
@@ -139,5 +139,30 @@ describe('TasksPanel', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await waitFor(() => expect(store.updateTask).toHaveBeenCalledWith('t1', expect.objectContaining({ tour_id: 'U', tour_date_id: null })));
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Save' })).toBeNull());
+  });
+
+  it('Escape in the inline editor ends the edit and leaves the panel open', async () => {
+    const { store } = memoryStore([{ id: 't1', title: 'Fix rider' }]);
+    const onOpenChange = vi.fn();
+    renderPanel(store, '/', onOpenChange);
+    fireEvent.click(await screen.findByText('Fix rider'));
+    fireEvent.keyDown(screen.getByLabelText('Title'), { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Save' })).toBeNull());
+    expect(screen.getByText('Fix rider')).toBeTruthy();
+    expect(onOpenChange).not.toHaveBeenCalled();
+    fireEvent.keyDown(screen.getByLabelText('Add a task…'), { key: 'Escape' });
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
+  });
+
+  it("lists only the user's own to-dos, not a colleague's on the same tour", async () => {
+    const { store } = memoryStore([
+      { id: 'mine', title: 'Book van', tour_id: 'T' },
+      { id: 'theirs', title: 'Private errand', tour_id: 'T', created_by: 'u2' },
+    ]);
+    renderPanel(store);
+    await screen.findByText('Book van');
+    expect(screen.queryByText('Private errand')).toBeNull();
+    expect(screen.getByRole('tab', { name: 'All (1)' })).toBeTruthy();
+    expect(store.listTasks).toHaveBeenCalledWith('u1');
   });
 });

@@ -116,7 +116,7 @@ export function TasksPanel({ open, onOpenChange, currentUser }: TasksPanelProps)
   const applyTemplate = async () => {
     if (!store || !templateId || !page.tourId) return;
     try {
-      const [items, showDays, tourTasks] = await Promise.all([store.templateItems(templateId), store.showDays(page.tourId), store.tourTasks(page.tourId)]);
+      const [items, showDays, tourTasks] = await Promise.all([store.templateItems(templateId), store.showDays(page.tourId), store.tourTasks(page.tourId, currentUser.id)]);
       const drafts = planTemplateTasks(items, showDays, tourTasks, { tourId: page.tourId, artistId: pageTour?.artist_id ?? null, userId: currentUser.id });
       for (const draft of drafts) await store.createTask(draft);
       await refresh();
@@ -154,6 +154,12 @@ export function TasksPanel({ open, onOpenChange, currentUser }: TasksPanelProps)
         <SheetPrimitive.Overlay className="fixed inset-0 z-50 bg-black/50" />
         <SheetPrimitive.Content
           aria-describedby={undefined}
+          onEscapeKeyDown={(event) => {
+            // While a to-do is being edited, Escape ends the edit and the panel stays open.
+            if (editingId === null) return;
+            event.preventDefault();
+            setEditingId(null);
+          }}
           className="fixed right-0 top-0 z-50 flex h-full w-full flex-col gap-4 overflow-y-auto border-l border-border bg-surface p-5 text-foreground shadow-2xl sm:max-w-md"
         >
           <div className="flex items-center justify-between">

@@ -25,6 +25,11 @@ export function addCalendarDays(day: string, days: number): string | null {
 
 export const isOpen = (task: Task) => !task.completed_at;
 
+/** A to-do is its creator's alone. */
+export function ownTasks(tasks: Task[], userId: string): Task[] {
+  return tasks.filter((task) => task.created_by === userId);
+}
+
 export type DueTone = 'overdue' | 'today' | 'upcoming';
 
 export function dueTone(dueDate: string | null | undefined, today: string): DueTone | null {

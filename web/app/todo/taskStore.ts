@@ -9,7 +9,8 @@ export interface TaskTemplateOption {
 }
 
 export interface TaskStore {
-  listTasks(): Promise<Task[]>;
+  /** The user's own to-dos, due date ascending. */
+  listTasks(userId: string): Promise<Task[]>;
   createTask(draft: TaskDraft): Promise<unknown>;
   updateTask(id: string, changes: Partial<Task>): Promise<unknown>;
   deleteTask(id: string): Promise<void>;
@@ -20,7 +21,8 @@ export interface TaskStore {
   activeTemplates(artistId: string): Promise<TaskTemplateOption[]>;
   templateItems(templateId: string): Promise<TaskTemplateItem[]>;
   showDays(tourId: string): Promise<ShowDay[]>;
-  tourTasks(tourId: string): Promise<Task[]>;
+  /** The user's own to-dos of a tour. */
+  tourTasks(tourId: string, userId: string): Promise<Task[]>;
 }
 
 export const TaskStoreContext = createContext<TaskStore | null>(null);

@@ -1,4 +1,6 @@
-// The records the to-do panel reads and writes, as far as it uses their fields.
+// The records the to-do panel reads and writes, as far as it uses their fields. Each field is declared in
+// recordFields.ts too (checked below), which the field test compares with the backend's columns.
+import type { RECORD_FIELDS, RecordField } from './recordFields';
 
 export interface TaskDraft {
   title: string;
@@ -39,3 +41,9 @@ export interface ShowDay {
   id: string;
   date?: string | null;
 }
+
+/** Compiles only when every field of `Record` is declared for `Table`. */
+type DeclaredIn<Table extends keyof typeof RECORD_FIELDS, Record> = Exclude<keyof Record, RecordField<Table> | 'id' | number> extends never ? true : never;
+
+export const TASK_FIELDS_DECLARED: DeclaredIn<'tasks', TaskDraft> = true;
+export const TEMPLATE_ITEM_FIELDS_DECLARED: DeclaredIn<'task_template_items', TaskTemplateItem> = true;

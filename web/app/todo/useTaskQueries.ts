@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import type { TaskStore } from './taskStore';
-import { toursOffered } from './taskRules';
+import { ownTasks, toursOffered } from './taskRules';
 
 const emptyOnFailure = <T,>(read: Promise<T[]>): Promise<T[]> => read.catch(() => []);
 
@@ -9,7 +9,8 @@ export function useTaskQueries(store: TaskStore | null, open: boolean, user: { i
   const enabled = open && !!store;
   const tasks = useQuery({
     queryKey: ['tasks', user.id],
-    queryFn: () => store!.listTasks(),
+    // A to-do is personal: only the user's own are listed, whatever else the local store holds.
+    queryFn: async () => ownTasks(await store!.listTasks(user.id), user.id),
     enabled,
     staleTime: 30_000,
   });

@@ -1,6 +1,7 @@
 // The local store as the start-up and the snapshot need it.
 import { appClient } from '../../store/appClient';
 import { hasLocalTable, initializeSQLiteIfNeeded, offlineDb } from '../../store/offlineDb';
+import { configureSyncEngine } from '../../store/sync/engine';
 import { createBootstrapBackup, localStoragePreferences } from '../bootstrap/bootstrapBackup';
 import { isDesktop } from '../platform';
 
@@ -18,6 +19,9 @@ export const bootstrapBackup = createBootstrapBackup(
   localStoragePreferences,
   isDesktop,
 );
+
+// The synchronisation engine takes the snapshot when the first full synchronisation of a device completes.
+configureSyncEngine({ backupBootstrap: bootstrapBackup.backupBootstrap });
 
 /** The artist of a tour, for the Back rewrite (through the entity interface). */
 export async function tourArtistId(tourId: string): Promise<string | undefined> {

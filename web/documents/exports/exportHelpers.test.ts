@@ -20,7 +20,7 @@ afterEach(() => {
 describe('desktop exports', () => {
   it('offers a cleaned name in the download folder with the PDF filter, writes the bytes and toasts the chosen name', async () => {
     const shell = installFakeShell({ chosenPath: '/home/crew/Documents/My report.pdf' });
-    await savePdf(pdfDocument, 'Tour: 2027/Europe*.pdf');
+    expect(await savePdf(pdfDocument, 'Tour: 2027/Europe*.pdf')).toBe(true);
     expect(saveDialogOptions(shell)).toEqual({
       defaultPath: '/home/crew/Downloads/Tour- 2027-Europe-.pdf',
       filters: [{ name: 'PDF', extensions: ['pdf'] }],
@@ -51,7 +51,7 @@ describe('desktop exports', () => {
     ['saveCsv', () => saveCsv('x', 'a.csv')],
   ])('%s: a cancelled dialog writes nothing and shows no toast', async (_helper, save) => {
     const shell = installFakeShell({ chosenPath: null });
-    await save();
+    expect(await save()).toBe(false);
     expect(shell.written.size).toBe(0);
     expect(toastTexts()).toEqual([]);
     expect(clicked).toEqual([]);
@@ -59,7 +59,7 @@ describe('desktop exports', () => {
 
   it('falls back to a browser download (with toast) when the desktop write fails', async () => {
     installFakeShell({ chosenPath: '/root/locked.pdf', writeFails: true });
-    await savePdf(pdfDocument, 'Advance: sheet.pdf');
+    expect(await savePdf(pdfDocument, 'Advance: sheet.pdf')).toBe(true);
     expect(clicked.map((link) => link.download)).toEqual(['Advance: sheet.pdf']);
     expect(toastTexts()).toEqual(['Exported: Advance: sheet.pdf']);
   });

@@ -16,29 +16,35 @@ export const PDF_MIME_TYPE = 'application/pdf';
 /** The part of a jsPDF document the export needs. */
 export type PdfDocument = Pick<jsPDF, 'output'>;
 
-async function exportBytes(bytes: Uint8Array<ArrayBuffer>, fileName: string, filter: DialogFilter, mimeType: string, label: string): Promise<void> {
+/**
+ * Answers true once the file was written or handed to the browser as a download, false when the user
+ * cancelled the save dialog (nothing was written, so callers must not report a success).
+ */
+async function exportBytes(bytes: Uint8Array<ArrayBuffer>, fileName: string, filter: DialogFilter, mimeType: string, label: string): Promise<boolean> {
   if (isDesktop()) {
     try {
       const chosen = await saveBytesWithFilter(bytes, sanitiseFileName(fileName), filter);
-      if (chosen) showExportToast(chosen);
-      return;
+      if (!chosen) return false;
+      showExportToast(chosen);
+      return true;
     } catch (error) {
       console.error('[' + label + '] Desktop save failed, downloading instead:', error instanceof Error ? error.message : String(error));
     }
   }
   downloadBlob(new Blob([bytes], { type: mimeType }), fileName);
   showExportToast(fileName);
+  return true;
 }
 
-export function savePdf(document: PdfDocument, fileName: string): Promise<void> {
+export function savePdf(document: PdfDocument, fileName: string): Promise<boolean> {
   const bytes = new Uint8Array(document.output('arraybuffer'));
   return exportBytes(bytes, fileName, PDF_FILTER, PDF_MIME_TYPE, 'savePdf');
 }
 
-export function saveExcel(bytes: ArrayBuffer | Uint8Array, fileName: string): Promise<void> {
+export function saveExcel(bytes: ArrayBuffer | Uint8Array, fileName: string): Promise<boolean> {
   return exportBytes(new Uint8Array(bytes), fileName, WORKBOOK_FILTER, WORKBOOK_MIME_TYPE, 'saveExcel');
 }
 
-export function saveCsv(text: string, fileName: string): Promise<void> {
+export function saveCsv(text: string, fileName: string): Promise<boolean> {
   return exportBytes(new TextEncoder().encode(text), fileName, CSV_FILTER, CSV_MIME_TYPE, 'saveCsv');
 }

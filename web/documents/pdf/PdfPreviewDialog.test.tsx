@@ -34,15 +34,26 @@ describe('PdfPreviewDialog', () => {
   });
 
   it('"Download" hands the document to savePdf, says "Downloaded" and closes', async () => {
-    let finishSaving!: () => void;
+    let finishSaving!: (saved: boolean) => void;
     vi.mocked(savePdf).mockReturnValue(new Promise((resolve) => (finishSaving = resolve)));
     const { onClose, download } = renderDialog();
     fireEvent.click(download);
     expect(savePdf).toHaveBeenCalledWith(report, 'Day sheet.pdf');
     await vi.waitFor(() => expect(download.disabled).toBe(true));
-    finishSaving();
+    finishSaving(true);
     await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(toast.success).toHaveBeenCalledWith('Downloaded');
+  });
+
+  it('a cancelled save dialog is no success: no toast, and the preview stays open', async () => {
+    vi.mocked(savePdf).mockResolvedValue(false);
+    const { onClose, download } = renderDialog();
+    fireEvent.click(download);
+    await vi.waitFor(() => expect(download.disabled).toBe(false));
+    expect(savePdf).toHaveBeenCalledTimes(1);
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(onClose).not.toHaveBeenCalled();
   });
 
   it.each([

@@ -24,7 +24,8 @@ export function PdfPreviewDialog({ open, onClose, doc, filename, title = 'Previe
     if (!doc || saving) return;
     setSaving(true);
     try {
-      await savePdf(doc, filename);
+      // A cancelled save dialog wrote nothing: no success to report, and the preview stays open.
+      if (!(await savePdf(doc, filename))) return;
       toast.success('Downloaded');
       onClose();
     } catch (error) {

@@ -1,0 +1,3 @@
+// The fields the start-up snapshot keeps, by backend table: the store's field test checks each against the
+// backend's columns.
+export { BACKUP_FIELDS as RECORD_FIELDS } from './bootstrapBackup';

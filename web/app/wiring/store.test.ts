@@ -1,0 +1,23 @@
+// The start-up snapshot is taken by the real synchronisation engine once the first full synchronisation
+// of a browser completes.
+import { describe, expect, it, vi } from 'vitest';
+import { BOOTSTRAP_BACKUP_KEY } from '../bootstrap/bootstrapBackup';
+
+describe('start-up snapshot wiring', () => {
+  it('writes the snapshot when the engine marks the first full synchronisation complete', async () => {
+    for (const method of ['info', 'log', 'warn'] as const) vi.spyOn(console, method).mockImplementation(() => undefined);
+    window.localStorage.clear();
+    const { offlineDb, dbReady } = await import('../../store/offlineDb');
+    await import('./store');
+    await dbReady;
+    await offlineDb.table('artists').put({ id: 'a1', name: 'Band', owner_email: 'ann@example.com', updated_at: '2026-01-01T00:00:00.000Z' });
+
+    const { markInitialSyncComplete } = await import('../../store/sync/pull');
+    await markInitialSyncComplete();
+
+    await vi.waitFor(() => expect(window.localStorage.getItem(BOOTSTRAP_BACKUP_KEY)).not.toBeNull());
+    const snapshot = JSON.parse(window.localStorage.getItem(BOOTSTRAP_BACKUP_KEY)!);
+    expect(snapshot.tables.artists).toEqual([{ id: 'a1', name: 'Band', owner_email: 'ann@example.com' }]);
+    vi.restoreAllMocks();
+  }, 30000);
+});
