@@ -9,14 +9,16 @@ CREATE TABLE public.push_messages (
   updated_at timestamptz NOT NULL DEFAULT now(),
   created_by text,
   sender_user_id text NOT NULL,
-  tour_id text,
+  -- The tour whose audience was addressed; a record of the request, not a
+  -- placement (the row belongs to its sender, not to the tour's people).
+  sent_to_tour_id text,
   recipient_user_ids jsonb NOT NULL,
   title text,
   body text,
   data jsonb,
   device_count integer NOT NULL DEFAULT 0,
   accepted_count integer NOT NULL DEFAULT 0,
-  outcome text NOT NULL CHECK (outcome IN ('no_devices', 'provider_missing', 'sent', 'failed'))
+  outcome text NOT NULL -- no_devices, provider_missing, sent or failed
 );
 CREATE TRIGGER fill_row_timestamps BEFORE INSERT OR UPDATE ON public.push_messages
   FOR EACH ROW EXECUTE FUNCTION tourvane_internal.fill_row_timestamps();
@@ -27,7 +29,8 @@ CREATE POLICY push_messages_read ON public.push_messages FOR SELECT TO authentic
   USING (sender_user_id = (SELECT tourvane.my_id()) OR (SELECT tourvane.is_super_admin()));
 
 -- ---------------------------------------------------------------- artist_bank_details
--- An artist's bank details, one row per artist: read and written only by the
+-- An artist's bank details (the page keeps one row per artist; the newest
+-- counts): read and written only by the
 -- artist's owner, its administrators and super administrators (artist rows
 -- themselves reach every member).
 CREATE TABLE public.artist_bank_details (
@@ -35,7 +38,7 @@ CREATE TABLE public.artist_bank_details (
   created_at timestamptz NOT NULL DEFAULT now(),
   updated_at timestamptz NOT NULL DEFAULT now(),
   created_by text,
-  artist_id text NOT NULL UNIQUE,
+  artist_id text NOT NULL,
   bank_account_name text,
   bank_sort_code text,
   bank_account_number text,
@@ -44,6 +47,7 @@ CREATE TABLE public.artist_bank_details (
 );
 CREATE TRIGGER fill_row_timestamps BEFORE INSERT OR UPDATE ON public.artist_bank_details
   FOR EACH ROW EXECUTE FUNCTION tourvane_internal.fill_row_timestamps();
+CREATE INDEX artist_bank_details_artist_idx ON public.artist_bank_details (artist_id);
 ALTER TABLE public.artist_bank_details ENABLE ROW LEVEL SECURITY;
 REVOKE ALL ON public.artist_bank_details FROM anon;
 CREATE POLICY artist_bank_details_manage ON public.artist_bank_details FOR ALL TO authenticated
@@ -77,3 +81,19 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 $$;
 REVOKE EXECUTE ON FUNCTION tourvane.tour_audience(text) FROM PUBLIC, anon, authenticated;
 GRANT EXECUTE ON FUNCTION tourvane.tour_audience(text) TO service_role;
+
+-- ---------------------------------------------------------------- declarations
+-- Where the per-table access declarations exist, both tables are declared as
+-- written by hand above, so the access checks that walk every table know them.
+DO $$
+BEGIN
+  IF to_regclass('tourvane_internal.access_rules') IS NOT NULL THEN
+    INSERT INTO tourvane_internal.access_rules
+        (table_name, written, parents, owner_column, read_rule, insert_rule, update_rule, delete_rule)
+      VALUES
+        ('artist_bank_details', 'by_hand', '{artist_id}', NULL,
+         'parent:manage super_admin', 'parent:manage super_admin', 'parent:manage super_admin', 'parent:manage super_admin'),
+        ('push_messages', 'by_hand', '{}', 'sender_user_id', 'owner super_admin', 'nobody', 'nobody', 'nobody');
+  END IF;
+END
+$$;

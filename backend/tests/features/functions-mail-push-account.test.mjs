@@ -126,9 +126,9 @@ test('send-push to a tour: only its administrators, reaching everyone tied to it
   assert.deepEqual(sent, { status: 200, body: { total: 2 } });
   const reached = provider.requests.at(-1).body.tokens.map((t) => t.token).sort();
   assert.deepEqual(reached, [tokens[crew.id], tokens[viewer.id]].sort());
-  const record = (await owner.client.from('push_messages').select('tour_id,recipient_user_ids,accepted_count,outcome').eq('tour_id', tourId).single()).data;
+  const record = (await owner.client.from('push_messages').select('sent_to_tour_id,recipient_user_ids,accepted_count,outcome').eq('sent_to_tour_id', tourId).single()).data;
   assert.deepEqual({ ...record, recipient_user_ids: record.recipient_user_ids.sort() },
-    { tour_id: tourId, recipient_user_ids: [crew.id, viewer.id].sort(), accepted_count: 2, outcome: 'sent' });
+    { sent_to_tour_id: tourId, recipient_user_ids: [crew.id, viewer.id].sort(), accepted_count: 2, outcome: 'sent' });
 });
 
 test('delete-account removes the account and the caller\'s own rows; shared artists and tours stay', async () => {

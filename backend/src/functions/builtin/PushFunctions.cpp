@@ -99,13 +99,14 @@ std::variant<json, FunctionFailure> recipients(const FunctionCall& call, const P
 
 void record(db::Pool& pool, const std::string& sender, const PushRequest& request, const json& ids,
             std::size_t devices, long long accepted, const char* outcome) {
-    serviceQuery(
-        pool, {{"INSERT INTO public.push_messages (created_by, sender_user_id, tour_id, recipient_user_ids, "
-                "title, body, data, device_count, accepted_count, outcome) "
-                "VALUES ($1, $1, $2, $3::jsonb, $4, $5, $6::jsonb, $7::int, $8::int, $9)",
-                {sender, request.tourId.empty() ? db::Param{} : db::Param{request.tourId}, ids.dump(),
-                 request.title, request.body, request.data.is_null() ? db::Param{} : request.data.dump(),
-                 std::to_string(devices), std::to_string(accepted), std::string(outcome)}}});
+    serviceQuery(pool,
+                 {{"INSERT INTO public.push_messages (created_by, sender_user_id, sent_to_tour_id, "
+                   "recipient_user_ids, "
+                   "title, body, data, device_count, accepted_count, outcome) "
+                   "VALUES ($1, $1, $2, $3::jsonb, $4, $5, $6::jsonb, $7::int, $8::int, $9)",
+                   {sender, request.tourId.empty() ? db::Param{} : db::Param{request.tourId}, ids.dump(),
+                    request.title, request.body, request.data.is_null() ? db::Param{} : request.data.dump(),
+                    std::to_string(devices), std::to_string(accepted), std::string(outcome)}}});
 }
 
 FunctionOutcome sendPush(const FunctionCall& call, db::Pool& pool, const ProviderSettings& providers) {
