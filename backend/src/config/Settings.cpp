@@ -157,6 +157,9 @@ const std::vector<Binding>& bindings() {
         {{"password_hash_queue", "TOURVANE_PASSWORD_HASH_QUEUE", "16", false,
           "requests waiting for a password hash; more answer 429"},
          TV_INT(passwordHashQueue)},
+        {{"mail_hourly_limit", "TOURVANE_MAIL_HOURLY_LIMIT", "50", false,
+          "mails one user may send through the send-email function per hour (0: no limit)"},
+         TV_INT(mailHourlyLimit)},
     };
     return list;
 }
@@ -229,9 +232,9 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
     if (settings.threads <= 0 || settings.dbPoolSize <= 0)
         return LoadError{"threads and db_pool_size must be positive"};
     if (settings.rateLimitWindowSeconds <= 0 || settings.passwordHashConcurrency <= 0 ||
-        settings.passwordHashQueue < 0)
+        settings.passwordHashQueue < 0 || settings.mailHourlyLimit < 0)
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
-                         "password_hash_queue not negative"};
+                         "password_hash_queue and mail_hourly_limit not negative"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
     return settings;

@@ -45,6 +45,7 @@ struct Settings {
     int emailRequestsPerClient = 30; // recovery and resend requests from one client address
     int passwordHashConcurrency = 4; // Argon2id hashes running at once (64 MiB each)
     int passwordHashQueue = 16;      // requests waiting for a hash slot; beyond: 429
+    int mailHourlyLimit = 50;        // mails one user sends through send-email per hour (0: no limit)
 };
 
 struct SettingInfo {

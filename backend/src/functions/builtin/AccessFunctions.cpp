@@ -23,6 +23,8 @@ std::string lower(std::string text) {
     return text;
 }
 
+} // namespace
+
 std::vector<db::Result> serviceQuery(db::Pool& pool, std::vector<db::Statement> statements) {
     auto outcome = storage::runAsService(pool, statements);
     if (auto* e = std::get_if<db::PgError>(&outcome))
@@ -35,8 +37,6 @@ std::string textField(const json& body, const char* key) {
         return {};
     return body[key].get<std::string>();
 }
-
-} // namespace
 
 std::optional<CallerAccount> readAccount(const std::string& userId, const config::Settings& settings,
                                          db::Pool& pool) {

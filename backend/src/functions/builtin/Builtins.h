@@ -26,15 +26,31 @@ std::optional<CallerAccount> readCallerAccount(const FunctionCall& call, const c
 std::optional<CallerAccount> readAccount(const std::string& userId, const config::Settings& settings,
                                          db::Pool& pool);
 
+// Runs statements as the service role in one transaction, after the handler
+// has checked the caller; throws on a database failure.
+std::vector<db::Result> serviceQuery(db::Pool& pool, std::vector<db::Statement> statements);
+
+// A string member of a JSON body; empty when missing or not a string.
+std::string textField(const nlohmann::json& body, const char* key);
+
 void registerAccessFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // Functions that depend on an outside provider and are not built yet: they
 // answer which provider is missing, or that the function is not available.
 void registerProviderFunctions(Registry& registry, const ProviderSettings& providers);
+// send-email: a signed-in user's mail into the outbox, within the hourly budget.
+void registerMailFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
+// delete-account: the caller's own account and rows.
+void registerAccountFunctions(Registry& registry, db::Pool& pool);
+// send-push: a message to the caller's or a tour's devices through the push provider.
+void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                      const ProviderSettings& providers) {
     registerAccessFunctions(registry, settings, pool);
     registerProviderFunctions(registry, providers);
+    registerMailFunctions(registry, settings, pool);
+    registerAccountFunctions(registry, pool);
+    registerPushFunctions(registry, pool, providers);
 }
 
 } // namespace tv::functions

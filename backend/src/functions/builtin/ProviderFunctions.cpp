@@ -17,7 +17,6 @@ const ProviderFunction kProviderFunctions[] = {
     {"extract-file-data", ProviderKind::Model},
     {"generate-image", ProviderKind::Model},
     {"analyze-tour-document", ProviderKind::Model},
-    {"send-push", ProviderKind::Push},
     {"maps-config", ProviderKind::Maps},
     {"google-directions", ProviderKind::Routing},
     {"here-route", ProviderKind::Routing},

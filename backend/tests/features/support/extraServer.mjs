@@ -1,0 +1,69 @@
+// A second instance of the backend server beside the local one, on the same
+// database and secrets, started with extra environment (provider addresses,
+// budgets) that the shared local server does not have. Tokens of the local
+// server work on it unchanged.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+import path from 'node:path';
+
+const root = process.env.TOURVANE_ROOT ?? path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../../..');
+
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// Starts the server and resolves once it logs that it listens.
+export async function startExtraServer(environment) {
+  const port = await freePort();
+  const child = spawn(path.join(root, 'build/backend/tourvane-backend'),
+    ['serve', '--settings', path.join(root, '.local/backend/settings.conf')], {
+      env: { ...process.env, TOURVANE_PORT: String(port), TOURVANE_THREADS: '2', TOURVANE_DB_POOL_SIZE: '2', ...environment },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+  let output = '';
+  await new Promise((resolve, reject) => {
+    const watch = (chunk) => {
+      output += chunk;
+      if (output.includes('listening on')) resolve();
+    };
+    child.stdout.on('data', watch);
+    child.stderr.on('data', watch);
+    child.on('exit', (code) => reject(new Error(`extra server exited (${code}): ${output}`)));
+  });
+  return {
+    url: `http://127.0.0.1:${port}`,
+    stop: () => new Promise((resolve) => {
+      if (child.exitCode !== null) return resolve();
+      child.on('exit', resolve);
+      child.kill('SIGTERM');
+    }),
+  };
+}
+
+// A fake outside provider on loopback: records each request's path and JSON
+// body and answers with what `answer(path, body)` returns ({status, body}).
+export async function startFakeProvider(answer) {
+  const http = await import('node:http');
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    let text = '';
+    request.on('data', (chunk) => { text += chunk; });
+    request.on('end', () => {
+      const body = text ? JSON.parse(text) : null;
+      requests.push({ path: request.url, authorization: request.headers.authorization, body });
+      const reply = answer(request.url, body);
+      response.writeHead(reply.status, { 'Content-Type': 'application/json' });
+      response.end(JSON.stringify(reply.body));
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
