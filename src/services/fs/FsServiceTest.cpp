@@ -85,7 +85,9 @@ protected:
         m_root = mkdtemp(pattern);
         setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
         m_environment = ServiceEnvironment::for_identifier("com.tourvane.desktop.fstest");
+        // The folders are read once per process: each test empties the folder first.
         m_folder = m_environment->folders.local_data();
+        std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         m_service = std::make_unique<FsService>(m_environment);
     }

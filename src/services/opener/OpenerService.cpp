@@ -59,7 +59,8 @@ static bool is_runnable_type(char const* type) {
                                                  "application/x-ms-shortcut",
                                                  "application/x-bat"};
     for (auto const* runnable : s_runnable)
-        if (g_content_type_is_a(type, runnable))
+        // Exact kinds: the type database makes documents such as JSON descendants of executables.
+        if (g_content_type_equals(type, runnable))
             return true;
     return false;
 }
