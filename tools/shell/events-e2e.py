@@ -309,7 +309,7 @@ def test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close(session):
     session.script("""
         window.__keys = [];
         document.addEventListener('keydown', (event) => {
-          if (!event.ctrlKey) return;
+          if (!event.ctrlKey || event.key === 'Control' || event.key === 'Shift') return;
           window.__keys.push((event.shiftKey ? 'shift+' : '') + event.code);
           if (event.code !== 'KeyW') event.preventDefault();
         }, true);
@@ -326,7 +326,8 @@ def test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close(session):
     deadline = time.monotonic() + 10
     while len(session.script("arguments[0](window.__keys)")) < len(expected) and time.monotonic() < deadline:
         time.sleep(0.2)
-    assert session.script("arguments[0](window.__keys)") == expected
+    keys = session.script("arguments[0](window.__keys)")
+    assert keys == expected, keys
     # The page kept Ctrl+M: the window was not minimised.
     assert session.invoke("plugin:window|is_minimized") == {"ok": False}
 
