@@ -70,6 +70,7 @@ add_library(tourvane-native-core STATIC
   "${TOURVANE_ROOT}/src/services/common/AppFolders.cpp"
   "${TOURVANE_ROOT}/src/services/common/Tasks.cpp"
   "${TOURVANE_ROOT}/src/services/fs/FsService.cpp"
+  "${TOURVANE_ROOT}/src/services/fs/OpenFile.cpp"
   "${TOURVANE_ROOT}/src/registry/builtin/PathGroup.cpp"
   "${TOURVANE_ROOT}/src/services/fs/FileScope.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlConnection.cpp"
@@ -83,6 +84,8 @@ target_include_directories(tourvane-native-core PUBLIC
   "${TOURVANE_ROOT}/src" "${TOURVANE_ROOT}/context/capabilities" "${TOURVANE_NATIVE_GENERATED}")
 target_link_libraries(tourvane-native-core PUBLIC ${TOURVANE_NATIVE_BASE} PkgConfig::SQLITE3 PkgConfig::GLIB2
   PkgConfig::SODIUM PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
+set(TOURVANE_CORE_PRECOMPILED_HEADERS <glib.h> <gio/gio.h> <nlohmann/json.hpp> <filesystem> <functional> <map> <memory> <mutex> <string> <vector>)
+target_precompile_headers(tourvane-native-core PRIVATE ${TOURVANE_CORE_PRECOMPILED_HEADERS})
 
 # --- the services that need the toolkit, the web engine or the application -------------------
 pkg_check_modules(NATIVE_DESKTOP REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libnotify libsecret-1)
@@ -97,6 +100,7 @@ set(TOURVANE_NATIVE_SERVICE_SOURCES
   ${TOURVANE_GROUP_DESKTOP_SOURCES})
 if(TARGET tourvane-shell)
   add_library(tourvane-native-services STATIC ${TOURVANE_NATIVE_SERVICE_SOURCES})
+  target_precompile_headers(tourvane-native-services PRIVATE ${TOURVANE_DESKTOP_PRECOMPILED_HEADERS})
   target_link_libraries(tourvane-native-services PUBLIC tourvane-native-core tourvane-shell PkgConfig::NATIVE_DESKTOP)
   # The shell's start-up registers these services, and they use the shell: one cycle of
   # static libraries, which CMake links as such.
@@ -113,6 +117,7 @@ if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   add_executable(tourvane-native-core-tests
     "${TOURVANE_ROOT}/src/ipc/Z85Test.cpp"
+    "${TOURVANE_ROOT}/src/common/JsonTextTest.cpp"
     "${TOURVANE_ROOT}/src/ipc/CommandRouterTest.cpp"
     "${TOURVANE_ROOT}/src/scripts/PageScriptsTest.cpp"
     "${TOURVANE_ROOT}/src/registry/CommandGateTest.cpp"
@@ -124,12 +129,16 @@ if(BUILD_TESTING)
     ${TOURVANE_GROUP_TEST_SOURCES})
   target_compile_definitions(tourvane-native-core-tests PRIVATE TOURVANE_ROOT_DIRECTORY="${TOURVANE_ROOT}")
   target_link_libraries(tourvane-native-core-tests PRIVATE tourvane-native-core GTest::gtest GTest::gtest_main)
+  target_precompile_headers(tourvane-native-core-tests PRIVATE ${TOURVANE_CORE_PRECOMPILED_HEADERS} <gtest/gtest.h>)
   include(GoogleTest)
   gtest_discover_tests(tourvane-native-core-tests DISCOVERY_MODE PRE_TEST)
   if(TARGET tourvane-shell)
     add_executable(tourvane-native-services-tests "${TOURVANE_ROOT}/src/services/opener/OpenerServiceTest.cpp"
+      "${TOURVANE_ROOT}/src/services/WrongArgumentsTest.cpp"
+      "${TOURVANE_ROOT}/src/services/process/ProcessServiceTest.cpp"
       ${TOURVANE_GROUP_DESKTOP_TEST_SOURCES})
     target_link_libraries(tourvane-native-services-tests PRIVATE tourvane-native-services tourvane-shell tourvane-front-end GTest::gtest GTest::gtest_main)
+    target_precompile_headers(tourvane-native-services-tests PRIVATE ${TOURVANE_DESKTOP_PRECOMPILED_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(tourvane-native-services-tests DISCOVERY_MODE PRE_TEST)
   endif()
 endif()

@@ -1,7 +1,10 @@
 #include "app/AppSchemeHandler.h"
 #include "embed/TestFrontEnd.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace tourvane {
 namespace {
@@ -127,6 +130,68 @@ TEST(FrontEndFilesProvider, LooksUpWithOrWithoutLeadingSlashAndIteratesInTableOr
     EXPECT_EQ(paths, in_table);
     EXPECT_EQ(paths.size(), 3u);
     EXPECT_TRUE(files.page_hashes("/index.html").empty());
+}
+
+// Seeded random addresses against the real embedded front end: every one gets an answer with a
+// status, and the lookup never reads outside the table. The seed is printed to repeat a run.
+TEST(AppSchemeAnswer, SeededRandomAddressesAlwaysGetAnAnswer) {
+    unsigned seed = 20261214;
+    if (char const* chosen = std::getenv("TOURVANE_FUZZ_SEED"))
+        seed = unsigned(std::strtoul(chosen, nullptr, 10));
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    FrontEndFiles files(compiled_in_front_end());
+    std::vector<std::string> const parts = {"",
+                                            "index.html",
+                                            "assets",
+                                            "..",
+                                            ".",
+                                            "%2e%2e",
+                                            "%2E%2e%2f",
+                                            "%2F",
+                                            "%00",
+                                            "%ff",
+                                            "%",
+                                            "%z",
+                                            "%C3%A9",
+                                            "\\",
+                                            "//",
+                                            "?",
+                                            "#",
+                                            "?a=%ff",
+                                            std::string(300, 'a'),
+                                            std::string(70000, 'x'),
+                                            "\xff\xfe",
+                                            "\xc3",
+                                            "favicon.ico",
+                                            "manifest.json",
+                                            "sw.js",
+                                            "index.html/.."};
+    std::vector<std::string> const prefixes = {
+        "tourvane://localhost", "tourvane://localhost:80", "tourvane://other", "tourvane:", "tourvane://", "",
+        "http://localhost",     "tourvane://%ff"};
+    int const rounds = 20000;
+    int answered = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::string address = prefixes[below(prefixes.size())];
+        for (auto count = 1 + below(6); count > 0; --count) {
+            if (below(5))
+                address += "/";
+            if (below(10) == 0) {
+                for (auto bytes = below(20); bytes > 0; --bytes)
+                    address += char(below(256));
+            } else {
+                address += parts[below(parts.size())];
+            }
+        }
+        auto response = answer_application_request(files, address);
+        EXPECT_TRUE(response.status >= 200 && response.status < 600) << address;
+        answered += 1;
+        (void)files.lookup(requested_asset_path(address));
+    }
+    std::printf("[fuzz] seed %u: %d addresses on the tourvane scheme, %d answered, 0 crashes\n", seed, rounds,
+                answered);
+    EXPECT_EQ(answered, rounds);
 }
 
 } // namespace

@@ -84,7 +84,7 @@ void Application::perform_menu_action(NativeWindow& window, StandardAction actio
     case StandardAction::Quit:
         m_event_loop->terminate();
     case StandardAction::CloseWindow:
-        window.close();
+        window.request_close();
         break;
     case StandardAction::Hide:
     case StandardAction::Minimize:

@@ -1,18 +1,29 @@
 #include "ipc/Arguments.h"
 
+#include <cstdint>
+
 namespace tourvane {
 
+static nlohmann::json const s_empty_object = nlohmann::json::object();
+
+static nlohmann::json const* object_body(InvokeCall const& call) {
+    auto const* body = std::get_if<nlohmann::json>(&call.body);
+    return body && body->is_object() ? body : nullptr;
+}
+
+ArgumentReader::ArgumentReader(InvokeCall const& call) : m_call(call), m_object(object_body(call)) {
+}
+
 Error ArgumentReader::invalid(char const* key, std::string const& reason) const {
-    return Error::with_kind("InvalidArgs", "invalid args `" + std::string(key) + "` for command `" +
+    return Error::with_kind("InvalidArgs", "invalid args `" + name_of(key) + "` for command `" +
                                                m_call.command + "`: " + reason);
 }
 
 nlohmann::json const* ArgumentReader::find(char const* key) const {
-    auto const* body = std::get_if<nlohmann::json>(&m_call.body);
-    if (!body || !body->is_object())
+    if (!m_object)
         return nullptr;
-    auto found = body->find(key);
-    if (found == body->end() || found->is_null())
+    auto found = m_object->find(key);
+    if (found == m_object->end() || found->is_null())
         return nullptr;
     return &*found;
 }
@@ -22,12 +33,11 @@ static std::string kind_of(nlohmann::json const& value) {
 }
 
 ErrorOr<std::string> ArgumentReader::string(char const* key) const {
-    if (!std::holds_alternative<nlohmann::json>(m_call.body) ||
-        !std::get<nlohmann::json>(m_call.body).is_object())
+    if (!m_object)
         return invalid(key, "command " + m_call.command + " expects a JSON object of arguments");
     auto const* found = find(key);
     if (!found)
-        return invalid(key, "command " + m_call.command + " missing required key " + key);
+        return invalid(key, "command " + m_call.command + " missing required key " + name_of(key));
     if (!found->is_string())
         return invalid(key, "invalid type: " + kind_of(*found) + ", expected a string");
     return found->get<std::string>();
@@ -55,8 +65,9 @@ ErrorOr<std::optional<std::int64_t>> ArgumentReader::optional_integer(char const
     auto const* found = find(key);
     if (!found)
         return std::optional<std::int64_t>{};
-    if (!found->is_number_integer())
-        return invalid(key, "invalid type: " + kind_of(*found) + ", expected an integer");
+    if (!found->is_number_integer() ||
+        (found->is_number_unsigned() && found->get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+        return invalid(key, "invalid type: " + kind_of(*found) + ", expected a 64-bit integer");
     return std::optional<std::int64_t>(found->get<std::int64_t>());
 }
 
@@ -64,10 +75,12 @@ ErrorOr<std::optional<std::uint32_t>> ArgumentReader::optional_u32(char const* k
     auto const* found = find(key);
     if (!found)
         return std::optional<std::uint32_t>{};
-    if (!found->is_number_integer() || found->get<std::int64_t>() < 0 ||
-        found->get<std::int64_t>() > 0xFFFFFFFFll)
+    if (!found->is_number_integer() ||
+        (found->is_number_unsigned() && found->get<std::uint64_t>() > 0xFFFFFFFFull) ||
+        (!found->is_number_unsigned() &&
+         (found->get<std::int64_t>() < 0 || found->get<std::int64_t>() > 0xFFFFFFFFll)))
         return invalid(key, "expected an unsigned 32-bit integer");
-    return std::optional<std::uint32_t>(found->get<std::uint32_t>());
+    return std::optional<std::uint32_t>(std::uint32_t(found->get<std::uint64_t>()));
 }
 
 ErrorOr<nlohmann::json> ArgumentReader::array(char const* key) const {
@@ -79,16 +92,48 @@ ErrorOr<nlohmann::json> ArgumentReader::array(char const* key) const {
     return *found;
 }
 
+ErrorOr<std::vector<std::string>> ArgumentReader::string_list(char const* key) const {
+    auto list = TRY(array(key));
+    std::vector<std::string> texts;
+    for (auto const& entry : list) {
+        if (!entry.is_string())
+            return invalid(key, "invalid type: " + kind_of(entry) + " in the list, expected a string");
+        texts.push_back(entry.get<std::string>());
+    }
+    return texts;
+}
+
 ErrorOr<nlohmann::json> ArgumentReader::object(char const* key, bool required) const {
     auto const* found = find(key);
     if (!found) {
         if (required)
-            return invalid(key, "command " + m_call.command + " missing required key " + key);
+            return invalid(key, "command " + m_call.command + " missing required key " + name_of(key));
         return nlohmann::json::object();
     }
     if (!found->is_object())
         return invalid(key, "invalid type: " + kind_of(*found) + ", expected a map");
     return *found;
+}
+
+ErrorOr<ArgumentReader> ArgumentReader::nested(char const* key, bool required) const {
+    auto const* found = find(key);
+    if (!found) {
+        if (required)
+            return invalid(key, "command " + m_call.command + " missing required key " + name_of(key));
+        return ArgumentReader(m_call, &s_empty_object, name_of(key) + ".");
+    }
+    if (!found->is_object())
+        return invalid(key, "invalid type: " + kind_of(*found) + ", expected a map");
+    return ArgumentReader(m_call, found, name_of(key) + ".");
+}
+
+ErrorOr<ArgumentReader> ArgumentReader::element(char const* key, std::size_t index,
+                                                nlohmann::json const& value) const {
+    auto name = name_of(key) + "[" + std::to_string(index) + "]";
+    if (!value.is_object())
+        return Error::with_kind("InvalidArgs", "invalid args `" + name + "` for command `" + m_call.command +
+                                                   "`: invalid type: " + kind_of(value) + ", expected a map");
+    return ArgumentReader(m_call, &value, name + ".");
 }
 
 nlohmann::json ArgumentReader::value(char const* key) const {

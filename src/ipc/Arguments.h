@@ -6,6 +6,12 @@
 //         static ErrorOr<LoadArguments> decode(ArgumentReader& reader) { return LoadArguments {
 //         TRY(reader.string("db")) }; }
 //     };
+//
+// An object argument is read field by field with a nested reader, whose refusals name the field
+// by its path ("options.recursive"):
+//
+//     auto options = TRY(reader.nested("options"));
+//     bool recursive = TRY(options.optional_bool("recursive")).value_or(false);
 #pragma once
 
 #include "common/ErrorOr.h"
@@ -17,7 +23,7 @@ namespace tourvane {
 
 class ArgumentReader {
 public:
-    explicit ArgumentReader(InvokeCall const& call) : m_call(call) {}
+    explicit ArgumentReader(InvokeCall const& call);
 
     InvokeCall const& call() const { return m_call; }
 
@@ -27,16 +33,28 @@ public:
     ErrorOr<std::optional<std::int64_t>> optional_integer(char const* key) const;
     ErrorOr<std::optional<std::uint32_t>> optional_u32(char const* key) const;
     ErrorOr<nlohmann::json> array(char const* key) const;
+    // An optional list of texts (empty when absent).
+    ErrorOr<std::vector<std::string>> string_list(char const* key) const;
     // An object argument (or an empty object when absent and `required` is false).
     ErrorOr<nlohmann::json> object(char const* key, bool required = false) const;
+    // A reader over an object argument (an empty one when absent and `required` is false).
+    ErrorOr<ArgumentReader> nested(char const* key, bool required = false) const;
+    // A reader over one element of a list argument, named "key[index]"; the element must be an object.
+    ErrorOr<ArgumentReader> element(char const* key, std::size_t index, nlohmann::json const& value) const;
     // Any JSON value; null when absent.
     nlohmann::json value(char const* key) const;
 
     Error invalid(char const* key, std::string const& reason) const;
 
 private:
+    ArgumentReader(InvokeCall const& call, nlohmann::json const* object, std::string prefix)
+        : m_call(call), m_object(object), m_prefix(std::move(prefix)) {}
     nlohmann::json const* find(char const* key) const;
+    std::string name_of(char const* key) const { return m_prefix + key; }
     InvokeCall const& m_call;
+    // The object the keys are looked up in; null when the body is not a JSON object.
+    nlohmann::json const* m_object;
+    std::string m_prefix;
 };
 
 } // namespace tourvane

@@ -60,7 +60,7 @@ static std::string internals() {
 
 void Channel::send(nlohmann::json const& value) const {
     auto index = (*m_next_index)++;
-    auto text = value.dump();
+    auto text = json_text(value);
     if (text.size() <= max_direct_json) {
         m_run_script(internals() + ".runCallback(" + std::to_string(m_callback_id) + ", { message: " + text +
                      ", index: " + std::to_string(index) + " })");

@@ -25,6 +25,21 @@ OriginClass classify_origin(std::string const& origin) {
     return OriginClass::remote(origin);
 }
 
+// A handler's unexpected exception becomes the call's error answer: it must not reach the
+// toolkit's callback that delivered the request.
+static bool handle_guarded(CommandHandler& handler, InvokeCall const& call) {
+    try {
+        return handler.handle_command(call);
+    } catch (std::exception const& error) {
+        log_line("IPC", "command " + call.full_name + " stopped on an unexpected error: " + error.what());
+        call.reject("command " + call.full_name + " failed: " + error.what());
+    } catch (...) {
+        log_line("IPC", "command " + call.full_name + " stopped on an unexpected error");
+        call.reject("command " + call.full_name + " failed");
+    }
+    return true;
+}
+
 void CommandRouter::route(InvokeRequest request, CallerLabels const& caller,
                           std::shared_ptr<Responder> responder,
                           std::function<void(std::string)> run_script) const {
@@ -63,8 +78,8 @@ void CommandRouter::route(InvokeRequest request, CallerLabels const& caller,
     call.run_script = std::move(run_script);
 
     bool known = false;
-    bool found = m_lookup(name->service,
-                          [&](CommandHandler* handler) { known = handler && handler->handle_command(call); });
+    bool found = m_lookup(
+        name->service, [&](CommandHandler* handler) { known = handler && handle_guarded(*handler, call); });
     if (!found)
         responder->answer(InvokeAnswer::failure("plugin " + name->service + " not found"));
     else if (!known)

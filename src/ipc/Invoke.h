@@ -11,6 +11,7 @@
 // that no page promise waits forever.
 #pragma once
 
+#include "common/JsonText.h"
 #include "registry/CommandGate.h"
 
 #include <atomic>
@@ -40,7 +41,7 @@ struct InvokeAnswer {
     nlohmann::json error;
 
     static InvokeAnswer success(nlohmann::json const& value) {
-        return {Kind::JsonText, value.dump(), {}, nullptr};
+        return {Kind::JsonText, tourvane::json_text(value), {}, nullptr};
     }
     static InvokeAnswer success_text(std::string json_text) {
         return {Kind::JsonText, std::move(json_text), {}, nullptr};

@@ -1,6 +1,7 @@
 #include "ipc/IpcBridge.h"
 
 #include "common/GObjectPtr.h"
+#include "common/Guarded.h"
 #include "common/Log.h"
 #include "ipc/Channels.h"
 #include "ipc/IpcNames.h"
@@ -70,7 +71,7 @@ static SchemeResponse scheme_answer(InvokeAnswer const& answer) {
         response.body = answer.bytes;
         break;
     case InvokeAnswer::Kind::Error: {
-        auto text = answer.error.dump();
+        auto text = json_text(answer.error);
         response.content_type = "application/json";
         response.body.assign(text.begin(), text.end());
         break;
@@ -195,6 +196,9 @@ static ErrorOr<InvokeBody> decode_body(std::string const& content_type, Bytes bo
         decoded = std::move(body);
     } else if (body.empty()) {
         decoded = json::object();
+    } else if (json_nesting_depth({reinterpret_cast<char const*>(body.data()), body.size()}) >
+               max_json_nesting_depth) {
+        return Error::with_kind("Ipc", "the request body is nested too deeply");
     } else {
         auto parsed = json::parse(body.begin(), body.end(), nullptr, false);
         if (parsed.is_discarded())
@@ -315,7 +319,7 @@ std::string answer_script(InvokeAnswer const& answer, std::uint32_t callback_id,
         return call + std::to_string(callback_id) + ", [" + array + "])";
     }
     case InvokeAnswer::Kind::Error:
-        return call + std::to_string(error_id) + ", " + value_expression(answer.error.dump()) + ")";
+        return call + std::to_string(error_id) + ", " + value_expression(json_text(answer.error)) + ")";
     }
     return {};
 }
@@ -326,10 +330,12 @@ void IpcBridge::handle_posted_message(WebKitWebView* web_view, std::string const
     if (!labels || !address || !g_uri_is_valid(address, G_URI_FLAGS_NONE, nullptr))
         return;
     auto run_script = script_runner_for(web_view);
-    auto message = json::parse(text, nullptr, false);
     auto complain = [&](std::string const& reason) {
         run_script("console.error(" + json(reason).dump() + ")");
     };
+    if (json_nesting_depth(text) > max_json_nesting_depth)
+        return complain("invalid IPC message: nested too deeply");
+    auto message = json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object())
         return complain("invalid IPC message: not a JSON object");
     auto field_u32 = [&](char const* name) -> std::optional<std::uint32_t> {
@@ -395,13 +401,15 @@ void IpcBridge::attach_web_view(WebKitWebView* web_view, CallerLabels labels) {
     g_signal_connect_data(
         manager, "script-message-received::ipc",
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-            auto* context = static_cast<MessageContext*>(data);
-            auto bridge = context->bridge.lock();
-            auto* value = webkit_javascript_result_get_js_value(result);
-            if (!bridge || !jsc_value_is_string(value))
-                return;
-            g_autofree char* text = jsc_value_to_string(value);
-            bridge->handle_posted_message(context->web_view, text);
+            run_guarded("a posted IPC message", [&] {
+                auto* context = static_cast<MessageContext*>(data);
+                auto bridge = context->bridge.lock();
+                auto* value = webkit_javascript_result_get_js_value(result);
+                if (!bridge || !jsc_value_is_string(value))
+                    return;
+                g_autofree char* text = jsc_value_to_string(value);
+                bridge->handle_posted_message(context->web_view, text);
+            });
         }),
         new MessageContext{weak_from_this(), web_view},
         [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); }, GConnectFlags(0));

@@ -19,7 +19,7 @@ namespace {
 // the pages that receive events, and the resource tables.
 struct BuiltInGroupState {
     std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
-    std::shared_ptr<ResourceTables> resources = std::make_shared<ResourceTables>();
+    std::shared_ptr<ResourceTables> resources = shared_resource_tables();
 };
 
 } // namespace

@@ -46,6 +46,9 @@ public:
     void load(std::string const& address);
 
     void close();
+    // Asks to close, as the window's close button does: the close-requested event and its
+    // hold-back run first.
+    void request_close();
     void minimize();
     void toggle_maximized();
     void toggle_fullscreen();

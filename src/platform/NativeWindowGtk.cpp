@@ -140,23 +140,6 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     g_object_ref(impl.window);
     GtkWindow* gtk_window = GTK_WINDOW(impl.window);
     gtk_window_set_title(gtk_window, description.title.c_str());
-    gtk_window_set_default_size(gtk_window, static_cast<int>(description.width),
-                                static_cast<int>(description.height));
-    if (description.min_width || description.min_height || description.max_width || description.max_height) {
-        GdkGeometry geometry{};
-        int hints = 0;
-        if (description.min_width || description.min_height) {
-            geometry.min_width = static_cast<int>(description.min_width.value_or(0));
-            geometry.min_height = static_cast<int>(description.min_height.value_or(0));
-            hints |= GDK_HINT_MIN_SIZE;
-        }
-        if (description.max_width || description.max_height) {
-            geometry.max_width = static_cast<int>(description.max_width.value_or(G_MAXSHORT));
-            geometry.max_height = static_cast<int>(description.max_height.value_or(G_MAXSHORT));
-            hints |= GDK_HINT_MAX_SIZE;
-        }
-        gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
-    }
     if (description.x && description.y)
         gtk_window_move(gtk_window, static_cast<int>(*description.x), static_cast<int>(*description.y));
     else
@@ -177,6 +160,7 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
     }
 
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    int menu_height = 0;
     gtk_container_add(GTK_CONTAINER(impl.window), content);
     if (options.menu) {
         GtkAccelGroup* accelerators = gtk_accel_group_new();
@@ -185,6 +169,27 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
         fill_menu(impl, GTK_MENU_SHELL(menu_bar), options.menu->entries, accelerators);
         g_object_unref(accelerators);
         gtk_box_pack_start(GTK_BOX(content), menu_bar, FALSE, FALSE, 0);
+        gtk_widget_show_all(menu_bar);
+        gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
+    }
+    // The described sizes are those of the content (the page); the menu bar comes on top.
+    gtk_window_set_default_size(gtk_window, static_cast<int>(description.width),
+                                static_cast<int>(description.height) + menu_height);
+    if (description.min_width || description.min_height || description.max_width || description.max_height) {
+        GdkGeometry geometry{};
+        int hints = 0;
+        if (description.min_width || description.min_height) {
+            geometry.min_width = static_cast<int>(description.min_width.value_or(0));
+            geometry.min_height = static_cast<int>(description.min_height.value_or(0)) + menu_height;
+            hints |= GDK_HINT_MIN_SIZE;
+        }
+        if (description.max_width || description.max_height) {
+            geometry.max_width = static_cast<int>(description.max_width.value_or(G_MAXSHORT));
+            geometry.max_height =
+                static_cast<int>(description.max_height.value_or(G_MAXSHORT - menu_height)) + menu_height;
+            hints |= GDK_HINT_MAX_SIZE;
+        }
+        gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
     }
 
     auto user_content = adopt_gobject(webkit_user_content_manager_new());
@@ -219,9 +224,22 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
                          return FALSE;
                      }),
                      &impl);
+    // Shortcuts with Ctrl reach the focused web content first, as in any web view of the system:
+    // the rich-text editor's own undo sees Ctrl+Z. The menu's accelerators act on what the page
+    // leaves (WebKit hands an unhandled key event back to the window).
+    g_signal_connect(impl.window, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, Impl*) -> gboolean {
+                         if (!(event->state & GDK_CONTROL_MASK))
+                             return FALSE;
+                         auto* window = GTK_WINDOW(widget);
+                         if (!gtk_window_propagate_key_event(window, event))
+                             gtk_window_activate_key(window, event);
+                         return TRUE;
+                     }),
+                     &impl);
     // A page's window.close() closes its window.
     g_signal_connect(impl.web_view, "close",
-                     G_CALLBACK(+[](WebKitWebView*, Impl* impl) { impl->owner->close(); }), &impl);
+                     G_CALLBACK(+[](WebKitWebView*, Impl* impl) { impl->owner->request_close(); }), &impl);
     g_signal_connect(impl.web_view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Impl* impl) {
                          if (event == WEBKIT_LOAD_FINISHED && impl->owner->on_page_loaded)
@@ -264,6 +282,11 @@ void NativeWindow::load(std::string const& address) {
 void NativeWindow::close() {
     if (!m_impl->destroyed)
         gtk_widget_destroy(m_impl->window);
+}
+
+void NativeWindow::request_close() {
+    if (!m_impl->destroyed)
+        gtk_window_close(GTK_WINDOW(m_impl->window));
 }
 
 void NativeWindow::minimize() {

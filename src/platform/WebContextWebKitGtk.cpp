@@ -1,6 +1,7 @@
 #include "platform/WebContext.h"
 
 #include "common/GObjectPtr.h"
+#include "common/Guarded.h"
 #include "common/Log.h"
 #include "platform/NativeWindow.h"
 
@@ -104,7 +105,8 @@ void WebContext::register_scheme(std::string const& scheme, SchemeHandler handle
         [](WebKitURISchemeRequest* request, gpointer data) {
             auto impl = std::make_unique<SchemeRequest::Impl>();
             impl->request = retain_gobject(request);
-            (*static_cast<SchemeHandler*>(data))(SchemeRequest(std::move(impl)));
+            run_guarded("a scheme request",
+                        [&] { (*static_cast<SchemeHandler*>(data))(SchemeRequest(std::move(impl))); });
         },
         stored.get(), nullptr);
     auto* security = webkit_web_context_get_security_manager(m_impl->context.get());

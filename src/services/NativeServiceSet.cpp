@@ -41,6 +41,10 @@ struct IpcBridgeState {
 
 } // namespace
 
+std::shared_ptr<ResourceTables> shared_resource_tables() {
+    return environment()->resources;
+}
+
 ErrorOr<void> register_tourvane_services(ServiceRegistry& registry) {
     auto const& shared = environment();
     TRY(registry.register_service(std::make_unique<ShellService>()));

@@ -11,11 +11,15 @@
 #pragma once
 
 #include "app/Application.h"
+#include "registry/builtin/ResourceTable.h"
 #include "scripts/PageScripts.h"
 
 namespace tourvane {
 
 ErrorOr<void> register_tourvane_services(ServiceRegistry&);
+// The resource tables the services keep their handles in (update descriptions, open files);
+// the resources group closes them.
+std::shared_ptr<ResourceTables> shared_resource_tables();
 ErrorOr<void> add_tourvane_built_in_groups(Application&);
 ErrorOr<void> add_tourvane_channel_group(Application&);
 

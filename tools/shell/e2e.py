@@ -179,6 +179,8 @@ def test_webdriver_sees_the_embedded_front_end_in_a_secure_context():
         assert facts["randomUUID"] == "string", facts
         rect = session.command("GET", "/window/rect")
         assert rect["width"] >= 1280 and rect["height"] >= 900, rect
+        # The described size is the page's: the menu bar comes on top of it.
+        assert session.script("arguments[0]([innerWidth, innerHeight])") == [1280, 900]
     finally:
         session.close()
 
@@ -190,7 +192,8 @@ def test_the_window_cannot_be_made_smaller_than_800_by_600():
         time.sleep(0.5)
         rect = session.command("GET", "/window/rect")
         assert rect["width"] >= 800 and rect["height"] >= 600, rect
-        assert session.script("arguments[0]([innerWidth, innerHeight])")[0] >= 800
+        inner = session.script("arguments[0]([innerWidth, innerHeight])")
+        assert inner[0] >= 800 and inner[1] >= 600, inner
     finally:
         session.close()
 

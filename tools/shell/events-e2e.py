@@ -303,7 +303,44 @@ def test_a_press_on_a_drag_region_asks_to_move_the_window_and_is_refused(session
     assert session.script("arguments[0](window.__rejections)") == ["Command plugin:window|start_dragging not allowed by ACL"]
 
 
+@session_case
+def test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close(session):
+    # The page takes every Ctrl shortcut but Ctrl+W, as a rich-text editor takes its own undo.
+    session.script("""
+        window.__keys = [];
+        document.addEventListener('keydown', (event) => {
+          if (!event.ctrlKey || event.key === 'Control' || event.key === 'Shift') return;
+          window.__keys.push((event.shiftKey ? 'shift+' : '') + event.code);
+          if (event.code !== 'KeyW') event.preventDefault();
+        }, true);
+        arguments[0](true);
+    """)
+    close_requested = f"{SCHEME}://close-requested"
+    listen(session, close_requested, {"kind": "Window", "label": "main"}, "close")
+    window = window_id()
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=10)
+    subprocess.run(["xdotool", "mousemove", "--window", window, "400", "400", "click", "1"], check=True, timeout=10)
+    expected = ["KeyZ", "shift+KeyZ", "KeyA", "KeyC", "KeyM"]
+    for keys in ("ctrl+z", "ctrl+shift+z", "ctrl+a", "ctrl+c", "ctrl+m"):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
+    deadline = time.monotonic() + 10
+    while len(session.script("arguments[0](window.__keys)")) < len(expected) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    keys = session.script("arguments[0](window.__keys)")
+    assert keys == expected, keys
+    # The page kept Ctrl+M: the window was not minimised.
+    assert session.invoke("plugin:window|is_minimized") == {"ok": False}
+
+    # Ctrl+W goes the close button's way: the listening page holds the close back.
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True, timeout=10)
+    events = events_of(session, "close", 1)
+    assert [event["event"] for event in events] == [close_requested], events
+    assert session.invoke("plugin:window|is_visible") == {"ok": True}
+    assert "close of main held back by a page" in session.stderr_text()
+
+
 CASES = [
+    test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close,
     test_a_page_listener_receives_emitted_events_by_target,
     test_window_events_reach_the_page_and_a_listened_close_is_held_back,
     test_alert_returns_at_once_and_shows_a_native_dialog,

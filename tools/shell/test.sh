@@ -40,4 +40,7 @@ xvfb-run -a "${screen[@]}" python3 tools/shell/desktop-e2e.py || status=1
 
 xvfb-run -a "${screen[@]}" python3 tools/shell/events-e2e.py || status=1
 
+echo "[shell-test] seeded fuzzing of what pages send"
+xvfb-run -a "${screen[@]}" python3 tools/shell/fuzz-e2e.py || status=1
+
 exit $status

@@ -1,5 +1,7 @@
 #include "services/common/Tasks.h"
 
+#include "common/Guarded.h"
+
 #include <glib.h>
 #include <memory>
 #include <thread>
@@ -7,7 +9,11 @@
 namespace tourvane {
 
 void run_in_background(std::function<void()> task) {
-    std::thread([task = std::move(task)] { task(); }).detach();
+    std::thread([task = std::move(task)]() mutable {
+        run_guarded("a background task", task);
+        // The task and the calls it holds go here, inside the guard of the thread.
+        task = nullptr;
+    }).detach();
 }
 
 void run_on_main_thread(std::function<void()> task) {
@@ -15,7 +21,7 @@ void run_on_main_thread(std::function<void()> task) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            run_guarded("a main-thread task", *static_cast<std::function<void()>*>(data));
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

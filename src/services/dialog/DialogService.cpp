@@ -45,7 +45,19 @@ ErrorOr<DialogService::MessageArguments> DialogService::MessageArguments::decode
 }
 
 ErrorOr<DialogService::FileArguments> DialogService::FileArguments::decode(ArgumentReader& reader) {
-    return FileArguments{TRY(reader.object("options"))};
+    auto options = TRY(reader.nested("options"));
+    FileArguments arguments;
+    arguments.title = TRY(options.optional_string("title"));
+    arguments.default_path = TRY(options.optional_string("defaultPath"));
+    arguments.directory = TRY(options.optional_bool("directory")).value_or(false);
+    arguments.multiple = TRY(options.optional_bool("multiple")).value_or(false);
+    auto filters = TRY(options.array("filters"));
+    for (std::size_t index = 0; index < filters.size(); ++index) {
+        auto filter = TRY(options.element("filters", index, filters[index]));
+        arguments.filters.push_back(
+            {TRY(filter.optional_string("name")).value_or("Files"), TRY(filter.string_list("extensions"))});
+    }
+    return arguments;
 }
 
 void DialogService::confirm(InvokeCall const& call, MessageArguments arguments) {
@@ -114,14 +126,14 @@ void DialogService::open(InvokeCall const& call, FileArguments arguments) {
 }
 
 void DialogService::show_file_chooser(InvokeCall const& call, FileArguments arguments, bool saving) {
-    run_on_main_thread([this, call, options = std::move(arguments.options), saving] {
+    run_on_main_thread([this, call, options = std::move(arguments), saving] {
         auto* parent = parent_for(call.window_label);
-        bool directory = !saving && options.value("directory", false);
-        bool multiple = !saving && options.value("multiple", false);
+        bool directory = !saving && options.directory;
+        bool multiple = !saving && options.multiple;
         auto action = saving      ? GTK_FILE_CHOOSER_ACTION_SAVE
                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
-        std::string title = options.value("title", std::string(saving ? "Save File" : "Open File"));
+        std::string title = options.title.value_or(saving ? "Save File" : "Open File");
         auto* dialog =
             gtk_file_chooser_dialog_new(title.c_str(), parent, action, "_Cancel", GTK_RESPONSE_CANCEL,
                                         saving ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -129,8 +141,8 @@ void DialogService::show_file_chooser(InvokeCall const& call, FileArguments argu
         auto* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_select_multiple(chooser, multiple);
-        if (auto found = options.find("defaultPath"); found != options.end() && found->is_string()) {
-            std::string path = found->get<std::string>();
+        if (options.default_path) {
+            std::string const& path = *options.default_path;
             g_autofree char* folder = g_path_get_dirname(path.c_str());
             g_autofree char* base = g_path_get_basename(path.c_str());
             if (g_path_is_absolute(path.c_str()) && g_file_test(folder, G_FILE_TEST_IS_DIR))
@@ -138,17 +150,12 @@ void DialogService::show_file_chooser(InvokeCall const& call, FileArguments argu
             if (saving)
                 gtk_file_chooser_set_current_name(chooser, base);
         }
-        if (auto filters = options.find("filters"); filters != options.end() && filters->is_array()) {
-            for (auto const& entry : *filters) {
-                if (!entry.is_object())
-                    continue;
-                auto* filter = gtk_file_filter_new();
-                gtk_file_filter_set_name(filter, entry.value("name", std::string("Files")).c_str());
-                for (auto const& extension : entry.value("extensions", nlohmann::json::array()))
-                    if (extension.is_string())
-                        gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
-                gtk_file_chooser_add_filter(chooser, filter);
-            }
+        for (auto const& entry : options.filters) {
+            auto* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, entry.name.c_str());
+            for (auto const& extension : entry.extensions)
+                gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
+            gtk_file_chooser_add_filter(chooser, filter);
         }
         auto scope = m_environment->file_scope;
         auto* answer = new std::function<void(GtkFileChooser*, int)>(

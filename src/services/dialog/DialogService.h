@@ -32,8 +32,16 @@ public:
         std::optional<std::string> cancel_label;
         static ErrorOr<MessageArguments> decode(ArgumentReader&);
     };
+    struct FileFilter {
+        std::string name;
+        std::vector<std::string> extensions;
+    };
     struct FileArguments {
-        nlohmann::json options;
+        std::optional<std::string> title;
+        std::optional<std::string> default_path;
+        bool directory{false};
+        bool multiple{false};
+        std::vector<FileFilter> filters;
         static ErrorOr<FileArguments> decode(ArgumentReader&);
     };
 

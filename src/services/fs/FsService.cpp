@@ -1,5 +1,6 @@
 #include "services/fs/FsService.h"
 
+#include "ipc/Channels.h"
 #include "services/common/Tasks.h"
 
 #include <cerrno>
@@ -28,6 +29,17 @@ static CommandTable<FsService> const s_commands{
     command("copy_file", &FsService::copy_file),
     command("rename", &FsService::rename),
     command("truncate", &FsService::truncate),
+    command("lstat", &FsService::lstat),
+    command("size", &FsService::size),
+    command("open", &FsService::open),
+    command("create", &FsService::create),
+    command("read", &FsService::read),
+    command("write", &FsService::write),
+    command("seek", &FsService::seek),
+    command("fstat", &FsService::fstat),
+    command("ftruncate", &FsService::ftruncate),
+    command("read_text_file_lines", &FsService::read_text_file_lines),
+    command("read_text_file_lines_next", &FsService::read_text_file_lines_next),
 };
 
 bool FsService::handle_command(InvokeCall const& call) {
@@ -44,7 +56,58 @@ std::string path_from_argument(std::string const& text) {
 }
 
 ErrorOr<FsService::PathArguments> FsService::PathArguments::decode(ArgumentReader& reader) {
-    return PathArguments{path_from_argument(TRY(reader.string("path"))), TRY(reader.object("options"))};
+    auto path = path_from_argument(TRY(reader.string("path")));
+    auto options = TRY(reader.nested("options"));
+    return PathArguments{std::move(path), TRY(options.optional_bool("recursive")).value_or(false)};
+}
+
+ErrorOr<FsService::OpenArguments> FsService::OpenArguments::decode(ArgumentReader& reader) {
+    auto path = path_from_argument(TRY(reader.string("path")));
+    auto options = TRY(reader.nested("options"));
+    return OpenArguments{std::move(path), TRY(OpenMode::decode(options))};
+}
+
+static ErrorOr<std::uint32_t> required_rid(ArgumentReader& reader) {
+    auto rid = TRY(reader.optional_u32("rid"));
+    if (!rid)
+        return reader.invalid("rid", "command " + reader.call().command + " missing required key rid");
+    return *rid;
+}
+
+ErrorOr<FsService::HandleArguments> FsService::HandleArguments::decode(ArgumentReader& reader) {
+    return HandleArguments{TRY(required_rid(reader))};
+}
+
+ErrorOr<FsService::ReadArguments> FsService::ReadArguments::decode(ArgumentReader& reader) {
+    auto rid = TRY(required_rid(reader));
+    auto length = TRY(reader.optional_u32("len"));
+    if (!length)
+        return reader.invalid("len", "command " + reader.call().command + " missing required key len");
+    if (*length > max_read_length)
+        return reader.invalid("len",
+                              "at most " + std::to_string(max_read_length) + " bytes can be read at once");
+    return ReadArguments{rid, *length};
+}
+
+ErrorOr<FsService::SeekArguments> FsService::SeekArguments::decode(ArgumentReader& reader) {
+    auto rid = TRY(required_rid(reader));
+    auto offset = TRY(reader.optional_integer("offset"));
+    if (!offset)
+        return reader.invalid("offset", "command " + reader.call().command + " missing required key offset");
+    auto whence = TRY(reader.optional_u32("whence")).value_or(0);
+    if (whence > 2)
+        return reader.invalid("whence",
+                              "invalid value: " + std::to_string(whence) + ", expected one of: 0, 1, 2");
+    return SeekArguments{rid, *offset, int(whence)};
+}
+
+ErrorOr<FsService::HandleTruncateArguments>
+FsService::HandleTruncateArguments::decode(ArgumentReader& reader) {
+    auto rid = TRY(required_rid(reader));
+    auto length = TRY(reader.optional_integer("len")).value_or(0);
+    if (length < 0)
+        return reader.invalid("len", "expected a length of zero or more");
+    return HandleTruncateArguments{rid, std::uint64_t(length)};
 }
 
 ErrorOr<FsService::WriteTextArguments> FsService::WriteTextArguments::decode(ArgumentReader& reader) {
@@ -179,7 +242,7 @@ void FsService::write_text_file(InvokeCall const& call, WriteTextArguments argum
 }
 
 void FsService::mkdir(InvokeCall const& call, PathArguments arguments) {
-    bool recursive = arguments.options.value("recursive", false);
+    bool recursive = arguments.recursive;
     in_background(call, arguments.path, [call, recursive](std::string const& path) {
         std::error_code error;
         if (recursive)
@@ -191,15 +254,14 @@ void FsService::mkdir(InvokeCall const& call, PathArguments arguments) {
 }
 
 void FsService::exists(InvokeCall const& call, PathArguments arguments) {
-    auto path = allowed_path(call, arguments.path);
-    if (!path)
-        return;
-    std::error_code error;
-    call.resolve(stdfs::exists(*path, error));
+    in_background(call, arguments.path, [call](std::string const& path) {
+        std::error_code error;
+        call.resolve(stdfs::exists(path, error));
+    });
 }
 
 void FsService::remove(InvokeCall const& call, PathArguments arguments) {
-    bool recursive = arguments.options.value("recursive", false);
+    bool recursive = arguments.recursive;
     in_background(call, arguments.path, [call, recursive](std::string const& path) {
         std::error_code error;
         recursive ? (void)stdfs::remove_all(path, error) : (void)stdfs::remove(path, error);
@@ -208,32 +270,52 @@ void FsService::remove(InvokeCall const& call, PathArguments arguments) {
 }
 
 void FsService::stat(InvokeCall const& call, PathArguments arguments) {
-    auto path = allowed_path(call, arguments.path);
-    if (!path)
-        return;
-    struct stat info {};
-    if (::stat(path->c_str(), &info) != 0)
-        return call.reject(Error::from_errno(errno).message());
-    call.resolve({{"isFile", S_ISREG(info.st_mode)},
-                  {"isDirectory", S_ISDIR(info.st_mode)},
-                  {"isSymlink", false},
-                  {"size", info.st_size},
-                  {"mtime", std::int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000},
-                  {"mode", info.st_mode}});
+    in_background(call, arguments.path, [call](std::string const& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return call.reject(Error::from_errno(errno).message());
+        call.resolve(stat_record(info, false));
+    });
+}
+
+void FsService::lstat(InvokeCall const& call, PathArguments arguments) {
+    // The scope is checked on the resolved path; the link itself is what lstat describes.
+    in_background(call, arguments.path, [call, given = arguments.path](std::string const&) {
+        struct stat info {};
+        if (::lstat(given.c_str(), &info) != 0)
+            return call.reject(Error::from_errno(errno).message());
+        call.resolve(stat_record(info, S_ISLNK(info.st_mode)));
+    });
+}
+
+void FsService::size(InvokeCall const& call, PathArguments arguments) {
+    in_background(call, arguments.path, [call](std::string const& path) {
+        std::error_code error;
+        if (!stdfs::is_directory(path, error)) {
+            auto bytes = stdfs::file_size(path, error);
+            return error ? call.reject(error.message()) : call.resolve(bytes);
+        }
+        std::uint64_t total = 0;
+        for (auto it = stdfs::recursive_directory_iterator(path, error); !error && it != stdfs::end(it);
+             it.increment(error))
+            if (it->is_regular_file(error))
+                total += it->file_size(error);
+        error ? call.reject(error.message()) : call.resolve(total);
+    });
 }
 
 void FsService::read_dir(InvokeCall const& call, PathArguments arguments) {
-    auto path = allowed_path(call, arguments.path);
-    if (!path)
-        return;
-    std::error_code error;
-    nlohmann::json entries = nlohmann::json::array();
-    for (auto const& entry : stdfs::directory_iterator(*path, error))
-        entries.push_back({{"name", entry.path().filename().string()},
-                           {"isDirectory", entry.is_directory()},
-                           {"isFile", entry.is_regular_file()},
-                           {"isSymlink", entry.is_symlink()}});
-    error ? call.reject(error.message()) : call.resolve(entries);
+    in_background(call, arguments.path, [call](std::string const& path) {
+        std::error_code error;
+        nlohmann::json entries = nlohmann::json::array();
+        // Names that are not UTF-8 reach the page with U+FFFD in place of their bad bytes.
+        for (auto const& entry : stdfs::directory_iterator(path, error))
+            entries.push_back({{"name", entry.path().filename().string()},
+                               {"isDirectory", entry.is_directory()},
+                               {"isFile", entry.is_regular_file()},
+                               {"isSymlink", entry.is_symlink()}});
+        error ? call.reject(error.message()) : call.resolve(entries);
+    });
 }
 
 void FsService::copy_file(InvokeCall const& call, TwoPathArguments arguments) {
@@ -251,18 +333,114 @@ void FsService::rename(InvokeCall const& call, TwoPathArguments arguments) {
     auto paths = allowed_paths(call, arguments);
     if (!paths)
         return;
-    std::error_code error;
-    stdfs::rename(paths->first, paths->second, error);
-    settle(call, error);
+    run_in_background([call, paths = std::move(*paths)] {
+        std::error_code error;
+        stdfs::rename(paths.first, paths.second, error);
+        settle(call, error);
+    });
 }
 
 void FsService::truncate(InvokeCall const& call, TruncateArguments arguments) {
-    auto path = allowed_path(call, arguments.path);
-    if (!path)
-        return;
-    std::error_code error;
-    stdfs::resize_file(*path, arguments.length, error);
-    settle(call, error);
+    in_background(call, arguments.path, [call, length = arguments.length](std::string const& path) {
+        std::error_code error;
+        stdfs::resize_file(path, length, error);
+        settle(call, error);
+    });
+}
+
+void FsService::answer_handle(InvokeCall const& call, std::shared_ptr<Resource> resource) const {
+    call.resolve(m_environment->resources->for_webview(call.webview_label).add(std::move(resource)));
+}
+
+void FsService::with_file(InvokeCall const& call, std::uint32_t rid,
+                          std::function<void(OpenFile&)> work) const {
+    auto file = std::dynamic_pointer_cast<OpenFile>(
+        m_environment->resources->look_up(rid, {call.window_label, call.webview_label}));
+    if (!file)
+        return call.reject("The resource id " + std::to_string(rid) + " is invalid.");
+    run_in_background([file, work = std::move(work)] { work(*file); });
+}
+
+void FsService::open(InvokeCall const& call, OpenArguments arguments) {
+    in_background(call, arguments.path, [this, call, mode = arguments.mode](std::string const& path) {
+        auto file = OpenFile::open(path, mode);
+        file.is_error() ? call.reject(file.error().message()) : answer_handle(call, file.release_value());
+    });
+}
+
+void FsService::create(InvokeCall const& call, PathArguments arguments) {
+    in_background(call, arguments.path, [this, call](std::string const& path) {
+        auto file = OpenFile::open(path, OpenMode::for_create());
+        file.is_error() ? call.reject(file.error().message()) : answer_handle(call, file.release_value());
+    });
+}
+
+void FsService::read(InvokeCall const& call, ReadArguments arguments) {
+    with_file(call, arguments.rid, [call, length = arguments.length](OpenFile& file) {
+        auto bytes = file.read(length);
+        bytes.is_error() ? call.reject(bytes.error().message()) : call.resolve_bytes(bytes.release_value());
+    });
+}
+
+void FsService::write(InvokeCall const& call, NoArguments) {
+    auto rid = parse_u32(call.header("rid"));
+    if (!rid)
+        return call.reject(
+            "invalid args `rid` for command `write`: expected the resource id in the rid header");
+    auto const* bytes = std::get_if<Bytes>(&call.body);
+    if (!bytes)
+        return call.reject("unexpected invoke body");
+    with_file(call, *rid, [call](OpenFile& file) {
+        auto written = file.write(std::get<Bytes>(call.body));
+        written.is_error() ? call.reject(written.error().message()) : call.resolve(written.value());
+    });
+}
+
+void FsService::seek(InvokeCall const& call, SeekArguments arguments) {
+    with_file(call, arguments.rid, [call, arguments](OpenFile& file) {
+        auto position = file.seek(arguments.offset, arguments.whence);
+        position.is_error() ? call.reject(position.error().message()) : call.resolve(position.value());
+    });
+}
+
+void FsService::fstat(InvokeCall const& call, HandleArguments arguments) {
+    with_file(call, arguments.rid, [call](OpenFile& file) {
+        auto info = file.status();
+        info.is_error() ? call.reject(info.error().message())
+                        : call.resolve(stat_record(info.value(), false));
+    });
+}
+
+void FsService::ftruncate(InvokeCall const& call, HandleTruncateArguments arguments) {
+    with_file(call, arguments.rid,
+              [call, length = arguments.length](OpenFile& file) { settle(call, file.truncate(length)); });
+}
+
+void FsService::read_text_file_lines(InvokeCall const& call, PathArguments arguments) {
+    in_background(call, arguments.path, [this, call](std::string const& path) {
+        auto reader = LineReader::open(path);
+        reader.is_error() ? call.reject(reader.error().message())
+                          : answer_handle(call, reader.release_value());
+    });
+}
+
+void FsService::read_text_file_lines_next(InvokeCall const& call, HandleArguments arguments) {
+    ResourceTables::Owner owner{call.window_label, call.webview_label};
+    auto reader =
+        std::dynamic_pointer_cast<LineReader>(m_environment->resources->look_up(arguments.rid, owner));
+    if (!reader)
+        return call.reject("The resource id " + std::to_string(arguments.rid) + " is invalid.");
+    run_in_background([this, call, reader, rid = arguments.rid, owner] {
+        auto line = reader->next_line();
+        if (line.is_error())
+            return call.reject(line.error().message());
+        if (!line.value()) {
+            // At the end the handle is closed; the page needs no close of its own.
+            (void)m_environment->resources->close(rid, owner);
+            return call.resolve(nullptr);
+        }
+        call.resolve(*line.value());
+    });
 }
 
 } // namespace tourvane

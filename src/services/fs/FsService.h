@@ -3,15 +3,21 @@
 // or written; the work runs off the main thread.
 //
 // write_file: raw body, the percent-encoded path in the "path" header; read_file {path} -> raw
-// bytes; mkdir {path, options: {recursive}}; exists, remove, stat, read_dir, read_text_file,
-// write_text_file {path, ...}; copy_file {fromPath, toPath}; rename {oldPath, newPath};
-// truncate {path, len}. Commands on open file handles (open, read, write, seek, ...) are not
-// offered: no page uses them.
+// bytes; mkdir {path, options: {recursive}}; exists, remove, stat, lstat, size, read_dir,
+// read_text_file, write_text_file {path, ...}; copy_file {fromPath, toPath}; rename {oldPath,
+// newPath}; truncate {path, len}.
+// Handles (resource ids in the calling web view's table; `resources|close` closes them):
+// open {path, options: {read, write, append, truncate, create, createNew, mode}} and
+// create {path} -> rid; read {rid, len} -> raw bytes (empty at the end); write: raw body with
+// the rid in the "rid" header -> bytes written; seek {rid, offset, whence} -> position;
+// fstat {rid}; ftruncate {rid, len}; read_text_file_lines {path} -> rid, then
+// read_text_file_lines_next {rid} -> the next line, or null at the end (the handle is then closed).
 #pragma once
 
 #include "ipc/CommandTable.h"
 #include "registry/NativeService.h"
 #include "services/common/ServiceEnvironment.h"
+#include "services/fs/OpenFile.h"
 
 #include <functional>
 
@@ -27,7 +33,7 @@ public:
 
     struct PathArguments {
         std::string path;
-        nlohmann::json options;
+        bool recursive{false};
         static ErrorOr<PathArguments> decode(ArgumentReader&);
     };
     struct WriteTextArguments {
@@ -46,6 +52,33 @@ public:
         std::uint64_t length;
         static ErrorOr<TruncateArguments> decode(ArgumentReader&);
     };
+    struct OpenArguments {
+        std::string path;
+        OpenMode mode;
+        static ErrorOr<OpenArguments> decode(ArgumentReader&);
+    };
+    struct HandleArguments {
+        std::uint32_t rid;
+        static ErrorOr<HandleArguments> decode(ArgumentReader&);
+    };
+    struct ReadArguments {
+        std::uint32_t rid;
+        std::uint32_t length;
+        static ErrorOr<ReadArguments> decode(ArgumentReader&);
+    };
+    struct SeekArguments {
+        std::uint32_t rid;
+        std::int64_t offset;
+        int whence;
+        static ErrorOr<SeekArguments> decode(ArgumentReader&);
+    };
+    struct HandleTruncateArguments {
+        std::uint32_t rid;
+        std::uint64_t length;
+        static ErrorOr<HandleTruncateArguments> decode(ArgumentReader&);
+    };
+    // The most one read answers, so that a page cannot make the shell allocate without bound.
+    static constexpr std::uint32_t max_read_length = 64 * 1024 * 1024;
 
     void write_file(InvokeCall const&, NoArguments);
     void copy_file(InvokeCall const&, TwoPathArguments);
@@ -59,6 +92,17 @@ public:
     void remove(InvokeCall const&, PathArguments);
     void stat(InvokeCall const&, PathArguments);
     void read_dir(InvokeCall const&, PathArguments);
+    void lstat(InvokeCall const&, PathArguments);
+    void size(InvokeCall const&, PathArguments);
+    void open(InvokeCall const&, OpenArguments);
+    void create(InvokeCall const&, PathArguments);
+    void read(InvokeCall const&, ReadArguments);
+    void write(InvokeCall const&, NoArguments);
+    void seek(InvokeCall const&, SeekArguments);
+    void fstat(InvokeCall const&, HandleArguments);
+    void ftruncate(InvokeCall const&, HandleTruncateArguments);
+    void read_text_file_lines(InvokeCall const&, PathArguments);
+    void read_text_file_lines_next(InvokeCall const&, HandleArguments);
 
 private:
     FileScope& scope() const { return *m_environment->file_scope; }
@@ -71,6 +115,10 @@ private:
     // does not allow is rejected instead.
     void in_background(InvokeCall const&, std::string const& path,
                        std::function<void(std::string const& path)> work) const;
+    // Adds a handle to the calling web view's resource table and answers its id.
+    void answer_handle(InvokeCall const&, std::shared_ptr<Resource>) const;
+    // Runs `work` with the open file of `rid` off the main thread; an unknown id is rejected.
+    void with_file(InvokeCall const&, std::uint32_t rid, std::function<void(OpenFile&)> work) const;
     std::shared_ptr<ServiceEnvironment> m_environment;
 };
 

@@ -42,13 +42,14 @@ std::optional<std::string> NotificationService::page_script() const {
 
 ErrorOr<NotificationService::NotifyArguments>
 NotificationService::NotifyArguments::decode(ArgumentReader& reader) {
-    return NotifyArguments{TRY(reader.object("options", true))};
+    auto options = TRY(reader.nested("options", true));
+    return NotifyArguments{TRY(options.optional_string("title")).value_or(""),
+                           TRY(options.optional_string("body")).value_or("")};
 }
 
 void NotificationService::notify(InvokeCall const& call, NotifyArguments arguments) {
-    auto title = arguments.options.value("title", std::string());
-    auto body = arguments.options.value("body", std::string());
-    run_in_background([call, title, body, application = m_environment->product_name] {
+    run_in_background([call, title = std::move(arguments.title), body = std::move(arguments.body),
+                       application = m_environment->product_name] {
         if (!notify_is_initted() && !notify_init(application.c_str()))
             return call.reject("the desktop notification service is not available");
         NotifyNotification* notification =

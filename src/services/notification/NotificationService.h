@@ -17,7 +17,8 @@ public:
     bool handle_command(InvokeCall const&) override;
 
     struct NotifyArguments {
-        nlohmann::json options;
+        std::string title;
+        std::string body;
         static ErrorOr<NotifyArguments> decode(ArgumentReader&);
     };
     void notify(InvokeCall const&, NotifyArguments);

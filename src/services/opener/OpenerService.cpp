@@ -6,6 +6,7 @@
 #include "services/common/Tasks.h"
 #include "services/fs/FsService.h"
 
+#include <cstdio>
 #include <gio/gio.h>
 #include <regex>
 #include <sys/stat.h>
@@ -30,6 +31,52 @@ ErrorOr<void> open_with_default_handler(std::string const& uri) {
     return Error::with_kind("Open", "cannot open " + uri + ": " + reason);
 }
 
+// Kinds of file that a desktop may run instead of showing: programs, scripts, launchers and
+// installers. Documents of every other kind (text, csv, html, svg, calendar and contact files,
+// mail) open in the user's default application.
+static bool is_runnable_type(char const* type) {
+    static constexpr char const* s_runnable[] = {"application/x-executable",
+                                                 "application/x-pie-executable",
+                                                 "application/x-sharedlib",
+                                                 "application/x-desktop",
+                                                 "application/x-shellscript",
+                                                 "application/x-csh",
+                                                 "text/x-python",
+                                                 "text/x-python3",
+                                                 "application/x-perl",
+                                                 "application/x-ruby",
+                                                 "application/x-php",
+                                                 "application/x-java-archive",
+                                                 "application/x-msdownload",
+                                                 "application/x-ms-dos-executable",
+                                                 "application/x-msi",
+                                                 "application/vnd.appimage",
+                                                 "application/x-appimage",
+                                                 "application/x-deb",
+                                                 "application/vnd.debian.binary-package",
+                                                 "application/x-rpm",
+                                                 "application/vnd.flatpak.ref",
+                                                 "application/x-ms-shortcut",
+                                                 "application/x-bat"};
+    for (auto const* runnable : s_runnable)
+        // Exact kinds: the type database makes documents such as JSON descendants of executables.
+        if (g_content_type_equals(type, runnable))
+            return true;
+    return false;
+}
+
+static bool has_runnable_extension(std::string const& path) {
+    static constexpr char const* s_extensions[] = {
+        ".desktop",  ".sh",  ".bash", ".zsh", ".csh", ".ksh",        ".fish", ".py",  ".pyw", ".pl",
+        ".rb",       ".php", ".jar",  ".exe", ".msi", ".bat",        ".cmd",  ".com", ".ps1", ".vbs",
+        ".appimage", ".run", ".bin",  ".deb", ".rpm", ".flatpakref", ".snap", ".so",  ".lnk", ".scr"};
+    g_autofree char* lower = g_ascii_strdown(path.c_str(), -1);
+    for (auto const* extension : s_extensions)
+        if (g_str_has_suffix(lower, extension))
+            return true;
+    return false;
+}
+
 bool is_safe_to_open(std::string const& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -38,11 +85,20 @@ bool is_safe_to_open(std::string const& path) {
         return true;
     if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
         return false;
-    if (path.ends_with(".desktop"))
+    if (has_runnable_extension(path))
         return false;
-    g_autofree char* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
-    // Scripts are refused too: a desktop may run them instead of showing them. Plain text passes.
-    return !(type && g_content_type_can_be_executable(type) && !g_content_type_equals(type, "text/plain"));
+    // By name and by content: a script without a telling name is still a script.
+    std::string head(256, '\0');
+    if (FILE* file = std::fopen(path.c_str(), "rbe")) {
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        std::fclose(file);
+    }
+    if (head.starts_with("#!"))
+        return false;
+    g_autofree char* by_name = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+    g_autofree char* by_content =
+        g_content_type_guess(nullptr, reinterpret_cast<guchar const*>(head.data()), head.size(), nullptr);
+    return !(by_name && is_runnable_type(by_name)) && !(by_content && is_runnable_type(by_content));
 }
 
 static std::string link_handler_script(std::string const& command, std::string const& argument) {

@@ -26,6 +26,24 @@ TEST(OpenerService, OpenPathRefusesProgramsAndLaunchers) {
         {"looks-like.pdf", "%PDF-1.4", 0755, false},
         {"launcher.desktop", "[Desktop Entry]\nExec=/bin/sh\n", 0644, false},
         {"script.sh", "#!/bin/sh\necho hi\n", 0644, false},
+        {"no-name-script", "#!/usr/bin/python3\nprint(1)\n", 0644, false},
+        {"tool.py", "print(1)\n", 0644, false},
+        {"setup.EXE", "MZ", 0644, false},
+        {"program",
+         "\x7f"
+         "ELF\x02\x01\x01",
+         0644, false},
+        // Attachments a tour carries: documents open with the default application.
+        {"guests.csv", "name,seat\nA,1\n", 0644, true},
+        {"show.ics", "BEGIN:VCALENDAR\nEND:VCALENDAR\n", 0644, true},
+        {"stage.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 0644, true},
+        {"rider.html", "<html><body>rider</body></html>", 0644, true},
+        {"tour.json", "{\"a\": 1}", 0644, true},
+        {"venue.xml", "<?xml version=\"1.0\"?><venue/>", 0644, true},
+        {"README.md", "# Tour\n", 0644, true},
+        {"mail.eml", "From: a@b.c\nSubject: hi\n\nbody\n", 0644, true},
+        {"letter.rtf", "{\\rtf1 hello}", 0644, true},
+        {"promoter.vcf", "BEGIN:VCARD\nEND:VCARD\n", 0644, true},
     };
     for (auto const& c : cases) {
         auto path = root + "/" + c.name;

@@ -1,5 +1,6 @@
 #include "services/sql/SqlService.h"
 
+#include "common/JsonText.h"
 #include "common/Log.h"
 #include "services/sql/SqlStatements.h"
 
@@ -100,7 +101,7 @@ void SqlService::run_statement(InvokeCall const& call, StatementArguments argume
         } else {
             auto rows = select_rows(db, arguments.query, arguments.values);
             responder->answer(rows.is_error() ? InvokeAnswer::failure(rows.error().message())
-                                              : InvokeAnswer::success_text(rows.value().dump()));
+                                              : InvokeAnswer::success_text(json_text(rows.value())));
         }
     });
     if (!queued)

@@ -36,6 +36,19 @@ protected:
     std::unique_ptr<SqlService> m_service;
 };
 
+TEST_F(SqlServiceTest, TextThatIsNotUtf8ArrivesWithReplacementCharacters) {
+    EXPECT_EQ(call("load", {{"db", "sqlite:tourvane.db"}}), "sqlite:tourvane.db");
+    auto rows =
+        call("select", {{"db", "sqlite:tourvane.db"},
+                        {"query", "SELECT CAST(x'ff' AS TEXT) AS bad, CAST(x'61ff62' AS TEXT) AS mixed"},
+                        {"values", json::array()}});
+    EXPECT_EQ(rows, json::parse(R"([{"bad": "\ufffd", "mixed": "a\ufffdb"}])")) << rows;
+    // The service goes on answering.
+    EXPECT_EQ(call("select",
+                   {{"db", "sqlite:tourvane.db"}, {"query", "SELECT 1 AS one"}, {"values", json::array()}}),
+              json::parse(R"([{"one": 1}])"));
+}
+
 TEST_F(SqlServiceTest, LoadCreatesTheFileInTheConfigurationFolder) {
     EXPECT_EQ(call("load", {{"db", "sqlite:tourvane.db"}}), "sqlite:tourvane.db");
     EXPECT_TRUE(

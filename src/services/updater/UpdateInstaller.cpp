@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <glib.h>
+#include <sys/stat.h>
 
 namespace tourvane {
 
@@ -13,7 +15,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// Removes the scratch folder whatever happens.
+// Marks a folder as made by the updater: only such a folder is ever removed.
+constexpr char s_marker[] = ".made-by-tourvane-updater";
+
+// Removes the scratch folder (made here by mkdtemp) whatever happens.
 struct ScratchFolder {
     std::string path;
     ~ScratchFolder() {
@@ -42,20 +47,63 @@ ErrorOr<void> unpack(std::string const& archive, std::string const& into) {
     return {};
 }
 
+Error move_failure(std::string const& what, int code) {
+    return Error::with_kind("Update", "Failed to move the new app into place: " + what + ": " +
+                                          Error::from_errno(code).message());
+}
+
+// An empty roll-back folder, replacing the one an earlier update left; a folder of that name
+// that the updater did not make is never removed.
+ErrorOr<void> fresh_rollback_folder(std::string const& path) {
+    std::error_code error;
+    if (stdfs::exists(stdfs::symlink_status(path, error))) {
+        if (stdfs::is_symlink(stdfs::symlink_status(path, error)) ||
+            !stdfs::exists(path + "/" + s_marker, error))
+            return Error::with_kind("Update", "Failed to move the new app into place: " + path +
+                                                  " exists and was not made by the updater");
+        stdfs::remove_all(path, error);
+        if (error)
+            return Error::with_kind("Update", "cannot clear " + path + ": " + error.message());
+    }
+    if (::mkdir(path.c_str(), 0755) != 0)
+        return Error::from_errno(errno);
+    std::ofstream(path + "/" + s_marker) << "The copy of the application that the last update replaced.\n";
+    return {};
+}
+
+struct Replacement {
+    std::string name;
+    bool had_old_copy;
+};
+
+// Puts every replaced entry back in reverse order; the package's entries that were moved in go
+// to the scratch folder, which is removed afterwards.
+void roll_back(std::vector<Replacement> const& done, std::string const& folder, std::string const& rollback,
+               std::string const& scratch) {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        auto installed = folder + "/" + it->name;
+        std::rename(installed.c_str(), (scratch + "/undone-" + it->name).c_str());
+        if (it->had_old_copy)
+            std::rename((rollback + "/" + it->name).c_str(), installed.c_str());
+    }
+}
+
 } // namespace
 
 ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
                                      std::string const& application_folder) {
-    auto target = stdfs::path(application_folder);
-    auto parent = target.parent_path().string();
-    std::string pattern = parent + "/.tourvane-update-XXXXXX";
+    auto folder = stdfs::path(application_folder).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string pattern = folder + "/.tourvane-update-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return Error::from_errno(errno);
     ScratchFolder scratch{pattern};
     auto archive = scratch.path + "/package.tar.gz";
     TRY(write_file_atomically(archive, package));
     auto unpacked = scratch.path + "/new";
-    stdfs::create_directory(unpacked);
+    if (::mkdir(unpacked.c_str(), 0755) != 0)
+        return Error::from_errno(errno);
     TRY(unpack(archive, unpacked));
 
     // A package holding one folder is that folder; otherwise its content is the application.
@@ -63,24 +111,40 @@ ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
     std::vector<stdfs::path> entries;
     for (auto const& entry : stdfs::directory_iterator(unpacked))
         entries.push_back(entry.path());
-    if (entries.size() == 1 && stdfs::is_directory(entries[0]) && !stdfs::is_symlink(entries[0]))
-        new_application = entries[0].string();
     if (entries.empty())
         return Error::with_kind("Update", "the update package is empty");
+    if (entries.size() == 1 && stdfs::is_directory(entries[0]) && !stdfs::is_symlink(entries[0]))
+        new_application = entries[0].string();
 
-    auto aside = scratch.path + "/current_app";
-    if (std::rename(application_folder.c_str(), aside.c_str()) != 0)
-        return Error::with_kind("Update", "Failed to move the new app into place: " +
-                                              Error::from_errno(errno).message());
-    if (std::rename(new_application.c_str(), application_folder.c_str()) != 0) {
-        auto failure = Error::from_errno(errno);
-        if (std::rename(aside.c_str(), application_folder.c_str()) != 0) {
-            scratch.path.clear(); // keep the old application where it is now
-            return Error::with_kind(
-                "Update",
-                "Failed to move the new app into place, and the old one could not be put back from " + aside);
+    std::vector<std::string> names;
+    for (auto const& entry : stdfs::directory_iterator(new_application)) {
+        auto name = entry.path().filename().string();
+        // The updater's own folders are never taken from a package.
+        if (name.rfind(".tourvane-", 0) != 0)
+            names.push_back(name);
+    }
+    if (names.empty())
+        return Error::with_kind("Update", "the update package is empty");
+
+    auto rollback = folder + "/" + update_rollback_folder;
+    TRY(fresh_rollback_folder(rollback));
+    std::vector<Replacement> done;
+    for (auto const& name : names) {
+        auto installed = folder + "/" + name;
+        std::error_code error;
+        bool had_old_copy = stdfs::exists(stdfs::symlink_status(installed, error));
+        if (had_old_copy && std::rename(installed.c_str(), (rollback + "/" + name).c_str()) != 0) {
+            auto failure = move_failure(installed, errno);
+            roll_back(done, folder, rollback, scratch.path);
+            return failure;
         }
-        return Error::with_kind("Update", "Failed to move the new app into place: " + failure.message());
+        if (std::rename((new_application + "/" + name).c_str(), installed.c_str()) != 0) {
+            auto failure = move_failure(installed, errno);
+            done.push_back({name, had_old_copy});
+            roll_back(done, folder, rollback, scratch.path);
+            return failure;
+        }
+        done.push_back({name, had_old_copy});
     }
     return {};
 }

@@ -1,8 +1,12 @@
-// Puts a downloaded update in place of the installed application folder, all or nothing: the
-// package (a gzip-compressed tar archive) is unpacked beside the folder, the running folder is
-// moved aside, the new one moved in; if that fails the old folder is put back.
+// Puts a downloaded update into the installed application folder (the folder of the running
+// program): the package (a gzip-compressed tar archive) is unpacked into a scratch folder of
+// our own inside it; then each top-level entry the package holds replaces the entry of that
+// name, whose old copy moves into the roll-back folder ".tourvane-previous". Entries the
+// package does not hold stay untouched, so installing into ~/.local/bin or a build folder
+// leaves everything else there alone. When a step fails, what was moved is put back.
 //
 //     TRY(install_update_package(package_bytes, "/opt/tourvane"));
+//     // /opt/tourvane/.tourvane-previous now holds the replaced files
 #pragma once
 
 #include "common/ErrorOr.h"
@@ -13,7 +17,10 @@
 
 namespace tourvane {
 
+// The folder inside the application folder that keeps the copy an update replaced.
+inline constexpr char update_rollback_folder[] = ".tourvane-previous";
+
 ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
                                      std::string const& application_folder);
 
-}
+} // namespace tourvane

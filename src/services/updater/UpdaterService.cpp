@@ -151,6 +151,55 @@ ErrorOr<UpdaterService::InstallArguments> UpdaterService::InstallArguments::deco
     return InstallArguments{*update, *bytes};
 }
 
+ErrorOr<UpdateManifest> UpdateManifest::read(json const& manifest, std::string const& platform) {
+    auto unreadable = [](std::string const& reason) {
+        return Error::with_kind("Updater", "the update manifest cannot be read: " + reason);
+    };
+    if (!manifest.is_object())
+        return unreadable("it is not a map");
+    auto version = manifest.find("version");
+    if (version == manifest.end() || !version->is_string())
+        return unreadable("`version` is missing or not a text");
+    UpdateManifest read;
+    read.version = version->get<std::string>();
+    if (auto date = manifest.find("pub_date"); date != manifest.end() && date->is_string())
+        read.date = *date;
+    if (auto notes = manifest.find("notes"); notes != manifest.end())
+        read.notes = *notes;
+    // The package of this platform, or a manifest that names one package for every platform.
+    json const* entry = &manifest;
+    if (auto platforms = manifest.find("platforms"); platforms != manifest.end()) {
+        if (!platforms->is_object())
+            return unreadable("`platforms` is not a map");
+        auto found = platforms->find(platform);
+        if (found != platforms->end()) {
+            if (!found->is_object())
+                return unreadable("`platforms." + platform + "` is not a map");
+            entry = &*found;
+        }
+    }
+    auto url = entry->find("url");
+    auto signature = entry->find("signature");
+    if (url == entry->end() || !url->is_string() || signature == entry->end() || !signature->is_string())
+        return Error::with_kind("Updater", "the update manifest names no package for " + platform);
+    read.url = url->get<std::string>();
+    read.signature = signature->get<std::string>();
+    return read;
+}
+
+// The handles that check and download give to pages, kept in the web view's resource table.
+class PendingUpdate final : public Resource {
+public:
+    explicit PendingUpdate(UpdateManifest manifest) : manifest(std::move(manifest)) {}
+    UpdateManifest const manifest;
+};
+
+class DownloadedPackage final : public Resource {
+public:
+    explicit DownloadedPackage(Bytes bytes) : bytes(std::move(bytes)) {}
+    Bytes bytes;
+};
+
 static std::string fill_placeholders(std::string address, std::string const& current_version) {
     auto replace = [&address](std::string const& placeholder, std::string const& value) {
         for (std::size_t at = 0; (at = address.find(placeholder, at)) != std::string::npos;
@@ -188,8 +237,7 @@ void UpdaterService::check(InvokeCall const& call, CheckArguments arguments) {
             }
             auto parsed =
                 json::parse(response.value().body.begin(), response.value().body.end(), nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("version") ||
-                !parsed["version"].is_string()) {
+            if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("version")) {
                 last_failure = "the update manifest cannot be read";
                 continue;
             }
@@ -198,44 +246,37 @@ void UpdaterService::check(InvokeCall const& call, CheckArguments arguments) {
         }
         if (!manifest)
             return call.reject("Could not fetch a valid release JSON from the remote: " + last_failure);
-        auto version = (*manifest)["version"].get<std::string>();
+        std::string platform = std::string(target) + "-" + architecture;
+        auto offer = UpdateManifest::read(*manifest, platform);
+        if (offer.is_error())
+            return call.reject(offer.error().message());
+        auto const& version = offer.value().version;
         auto order = compare_versions(version, current_version());
         if (!order)
             return call.reject("the update manifest holds an invalid version: " + version);
         bool offered = arguments.allow_downgrades ? *order != 0 : *order > 0;
         if (!offered)
             return call.resolve(nullptr);
-        std::string platform = std::string(target) + "-" + architecture;
-        json entry = manifest->value("platforms", json::object()).value(platform, json::object());
-        if (!entry.is_object() || !entry.contains("url"))
-            entry = *manifest;
-        if (!entry.value("url", json()).is_string() || !entry.value("signature", json()).is_string())
-            return call.reject("the update manifest names no package for " + platform);
-        auto url = entry["url"].get<std::string>();
-        if (!m_settings.insecure_transport && url.rfind("https://", 0) != 0)
+        if (!m_settings.insecure_transport && offer.value().url.rfind("https://", 0) != 0)
             return call.reject("The update package address must use a secure protocol like `https`.");
-        std::uint32_t rid;
-        {
-            std::lock_guard guard(m_lock);
-            rid = m_next_rid++;
-            m_updates[rid] = {version, url, entry["signature"].get<std::string>()};
-        }
-        auto date = manifest->value("pub_date", json());
-        call.resolve({{"rid", rid},
-                      {"currentVersion", current_version()},
-                      {"version", version},
-                      {"date", date.is_string() ? date : json(nullptr)},
-                      {"body", manifest->value("notes", json())},
-                      {"rawJson", *manifest}});
+        auto description = json{{"currentVersion", current_version()},
+                                {"version", version},
+                                {"date", offer.value().date},
+                                {"body", offer.value().notes},
+                                {"rawJson", *manifest}};
+        auto rid = m_environment->resources->for_webview(call.webview_label)
+                       .add(std::make_shared<PendingUpdate>(offer.release_value()));
+        description["rid"] = rid;
+        call.resolve(description);
     });
 }
 
-std::optional<UpdaterService::Update> UpdaterService::update_for(std::uint32_t rid) {
-    std::lock_guard guard(m_lock);
-    auto found = m_updates.find(rid);
-    if (found == m_updates.end())
+std::optional<UpdaterService::Update> UpdaterService::update_for(InvokeCall const& call, std::uint32_t rid) {
+    auto pending = std::dynamic_pointer_cast<PendingUpdate>(
+        m_environment->resources->look_up(rid, {call.window_label, call.webview_label}));
+    if (!pending)
         return std::nullopt;
-    return found->second;
+    return Update{pending->manifest.version, pending->manifest.url, pending->manifest.signature};
 }
 
 ErrorOr<Bytes> UpdaterService::fetch_and_verify(Update const& update, Channel const* progress,
@@ -276,7 +317,7 @@ std::string UpdaterService::application_folder() const {
 
 void UpdaterService::download_in_background(InvokeCall const& call, DownloadArguments const& arguments,
                                             std::function<void(Update const&, Bytes)> then) {
-    auto update = update_for(arguments.rid);
+    auto update = update_for(call, arguments.rid);
     if (!update)
         return call.reject("The resource id " + std::to_string(arguments.rid) + " is invalid.");
     auto channel = Channel::from_argument(arguments.on_event, call);
@@ -306,26 +347,22 @@ void UpdaterService::download_and_install(InvokeCall const& call, DownloadArgume
 
 void UpdaterService::download(InvokeCall const& call, DownloadArguments arguments) {
     download_in_background(call, arguments, [this, call](Update const&, Bytes package) {
-        std::uint32_t rid;
-        {
-            std::lock_guard guard(m_lock);
-            rid = m_next_rid++;
-            m_packages[rid] = std::move(package);
-        }
-        call.resolve(rid);
+        call.resolve(m_environment->resources->for_webview(call.webview_label)
+                         .add(std::make_shared<DownloadedPackage>(std::move(package))));
     });
 }
 
 void UpdaterService::install(InvokeCall const& call, InstallArguments arguments) {
-    Bytes package;
-    {
-        std::lock_guard guard(m_lock);
-        auto found = m_packages.find(arguments.bytes_rid);
-        if (!m_updates.contains(arguments.update_rid) || found == m_packages.end())
-            return call.reject("The resource id " + std::to_string(arguments.bytes_rid) + " is invalid.");
-        package = std::move(found->second);
-        m_packages.erase(found);
-    }
+    ResourceTables::Owner owner{call.window_label, call.webview_label};
+    if (!update_for(call, arguments.update_rid))
+        return call.reject("The resource id " + std::to_string(arguments.update_rid) + " is invalid.");
+    auto downloaded = std::dynamic_pointer_cast<DownloadedPackage>(
+        m_environment->resources->look_up(arguments.bytes_rid, owner));
+    if (!downloaded)
+        return call.reject("The resource id " + std::to_string(arguments.bytes_rid) + " is invalid.");
+    // The bytes are used up by the install: the handle goes with them.
+    (void)m_environment->resources->close(arguments.bytes_rid, owner);
+    Bytes package = std::move(downloaded->bytes);
     run_in_background([this, call, package = std::move(package)] {
         auto installed = install_update_package(package, application_folder());
         installed.is_error() ? call.reject(installed.error().message()) : call.resolve(nullptr);

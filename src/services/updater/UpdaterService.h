@@ -13,8 +13,6 @@
 #include "services/common/ServiceEnvironment.h"
 
 #include <functional>
-#include <map>
-#include <mutex>
 
 namespace tourvane {
 
@@ -26,6 +24,18 @@ struct UpdaterSettings {
     bool accept_invalid_hostnames{false};
 
     static ErrorOr<UpdaterSettings> parse(nlohmann::json const& section);
+};
+
+// What a manifest offers for this platform; a manifest of the wrong shape is an error that
+// says what is wrong, never an exception.
+struct UpdateManifest {
+    std::string version;
+    std::string url;
+    std::string signature;
+    nlohmann::json date;
+    nlohmann::json notes;
+
+    static ErrorOr<UpdateManifest> read(nlohmann::json const& manifest, std::string const& platform);
 };
 
 // -1, 0 or 1 by semantic-version precedence ("v" prefix allowed); nothing for non-versions.
@@ -81,16 +91,12 @@ private:
     // thread with progress on the call's channel and hands it to `then`; a failure rejects the call.
     void download_in_background(InvokeCall const&, DownloadArguments const&,
                                 std::function<void(Update const&, Bytes)> then);
-    std::optional<Update> update_for(std::uint32_t rid);
+    std::optional<Update> update_for(InvokeCall const&, std::uint32_t rid);
 
     std::string const& current_version() const { return m_environment->current_version; }
     std::shared_ptr<ServiceEnvironment> m_environment;
     std::string m_application_folder;
     UpdaterSettings m_settings;
-    std::mutex m_lock;
-    std::uint32_t m_next_rid{1};
-    std::map<std::uint32_t, Update> m_updates;
-    std::map<std::uint32_t, Bytes> m_packages;
 };
 
 } // namespace tourvane

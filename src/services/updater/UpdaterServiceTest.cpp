@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,9 +92,8 @@ protected:
     }
 
     std::unique_ptr<UpdaterService> make_service(std::string endpoint) {
-        auto environment = std::make_shared<ServiceEnvironment>();
-        environment->current_version = "1.2.0";
-        auto service = std::make_unique<UpdaterService>(environment, m_root + "/installed/app");
+        m_environment->current_version = "1.2.0";
+        auto service = std::make_unique<UpdaterService>(m_environment, m_root + "/installed/app");
         auto configured = service->configure({{"endpoints", {endpoint}},
                                               {"pubkey", m_signer.public_key_setting()},
                                               {"dangerousAcceptInvalidCerts", true},
@@ -114,6 +114,7 @@ protected:
     }
 
     std::string m_root, m_served, m_base;
+    std::shared_ptr<ServiceEnvironment> m_environment = std::make_shared<ServiceEnvironment>();
     pid_t m_server{0};
     TestSigningKey m_signer;
 };
@@ -146,9 +147,88 @@ TEST_F(UpdaterServiceTest, ChecksDownloadsVerifiesAndInstalls) {
             received += std::stoul(event.substr(at + 14));
     }
     EXPECT_EQ(received, package.size());
-    // No scratch folders are left beside the application.
+    // No scratch folders are left beside the application or in it; the replaced copy is kept.
     for (auto const& entry : stdfs::directory_iterator(m_root + "/installed"))
         EXPECT_EQ(entry.path().filename(), "app");
+    std::set<std::string> names;
+    for (auto const& entry : stdfs::directory_iterator(m_root + "/installed/app"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"version.txt", "lib", ".tourvane-previous"}));
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-previous/version.txt"), "1.2.0");
+}
+
+TEST_F(UpdaterServiceTest, InstallingReplacesOnlyWhatThePackageHolds) {
+    // The program lives in a shared folder (~/.local/bin, a build folder) among other files.
+    std::ofstream(m_root + "/installed/app/notes.txt") << "mine";
+    stdfs::create_directories(m_root + "/installed/app/projects");
+    std::ofstream(m_root + "/installed/app/projects/plan.md") << "plan";
+    std::ofstream(m_root + "/installed/beside.txt") << "beside";
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    write_manifest("1.3.0", m_signer.sign(package));
+    auto service = make_service(m_base + "/latest.json");
+    auto update = call(*service, "check", json::object());
+    EXPECT_EQ(call(*service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}}),
+              nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.3.0");
+    EXPECT_EQ(read_text(m_root + "/installed/app/notes.txt"), "mine");
+    EXPECT_EQ(read_text(m_root + "/installed/app/projects/plan.md"), "plan");
+    EXPECT_EQ(read_text(m_root + "/installed/beside.txt"), "beside");
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-previous/version.txt"), "1.2.0");
+    EXPECT_FALSE(stdfs::exists(m_root + "/installed/app/.tourvane-previous/notes.txt"));
+
+    // A second update replaces the roll-back copy the first one made.
+    auto again = call(*service, "check", json::object());
+    EXPECT_EQ(call(*service, "download_and_install", {{"rid", again["rid"]}, {"onEvent", "__CHANNEL__:9"}}),
+              nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-previous/version.txt"), "1.3.0");
+}
+
+TEST_F(UpdaterServiceTest, NeverRemovesAFolderTheUpdaterDidNotMake) {
+    stdfs::create_directories(m_root + "/installed/app/.tourvane-previous");
+    std::ofstream(m_root + "/installed/app/.tourvane-previous/keep.txt") << "keep";
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    write_manifest("1.3.0", m_signer.sign(package));
+    auto service = make_service(m_base + "/latest.json");
+    auto update = call(*service, "check", json::object());
+    auto answer =
+        call(*service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}});
+    EXPECT_TRUE(answer.is_string() &&
+                answer.get<std::string>().find("was not made by the updater") != std::string::npos)
+        << answer;
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-previous/keep.txt"), "keep");
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0");
+}
+
+TEST_F(UpdaterServiceTest, UpdateHandlesLiveInTheResourceTable) {
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    write_manifest("1.3.0", m_signer.sign(package));
+    auto service = make_service(m_base + "/latest.json");
+    auto update = call(*service, "check", json::object());
+    ASSERT_TRUE(update["rid"].is_number_unsigned()) << update;
+    auto rid = update["rid"].get<std::uint32_t>();
+    // What `resources|close` does with the page's handle.
+    EXPECT_FALSE(m_environment->resources->close(rid, {"main", "main"}).is_error());
+    EXPECT_EQ(call(*service, "download_and_install", {{"rid", rid}, {"onEvent", "__CHANNEL__:9"}}),
+              "error: The resource id " + std::to_string(rid) + " is invalid.");
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0");
+}
+
+TEST_F(UpdaterServiceTest, MalformedManifestsAnswerAnError) {
+    auto service = make_service(m_base + "/latest.json");
+    for (auto const& manifest : std::vector<json>{
+             {{"version", "1.3.0"}, {"platforms", "linux-x86_64"}},
+             {{"version", "1.3.0"}, {"platforms", json::array({1, 2})}},
+             {{"version", "1.3.0"}, {"platforms", {{"linux-x86_64", 5}}}},
+             {{"version", "1.3.0"}, {"platforms", {{"linux-x86_64", {{"url", 1}, {"signature", "s"}}}}}},
+             {{"version", 130}},
+             {{"version", "1.3.0"}},
+             json::array({1}),
+         }) {
+        std::ofstream(m_served + "/latest.json") << manifest.dump();
+        auto answer = call(*service, "check", json::object());
+        EXPECT_TRUE(answer.is_string() && answer.get<std::string>().rfind("error: ", 0) == 0)
+            << manifest << " -> " << answer;
+    }
 }
 
 TEST_F(UpdaterServiceTest, RefusesATamperedPackageAndKeepsTheInstalledOne) {
