@@ -255,6 +255,7 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('entity interface over %s', (kind) 
     it('queues an online update the backend refuses', async () => {
       const { api, local, queue, remote } = await setup(kind);
       await local('budgets').put({ id: 'b', tour_id: 't' });
+      remote.seed('budgets', [{ id: 'b', tour_id: 't' }]);
       remote.failNext('update', { message: 'Network timeout' });
       await api.entities.BudgetScenario.update('b', { name: 'Plan B' });
       expect(await local('budgets').get('b')).toMatchObject({ _pendingSync: true, name: 'Plan B' });

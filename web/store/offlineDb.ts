@@ -1,7 +1,7 @@
 // The local database as the rest of the front end sees it: table objects by name over the store in use.
 // The browser store opens at module load on every platform; on the desktop `initializeSQLiteIfNeeded`
 // switches the facade to SQLite once, copying an older browser store over first.
-import { errorText, type StorageAdapter, type TransactionMode } from './adapters/contract';
+import { errorText, type StorageAdapter } from './adapters/contract';
 import { configureAdapterFactory, getAdapterType, getStorageAdapter } from './adapters/factory';
 import { IndexedDBAdapter } from './adapters/indexeddb';
 import type { SQLiteAdapter } from './adapters/sqlite';
@@ -219,11 +219,9 @@ const facade = {
   get tables(): TableHandle[] {
     return storeTableNames().map(table);
   },
-  /** Runs `work` as one unit over the named tables (Dexie's argument order). */
-  transaction: async <T>(mode: TransactionMode, tables: Array<string | TableHandle>, work: () => Promise<T>): Promise<T> => {
-    const names = tables.map((entry) => (typeof entry === 'string' ? entry : entry.name));
-    return (await activeAdapter()).transaction(names, mode, () => work());
-  },
+  // No `transaction` here: work handed to it reaches the tables through this facade, whose writes wait for
+  // the very lock the transaction holds. Callers that need one unit use the adapter's own `transaction`,
+  // whose work is handed the adapter to write with.
   /** Full sign-out: the desktop store clears every table of its file; the browser database is deleted. */
   delete: async (): Promise<void> => {
     if (desktopAdapter) {

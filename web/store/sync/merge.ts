@@ -26,11 +26,17 @@ export function asLocalRow(row: Row): Row {
   return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
 }
 
-/** Writes one backend row locally (no pending test). */
+/**
+ * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
+ * checked before their request; this checks after it).
+ */
 export async function writeLocal(table: string, row: Row): Promise<void> {
   if (!hasLocalTable(table)) return;
   const adapter = await activeAdapter();
-  if (!wasDeletedHere(table, row.id)) await adapter.put(table, asLocalRow(row));
+  if (wasDeletedHere(table, row.id)) return;
+  const local = await adapter.get(table, row.id);
+  if (local?._pendingSync === true) return;
+  await adapter.put(table, asLocalRow(row));
 }
 
 /**
