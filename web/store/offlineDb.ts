@@ -150,8 +150,31 @@ export async function activeAdapter(): Promise<StorageAdapter> {
 
 // ---- desktop start-up ----
 
+let storeChosen: () => void = () => undefined;
+const chosen = new Promise<void>((resolve) => {
+  storeChosen = resolve;
+});
+
+/**
+ * Settles once the store the app uses is known: at once in a browser, on the desktop when the start-up step
+ * below has switched to SQLite (or settled for the browser store). Work on the queue waits for it, so that
+ * it never runs against a store about to be replaced.
+ */
+export async function storeInUseReady(): Promise<boolean> {
+  if (storePlatform().isDesktop()) await chosen;
+  return dbReady;
+}
+
 /** Desktop start-up step: answers whether the desktop store now serves the facade. */
 export async function initializeSQLiteIfNeeded(onProgress?: (progress: MigrationProgress) => void): Promise<boolean> {
+  try {
+    return await chooseStore(onProgress);
+  } finally {
+    storeChosen();
+  }
+}
+
+async function chooseStore(onProgress?: (progress: MigrationProgress) => void): Promise<boolean> {
   if (!storePlatform().isDesktop()) {
     console.info('[OfflineDB] Running in browser, using IndexedDB');
     return false;
