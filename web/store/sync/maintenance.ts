@@ -31,7 +31,7 @@ export async function clearSyncQueue(): Promise<void> {
   console.info('[SyncEngine] Queue and conflicts cleared');
 }
 
-/** Gives every failed and conflicted entry a fresh start and drains. */
+/** Gives every failed and conflicted entry a fresh start and drains (answers when the drain is done). */
 export async function retryFailedItems(): Promise<void> {
   const adapter = await store();
   const entries = [...(await adapter.getSyncQueueItemsByStatus('failed')), ...(await adapter.getSyncQueueItemsByStatus('conflicted'))];
@@ -39,7 +39,7 @@ export async function retryFailedItems(): Promise<void> {
     if (entry.localId !== undefined) await adapter.updateSyncQueueItem(entry.localId, { status: 'pending', retryCount: 0 });
   }
   await refreshSyncStatus();
-  void processQueue();
+  await processQueue();
 }
 
 export async function deleteFailedItems(): Promise<void> {
