@@ -6,7 +6,7 @@ import { reportLine, restartLocalBackendServer, runChaos } from './chaosRun';
 
 const seed = Number(process.env.TOURVANE_CHAOS_SEED ?? 20261214);
 const minutes = process.env.TOURVANE_CHAOS_MINUTES ? Number(process.env.TOURVANE_CHAOS_MINUTES) : undefined;
-const operations = minutes === undefined ? Number(process.env.TOURVANE_CHAOS_OPERATIONS ?? 120) : undefined;
+const operations = minutes === undefined ? Number(process.env.TOURVANE_CHAOS_OPERATIONS ?? 200) : undefined;
 
 it(`syncs every device without losing a saved write (seed ${seed})`, async () => {
   // The store logs one line per event; the run prints its own summary.
