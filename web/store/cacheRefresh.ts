@@ -5,7 +5,7 @@ import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
 import { activeAdapter, hasLocalTable } from './offlineDb';
 import type { RealtimeChange, Row } from './remote';
-import { asLocalRow, wasDeletedHere } from './sync/merge';
+import { asLocalRow, keepsLocalCopy, wasDeletedHere } from './sync/merge';
 import { pendingDeleteIds } from './sync/queue';
 
 export function refreshTableInBackground(table: string, where: Record<string, unknown>, limit?: number): void {
@@ -17,8 +17,8 @@ export function refreshTableInBackground(table: string, where: Record<string, un
     for (const row of data) {
       if (skip.has(String(row.id))) continue;
       const local = await adapter.get(table, row.id);
-      // Checked after the last await: a delete made meanwhile must win over this older answer.
-      if (local?._pendingSync === true || wasDeletedHere(table, row.id)) continue;
+      // Checked after the last await: a delete or write made meanwhile must win over this older answer.
+      if (keepsLocalCopy(local, row) || wasDeletedHere(table, row.id)) continue;
       await adapter.put(table, asLocalRow(row));
     }
   });
@@ -30,7 +30,7 @@ export function refreshRowInBackground(table: string, id: string): void {
     if (error || !data) return;
     const adapter = await activeAdapter();
     const local = await adapter.get(table, id);
-    if (local?._pendingSync !== true && !wasDeletedHere(table, id)) await adapter.put(table, asLocalRow(data));
+    if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, asLocalRow(data));
   });
 }
 
@@ -48,7 +48,7 @@ export function subscribeToChanges(table: string, callback: (change: RealtimeCha
             if (change.old?.id !== undefined) await adapter.remove(table, change.old.id);
           } else if (change.new && change.new.id !== undefined) {
             const local = await adapter.get(table, change.new.id);
-            if (local?._pendingSync !== true) await adapter.put(table, asLocalRow(change.new as Row));
+            if (!keepsLocalCopy(local, change.new)) await adapter.put(table, asLocalRow(change.new as Row));
           }
         } catch {
           // A realtime change that cannot be stored is picked up by the next read.

@@ -95,6 +95,25 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', _pendingSync: true });
   });
 
+  it('never lets a refresh read before an online edit was confirmed bring back the older version', async () => {
+    const bed = await withSyncedTour(kind);
+    let release: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    const select = bed.remote.select.bind(bed.remote);
+    bed.remote.select = async (table, query) => {
+      const answer = await select(table, query);
+      await gate;
+      return answer;
+    };
+    await bed.api.entities.Tour.list();
+    const saved = await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    release();
+    await bed.api.settleBackgroundWork();
+    expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', updated_at: saved.updated_at, _pendingSync: false });
+  });
+
   it('keeps one conflict record per record when failed and conflicted items are retried', async () => {
     const bed = await withSyncedTour(kind);
     bed.offlineMode();

@@ -2,6 +2,7 @@
 // as the last server version seen; the pending test leaves rows with unsent local edits alone.
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
+import { isLaterInstant } from './instants';
 import { pendingDeleteIds } from './queue';
 import { serializeWrite } from './serializeWrite';
 
@@ -22,6 +23,16 @@ export function wasDeletedHere(table: string, id: unknown): boolean {
   return deletedHere.get(table)?.has(String(id)) ?? false;
 }
 
+/**
+ * Whether a local copy must not be replaced by a server row: it has unsent edits, or it already holds a later
+ * server version than the row (read before a write of ours was confirmed, the row arrives after it).
+ */
+export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): boolean {
+  if (!local) return false;
+  if (local._pendingSync === true) return true;
+  return isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
+}
+
 export function asLocalRow(row: Row): Row {
   return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
 }
@@ -34,8 +45,7 @@ export async function writeLocal(table: string, row: Row): Promise<void> {
   if (!hasLocalTable(table)) return;
   const adapter = await activeAdapter();
   if (wasDeletedHere(table, row.id)) return;
-  const local = await adapter.get(table, row.id);
-  if (local?._pendingSync === true) return;
+  if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
   await adapter.put(table, asLocalRow(row));
 }
 
@@ -47,11 +57,9 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   if (!hasLocalTable(table) || rows.length === 0) return 0;
   const adapter = await activeAdapter();
   const skip = await pendingDeleteIds(table);
-  const pending = new Set(
-    (await adapter.toArray(table)).filter((local) => local._pendingSync === true).map((local) => String(local.id)),
-  );
+  const locals = new Map((await adapter.toArray(table)).map((local) => [String(local.id), local]));
   const accepted = rows.filter(
-    (row) => !pending.has(String(row.id)) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
+    (row) => !keepsLocalCopy(locals.get(String(row.id)), row) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
   );
   await adapter.bulkPut(table, accepted.map(asLocalRow));
   return accepted.length;

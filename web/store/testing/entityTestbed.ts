@@ -35,7 +35,14 @@ export function entityTestbed() {
     const queue = await import('../sync/queue');
     const fullSync = await import('../sync/fullSync');
     const pull = await import('../sync/pull');
-    const engine = await import('../sync/engine');
+    // The engine's parts, without the engine module itself: importing it would start a drain after every
+    // enqueue, which the tests of the write path start themselves.
+    const engine = {
+      ...(await import('../sync/processQueue')),
+      ...(await import('../sync/maintenance')),
+      ...(await import('../sync/conflicts')),
+      ...(await import('../sync/syncStatus')),
+    };
     const local = (table: string) => offline.offlineDb.table(table);
     const offlineMode = () => Object.assign(net, { online: false, reachable: false });
     const onlineMode = () => Object.assign(net, { online: true, reachable: true });
