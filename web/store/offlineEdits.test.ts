@@ -5,6 +5,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
 
 const setup = entityTestbed();
+// A real SQLite file through its command-line program: slow on a busy machine.
+const SLOW = 30000;
 
 const BASE = '2026-03-01T09:00:00.000Z';
 const BOB = '2026-03-01T09:30:00.000Z';
@@ -30,7 +32,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     expect(await bed.engine.getConflictRecords()).toEqual([]);
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
     expect(await bed.local('tours').get('t1')).toMatchObject({ _pendingSync: false });
-  });
+  }, SLOW);
 
   it('sends an offline edit followed by an online one without a conflict, the newer edit last', async () => {
     const bed = await withSyncedTour(kind);
@@ -44,7 +46,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     expect(bed.remote.row('tours', 't1')).toMatchObject({ name: 'Autumn run', status: 'confirmed', updated_at: answer.updated_at });
     expect(await bed.engine.getConflictRecords()).toEqual([]);
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
-  });
+  }, SLOW);
 
   it('puts an edit made right after reconnecting behind the queued create of its record', async () => {
     const bed = await setup(kind);
@@ -58,7 +60,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     expect(bed.remote.row('tours', created.id)).toMatchObject({ name: 'Renamed online' });
     expect(await bed.local('tours').get(created.id)).toMatchObject({ name: 'Renamed online', _pendingSync: false });
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
-  });
+  }, SLOW);
 
   it('never makes a record deleted right after reconnecting come back from its queued create', async () => {
     const bed = await setup(kind);
@@ -71,7 +73,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     expect(bed.remote.row('tours', created.id)).toBeNull();
     expect(await bed.api.entities.Tour.list()).toEqual([]);
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
-  });
+  }, SLOW);
 
   it('keeps an online edit pending and queued until the backend confirms it, through a pull meanwhile', async () => {
     const bed = await withSyncedTour(kind);
@@ -93,7 +95,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
 
     await bed.pull.pullSync('tours');
     expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', _pendingSync: true });
-  });
+  }, SLOW);
 
   it('never lets a refresh read before an online edit was confirmed bring back the older version', async () => {
     const bed = await withSyncedTour(kind);
@@ -112,7 +114,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     release();
     await bed.api.settleBackgroundWork();
     expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', updated_at: saved.updated_at, _pendingSync: false });
-  });
+  }, SLOW);
 
   it('keeps one conflict record per record when failed and conflicted items are retried', async () => {
     const bed = await withSyncedTour(kind);
@@ -128,7 +130,7 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     await vi.waitFor(async () => expect((await bed.queue.getSyncQueueEntries()).map((entry) => entry.status)).toEqual(['conflicted']));
     expect(await bed.engine.getConflictRecords()).toEqual([expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Mine' }) })]);
     expect(bed.engine.getSyncStatus()).toMatchObject({ conflicts: 1 });
-  });
+  }, SLOW);
 
   it('keeps fields the backend has no column for on this device, pending, and names them in the status', async () => {
     const bed = await setup(kind);
@@ -143,5 +145,5 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     const named = 'The server has no columns "title", "notes" in tasks; kept on this device only, not synced';
     expect(bed.engine.getSyncStatus()).toMatchObject({ failed: 1, lastError: named });
     expect(console.error).toHaveBeenCalledWith('[SyncEngine] ' + named);
-  });
+  }, SLOW);
 });

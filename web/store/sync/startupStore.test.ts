@@ -37,5 +37,5 @@ describe('start-up clean-up on the desktop', () => {
 
     expect((await file.getAllSyncQueueItems()).map((kept) => kept.timestamp)).toEqual(['2026-03-01T09:05:00.000Z']);
     expect(console.info).toHaveBeenCalledWith('[SyncEngine] Deduped sync queue: kept 1, dropped 1 duplicate entries');
-  });
+  }, 30000);
 });

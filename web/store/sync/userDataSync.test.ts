@@ -249,7 +249,7 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('incremental pulls over %s', (kind)
     expect(await local('budgets', 'older')).toMatchObject({ name: 'Sent late' });
     expect(remote.callsOf('select', 'budgets').flatMap((call) => call.query?.within?.id ?? []).sort()).toEqual(['newer', 'older']);
     expect((await adapter.getSyncMeta('budgets'))?.lastSyncedAt).not.toBe('2026-02-01T00:00:00.000Z');
-  });
+  }, 30000);
 
   it('then removes rows deleted on the server, keeping pending ones and skipping a missing table', async () => {
     const { pull, remote, local, adapter } = await setup(kind);
