@@ -46,13 +46,15 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
     }
   }
 
-  /** Sends the record now when the backend is reachable; answers the local copy as it then stands. */
+  /**
+   * Sends the record now when the backend is reachable; answers the record as written (what the backend took
+   * when it was sent, what the queue holds when not).
+   */
   async function sendNow(id: string, stored: Row): Promise<R> {
     if (storeBackend().canReachNetwork()) {
       if (await syncRecordNow(table, id)) console.info('[OfflineDB] Immediately synced ' + table + '/' + id + ' to Supabase');
     }
-    const local = await readLocal(id);
-    return withoutLocalOnly(local ?? stored) as R;
+    return withoutLocalOnly(stored) as R;
   }
 
   async function create(record: Partial<R>): Promise<R> {

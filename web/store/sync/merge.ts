@@ -57,9 +57,14 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   if (!hasLocalTable(table) || rows.length === 0) return 0;
   const adapter = await activeAdapter();
   const skip = await pendingDeleteIds(table);
-  const locals = new Map((await adapter.toArray(table)).map((local) => [String(local.id), local]));
+  // Only the pending test here: a pull compares versions, so a copy it replaces with an older read is put
+  // right by the next pull, while a server version stamped earlier than ours (a device with a slow clock)
+  // must still arrive.
+  const pending = new Set(
+    (await adapter.toArray(table)).filter((local) => local._pendingSync === true).map((local) => String(local.id)),
+  );
   const accepted = rows.filter(
-    (row) => !keepsLocalCopy(locals.get(String(row.id)), row) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
+    (row) => !pending.has(String(row.id)) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
   );
   await adapter.bulkPut(table, accepted.map(asLocalRow));
   return accepted.length;
