@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_CONFIGURE = cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -Wno-dev
 
-.PHONY: setup web backend-build shell-build build backend stop run test bench
+.PHONY: setup web backend-build shell-build build backend stop run test bench soak
 
 setup:
 	@tools/setup.sh
@@ -48,3 +48,10 @@ bench: backend
 	@BENCH_SOAK_SECONDS=$(BENCH_SOAK_SECONDS) bash backend/scripts/bench.sh
 	@bash tools/shell/bench.sh
 	@bash tools/shell/bench-ipc.sh
+
+# The chaos run of the offline store for longer: `make soak SEED=7 MINUTES=5` (the seed replays a run).
+SEED ?= $(shell date +%s)
+MINUTES ?= 5
+soak: backend
+	@cd web && TOURVANE_CHAOS_SEED=$(SEED) TOURVANE_CHAOS_MINUTES=$(MINUTES) \
+		TOURVANE_BACKEND_ENV="$(CURDIR)/.local/backend.env" npx vitest run --config store/chaos/vitest.config.ts

@@ -57,6 +57,10 @@ run_suite "web unit" web npx vitest run
 run_suite "backend" bash backend/scripts/test.sh
 run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
   bash -c 'cd web && npx vitest run'
+# The chaos run of the offline store, short and with a fixed seed (`make soak` runs it longer). It restarts
+# the local backend server once, so it runs after the suites that use the backend.
+run_suite "web chaos" env TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
+  bash -c 'cd web && npx vitest run --config store/chaos/vitest.config.ts'
 run_suite "web end to end" web node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
   --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/web-e2e.xml" e2e/
 run_suite "shell" bash tools/shell/test.sh

@@ -1,47 +1,13 @@
 // The entity interface offline and online, over both stores (IndexedDB in a browser, a real SQLite file on the
 // desktop), with an in-memory backend behind the store's backend port.
 import { describe, expect, it, vi } from 'vitest';
-import { FakeRemote } from './testing/fakeRemote';
-import { freshStoresForEachTest } from './testing/freshStores';
+import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
 
-type Kind = 'indexeddb' | 'sqlite';
-
-interface Network {
-  online: boolean;
-  reachable: boolean;
-  session: boolean;
-}
-
-const sqlite = freshStoresForEachTest();
-
-async function setup(kind: Kind) {
-  vi.resetModules();
-  const platform = await import('./platform');
-  platform.configureStorePlatform({ isDesktop: () => kind === 'sqlite', sqlService: sqlite().service });
-  const offline = await import('./offlineDb');
-  await offline.dbReady;
-  if (kind === 'sqlite') expect(await offline.initializeSQLiteIfNeeded()).toBe(true);
-  const remote = new FakeRemote();
-  const net: Network = { online: true, reachable: true, session: true };
-  (await import('./backendPorts')).configureStoreBackend({
-    remote,
-    canReachNetwork: () => net.online && net.reachable,
-    ensureValidSession: async () => (net.session ? { access_token: 'x' } : null),
-    isOnline: () => net.online,
-  });
-  const api = await import('./entities');
-  const queue = await import('./sync/queue');
-  const fullSync = await import('./sync/fullSync');
-  const pull = await import('./sync/pull');
-  const local = (table: string) => offline.offlineDb.table(table);
-  const offlineMode = () => Object.assign(net, { online: false, reachable: false });
-  return { api, remote, net, queue, local, offline, fullSync, pull, offlineMode };
-}
-
+const setup = entityTestbed();
 
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 
-describe.each<Kind>(['indexeddb', 'sqlite'])('entity interface over %s', (kind) => {
+describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
   describe('reads', () => {
     it('lists with filter, order and limit, and ignores the older positional style', async () => {
       const { api, local, offlineMode } = await setup(kind);
@@ -255,6 +221,7 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('entity interface over %s', (kind) 
     it('queues an online update the backend refuses', async () => {
       const { api, local, queue, remote } = await setup(kind);
       await local('budgets').put({ id: 'b', tour_id: 't' });
+      remote.seed('budgets', [{ id: 'b', tour_id: 't' }]);
       remote.failNext('update', { message: 'Network timeout' });
       await api.entities.BudgetScenario.update('b', { name: 'Plan B' });
       expect(await local('budgets').get('b')).toMatchObject({ _pendingSync: true, name: 'Plan B' });

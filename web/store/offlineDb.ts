@@ -1,7 +1,7 @@
 // The local database as the rest of the front end sees it: table objects by name over the store in use.
 // The browser store opens at module load on every platform; on the desktop `initializeSQLiteIfNeeded`
 // switches the facade to SQLite once, copying an older browser store over first.
-import { errorText, type StorageAdapter, type TransactionMode } from './adapters/contract';
+import { errorText, type StorageAdapter } from './adapters/contract';
 import { configureAdapterFactory, getAdapterType, getStorageAdapter } from './adapters/factory';
 import { IndexedDBAdapter } from './adapters/indexeddb';
 import type { SQLiteAdapter } from './adapters/sqlite';
@@ -150,8 +150,31 @@ export async function activeAdapter(): Promise<StorageAdapter> {
 
 // ---- desktop start-up ----
 
+let storeChosen: () => void = () => undefined;
+const chosen = new Promise<void>((resolve) => {
+  storeChosen = resolve;
+});
+
+/**
+ * Settles once the store the app uses is known: at once in a browser, on the desktop when the start-up step
+ * below has switched to SQLite (or settled for the browser store). Work on the queue waits for it, so that
+ * it never runs against a store about to be replaced.
+ */
+export async function storeInUseReady(): Promise<boolean> {
+  if (storePlatform().isDesktop()) await chosen;
+  return dbReady;
+}
+
 /** Desktop start-up step: answers whether the desktop store now serves the facade. */
 export async function initializeSQLiteIfNeeded(onProgress?: (progress: MigrationProgress) => void): Promise<boolean> {
+  try {
+    return await chooseStore(onProgress);
+  } finally {
+    storeChosen();
+  }
+}
+
+async function chooseStore(onProgress?: (progress: MigrationProgress) => void): Promise<boolean> {
   if (!storePlatform().isDesktop()) {
     console.info('[OfflineDB] Running in browser, using IndexedDB');
     return false;
@@ -219,11 +242,9 @@ const facade = {
   get tables(): TableHandle[] {
     return storeTableNames().map(table);
   },
-  /** Runs `work` as one unit over the named tables (Dexie's argument order). */
-  transaction: async <T>(mode: TransactionMode, tables: Array<string | TableHandle>, work: () => Promise<T>): Promise<T> => {
-    const names = tables.map((entry) => (typeof entry === 'string' ? entry : entry.name));
-    return (await activeAdapter()).transaction(names, mode, () => work());
-  },
+  // No `transaction` here: work handed to it reaches the tables through this facade, whose writes wait for
+  // the very lock the transaction holds. Callers that need one unit use the adapter's own `transaction`,
+  // whose work is handed the adapter to write with.
   /** Full sign-out: the desktop store clears every table of its file; the browser database is deleted. */
   delete: async (): Promise<void> => {
     if (desktopAdapter) {

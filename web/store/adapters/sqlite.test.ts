@@ -299,6 +299,17 @@ describe('write lock', () => {
     expect(await db.adapter.get('tours', 't')).toMatchObject({ step: 3 });
   });
 
+  it('never lets one hung holder of the write lock block every later write', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const adapter = new SQLiteAdapter(db.service, SQLITE_DATABASE, 50);
+    // Work that writes through the adapter itself (not the handed one) waits for the lock it holds.
+    const stuck = adapter.transaction(['tours'], 'rw', () => adapter.put('tours', { id: 'inner' }));
+    await adapter.put('tours', { id: 'later' });
+    await stuck;
+    expect((await adapter.toArray('tours')).map((row) => row.id).sort()).toEqual(['inner', 'later']);
+    expect(console.warn).toHaveBeenCalledWith('[SQLiteAdapter] A write held the lock for more than 50 ms; letting the next write go');
+  });
+
   it('reopens a closed connection for the next operation', async () => {
     await db.adapter.close();
     await db.adapter.put('artists', { id: 'a', name: 'A' });

@@ -42,6 +42,8 @@ export const CONNECTION_PRAGMAS = [
 ];
 
 const BUSY_RETRY_DELAY_MS = 100;
+/** Longer than any one statement with its busy retries; a holder past it is taken as hung. */
+export const WRITE_LOCK_HOLD_LIMIT_MS = 45000;
 
 /** Fields that live in their own columns (or nowhere) rather than in the JSON `data`. */
 const NON_DATA_FIELDS = new Set(['id', '_pendingSync', '_lastSyncedUpdatedAt', '_deleted', 'localId']);
@@ -80,15 +82,17 @@ function jsonField(field: string): string {
 
 export class SQLiteAdapter extends StorageAdapter {
   readonly kind = 'sqlite' as const;
-  private readonly lock = new WriteLock();
+  private readonly lock: WriteLock;
   private opened = false;
   private opening: Promise<void> | null = null;
 
   constructor(
     private readonly sql: SqlService,
     private readonly database: string = SQLITE_DATABASE,
+    lockHoldLimitMs: number = WRITE_LOCK_HOLD_LIMIT_MS,
   ) {
     super();
+    this.lock = new WriteLock(lockHoldLimitMs, 'SQLiteAdapter');
   }
 
   override isOpen(): boolean {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { WriteLock } from './writeLock';
 
 const delay = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -29,5 +29,13 @@ describe('WriteLock', () => {
     const next = lock.run(() => Promise.resolve('next'));
     await expect(failed).rejects.toThrow('boom');
     await expect(next).resolves.toBe('next');
+  });
+
+  it('lets the next holder go after the hold limit when a holder never finishes', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const lock = new WriteLock(20, 'Test');
+    void lock.run(() => new Promise<never>(() => undefined));
+    await expect(lock.run(() => Promise.resolve('after'))).resolves.toBe('after');
+    expect(console.warn).toHaveBeenCalledWith('[Test] A write held the lock for more than 20 ms; letting the next write go');
   });
 });

@@ -119,20 +119,27 @@ describe('SyncQueue badge', () => {
     await openOptions();
     await act(async () => fireEvent.click(screen.getByTitle(BADGE_TOOLTIPS.resolve)));
     expect((await screen.findByRole('alertdialog')).textContent).toContain(
-      'No conflicts left to resolve — the counter was out of date and has been refreshed.\n\nIf the counter keeps growing after this, tap OK to clear ALL sync state (queue + conflicts). This is safe — any unsynced edits still live on the server; local records are untouched.',
+      'No conflicts left to resolve — the counter was out of date and has been refreshed.\n\nIf the counter keeps growing after this, tap OK to clear ALL sync state (queue + conflicts). This removes 2 unsent edits from this device; they are not on the server and cannot be recovered. Cancel keeps them queued.',
     );
     await act(async () => fireEvent.click(screen.getByRole('button', { name: answer })));
     await waitFor(() => expect(ports.messages).toEqual(messages));
     expect(await h.entries()).toHaveLength(left);
   });
 
-  it('clearing orphaned items reports how many went', async () => {
+  it.each([
+    ['Cancel', [], ['e1', 't1']],
+    ['OK', ['Cleared 1 orphaned items (references to deleted records).'], ['t1']],
+  ])('clearing orphaned items says what goes from this device, then reports how many went (%s)', async (answer, messages, left) => {
     await withFailedEntry();
     renderWithProviders(<SyncQueue />);
     await openOptions();
     await act(async () => fireEvent.click(screen.getByTitle(BADGE_TOOLTIPS.clearOrphaned)));
-    await waitFor(() => expect(ports.messages).toEqual(['Cleared 1 orphaned items (references to deleted records).']));
-    expect((await h.entries()).map((entry) => entry.recordId)).toEqual(['t1']);
+    expect((await screen.findByRole('alertdialog')).textContent).toContain(
+      'Clear 1 stuck item? It can never be sent: the unsent edits are removed from this device, and records created only here are deleted with them.',
+    );
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: answer })));
+    await waitFor(() => expect(ports.messages).toEqual(messages));
+    expect((await h.entries()).map((entry) => entry.recordId).sort()).toEqual(left);
   });
 
   it.each([

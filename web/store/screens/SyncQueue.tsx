@@ -6,6 +6,8 @@ import { cn } from '../../app/ui/cn';
 import {
   clearOrphanedItems,
   clearSyncQueue,
+  countUnsentItems,
+  getOrphanedItems,
   getSyncQueueItems,
   refreshSyncStatus,
   retryFailedItems,
@@ -15,11 +17,12 @@ import { buildDiagnostic } from './diagnostic';
 import { syncScreenPorts } from './screenPorts';
 import {
   BADGE_TOOLTIPS,
-  CLEAR_ALL_SYNC_STATE_QUESTION,
   DISCARD_ALL_QUESTION,
   SYNC_STATE_CLEARED,
   SYNC_STATE_CLEAR_FAILED,
   badgeLabel,
+  clearAllSyncStateQuestion,
+  clearStuckQuestion,
   detailsText,
   orphansClearedMessage,
   progressLine,
@@ -95,7 +98,7 @@ export function SyncQueue({ lightMode = false }: { lightMode?: boolean }) {
       await refreshSyncStatus();
       const message = staleConflictsMessage(requeued);
       if (requeued === 0 && countedConflicts > 0) {
-        if (!(await confirm(message + '\n\n' + CLEAR_ALL_SYNC_STATE_QUESTION))) return;
+        if (!(await confirm(message + '\n\n' + clearAllSyncStateQuestion(await countUnsentItems())))) return;
         try {
           await clearSyncQueue();
           ports.showMessage(SYNC_STATE_CLEARED);
@@ -121,6 +124,8 @@ export function SyncQueue({ lightMode = false }: { lightMode?: boolean }) {
 
   const clearOrphaned = async () => {
     try {
+      const stuck = (await getOrphanedItems()).length;
+      if (stuck > 0 && !(await confirm(clearStuckQuestion(stuck)))) return;
       ports.showMessage(orphansClearedMessage(await clearOrphanedItems()));
     } catch (error) {
       console.error('[SyncQueue] Could not clear orphaned items:', errorText(error));

@@ -119,9 +119,19 @@ describe('SyncStatusPill popover', () => {
     expect(await screen.findByText('Queue cleared')).toBeTruthy();
   });
 
-  it('"Clear stuck" removes what can never be sent and tells how many', async () => {
+  it('"Clear stuck" asks first, saying what goes from this device, then removes it and tells how many', async () => {
     const popover = await openWithQueue();
     await act(async () => fireEvent.click(popover.getByRole('button', { name: 'Clear stuck' })));
+    expect(
+      await screen.findByText(
+        'Clear 1 stuck item? It can never be sent: the unsent edits are removed from this device, and records created only here are deleted with them.',
+      ),
+    ).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Cancel' })));
+    expect(await h.entries()).toHaveLength(3);
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    await act(async () => fireEvent.click(popover.getByRole('button', { name: 'Clear stuck' })));
+    await act(async () => fireEvent.click(await screen.findByRole('button', { name: 'OK' })));
     expect(await screen.findByText('Cleared 1 stuck item')).toBeTruthy();
     expect((await h.entries()).map((entry) => entry.recordId).sort()).toEqual(['exp-0002-bbbb', 'tour-0003-cccc']);
   });

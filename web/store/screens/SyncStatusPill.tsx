@@ -9,6 +9,7 @@ import { Spinner } from '../../app/ui/spinner';
 import { toast } from '../../app/ui/toaster';
 import {
   clearOrphanedItems,
+  getOrphanedItems,
   clearSyncQueue,
   getSyncQueueItems,
   getSyncStatus,
@@ -19,6 +20,7 @@ import {
 } from '../sync/engine';
 import { pillColours, pillState, type PillKind } from './pillState';
 import { plur } from './plural';
+import { clearStuckQuestion } from './syncQueueTexts';
 import { countByStatus, entryLines, orderForDisplay, queueSummaryLine } from './queueList';
 import { useBackendReachable } from './useBackendReachable';
 
@@ -130,6 +132,8 @@ function QueuePanel({ status }: { status: SyncStatus }) {
   const clearStuck = async () => {
     setBusy('clear-stuck');
     try {
+      const stuck = (await getOrphanedItems()).length;
+      if (stuck > 0 && !(await confirm(clearStuckQuestion(stuck)))) return;
       const removed = await clearOrphanedItems();
       toast(removed > 0 ? 'Cleared ' + plur(removed, 'stuck item') : 'Nothing to clear');
     } catch (error) {

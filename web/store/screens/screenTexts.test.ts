@@ -5,7 +5,15 @@ import { buildDiagnostic } from './diagnostic';
 import { pillState } from './pillState';
 import { entryLines, orderForDisplay, queueSummaryLine } from './queueList';
 import { relativeTime } from './relativeTime';
-import { badgeLabel, detailsText, orphansClearedMessage, progressLine, staleConflictsMessage } from './syncQueueTexts';
+import {
+  badgeLabel,
+  clearAllSyncStateQuestion,
+  clearStuckQuestion,
+  detailsText,
+  orphansClearedMessage,
+  progressLine,
+  staleConflictsMessage,
+} from './syncQueueTexts';
 
 const NOW = Date.parse('2026-03-10T12:00:00.000Z');
 
@@ -148,6 +156,22 @@ describe('badge texts', () => {
     [2, 'Cleared 2 orphaned items (references to deleted records).'],
   ])('orphan message for %i', (count, message) => {
     expect(orphansClearedMessage(count)).toBe(message);
+  });
+
+  const lead = 'If the counter keeps growing after this, tap OK to clear ALL sync state (queue + conflicts).';
+  it.each([
+    [0, lead + ' Nothing unsent is waiting on this device.'],
+    [1, lead + ' This removes 1 unsent edit from this device; it is not on the server and cannot be recovered. Cancel keeps it queued.'],
+    [3, lead + ' This removes 3 unsent edits from this device; they are not on the server and cannot be recovered. Cancel keeps them queued.'],
+  ])('clearing all sync state with %i unsent edits says what leaves this device', (unsent, question) => {
+    expect(clearAllSyncStateQuestion(unsent)).toBe(question);
+  });
+
+  it.each([
+    [1, 'Clear 1 stuck item? It can never be sent: the unsent edits are removed from this device, and records created only here are deleted with them.'],
+    [2, 'Clear 2 stuck items? They can never be sent: the unsent edits are removed from this device, and records created only here are deleted with them.'],
+  ])('clearing %i stuck items asks first', (count, question) => {
+    expect(clearStuckQuestion(count)).toBe(question);
   });
 });
 

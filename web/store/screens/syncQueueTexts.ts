@@ -75,11 +75,33 @@ export function staleConflictsMessage(resetEntries: number): string {
   return 'No conflicts left to resolve — the counter was out of date and has been refreshed.';
 }
 
-export const CLEAR_ALL_SYNC_STATE_QUESTION =
-  'If the counter keeps growing after this, tap OK to clear ALL sync state (queue + conflicts). This is safe — any unsynced edits still live on the server; local records are untouched.';
+/**
+ * Clearing all sync state removes every unsent edit from this device: the question says so, with how many,
+ * and Cancel keeps them queued.
+ */
+export function clearAllSyncStateQuestion(unsent: number): string {
+  const lead = 'If the counter keeps growing after this, tap OK to clear ALL sync state (queue + conflicts).';
+  if (unsent === 0) return lead + ' Nothing unsent is waiting on this device.';
+  return (
+    lead +
+    ' This removes ' + unsent + ' unsent edit' + pluralS(unsent) + ' from this device; ' + (unsent === 1 ? 'it is' : 'they are') +
+    ' not on the server and cannot be recovered. Cancel keeps ' + (unsent === 1 ? 'it' : 'them') + ' queued.'
+  );
+}
 export const SYNC_STATE_CLEARED = 'Sync state cleared. The counter will stay at 0 until the next edit.';
 export const SYNC_STATE_CLEAR_FAILED = 'Could not clear sync state — see console. Restart the app if the counter keeps climbing.';
 export const DISCARD_ALL_QUESTION = 'This will discard all pending changes. Are you sure?';
+
+/**
+ * Clearing stuck items removes edits that can never be sent, and the records created only on this device
+ * with them: asked before, with how many. Cancel keeps them.
+ */
+export function clearStuckQuestion(count: number): string {
+  return (
+    'Clear ' + count + ' stuck item' + pluralS(count) + '? ' + (count === 1 ? 'It' : 'They') +
+    ' can never be sent: the unsent edits are removed from this device, and records created only here are deleted with them.'
+  );
+}
 
 export function orphansClearedMessage(count: number): string {
   return count > 0 ? 'Cleared ' + count + ' orphaned items (references to deleted records).' : 'No orphaned items found.';

@@ -7,7 +7,8 @@ import { CONFLICTS, SYNC_QUEUE } from '../schema';
 import { cleanRecordForServer, recordForServer } from './cleanRecord';
 import { localTableOf, syncBackend, syncHooks } from './engineContext';
 import { describeFailure, isNetworkAbort, type Failure } from './failures';
-import { markLocalSynced } from './localRecords';
+import { bookkeeping } from './locks';
+import { markLocalSynced, rebaseQueuedWrites } from './localRecords';
 import { enqueueSyncOperation } from './queue';
 import { refreshSyncStatus } from './syncStatus';
 
@@ -35,19 +36,25 @@ function asRecord(value: unknown): Row | null {
   return value && typeof value === 'object' && !Array.isArray(value) ? (value as Row) : null;
 }
 
-/** Stores the conflict of a queued update with the server row found while replaying it. */
-export async function recordConflict(entry: SyncQueueEntry, serverRow: Row): Promise<void> {
+/**
+ * Stores the conflict of a queued update with the server row found while replaying it. A record has one
+ * conflict at a time: one found again (a retry, a later edit of the same record) replaces the earlier one.
+ */
+export async function recordConflict(write: Pick<SyncQueueEntry, 'tableName' | 'recordId' | 'data'>, serverRow: Row): Promise<void> {
   const record: ConflictRecord = {
-    tableName: entry.tableName,
-    recordId: entry.recordId,
-    localVersion: entry.data,
+    tableName: write.tableName,
+    recordId: write.recordId,
+    localVersion: write.data,
     serverVersion: serverRow,
     detectedAt: nowIso(),
   };
   try {
-    await (await syncHooks().store()).add(CONFLICTS, record as unknown as Row);
+    const store = await syncHooks().store();
+    const earlier = (await store.toArray(CONFLICTS)).filter((row) => row.tableName === write.tableName && row.recordId === write.recordId);
+    if (earlier.length > 0) await store.bulkDelete(CONFLICTS, earlier.map((row) => row.id));
+    await store.add(CONFLICTS, record as unknown as Row);
   } catch (error) {
-    console.error('[SyncEngine] Could not store the conflict of ' + entry.tableName + '/' + entry.recordId + ':', errorText(error));
+    console.error('[SyncEngine] Could not store the conflict of ' + write.tableName + '/' + write.recordId + ':', errorText(error));
   }
 }
 
@@ -72,6 +79,7 @@ export async function discardConflict(conflict: ConflictRecord): Promise<void> {
 export async function settleSpuriousConflict(conflict: ConflictRecord): Promise<void> {
   await discardConflict(conflict);
   await markLocalSynced(conflict.tableName, conflict.recordId, conflict.localVersion ?? {}, conflict.serverVersion?.updated_at);
+  await rebaseQueuedWrites(conflict.tableName, conflict.recordId, conflict.serverVersion?.updated_at);
   console.info('[SyncEngine] Spurious conflict settled: ' + conflict.tableName + '/' + conflict.recordId);
 }
 
@@ -81,7 +89,11 @@ export async function settleSpuriousConflict(conflict: ConflictRecord): Promise<
  * offline or on a network abort it is queued instead. "Keep the server's" only adopts the server version
  * locally: writing it back could overwrite a change made on the server since the conflict was found.
  */
-export async function resolveConflict(conflictId: number, choice: ConflictChoice): Promise<void> {
+export function resolveConflict(conflictId: number, choice: ConflictChoice): Promise<void> {
+  return bookkeeping.run(() => resolveConflictNow(conflictId, choice));
+}
+
+async function resolveConflictNow(conflictId: number, choice: ConflictChoice): Promise<void> {
   const store = await syncHooks().store();
   const stored = await store.get(CONFLICTS, conflictId);
   if (!stored) return;
@@ -97,6 +109,7 @@ export async function resolveConflict(conflictId: number, choice: ConflictChoice
   const { _pendingSync, _lastSyncedUpdatedAt, localId: _localId, ...kept } = chosen ?? {};
   const version: Row = { ...kept, id };
   let queued = false;
+  let keepMineEntry: number | undefined;
 
   if (choice === 'local') {
     version.updated_at = nowIso();
@@ -117,7 +130,7 @@ export async function resolveConflict(conflictId: number, choice: ConflictChoice
     } else {
       queued = true;
     }
-    if (queued) await enqueueSyncOperation(table, 'update', id, cleanRecordForServer(table, version));
+    if (queued) keepMineEntry = await enqueueSyncOperation(table, 'update', id, cleanRecordForServer(table, version));
   }
 
   if (localTableOf(table)) {
@@ -126,6 +139,8 @@ export async function resolveConflict(conflictId: number, choice: ConflictChoice
     await store.put(table, { ...version, _pendingSync: queued, _lastSyncedUpdatedAt: lastSynced ?? null });
   }
   await discardConflict(conflict);
+  // Writes of the record queued after the conflict build on the version now settled.
+  await rebaseQueuedWrites(table, id, queued ? conflict.serverVersion?.updated_at : version.updated_at, keepMineEntry);
   console.info('[SyncEngine] Conflict resolved (' + (choice === 'local' ? 'kept mine' : "kept the server's") + (queued ? ', queued' : '') + '): ' + table + '/' + id);
   await refreshSyncStatus();
 }

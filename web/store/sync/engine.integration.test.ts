@@ -196,13 +196,15 @@ describe('outbound queue against the local backend', () => {
     expect(instantOf(local?._lastSyncedUpdatedAt)).toBe(instantOf(bumped));
   });
 
-  it('strips a column the backend does not know and retries the write', async () => {
+  it('strips a column the backend does not know and retries the write, keeping the field here and naming it', async () => {
     const id = newId('artist');
     await editOffline('artists', { id, name: 'Stripped', owner_email: email, legacy_colour: 'teal' }, {}, 'create');
     await processQueue();
     expect(await serverRow('artists', id)).toMatchObject({ name: 'Stripped' });
     expect(requests.log.filter((line) => line === 'POST /rest/v1/artists')).toHaveLength(2);
-    expect(await entries()).toEqual([]);
+    const named = 'The server has no column "legacy_colour" in artists; kept on this device only, not synced';
+    expect(await entries()).toEqual([expect.objectContaining({ status: 'failed', lastError: named, data: expect.objectContaining({ legacy_colour: 'teal' }) })]);
+    expect(getSyncStatus()).toMatchObject({ failed: 1, lastError: named });
   });
 
   it('replays a parent and a child created offline in order', async () => {

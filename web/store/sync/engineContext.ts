@@ -3,7 +3,7 @@
 // the cached-session restore). Start-up wires the real ones; tests hand in fakes or a real store of their own.
 import type { StorageAdapter } from '../adapters/contract';
 import { storeBackend, type StoreBackend } from '../backendPorts';
-import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from '../offlineDb';
+import { activeAdapter, ensureDbReady, hasLocalTable, storeInUseReady } from '../offlineDb';
 import { runFullSync } from './fullSync';
 import { settable } from '../settable';
 
@@ -43,7 +43,7 @@ export interface SyncEngineHooks {
 
 async function defaultStoreReady(): Promise<boolean> {
   try {
-    if (!(await dbReady)) return false;
+    if (!(await storeInUseReady())) return false;
     await ensureDbReady();
     return true;
   } catch {

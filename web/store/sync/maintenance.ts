@@ -31,7 +31,7 @@ export async function clearSyncQueue(): Promise<void> {
   console.info('[SyncEngine] Queue and conflicts cleared');
 }
 
-/** Gives every failed and conflicted entry a fresh start and drains. */
+/** Gives every failed and conflicted entry a fresh start and drains (answers when the drain is done). */
 export async function retryFailedItems(): Promise<void> {
   const adapter = await store();
   const entries = [...(await adapter.getSyncQueueItemsByStatus('failed')), ...(await adapter.getSyncQueueItemsByStatus('conflicted'))];
@@ -39,7 +39,7 @@ export async function retryFailedItems(): Promise<void> {
     if (entry.localId !== undefined) await adapter.updateSyncQueueItem(entry.localId, { status: 'pending', retryCount: 0 });
   }
   await refreshSyncStatus();
-  void processQueue();
+  await processQueue();
 }
 
 export async function deleteFailedItems(): Promise<void> {
@@ -57,10 +57,20 @@ function isOrphaned(entry: SyncQueueEntry): boolean {
   return ORPHAN_MARKERS.some((marker) => error.includes(marker)) || (entry.status === 'failed' && entry.retryCount >= MAX_ATTEMPTS);
 }
 
+/** The entries that can never be sent: what `clearOrphanedItems` would remove. */
+export async function getOrphanedItems(): Promise<SyncQueueEntry[]> {
+  return (await (await store()).getAllSyncQueueItems()).filter(isOrphaned);
+}
+
+/** Entries not yet on the server: pending, failed or waiting on a conflict. */
+export async function countUnsentItems(): Promise<number> {
+  return (await (await store()).getAllSyncQueueItems()).length;
+}
+
 /** Removes entries that can never be sent (and the local copies of such creates); answers how many. */
 export async function clearOrphanedItems(): Promise<number> {
   const adapter = await store();
-  const orphaned = (await adapter.getAllSyncQueueItems()).filter(isOrphaned);
+  const orphaned = await getOrphanedItems();
   for (const entry of orphaned) {
     if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
     if (entry.operation === 'create') await removeLocalRecord(entry.tableName, entry.recordId);

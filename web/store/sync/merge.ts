@@ -2,6 +2,7 @@
 // as the last server version seen; the pending test leaves rows with unsent local edits alone.
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
+import { isLaterInstant } from './instants';
 import { pendingDeleteIds } from './queue';
 import { serializeWrite } from './serializeWrite';
 
@@ -22,15 +23,30 @@ export function wasDeletedHere(table: string, id: unknown): boolean {
   return deletedHere.get(table)?.has(String(id)) ?? false;
 }
 
+/**
+ * Whether a local copy must not be replaced by a server row: it has unsent edits, or it already holds a later
+ * server version than the row (read before a write of ours was confirmed, the row arrives after it).
+ */
+export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): boolean {
+  if (!local) return false;
+  if (local._pendingSync === true) return true;
+  return isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
+}
+
 export function asLocalRow(row: Row): Row {
   return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
 }
 
-/** Writes one backend row locally (no pending test). */
+/**
+ * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
+ * checked before their request; this checks after it).
+ */
 export async function writeLocal(table: string, row: Row): Promise<void> {
   if (!hasLocalTable(table)) return;
   const adapter = await activeAdapter();
-  if (!wasDeletedHere(table, row.id)) await adapter.put(table, asLocalRow(row));
+  if (wasDeletedHere(table, row.id)) return;
+  if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
+  await adapter.put(table, asLocalRow(row));
 }
 
 /**
@@ -41,6 +57,9 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   if (!hasLocalTable(table) || rows.length === 0) return 0;
   const adapter = await activeAdapter();
   const skip = await pendingDeleteIds(table);
+  // Only the pending test here: a pull compares versions, so a copy it replaces with an older read is put
+  // right by the next pull, while a server version stamped earlier than ours (a device with a slow clock)
+  // must still arrive.
   const pending = new Set(
     (await adapter.toArray(table)).filter((local) => local._pendingSync === true).map((local) => String(local.id)),
   );

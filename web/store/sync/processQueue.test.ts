@@ -40,26 +40,31 @@ const cases: OutcomeCase[] = [
     },
   },
   {
-    name: 'a create that meets a duplicate key becomes an update of the same id',
+    name: 'a create that meets a duplicate key is written over the row of the same id',
     server: [tour({ name: 'Old name' })],
     entry: { operation: 'create', data: tour({ name: 'New name' }) },
     remaining: [],
     summary: { synced: 1 },
     check: async (h) => {
-      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'update']);
+      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'upsert']);
       expect(h.fake.row('tours', 't1')?.name).toBe('New name');
     },
   },
   {
-    name: 'a column the backend does not know is stripped and the write retried',
+    name: 'a column the backend does not know is stripped and the write retried, the fields kept here and named',
     arrange: (h) => h.fake.knownColumns('tours', ['id', 'name', 'artist_id', 'updated_at']),
+    local: tour({ legacy_colour: 'red', mood: 'calm', _pendingSync: true }),
     entry: { operation: 'create', data: tour({ legacy_colour: 'red', mood: 'calm' }) },
-    remaining: [],
-    summary: { synced: 1 },
+    remaining: [{ status: 'failed', data: expect.objectContaining({ legacy_colour: 'red', mood: 'calm' }) as never }],
+    summary: { synced: 0 },
     check: async (h) => {
       expect(h.fake.writes()).toHaveLength(3);
       expect(h.fake.row('tours', 't1')).toEqual(tour());
       expect(logs()).toContain('[SyncEngine] Stripped unknown column "legacy_colour" and will retry');
+      const named = 'The server has no columns "legacy_colour", "mood" in tours; kept on this device only, not synced';
+      expect(logs()).toContain('[SyncEngine] ' + named);
+      expect(getSyncStatus()).toMatchObject({ failed: 1, lastError: named });
+      expect(await h.local('tours', 't1')).toMatchObject({ legacy_colour: 'red', mood: 'calm', _pendingSync: true });
     },
   },
   {
@@ -207,7 +212,9 @@ describe('processQueue order and guards', () => {
     await processQueue();
     // t1's update must not run before its create reached the backend: it would be a silent no-op.
     expect(h.fake.writes().map((call) => `${call.operation} ${call.id}`)).toEqual(['insert t1', 'insert t2']);
-    expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 1, retries: 1, deferred: 1 });
+    // The record's writes went as one: its failed insert already carried the latest state.
+    expect(h.fake.callsOf('insert', 'tours')[0].record?.name).toBe('Edited');
+    expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 1, retries: 1 });
 
     await processQueue();
     expect(h.fake.row('tours', 't1')?.name).toBe('Edited');

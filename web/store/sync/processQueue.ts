@@ -1,20 +1,20 @@
-// The drain: replays the pending queue entries against the backend, one at a time, in the order they were
-// made, and acts on each outcome. At most one drain runs; triggers that arrive meanwhile return at once.
+// The drain: replays the pending queue entries against the backend in the order they were made, one record's
+// writes folded into one push of its latest state, and acts on each outcome. At most one drain runs;
+// triggers that arrive meanwhile return at once. A write made online drains its own record at once
+// (`syncRecordNow`), behind any push already under way.
 import { errorText, type StorageAdapter, type SyncQueueEntry } from '../adapters/contract';
+import type { Row } from '../remote';
 import { syncBackend, syncHooks } from './engineContext';
 import { recordConflict } from './conflicts';
 import { drainSummaryLine, newDrainSummary, publishDrainSummary, type DrainSummary } from './drainSummary';
-import {
-  isForeignKeyFailure,
-  isNetworkAbort,
-  isPermanentFailure,
-  isQueuedParentCreate,
-  type Failure,
-} from './failures';
+import { isForeignKeyFailure, isNetworkAbort, isPermanentFailure, isQueuedParentCreate, type Failure } from './failures';
 import { instantOf } from './instants';
-import { removeLocalRecord, markLocalSynced } from './localRecords';
-import { pushEntry } from './replay';
+import { bookkeeping, replay } from './locks';
+import { markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
+import { foldRecordEntries, recordKeyOf, type RecordWrite } from './recordWrites';
+import { pushWrite } from './replay';
 import { recordsSemanticallyEqual } from './semanticEquality';
+import { strippedFieldsMessage } from './strippedFields';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
 
 /** Ordinary failures before an entry is given up as "failed". */
@@ -34,14 +34,15 @@ export function replayOrder(a: SyncQueueEntry, b: SyncQueueEntry): number {
   return (a.localId ?? 0) - (b.localId ?? 0);
 }
 
-const recordKey = (entry: SyncQueueEntry) => entry.tableName + '/' + entry.recordId;
-const describe = (entry: SyncQueueEntry) => entry.tableName + '/' + entry.operation + '/' + entry.recordId;
+const describe = (write: RecordWrite) => write.tableName + '/' + write.operation + '/' + write.recordId;
 
 class Drain {
   readonly summary: DrainSummary;
   private readonly order: SyncQueueEntry[];
-  /** Records with an entry that stayed queued: their later entries wait, so a record's writes keep their order. */
+  /** Records with a write that stayed queued: their later entries wait, so a record's writes keep their order. */
   private readonly held = new Set<string>();
+  /** Entries settled in this drain (sent, dropped or left for later). */
+  private readonly settled = new Set<SyncQueueEntry>();
   /** Entries moved behind their parent's create in this drain (each at most once). */
   private readonly movedBehindParent = new Set<SyncQueueEntry>();
 
@@ -56,40 +57,104 @@ class Drain {
   async run(): Promise<void> {
     for (let index = 0; index < this.order.length; index += 1) {
       const entry = this.order[index];
-      if (this.held.has(recordKey(entry)) && !this.movedBehindParent.has(entry)) {
+      if (this.settled.has(entry)) continue;
+      const key = recordKeyOf(entry);
+      if (this.held.has(key) && !this.movedBehindParent.has(entry)) {
         this.summary.deferred += 1;
+        this.settled.add(entry);
         continue;
       }
-      const outcome = await pushEntry(entry);
-      if (outcome.kind === 'synced') await this.synced(entry);
-      else if (outcome.kind === 'conflict') await this.conflict(entry, outcome.serverRow);
-      else await this.failed(entry, outcome.failure, index);
+      const unsettled = this.order.filter((candidate, position) => position >= index && recordKeyOf(candidate) === key && !this.settled.has(candidate));
+      const write = foldRecordEntries([...new Set(unsettled)]);
+      const outcome = await pushWrite(write);
+      await bookkeeping.run(async () => {
+        if (outcome.kind === 'synced') await this.synced(write, outcome.sent, outcome.stripped);
+        else if (outcome.kind === 'gone') await this.gone(write);
+        else if (outcome.kind === 'conflict') await this.conflict(write, outcome.serverRow);
+        else if (!(await this.deferBehindParent(write, outcome.failure, index))) await this.failed(write, outcome.failure);
+      });
     }
   }
 
-  private async removeEntry(entry: SyncQueueEntry): Promise<void> {
-    if (entry.localId !== undefined) await this.store.removeSyncQueueItem(entry.localId);
+  private settle(write: RecordWrite): void {
+    for (const member of write.members) this.settled.add(member);
   }
 
-  private async synced(entry: SyncQueueEntry): Promise<void> {
-    await this.removeEntry(entry);
-    this.summary.synced += 1;
-    console.info('[SyncEngine] Synced: ' + describe(entry));
+  private async removeEntries(entries: SyncQueueEntry[]): Promise<void> {
+    for (const entry of entries) {
+      if (entry.localId !== undefined) await this.store.removeSyncQueueItem(entry.localId);
+    }
   }
 
-  private async conflict(entry: SyncQueueEntry, serverRow: Record<string, unknown>): Promise<void> {
-    if (recordsSemanticallyEqual(entry.data, serverRow)) {
-      await this.removeEntry(entry);
-      await markLocalSynced(entry.tableName, entry.recordId, entry.data ?? {}, serverRow.updated_at);
-      this.summary.conflictsSpurious += 1;
-      console.info('[SyncEngine] Spurious conflict swallowed: ' + recordKey(entry) + ' — versions are semantically equal');
+  private async synced(write: RecordWrite, sent: Row | null, stripped: string[]): Promise<void> {
+    this.settle(write);
+    if (stripped.length > 0) {
+      await this.keptWithoutFields(write, sent ?? {}, stripped);
       return;
     }
-    if (entry.localId !== undefined) await this.store.updateSyncQueueItem(entry.localId, { status: 'conflicted' });
-    await recordConflict(entry, serverRow);
-    this.held.add(recordKey(entry));
+    await this.removeEntries(write.members);
+    if (sent) {
+      await markLocalSynced(write.tableName, write.recordId, sent, sent.updated_at);
+      await rebaseQueuedWrites(write.tableName, write.recordId, sent.updated_at);
+    }
+    this.summary.synced += write.members.length;
+    console.info('[SyncEngine] Synced: ' + describe(write));
+  }
+
+  /**
+   * The backend took the record without fields it has no column for. Those fields live on here only: the
+   * record stays pending (no pull replaces it), its latest write waits as failed with the fields named, and
+   * "Retry" sends it whole once the backend knows them.
+   */
+  private async keptWithoutFields(write: RecordWrite, sent: Row, stripped: string[]): Promise<void> {
+    const message = strippedFieldsMessage(write.tableName, stripped);
+    const [latest] = write.members.slice(-1);
+    const earlierFailures = (await this.store.getSyncQueueItemsByStatus('failed')).filter(
+      (entry) => recordKeyOf(entry) === recordKeyOf(write) && entry.localId !== latest.localId,
+    );
+    await this.removeEntries([...write.members.slice(0, -1), ...earlierFailures]);
+    if (latest.localId !== undefined) {
+      await this.store.updateSyncQueueItem(latest.localId, {
+        operation: write.operation,
+        data: write.data,
+        status: 'failed',
+        retryCount: MAX_ATTEMPTS,
+        lastError: message,
+        lastKnownServerUpdatedAt: typeof sent.updated_at === 'string' ? sent.updated_at : write.lastKnownServerUpdatedAt,
+      });
+    }
+    await rebaseQueuedWrites(write.tableName, write.recordId, sent.updated_at);
+    updateSyncStatus({ lastError: message });
+    this.summary.retries += 1;
+    console.error('[SyncEngine] ' + message);
+  }
+
+  /** An update of a row the backend no longer has: the delete made elsewhere wins, here too. */
+  private async gone(write: RecordWrite): Promise<void> {
+    this.settle(write);
+    await this.removeEntries(write.members);
+    await removeLocalRecord(write.tableName, write.recordId);
+    this.summary.synced += write.members.length;
+    console.warn('[SyncEngine] ' + recordKeyOf(write) + ' was deleted on the server; the edit made here was not applied');
+  }
+
+  private async conflict(write: RecordWrite, serverRow: Row): Promise<void> {
+    this.settle(write);
+    if (recordsSemanticallyEqual(write.data, serverRow)) {
+      await this.removeEntries(write.members);
+      await markLocalSynced(write.tableName, write.recordId, write.data ?? {}, serverRow.updated_at);
+      await rebaseQueuedWrites(write.tableName, write.recordId, serverRow.updated_at);
+      this.summary.conflictsSpurious += 1;
+      console.info('[SyncEngine] Spurious conflict swallowed: ' + recordKeyOf(write) + ' — versions are semantically equal');
+      return;
+    }
+    for (const member of write.members) {
+      if (member.localId !== undefined) await this.store.updateSyncQueueItem(member.localId, { status: 'conflicted' });
+    }
+    await recordConflict(write, serverRow);
+    this.held.add(recordKeyOf(write));
     this.summary.conflictsReal += 1;
-    console.warn('[SyncEngine] Conflict detected: ' + recordKey(entry));
+    console.warn('[SyncEngine] Conflict detected: ' + recordKeyOf(write));
   }
 
   /**
@@ -97,75 +162,91 @@ class Drain {
    * is not a lost cause: it goes behind the parent in this drain when the parent is still to come, else it
    * waits (no attempt counted) for a later drain.
    */
-  private async deferBehindParent(entry: SyncQueueEntry, failure: Failure, index: number): Promise<boolean> {
-    if (entry.operation !== 'create' || !isForeignKeyFailure(failure)) return false;
+  private async deferBehindParent(write: RecordWrite, failure: Failure, index: number): Promise<boolean> {
+    if (write.operation !== 'create' || !isPermanentFailure(failure) || !isForeignKeyFailure(failure)) return false;
+    const [first] = write.members;
     let queue: SyncQueueEntry[];
     try {
       queue = await this.store.getAllSyncQueueItems();
     } catch {
       return false;
     }
-    const parent = queue.find((candidate) => isQueuedParentCreate(candidate, entry, failure));
+    const child = { ...first, operation: write.operation, data: write.data };
+    const parent = queue.find((candidate) => isQueuedParentCreate(candidate, child, failure));
     if (!parent) return false;
-    this.held.add(recordKey(entry));
+    this.held.add(recordKeyOf(write));
     this.summary.deferred += 1;
     const parentIndex = this.order.findIndex((candidate, position) => position > index && candidate.localId === parent.localId);
-    if (parentIndex >= 0 && !this.movedBehindParent.has(entry)) {
-      this.movedBehindParent.add(entry);
-      this.order.splice(parentIndex + 1, 0, entry);
+    if (parentIndex >= 0 && !this.movedBehindParent.has(first)) {
+      this.movedBehindParent.add(first);
+      this.order.splice(parentIndex + 1, 0, first);
+    } else {
+      this.settle(write);
     }
-    console.info('[SyncEngine] Parent ' + recordKey(parent) + ' of ' + recordKey(entry) + ' is not synced yet — retrying after it');
+    console.info('[SyncEngine] Parent ' + recordKeyOf(parent) + ' of ' + recordKeyOf(write) + ' is not synced yet — retrying after it');
     return true;
   }
 
-  private async failed(entry: SyncQueueEntry, failure: Failure, index: number): Promise<void> {
-    const attempt = entry.retryCount + 1;
+  private async failed(write: RecordWrite, failure: Failure): Promise<void> {
+    this.settle(write);
+    const attempt = Math.max(...write.members.map((member) => member.retryCount)) + 1;
     const message = failure.message;
     if (isNetworkAbort(failure)) {
-      this.held.add(recordKey(entry));
+      this.held.add(recordKeyOf(write));
       this.summary.networkAborts += 1;
-      console.warn('[SyncEngine] Network abort for ' + recordKey(entry) + ' — keeping as pending');
+      console.warn('[SyncEngine] Network abort for ' + recordKeyOf(write) + ' — keeping as pending');
       return;
     }
-    console.warn('[SyncEngine] Failed to sync ' + describe(entry) + ' (attempt ' + attempt + '):', message);
+    console.warn('[SyncEngine] Failed to sync ' + describe(write) + ' (attempt ' + attempt + '):', message);
     if (isPermanentFailure(failure)) {
-      if (await this.deferBehindParent(entry, failure, index)) return;
-      // Shown before the entry goes, so that a dropped write is never invisible.
+      // Shown before the entries go, so that a dropped write is never invisible.
       updateSyncStatus({ lastError: message });
-      console.error('[SyncEngine] Permanent failure for ' + recordKey(entry) + ': ' + message);
+      console.error('[SyncEngine] Permanent failure for ' + recordKeyOf(write) + ': ' + message);
       console.warn('[SyncEngine] Removing orphaned entry from sync queue');
-      await this.removeEntry(entry);
+      await this.removeEntries(write.members);
       this.summary.permanentFailures += 1;
-      if (entry.operation === 'create' && (await removeLocalRecord(entry.tableName, entry.recordId))) {
-        console.warn('[SyncEngine] Cleaned up orphaned local record: ' + recordKey(entry));
+      if (write.operation === 'create' && (await removeLocalRecord(write.tableName, write.recordId))) {
+        console.warn('[SyncEngine] Cleaned up orphaned local record: ' + recordKeyOf(write));
       }
       return;
     }
-    this.held.add(recordKey(entry));
-    if (entry.localId !== undefined) {
-      if (attempt >= MAX_ATTEMPTS) {
-        await this.store.updateSyncQueueItem(entry.localId, { status: 'failed', retryCount: attempt, lastError: message });
-        console.error('[SyncEngine] Entry marked as FAILED after ' + attempt + ' attempts:', recordKey(entry), message);
-      } else {
-        await this.store.updateSyncQueueItem(entry.localId, { retryCount: attempt, lastError: message });
-        this.summary.retries += 1;
-      }
+    this.held.add(recordKeyOf(write));
+    const changes =
+      attempt >= MAX_ATTEMPTS
+        ? { status: 'failed' as const, retryCount: attempt, lastError: message }
+        : { retryCount: attempt, lastError: message };
+    for (const member of write.members) {
+      if (member.localId !== undefined) await this.store.updateSyncQueueItem(member.localId, changes);
     }
+    if (attempt >= MAX_ATTEMPTS) console.error('[SyncEngine] Entry marked as FAILED after ' + attempt + ' attempts:', recordKeyOf(write), message);
+    else this.summary.retries += 1;
     updateSyncStatus({ lastError: message });
   }
 }
 
-async function drainOnce(): Promise<void> {
+/** Replays the pending entries `only` selects (all of them when absent). Callers hold the replay lock. */
+async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<DrainSummary | null> {
   const store = await syncHooks().store();
-  const entries = (await store.getSyncQueueItemsByStatus('pending')).sort(replayOrder);
+  const entries = (await store.getSyncQueueItemsByStatus('pending')).filter((entry) => !only || only(entry)).sort(replayOrder);
+  let summary: DrainSummary | null = null;
   if (entries.length > 0) {
     console.info('[SyncEngine] Processing ' + entries.length + ' pending items');
     const drain = new Drain(store, entries);
     await drain.run();
-    console.info(drainSummaryLine(drain.summary));
-    publishDrainSummary(drain.summary);
+    summary = drain.summary;
+    console.info(drainSummaryLine(summary));
+    publishDrainSummary(summary);
   }
   await refreshSyncStatus();
+  return summary;
+}
+
+async function hasSession(): Promise<boolean> {
+  try {
+    return Boolean(await syncBackend().ensureValidSession());
+  } catch {
+    return false;
+  }
 }
 
 /** Drains the queue once; does nothing while a drain runs, when unreachable, without a store or a session. */
@@ -177,19 +258,13 @@ export async function processQueue(): Promise<void> {
       console.warn('[SyncEngine] Database not ready, skipping queue processing');
       return;
     }
-    let session: unknown = null;
-    try {
-      session = await syncBackend().ensureValidSession();
-    } catch {
-      session = null;
-    }
-    if (!session) {
+    if (!(await hasSession())) {
       console.info('[SyncEngine] No valid session — deferring queue flush');
       return;
     }
     updateSyncStatus({ syncing: true });
     try {
-      await drainOnce();
+      await replay.run(() => drainOnce());
     } catch (error) {
       console.error('[SyncEngine] Queue processing error:', errorText(error));
       updateSyncStatus({ lastError: errorText(error) });
@@ -199,4 +274,22 @@ export async function processQueue(): Promise<void> {
   } finally {
     draining = false;
   }
+}
+
+/**
+ * Sends one record's queued writes now (a write made online), after any push under way. Answers whether the
+ * record has nothing left in the queue. What could not be sent stays queued for the drains.
+ */
+export async function syncRecordNow(table: string, id: string): Promise<boolean> {
+  if (!syncBackend().canReachNetwork() || !(await hasSession())) return false;
+  const ofRecord = (entry: SyncQueueEntry) => entry.tableName === table && entry.recordId === id;
+  try {
+    const summary = await replay.run(() => drainOnce(ofRecord));
+    // A record held behind another (its parent's create still queued) goes with a full drain now.
+    if (summary && summary.deferred > 0) void processQueue();
+  } catch (error) {
+    console.error('[SyncEngine] Sending ' + table + '/' + id + ' failed:', errorText(error));
+  }
+  const left = (await (await syncHooks().store()).getAllSyncQueueItems()).filter(ofRecord);
+  return left.length === 0;
 }

@@ -21,13 +21,23 @@ beforeEach(() => {
 const ids = (n: number, prefix = 't') => Array.from({ length: n }, (_, i) => ({ id: `${prefix}${i}`, updated_at: '2026-01-01T00:00:00.000Z' }));
 
 describe('pulls', () => {
-  it('reads only rows newer than the last pull, and advances the mark even when none are', async () => {
+  it('fetches only versions not seen here, including an edit another device sent after the last pull', async () => {
     const { pull, remote, adapter } = await setup();
-    remote.seed('budgets', [{ id: 'old', updated_at: '2026-01-01T00:00:00.000Z' }]);
+    const seen = { id: 'seen', name: 'Same', updated_at: '2026-01-01T00:00:00.000Z' };
+    // Made offline on another device on 15 January, sent after this device's pull of 1 February.
+    const late = { id: 'late', name: 'Sent late', updated_at: '2026-01-15T00:00:00.000Z' };
+    const edited = { id: 'edited', name: 'Changed', updated_at: '2026-01-20T00:00:00.000Z' };
+    remote.seed('budgets', [seen, late, edited]);
+    await adapter.bulkPut('budgets', [
+      { ...seen, _lastSyncedUpdatedAt: seen.updated_at },
+      { id: 'edited', name: 'Before', updated_at: '2026-01-02T00:00:00+00:00', _lastSyncedUpdatedAt: '2026-01-02T00:00:00+00:00' },
+    ]);
     await adapter.setSyncMeta('budgets', { lastSyncedAt: '2026-02-01T00:00:00.000Z' });
     await pull.pullSync('budgets');
-    expect(remote.callsOf('select', 'budgets')[0].query?.greaterThan).toEqual({ field: 'updated_at', value: '2026-02-01T00:00:00.000Z' });
-    expect(await adapter.count('budgets')).toBe(0);
+    expect(await adapter.get('budgets', 'late')).toMatchObject({ name: 'Sent late', _lastSyncedUpdatedAt: late.updated_at });
+    expect(await adapter.get('budgets', 'edited')).toMatchObject({ name: 'Changed' });
+    const fetched = remote.callsOf('select', 'budgets').flatMap((call) => call.query?.within?.id ?? []);
+    expect(fetched.sort()).toEqual(['edited', 'late']);
     expect((await adapter.getSyncMeta('budgets'))?.lastSyncedAt).not.toBe('2026-02-01T00:00:00.000Z');
   });
 

@@ -6,7 +6,9 @@ import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
 import { syncHooks } from './engineContext';
 import { mergeWithPendingTest } from './merge';
-import { isMissingTable, readPaged } from './remoteReads';
+import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged } from './remoteReads';
+import { sameInstant } from './instants';
+import type { Row } from '../remote';
 
 /** Never pulled or hydrated: the backend has no such table to read. */
 export const NON_EXISTENT_TABLES: ReadonlySet<string> = new Set(['tour_module_links']);
@@ -48,29 +50,38 @@ export async function hydrateTable(table: string): Promise<boolean> {
   return true;
 }
 
+/**
+ * Incremental pull of one table. A row's `updated_at` is the writing device's clock and a device may send
+ * its edits long after making them, so no time cursor can tell which rows are new: a row edited offline
+ * yesterday and sent today is older than today's last pull. The pull instead reads the id and version of
+ * every row it may see and fetches in full only the rows whose version the local copy has not seen (each
+ * once, whatever the order they arrive in).
+ */
 export async function pullSync(table: string): Promise<void> {
   const backend = storeBackend();
   if (!backend.isOnline() || !hasLocalTable(table) || NON_EXISTENT_TABLES.has(table) || ARTIST_SCOPED_TABLES.has(table)) return;
-  const meta = await (await activeAdapter()).getSyncMeta(table);
-  const since = typeof meta?.lastSyncedAt === 'string' ? meta.lastSyncedAt : null;
-  let answer = await backend.remote.select(table, since ? { greaterThan: { field: 'updated_at', value: since } } : {});
-  if (answer.error) {
-    if (isMissingTable(answer.error)) {
+  const versions = await readPaged(table, { columns: 'id,updated_at' });
+  if (versions.error) {
+    if (isMissingTable(versions.error)) {
       console.warn('[SyncEngine] Table ' + table + ' does not exist in database, skipping pull sync');
       return;
     }
-    if (!answer.error.message.includes('updated_at')) {
-      console.error('[SyncEngine] Pull sync failed for ' + table + ':', answer.error.message);
+    if (!versions.error.message.includes('updated_at')) {
+      console.error('[SyncEngine] Pull sync failed for ' + table + ':', versions.error.message);
       return;
     }
     // The table has no updated_at column: read it whole.
-    answer = await backend.remote.select(table);
-    if (answer.error) {
-      console.error('[SyncEngine] Pull sync failed for ' + table + ':', answer.error.message);
+    const whole = await backend.remote.select(table);
+    if (whole.error) {
+      console.error('[SyncEngine] Pull sync failed for ' + table + ':', whole.error.message);
       return;
     }
+    await mergeWithPendingTest(table, whole.data ?? []);
+  } else {
+    const changed = await unseenVersions(table, versions.rows);
+    const rows = await readInBatches(table, 'id', changed, IDS_PER_REQUEST);
+    await mergeWithPendingTest(table, rows);
   }
-  await mergeWithPendingTest(table, answer.data ?? []);
   await markPulled(table);
   if (DELETION_RECONCILE_TABLES.has(table)) {
     try {
@@ -79,6 +90,19 @@ export async function pullSync(table: string): Promise<void> {
       console.error('[SyncEngine] Deletion reconcile failed for ' + table + ':', errorText(error));
     }
   }
+}
+
+/** Ids of the backend rows whose version differs from the one the local copy was last synced with. */
+async function unseenVersions(table: string, versions: Row[]): Promise<string[]> {
+  const seen = new Map(
+    (await (await activeAdapter()).toArray(table)).map((row) => [String(row.id), row._lastSyncedUpdatedAt ?? row.updated_at]),
+  );
+  return versions
+    .filter((row) => {
+      const local = seen.get(String(row.id));
+      return local === undefined || local === null || !sameInstant(local, row.updated_at);
+    })
+    .map((row) => String(row.id));
 }
 
 /**

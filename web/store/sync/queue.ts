@@ -27,12 +27,16 @@ function deepCopy(data: StoredRow): StoredRow {
   return JSON.parse(JSON.stringify(data)) as StoredRow;
 }
 
-/** Appends one entry; answers its localId. */
+/**
+ * Appends one entry; answers its localId. A drain starts when the device is online, unless the caller sends
+ * the record itself (`drain` false: the entity interface's writes drain their own record at once).
+ */
 export async function enqueueSyncOperation(
   tableName: string,
   operation: QueueOperation,
   recordId: string,
   data: StoredRow | null,
+  { drain = true }: { drain?: boolean } = {},
 ): Promise<number> {
   const copy = data ? deepCopy(data) : null;
   const base = copy?._lastSyncedUpdatedAt;
@@ -55,7 +59,7 @@ export async function enqueueSyncOperation(
       console.warn('[SyncEngine] Queue listener failed:', error);
     }
   }
-  if (drainer && storeBackend().isOnline()) {
+  if (drain && drainer && storeBackend().isOnline()) {
     drainer().catch((error: unknown) => console.warn('[SyncEngine] Drain after enqueue failed:', error));
   }
   return localId;

@@ -1,15 +1,17 @@
-// Sending one queue entry to the backend. The answer is an outcome for the drain to act on; nothing here
-// touches the queue itself.
-import type { SyncQueueEntry } from '../adapters/contract';
+// Sending one record's queued writes to the backend. The answer is an outcome for the drain to act on; nothing
+// here touches the queue or the local copy.
 import type { RemoteAnswer, Row } from '../remote';
 import { recordForServer } from './cleanRecord';
 import { syncBackend } from './engineContext';
-import { describeFailure, isDuplicateOnCreate, isUnknownColumn, stripUnknownColumn, type Failure } from './failures';
+import { describeFailure, isDuplicateOnCreate, isUnknownColumn, stripUnknownColumn, unknownColumnName, type Failure } from './failures';
 import { isLaterInstant } from './instants';
-import { markLocalSynced } from './localRecords';
+import { isOwnVersion, type RecordWrite } from './recordWrites';
 
 export type PushOutcome =
-  | { kind: 'synced' }
+  /** Written; `stripped` names the fields the backend has no column for (they were left out). */
+  | { kind: 'synced'; sent: Row | null; stripped: string[] }
+  /** An update of a row the backend no longer has: nothing to write. */
+  | { kind: 'gone' }
   | { kind: 'conflict'; serverRow: Row }
   | { kind: 'failed'; failure: Failure };
 
@@ -29,70 +31,78 @@ async function call<T>(request: () => Promise<RemoteAnswer<T>>): Promise<{ data:
 async function writeStrippingUnknownColumns(
   record: Row,
   write: (record: Row) => Promise<RemoteAnswer<null>>,
-): Promise<{ failure: Failure | null; sent: Row }> {
+): Promise<{ failure: Failure | null; sent: Row; stripped: string[] }> {
   let sent = record;
+  const stripped: string[] = [];
   let { failure } = await call(() => write(sent));
   for (let strips = 0; failure && isUnknownColumn(failure) && strips < MAX_COLUMN_STRIPS; strips += 1) {
-    const stripped = stripUnknownColumn(sent, failure.message);
-    if (!stripped) break;
-    sent = stripped;
+    const without = stripUnknownColumn(sent, failure.message);
+    if (!without) break;
+    stripped.push(unknownColumnName(failure.message) ?? '');
+    sent = without;
     ({ failure } = await call(() => write(sent)));
   }
-  return { failure, sent };
+  return { failure, sent, stripped };
 }
 
-function outgoingRecord(entry: SyncQueueEntry): Row {
-  const record = recordForServer(entry.tableName, entry.data ?? {});
-  if (record.id === undefined || record.id === null) record.id = entry.recordId;
+function outgoingRecord(write: RecordWrite): Row {
+  const record = recordForServer(write.tableName, write.data ?? {});
+  if (record.id === undefined || record.id === null) record.id = write.recordId;
   return record;
 }
 
-async function pushCreate(entry: SyncQueueEntry): Promise<PushOutcome> {
+async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
   const { remote } = syncBackend();
-  const table = entry.tableName;
-  const id = entry.recordId;
-  let { failure, sent } = await writeStrippingUnknownColumns(outgoingRecord(entry), (record) => remote.insert(table, record));
+  const table = write.tableName;
+  const id = write.recordId;
+  let { failure, sent, stripped } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) => remote.insert(table, record));
   if (failure && isDuplicateOnCreate(failure)) {
+    // Written over by id. An update would answer success without touching anything when the duplicate was
+    // another unique key than the id, and the record would never reach the backend.
     console.info('[SyncEngine] Duplicate/conflict (' + (failure.code ?? '') + '), trying update instead for ' + table + '/' + id);
-    ({ failure, sent } = await writeStrippingUnknownColumns(sent, (record) => remote.update(table, id, record)));
+    const again = await writeStrippingUnknownColumns(sent, (record) => remote.upsert(table, record));
+    ({ failure, sent } = again);
+    stripped = [...stripped, ...again.stripped];
   }
   if (failure) return { kind: 'failed', failure };
-  await markLocalSynced(table, id, sent, sent.updated_at);
-  return { kind: 'synced' };
+  return { kind: 'synced', sent, stripped };
 }
 
-async function pushUpdate(entry: SyncQueueEntry): Promise<PushOutcome> {
+async function pushUpdate(write: RecordWrite): Promise<PushOutcome> {
   const { remote } = syncBackend();
-  const table = entry.tableName;
-  const id = entry.recordId;
+  const table = write.tableName;
+  const id = write.recordId;
   const read = await call(() => remote.maybeSingle(table, id));
   if (read.failure) return { kind: 'failed', failure: read.failure };
   const serverRow = read.data;
-  if (serverRow && entry.lastKnownServerUpdatedAt && isLaterInstant(serverRow.updated_at, entry.lastKnownServerUpdatedAt)) {
+  if (!serverRow) return { kind: 'gone' };
+  // A later server version is a conflict unless it is one of this record's own queued versions, written by a
+  // push whose answer the network lost.
+  const base = write.lastKnownServerUpdatedAt;
+  if (base && isLaterInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
     return { kind: 'conflict', serverRow };
   }
-  const { failure, sent } = await writeStrippingUnknownColumns(outgoingRecord(entry), (record) => remote.update(table, id, record));
+  const { failure, sent, stripped } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) => remote.update(table, id, record));
   if (failure) return { kind: 'failed', failure };
-  await markLocalSynced(table, id, sent, sent.updated_at);
-  return { kind: 'synced' };
+  return { kind: 'synced', sent, stripped };
 }
 
-async function pushDelete(entry: SyncQueueEntry): Promise<PushOutcome> {
-  const { failure } = await call(() => syncBackend().remote.remove(entry.tableName, entry.recordId));
+async function pushDelete(write: RecordWrite): Promise<PushOutcome> {
+  const { failure } = await call(() => syncBackend().remote.remove(write.tableName, write.recordId));
   // A row the backend no longer has is as deleted as it gets.
   if (failure && failure.code !== 'PGRST116') return { kind: 'failed', failure };
-  return { kind: 'synced' };
+  return { kind: 'synced', sent: null, stripped: [] };
 }
 
-export function pushEntry(entry: SyncQueueEntry): Promise<PushOutcome> {
-  switch (entry.operation) {
+export function pushWrite(write: RecordWrite): Promise<PushOutcome> {
+  switch (write.operation) {
     case 'create':
-      return pushCreate(entry);
+      return pushCreate(write);
     case 'update':
-      return pushUpdate(entry);
+      return pushUpdate(write);
     case 'delete':
-      return pushDelete(entry);
+      return pushDelete(write);
     default:
-      return Promise.resolve({ kind: 'failed', failure: { message: 'Unknown queue operation: ' + String(entry.operation) } });
+      return Promise.resolve({ kind: 'failed', failure: { message: 'Unknown queue operation: ' + String(write.operation) } });
   }
 }

@@ -230,21 +230,26 @@ describe('full synchronisation', () => {
 });
 
 describe.each<Kind>(['indexeddb', 'sqlite'])('incremental pulls over %s', (kind) => {
-  it('picks up rows changed since the last pull, compared as instants', async () => {
+  it('picks up every version not seen here, versions compared as instants, rows sent late included', async () => {
     const { pull, remote, local, adapter } = await setup(kind);
     await adapter.setSyncMeta('budgets', { lastSyncedAt: '2026-02-01T00:00:00.000Z' });
+    await adapter.bulkPut('budgets', [
+      { id: 'same', name: 'Seen', updated_at: '2026-02-01T00:00:00.000Z', _lastSyncedUpdatedAt: '2026-02-01T00:00:00.000Z' },
+      { id: 'newer', name: 'Before', updated_at: '2026-01-01T00:00:00.000Z', _lastSyncedUpdatedAt: '2026-01-01T00:00:00.000Z' },
+    ]);
     remote.seed('budgets', [
-      // The same instant as the last pull, written with an offset: not newer, although later as text.
-      { id: 'same', updated_at: '2026-02-01T01:00:00+01:00' },
-      { id: 'newer', updated_at: '2026-02-01T00:30:00+00:00' },
-      { id: 'older', updated_at: '2026-01-31T23:59:59.999Z' },
+      // The same instant as the local copy's version, written with an offset: nothing new, although it differs as text.
+      { id: 'same', name: 'Seen', updated_at: '2026-02-01T01:00:00+01:00' },
+      { id: 'newer', name: 'After', updated_at: '2026-02-01T00:30:00+00:00' },
+      // Older than the last pull, but sent by another device only now.
+      { id: 'older', name: 'Sent late', updated_at: '2026-01-31T23:59:59.999Z' },
     ]);
     await pull.pullSync('budgets');
-    expect(await local('budgets', 'newer')).toMatchObject({ _lastSyncedUpdatedAt: '2026-02-01T00:30:00+00:00' });
-    expect(await local('budgets', 'same')).toBeNull();
-    expect(await local('budgets', 'older')).toBeNull();
+    expect(await local('budgets', 'newer')).toMatchObject({ name: 'After', _lastSyncedUpdatedAt: '2026-02-01T00:30:00+00:00' });
+    expect(await local('budgets', 'older')).toMatchObject({ name: 'Sent late' });
+    expect(remote.callsOf('select', 'budgets').flatMap((call) => call.query?.within?.id ?? []).sort()).toEqual(['newer', 'older']);
     expect((await adapter.getSyncMeta('budgets'))?.lastSyncedAt).not.toBe('2026-02-01T00:00:00.000Z');
-  });
+  }, 30000);
 
   it('then removes rows deleted on the server, keeping pending ones and skipping a missing table', async () => {
     const { pull, remote, local, adapter } = await setup(kind);

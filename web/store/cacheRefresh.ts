@@ -1,0 +1,60 @@
+// Keeping the local copies fresh behind the reads: background refreshes of a table or one row, and realtime
+// changes written locally. A refresh never replaces a local copy with unsent edits, nor brings back a record
+// deleted here.
+import { inBackground } from './background';
+import { storeBackend } from './backendPorts';
+import { activeAdapter, hasLocalTable } from './offlineDb';
+import type { RealtimeChange, Row } from './remote';
+import { asLocalRow, keepsLocalCopy, wasDeletedHere } from './sync/merge';
+import { pendingDeleteIds } from './sync/queue';
+
+export function refreshTableInBackground(table: string, where: Record<string, unknown>, limit?: number): void {
+  inBackground(async () => {
+    const { data, error } = await storeBackend().remote.select(table, { equals: where, limit });
+    if (error || !data) return;
+    const skip = await pendingDeleteIds(table);
+    const adapter = await activeAdapter();
+    for (const row of data) {
+      if (skip.has(String(row.id))) continue;
+      const local = await adapter.get(table, row.id);
+      // Checked after the last await: a delete or write made meanwhile must win over this older answer.
+      if (keepsLocalCopy(local, row) || wasDeletedHere(table, row.id)) continue;
+      await adapter.put(table, asLocalRow(row));
+    }
+  });
+}
+
+export function refreshRowInBackground(table: string, id: string): void {
+  inBackground(async () => {
+    const { data, error } = await storeBackend().remote.maybeSingle(table, id);
+    if (error || !data) return;
+    const adapter = await activeAdapter();
+    const local = await adapter.get(table, id);
+    if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, asLocalRow(data));
+  });
+}
+
+/**
+ * Writes a realtime change locally, then hands it to the callback. A DELETE removes the row even over a
+ * pending edit; an insert or update never replaces a copy with unsent edits (they are still on their way).
+ */
+export function subscribeToChanges(table: string, callback: (change: RealtimeChange) => void): unknown {
+  return storeBackend().remote.subscribe(table, (change) => {
+    inBackground(async () => {
+      if (hasLocalTable(table)) {
+        try {
+          const adapter = await activeAdapter();
+          if (change.eventType === 'DELETE') {
+            if (change.old?.id !== undefined) await adapter.remove(table, change.old.id);
+          } else if (change.new && change.new.id !== undefined) {
+            const local = await adapter.get(table, change.new.id);
+            if (!keepsLocalCopy(local, change.new)) await adapter.put(table, asLocalRow(change.new as Row));
+          }
+        } catch {
+          // A realtime change that cannot be stored is picked up by the next read.
+        }
+      }
+      callback(change);
+    });
+  });
+}

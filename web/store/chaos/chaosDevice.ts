@@ -1,0 +1,102 @@
+// One device of the chaos run: the real store modules (entity interface, queue, drain, pulls) over its own local
+// database — a real SQLite file as on the desktop, or the browser store — and its own backend client whose
+// network the run cuts. Restarting a device loads the store modules afresh and reopens the same database.
+import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { vi } from 'vitest';
+import { createSupabaseRemote } from '../remoteSupabase';
+import { SqliteCliService } from '../testing/sqliteCliService';
+import { deviceFetch, type DeviceNetwork } from './chaosNetwork';
+
+export type DeviceKind = 'sqlite' | 'indexeddb';
+
+type Row = Record<string, unknown>;
+
+async function loadStore(kind: DeviceKind, directory: string, client: SupabaseClient, network: DeviceNetwork) {
+  vi.resetModules();
+  const service = new SqliteCliService(directory);
+  (await import('../platform')).configureStorePlatform({ isDesktop: () => kind === 'sqlite', sqlService: service });
+  (await import('../migrationState')).markMigrationComplete();
+  const offline = await import('../offlineDb');
+  await offline.dbReady;
+  if (kind === 'sqlite' && !(await offline.initializeSQLiteIfNeeded())) throw new Error('The SQLite store did not open');
+  (await import('../backendPorts')).configureStoreBackend({
+    remote: createSupabaseRemote(client),
+    canReachNetwork: () => !network.cut,
+    isOnline: () => !network.cut,
+    ensureValidSession: async () => (await client.auth.getSession()).data.session,
+  });
+  const entities = await import('../entities');
+  const engine = await import('../sync/engine');
+  const pull = await import('../sync/pull');
+  return { service, offline, entities, engine, pull };
+}
+
+export class ChaosDevice {
+  readonly network: DeviceNetwork = { cut: false, loseAnswerIn: 0 };
+  readonly client: SupabaseClient;
+  private store: Awaited<ReturnType<typeof loadStore>> | null = null;
+
+  constructor(
+    readonly name: string,
+    readonly kind: DeviceKind,
+    private readonly directory: string,
+    url: string,
+    publicKey: string,
+  ) {
+    this.client = createClient(url, publicKey, {
+      global: { fetch: deviceFetch(this.network) },
+      db: { retry: false } as never,
+      auth: { persistSession: false, autoRefreshToken: false },
+    });
+  }
+
+  async start(): Promise<void> {
+    this.store = await loadStore(this.kind, this.directory, this.client, this.network);
+  }
+
+  /** Quits and starts again: unsent work must survive in the local database. */
+  async restart(): Promise<void> {
+    await this.stop();
+    await this.start();
+  }
+
+  async stop(): Promise<void> {
+    const store = this.loaded();
+    this.store = null;
+    await store.entities.settleBackgroundWork().catch(() => undefined);
+    if (this.kind === 'indexeddb') store.offline.dexieDb.close();
+    await store.service.close();
+  }
+
+  private loaded() {
+    if (!this.store) throw new Error(`${this.name} is not running`);
+    return this.store;
+  }
+
+  get api() {
+    return this.loaded().entities.entities;
+  }
+
+  get engine() {
+    return this.loaded().engine;
+  }
+
+  settle(): Promise<void> {
+    return this.loaded().entities.settleBackgroundWork();
+  }
+
+  async pull(tables: readonly string[]): Promise<void> {
+    for (const table of tables) await this.loaded().pull.pullSync(table);
+    await this.settle();
+  }
+
+  /** The live rows of a table in the local database. */
+  async localRows(table: string): Promise<Row[]> {
+    const adapter = await this.loaded().offline.activeAdapter();
+    return (await adapter.toArray(table)).filter((row) => row._deleted !== true);
+  }
+
+  async queueEntries() {
+    return (await this.loaded().offline.activeAdapter()).getAllSyncQueueItems();
+  }
+}

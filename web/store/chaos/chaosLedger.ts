@@ -1,0 +1,60 @@
+// What the users of the chaos run saw saved, and the checks at the end: every saved value is on the server,
+// or was knowingly replaced (by an edit made on top of it, or a conflict choice), or its record was deleted,
+// or a conflict about it was shown on its device.
+
+type Row = Record<string, unknown>;
+
+export interface SavedValue {
+  step: number;
+  device: string;
+  table: string;
+  id: string;
+  field: string;
+  value: unknown;
+  /** The value the device showed before this edit (undefined for a create). */
+  replaced: unknown;
+}
+
+const key = (table: string, id: string) => table + '/' + id;
+
+export class ChaosLedger {
+  readonly saved: SavedValue[] = [];
+  readonly deleted = new Set<string>();
+  /** device → records it was shown a conflict about, with the step. */
+  readonly conflictsShown: Array<{ device: string; table: string; id: string; step: number }> = [];
+
+  save(value: SavedValue): void {
+    this.saved.push(value);
+  }
+
+  markDeleted(table: string, id: string): void {
+    this.deleted.add(key(table, id));
+  }
+
+  conflictShown(device: string, table: string, id: string, step: number): void {
+    this.conflictsShown.push({ device, table, id, step });
+  }
+
+  isDeleted(table: string, id: string): boolean {
+    return this.deleted.has(key(table, id));
+  }
+
+  /** Saved values that are nowhere: not on the server, not knowingly replaced, not surfaced as a conflict. */
+  lost(server: Map<string, Row>): SavedValue[] {
+    return this.saved.filter((saved) => {
+      if (this.isDeleted(saved.table, saved.id)) return false;
+      const row = server.get(key(saved.table, saved.id));
+      if (row && row[saved.field] === saved.value) return false;
+      const replacedKnowingly = this.saved.some(
+        (later) =>
+          later.step > saved.step && later.table === saved.table && later.id === saved.id && later.field === saved.field && later.replaced === saved.value,
+      );
+      if (replacedKnowingly) return false;
+      return !this.conflictsShown.some(
+        (shown) => shown.device === saved.device && shown.table === saved.table && shown.id === saved.id && shown.step >= saved.step,
+      );
+    });
+  }
+}
+
+export { key as recordKey };

@@ -1,0 +1,149 @@
+// Edits made on the road, the way a user makes them: offline, right after reconnecting, and online while the
+// backend is slow. None may be lost, reverted or turned into a conflict with the user's own earlier edit. Both
+// stores: the browser store and a real SQLite file.
+import { describe, expect, it, vi } from 'vitest';
+import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
+
+const setup = entityTestbed();
+// A real SQLite file through its command-line program: slow on a busy machine.
+const SLOW = 30000;
+
+const BASE = '2026-03-01T09:00:00.000Z';
+const BOB = '2026-03-01T09:30:00.000Z';
+const tour = { id: 't1', name: 'Spring run', status: 'planning', updated_at: BASE };
+
+async function withSyncedTour(kind: (typeof STORE_KINDS)[number]) {
+  const bed = await setup(kind);
+  bed.remote.seed('tours', [tour]);
+  await bed.local('tours').put({ ...tour, _lastSyncedUpdatedAt: BASE, _pendingSync: false });
+  return bed;
+}
+
+describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
+  it('replays two offline edits of one record as its latest state, with no conflict against the first', async () => {
+    const bed = await withSyncedTour(kind);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    await bed.api.entities.Tour.update('t1', { status: 'confirmed' });
+    bed.onlineMode();
+    await bed.engine.processQueue();
+
+    expect(bed.remote.row('tours', 't1')).toMatchObject({ name: 'Autumn run', status: 'confirmed' });
+    expect(await bed.engine.getConflictRecords()).toEqual([]);
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+    expect(await bed.local('tours').get('t1')).toMatchObject({ _pendingSync: false });
+  }, SLOW);
+
+  it('sends an offline edit followed by an online one without a conflict, the newer edit last', async () => {
+    const bed = await withSyncedTour(kind);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    bed.onlineMode();
+    const answer = await bed.api.entities.Tour.update('t1', { status: 'confirmed' });
+    await bed.engine.processQueue();
+
+    expect(answer).toMatchObject({ name: 'Autumn run', status: 'confirmed' });
+    expect(bed.remote.row('tours', 't1')).toMatchObject({ name: 'Autumn run', status: 'confirmed', updated_at: answer.updated_at });
+    expect(await bed.engine.getConflictRecords()).toEqual([]);
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  }, SLOW);
+
+  it('puts an edit made right after reconnecting behind the queued create of its record', async () => {
+    const bed = await setup(kind);
+    bed.offlineMode();
+    const created = await bed.api.entities.Tour.create({ name: 'Made offline' });
+    bed.onlineMode();
+    await bed.api.entities.Tour.update(created.id, { name: 'Renamed online' });
+    await bed.engine.processQueue();
+    await bed.pull.pullSync('tours');
+
+    expect(bed.remote.row('tours', created.id)).toMatchObject({ name: 'Renamed online' });
+    expect(await bed.local('tours').get(created.id)).toMatchObject({ name: 'Renamed online', _pendingSync: false });
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  }, SLOW);
+
+  it('never makes a record deleted right after reconnecting come back from its queued create', async () => {
+    const bed = await setup(kind);
+    bed.offlineMode();
+    const created = await bed.api.entities.Tour.create({ name: 'Made offline' });
+    bed.onlineMode();
+    await bed.api.entities.Tour.delete(created.id);
+    await bed.engine.processQueue();
+
+    expect(bed.remote.row('tours', created.id)).toBeNull();
+    expect(await bed.api.entities.Tour.list()).toEqual([]);
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  }, SLOW);
+
+  it('keeps an online edit pending and queued until the backend confirms it, through a pull meanwhile', async () => {
+    const bed = await withSyncedTour(kind);
+    let reached: () => void = () => undefined;
+    const sent = new Promise<void>((resolve) => {
+      reached = resolve;
+    });
+    const update = bed.remote.update.bind(bed.remote);
+    bed.remote.update = (table, id, changes) => {
+      reached();
+      return update(table, id, changes);
+    };
+    bed.remote.fail({ operation: 'update', table: 'tours', error: new Error('never answered'), hang: true });
+
+    void bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    await sent;
+    expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', _pendingSync: true });
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([expect.objectContaining({ operation: 'update', recordId: 't1' })]);
+
+    await bed.pull.pullSync('tours');
+    expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', _pendingSync: true });
+  }, SLOW);
+
+  it('never lets a refresh read before an online edit was confirmed bring back the older version', async () => {
+    const bed = await withSyncedTour(kind);
+    let release: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    const select = bed.remote.select.bind(bed.remote);
+    bed.remote.select = async (table, query) => {
+      const answer = await select(table, query);
+      await gate;
+      return answer;
+    };
+    await bed.api.entities.Tour.list();
+    const saved = await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    release();
+    await bed.api.settleBackgroundWork();
+    expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', updated_at: saved.updated_at, _pendingSync: false });
+  }, SLOW);
+
+  it('keeps one conflict record per record when failed and conflicted items are retried', async () => {
+    const bed = await withSyncedTour(kind);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update('t1', { name: 'Mine' });
+    bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]);
+    bed.onlineMode();
+    await bed.engine.processQueue();
+    expect(await bed.engine.getConflictRecords()).toHaveLength(1);
+
+    await bed.engine.retryFailedItems();
+    // The retried entry is replayed (and found in conflict again) before it leaves the pending state.
+    await vi.waitFor(async () => expect((await bed.queue.getSyncQueueEntries()).map((entry) => entry.status)).toEqual(['conflicted']));
+    expect(await bed.engine.getConflictRecords()).toEqual([expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Mine' }) })]);
+    expect(bed.engine.getSyncStatus()).toMatchObject({ conflicts: 1 });
+  }, SLOW);
+
+  it('keeps fields the backend has no column for on this device, pending, and names them in the status', async () => {
+    const bed = await setup(kind);
+    bed.remote.knownColumns('tasks', ['id', 'status', 'created_at', 'updated_at']);
+    const task = await bed.api.entities.Task.create({ title: 'Book the ferry', notes: 'Before noon', status: 'open' });
+    await bed.pull.pullSync('tasks');
+    await bed.api.settleBackgroundWork();
+
+    expect(bed.remote.row('tasks', task.id)).toEqual({ id: task.id, status: 'open', created_at: task.created_at, updated_at: task.updated_at });
+    expect(await bed.local('tasks').get(task.id)).toMatchObject({ title: 'Book the ferry', notes: 'Before noon', _pendingSync: true });
+    expect(await bed.api.entities.Task.list()).toEqual([expect.objectContaining({ title: 'Book the ferry', notes: 'Before noon' })]);
+    const named = 'The server has no columns "title", "notes" in tasks; kept on this device only, not synced';
+    expect(bed.engine.getSyncStatus()).toMatchObject({ failed: 1, lastError: named });
+    expect(console.error).toHaveBeenCalledWith('[SyncEngine] ' + named);
+  }, SLOW);
+});

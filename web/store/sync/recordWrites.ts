@@ -1,0 +1,64 @@
+// A record's queued writes as one replay. Each entry carries the whole record as it was then, so the record's
+// pending entries fold into one write of its latest state, based on the server version the first of them was
+// based on: a record's own earlier entries are never a conflict with its later ones.
+import type { QueueOperation, StoredRow, SyncQueueEntry } from '../adapters/contract';
+import { sameInstant } from './instants';
+
+export interface RecordWrite {
+  tableName: string;
+  recordId: string;
+  operation: QueueOperation;
+  /** The latest state (null for a delete). */
+  data: StoredRow | null;
+  /** The server version the first folded update was based on. */
+  lastKnownServerUpdatedAt: string | null;
+  /** The entries folded into this write, in replay order; all of them go when it succeeds. */
+  members: SyncQueueEntry[];
+}
+
+export const recordKeyOf = (entry: { tableName: string; recordId: string }): string => entry.tableName + '/' + entry.recordId;
+
+function fold(operation: QueueOperation, next: QueueOperation): QueueOperation | null {
+  if (next === 'delete') return 'delete';
+  if (operation === 'delete') return null; // a record made again after its delete keeps both writes, in order
+  return operation === 'create' ? 'create' : next === 'create' ? 'create' : 'update';
+}
+
+/**
+ * Folds the leading run of a record's entries (in replay order) into one write. A delete folds everything
+ * before it; a write after a delete starts a new run.
+ */
+export function foldRecordEntries(entries: SyncQueueEntry[]): RecordWrite {
+  const [first, ...rest] = entries;
+  const write: RecordWrite = {
+    tableName: first.tableName,
+    recordId: first.recordId,
+    operation: first.operation,
+    data: first.data,
+    lastKnownServerUpdatedAt: first.lastKnownServerUpdatedAt,
+    members: [first],
+  };
+  for (const entry of rest) {
+    const operation = fold(write.operation, entry.operation);
+    if (!operation) break;
+    write.operation = operation;
+    write.data = entry.data;
+    write.members.push(entry);
+  }
+  return write;
+}
+
+/** Whether a server version is one this device wrote itself (a write whose answer the network lost). */
+export function isOwnVersion(write: RecordWrite, serverUpdatedAt: unknown): boolean {
+  return write.members.some((entry) => entry.data && sameInstant(entry.data.updated_at, serverUpdatedAt));
+}
+
+/** The write as a queue entry, for the helpers that read one (clean-up, conflict records, parents). */
+export function asEntry(write: RecordWrite): SyncQueueEntry {
+  return {
+    ...write.members[0],
+    operation: write.operation,
+    data: write.data,
+    lastKnownServerUpdatedAt: write.lastKnownServerUpdatedAt,
+  };
+}
