@@ -305,3 +305,22 @@ test("a to-do is its creator's alone, even on a shared tour", async () => {
   const foreign = await t.eve.client.from('tasks').insert({ id: uid('task'), tour_id: t.tour.id });
   assert.equal(foreign.error?.code, '42501', 'a to-do names only a tour its creator sees');
 });
+
+test("an invitation and its token are read by the artist's managers and the invited address, not by its other members", async () => {
+  const [viewer, invitee] = await Promise.all([signedInUser('inv-viewer'), signedInUser('inv-invitee')]);
+  const grant = await alice.client.from('artist_members').insert({ id: uid('am'), artist_id: aliceArtist, user_id: viewer.id, role: 'viewer' });
+  assert.equal(grant.error, null);
+  const id = uid('inv');
+  const created = await alice.client.from('invitations')
+    .insert({ id, artist_id: aliceArtist, invited_email: invitee.email, token: uid('token'), status: 'pending' });
+  assert.equal(created.error, null);
+
+  const read = async (who) => (await who.client.from('invitations').select('id, token').eq('id', id)).data.length;
+  assert.deepEqual(
+    [await read(alice), await read(invitee), await read(viewer), await read(bob)],
+    [1, 1, 0, 0], 'manager, invited address, artist viewer, stranger');
+  const planted = await viewer.client.from('invitations').insert({ id: uid('inv'), artist_id: aliceArtist, invited_email: viewer.email, token: uid('token') });
+  assert.equal(planted.error?.code, '42501', 'a viewer does not invite');
+  const changed = await invitee.client.from('invitations').update({ status: 'accepted' }).eq('id', id).select();
+  assert.deepEqual(changed.data, [], 'the invited address accepts through the procedure only');
+});

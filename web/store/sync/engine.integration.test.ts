@@ -62,6 +62,9 @@ async function stub(answer: ((res: import('node:http').ServerResponse) => void) 
 }
 
 const newId = (prefix: string) => `${prefix}-${crypto.randomUUID()}`;
+// Artist names are unique on the backend: each run (and each synced fixture) names its own.
+const RUN = crypto.randomUUID().slice(0, 8);
+const named = (name: string) => `${name} ${RUN}`;
 const minutesAgo = (minutes: number) => new Date(Date.now() - minutes * 60000).toISOString();
 
 async function store() {
@@ -79,7 +82,7 @@ async function serverRow(table: string, id: string): Promise<Row | null> {
 /** A record the way the entity interface keeps a synced local copy. */
 async function syncedArtist(fields: Row = {}): Promise<Row> {
   const at = minutesAgo(10);
-  const row = { id: newId('artist'), name: 'The Band', owner_email: email, created_at: at, updated_at: at, ...fields };
+  const row = { id: newId('artist'), name: named(`The Band ${crypto.randomUUID()}`), owner_email: email, created_at: at, updated_at: at, ...fields };
   const { error } = await user.from('artists').insert(row);
   if (error) throw new Error(error.message);
   const local = { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at };
@@ -138,7 +141,7 @@ afterAll(async () => {
 describe('outbound queue against the local backend', () => {
   it('replays three offline edits of one record as one update of the latest version', async () => {
     let artist = await syncedArtist();
-    for (const name of ['The Band I', 'The Band II', 'The Band III']) artist = await editOffline('artists', artist, { name });
+    for (const name of ['The Band I', 'The Band II', 'The Band III']) artist = await editOffline('artists', artist, { name: named(name) });
     expect(await entries()).toHaveLength(3);
 
     await runStartupCleanup();
@@ -146,17 +149,17 @@ describe('outbound queue against the local backend', () => {
     await processQueue();
 
     expect(requests.log.filter((line) => line === 'PATCH /rest/v1/artists')).toHaveLength(1);
-    expect(await serverRow('artists', String(artist.id))).toMatchObject({ name: 'The Band III' });
+    expect(await serverRow('artists', String(artist.id))).toMatchObject({ name: named('The Band III') });
     expect(await entries()).toEqual([]);
     expect(await (await store()).get('artists', artist.id)).toMatchObject({ _pendingSync: false });
   });
 
   it('records a conflicting server change and settles it either way', async () => {
     const [first, second] = [await syncedArtist(), await syncedArtist()];
-    const mine = await editOffline('artists', first, { name: 'Mine' });
-    await editOffline('artists', second, { name: 'Mine too' });
+    const mine = await editOffline('artists', first, { name: named('Mine') });
+    await editOffline('artists', second, { name: named('Mine too') });
     for (const artist of [first, second]) {
-      const { error } = await service.from('artists').update({ name: 'Theirs', updated_at: new Date(Date.now() + 1000).toISOString() }).eq('id', artist.id);
+      const { error } = await service.from('artists').update({ name: named(`Theirs ${String(artist.id)}`), updated_at: new Date(Date.now() + 1000).toISOString() }).eq('id', artist.id);
       expect(error).toBeNull();
     }
 
@@ -168,12 +171,12 @@ describe('outbound queue against the local backend', () => {
 
     await resolveConflict(byRecord.get(first.id as string) as number, 'local');
     const kept = await serverRow('artists', String(first.id));
-    expect(kept).toMatchObject({ name: 'Mine' });
+    expect(kept).toMatchObject({ name: named('Mine') });
     expect(instantOf(kept?.updated_at)).toBeGreaterThan(instantOf(mine.updated_at) as number);
 
     await resolveConflict(byRecord.get(second.id as string) as number, 'server');
-    expect(await serverRow('artists', String(second.id))).toMatchObject({ name: 'Theirs' });
-    expect(await (await store()).get('artists', second.id)).toMatchObject({ name: 'Theirs', _pendingSync: false });
+    expect(await serverRow('artists', String(second.id))).toMatchObject({ name: named(`Theirs ${String(second.id)}`) });
+    expect(await (await store()).get('artists', second.id)).toMatchObject({ name: named(`Theirs ${String(second.id)}`), _pendingSync: false });
 
     expect(await entries()).toEqual([]);
     expect(getSyncStatus()).toMatchObject({ conflicts: 0, pending: 0 });
@@ -198,19 +201,19 @@ describe('outbound queue against the local backend', () => {
 
   it('strips a column the backend does not know and retries the write, keeping the field here and naming it', async () => {
     const id = newId('artist');
-    await editOffline('artists', { id, name: 'Stripped', owner_email: email, legacy_colour: 'teal' }, {}, 'create');
+    await editOffline('artists', { id, name: named('Stripped'), owner_email: email, legacy_colour: 'teal' }, {}, 'create');
     await processQueue();
-    expect(await serverRow('artists', id)).toMatchObject({ name: 'Stripped' });
+    expect(await serverRow('artists', id)).toMatchObject({ name: named('Stripped') });
     expect(requests.log.filter((line) => line === 'POST /rest/v1/artists')).toHaveLength(2);
-    const named = 'The server has no column "legacy_colour" in artists; kept on this device only, not synced';
-    expect(await entries()).toEqual([expect.objectContaining({ status: 'failed', lastError: named, data: expect.objectContaining({ legacy_colour: 'teal' }) })]);
-    expect(getSyncStatus()).toMatchObject({ failed: 1, lastError: named });
+    const message = 'The server has no column "legacy_colour" in artists; kept on this device only, not synced';
+    expect(await entries()).toEqual([expect.objectContaining({ status: 'failed', lastError: message, data: expect.objectContaining({ legacy_colour: 'teal' }) })]);
+    expect(getSyncStatus()).toMatchObject({ failed: 1, lastError: message });
   });
 
   it('replays a parent and a child created offline in order', async () => {
     const artistId = newId('artist');
     const tourId = newId('tour');
-    await editOffline('artists', { id: artistId, name: 'New act', owner_email: email }, {}, 'create');
+    await editOffline('artists', { id: artistId, name: named('New act'), owner_email: email }, {}, 'create');
     await editOffline('tours', { id: tourId, name: 'First run', artist_id: artistId, created_by: email }, {}, 'create');
 
     await processQueue();
@@ -228,7 +231,7 @@ describe('outbound queue against the local backend', () => {
     const artistId = newId('artist');
     const child = newId('tour');
     await editOffline('tours', { id: child, name: 'Child', artist_id: artistId }, {}, 'create');
-    await editOffline('artists', { id: artistId, name: 'Parent', owner_email: email }, {}, 'create');
+    await editOffline('artists', { id: artistId, name: named('Parent'), owner_email: email }, {}, 'create');
 
     await processQueue();
 
@@ -247,7 +250,7 @@ describe('outbound queue against the local backend', () => {
       res.end(JSON.stringify({ code: 'XX000', message: 'stub says no', details: null, hint: null }));
     });
     useBackend(client(failing, backend.publicKey), anySession);
-    await editOffline('artists', { id: newId('artist'), name: 'Never' }, {}, 'create');
+    await editOffline('artists', { id: newId('artist'), name: named('Never') }, {}, 'create');
 
     for (let drain = 1; drain <= 5; drain += 1) {
       await processQueue();
@@ -261,7 +264,7 @@ describe('outbound queue against the local backend', () => {
   it('leaves an entry pending with its count unchanged when the backend hangs until the time-out', async () => {
     const hanging = await stub(null);
     useBackend(client(hanging, backend.publicKey), anySession);
-    const artist = { id: newId('artist'), name: 'Patient' };
+    const artist = { id: newId('artist'), name: named('Patient') };
     await editOffline('artists', artist, {}, 'create');
     const [before] = await entries();
     await (await store()).updateSyncQueueItem(before.localId as number, { retryCount: 2 });
