@@ -7,6 +7,7 @@ describe('recordsSemanticallyEqual', () => {
     ['null against undefined', null, undefined, false],
     ['one missing', { id: 'a' }, null, false],
     ['bookkeeping fields differ', { id: 'a', updated_at: '2026-01-01T00:00:00Z', created_at: 'x', _pendingSync: true, name: 'n' }, { id: 'b', updated_at: '2026-02-01T00:00:00Z', name: 'n' }, true],
+    ['the creator the backend filled in is bookkeeping', { name: 'n' }, { name: 'n', created_by: 'user-1' }, true],
     ['empty, absent and null are one', { notes: '', city: null }, { notes: null }, true],
     ['the same instant written two ways', { starts_at: '2026-03-01T10:00:00Z' }, { starts_at: '2026-03-01T10:00:00.000+00:00' }, true],
     ['different instants', { starts_at: '2026-03-01T10:00:00Z' }, { starts_at: '2026-03-01T10:00:01Z' }, false],

@@ -1,9 +1,10 @@
 // Two versions of a record are the same for the user when they differ only in bookkeeping: timestamps of the
-// row itself, underscore fields, empty versus absent versus null, or the same instant written differently.
+// row itself, its creator (the backend fills that from the caller), underscore fields, empty versus absent versus
+// null, or the same instant written differently.
 import { isPlainObject } from '../records';
 import type { Row } from '../remote';
 
-const ROW_BOOKKEEPING_FIELDS = new Set(['id', 'created_at', 'updated_at']);
+const ROW_BOOKKEEPING_FIELDS = new Set(['id', 'created_at', 'updated_at', 'created_by']);
 
 /** Whether a field takes part in the comparison (and in the conflict dialog's list of differences). */
 export function isComparedField(name: string): boolean {

@@ -21,7 +21,15 @@ export async function startExtraServer(environment) {
   const port = await freePort();
   const child = spawn(path.join(root, 'build/backend/tourvane-backend'),
     ['serve', '--settings', path.join(root, '.local/backend/settings.conf')], {
-      env: { ...process.env, TOURVANE_PORT: String(port), TOURVANE_THREADS: '2', TOURVANE_DB_POOL_SIZE: '2', ...environment },
+      env: {
+        ...process.env,
+        TOURVANE_PORT: String(port),
+        TOURVANE_MIGRATIONS_DIR: '', // the local server has applied them
+        TOURVANE_SMTP_URL: '', // the outbox is the local server's to deliver
+        TOURVANE_THREADS: '2',
+        TOURVANE_DB_POOL_SIZE: '2',
+        ...environment,
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
   let output = '';
