@@ -32,8 +32,11 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   // One artist the user owns and one reached through a membership.
   const owned = randomUUID();
   const joined = randomUUID();
-  await insertAsService(backend, 'artists', { id: owned, name: 'Night Owls', owner_email: email.toUpperCase() });
-  await insertAsService(backend, 'artists', { id: joined, name: 'Harbour Lights', owner_email: uniqueEmail('owner') });
+  // Artist names are unique on the backend: each run names its own.
+  const ownedName = `Night Owls ${owned.slice(0, 8)}`;
+  const joinedName = `Harbour Lights ${joined.slice(0, 8)}`;
+  await insertAsService(backend, 'artists', { id: owned, name: ownedName, owner_email: email.toUpperCase() });
+  await insertAsService(backend, 'artists', { id: joined, name: joinedName, owner_email: uniqueEmail('owner') });
   await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: joined, user_id: userId, role: 'viewer' });
 
   const page = await watchedPage(t, shared.browser.context);
@@ -49,10 +52,10 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   await page.getByRole('button', { name: 'Support' }).waitFor();
   // The home page under the frame: both artists as tiles; only the joined one can be left.
   await page.getByText('Select an artist to continue').waitFor();
-  await page.getByText('Harbour Lights').waitFor();
-  await page.getByText('Night Owls').waitFor();
-  assert.equal(await page.getByTitle('Remove yourself from Harbour Lights').count(), 1);
-  assert.equal(await page.getByTitle('Remove yourself from Night Owls').count(), 0);
+  await page.getByText(joinedName).waitFor();
+  await page.getByText(ownedName).waitFor();
+  assert.equal(await page.getByTitle(`Remove yourself from ${joinedName}`).count(), 1);
+  assert.equal(await page.getByTitle(`Remove yourself from ${ownedName}`).count(), 0);
   await page.getByText(email + ' | user').waitFor();
   if (SCREENSHOT) {
     await page.waitForTimeout(1000); // let the tiles finish appearing
