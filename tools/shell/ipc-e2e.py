@@ -125,22 +125,23 @@ def session_case(function):
 
 @session_case
 def test_sql_load_execute_select_on_a_real_database_file(session):
-    db = session.invoke("plugin:sql|load", {"db": "sqlite:tourvane.db"})
-    assert db == {"ok": "sqlite:tourvane.db"}, db
-    created = session.invoke("plugin:sql|execute", {"db": "sqlite:tourvane.db", "values": [],
+    # A database of its own: the page's store is busy creating its tables in tourvane.db at start.
+    db = session.invoke("plugin:sql|load", {"db": "sqlite:ipc-check.db"})
+    assert db == {"ok": "sqlite:ipc-check.db"}, db
+    created = session.invoke("plugin:sql|execute", {"db": "sqlite:ipc-check.db", "values": [],
                                                      "query": "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT, score REAL, data BLOB)"})
     assert created == {"ok": [0, 0]}, created
-    inserted = session.invoke("plugin:sql|execute", {"db": "sqlite:tourvane.db", "query": "INSERT INTO people (name, score, data) VALUES (?, ?, x'0102')",
+    inserted = session.invoke("plugin:sql|execute", {"db": "sqlite:ipc-check.db", "query": "INSERT INTO people (name, score, data) VALUES (?, ?, x'0102')",
                                                       "values": ["Ann", 2.5]})
     assert inserted == {"ok": [1, 1]}, inserted
-    rows = session.invoke("plugin:sql|select", {"db": "sqlite:tourvane.db", "query": "SELECT id, name, score, data FROM people", "values": []})
+    rows = session.invoke("plugin:sql|select", {"db": "sqlite:ipc-check.db", "query": "SELECT id, name, score, data FROM people", "values": []})
     assert rows == {"ok": [{"id": 1, "name": "Ann", "score": 2.5, "data": [1, 2]}]}, rows
-    failed = session.invoke("plugin:sql|execute", {"db": "sqlite:tourvane.db", "query": "CREATE TABLE people (x)", "values": []})
+    failed = session.invoke("plugin:sql|execute", {"db": "sqlite:ipc-check.db", "query": "CREATE TABLE people (x)", "values": []})
     assert "already exists" in failed.get("error", ""), failed
     not_loaded = session.invoke("plugin:sql|select", {"db": "sqlite:other.db", "query": "SELECT 1", "values": []})
     assert not_loaded == {"error": "database sqlite:other.db not loaded"}, not_loaded
     # The file is a real SQLite database in the configuration folder.
-    path = os.path.join(session.config_folder(), "tourvane.db")
+    path = os.path.join(session.config_folder(), "ipc-check.db")
     with sqlite3.connect(path) as connection:
         assert connection.execute("SELECT name FROM people").fetchall() == [("Ann",)]
 
