@@ -12,6 +12,8 @@ const BASE = '2026-03-01T09:00:00.000Z';
 const BOB = '2026-03-01T09:30:00.000Z';
 const tour = { id: 't1', name: 'Spring run', status: 'planning', updated_at: BASE };
 
+type Bed = Awaited<ReturnType<typeof withSyncedTour>>;
+
 async function withSyncedTour(kind: (typeof STORE_KINDS)[number]) {
   const bed = await setup(kind);
   bed.remote.seed('tours', [tour]);
@@ -114,6 +116,46 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     release();
     await bed.api.settleBackgroundWork();
     expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', updated_at: saved.updated_at, _pendingSync: false });
+  }, SLOW);
+
+  it.each([
+    {
+      between: 'an edit from another device',
+      land: (bed: Bed) => bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]),
+      check: async (bed: Bed) => {
+        expect(bed.remote.row('tours', 't1')).toMatchObject({ name: "Bob's", updated_at: BOB });
+        expect(await bed.engine.getConflictRecords()).toEqual([
+          expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Autumn run' }), serverVersion: expect.objectContaining({ name: "Bob's" }) }),
+        ]);
+        expect((await bed.queue.getSyncQueueEntries()).map((entry) => entry.status)).toEqual(['conflicted']);
+      },
+    },
+    {
+      between: 'a delete from another device',
+      land: (bed: Bed) => bed.remote.rows('tours').delete('t1'),
+      check: async (bed: Bed) => {
+        expect(bed.remote.row('tours', 't1')).toBeNull();
+        expect(await bed.local('tours').get('t1')).toBeFalsy();
+        expect(await bed.engine.getConflictRecords()).toEqual([]);
+        expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+      },
+    },
+  ])('never writes over $between that lands between the conflict check and the write', async ({ land, check }) => {
+    const bed = await withSyncedTour(kind);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    const read = bed.remote.maybeSingle.bind(bed.remote);
+    let landed = false;
+    bed.remote.maybeSingle = async (table: string, id: string) => {
+      const answer = await read(table, id);
+      if (!landed) land(bed);
+      landed = true;
+      return answer;
+    };
+    bed.onlineMode();
+    await bed.engine.processQueue();
+
+    await check(bed);
   }, SLOW);
 
   it('keeps one conflict record per record when failed and conflicted items are retried', async () => {
