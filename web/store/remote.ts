@@ -101,6 +101,12 @@ export function asRemoteError(error: unknown): RemoteError {
   return { message: String(error) };
 }
 
+/** The version of a row as read from the backend; none for a table without `updated_at`. */
+export function versionOf(row: Row): RowVersion | undefined {
+  if (!('updated_at' in row)) return undefined;
+  return { updatedAt: typeof row.updated_at === 'string' ? row.updated_at : null };
+}
+
 /** Whether a row's `updated_at` is still the version read. */
 export function isAtVersion(updatedAt: unknown, version: RowVersion): boolean {
   if (version.updatedAt === null) return updatedAt === null || updatedAt === undefined;

@@ -1,6 +1,6 @@
 // Sending one record's queued writes to the backend. The answer is an outcome for the drain to act on; nothing
 // here touches the queue or the local copy.
-import type { RemoteAnswer, Row, RowVersion } from '../remote';
+import { versionOf, type RemoteAnswer, type Row } from '../remote';
 import { recordForServer } from './cleanRecord';
 import { syncBackend } from './engineContext';
 import { describeFailure, isDuplicateOnCreate, isUnknownColumn, stripUnknownColumn, unknownColumnName, type Failure } from './failures';
@@ -91,8 +91,7 @@ async function pushUpdate(write: RecordWrite): Promise<PushOutcome> {
     if (base && isLaterInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
       return { kind: 'conflict', serverRow };
     }
-    const version: RowVersion | undefined =
-      'updated_at' in serverRow ? { updatedAt: typeof serverRow.updated_at === 'string' ? serverRow.updated_at : null } : undefined;
+    const version = versionOf(serverRow);
     const { failure, sent, stripped, data } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) =>
       remote.update(table, id, record, version),
     );
