@@ -47,8 +47,20 @@ const cases: OutcomeCase[] = [
     remaining: [],
     summary: { synced: 1 },
     check: async (h) => {
-      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'upsert']);
+      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'update']);
       expect(h.fake.row('tours', 't1')?.name).toBe('New name');
+    },
+  },
+  {
+    name: 'a create whose row another device changed since it was made (its answer lost) is a conflict, not written over',
+    server: [tour({ name: 'Changed by Bob', updated_at: LATER })],
+    local: tour({ name: 'Made here', _pendingSync: true }),
+    entry: { operation: 'create', data: tour({ name: 'Made here' }) },
+    remaining: [{ status: 'conflicted' }],
+    summary: { conflictsReal: 1, synced: 0 },
+    check: async (h) => {
+      expect(h.fake.row('tours', 't1')?.name).toBe('Changed by Bob');
+      expect(await h.conflicts()).toMatchObject([{ recordId: 't1', serverVersion: { name: 'Changed by Bob' } }]);
     },
   },
   {

@@ -57,6 +57,15 @@ async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
   const id = write.recordId;
   let { failure, sent, stripped } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) => remote.insert(table, record));
   if (failure && isDuplicateOnCreate(failure)) {
+    // The row is there already: this create reached the backend before and its answer was lost. Since then
+    // another device may have changed it, so it is written as an update based on the version created here.
+    const existing = await call(() => remote.maybeSingle(table, id));
+    if (existing.failure) return { kind: 'failed', failure: existing.failure };
+    if (existing.data) {
+      const created = write.members[0].data?.updated_at;
+      const outcome = await pushUpdate({ ...write, operation: 'update', lastKnownServerUpdatedAt: typeof created === 'string' ? created : null });
+      return outcome.kind === 'synced' ? { ...outcome, stripped: [...stripped, ...outcome.stripped] } : outcome;
+    }
     // Written over by id. An update would answer success without touching anything when the duplicate was
     // another unique key than the id, and the record would never reach the backend.
     console.info('[SyncEngine] Duplicate/conflict (' + (failure.code ?? '') + '), trying update instead for ' + table + '/' + id);
