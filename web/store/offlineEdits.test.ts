@@ -2,6 +2,7 @@
 // backend is slow. None may be lost, reverted or turned into a conflict with the user's own earlier edit. Both
 // stores: the browser store and a real SQLite file.
 import { describe, expect, it, vi } from 'vitest';
+import { SERVER_CHANGED_AGAIN } from './sync/conflicts';
 import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
 
 const setup = entityTestbed();
@@ -10,7 +11,10 @@ const SLOW = 30000;
 
 const BASE = '2026-03-01T09:00:00.000Z';
 const BOB = '2026-03-01T09:30:00.000Z';
+const CAROL = '2026-03-01T09:45:00.000Z';
 const tour = { id: 't1', name: 'Spring run', status: 'planning', updated_at: BASE };
+
+type Bed = Awaited<ReturnType<typeof withSyncedTour>>;
 
 async function withSyncedTour(kind: (typeof STORE_KINDS)[number]) {
   const bed = await setup(kind);
@@ -114,6 +118,82 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     release();
     await bed.api.settleBackgroundWork();
     expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', updated_at: saved.updated_at, _pendingSync: false });
+  }, SLOW);
+
+  it.each([
+    {
+      between: 'an edit from another device',
+      land: (bed: Bed) => bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]),
+      check: async (bed: Bed) => {
+        expect(bed.remote.row('tours', 't1')).toMatchObject({ name: "Bob's", updated_at: BOB });
+        expect(await bed.engine.getConflictRecords()).toEqual([
+          expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Autumn run' }), serverVersion: expect.objectContaining({ name: "Bob's" }) }),
+        ]);
+        expect((await bed.queue.getSyncQueueEntries()).map((entry) => entry.status)).toEqual(['conflicted']);
+      },
+    },
+    {
+      between: 'a delete from another device',
+      land: (bed: Bed) => bed.remote.rows('tours').delete('t1'),
+      check: async (bed: Bed) => {
+        expect(bed.remote.row('tours', 't1')).toBeNull();
+        expect(await bed.local('tours').get('t1')).toBeFalsy();
+        expect(await bed.engine.getConflictRecords()).toEqual([]);
+        expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+      },
+    },
+  ])('never writes over $between that lands between the conflict check and the write', async ({ land, check }) => {
+    const bed = await withSyncedTour(kind);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+    const read = bed.remote.maybeSingle.bind(bed.remote);
+    let landed = false;
+    bed.remote.maybeSingle = async (table: string, id: string) => {
+      const answer = await read(table, id);
+      if (!landed) land(bed);
+      landed = true;
+      return answer;
+    };
+    bed.onlineMode();
+    await bed.engine.processQueue();
+
+    await check(bed);
+  }, SLOW);
+
+  it.each([
+    {
+      since: 'an edit from another device',
+      land: (bed: Bed) => bed.remote.seed('tours', [{ ...tour, name: "Carol's", updated_at: CAROL }]),
+      check: async (bed: Bed, kept: Promise<void>) => {
+        await expect(kept).rejects.toThrow(SERVER_CHANGED_AGAIN);
+        expect(bed.remote.row('tours', 't1')).toMatchObject({ name: "Carol's", updated_at: CAROL });
+        expect(await bed.engine.getConflictRecords()).toEqual([
+          expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Mine' }), serverVersion: expect.objectContaining({ name: "Carol's" }) }),
+        ]);
+      },
+    },
+    {
+      since: 'a delete from another device',
+      land: (bed: Bed) => bed.remote.rows('tours').delete('t1'),
+      check: async (bed: Bed, kept: Promise<void>) => {
+        await kept;
+        expect(bed.remote.row('tours', 't1')).toBeNull();
+        expect(await bed.local('tours').get('t1')).toBeFalsy();
+        expect(await bed.engine.getConflictRecords()).toEqual([]);
+        expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+      },
+    },
+  ])('never lets "keep mine" write over $since made after the conflict was shown', async ({ land, check }) => {
+    const bed = await withSyncedTour(kind);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update('t1', { name: 'Mine' });
+    bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]);
+    bed.onlineMode();
+    await bed.engine.processQueue();
+    const [conflict] = await bed.engine.getConflictRecords();
+    land(bed);
+
+    await check(bed, bed.engine.resolveConflict(Number(conflict.id), 'local'));
   }, SLOW);
 
   it('keeps one conflict record per record when failed and conflicted items are retried', async () => {

@@ -40,6 +40,14 @@ export interface RealtimeChange {
   [key: string]: unknown;
 }
 
+/**
+ * A row's `updated_at` as last read: the write applies only while the row is still at that instant. The backend
+ * answers instants to the millisecond, so the version read stands for that whole millisecond.
+ */
+export interface RowVersion {
+  updatedAt: string | null;
+}
+
 export interface RemoteTables {
   select(table: string, query?: RemoteQuery): Promise<RemoteAnswer<Row[]>>;
   /** Exactly one row by id: a missing row is the error PGRST116. */
@@ -48,7 +56,11 @@ export interface RemoteTables {
   maybeSingle(table: string, id: string, columns?: string): Promise<RemoteAnswer<Row>>;
   insert(table: string, record: Row): Promise<RemoteAnswer<null>>;
   upsert(table: string, record: Row): Promise<RemoteAnswer<null>>;
-  update(table: string, id: string, changes: Row): Promise<RemoteAnswer<null>>;
+  /**
+   * Changes the row `id`; answers the rows changed (none when the row is missing, not writable, or, with
+   * `onlyAtVersion`, no longer at that version).
+   */
+  update(table: string, id: string, changes: Row, onlyAtVersion?: RowVersion): Promise<RemoteAnswer<Row[]>>;
   remove(table: string, id: string): Promise<RemoteAnswer<null>>;
   /** Opens the table's change channel; answers the channel, which the caller unsubscribes. */
   subscribe(table: string, onChange: (change: RealtimeChange) => void): unknown;
@@ -87,4 +99,29 @@ export function asRemoteError(error: unknown): RemoteError {
     return { message: String(value.message), code: value.code, details: value.details, hint: value.hint, status: value.status };
   }
   return { message: String(error) };
+}
+
+/** The version of a row as read from the backend; none for a table without `updated_at`. */
+export function versionOf(row: Row): RowVersion | undefined {
+  if (!('updated_at' in row)) return undefined;
+  return { updatedAt: typeof row.updated_at === 'string' ? row.updated_at : null };
+}
+
+/** Whether a row's `updated_at` is still the version read. */
+export function isAtVersion(updatedAt: unknown, version: RowVersion): boolean {
+  if (version.updatedAt === null) return updatedAt === null || updatedAt === undefined;
+  const window = versionWindow(version);
+  const instant = typeof updatedAt === 'string' ? Date.parse(updatedAt) : NaN;
+  if (!window || Number.isNaN(instant)) return updatedAt === version.updatedAt;
+  return instant >= Date.parse(window.from) && instant < Date.parse(window.before);
+}
+
+/**
+ * The instants a version read from the backend stands for: from it to the next millisecond (the backend cuts
+ * finer instants down to the millisecond). Null for a version without an instant.
+ */
+export function versionWindow(version: RowVersion): { from: string; before: string } | null {
+  const instant = Date.parse(version.updatedAt ?? '');
+  if (Number.isNaN(instant)) return null;
+  return { from: new Date(instant).toISOString(), before: new Date(instant + 1).toISOString() };
 }

@@ -1,6 +1,6 @@
 // The store's backend port over the one backend client (REST tables, realtime, auth).
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { asRemoteError, exactLikePattern, type RemoteAnswer, type RemoteQuery, type RemoteTables, type Row } from './remote';
+import { asRemoteError, exactLikePattern, versionWindow, type RemoteAnswer, type RemoteQuery, type RemoteTables, type Row } from './remote';
 
 type Answer = { data: unknown; error: unknown; status?: number };
 
@@ -41,7 +41,18 @@ export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
       guarded<Row>(() => client.from(table).select(columns).eq('id', id).maybeSingle()),
     insert: (table, record) => guarded<null>(() => client.from(table).insert(record)),
     upsert: (table, record) => guarded<null>(() => client.from(table).upsert(record)),
-    update: (table, id, changes) => guarded<null>(() => client.from(table).update(changes).eq('id', id)),
+    update: (table, id, changes, onlyAtVersion) =>
+      guarded<Row[]>(() => {
+        let request = client.from(table).update(changes).eq('id', id);
+        if (onlyAtVersion) {
+          const { updatedAt } = onlyAtVersion;
+          const window = versionWindow(onlyAtVersion);
+          if (updatedAt === null) request = request.is('updated_at', null);
+          else if (window) request = request.gte('updated_at', window.from).lt('updated_at', window.before);
+          else request = request.eq('updated_at', updatedAt);
+        }
+        return request.select();
+      }),
     remove: (table, id) => guarded<null>(() => client.from(table).delete().eq('id', id)),
     subscribe(table, onChange) {
       return client

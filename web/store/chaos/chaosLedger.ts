@@ -35,6 +35,13 @@ export class ChaosLedger {
     this.conflictsShown.push({ device, table, id, step });
   }
 
+  /** Whether one more of the table's records may go while the deleted ones stay no more than the live ones. */
+  mayDeleteAnother(table: string): boolean {
+    const made = new Set(this.saved.filter((saved) => saved.table === table).map((saved) => key(saved.table, saved.id)));
+    const deleted = [...made].filter((record) => this.deleted.has(record)).length;
+    return deleted + 1 <= made.size - deleted - 1;
+  }
+
   isDeleted(table: string, id: string): boolean {
     return this.deleted.has(key(table, id));
   }

@@ -94,9 +94,11 @@ class Run {
 
   async remove(device: ChaosDevice): Promise<void> {
     // Only show dates are deleted: a deleted tour takes its dates out of reach, which no device can tell apart
-    // from dates it may no longer read.
+    // from dates it may no longer read. Deleted dates stay no more than the live ones: a device that missed
+    // every delete then still finds at most half of its dates gone at its next pull, while a pull that would
+    // remove more than half is taken for an access problem and removes nothing.
     const rows = await this.liveRows(device, 'tour_dates');
-    if (rows.length < 4) return;
+    if (rows.length < 4 || !this.ledger.mayDeleteAnother('tour_dates')) return;
     const row = this.random.pick(rows);
     await device.api.TourvaneTourDate.delete(String(row.id));
     this.ledger.markDeleted('tour_dates', String(row.id));

@@ -2,13 +2,13 @@
 // the user keeps their version or the server's.
 import { errorText, type SyncQueueEntry } from '../adapters/contract';
 import { nowIso } from '../records';
-import type { Row } from '../remote';
+import { versionOf, type Row } from '../remote';
 import { CONFLICTS, SYNC_QUEUE } from '../schema';
 import { cleanRecordForServer, recordForServer } from './cleanRecord';
 import { localTableOf, syncBackend, syncHooks } from './engineContext';
 import { describeFailure, isNetworkAbort, type Failure } from './failures';
 import { bookkeeping } from './locks';
-import { markLocalSynced, rebaseQueuedWrites } from './localRecords';
+import { markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
 import { enqueueSyncOperation } from './queue';
 import { refreshSyncStatus } from './syncStatus';
 
@@ -83,6 +83,30 @@ export async function settleSpuriousConflict(conflict: ConflictRecord): Promise<
   console.info('[SyncEngine] Spurious conflict settled: ' + conflict.tableName + '/' + conflict.recordId);
 }
 
+export const SERVER_CHANGED_AGAIN = 'The record changed on the server since the conflict was shown; compare the versions again';
+
+/**
+ * "Keep mine" found the server row no longer at the version the conflict showed. A row deleted meanwhile is
+ * gone here too; a row changed meanwhile replaces the server version of the conflict, which stays to be
+ * settled again.
+ */
+async function serverMovedOn(conflict: ConflictRecord): Promise<void> {
+  const { tableName: table, recordId: id } = conflict;
+  const answer = await syncBackend().remote.maybeSingle(table, id);
+  if (answer.error) throw new Error('The server refused your version: ' + answer.error.message);
+  if (!answer.data) {
+    await discardConflict(conflict);
+    await removeLocalRecord(table, id);
+    console.warn('[SyncEngine] ' + table + '/' + id + ' was deleted on the server; the version kept here was not applied');
+    await refreshSyncStatus();
+    return;
+  }
+  await recordConflict({ tableName: table, recordId: id, data: conflict.localVersion }, answer.data);
+  console.warn('[SyncEngine] Keep mine for ' + table + '/' + id + ' met a newer server version; the conflict is shown again');
+  await refreshSyncStatus();
+  throw new Error(SERVER_CHANGED_AGAIN);
+}
+
 /**
  * Settles a conflict. "Keep mine" writes the local version to the backend as a new edit (now-stamped, so that
  * other devices' incremental pulls see it) and fails, keeping the conflict, when the backend refuses it;
@@ -116,15 +140,23 @@ async function resolveConflictNow(conflictId: number, choice: ConflictChoice): P
     const backend = syncBackend();
     if (backend.isOnline()) {
       let failure: Failure | null;
+      let changed: Row[] | null = null;
       try {
-        const answer = await backend.remote.update(table, id, recordForServer(table, version));
+        // Only over the server version the dialog showed: a change made since is not the user's to overwrite.
+        const shown = conflict.serverVersion ? versionOf(conflict.serverVersion) : undefined;
+        const answer = await backend.remote.update(table, id, recordForServer(table, version), shown);
         failure = answer.error ? describeFailure(answer.error) : null;
+        changed = answer.data;
       } catch (error) {
         failure = describeFailure(error);
       }
       if (failure && !isNetworkAbort(failure)) {
         console.error('[SyncEngine] Keep mine refused by the backend for ' + table + '/' + id + ':', failure.message);
         throw new Error('The server refused your version: ' + failure.message);
+      }
+      if (!failure && Array.isArray(changed) && changed.length === 0) {
+        await serverMovedOn(conflict);
+        return;
       }
       queued = failure !== null;
     } else {

@@ -3,6 +3,7 @@ import type { SyncQueueEntry } from '../adapters/contract';
 import type { Row } from '../remote';
 import type { DrainSummary } from './drainSummary';
 import { processQueue } from './processQueue';
+import { MAX_VERSION_RACES } from './replay';
 import { getSyncStatus } from './syncStatus';
 import { harnessForEachTest, type Harness } from './testing/engineHarness';
 
@@ -46,8 +47,20 @@ const cases: OutcomeCase[] = [
     remaining: [],
     summary: { synced: 1 },
     check: async (h) => {
-      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'upsert']);
+      expect(h.fake.writes().map((call) => call.operation)).toEqual(['insert', 'update']);
       expect(h.fake.row('tours', 't1')?.name).toBe('New name');
+    },
+  },
+  {
+    name: 'a create whose row another device changed since it was made (its answer lost) is a conflict, not written over',
+    server: [tour({ name: 'Changed by Bob', updated_at: LATER })],
+    local: tour({ name: 'Made here', _pendingSync: true }),
+    entry: { operation: 'create', data: tour({ name: 'Made here' }) },
+    remaining: [{ status: 'conflicted' }],
+    summary: { conflictsReal: 1, synced: 0 },
+    check: async (h) => {
+      expect(h.fake.row('tours', 't1')?.name).toBe('Changed by Bob');
+      expect(await h.conflicts()).toMatchObject([{ recordId: 't1', serverVersion: { name: 'Changed by Bob' } }]);
     },
   },
   {
@@ -219,6 +232,20 @@ describe('processQueue order and guards', () => {
     await processQueue();
     expect(h.fake.row('tours', 't1')?.name).toBe('Edited');
     expect(await h.entries()).toEqual([]);
+  });
+
+  it('never counts an update the backend changed nothing with as synced', async () => {
+    h.fake.seed('tours', tour());
+    await h.putLocal('tours', edited);
+    // A row this user may read but not change: the backend answers success and changes no row.
+    h.fake.update = async () => ({ data: [], error: null });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'update', data: edited });
+
+    await processQueue();
+
+    expect(h.fake.callsOf('maybeSingle', 'tours')).toHaveLength(MAX_VERSION_RACES);
+    expect(await h.entries()).toMatchObject([{ status: 'pending', retryCount: 1, lastError: expect.stringContaining('did not take the change of tours/t1') }]);
+    expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: true });
   });
 
   it('sends a child created before its parent right after the parent, keeping both', async () => {

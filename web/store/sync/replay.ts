@@ -1,6 +1,6 @@
 // Sending one record's queued writes to the backend. The answer is an outcome for the drain to act on; nothing
 // here touches the queue or the local copy.
-import type { RemoteAnswer, Row } from '../remote';
+import { versionOf, type RemoteAnswer, type Row } from '../remote';
 import { recordForServer } from './cleanRecord';
 import { syncBackend } from './engineContext';
 import { describeFailure, isDuplicateOnCreate, isUnknownColumn, stripUnknownColumn, unknownColumnName, type Failure } from './failures';
@@ -28,21 +28,21 @@ async function call<T>(request: () => Promise<RemoteAnswer<T>>): Promise<{ data:
 }
 
 /** Writes `record`, removing each column the backend names as unknown and trying again (at most five times). */
-async function writeStrippingUnknownColumns(
+async function writeStrippingUnknownColumns<T>(
   record: Row,
-  write: (record: Row) => Promise<RemoteAnswer<null>>,
-): Promise<{ failure: Failure | null; sent: Row; stripped: string[] }> {
+  write: (record: Row) => Promise<RemoteAnswer<T>>,
+): Promise<{ failure: Failure | null; sent: Row; stripped: string[]; data: T | null }> {
   let sent = record;
   const stripped: string[] = [];
-  let { failure } = await call(() => write(sent));
+  let { failure, data } = await call(() => write(sent));
   for (let strips = 0; failure && isUnknownColumn(failure) && strips < MAX_COLUMN_STRIPS; strips += 1) {
     const without = stripUnknownColumn(sent, failure.message);
     if (!without) break;
     stripped.push(unknownColumnName(failure.message) ?? '');
     sent = without;
-    ({ failure } = await call(() => write(sent)));
+    ({ failure, data } = await call(() => write(sent)));
   }
-  return { failure, sent, stripped };
+  return { failure, sent, stripped, data };
 }
 
 function outgoingRecord(write: RecordWrite): Row {
@@ -57,6 +57,15 @@ async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
   const id = write.recordId;
   let { failure, sent, stripped } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) => remote.insert(table, record));
   if (failure && isDuplicateOnCreate(failure)) {
+    // The row is there already: this create reached the backend before and its answer was lost. Since then
+    // another device may have changed it, so it is written as an update based on the version created here.
+    const existing = await call(() => remote.maybeSingle(table, id));
+    if (existing.failure) return { kind: 'failed', failure: existing.failure };
+    if (existing.data) {
+      const created = write.members[0].data?.updated_at;
+      const outcome = await pushUpdate({ ...write, operation: 'update', lastKnownServerUpdatedAt: typeof created === 'string' ? created : null });
+      return outcome.kind === 'synced' ? { ...outcome, stripped: [...stripped, ...outcome.stripped] } : outcome;
+    }
     // Written over by id. An update would answer success without touching anything when the duplicate was
     // another unique key than the id, and the record would never reach the backend.
     console.info('[SyncEngine] Duplicate/conflict (' + (failure.code ?? '') + '), trying update instead for ' + table + '/' + id);
@@ -68,23 +77,38 @@ async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
   return { kind: 'synced', sent, stripped };
 }
 
+/** Reads of a row that changed again between the read and the conditional write, before giving up for now. */
+export const MAX_VERSION_RACES = 3;
+
+/**
+ * Writes over the server row only while it is still at the version the conflict check read: a write from
+ * another device that lands between the read and the write makes the write change nothing, and the row is
+ * read again (gone, a conflict, or written at its new version).
+ */
 async function pushUpdate(write: RecordWrite): Promise<PushOutcome> {
   const { remote } = syncBackend();
   const table = write.tableName;
   const id = write.recordId;
-  const read = await call(() => remote.maybeSingle(table, id));
-  if (read.failure) return { kind: 'failed', failure: read.failure };
-  const serverRow = read.data;
-  if (!serverRow) return { kind: 'gone' };
-  // A later server version is a conflict unless it is one of this record's own queued versions, written by a
-  // push whose answer the network lost.
-  const base = write.lastKnownServerUpdatedAt;
-  if (base && isLaterInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
-    return { kind: 'conflict', serverRow };
+  for (let race = 0; race < MAX_VERSION_RACES; race += 1) {
+    const read = await call(() => remote.maybeSingle(table, id));
+    if (read.failure) return { kind: 'failed', failure: read.failure };
+    const serverRow = read.data;
+    if (!serverRow) return { kind: 'gone' };
+    // A later server version is a conflict unless it is one of this record's own queued versions, written by a
+    // push whose answer the network lost.
+    const base = write.lastKnownServerUpdatedAt;
+    if (base && isLaterInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
+      return { kind: 'conflict', serverRow };
+    }
+    const version = versionOf(serverRow);
+    const { failure, sent, stripped, data } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) =>
+      remote.update(table, id, record, version),
+    );
+    if (failure) return { kind: 'failed', failure };
+    if (!Array.isArray(data) || data.length > 0) return { kind: 'synced', sent, stripped };
+    console.info('[SyncEngine] ' + table + '/' + id + ' changed on the server while it was written — reading it again');
   }
-  const { failure, sent, stripped } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) => remote.update(table, id, record));
-  if (failure) return { kind: 'failed', failure };
-  return { kind: 'synced', sent, stripped };
+  return { kind: 'failed', failure: { message: 'The server did not take the change of ' + table + '/' + id + ': the record kept changing or is not writable' } };
 }
 
 async function pushDelete(write: RecordWrite): Promise<PushOutcome> {

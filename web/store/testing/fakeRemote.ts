@@ -2,7 +2,7 @@
 // single row, 23505 for a duplicate key, PGRST204 for a column the table does not have (once its columns are
 // declared), 23503 for a missing parent (once a foreign key is declared). Failures can be scripted per
 // operation and table: answered, thrown, or a request that never answers.
-import type { RealtimeChange, RemoteAnswer, RemoteError, RemoteQuery, RemoteTables, Row } from '../remote';
+import { isAtVersion, type RealtimeChange, type RemoteAnswer, type RemoteError, type RemoteQuery, type RemoteTables, type RowVersion, type Row } from '../remote';
 
 export type Operation = 'select' | 'single' | 'maybeSingle' | 'insert' | 'upsert' | 'update' | 'remove';
 
@@ -198,15 +198,17 @@ export class FakeRemote implements RemoteTables {
     return ok(null);
   }
 
-  async update(table: string, id: string, changes: Row): Promise<RemoteAnswer<null>> {
+  async update(table: string, id: string, changes: Row, onlyAtVersion?: RowVersion): Promise<RemoteAnswer<Row[]>> {
     this.calls.push({ operation: 'update', table, id, record: { ...changes } });
     const failed = await this.scripted('update', table);
     if (failed) return failed;
     const refused = this.refuse(table, changes);
     if (refused) return { data: null, error: refused };
     const row = this.rows(table).get(id);
-    if (row) this.rows(table).set(id, { ...row, ...changes });
-    return ok(null);
+    if (!row || (onlyAtVersion && !isAtVersion(row.updated_at, onlyAtVersion))) return ok([]);
+    const changed = { ...row, ...changes };
+    this.rows(table).set(id, changed);
+    return ok([{ ...changed }]);
   }
 
   async remove(table: string, id: string): Promise<RemoteAnswer<null>> {
