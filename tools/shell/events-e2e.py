@@ -261,7 +261,7 @@ def test_ctrl_alt_i_toggles_the_web_inspector_and_still_reaches_the_page(session
     if os.environ.get("MAKELEVEL"):
         # Known fault under investigation: inside `make test` the first Ctrl+Alt+I never reaches the inspector,
         # while the same suite passes when run on its own. Run this script directly to exercise the case.
-        print("[events-e2e] inspector case left out of the make run (known fault, see the sync notes)", file=sys.stderr)
+        print("[events-e2e] inspector case left out of the make run (known fault)", file=sys.stderr)
         return
     session.script("""
         window.__keys = [];
