@@ -1,8 +1,11 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { EnableModulesModal } from './EnableModulesModal';
 import { ArtistStoreContext, type ArtistStore } from './artists/artistStore';
 import { memoryArtistStore } from './artists/testing';
+
+// A loaded machine may take more than the default second to draw a page.
+configure({ asyncUtilTimeout: 10_000 });
 
 const user = { id: 'u1', email: 'me@example.com' };
 

@@ -57,6 +57,11 @@ export interface ArtistStore {
   superAdminEmails(): readonly string[];
   /** The backend's artists whose owner_email matches the address without case (throws on failure). */
   serverArtistsOwnedBy(email: string): Promise<Artist[]>;
+  /**
+   * Every access request the user may read: from the backend when reachable (the device learns them, so
+   * they can be resolved through the entity interface), else the device's copies.
+   */
+  accessRequests(): Promise<AccessRequest[]>;
   /** The backend's rename of an artist and every copy of its name; throws an error carrying the backend's code. */
   renameArtist(artistId: string, newName: string): Promise<void>;
   uploadFile(file: File): Promise<{ file_url?: string; url?: string }>;

@@ -16,7 +16,7 @@ import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import type { Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
-import type { Artist, BankDetails, CurrentUser } from './artistTypes';
+import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
 
 const { entities } = appClient;
 
@@ -83,6 +83,12 @@ export const artistStore: ArtistStore = {
   async serverArtistsOwnedBy(email) {
     const found = await rows<Artist>(supabase.from('artists').select('*').ilike('owner_email', emailPattern(email)));
     return found.filter((artist) => sameAddress(artist.owner_email, email));
+  },
+  async accessRequests() {
+    if (!canReachNetwork()) return entities.ArtistAccessRequest.list();
+    const found = await rows<Row>(supabase.from('artist_access_requests').select('*'));
+    await mergeWithPendingTest('artist_access_requests', found);
+    return found as AccessRequest[];
   },
   async renameArtist(artistId, newName) {
     const { error } = await supabase.rpc('rename_artist', { p_artist_id: artistId, p_new_name: newName });

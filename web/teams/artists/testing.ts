@@ -62,8 +62,13 @@ export function memoryArtistStore(user: CurrentUser, overrides: Partial<Omit<Art
     serverArtistsOwnedBy: vi.fn(async (email: string) =>
       records.Artist.rows.filter((artist) => String(artist.owner_email ?? '').toLowerCase() === email.toLowerCase()),
     ),
+    accessRequests: vi.fn(async () => records.ArtistAccessRequest.list()),
+    // The backend's rename: the artist and the copies of its name in tours and crew.
     renameArtist: vi.fn(async (artistId: string, newName: string) => {
-      await records.Artist.update(artistId, { name: newName });
+      const artist = records.Artist.rows.find((row) => row.id === artistId);
+      if (!artist) throw new Error('not_authorised');
+      for (const row of [...records.Tour.rows, ...records.CrewMember.rows]) if (row.artist_name === artist.name) row.artist_name = newName;
+      artist.name = newName;
     }),
     uploadFile: vi.fn(async () => ({ file_url: 'stored://logo.png' })),
     members: {
