@@ -92,7 +92,7 @@ export function localToday(now = new Date()): string {
 
 // ---------------------------------------------------------------- day records
 
-export interface DayRecord {
+export type DayRecord = {
   id: string;
   tour_id: string;
   date: string;
@@ -101,7 +101,7 @@ export interface DayRecord {
   country: string;
   day_type: 'show_day' | 'travel_day';
   order?: number;
-}
+};
 
 /** The placeholder days the dialog inserts for a tour created without venues: every day a "TBC" show day. */
 export function placeholderShowDays(tourId: string, form: Pick<TourForm, 'start_date' | 'end_date' | 'home_country'>, makeId: () => string): DayRecord[] {
