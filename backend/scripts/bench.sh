@@ -10,7 +10,7 @@
 #   - single-row reads and writes: server requests/s against pgbench running
 #     the server's statements prepared (target >= 0.5x for the read);
 #   - the server's resident memory before and after BENCH_SOAK_SECONDS
-#     (default 300) of mixed reads with 64 clients.
+#     (default 300) of mixed reads with 64 clients (flat: at most 1.1x).
 # BENCH_SECONDS (default 5) is the length of every other run; BENCH_CLIENTS
 # (default 8) the connections of the throughput comparisons. The seeded rows
 # are removed at the end unless BENCH_KEEP_SEED=1 (the next run reuses them).
@@ -187,8 +187,9 @@ wait
 after="$(server_rss_kib)"
 echo "[bench] soak: user $(cat "$WORK/soak.user")"
 echo "[bench] soak: admin $(cat "$WORK/soak.admin")"
-printf 'server resident memory over %ss of mixed reads (%s clients): before %s MiB, after %s MiB, ratio %s\n' \
-    "$SOAK_SECONDS" "$TAIL_CLIENTS" "$((before / 1024))" "$((after / 1024))" "$(ratio "$after" "$before")"
+growth="$(ratio "$after" "$before")"
+printf 'server resident memory over %ss of mixed reads (%s clients): before %s MiB, after %s MiB, ratio %s (<=1.1 flat: %s)\n' \
+    "$SOAK_SECONDS" "$TAIL_CLIENTS" "$((before / 1024))" "$((after / 1024))" "$growth" "$(verdict "$growth" le 1.1)"
 
 # The seeded company (and the rows the writes added) would slow every later
 # request of the local backend's other users, tests included.

@@ -47,6 +47,12 @@ psql_owner() {
         -p "$PG_PORT" -d tourvane -v prefix="$prefix" "$@"
 }
 
+# The rows are written without triggers, so the sessions' cached answers of
+# who reaches which tour are made stale by hand.
+advance_access_epoch() {
+    psql_owner -c "UPDATE tourvane_internal.access_epoch SET epoch = nextval('tourvane_internal.access_epoch_seq')"
+}
+
 remove() {
     local sql="SET session_replication_role = replica; BEGIN;"
     local table
@@ -61,6 +67,7 @@ remove() {
            DELETE FROM public.profiles WHERE id IN (SELECT id::text FROM seeded_users);
            DELETE FROM auth.users WHERE id IN (SELECT id FROM seeded_users); COMMIT;"
     psql_owner -v pattern="$prefix-%" -v emails="$prefix-user-%@bench.tourvane.test" <<<"$sql"
+    advance_access_epoch
 }
 
 # Rows of the prefix in a few tables, compared with what the scale makes.
@@ -91,6 +98,7 @@ case "$mode" in
         started=$SECONDS
         remove
         psql_owner -v scale="$scale" -v password_hash="$PASSWORD_HASH" -f "$ROOT/backend/scripts/seed.sql"
+        advance_access_epoch
         # Fresh statistics, so plans see the new sizes at once.
         tables=""
         for table in "${TABLES[@]}"; do tables+="${tables:+, }public.$table"; done

@@ -66,7 +66,7 @@ FROM generate_series(1, :organisations) o, generate_series(1, 3) k;
 -- ---------------------------------------------------------------- artists and their people
 INSERT INTO public.artists (id, created_at, updated_at, created_by, name, owner_email)
 SELECT pg_temp.seed_id('artist', a), pg_temp.seed_at(a), pg_temp.seed_at(a), pg_temp.seed_user_id(pg_temp.seed_user(a, :users)),
-       'Seeded Artist ' || lpad(a::text, 7, '0'), pg_temp.seed_email(pg_temp.seed_user(a, :users))
+       'Seeded Artist ' || :'prefix' || ' ' || lpad(a::text, 7, '0'), pg_temp.seed_email(pg_temp.seed_user(a, :users))
 FROM generate_series(1, :artists) a;
 -- Four members an artist: an admin, an editor and two viewers.
 INSERT INTO public.artist_members (id, created_at, updated_at, created_by, artist_id, user_id, role)
@@ -85,7 +85,7 @@ SELECT pg_temp.seed_id('grant', a), pg_temp.seed_at(a), pg_temp.seed_at(a), pg_t
 FROM generate_series(1, :artists) a;
 INSERT INTO public.crew_members (id, created_at, updated_at, created_by, artist_name, artist_id)
 SELECT pg_temp.seed_id('crew', (a - 1) * 5 + k), pg_temp.seed_at(a), pg_temp.seed_at(a), pg_temp.seed_user_id(pg_temp.seed_user(a, :users)),
-       'Seeded Artist ' || lpad(a::text, 7, '0'), pg_temp.seed_id('artist', a)
+       'Seeded Artist ' || :'prefix' || ' ' || lpad(a::text, 7, '0'), pg_temp.seed_id('artist', a)
 FROM generate_series(1, :artists) a, generate_series(1, 5) k;
 
 -- ---------------------------------------------------------------- tours
@@ -96,7 +96,7 @@ INSERT INTO public.tours (id, created_at, updated_at, created_by, name, artist_i
 SELECT pg_temp.seed_id('tour', t), pg_temp.seed_at(t), pg_temp.seed_at(t),
        pg_temp.seed_user_id(pg_temp.seed_user(pg_temp.artist_of(t), :users)),
        'Seeded Tour ' || lpad(t::text, 7, '0'), pg_temp.seed_id('artist', pg_temp.artist_of(t)),
-       'Seeded Artist ' || lpad(pg_temp.artist_of(t)::text, 7, '0'),
+       'Seeded Artist ' || :'prefix' || ' ' || lpad(pg_temp.artist_of(t)::text, 7, '0'),
        CASE WHEN t % 3 = 0 THEN pg_temp.seed_id('org', 1 + t % :organisations) END,
        (ARRAY['planning', 'confirmed', 'on_the_road', 'completed'])[1 + t % 4],
        to_char(date '2026-01-01' + (t % 700)::int, 'YYYY-MM-DD'), to_char(date '2026-01-01' + (t % 700)::int + 27, 'YYYY-MM-DD'),

@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -164,31 +165,25 @@ private:
 
 } // namespace
 
-// One io_context per worker thread, each run by its own thread without
-// locking; accepted connections are dealt out in turn. A connection stays on
-// its thread, so a request that waits on the database holds up only that
-// thread's other connections.
+// One io_context run by every worker thread: a request is served by whichever
+// thread is free, so a request waiting on the database holds up no other
+// connection. Each connection runs on a strand of its own, so its handlers
+// (and the realtime socket it may become) still run one at a time.
 struct Server::Impl {
     const config::Settings& settings;
     const Router& router;
-    std::vector<std::unique_ptr<asio::io_context>> workers;
+    asio::io_context workers;
     asio::io_context acceptorContext{1};
     tcp::acceptor acceptor{acceptorContext};
     asio::signal_set signals{acceptorContext, SIGINT, SIGTERM};
-    std::size_t next = 0;
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     Extensions extensions;
 
-    Impl(const config::Settings& s, const Router& r) : settings(s), router(r) {
-        for (int i = 0; i < s.threads; ++i) {
-            workers.push_back(std::make_unique<asio::io_context>(1));
-            guards.push_back(asio::make_work_guard(*workers.back()));
-        }
-    }
+    Impl(const config::Settings& s, const Router& r)
+        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)) {}
 
     void accept() {
-        auto& target = *workers[next++ % workers.size()];
-        acceptor.async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
+        acceptor.async_accept(asio::make_strand(workers), [this](beast::error_code ec, tcp::socket socket) {
             if (!ec)
                 std::make_shared<Session>(std::move(socket), router, settings, extensions)->start();
             if (acceptor.is_open())
@@ -241,8 +236,8 @@ void Server::run() {
     });
     impl_->accept();
     std::vector<std::thread> threads;
-    for (auto& worker : impl_->workers)
-        threads.emplace_back([&worker] { worker->run(); });
+    for (int i = 0; i < impl_->settings.threads; ++i)
+        threads.emplace_back([this] { impl_->workers.run(); });
     impl_->acceptorContext.run();
     for (auto& t : threads)
         t.join();
@@ -252,9 +247,8 @@ void Server::stop() {
     beast::error_code ec;
     impl_->acceptor.close(ec);
     impl_->acceptorContext.stop();
-    impl_->guards.clear();
-    for (auto& worker : impl_->workers)
-        worker->stop();
+    impl_->guard.reset();
+    impl_->workers.stop();
 }
 
 } // namespace tv::http

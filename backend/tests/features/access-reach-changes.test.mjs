@@ -1,0 +1,84 @@
+// Database sessions keep the answer of which tours a user reaches between
+// requests. Every change of reach is seen by the very next request, on any of
+// the server's pooled connections: a user is given access to a tour by each
+// route there is, reads, loses it again and reads again.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { signedInUser, uid } from './support/backend.mjs';
+
+// Enough reads at once to land on most of the server's pooled connections.
+const READS_AT_ONCE = 24;
+
+let alice;
+let bob;
+let artist;
+let otherArtist;
+let tour;
+let expense;
+
+before(async () => {
+  [alice, bob] = await Promise.all([signedInUser('alice'), signedInUser('bob')]);
+  artist = uid('artist');
+  otherArtist = uid('artist');
+  tour = uid('tour');
+  expense = uid('exp');
+  const ok = async (request) => assert.equal((await request).error, null);
+  await ok(alice.client.from('artists').insert([
+    { id: artist, name: `Reach ${artist}`, owner_email: alice.email },
+    { id: otherArtist, name: `Reach ${otherArtist}`, owner_email: alice.email },
+  ]));
+  await ok(alice.client.from('tours').insert({ id: tour, name: 'Reach tour', artist_id: artist }));
+  await ok(alice.client.from('expenses').insert({ id: expense, tour_id: tour, amount: 5 }));
+});
+
+// What Bob reads of the tour, asserted to be the same on every request.
+async function bobSees() {
+  const answers = await Promise.all(Array.from({ length: READS_AT_ONCE }, () =>
+    bob.client.from('expenses').select('id').eq('tour_id', tour)));
+  for (const { error } of answers) assert.equal(error, null);
+  const seen = new Set(answers.map(({ data }) => data.map((row) => row.id).join(',')));
+  assert.equal(seen.size, 1, `every request reads the same: ${[...seen].join(' | ')}`);
+  return [...seen][0] === expense;
+}
+
+async function done(request) {
+  const { error } = await request;
+  assert.equal(error, null);
+}
+
+const routes = [
+  {
+    name: 'a tour membership',
+    grant: () => done(alice.client.from('tour_members').insert({ id: `tm-${tour}`, tour_id: tour, user_id: bob.id, tour_role: 'viewer' })),
+    revoke: () => done(alice.client.from('tour_members').delete().eq('id', `tm-${tour}`)),
+  },
+  {
+    name: "a per-e-mail grant on the tour's artist",
+    grant: () => done(alice.client.from('artist_permissions').insert({ id: `ap-${tour}`, artist_id: artist, user_email: bob.email.toUpperCase() })),
+    revoke: () => done(alice.client.from('artist_permissions').delete().eq('id', `ap-${tour}`)),
+  },
+  {
+    name: "the tour's assigned users",
+    grant: () => done(alice.client.from('tours').update({ assigned_users: [` ${bob.email.toUpperCase()} `] }).eq('id', tour)),
+    revoke: () => done(alice.client.from('tours').update({ assigned_users: [] }).eq('id', tour)),
+  },
+  {
+    name: 'moving the tour to an artist the user belongs to',
+    prepare: () => done(alice.client.from('artist_members').insert({ id: `am-${tour}`, artist_id: otherArtist, user_id: bob.id, role: 'viewer' })),
+    grant: () => done(alice.client.from('tours').update({ artist_id: otherArtist }).eq('id', tour)),
+    revoke: () => done(alice.client.from('tours').update({ artist_id: artist }).eq('id', tour)),
+    cleanUp: () => done(alice.client.from('artist_members').delete().eq('id', `am-${tour}`)),
+  },
+];
+
+for (const route of routes) {
+  test(`access through ${route.name} is seen at once, and so is its end`, async () => {
+    await route.prepare?.();
+    assert.equal(await bobSees(), false, 'before');
+    await route.grant();
+    assert.equal(await bobSees(), true, 'granted');
+    await route.revoke();
+    assert.equal(await bobSees(), false, 'revoked');
+    await route.cleanUp?.();
+  });
+}
