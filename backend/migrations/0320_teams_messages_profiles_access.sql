@@ -64,8 +64,8 @@ UPDATE tourvane_internal.access_rules SET written = 'by_hand', parents = '{}', o
     update_rule = 'team_owner super_admin', delete_rule = 'team_owner owner super_admin'
   WHERE table_name = 'team_members';
 UPDATE tourvane_internal.access_rules SET written = 'by_hand', parents = NULL, owner_column = 'invited_email',
-    read_rule = 'team_owner parent:manage owner super_admin', insert_rule = 'team_owner super_admin',
-    update_rule = 'team_owner super_admin', delete_rule = 'team_owner super_admin'
+    read_rule = 'team_owner parent:manage owner super_admin', insert_rule = 'team_owner parent:manage super_admin',
+    update_rule = 'team_owner parent:manage super_admin', delete_rule = 'team_owner parent:manage super_admin'
   WHERE table_name = 'invitations';
 UPDATE tourvane_internal.access_rules SET written = 'by_hand', parents = '{tour_id}', owner_column = 'sender_email',
     read_rule = 'owner recipient support_inbox', insert_rule = 'signed_in',
@@ -101,9 +101,11 @@ CREATE POLICY team_members_delete ON public.team_members FOR DELETE TO authentic
 
 -- ---------------------------------------------------------------- invitations
 -- Read by the team's owner, the managers of the artist it names and the
--- address it invites. Written by the team's owner, and only for an artist
--- the owner manages: accepting turns the invitation into a grant of that
--- artist, so an invitation naming someone else's artist would be a way in.
+-- address it invites. A team's invitation is written by the team's owner,
+-- an invitation to an artist alone by the artist's managers; either way only
+-- for an artist the writer manages: accepting turns the invitation into a
+-- grant of that artist, so an invitation naming someone else's artist would
+-- be a way in.
 CREATE FUNCTION tourvane_internal.invitation_artist_managed(p_artist_id text, p_artist_name text) RETURNS boolean
 LANGUAGE sql STABLE AS $$
   SELECT (p_artist_id IS NULL OR p_artist_id IN (SELECT tourvane.artist_ids_at(4)))
@@ -113,17 +115,18 @@ $$;
 DO $$
 DECLARE
   managers text := tourvane_internal.home_reached(tourvane_internal.parents_of('invitations'), 4);
-  writer text := '((tourvane.owns_team(team_id) AND tourvane_internal.invitation_artist_managed(artist_id, artist_name))'
+  writer text := '(((CASE WHEN team_id IS NULL THEN artist_id IS NOT NULL OR tourvane.artist_key(artist_name) IS NOT NULL'
+                 ' ELSE tourvane.owns_team(team_id) END) AND tourvane_internal.invitation_artist_managed(artist_id, artist_name))'
                  ' OR (SELECT tourvane.is_super_admin()))';
+  holder text := format('(CASE WHEN team_id IS NULL THEN %s ELSE tourvane.owns_team(team_id) END OR (SELECT tourvane.is_super_admin()))', managers);
 BEGIN
   EXECUTE format('CREATE POLICY invitations_read ON public.invitations FOR SELECT TO authenticated USING ('
                  'tourvane.owns_team(team_id) OR %s OR tourvane.is_my_address(invited_email) OR (SELECT tourvane.is_super_admin()))',
                  managers);
   EXECUTE format('CREATE POLICY invitations_insert ON public.invitations FOR INSERT TO authenticated WITH CHECK (%s)', writer);
-  EXECUTE format('CREATE POLICY invitations_update ON public.invitations FOR UPDATE TO authenticated '
-                 'USING (tourvane.owns_team(team_id) OR (SELECT tourvane.is_super_admin())) WITH CHECK (%s)', writer);
-  EXECUTE 'CREATE POLICY invitations_delete ON public.invitations FOR DELETE TO authenticated '
-          'USING (tourvane.owns_team(team_id) OR (SELECT tourvane.is_super_admin()))';
+  EXECUTE format('CREATE POLICY invitations_update ON public.invitations FOR UPDATE TO authenticated USING (%s) WITH CHECK (%s)',
+                 holder, writer);
+  EXECUTE format('CREATE POLICY invitations_delete ON public.invitations FOR DELETE TO authenticated USING (%s)', holder);
 END
 $$;
 
@@ -246,7 +249,6 @@ CREATE OR REPLACE FUNCTION tourvane_internal.guard_profile_privileges() RETURNS 
 DECLARE
   super_admin boolean;
   others text[] := ARRAY['status', 'role', 'updated_at'];
-  lists jsonb;
 BEGIN
   IF current_user NOT IN ('authenticated', 'anon') THEN
     RETURN NEW;
@@ -256,10 +258,10 @@ BEGIN
     IF coalesce(NEW.role, 'user') <> 'user' AND NOT super_admin THEN
       RAISE EXCEPTION 'permission denied to set the role of a profile' USING ERRCODE = '42501';
     END IF;
-    lists := tourvane_internal.grant_lists(NEW.email);
-    NEW.assigned_artist_names := lists -> 'assigned_artist_names';
-    NEW.accessible_tour_ids := lists -> 'accessible_tour_ids';
-    NEW.editable_tour_ids := lists -> 'editable_tour_ids';
+    -- Filled from the grants right after the insert (profile_created).
+    NEW.assigned_artist_names := NULL;
+    NEW.accessible_tour_ids := NULL;
+    NEW.editable_tour_ids := NULL;
     RETURN NEW;
   END IF;
   NEW.assigned_artist_names := OLD.assigned_artist_names;
@@ -283,5 +285,16 @@ BEGIN
   RETURN NEW;
 END
 $$;
+
+-- A new profile starts with the lists of the grants its address already holds.
+CREATE FUNCTION tourvane_internal.profile_created() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM tourvane_internal.refresh_grant_lists(NEW.email);
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER profile_created AFTER INSERT ON public.profiles
+  FOR EACH ROW EXECUTE FUNCTION tourvane_internal.profile_created();
 
 SELECT tourvane_internal.apply_access_rule(t) FROM unnest(ARRAY['teams', 'team_members', 'invitations', 'messages', 'profiles']) AS t;

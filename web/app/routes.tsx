@@ -13,6 +13,13 @@ import { isDesktop } from './platform';
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
+const UserManagement = lazy(() => import('../teams/users/UserManagement'));
+const Invites = lazy(() => import('../teams/users/Invites'));
+const JoinTeam = lazy(() => import('../teams/users/JoinTeam'));
+const Profile = lazy(() => import('../teams/profile/Profile'));
+const Messages = lazy(() => import('../teams/messages/Messages'));
+const ContactAdmin = lazy(() => import('../teams/messages/ContactAdmin'));
+const AdminMessages = lazy(() => import('../teams/messages/AdminMessages'));
 
 const errorElement = <ErrorScreen />;
 
@@ -29,6 +36,13 @@ export const FRAME_PAGES = [
 const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
   Privacy: <Privacy />,
   Terms: <Terms />,
+  UserManagement: <UserManagement />,
+  Invites: <Invites />,
+  JoinTeam: <JoinTeam />,
+  Profile: <Profile />,
+  Messages: <Messages />,
+  ContactAdmin: <ContactAdmin />,
+  AdminMessages: <AdminMessages />,
 };
 
 /**
