@@ -1,6 +1,8 @@
-// Reads support messages through the entity interface; a failing read is logged and shows none.
+// Reads support messages (fresh from the backend when it can be reached, so an answer given elsewhere
+// shows at once); a failing read is logged and shows none.
 import { useCallback, useEffect, useState } from 'react';
 import { appClient } from '../../store/appClient';
+import { freshRows } from '../freshRows';
 import type { SupportMessage } from './supportMessages';
 
 export function useSupportMessages(where: Record<string, unknown>[] | null, logPrefix: string) {
@@ -10,8 +12,8 @@ export function useSupportMessages(where: Record<string, unknown>[] | null, logP
   const reload = useCallback(async () => {
     if (!where) return;
     try {
-      const lists = await Promise.all(where.map((criteria) => appClient.entities.Message.filter(criteria, '-created_at')));
-      setMessages(lists.flat() as unknown as SupportMessage[]);
+      const lists = await Promise.all(where.map((criteria) => freshRows<SupportMessage>(appClient.entities.Message, 'messages', criteria)));
+      setMessages(lists.flat());
     } catch (error) {
       console.error(`[${logPrefix}] Error fetching messages:`, error);
       setMessages([]);
