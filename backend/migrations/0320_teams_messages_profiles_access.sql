@@ -130,6 +130,29 @@ BEGIN
 END
 $$;
 
+-- Inviting an address that already has a profile tells that user in the app:
+-- a notification for someone else is the server's to write.
+CREATE FUNCTION tourvane_internal.notify_invited_user() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  invited_id text;
+BEGIN
+  SELECT p.id INTO invited_id FROM public.profiles p
+   WHERE lower(btrim(p.email)) = lower(btrim(NEW.invited_email)) LIMIT 1;
+  IF invited_id IS NULL OR invited_id IS NOT DISTINCT FROM tourvane.my_id() OR NEW.status IS DISTINCT FROM 'pending' THEN
+    RETURN NULL;
+  END IF;
+  INSERT INTO public.notifications (id, created_by, user_id, title, message, link, is_read)
+    VALUES (gen_random_uuid()::text, tourvane.my_id(), invited_id, 'Artist Access Invitation',
+      coalesce(nullif(btrim(NEW.invited_by_name), ''), 'Someone') || ' has invited you to access '
+        || coalesce(nullif(btrim(NEW.artist_name), ''), 'a team') || ' as ' || coalesce(NEW.invited_role, 'viewer'),
+      '/invites', false);
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER notify_invited_user AFTER INSERT ON public.invitations
+  FOR EACH ROW EXECUTE FUNCTION tourvane_internal.notify_invited_user();
+
 -- ---------------------------------------------------------------- messages
 -- Users read what they sent or received; the support inbox ("admin") is read
 -- and answered by administrators only. The server names the sender.

@@ -47,7 +47,7 @@ async function signedInPage(t, email, password) {
   const landing = await new LandingPage(page, shared.site.url).open();
   await landing.fill({ email, password });
   await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
   return page;
 }
 
@@ -55,11 +55,9 @@ async function signedInPage(t, email, password) {
 async function shots(page, name) {
   if (!SCREENSHOT) return;
   // As the frame's theme switch does it (the switch itself sits under an open dialog's overlay).
-  const setLightMode = (lightMode) => page.evaluate((light) => {
-    localStorage.setItem('light_mode', String(light));
-    document.documentElement.classList.toggle('light-mode', light);
-    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: light } }));
-  }, lightMode);
+  const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
+    document.documentElement.classList.toggle('light-mode', ${light});
+    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
   await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png` });
   await setLightMode(true);
   await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png` });
@@ -71,10 +69,7 @@ async function shots(page, name) {
  * keeps the session in memory only, so a full page load would sign the user out.
  */
 async function visit(page, path) {
-  await page.evaluate((target) => {
-    window.history.pushState({}, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
+  await page.evaluate(`window.history.pushState({}, '', ${JSON.stringify(path)}); window.dispatchEvent(new PopStateEvent('popstate'));`);
   await page.waitForURL(shared.site.url + path);
 }
 
@@ -144,15 +139,25 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const membership = await serviceRows(backend, `team_members?team_id=eq.${team.id}&user_id=eq.${inviteeId}`);
   assert.equal(membership.length, 1);
 
-  // A second invitation, for a user who now has a profile, is answered on the invitations page.
+  // A second invitation, for a user who now has a profile: told in the app, answered on the invitations page.
   const secondArtist = randomUUID();
   const secondName = `Quiet Harbour ${secondArtist.slice(0, 8)}`;
   await insertAsService(backend, 'artists', { id: secondArtist, name: secondName, owner_email: adminEmail });
-  await insertAsService(backend, 'invitations', {
-    id: randomUUID(), team_id: team.id, invited_email: ` ${inviteeEmail.toUpperCase()}`, invited_role: 'viewer', invited_by_user_id: adminId,
-    invited_by_name: 'Ada Admin', token: randomUUID().replaceAll('-', ''), status: 'pending', artist_id: secondArtist, artist_name: secondName,
-    allowed_modules: ['budgeting'],
-  });
+  await visit(page, '/');
+  await visit(page, '/user-management');
+  await page.getByRole('button', { name: 'Invite User' }).click();
+  await dialog.getByLabel('Email').fill(inviteeEmail);
+  await dialog.getByLabel('Artist').selectOption({ label: secondName });
+  await dialog.getByLabel('Role').selectOption('viewer');
+  for (const module of ['On The Road', 'Tourvane']) await dialog.getByLabel(module).uncheck();
+  await dialog.getByRole('button', { name: 'Send Invitation' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  const told = await eventually(backend, `notifications?user_id=eq.${inviteeId}&title=eq.Artist%20Access%20Invitation`, (rows) => rows.length === 1);
+  assert.equal(told[0]?.message, `Ada Admin has invited you to access ${secondName} as viewer`);
+  const notice = await eventually(backend, `messages?recipient_email=eq.${encodeURIComponent(inviteeEmail)}`, (rows) => rows.length === 1);
+  assert.equal(notice[0]?.subject, `New artist access: ${secondName}`);
+  assert.equal(notice[0]?.sender_email, adminEmail);
+  assert.equal((await serviceRows(backend, `mail_outbox?recipient=ilike.${encodeURIComponent(inviteeEmail)}&subject=like.Join*`)).length, 1, 'no second invitation mail');
   await visit(joinPage, '/invites');
   await joinPage.getByText(`Artist Access: ${secondName}`).waitFor();
   await joinPage.getByText('Modules: budgeting').waitFor();

@@ -44,7 +44,7 @@ export function AccessDenied({ message, backPage, backLabel }: { message?: strin
 export function NativeSelect({ className, ...props }: SelectHTMLAttributes<HTMLSelectElement>) {
   return (
     <select
-      className={cn('h-10 w-full rounded-lg border border-border bg-surface px-3 text-sm text-foreground focus:outline-none focus:ring-2 focus:ring-primary', className)}
+      className={cn('h-10 rounded-lg border border-border bg-surface px-3 text-sm text-foreground focus:outline-none focus:ring-2 focus:ring-primary', className ?? 'w-full')}
       {...props}
     />
   );

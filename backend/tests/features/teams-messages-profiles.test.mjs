@@ -70,8 +70,13 @@ test('invitations: written by the team owner for an artist they manage, read by 
   for (const [what, user, row] of refused) {
     assert.ok((await user.client.from('invitations').insert(row)).error, what);
   }
-  const row = invitation(mine);
+  const row = invitation(mine, { invited_by_name: 'Olive Owner' });
   await must(owner.client.from('invitations').insert(row), 'invitation');
+  // The invited address has a profile: the server tells that user (a client writes no one else's notifications).
+  const told = await service.from('notifications').select('title,message,link').eq('user_id', invitee.id);
+  assert.deepEqual(told.data, [{ title: 'Artist Access Invitation', message: `Olive Owner has invited you to access ${mine.name} as editor`, link: '/invites' }]);
+  assert.ok((await owner.client.from('notifications').insert({ id: uid('n'), user_id: invitee.id, title: 'x', message: 'y', link: '/' })).error,
+    'nor may the inviter write it');
 
   const reads = [[owner, true], [invitee, true], [stranger, false], [otherOwner, false]];
   for (const [user, visible] of reads) {

@@ -44,6 +44,8 @@ export default function ContactAdmin() {
     if (settings.supportInboxEmail) {
       await appClient.integrations.Core.SendEmail({ to: settings.supportInboxEmail, ...mail })
         .catch((error: unknown) => console.warn('[ContactAdmin] Support mail failed:', error));
+    } else {
+      console.warn('[ContactAdmin] No support inbox address is configured (TOURVANE_SUPPORT_INBOX_EMAIL); the message waits in the inbox');
     }
     setSending(false);
     setSent(true);

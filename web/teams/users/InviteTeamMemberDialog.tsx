@@ -1,5 +1,5 @@
 // Inviting someone to an artist: an invitation with a join token; a user who already has a profile is
-// told in the app, anyone else by mail with the join link.
+// told in the app (the backend writes their notification), anyone else by mail with the join link.
 import { useState, type FormEvent } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
@@ -48,8 +48,8 @@ export function InviteTeamMemberDialog({ team, currentUser, artists, open, onOpe
         token, status: 'pending', artist_id: artist.id, artist_name: artist.name ?? null, allowed_modules: form.modules,
       });
       if (known) {
+        // The backend tells the invited user with a notification; the support page carries the message.
         const notice = invitationNotice(text);
-        await appClient.entities.Notification.create({ user_id: known.id, ...notice.notification, link: '/invites', is_read: false });
         await appClient.entities.Message.create({
           sender_email: currentUser.email ?? '', sender_name: inviter, recipient_email: email, ...notice.message, status: 'unread',
         });

@@ -144,12 +144,12 @@ function Manage({ me, data, reload }: { me: PageUser; data: Data; reload: () => 
   return (
     <PageColumn title="User Management" subtitle="Manage users, teams and artist access" back="Index" wide
       actions={canInvite ? <Button onClick={() => setInviting(true)}><UserPlus className="mr-1 h-4 w-4" aria-hidden />Invite User</Button> : null}>
-      <div className="flex flex-wrap gap-3">
-        <Input className="min-w-[220px] flex-1" placeholder="Search by name or email..." value={filter.search} onChange={(e) => setFilter({ ...filter, search: e.target.value })} />
-        <NativeSelect aria-label="Status" className="w-40" value={filter.status} onChange={(e) => setFilter({ ...filter, status: e.target.value as UserFilter['status'] })}>
+      <div className="grid gap-3 sm:grid-cols-[minmax(0,1fr)_10rem_12rem]">
+        <Input placeholder="Search by name or email..." value={filter.search} onChange={(e) => setFilter({ ...filter, search: e.target.value })} />
+        <NativeSelect aria-label="Status" value={filter.status} onChange={(e) => setFilter({ ...filter, status: e.target.value as UserFilter['status'] })}>
           <option value="all">All Status</option><option value="active">Active</option><option value="invited">Invited</option><option value="disabled">Disabled</option>
         </NativeSelect>
-        <NativeSelect aria-label="Artist" className="w-48" value={filter.artist} onChange={(e) => setFilter({ ...filter, artist: e.target.value })}>
+        <NativeSelect aria-label="Artist" value={filter.artist} onChange={(e) => setFilter({ ...filter, artist: e.target.value })}>
           <option value="all">All Artists</option>
           {artistNames.map((name) => <option key={name} value={name}>{name}</option>)}
         </NativeSelect>

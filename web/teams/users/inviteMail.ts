@@ -27,14 +27,12 @@ export function invitationMailHtml({ inviter, artist, role, modules }: Invitatio
   ].join('\n');
 }
 
-/** The in-app notice for an address that already has a profile. */
+/** The support-page message for an address that already has a profile (the backend adds the notification). */
 export function invitationNotice({ inviter, artist, role, modules }: InvitationText) {
-  const sentence = `${inviter} has invited you to access ${artist} as ${role}`;
   return {
-    notification: { title: 'Artist Access Invitation', message: sentence },
     message: {
       subject: `New artist access: ${artist}`,
-      body: `${sentence}.\n\nModules: ${modules.join(', ')}\n\nAccept this invitation to start working with ${artist}.`,
+      body: `${inviter} has invited you to access ${artist} as ${role}.\n\nModules: ${modules.join(', ')}\n\nAccept this invitation to start working with ${artist}.`,
     },
   };
 }

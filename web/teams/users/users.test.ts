@@ -44,7 +44,6 @@ describe('invitation texts', () => {
   it('name the team in the subject and write the notice', () => {
     expect(invitationMailSubject('Mary Smith Team')).toBe('Join Mary Smith Team on Tourvane');
     const notice = invitationNotice(text);
-    expect(notice.notification).toEqual({ title: 'Artist Access Invitation', message: 'Eve <script> has invited you to access A & "B" as editor' });
     expect(notice.message.subject).toBe('New artist access: A & "B"');
     expect(notice.message.body).toBe('Eve <script> has invited you to access A & "B" as editor.\n\nModules: budgeting, merch\n\nAccept this invitation to start working with A & "B".');
   });
