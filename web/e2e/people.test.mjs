@@ -190,6 +190,7 @@ test('the profile splits the name, stores the home zone and deletes the account'
   await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: sharedArtist, user_id: teammateId, role: 'admin' });
 
   const page = await signedInPage(t, email, password);
+  assert.deepEqual(await serviceRows(backend, `device_push_tokens?user_id=eq.${userId}`), [], 'signing in registers no push device');
   await visit(page, '/profile');
   await page.getByRole('heading', { name: 'Profile Settings' }).waitFor();
   assert.equal(await page.getByLabel('First Name').inputValue(), 'Mary');
