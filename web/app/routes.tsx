@@ -15,6 +15,13 @@ const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
 const ArtistManagement = lazy(() => import('../teams/artists/ArtistManagement'));
 const MyAccessRequests = lazy(() => import('../teams/artists/MyAccessRequests'));
+const UserManagement = lazy(() => import('../teams/users/UserManagement'));
+const Invites = lazy(() => import('../teams/users/Invites'));
+const JoinTeam = lazy(() => import('../teams/users/JoinTeam'));
+const Profile = lazy(() => import('../teams/profile/Profile'));
+const Messages = lazy(() => import('../teams/messages/Messages'));
+const ContactAdmin = lazy(() => import('../teams/messages/ContactAdmin'));
+const AdminMessages = lazy(() => import('../teams/messages/AdminMessages'));
 
 const errorElement = <ErrorScreen />;
 
@@ -33,6 +40,13 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Terms: <Terms />,
   ArtistManagement: <ArtistManagement />,
   MyAccessRequests: <MyAccessRequests />,
+  UserManagement: <UserManagement />,
+  Invites: <Invites />,
+  JoinTeam: <JoinTeam />,
+  Profile: <Profile />,
+  Messages: <Messages />,
+  ContactAdmin: <ContactAdmin />,
+  AdminMessages: <AdminMessages />,
 };
 
 /**

@@ -6,6 +6,8 @@ import { backendFetch } from './backendFetch';
 import { localDataOwner } from './auth/localDataOwner';
 import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { protectedStorage } from './protectedStorage';
+import { pushAuthListener } from './push/pushNotifications';
+import { widgetGroupAuthListener } from './push/sharedAppGroup';
 
 export { backendFetch } from './backendFetch';
 
@@ -38,6 +40,10 @@ export const supabase = createClient(settings.backendUrl || UNCONFIGURED_BACKEND
     detectSessionInUrl: (_url, params) => Boolean(params.access_token && params.refresh_token),
   },
 });
+
+// Push registration and the widget group follow the signed-in user (both return at once off the mobile shell).
+supabase.auth.onAuthStateChange(pushAuthListener());
+supabase.auth.onAuthStateChange(widgetGroupAuthListener());
 
 export default supabase;
 

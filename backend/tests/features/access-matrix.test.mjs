@@ -88,6 +88,8 @@ function holds(table, rule, token, actor, row) {
     case 'privileged': return actor === 'platformAdmin' || actor === 'superAdmin';
     case 'super_admin': return actor === 'superAdmin';
     case 'invitee': case 'colleague': case 'nobody': return false;
+    // The sample rows name no team of the world and are addressed to nobody in it.
+    case 'team_owner': case 'recipient': case 'support_inbox': return false;
     default: throw new Error(`unknown access token ${token} of ${table}`);
   }
 }

@@ -1,9 +1,20 @@
 // The pages the route table holds today. The frame shows an entry for a page that is not built yet as
 // an unavailable item rather than a link that would land on the home page; a test keeps this list and
 // the route table in step.
-export const BUILT_PAGES = new Set<string>(['Index', 'Privacy', 'Terms']);
-BUILT_PAGES.add('ArtistManagement');
-BUILT_PAGES.add('MyAccessRequests');
+export const BUILT_PAGES = new Set<string>([
+  'Index',
+  'Privacy',
+  'Terms',
+  'ArtistManagement',
+  'MyAccessRequests',
+  'UserManagement',
+  'Invites',
+  'JoinTeam',
+  'Profile',
+  'Messages',
+  'ContactAdmin',
+  'AdminMessages',
+]);
 
 export function isPageBuilt(pageName: string): boolean {
   return BUILT_PAGES.has(pageName);

@@ -2,10 +2,11 @@
 import { configureAuth } from './dependencies';
 import { offlineDbAuthStore } from './offlineDbStore';
 import { restoreSessionFromTokens } from './backendSession';
+import { unregisterCurrentDeviceToken } from '../push/pushNotifications';
 
 // Sign-in keeps its offline data in the front end's local database; the remaining dependencies
 // (full synchronisation, push token, navigation) are handed in by the store and start-up.
-configureAuth({ localStore: offlineDbAuthStore });
+configureAuth({ localStore: offlineDbAuthStore, unregisterPushToken: unregisterCurrentDeviceToken });
 
 export { auth, type Auth, type CurrentUser, type SignInAnswer, OFFLINE_SIGN_IN_FAILED, NOT_AUTHENTICATED } from './auth';
 export { configureAuth, type AuthDependencies } from './dependencies';
