@@ -13,6 +13,10 @@ import { isDesktop } from './platform';
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
+const TourDashboard = lazy(() => import('../tours/dashboard/TourDashboard'));
+const TourDetail = lazy(() => import('../tours/detail/TourDetail'));
+const TourMap = lazy(() => import('../tours/map/TourMap'));
+const TourUsers = lazy(() => import('../tours/users/TourUsers'));
 
 const errorElement = <ErrorScreen />;
 
@@ -29,6 +33,10 @@ export const FRAME_PAGES = [
 const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
   Privacy: <Privacy />,
   Terms: <Terms />,
+  TourDashboard: <TourDashboard />,
+  TourDetail: <TourDetail />,
+  TourMap: <TourMap />,
+  TourUsers: <TourUsers />,
 };
 
 /**

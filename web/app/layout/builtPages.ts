@@ -2,6 +2,7 @@
 // an unavailable item rather than a link that would land on the home page; a test keeps this list and
 // the route table in step.
 export const BUILT_PAGES = new Set<string>(['Index', 'Privacy', 'Terms']);
+for (const page of ['TourDashboard', 'TourDetail', 'TourMap', 'TourUsers']) BUILT_PAGES.add(page);
 
 export function isPageBuilt(pageName: string): boolean {
   return BUILT_PAGES.has(pageName);

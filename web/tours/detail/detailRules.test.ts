@@ -34,12 +34,13 @@ describe('route estimate', () => {
 
 describe('detail page access', () => {
   const viewer = (overrides: Partial<DetailViewer>): DetailViewer => ({ email: 'me@x.test', role: 'user', privileged: false, grants: [], ...overrides });
-  const tour = { artist_name: ' The Owls ', assigned_users: ['Crew@X.test'] };
+  const tour = { artist_id: 'owls', artist_name: ' The Owls ', assigned_users: ['Crew@X.test'] };
   it.each([
     ['profile admin', viewer({ role: 'admin' }), true, true],
     ['privileged user (developer or super admin)', viewer({ privileged: true }), true, false],
     ['editor grant', viewer({ grants: [{ artist_name: 'the owls', permission_level: 'editor' }] }), true, true],
     ['viewer grant', viewer({ grants: [{ artist_name: 'THE OWLS', permission_level: 'viewer' }] }), true, false],
+    ['editor grant by artist id', viewer({ grants: [{ artist_id: 'owls', permission_level: 'editor' }] }), true, true],
     ['grant of another artist', viewer({ grants: [{ artist_name: 'Larks', permission_level: 'editor' }] }), false, false],
     ['assigned user', viewer({ email: 'crew@x.test' }), true, false],
     ['stranger', viewer({}), false, false],
