@@ -19,7 +19,9 @@ before(async () => {
   assert.equal((await owner.client.from('tours').insert({ id: tourId, name: 'Plans tour', artist_id: artistId })).error, null);
 });
 
-test('travel plans and show-date route fields round-trip unchanged', async () => {
+test('travel plans, show-date route fields and leg types round-trip unchanged', async () => {
+  const dateId = uid('date');
+  assert.equal((await owner.client.from('tour_dates').insert({ id: dateId, tour_id: tourId, date: '2026-06-01' })).error, null);
   const cases = [
     ['travel_plans', { crew_name: 'Ann Lee', travel_method: 'flight', departs_from: 'LHR', arrives_to: 'JFK', departs_at: '2026-06-01T23:30',
       arrives_at: '2026-06-02T02:15', provider: 'British Airways', carrier_number: 'BA117', booking_ref: 'XY789Z', notes: 'Seat 14A → aisle' }],
@@ -28,9 +30,12 @@ test('travel plans and show-date route fields round-trip unchanged', async () =>
     ['tour_dates', { date: '2026-06-01', name: 'O2 Academy', city: 'Leeds', country: 'GB', address: '55 Cookridge St, Leeds',
       latitude: 53.8008, longitude: -1.5491, day_type: 'show_day', order: 2, venue_name: 'O2 Academy', venue_city: 'Leeds' }],
     ['tour_dates', { date: '2026-06-02', name: 'TBC', city: 'TBC', address: null, latitude: null, longitude: -0.1278, order: 0.5 }],
+    ['tourvane_travel_info', { venue_id: null, travel_type: 'flight' }],
+    ['tourvane_travel_info', { venue_id: null, travel_type: null }],
   ];
   for (const [table, fields] of cases) {
     const row = { id: uid('row'), tour_id: tourId, ...fields };
+    if ('venue_id' in row) row.venue_id = dateId;
     const inserted = await owner.client.from(table).insert(row).select().single();
     assert.equal(inserted.error, null, `${table}: ${inserted.error?.message}`);
     const read = await owner.client.from(table).select(Object.keys(row).map((k) => (k === 'order' ? '"order"' : k)).join(',')).eq('id', row.id).single();
