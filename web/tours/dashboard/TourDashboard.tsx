@@ -134,7 +134,7 @@ function Dashboard({ tour, isAdmin, tiles }: { tour: TourRecord; isAdmin: boolea
           <p>Loading modules...</p>
         </div>
       ) : (
-        <ul className={'mt-4 grid gap-4 ' + grid}>
+        <ul aria-label="Modules" className={'mt-4 grid gap-4 ' + grid}>
           {tiles.map((tile) => (
             <li key={tile.key}>
               <TileCard tile={tile} tour={tour} />
