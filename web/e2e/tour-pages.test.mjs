@@ -2,6 +2,7 @@
 // services on loopback: the dashboard's tiles, rename and date range; the detail page's venues, road
 // route and travel plans; the tour map's hops and legend; the members page.
 // The front end is built for this file with the fakes' addresses (the map services are build settings).
+/* global window, PopStateEvent -- these callbacks run inside the page */
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -105,10 +106,9 @@ async function tourWith(owner, { dates = [], legs = [], assigned = [], start = '
     assigned_users: assigned,
   });
   const ids = {};
-  for (const [key, fields] of Object.entries(Object.fromEntries(dates.map((d, i) => [d.key ?? String(i), d])))) {
-    const { key: _key, ...rest } = fields;
+  for (const [index, { key = String(index), ...fields }] of dates.entries()) {
     ids[key] = randomUUID();
-    await insertAsService(backend, 'tour_dates', { id: ids[key], tour_id: tourId, ...rest });
+    await insertAsService(backend, 'tour_dates', { id: ids[key], tour_id: tourId, ...fields });
   }
   for (const leg of legs) await insertAsService(backend, 'tourvane_travel_info', { id: randomUUID(), tour_id: tourId, venue_id: ids[leg.on], travel_type: leg.type });
   return { tourId, artistId, artistName, ids };
@@ -290,6 +290,7 @@ test('tour map: shows numbered on the map, hop styles and the legend, the list a
   await page.getByText('Not on the map — add a venue address').first().waitFor();
   await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').nth(2).waitFor();
   assert.equal(await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').count(), 3, 'three placed shows');
+  if (process.env.TOUR_PAGES_DEBUG) await page.screenshot({ path: '/tmp/tour-map-debug.png' });
   const lines = page.locator('[data-testid="tour-map"] path.leaflet-interactive');
   assert.equal(await lines.count(), 2);
   assert.equal(await lines.nth(0).getAttribute('stroke'), '#7C3AED', 'a flight into show 2');

@@ -255,8 +255,8 @@ function TourDates({ tour, editable }: { tour: TourRecord; editable: boolean }) 
   if (range) {
     return (
       <div className="mt-1 flex flex-wrap items-center gap-2">
-        <Input type="date" aria-label="Start date" value={range.start} onChange={(event) => setRange({ ...range, start: event.target.value })} className="w-auto" />
-        <Input type="date" aria-label="End date" value={range.end} onChange={(event) => setRange({ ...range, end: event.target.value })} className="w-auto" />
+        <Input type="date" aria-label="Start date" value={range.start} onChange={(event) => setRange({ ...range, start: event.target.value })} className="w-44" />
+        <Input type="date" aria-label="End date" value={range.end} onChange={(event) => setRange({ ...range, end: event.target.value })} className="w-44" />
         <Button size="sm" variant="secondary" aria-label="Save dates" onClick={() => void apply()}>
           ✓
         </Button>

@@ -112,7 +112,7 @@ export function TravelPlansPanel({ tourId, tour, canEdit }: { tourId: string; to
               </option>
             ))}
           </select>
-          <Input aria-label="Day" type="date" className="w-auto" value={filters.day} onChange={(event) => setFilters({ ...filters, day: event.target.value })} />
+          <Input aria-label="Day" type="date" className="w-44" value={filters.day} onChange={(event) => setFilters({ ...filters, day: event.target.value })} />
           {filtered && (
             <Button size="sm" variant="ghost" onClick={() => setFilters(NO_FILTERS)}>
               Clear

@@ -94,7 +94,7 @@ function TourMapPage({ tourId }: { tourId: string }) {
         <div className="relative min-w-0 flex-1">
           <MapCanvas provider={provider} shows={shows} positions={positions} modes={modes} selected={selected} onSelect={setSelected} />
           {legend.length > 0 && (
-            <div className="absolute left-3 top-3 z-[500] rounded-xl border border-border bg-surface/95 p-3 text-xs shadow" aria-label="Travel legend">
+            <div className="absolute bottom-8 left-3 z-[500] rounded-xl border border-border bg-surface/95 p-3 text-xs shadow" aria-label="Travel legend">
               <p className="mb-1 font-semibold">Travel</p>
               {legend.map((entry) => (
                 <p key={entry.key} className="flex items-center gap-2">
@@ -143,7 +143,11 @@ function MapCanvas({ provider, shows, positions, modes, selected, onSelect }: Ca
     L.tileLayer(provider.tilesUrl, { attribution: TILE_ATTRIBUTION }).addTo(map);
     mapRef.current = map;
     layerRef.current = L.layerGroup().addTo(map);
+    // The map is drawn inside a flexible area: it learns its real size when the area settles or changes.
+    const resize = new ResizeObserver(() => map.invalidateSize());
+    resize.observe(element.current);
     return () => {
+      resize.disconnect();
       map.remove();
       mapRef.current = null;
     };
@@ -168,16 +172,27 @@ function MapCanvas({ provider, shows, positions, modes, selected, onSelect }: Ca
         .on('click', () => onSelect(show.id))
         .addTo(layer);
     }
-    if (placed.length === 1) map.setView([placed[0].at.lat, placed[0].at.lng], 11);
-    else if (placed.length > 1) map.fitBounds(L.latLngBounds(placed.map((entry) => [entry.at.lat, entry.at.lng] as [number, number])), { padding: [80, 80] });
   }, [L, shows, positions, modes, selected, onSelect]);
+
+  // The view follows the placed shows (not the selection, which pans by itself).
+  const placedPoints = shows.map((show) => positions[show.id]).filter((at): at is LatLng => typeof at === 'object');
+  const placedKey = placedPoints.map((at) => `${at.lat},${at.lng}`).join(';');
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!L || !map || placedPoints.length === 0) return;
+    map.invalidateSize();
+    if (placedPoints.length === 1) map.setView([placedPoints[0].lat, placedPoints[0].lng], 11);
+    else map.fitBounds(L.latLngBounds(placedPoints.map((at) => [at.lat, at.lng] as [number, number])), { padding: [80, 80] });
+    // placedKey stands for the points.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [L, placedKey]);
 
   useEffect(() => {
     const map = mapRef.current;
     const at = selected ? positions[selected] : undefined;
     if (!map || !at || at === 'failed') return;
-    map.panTo([at.lat, at.lng]);
-    if (map.getZoom() < 10) map.setZoom(12);
+    // One move without animation: markers redrawn during a running zoom animation land in the wrong place.
+    map.setView([at.lat, at.lng], map.getZoom() < 10 ? 12 : map.getZoom(), { animate: false });
   }, [selected, positions]);
 
   if (provider.error) {
@@ -233,7 +248,7 @@ function DateList({ dates, positions, selected, onSelect }: { dates: MapDate[]; 
                 onKeyDown={(event) => onKey(event, date.id)}
                 className={'flex cursor-pointer items-center gap-3 rounded-lg px-2 py-2 ' + (selected === date.id ? 'bg-primary/15' : 'hover:bg-surface-raised') + (show ? '' : ' opacity-60')}
               >
-                <span className={'flex h-7 w-7 shrink-0 items-center justify-center rounded-full text-xs font-bold ' + (show ? 'bg-slate-900 text-white dark:bg-slate-100 dark:text-slate-900' : 'text-muted-foreground')}>
+                <span className={'flex h-7 w-7 shrink-0 items-center justify-center rounded-full text-xs font-bold ' + (show ? 'bg-[#0F172A] text-white ring-1 ring-white/40' : 'text-muted-foreground')}>
                   {show ? showNumber : '–'}
                 </span>
                 <span className="min-w-0 flex-1">
@@ -276,7 +291,7 @@ function BottomSheet({ children }: { children: React.ReactNode }) {
     setHeight(state.moved ? snapSheet(height, true) : snapSheet(state.startHeight, false));
   };
   return (
-    <div className="absolute inset-x-0 bottom-0 z-[600] flex flex-col rounded-t-2xl border-t border-border bg-surface shadow-2xl md:hidden" style={{ height: `${height}vh` }}>
+    <div className="absolute inset-x-0 bottom-0 z-[1100] flex flex-col rounded-t-2xl border-t border-border bg-surface shadow-2xl md:hidden" style={{ height: `${height}%` }}>
       <div
         role="separator"
         aria-label="Resize list"
