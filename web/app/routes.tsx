@@ -13,6 +13,8 @@ import { isDesktop } from './platform';
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
+const ArtistManagement = lazy(() => import('../teams/artists/ArtistManagement'));
+const MyAccessRequests = lazy(() => import('../teams/artists/MyAccessRequests'));
 const TourDashboard = lazy(() => import('../tours/dashboard/TourDashboard'));
 const TourDetail = lazy(() => import('../tours/detail/TourDetail'));
 const TourMap = lazy(() => import('../tours/map/TourMap'));
@@ -33,6 +35,8 @@ export const FRAME_PAGES = [
 const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
   Privacy: <Privacy />,
   Terms: <Terms />,
+  ArtistManagement: <ArtistManagement />,
+  MyAccessRequests: <MyAccessRequests />,
   TourDashboard: <TourDashboard />,
   TourDetail: <TourDetail />,
   TourMap: <TourMap />,

@@ -2,6 +2,8 @@
 // an unavailable item rather than a link that would land on the home page; a test keeps this list and
 // the route table in step.
 export const BUILT_PAGES = new Set<string>(['Index', 'Privacy', 'Terms']);
+BUILT_PAGES.add('ArtistManagement');
+BUILT_PAGES.add('MyAccessRequests');
 for (const page of ['TourDashboard', 'TourDetail', 'TourMap', 'TourUsers']) BUILT_PAGES.add(page);
 
 export function isPageBuilt(pageName: string): boolean {
