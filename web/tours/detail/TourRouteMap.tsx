@@ -11,7 +11,7 @@ import { mapServiceSettings, missingMapSetting } from '../../logistics/maps/mapS
 import { drivingRoute } from '../../logistics/maps/roadRoute';
 import { TILE_ATTRIBUTION, useMapProvider } from '../../logistics/maps/useMapProvider';
 import { appClient } from '../../store/appClient';
-import { litresText, milesFromMetres, milesText, penceText, routeTotals, routeVenues, venueQuery, type RouteLeg, type RouteTotals } from './routeEstimate';
+import { litresText, milesFromMetres, milesText, poundsText, routeTotals, routeVenues, venueQuery, type RouteLeg, type RouteTotals } from './routeEstimate';
 import { useVenues, type VenueRecord } from './venueRecords';
 import { venueDay } from './TourVenuesEditor';
 
@@ -107,7 +107,7 @@ function EstimateView({ estimate }: { estimate: Estimate }) {
   const figures = [
     ['Total Distance', milesText(estimate.totals.totalMiles)],
     ['Est. Fuel (24mpg)', litresText(estimate.totals.litres)],
-    ['Est. Tolls', penceText(estimate.totals.tollPence)],
+    ['Est. Tolls', poundsText(estimate.totals.tolls)],
   ];
   return (
     <>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { tourDetailAccess, type DetailViewer } from './detailAccess';
-import { litresText, milesFromMetres, milesText, penceText, routeTotals, routeVenues, venueQuery } from './routeEstimate';
+import { litresText, milesFromMetres, milesText, poundsText, routeTotals, routeVenues, venueQuery } from './routeEstimate';
 import { filterPlans, groupByDay, longDay, planFigures } from './travelPlanList';
 
 describe('route estimate', () => {
@@ -8,7 +8,7 @@ describe('route estimate', () => {
     const totals = routeTotals([{ from: 'Leeds', to: 'York', miles: milesFromMetres(160934.4), line: [] }]);
     expect(milesText(totals.totalMiles)).toBe('100.0 miles');
     expect(litresText(totals.litres)).toBe('18.9 litres');
-    expect(penceText(totals.tollPence)).toBe('£15.00');
+    expect(poundsText(totals.tolls)).toBe('£15.00');
   });
 
   it.each([
@@ -17,7 +17,7 @@ describe('route estimate', () => {
     [[12345.6], '12345.6 miles', '2338.5 litres', '£1,851.84'],
   ])('legs of %j miles sum to %s, %s, %s', (miles, total, litres, tolls) => {
     const totals = routeTotals(miles.map((m) => ({ from: 'a', to: 'b', miles: m, line: [] })));
-    expect([milesText(totals.totalMiles), litresText(totals.litres), penceText(totals.tollPence)]).toEqual([total, litres, tolls]);
+    expect([milesText(totals.totalMiles), litresText(totals.litres), poundsText(totals.tolls)]).toEqual([total, litres, tolls]);
   });
 
   it('orders venues by date, then by order, and asks the geocoder by address or by name, city and country', () => {

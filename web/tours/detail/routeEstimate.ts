@@ -1,10 +1,11 @@
 // The road estimate of a tour's route: legs between neighbouring venues, total miles, fuel and tolls.
+import { Decimal, formatCurrency } from '../../budget/money';
 import type { LatLng } from '../../logistics/travelModes';
 
 export const MILES_PER_KM = 0.621371;
 export const MILES_PER_GALLON = 24;
 export const LITRES_PER_GALLON = 4.54609;
-export const TOLL_PENCE_PER_MILE = 15;
+export const TOLL_POUNDS_PER_MILE = '0.15';
 
 export interface RouteLeg {
   from: string;
@@ -16,8 +17,8 @@ export interface RouteLeg {
 export interface RouteTotals {
   totalMiles: number;
   litres: number;
-  /** Estimated tolls in whole pence. */
-  tollPence: number;
+  /** Estimated tolls in pounds, exact. */
+  tolls: Decimal;
 }
 
 export function milesFromMetres(metres: number): number {
@@ -29,23 +30,15 @@ export function routeTotals(legs: readonly RouteLeg[]): RouteTotals {
   return {
     totalMiles,
     litres: (totalMiles / MILES_PER_GALLON) * LITRES_PER_GALLON,
-    tollPence: roundHalfAwayFromZero(totalMiles * TOLL_PENCE_PER_MILE),
+    tolls: Decimal.from(totalMiles).mul(TOLL_POUNDS_PER_MILE),
   };
-}
-
-function roundHalfAwayFromZero(value: number): number {
-  return Math.sign(value) * Math.round(Math.abs(value));
 }
 
 export const milesText = (miles: number) => miles.toFixed(1) + ' miles';
 export const litresText = (litres: number) => litres.toFixed(1) + ' litres';
 
-/** "£" and the amount with two decimals and thousands separated by commas. */
-export function penceText(pence: number): string {
-  const whole = Math.trunc(Math.abs(pence) / 100);
-  const cents = String(Math.abs(pence) % 100).padStart(2, '0');
-  return (pence < 0 ? '-' : '') + '£' + whole.toLocaleString('en-GB') + '.' + cents;
-}
+/** "£" and the amount rounded to the penny, thousands separated by commas. */
+export const poundsText = (amount: Decimal) => formatCurrency(amount, 'GBP');
 
 export interface RouteVenue {
   id: string;
