@@ -159,8 +159,9 @@ function TileCard({ tile, tour }: { tile: ModuleTile; tour: TourRecord }) {
   const shape = 'flex aspect-square flex-col items-center justify-center gap-2 rounded-2xl p-4 text-center text-white shadow-md';
   if (!isPageBuilt(tile.page)) {
     return (
-      <div className={shape + ' cursor-not-allowed opacity-45 grayscale-[40%]'} style={style} aria-disabled="true" title="Not available yet">
+      <div className={shape + ' relative cursor-not-allowed saturate-[0.4] brightness-[0.85]'} style={style} aria-disabled="true" title="Not available yet">
         {body}
+        <span className="absolute right-3 top-3 rounded-full bg-black/45 px-2 py-0.5 text-[11px] font-medium text-white">Not available yet</span>
       </div>
     );
   }
@@ -207,7 +208,7 @@ function TourName({ tour, editable }: { tour: TourRecord; editable: boolean }) {
   if (!editable) return <h1 className={size + ' font-bold break-words'}>{name}</h1>;
   return (
     <h1 className={size + ' font-bold break-words'}>
-      <button type="button" className="cursor-text text-left hover:underline decoration-dotted" title="Click to rename tour" onClick={() => setDraft(name)}>
+      <button type="button" className="cursor-text text-left uppercase hover:underline decoration-dotted" title="Click to rename tour" onClick={() => setDraft(name)}>
         {name}
       </button>
     </h1>
