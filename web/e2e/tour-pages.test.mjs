@@ -116,7 +116,6 @@ async function tourWith(owner, { dates = [], legs = [], assigned = [], start = '
 
 async function signedInPage(t, who, context = browser.context) {
   const page = await watchedPage(t, context);
-  if (process.env.TOUR_PAGES_DEBUG) page.on('console', (message) => console.log('[page]', message.type(), message.text()));
   await page.setViewportSize({ width: 1280, height: 860 });
   const landing = await new LandingPage(page, site.url).open();
   await landing.fill({ email: who.email, password: PASSWORD });
@@ -290,7 +289,6 @@ test('tour map: shows numbered on the map, hop styles and the legend, the list a
   await page.getByText('Not on the map — add a venue address').first().waitFor();
   await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').nth(2).waitFor();
   assert.equal(await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').count(), 3, 'three placed shows');
-  if (process.env.TOUR_PAGES_DEBUG) await page.screenshot({ path: '/tmp/tour-map-debug.png' });
   const lines = page.locator('[data-testid="tour-map"] path.leaflet-interactive');
   assert.equal(await lines.count(), 2);
   assert.equal(await lines.nth(0).getAttribute('stroke'), '#7C3AED', 'a flight into show 2');
