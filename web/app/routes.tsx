@@ -22,6 +22,10 @@ const Profile = lazy(() => import('../teams/profile/Profile'));
 const Messages = lazy(() => import('../teams/messages/Messages'));
 const ContactAdmin = lazy(() => import('../teams/messages/ContactAdmin'));
 const AdminMessages = lazy(() => import('../teams/messages/AdminMessages'));
+const TourDashboard = lazy(() => import('../tours/dashboard/TourDashboard'));
+const TourDetail = lazy(() => import('../tours/detail/TourDetail'));
+const TourMap = lazy(() => import('../tours/map/TourMap'));
+const TourUsers = lazy(() => import('../tours/users/TourUsers'));
 
 const errorElement = <ErrorScreen />;
 
@@ -47,6 +51,10 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Messages: <Messages />,
   ContactAdmin: <ContactAdmin />,
   AdminMessages: <AdminMessages />,
+  TourDashboard: <TourDashboard />,
+  TourDetail: <TourDetail />,
+  TourMap: <TourMap />,
+  TourUsers: <TourUsers />,
 };
 
 /**

@@ -25,6 +25,9 @@ export const settings = {
   noReplySenderEmail: read('TOURVANE_NO_REPLY_SENDER_EMAIL'),
   latestRatesUrl: read('TOURVANE_LATEST_RATES_URL'),
   datedRatesUrl: read('TOURVANE_DATED_RATES_URL'),
+  geocoderUrl: read('TOURVANE_GEOCODER_URL'),
+  roadRoutingUrl: read('TOURVANE_ROAD_ROUTING_URL').replace(/\/+$/, ''),
+  mapTilesUrl: read('TOURVANE_MAP_TILES_URL'),
 } as const;
 
 export type DeploymentSettings = typeof settings;

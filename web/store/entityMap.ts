@@ -56,6 +56,20 @@ const tourFields = {
 
 const showDateFields = { ...tourScoped, date: 'text' } as const;
 
+const travelPlanFields = {
+  ...tourScoped,
+  crew_name: 'text',
+  travel_method: 'text',
+  departs_from: 'text',
+  arrives_to: 'text',
+  departs_at: 'text',
+  arrives_at: 'text',
+  provider: 'text',
+  carrier_number: 'text',
+  booking_ref: 'text',
+  notes: 'text',
+} as const;
+
 const lineItem = { budget_id: 'text', tour_id: 'text', scenario_id: 'text', ...payerSplit } as const;
 
 export const ENTITY_DECLARATIONS = {
@@ -308,7 +322,7 @@ export const ENTITY_DECLARATIONS = {
   GuestListLimit: { table: 'guest_list_limits', fields: showDateScoped },
   TourFleet: { table: 'tour_fleet', fields: { tour_id: 'text', artist_vehicle_id: 'text' } },
   TravelLegVehicle: { table: 'travel_leg_vehicles', fields: { travel_info_id: 'text', tour_fleet_id: 'text' } },
-  TravelPlan: { table: 'travel_plans', fields: tourScoped },
+  TravelPlan: { table: 'travel_plans', fields: travelPlanFields },
 
   // Venues
   GlobalVenueDetail: { table: 'global_venue_details', fields: { venue_name: 'text', city: 'text', country: 'text' } },
@@ -374,6 +388,7 @@ export type TourMemberRecord = EntityRecord<'TourMember'>;
 export type ArtistMemberRecord = EntityRecord<'ArtistMember'>;
 export type UserModuleAccessRecord = EntityRecord<'UserModuleAccess'>;
 export type ShowDateRecord = EntityRecord<'TourvaneTourDate'>;
+export type TravelPlanRecord = EntityRecord<'TravelPlan'>;
 
 export const ENTITY_NAMES = Object.keys(ENTITY_DECLARATIONS) as EntityName[];
 

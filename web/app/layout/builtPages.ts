@@ -14,6 +14,10 @@ export const BUILT_PAGES = new Set<string>([
   'Messages',
   'ContactAdmin',
   'AdminMessages',
+  'TourDashboard',
+  'TourDetail',
+  'TourMap',
+  'TourUsers',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

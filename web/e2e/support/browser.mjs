@@ -7,7 +7,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { chromium } from 'playwright-core';
 
-const DIST = resolve(import.meta.dirname, '../../dist');
+const DEFAULT_DIST = resolve(import.meta.dirname, '../../dist');
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -17,23 +17,24 @@ const TYPES = {
   '.json': 'application/json',
   '.woff2': 'font/woff2',
   '.wasm': 'application/wasm',
+  '.ttf': 'font/ttf',
   '.mjs': 'text/javascript; charset=utf-8',
 };
 
-/** Serves web/dist; unknown paths answer index.html so browser routes load the app. */
-export async function serveDist() {
+/** Serves web/dist (or another build folder); unknown paths answer index.html so browser routes load the app. */
+export async function serveDist(dist = DEFAULT_DIST) {
   const server = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://localhost');
     const relative = normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, '');
-    let file = join(DIST, relative);
-    if (!file.startsWith(DIST + sep) && file !== DIST) {
+    let file = join(dist, relative);
+    if (!file.startsWith(dist + sep) && file !== dist) {
       res.writeHead(400).end();
       return;
     }
     try {
-      if (!(await stat(file)).isFile()) file = join(DIST, 'index.html');
+      if (!(await stat(file)).isFile()) file = join(dist, 'index.html');
     } catch {
-      file = join(DIST, 'index.html');
+      file = join(dist, 'index.html');
     }
     const body = await readFile(file);
     res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });

@@ -1,0 +1,337 @@
+// The tour pages in Chromium against the built front end and the running local backend, with the map
+// services on loopback: the dashboard's tiles, rename and date range; the detail page's venues, road
+// route and travel plans; the tour map's hops and legend; the members page.
+// The front end is built for this file with the fakes' addresses (the map services are build settings).
+/* global window, PopStateEvent -- these callbacks run inside the page */
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { launchBrowser, serveDist } from './support/browser.mjs';
+import { watchedPage } from './support/harness.mjs';
+import { startMapFakes } from './support/mapFakes.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+const WEB = resolve(import.meta.dirname, '..');
+const PASSWORD = 'tour-pages-1';
+
+let backend;
+let fakes;
+let dist;
+let site;
+let browser;
+
+async function buildFor(settings) {
+  const out = await mkdtemp(join(tmpdir(), 'tourvane-tour-pages-'));
+  const defaults = Object.fromEntries(
+    (await readFile(resolve(WEB, '../deploy/defaults.env'), 'utf8'))
+      .split('\n')
+      .filter((line) => /^TOURVANE_[A-Z0-9_]+=/.test(line))
+      .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
+  );
+  const env = { ...process.env, ...defaults, TOURVANE_BACKEND_URL: backend.BACKEND_URL, TOURVANE_BACKEND_PUBLIC_KEY: backend.BACKEND_PUBLIC_KEY, ...settings };
+  await new Promise((done, fail) => {
+    const child = spawn('npx', ['vite', 'build', '--logLevel', 'error', '--outDir', out, '--emptyOutDir'], { cwd: WEB, env, stdio: 'inherit' });
+    child.on('exit', (code) => (code === 0 ? done() : fail(new Error('front-end build failed: ' + code))));
+  });
+  return out;
+}
+
+before(async () => {
+  backend = await readBackendEnv();
+  fakes = await startMapFakes();
+  dist = await buildFor(fakes.settings);
+  site = await serveDist(dist);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await fakes?.close();
+  if (dist) await rm(dist, { recursive: true, force: true });
+});
+
+const service = (path, init = {}) =>
+  fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, {
+    ...init,
+    headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json', ...init.headers },
+  });
+
+async function rows(path) {
+  const response = await service(path);
+  assert.equal(response.status, 200, `reading ${path}`);
+  return response.json();
+}
+
+/** Reads until `ready` accepts the rows (the store sends writes shortly after the page makes them). */
+async function rowsWhen(path, ready) {
+  let found = [];
+  for (let attempt = 0; attempt < 100; attempt++) {
+    found = await rows(path);
+    if (ready(found)) return found;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return found;
+}
+
+async function account(tag, { role } = {}) {
+  const email = uniqueEmail(tag);
+  const id = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: `${tag} person` });
+  if (role) assert.ok((await service(`profiles?id=eq.${id}`, { method: 'PATCH', body: JSON.stringify({ role }) })).ok, 'setting the role');
+  return { email, id };
+}
+
+/** An artist owned by `owner` and one tour of it with the given show dates. */
+async function tourWith(owner, { dates = [], legs = [], assigned = [], start = '2026-06-01', end = '2026-06-10' } = {}) {
+  const artistId = randomUUID();
+  const artistName = `Night Owls ${artistId.slice(0, 8)}`;
+  await insertAsService(backend, 'artists', { id: artistId, name: artistName, owner_email: owner.email });
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artistId, user_id: owner.id, role: 'admin' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', {
+    id: tourId,
+    name: `Summer Run ${tourId.slice(0, 4)}`,
+    artist_id: artistId,
+    artist_name: artistName,
+    status: 'planning',
+    start_date: start,
+    end_date: end,
+    home_country: 'GB',
+    assigned_users: assigned,
+  });
+  const ids = {};
+  for (const [index, { key = String(index), ...fields }] of dates.entries()) {
+    ids[key] = randomUUID();
+    await insertAsService(backend, 'tour_dates', { id: ids[key], tour_id: tourId, ...fields });
+  }
+  for (const leg of legs) await insertAsService(backend, 'tourvane_travel_info', { id: randomUUID(), tour_id: tourId, venue_id: ids[leg.on], travel_type: leg.type });
+  return { tourId, artistId, artistName, ids };
+}
+
+async function signedInPage(t, who, context = browser.context) {
+  const page = await watchedPage(t, context);
+  await page.setViewportSize({ width: 1280, height: 860 });
+  const landing = await new LandingPage(page, site.url).open();
+  await landing.fill({ email: who.email, password: PASSWORD });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  return page;
+}
+
+/** A page of its own browser, for a second user beside the first. */
+async function otherUserPage(t, who) {
+  const other = await launchBrowser();
+  const page = await signedInPage(t, who, other.context);
+  t.after(() => other.close());
+  return page;
+}
+
+/**
+ * Moves inside the application as its own links do. A browser keeps the session in memory only, so a new
+ * page load would sign the user out.
+ */
+async function go(page, path) {
+  await page.evaluate((address) => {
+    window.history.pushState({}, '', address);
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
+}
+
+/** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
+async function shootBoth(page, name) {
+  if (!SCREENSHOT) return;
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
+  await page.getByTitle('Switch to Light Mode').click();
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
+  await page.getByTitle('Switch to Dark Mode').click();
+}
+
+const TEN_DAYS = Array.from({ length: 10 }, (_, i) => ({ date: `2026-06-${String(i + 1).padStart(2, '0')}`, name: 'TBC', city: 'TBC', day_type: 'show_day' }));
+
+test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower range that keeps its days', async (t) => {
+  const owner = await account('dash', { role: 'admin' });
+  const { tourId } = await tourWith(owner, { dates: TEN_DAYS });
+  const page = await signedInPage(t, owner);
+  await go(page, `/tour-dashboard?id=${tourId}&stay=true`);
+  await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
+  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 6, 'all six modules are shown, none of their pages exists yet');
+  assert.match(await page.url(), /\/tour-dashboard\?/, 'no redirect to a page that is not built');
+
+  await page.getByTitle('Click to rename tour').click();
+  await page.getByLabel('Tour name').fill('  Autumn Run  ');
+  await page.getByLabel('Tour name').press('Enter');
+  await page.getByRole('heading', { name: 'Autumn Run' }).waitFor();
+  assert.equal((await rowsWhen(`tours?id=eq.${tourId}&select=name`, (r) => r[0]?.name === 'Autumn Run'))[0].name, 'Autumn Run');
+
+  await page.getByTitle('Click to change dates').click();
+  await page.getByLabel('Start date').fill('2026-06-03');
+  await page.getByLabel('End date').fill('2026-06-08');
+  await page.getByLabel('Save dates').click();
+  const question = page.getByRole('alertdialog').or(page.getByRole('dialog'));
+  await question.getByText('Remove dates outside range').waitFor();
+  await question
+    .getByText('4 date(s) fall outside the new range and will be removed. Any schedule, notes, and other data for those dates will be lost. Continue?')
+    .waitFor();
+  await question.getByRole('button', { name: 'Keep them' }).click();
+  await page.getByText('3 Jun – 8 Jun 2026').waitFor();
+  const tour = await rowsWhen(`tours?id=eq.${tourId}&select=start_date,end_date`, (r) => r[0]?.end_date === '2026-06-08');
+  assert.deepEqual(tour, [{ start_date: '2026-06-03', end_date: '2026-06-08' }]);
+  assert.equal((await rows(`tour_dates?tour_id=eq.${tourId}&select=id`)).length, 10, '"Keep them" keeps every day');
+
+  await page.getByRole('button', { name: 'Comfort' }).click();
+  assert.equal(await page.evaluate("localStorage.getItem('tourDashboardDensity')"), 'comfort');
+  await shootBoth(page, 'tour-dashboard');
+});
+
+test('tour detail: venues and road route, coordinates kept only by editors, travel plans and their PDF', async (t) => {
+  const owner = await account('detail', { role: 'admin' });
+  const crew = await account('detail-crew');
+  const venues = [
+    { key: 'leeds', date: '2026-06-01', name: 'Leeds Academy', city: 'Leeds', country: 'GB', address: '55 Cookridge St, Leeds', day_type: 'show_day' },
+    { key: 'york', date: '2026-06-02', name: 'York Barbican', city: 'York', country: 'GB', day_type: 'show_day' },
+  ];
+  const { tourId, artistId, ids } = await tourWith(owner, { dates: venues, assigned: [crew.email] });
+  // An artist editor who is not an editor of this page: may read and, on the backend, write the dates.
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artistId, user_id: crew.id, role: 'editor' });
+
+  const crewPage = await otherUserPage(t, crew);
+  await go(crewPage, `/tour-detail?id=${tourId}`);
+  await crewPage.getByRole('button', { name: 'View Budget Details' }).waitFor({ timeout: 20000 });
+  assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
+  await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
+  await crewPage.getByText('100.0 miles').first().waitFor();
+  const untouched = await rows(`tour_dates?id=in.(${ids.leeds},${ids.york})&select=latitude`);
+  assert.deepEqual(untouched, [{ latitude: null }, { latitude: null }], 'a reader keeps found positions in memory only');
+
+  const page = await signedInPage(t, owner);
+  await go(page, `/tour-detail?id=no-such-tour`);
+  await page.getByRole('heading', { name: 'Tour not found' }).waitFor({ timeout: 20000 });
+  await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
+
+  await go(page, `/tour-detail?id=${tourId}`);
+  await page.getByText('Tour Venues').waitFor({ timeout: 20000 });
+  assert.equal(await page.getByRole('tab', { name: 'Venues & Route' }).getAttribute('aria-selected'), 'true');
+  for (const tab of ['Overview', 'Income', 'Expenses']) assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), true, tab);
+  for (const button of ['Manage Budget', 'Add Income', 'Add Expense', 'View Receipts', 'Export Budget Report', 'Export Excel']) {
+    assert.equal(await page.getByRole('button', { name: button }).isDisabled(), true, button);
+  }
+  assert.equal(await page.getByText('Gross Income (GBP)').count(), 0, 'no summary figures');
+
+  await page.getByRole('button', { name: 'Calculate Route' }).click();
+  await page.getByText('100.0 miles').first().waitFor();
+  await page.getByText('18.9 litres').waitFor();
+  await page.getByText('£15.00').waitFor();
+  await page.getByText('Leeds → York').waitFor();
+  await page.locator('[data-testid="route-map"] .leaflet-marker-icon').nth(1).waitFor();
+  assert.equal(await page.locator('[data-testid="route-map"] .leaflet-marker-icon').count(), 2);
+  assert.ok((await page.locator('[data-testid="route-map"] path.leaflet-interactive').count()) >= 1, 'the leg is drawn');
+  const stored = await rowsWhen(`tour_dates?id=eq.${ids.leeds}&select=latitude,longitude`, (r) => r[0]?.latitude !== null);
+  assert.deepEqual(stored, [{ latitude: 53.8008, longitude: -1.5491 }], 'an editor keeps the found position');
+  await shootBoth(page, 'tour-detail-route');
+
+  // Add a venue through the editor.
+  await page.getByRole('button', { name: 'Add Venue' }).click();
+  await page.getByLabel('Venue Name *').fill('Leadmill');
+  await page.getByLabel('City *').fill('Sheffield');
+  await page.getByLabel('Show Date *').fill('2026-06-03');
+  await page.getByRole('button', { name: 'Add Venue' }).last().click();
+  await page.getByText('Leadmill').waitFor();
+  assert.equal(await page.getByRole('button', { name: /^Delete / }).count(), 3, 'three venues listed');
+
+  // Travel plans: one journey, listed in its day, exported as a PDF.
+  await page.getByRole('tab', { name: 'Travel Plans' }).click();
+  await page.getByText('No travel plans added yet').waitFor();
+  await page.getByRole('button', { name: 'Add Travel' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByLabel('Crew Member *').fill('Zoë Ångström');
+  await dialog.getByLabel('Departs From *').fill('LHR');
+  await dialog.getByLabel('Arrives To').fill('JFK');
+  await dialog.getByLabel('Departure Time *').fill('2026-06-01T23:30');
+  await dialog.getByLabel('Provider').fill('British Airways');
+  await dialog.getByLabel('Carrier No.').fill('BA117');
+  await dialog.getByRole('button', { name: 'Add Travel Plan' }).click();
+  await page.getByText('Monday, June 1, 2026').waitFor();
+  await page.getByText('British Airways • BA117').waitFor();
+  const plans = await rowsWhen(`travel_plans?tour_id=eq.${tourId}&select=crew_name,departs_at,travel_method`, (r) => r.length > 0);
+  assert.deepEqual(plans, [{ crew_name: 'Zoë Ångström', departs_at: '2026-06-01T23:30', travel_method: 'flight' }]);
+  const download = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Export PDF' }).click();
+  const file = await download;
+  assert.match(file.suggestedFilename(), /_Travel_Plan\.pdf$/);
+  const pdf = await readFile(await file.path(), 'latin1');
+  assert.match(pdf, /FontFile2/, 'the font is embedded');
+  await page.getByRole('button', { name: /^23:30 flight Zoë Ångström/ }).click();
+  await page.getByText('Booking Details').waitFor();
+  await shootBoth(page, 'tour-detail-travel');
+});
+
+test('tour map: shows numbered on the map, hop styles and the legend, the list and the bottom sheet', async (t) => {
+  const owner = await account('map');
+  const dates = [
+    { key: 's1', date: '2026-07-01', name: 'Leeds Academy', city: 'Leeds', country: 'GB', day_type: 'show_day' },
+    { key: 'travel', date: '2026-07-02', name: '', city: '', day_type: 'travel_day' },
+    { key: 's2', date: '2026-07-03', name: 'Olympia', city: 'Paris', country: 'FR', day_type: 'show_day' },
+    { key: 's3', date: '2026-07-05', name: 'Astra', city: 'Berlin', country: 'DE' },
+    { key: 's4', date: '2026-07-06', name: 'TBC', city: 'tbc', country: '', day_type: 'show_day' },
+  ];
+  const { tourId } = await tourWith(owner, { dates, legs: [{ on: 'travel', type: 'flight' }], start: '2026-07-01', end: '2026-07-06' });
+  const page = await signedInPage(t, owner);
+  await go(page, `/tour-map?tour=${tourId}`);
+  const legend = page.getByLabel('Travel legend');
+  await legend.waitFor({ timeout: 20000 });
+  assert.deepEqual((await legend.locator('p').allInnerTexts()).slice(1).map((text) => text.trim()), ['Flight', 'Unknown']);
+  await page.getByText('Not on the map — add a venue address').first().waitFor();
+  await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').nth(2).waitFor();
+  assert.equal(await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').count(), 3, 'three placed shows');
+  const lines = page.locator('[data-testid="tour-map"] path.leaflet-interactive');
+  assert.equal(await lines.count(), 2);
+  assert.equal(await lines.nth(0).getAttribute('stroke'), '#7C3AED', 'a flight into show 2');
+  assert.equal(await lines.nth(1).getAttribute('stroke'), '#94A3B8', 'an unknown hop into show 3');
+  const aside = page.locator('aside');
+  await aside.getByText('Travel day').waitFor();
+  await aside.getByRole('button', { name: /^2 Olympia/ }).click();
+  assert.equal(await aside.getByRole('button', { name: /^2 Olympia/ }).getAttribute('aria-pressed'), 'true');
+  await shootBoth(page, 'tour-map');
+
+  await page.setViewportSize({ width: 420, height: 820 });
+  const handle = page.getByRole('separator', { name: 'Resize list' });
+  await handle.waitFor();
+  await handle.click();
+  if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/tour-map-narrow-dark.png` });
+});
+
+test('tour members: adding by an address in capitals with blanks, an unknown address, and a user who may not manage', async (t) => {
+  const owner = await account('members');
+  const alice = await account('alice');
+  const { tourId } = await tourWith(owner);
+  const page = await signedInPage(t, owner);
+  await go(page, `/tour-users?id=${tourId}`);
+  await page.getByRole('heading', { name: 'No Members Assigned' }).waitFor({ timeout: 20000 });
+  await shootBoth(page, 'tour-users-empty');
+
+  await page.getByRole('button', { name: 'Add Member' }).click();
+  await page.getByLabel('Email Address').fill(`  ${alice.email.toUpperCase()} `);
+  await page.getByLabel('Tour Role').selectOption('viewer');
+  await page.getByRole('button', { name: 'Add to Tour' }).click();
+  await page.getByText('Member added to tour').waitFor();
+  const members = await rowsWhen(`tour_members?tour_id=eq.${tourId}&select=user_id,tour_role`, (r) => r.length > 0);
+  assert.deepEqual(members, [{ user_id: alice.id, tour_role: 'viewer' }]);
+
+  await page.getByRole('button', { name: 'Add Member' }).click();
+  await page.getByLabel('Email Address').fill('bob@x.test');
+  await page.getByRole('button', { name: 'Add to Tour' }).click();
+  await page.getByText('No user found with email "bob@x.test". They must sign up first.').waitFor();
+  await page.keyboard.press('Escape');
+  await shootBoth(page, 'tour-users');
+
+  const alicePage = await otherUserPage(t, alice);
+  await go(alicePage, `/tour-users?id=${tourId}`);
+  await alicePage.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 20000 });
+  await alicePage.getByText('Only tour admins can manage members.').waitFor();
+});

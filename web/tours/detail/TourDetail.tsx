@@ -1,0 +1,186 @@
+// The budgeting module's page of one tour: its header and the tabs that are not financial (venues and
+// route, travel plans). The finance tabs and buttons are shown disabled until they exist.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { ArrowLeft } from 'lucide-react';
+import { format } from 'date-fns';
+import { Link, useNavigate, useSearchParams } from 'react-router';
+import { COUNTRIES } from '../../app/countries';
+import { parseLocalDate } from '../../app/dateUtils';
+import { pagePath } from '../../app/navigation/pagePath';
+import { Button } from '../../app/ui/button';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '../../app/ui/select';
+import { SpinnerScreen } from '../../app/ui/spinner';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { isPrivilegedUser } from '../../backend/permissions';
+import { appClient } from '../../store/appClient';
+import type { TourRecord } from '../../store/entityMap';
+import { statusChipClass } from '../dashboard/dashboardTiles';
+import { tourDetailAccess } from './detailAccess';
+import { TourRouteMap } from './TourRouteMap';
+import { TourVenuesEditor } from './TourVenuesEditor';
+import { TravelPlansPanel } from './TravelPlansPanel';
+import { useCurrentUser } from './tourData';
+
+const STATUSES = [
+  { value: 'offer', label: 'Offer' },
+  { value: 'planning', label: 'Planning' },
+  { value: 'active', label: 'Active' },
+  { value: 'completed', label: 'Completed' },
+];
+const NO_COUNTRY = '__none__';
+const NOT_YET = 'Not available yet';
+
+function shortRange(tour: TourRecord): string {
+  const day = (text: string | null | undefined, pattern: string) => {
+    const date = parseLocalDate(text ?? undefined);
+    return date && !Number.isNaN(date.getTime()) ? format(date, pattern) : '';
+  };
+  const start = day(tour.start_date, 'MMM d');
+  const end = day(tour.end_date, 'MMM d, yyyy');
+  return start && end ? `${start} - ${end}` : start || end;
+}
+
+export default function TourDetail() {
+  const [params] = useSearchParams();
+  const tourId = params.get('id') ?? '';
+  const user = useCurrentUser();
+  const tour = useQuery({
+    queryKey: ['tour', tourId],
+    queryFn: async () => ((await appClient.entities.Tour.list()) as TourRecord[]).find((row) => row.id === tourId) ?? null,
+    enabled: Boolean(tourId),
+  });
+  const isProfileAdmin = user.data?.role === 'admin';
+  const grants = useQuery({
+    queryKey: ['tourDetailPermissions', user.data?.email],
+    queryFn: () => appClient.entities.ArtistUserPermission.filter({ user_email: user.data?.email ?? '' }),
+    enabled: Boolean(user.data?.email) && !isProfileAdmin,
+  });
+
+  if (!tourId || !user.data || tour.isPending || (!isProfileAdmin && grants.isPending && Boolean(user.data.email))) {
+    return <SpinnerScreen text="Loading tour..." />;
+  }
+  if (!tour.data) return <Refusal title="Tour not found" />;
+  const access = tourDetailAccess(
+    { email: user.data.email, role: user.data.role, privileged: isPrivilegedUser(user.data), grants: grants.data ?? [] },
+    tour.data,
+  );
+  if (!access.canOpen) return <Refusal title="Access denied" />;
+  return <DetailPage tour={tour.data} canEdit={access.canEdit} />;
+}
+
+function Refusal({ title }: { title: string }) {
+  return (
+    <section className="mx-auto flex max-w-md flex-col items-center gap-4 px-4 py-24 text-center">
+      <h1 className="text-xl font-semibold">{title}</h1>
+      <Button asChild variant="secondary">
+        <Link to={pagePath('Tours')}>Back to Tours</Link>
+      </Button>
+    </section>
+  );
+}
+
+function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  const update = async (changes: Partial<TourRecord>) => {
+    await appClient.entities.Tour.update(tour.id, changes);
+    await queryClient.invalidateQueries({ queryKey: ['tour', tour.id] });
+  };
+  const status = STATUSES.find((entry) => entry.value === tour.status);
+
+  return (
+    <section className="mx-auto w-full max-w-6xl px-4 py-6">
+      <Button variant="ghost" size="sm" onClick={() => navigate(`${pagePath('Tours')}?artist=${encodeURIComponent(tour.artist_name ?? '')}`)}>
+        <ArrowLeft className="h-4 w-4" /> Back
+      </Button>
+      <header className="mt-3 flex flex-wrap items-start justify-between gap-4">
+        <div className="min-w-0">
+          <h1 className="text-2xl font-bold break-words">{tour.name}</h1>
+          <p className="text-sm text-muted-foreground">{tour.artist_name}</p>
+          <p className="text-sm text-muted-foreground">{shortRange(tour)}</p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          {canEdit ? (
+            <>
+              <Select value={tour.status ?? undefined} onValueChange={(value) => void update({ status: value })}>
+                <SelectTrigger className="w-36" aria-label="Status">
+                  <SelectValue placeholder="Status" />
+                </SelectTrigger>
+                <SelectContent>
+                  {STATUSES.map((entry) => (
+                    <SelectItem key={entry.value} value={entry.value}>
+                      {entry.label}
+                    </SelectItem>
+                  ))}
+                </SelectContent>
+              </Select>
+              <Select value={tour.home_country ?? undefined} onValueChange={(value) => void update({ home_country: value === NO_COUNTRY ? null : value })}>
+                <SelectTrigger className="w-48" aria-label="Home country" title="Home country — default country for new dates and venues on this tour">
+                  <SelectValue placeholder="Home country…" />
+                </SelectTrigger>
+                <SelectContent className="max-h-72">
+                  <SelectItem value={NO_COUNTRY}>No default</SelectItem>
+                  {COUNTRIES.map((country) => (
+                    <SelectItem key={country.code} value={country.code}>
+                      {country.name}
+                    </SelectItem>
+                  ))}
+                </SelectContent>
+              </Select>
+            </>
+          ) : (
+            <span className={'rounded-full border px-3 py-1 text-xs font-medium ' + statusChipClass(tour.status)}>{status?.label ?? tour.status}</span>
+          )}
+        </div>
+      </header>
+
+      <div className="mt-4 flex flex-wrap gap-2" aria-label="Budget and finance">
+        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+          {canEdit ? 'Manage Budget' : 'View Budget Details'}
+        </Button>
+        {canEdit && (
+          <>
+            <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+              Add Income
+            </Button>
+            <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+              Add Expense
+            </Button>
+          </>
+        )}
+        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+          View Receipts
+        </Button>
+        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+          Export Budget Report
+        </Button>
+        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+          Export Excel
+        </Button>
+      </div>
+
+      <Tabs defaultValue="venues" className="mt-6">
+        <TabsList className="flex-wrap">
+          <TabsTrigger value="overview" disabled title={NOT_YET}>
+            Overview
+          </TabsTrigger>
+          <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
+          <TabsTrigger value="travel">Travel Plans</TabsTrigger>
+          <TabsTrigger value="income" disabled title={NOT_YET}>
+            Income
+          </TabsTrigger>
+          <TabsTrigger value="expenses" disabled title={NOT_YET}>
+            Expenses
+          </TabsTrigger>
+        </TabsList>
+        <TabsContent value="venues" className="mt-4 flex flex-col gap-6">
+          {canEdit && <TourVenuesEditor tourId={tour.id} tour={tour} />}
+          <TourRouteMap tourId={tour.id} canEdit={canEdit} />
+        </TabsContent>
+        <TabsContent value="travel" className="mt-4">
+          <TravelPlansPanel tourId={tour.id} tour={tour} canEdit={canEdit} />
+        </TabsContent>
+      </Tabs>
+    </section>
+  );
+}

@@ -1,0 +1,32 @@
+// Who may open a tour's detail page and who may change it.
+
+export interface DetailViewer {
+  email: string | null | undefined;
+  /** The profile's platform role ("admin", "developer", "user"). */
+  role: string | null | undefined;
+  /** Super administrators and developers see every tour. */
+  privileged: boolean;
+  grants: ReadonlyArray<{ artist_id?: unknown; artist_name?: unknown; permission_level?: unknown }>;
+}
+
+export interface DetailTour {
+  artist_id?: string | null;
+  artist_name?: string | null;
+  assigned_users?: string[] | null;
+}
+
+const key = (text: unknown) => (typeof text === 'string' ? text.trim().toLowerCase() : '');
+
+export function tourDetailAccess(viewer: DetailViewer, tour: DetailTour): { canOpen: boolean; canEdit: boolean } {
+  const artist = key(tour.artist_name);
+  const grants = viewer.grants.filter(
+    (grant) => (artist !== '' && key(grant.artist_name) === artist) || (Boolean(tour.artist_id) && grant.artist_id === tour.artist_id),
+  );
+  const email = key(viewer.email);
+  const assigned = email !== '' && (tour.assigned_users ?? []).some((user) => key(user) === email);
+  const admin = viewer.role === 'admin';
+  return {
+    canOpen: admin || viewer.privileged || grants.length > 0 || assigned,
+    canEdit: admin || grants.some((grant) => grant.permission_level === 'editor'),
+  };
+}
