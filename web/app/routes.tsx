@@ -13,6 +13,9 @@ import { isDesktop } from './platform';
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
+const Tours = lazy(() => import('../tours/list/Tours'));
+const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
+const TourBin = lazy(() => import('../tours/bin/TourBin'));
 
 const errorElement = <ErrorScreen />;
 
@@ -29,6 +32,9 @@ export const FRAME_PAGES = [
 const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
   Privacy: <Privacy />,
   Terms: <Terms />,
+  Tours: <Tours />,
+  ArtistTours: <ArtistTours />,
+  TourBin: <TourBin />,
 };
 
 /**

@@ -29,9 +29,9 @@ export type CascadeEntity = (typeof TOUR_CASCADE_STEPS)[number];
 export class TourCascadeError extends Error {
   constructor(
     readonly step: CascadeEntity | 'Tour',
-    readonly cause: unknown,
+    cause: unknown,
   ) {
-    super(`Deleting ${step} records failed: ${cause instanceof Error ? cause.message : String(cause)}`);
+    super(`Deleting ${step} records failed: ${cause instanceof Error ? cause.message : String(cause)}`, { cause });
     this.name = 'TourCascadeError';
   }
 }
