@@ -1,12 +1,12 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Trash2 } from 'lucide-react';
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { formatDateSafe } from '../../app/dateUtils';
 import { PageLink } from '../../app/layout/PageLink';
 import { Button } from '../../app/ui/button';
 import { SpinnerScreen } from '../../app/ui/spinner';
-import { daysUntilPermanentDeletion, deleteTourRecord, purgeExpiredTours, restoreTourFromBin } from '../rules/tourOperations';
+import { daysUntilPermanentDeletion, deleteTourRecord, isExpiredInBin, purgeExpiredTours, restoreTourFromBin } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { useTourListServices, type TourListServices, type TourListUser } from '../list/tourListServices';
 import { useTourListUser } from '../list/useTourListUser';
@@ -42,10 +42,14 @@ function BinList({ services }: { services: TourListServices; user: TourListUser 
   const tours = useQuery({ queryKey: ['tours'], queryFn: () => services.listTours() });
   const deleted = useMemo(() => (tours.data ?? []).filter((tour) => tour.status === 'deleted'), [tours.data]);
 
-  // Whenever the list is built, tours kept 14 whole days are removed.
+  // Whenever the list is built, tours kept 14 whole days are removed (each once per visit: a delete
+  // made offline stays queued, and the tour leaves the device's list at once).
+  const purged = useRef(new Set<string>());
   useEffect(() => {
-    if (!deleted.length) return;
-    void purgeExpiredTours(services.entities, deleted).then((removed) => {
+    const due = deleted.filter((tour) => !purged.current.has(tour.id));
+    if (!due.length) return;
+    for (const tour of due) purged.current.add(tour.id);
+    void purgeExpiredTours(services.entities, due).then((removed) => {
       if (removed.length) void queryClient.invalidateQueries({ queryKey: ['tours'] });
     });
   }, [deleted, services, queryClient]);
@@ -79,6 +83,7 @@ function BinList({ services }: { services: TourListServices; user: TourListUser 
 
   if (tours.isPending) return <SpinnerScreen text="Loading bin..." />;
   const now = new Date();
+  const kept = deleted.filter((tour) => !isExpiredInBin(tour, now));
   return (
     <div className="mx-auto max-w-4xl px-4 py-8">
       <header className="mb-8 flex items-center gap-4">
@@ -92,7 +97,7 @@ function BinList({ services }: { services: TourListServices; user: TourListUser 
           <p className="text-sm text-muted-foreground">Deleted tours are kept for 14 days before being permanently removed</p>
         </div>
       </header>
-      {deleted.length === 0 ? (
+      {kept.length === 0 ? (
         <div className="flex flex-col items-center gap-3 py-16 text-center">
           <Trash2 className="h-12 w-12 text-muted-foreground" aria-hidden="true" />
           <h2 className="text-xl font-semibold text-foreground">Bin is empty</h2>
@@ -100,7 +105,7 @@ function BinList({ services }: { services: TourListServices; user: TourListUser 
         </div>
       ) : (
         <ul className="space-y-3">
-          {deleted.map((tour) => {
+          {kept.map((tour) => {
             const left = daysUntilPermanentDeletion(tour, now);
             return (
               <li key={tour.id} data-testid="bin-row" className="flex flex-wrap items-center justify-between gap-4 rounded-2xl border border-border bg-surface p-4">
