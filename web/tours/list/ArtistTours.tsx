@@ -246,7 +246,7 @@ function TourTileView({
   return (
     <div className="relative aspect-square overflow-hidden rounded-2xl text-white shadow-sm" style={{ background: tileGradientForStatus(tour.status) }} data-testid="tour-tile">
       <Link to={`${pagePath('TourDashboard')}?id=${encodeURIComponent(tour.id)}`} className="absolute inset-0" aria-label={`Open ${tour.name ?? 'tour'}`} />
-      <span className="pointer-events-none absolute -right-2 bottom-0 text-7xl font-black text-white/20" aria-hidden="true">
+      <span className="pointer-events-none absolute right-2 bottom-0 text-7xl font-black text-white/20" aria-hidden="true">
         {yearWatermark(tile.start_date)}
       </span>
       <div className="pointer-events-none absolute inset-x-0 bottom-0 p-3">
