@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { Suspense } from 'react';
 import { RouterProvider, createMemoryRouter, data } from 'react-router';
@@ -16,6 +17,11 @@ vi.mock('./home/homeWiring', async () => ({
   homeServices: (await import('./home/testing')).fakeHomeServices({ id: 'u1', email: 'tm@example.com' }),
 }));
 
+// The artist pages' store, faked the same way: the same user, no records.
+vi.mock('../teams/artists/artistWiring', async () => ({
+  artistStore: (await import('../teams/artists/testing')).memoryArtistStore({ id: 'u1', email: 'tm@example.com' }).store,
+}));
+
 const { appRoutes } = await import('./routes');
 const { ErrorScreen, describeRouteError } = await import('./ErrorScreen');
 
@@ -25,9 +31,11 @@ function renderAt(...entries: string[]) {
 
 function show(router: ReturnType<typeof createMemoryRouter>) {
   render(
-    <Suspense fallback={<p>Loading...</p>}>
-      <RouterProvider router={router} />
-    </Suspense>,
+    <QueryClientProvider client={new QueryClient()}>
+      <Suspense fallback={<p>Loading...</p>}>
+        <RouterProvider router={router} />
+      </Suspense>
+    </QueryClientProvider>,
   );
   return router;
 }
@@ -49,14 +57,14 @@ describe('route table', () => {
     const seen: string[] = [];
     router.subscribe((state) => seen.push(state.location.pathname));
     show(router);
-    await screen.findByRole('heading', { name: 'Not available yet' });
+    await screen.findByRole('heading', { name: 'Artist & Crew Management' }, { timeout: 10_000 });
     expect(router.state.location.pathname).toBe('/artist-management');
     expect(seen).not.toContain('/');
     await router.navigate(-1);
     expect(router.state.location.pathname).toBe('/landing');
   });
 
-  it.each(['/tour-dashboard?id=T1', '/my-access-requests', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
+  it.each(['/tour-dashboard?id=T1', '/tour-bin', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
     const router = renderAt(address);
     await screen.findByRole('heading', { name: 'Not available yet' });
     expect(router.state.location.pathname + router.state.location.search).toBe(address);

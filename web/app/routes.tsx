@@ -13,6 +13,8 @@ import { isDesktop } from './platform';
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
+const ArtistManagement = lazy(() => import('../teams/artists/ArtistManagement'));
+const MyAccessRequests = lazy(() => import('../teams/artists/MyAccessRequests'));
 const Tours = lazy(() => import('../tours/list/Tours'));
 const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
@@ -32,6 +34,8 @@ export const FRAME_PAGES = [
 const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
   Privacy: <Privacy />,
   Terms: <Terms />,
+  ArtistManagement: <ArtistManagement />,
+  MyAccessRequests: <MyAccessRequests />,
   Tours: <Tours />,
   ArtistTours: <ArtistTours />,
   TourBin: <TourBin />,

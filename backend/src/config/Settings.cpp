@@ -166,6 +166,17 @@ const std::vector<Binding>& bindings() {
 
 } // namespace
 
+std::string superAdminList(const Settings& settings) {
+    std::string list;
+    for (const auto& email : settings.superAdminEmails) {
+        std::string lower = email;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        list += (list.empty() ? "" : ",") + lower;
+    }
+    return list;
+}
+
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream stream(text);

@@ -58,6 +58,10 @@ struct SettingInfo {
 
 const std::vector<SettingInfo>& catalogue();
 
+// The super administrators' addresses, lower-cased and comma separated, as the
+// policies read them (tourvane.super_admin_emails).
+std::string superAdminList(const Settings& settings);
+
 struct LoadError {
     std::string message;
 };

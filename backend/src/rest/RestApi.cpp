@@ -109,13 +109,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
                                                           const http::Request& request,
                                                           const BuiltQuery& built, bool readOnly,
                                                           const Ending& ending) {
-    std::string admins;
-    for (const auto& email : settings_.superAdminEmails) {
-        std::string lower = email;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        admins += (admins.empty() ? "" : ",") + lower;
-    }
+    const std::string admins = config::superAdminList(settings_);
     // Role and claims for the policies, local to this transaction; a read also
     // makes the transaction read-only. One statement instead of two: each
     // statement costs the database a round of protocol work.

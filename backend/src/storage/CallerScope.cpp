@@ -22,17 +22,6 @@ db::Outcome runWithPreamble(db::Pool& pool, std::vector<db::Statement> preamble,
 
 } // namespace
 
-std::string superAdminList(const config::Settings& settings) {
-    std::string list;
-    for (const auto& email : settings.superAdminEmails) {
-        std::string lower = email;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        list += (list.empty() ? "" : ",") + lower;
-    }
-    return list;
-}
-
 std::vector<db::Statement> callerPreamble(const identity::Identity& caller, const std::string& superAdmins) {
     return {db::Statement{
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
@@ -48,7 +37,7 @@ db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller,
 
 db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller, const config::Settings& settings,
                         const std::vector<db::Statement>& statements) {
-    return runWithPreamble(pool, callerPreamble(caller, superAdminList(settings)), statements);
+    return runWithPreamble(pool, callerPreamble(caller, config::superAdminList(settings)), statements);
 }
 
 db::Outcome runAsService(db::Pool& pool, const std::vector<db::Statement>& statements) {

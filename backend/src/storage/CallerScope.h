@@ -18,10 +18,6 @@
 
 namespace tv::storage {
 
-// The super administrators' e-mails of the settings, lower-cased and comma
-// separated, as the policies read them (tourvane.super_admin_emails).
-std::string superAdminList(const config::Settings& settings);
-
 // The statements that put a transaction into the caller's role and claims.
 std::vector<db::Statement> callerPreamble(const identity::Identity& caller,
                                           const std::string& superAdmins = {});

@@ -1,7 +1,12 @@
 // The pages the route table holds today. The frame shows an entry for a page that is not built yet as
 // an unavailable item rather than a link that would land on the home page; a test keeps this list and
 // the route table in step.
-export const BUILT_PAGES = new Set<string>(['Index', 'Privacy', 'Terms', 'Tours', 'ArtistTours', 'TourBin']);
+export const BUILT_PAGES = new Set<string>(['Index', 'Privacy', 'Terms']);
+BUILT_PAGES.add('ArtistManagement');
+BUILT_PAGES.add('MyAccessRequests');
+BUILT_PAGES.add('Tours');
+BUILT_PAGES.add('ArtistTours');
+BUILT_PAGES.add('TourBin');
 
 export function isPageBuilt(pageName: string): boolean {
   return BUILT_PAGES.has(pageName);

@@ -37,6 +37,10 @@ void registerAccessFunctions(Registry& registry, const config::Settings& setting
 // Functions that depend on an outside provider and are not built yet: they
 // answer which provider is missing, or that the function is not available.
 void registerProviderFunctions(Registry& registry, const ProviderSettings& providers);
+// analyze-tour-document: the venues of a routing document in this server's
+// storage, read through the model provider (the bytes come from `storageDir`).
+void registerDocumentFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                               const ProviderSettings& providers, const std::string& storageDir);
 // send-email: a signed-in user's mail into the outbox, within the hourly budget.
 void registerMailFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // delete-account: the caller's own account and rows.

@@ -16,7 +16,6 @@ const ProviderFunction kProviderFunctions[] = {
     {"invoke-ai", ProviderKind::Model},
     {"extract-file-data", ProviderKind::Model},
     {"generate-image", ProviderKind::Model},
-    {"analyze-tour-document", ProviderKind::Model},
     {"maps-config", ProviderKind::Maps},
     {"google-directions", ProviderKind::Routing},
     {"here-route", ProviderKind::Routing},

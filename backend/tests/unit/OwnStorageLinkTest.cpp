@@ -1,0 +1,65 @@
+// Which document links a function accepts: only signed links of this server,
+// read without requesting anything.
+#include <gtest/gtest.h>
+
+#include "functions/builtin/OwnStorageLink.h"
+
+using namespace tv::functions;
+
+namespace {
+
+const std::string kServer = "http://127.0.0.1:54321";
+
+struct Accepted {
+    std::string link;
+    std::string bucket;
+    std::string name;
+    std::string token;
+};
+
+class AcceptedLinks : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedLinks, AnswerTheObjectAndToken) {
+    const auto& c = GetParam();
+    auto parsed = parseOwnStorageLink(c.link, kServer + "/");
+    ASSERT_TRUE(std::holds_alternative<OwnStorageLink>(parsed)) << std::get<LinkRefused>(parsed).reason;
+    const auto& link = std::get<OwnStorageLink>(parsed);
+    EXPECT_EQ(link.bucket, c.bucket);
+    EXPECT_EQ(link.name, c.name);
+    EXPECT_EQ(link.token, c.token);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, AcceptedLinks,
+    testing::Values(Accepted{kServer + "/storage/v1/object/sign/uploads/tour-routing/1-plan.pdf?token=abc", "uploads",
+                             "tour-routing/1-plan.pdf", "abc"},
+                    Accepted{kServer + "/storage/v1/object/sign/uploads/tour-routing/1-my%20plan.xlsx?token=a.b.c",
+                             "uploads", "tour-routing/1-my plan.xlsx", "a.b.c"},
+                    Accepted{kServer + "/storage/v1/object/sign/uploads//x.csv?download=1&token=t#frag", "uploads",
+                             "x.csv", "t"}));
+
+class RefusedLinks : public testing::TestWithParam<std::string> {};
+
+TEST_P(RefusedLinks, AreNeverAccepted) {
+    EXPECT_TRUE(std::holds_alternative<LinkRefused>(parseOwnStorageLink(GetParam(), kServer)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RefusedLinks,
+    testing::Values("", "https://files.example.test/plan.pdf",
+                    "http://169.254.169.254/storage/v1/object/sign/uploads/a.pdf?token=t",
+                    "http://127.0.0.1:543210/storage/v1/object/sign/uploads/a.pdf?token=t",
+                    "http://127.0.0.1:54321.evil.test/storage/v1/object/sign/uploads/a.pdf?token=t",
+                    kServer + "/storage/v1/object/public/uploads/a.pdf",
+                    kServer + "/storage/v1/object/authenticated/uploads/a.pdf?token=t",
+                    kServer + "/storage/v1/object/sign/uploads/a.pdf", kServer + "/storage/v1/object/sign/uploads/a.pdf?token=",
+                    kServer + "/storage/v1/object/sign/uploads/../secrets/a.pdf?token=t",
+                    kServer + "/storage/v1/object/sign/uploads/%2e%2e/a.pdf?token=t",
+                    kServer + "/storage/v1/object/sign/uploads?token=t"));
+
+TEST(OwnStorageLink, RefusesEverythingWithoutAServerAddress) {
+    EXPECT_TRUE(std::holds_alternative<LinkRefused>(
+        parseOwnStorageLink("/storage/v1/object/sign/uploads/a.pdf?token=t", "")));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The real services behind the artist pages; loaded on demand so the route table imports nothing heavy.
+import { createClient } from '@supabase/supabase-js';
+import { backendFetch } from '../../backend/client';
+import {
+  getArtistMembers,
+  getCurrentUserArtistRole,
+  getModuleAccessForMember,
+  inviteToArtist,
+  removeFromArtist,
+  setModuleAccess,
+  updateArtistMemberRole,
+} from '../../backend/permissions';
+import { emailPattern } from '../../backend/permissions/backendTables';
+import { settings } from '../../app/settings';
+import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import type { Row } from '../../store/remote';
+import { mergeWithPendingTest } from '../../store/sync/merge';
+import type { ArtistMemberView, ArtistStore } from './artistStore';
+import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
+
+const { entities } = appClient;
+
+async function rows<T>(query: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
+  const { data, error } = await query;
+  if (error) throw new Error(error.message);
+  return (data ?? []) as T[];
+}
+
+const sameAddress = (value: unknown, email: string) => typeof value === 'string' && value.trim().toLowerCase() === email.trim().toLowerCase();
+
+const BANK_COLUMNS = 'id, artist_id, bank_account_name, bank_sort_code, bank_account_number, bank_iban, bank_swift_bic, updated_at';
+
+/** After a rename the backend holds the new name on the artist, its tours and its crew: the local copies learn it now. */
+async function refreshRenamed(artistId: string, newName: string): Promise<void> {
+  const pattern = emailPattern(newName);
+  const reads: Array<[string, PromiseLike<{ data: unknown; error: { message: string } | null }>]> = [
+    ['artists', supabase.from('artists').select('*').eq('id', artistId)],
+    ['tours', supabase.from('tours').select('*').ilike('artist_name', pattern)],
+    ['crew_members', supabase.from('crew_members').select('*').ilike('artist_name', pattern)],
+  ];
+  for (const [table, read] of reads) {
+    try {
+      await mergeWithPendingTest(table, await rows<Row>(read));
+    } catch (error) {
+      console.warn('[ArtistManagement] Could not refresh ' + table + ' after the rename:', error instanceof Error ? error.message : error);
+    }
+  }
+}
+
+/**
+ * Signs in with a client of its own that keeps no session and sends no sign-in events, so the page's
+ * session is never replaced; the session the check opened is ended at once.
+ */
+async function verifyPassword(email: string, password: string): Promise<boolean> {
+  const checker = createClient(settings.backendUrl, settings.backendPublicKey, {
+    global: { fetch: backendFetch },
+    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false, storageKey: 'tourvane-password-check' },
+  });
+  const { data, error } = await checker.auth.signInWithPassword({ email, password });
+  if (error || !data.session) return false;
+  const { error: signOutError } = await checker.auth.signOut({ scope: 'local' });
+  if (signOutError) console.warn('[ArtistManagement] Could not end the check session:', signOutError.message);
+  return true;
+}
+
+export const artistStore: ArtistStore = {
+  records: {
+    Artist: entities.Artist,
+    ArtistMember: entities.ArtistMember as unknown as ArtistStore['records']['ArtistMember'],
+    CrewMember: entities.CrewMember,
+    ArtistContact: entities.ArtistContact,
+    ArtistAccessRequest: entities.ArtistAccessRequest,
+    ArtistUserPermission: entities.ArtistUserPermission,
+    TourModuleLink: entities.TourModuleLink,
+    ArtistVehicle: entities.ArtistVehicle,
+    TaskTemplate: entities.TaskTemplate,
+    TaskTemplateItem: entities.TaskTemplateItem,
+    Tour: entities.Tour,
+  },
+  me: () => appClient.auth.me() as Promise<CurrentUser>,
+  canReachNetwork,
+  superAdminEmails: () => settings.superAdminEmails,
+  async serverArtistsOwnedBy(email) {
+    const found = await rows<Artist>(supabase.from('artists').select('*').ilike('owner_email', emailPattern(email)));
+    return found.filter((artist) => sameAddress(artist.owner_email, email));
+  },
+  async accessRequests() {
+    if (!canReachNetwork()) return entities.ArtistAccessRequest.list();
+    const found = await rows<Row>(supabase.from('artist_access_requests').select('*'));
+    await mergeWithPendingTest('artist_access_requests', found);
+    return found as AccessRequest[];
+  },
+  async renameArtist(artistId, newName) {
+    const { error } = await supabase.rpc('rename_artist', { p_artist_id: artistId, p_new_name: newName });
+    if (error) throw new Error(error.message);
+    await refreshRenamed(artistId, newName.trim());
+  },
+  async uploadFile(file) {
+    return (await appClient.integrations.Core.UploadFile({ file })) as { file_url?: string; url?: string };
+  },
+  members: {
+    getArtistMembers: (artistId) => getArtistMembers(artistId) as Promise<ArtistMemberView[]>,
+    getModuleAccessForMember,
+    setModuleAccess,
+    inviteToArtist: async (artistId, email, role) => (await inviteToArtist(artistId, email, role)) as unknown as ArtistMemberView,
+    updateArtistMemberRole,
+    removeFromArtist,
+    getCurrentUserArtistRole,
+  },
+  bank: {
+    async read(artistId) {
+      const found = await rows<BankDetails & { updated_at?: string }>(
+        supabase.from('artist_bank_details').select(BANK_COLUMNS).eq('artist_id', artistId).order('updated_at', { ascending: false }).limit(1),
+      );
+      return found[0] ?? null;
+    },
+    async save(details) {
+      const record = { ...details, id: details.id ?? crypto.randomUUID() };
+      const saved = await rows<BankDetails>(supabase.from('artist_bank_details').upsert(record).select(BANK_COLUMNS));
+      return saved[0] ?? record;
+    },
+  },
+  verifyPassword,
+};

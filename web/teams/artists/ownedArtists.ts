@@ -1,0 +1,18 @@
+// The artists the user owns: from the backend when online (by address, without case), else from the device.
+import type { Artist } from './artistTypes';
+import type { ArtistStore } from './artistStore';
+import { byName, ownedArtists, ownerKey } from './roster';
+
+export async function loadOwnedArtists(store: Pick<ArtistStore, 'canReachNetwork' | 'serverArtistsOwnedBy' | 'records'>, email: string | null | undefined): Promise<Artist[]> {
+  const owner = ownerKey(email);
+  if (!owner) return [];
+  if (store.canReachNetwork()) {
+    try {
+      return (await store.serverArtistsOwnedBy(owner)).filter((artist) => artist.is_deleted !== true).sort(byName);
+    } catch (error) {
+      console.error('[ArtistManagement] Could not fetch owned artists from Supabase:', error);
+      return [];
+    }
+  }
+  return ownedArtists(await store.records.Artist.list(), owner);
+}

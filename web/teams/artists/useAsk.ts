@@ -1,0 +1,12 @@
+import { useCallback, useContext } from 'react';
+import { ConfirmContext } from '../../app/confirm/confirmContext';
+import type { ConfirmOptions } from '../../app/confirm/confirmRequest';
+
+/** The shared confirmation question; outside its provider the window's own question serves. */
+export function useAsk(): (question: ConfirmOptions) => Promise<boolean> {
+  const service = useContext(ConfirmContext);
+  return useCallback(
+    async (question) => (service ? service.confirm(question) : window.confirm(`${question.title ?? ''}\n\n${question.message ?? ''}`)),
+    [service],
+  );
+}
