@@ -14,7 +14,8 @@ import { binCount, mergeTiles, toursByTab, toursOfArtist, type ArtistTab, type T
 import { deleteTourRecord } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { artistGradient } from './artistGradient';
-import type { CreateTourDialogComponent } from './createTourSlot';
+import { CreateTourDialog } from '../create/CreateTourDialog';
+import { handleCreateTour } from '../create/createTourFlows';
 import { countLabel, tileDateRange, tileGradientForStatus, yearWatermark } from './tourDisplay';
 import { useTourListServices, type TourListServices, type TourListUser } from './tourListServices';
 import { TourStatusControl } from './TourStatusControl';
@@ -31,19 +32,19 @@ const FRESH_MS = 300_000;
 const KEPT_MS = 1_800_000;
 
 /** One artist's tours as tiles, in tabs; without `artist` it goes home. */
-export default function ArtistTours({ CreateTourDialog }: { CreateTourDialog?: CreateTourDialogComponent }) {
+export default function ArtistTours() {
   const services = useTourListServices();
   const [params] = useSearchParams();
   const artistName = params.get('artist');
   if (!artistName) return <Navigate to="/" replace />;
   if (!services) return <SpinnerScreen text="Loading tours..." />;
-  return <ArtistToursPage services={services} artistName={artistName} CreateTourDialog={CreateTourDialog} />;
+  return <ArtistToursPage services={services} artistName={artistName} />;
 }
 
-function ArtistToursPage({ services, artistName, CreateTourDialog }: { services: TourListServices; artistName: string; CreateTourDialog?: CreateTourDialogComponent }) {
+function ArtistToursPage({ services, artistName }: { services: TourListServices; artistName: string }) {
   const user = useTourListUser(services, 'ArtistTours');
   if (!user) return <SpinnerScreen text="Loading tours..." />;
-  return <ArtistToursForUser services={services} user={user} artistName={artistName} CreateTourDialog={CreateTourDialog} />;
+  return <ArtistToursForUser services={services} user={user} artistName={artistName} />;
 }
 
 function useArtistPermissions(services: TourListServices, artistId: string | undefined) {
@@ -67,18 +68,15 @@ function ArtistToursForUser({
   services,
   user,
   artistName,
-  CreateTourDialog,
 }: {
   services: TourListServices;
   user: TourListUser;
   artistName: string;
-  CreateTourDialog?: CreateTourDialogComponent;
 }) {
   const lightMode = useLightMode();
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
   const [tab, setTab] = useState<ArtistTab>('current');
-  const [creating, setCreating] = useState(false);
   const online = services.canReachNetwork();
 
   const artists = useQuery({ queryKey: ['artist', artistName], queryFn: () => services.listArtists() });
@@ -142,9 +140,17 @@ function ArtistToursForUser({
     await refresh();
   };
   const newTourButton = (
-    <Button size="sm" disabled={!CreateTourDialog} onClick={() => setCreating(true)}>
-      New Tour
-    </Button>
+    <CreateTourDialog
+      defaultArtist={artistName}
+      lightMode={lightMode}
+      onCreateTour={(data) =>
+        handleCreateTour(
+          data,
+          { artistName, artistId: artist?.id ?? null, tours: tours.data ?? [] },
+          services.creationServices(queryClient, (message) => confirm({ message })),
+        )
+      }
+    />
   );
 
   return (
@@ -213,9 +219,6 @@ function ArtistToursForUser({
         </div>
       )}
 
-      {CreateTourDialog ? (
-        <CreateTourDialog open={creating} onOpenChange={setCreating} flow="artist" artistName={artistName} lightMode={lightMode} onCreated={() => void refresh()} />
-      ) : null}
     </div>
   );
 }

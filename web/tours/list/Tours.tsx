@@ -10,40 +10,39 @@ import { Button } from '../../app/ui/button';
 import { Logo } from '../../app/ui/logo';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { useConfirm } from '../../app/confirm/useConfirm';
+import { CreateTourDialog } from '../create/CreateTourDialog';
+import { createTour } from '../create/createTourFlows';
+import { EnableModulesButton } from '../EnableModulesButton';
 import { TourBudgetCard } from '../TourBudgetCard';
+import { EnableModulesModal } from '../../teams/EnableModulesModal';
 import { compareByReferenceNewestFirst, isPreviousTour } from '../rules/tourDates';
 import type { TourLike } from '../rules/tourStatus';
 import { groupToursByArtist, toursForToursPage } from '../rules/toursPageList';
-import type { CreateTourDialogComponent } from './createTourSlot';
 import { countLabel, statusDotColour } from './tourDisplay';
 import { useTourListServices, type TourListServices, type TourListUser } from './tourListServices';
 import { useTourListUser } from './useTourListUser';
 
-export interface ToursProps {
-  CreateTourDialog?: CreateTourDialogComponent;
-  /** Drawn under an admin's tour card: the module switch for that tour. */
-  renderModuleButton?(tour: TourLike): React.ReactNode;
-}
-
 /** The budgeting module's tour list: artists, then one artist's current and previous tours. */
-export default function Tours(props: ToursProps) {
+export default function Tours() {
   const services = useTourListServices();
   if (!services) return <SpinnerScreen text="Loading tours..." />;
-  return <ToursPage services={services} {...props} />;
+  return <ToursPage services={services} />;
 }
 
-function ToursPage({ services, CreateTourDialog, renderModuleButton }: ToursProps & { services: TourListServices }) {
+function ToursPage({ services }: { services: TourListServices }) {
   const user = useTourListUser(services, 'Tours');
   if (!user) return <SpinnerScreen text="Loading tours..." />;
-  return <ToursForUser services={services} user={user} CreateTourDialog={CreateTourDialog} renderModuleButton={renderModuleButton} />;
+  return <ToursForUser services={services} user={user} />;
 }
 
-function ToursForUser({ services, user, CreateTourDialog, renderModuleButton }: ToursProps & { services: TourListServices; user: TourListUser }) {
+function ToursForUser({ services, user }: { services: TourListServices; user: TourListUser }) {
   const lightMode = useLightMode();
   const queryClient = useQueryClient();
   const [params, setParams] = useSearchParams();
   const selected = params.get('artist');
-  const [creating, setCreating] = useState(false);
+  const { confirm } = useConfirm();
+  const [created, setCreated] = useState<{ id: string; name: string } | null>(null);
   const privileged = services.isPrivilegedUser(user);
   const admin = user.role === 'admin';
   const email = user.email ?? '';
@@ -114,9 +113,15 @@ function ToursForUser({ services, user, CreateTourDialog, renderModuleButton }: 
           {services.isSuperAdmin(user.email) ? <HeaderLink page="UserManagement" label="Users" /> : null}
           {mayManage ? <HeaderLink page="TourBin" label="Bin" /> : null}
           {mayManage ? (
-            <Button size="sm" disabled={!CreateTourDialog} onClick={() => setCreating(true)}>
-              New Tour
-            </Button>
+            <CreateTourDialog
+              defaultArtist={group?.artistName ?? null}
+              lightMode={lightMode}
+              onCreateTour={async (data) => {
+                const tour = await createTour(data, services.creationServices(queryClient, (message) => confirm({ message })));
+                setCreated({ id: tour.id, name: String(tour.name ?? data.name) });
+                return tour;
+              }}
+            />
           ) : null}
         </div>
       </header>
@@ -128,7 +133,7 @@ function ToursForUser({ services, user, CreateTourDialog, renderModuleButton }: 
           isAdmin={admin}
           onBack={() => selectArtist(null)}
           onStatusChange={(tour, status) => void changeStatus(tour, status)}
-          renderModuleButton={renderModuleButton}
+          lightMode={lightMode}
         />
       ) : groups.length === 0 ? (
         <EmptyState
@@ -161,14 +166,15 @@ function ToursForUser({ services, user, CreateTourDialog, renderModuleButton }: 
         </div>
       )}
 
-      {CreateTourDialog ? (
-        <CreateTourDialog
-          open={creating}
-          onOpenChange={setCreating}
-          flow="tours"
-          artistName={group?.artistName ?? null}
+      {created ? (
+        <EnableModulesModal
+          open
+          onOpenChange={(open) => !open && setCreated(null)}
+          tourId={created.id}
+          tourName={created.name}
+          currentModule="budgeting"
           lightMode={lightMode}
-          onCreated={() => void queryClient.invalidateQueries({ queryKey: ['tours'] })}
+          onSuccess={() => void queryClient.invalidateQueries({ queryKey: ['tourModuleLinks'] })}
         />
       ) : null}
     </div>
@@ -181,14 +187,14 @@ function ArtistTourTabs({
   isAdmin,
   onBack,
   onStatusChange,
-  renderModuleButton,
+  lightMode,
 }: {
   tours: TourLike[];
   artistName: string;
   isAdmin: boolean;
   onBack(): void;
   onStatusChange(tour: TourLike, status: string): void;
-  renderModuleButton?(tour: TourLike): React.ReactNode;
+  lightMode: boolean;
 }) {
   const now = new Date();
   const current = tours.filter((tour) => !isPreviousTour(tour, now));
@@ -200,7 +206,7 @@ function ArtistTourTabs({
       isAdmin={isAdmin}
       dimmed={dimmed}
       onStatusChange={(status) => onStatusChange(tour, status)}
-      moduleButton={renderModuleButton?.(tour)}
+      moduleButton={<EnableModulesButton tour={tour} currentModule="budgeting" lightMode={lightMode} />}
     />
   );
   return (

@@ -1,6 +1,8 @@
 // What the tour lists and the bin call, as narrow types: the real wiring (tourListWiring.ts) satisfies
 // them, tests hand in fakes.
 import { createContext, useContext, useEffect, useState } from 'react';
+import type { QueryClient } from '@tanstack/react-query';
+import type { TourCreationServices } from '../create/createTourFlows';
 import type { TourEntities } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 
@@ -41,6 +43,8 @@ export interface TourListServices {
   /** The backend's administrator answer; throws when it cannot be had. */
   checkUserAdminStatus(): Promise<boolean>;
   goToLanding(): void;
+  /** What the create-tour flows write through. */
+  creationServices(queryClient: QueryClient, confirm: (message: string) => Promise<boolean>): TourCreationServices;
 }
 
 export const TourListServicesContext = createContext<TourListServices | null>(null);

@@ -6,6 +6,7 @@ import { navigateToPage } from '../../app/navigation/navigateToPage';
 import { TOUR_CASCADE_STEPS } from '../rules/deleteTourCascade';
 import type { TourEntities } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
+import { tourCreationServices } from './tourCreationWiring';
 import type { TourListArtist, TourListServices, TourListUser } from './tourListServices';
 
 type Row = Record<string, unknown>;
@@ -51,4 +52,5 @@ export const tourListServices: TourListServices = {
     return (data as { is_admin?: unknown } | null)?.is_admin === true;
   },
   goToLanding: () => navigateToPage('Landing'),
+  creationServices: tourCreationServices,
 };
