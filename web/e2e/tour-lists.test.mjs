@@ -105,6 +105,16 @@ test('tours: the lists, the bin, restoring and purging', async (t) => {
   await page.getByText('Spring Run').waitFor();
   await page.getByText('Summer Fields').waitFor();
   await shoot(page, 'tours-current-dark');
+  // An administrator's card offers the module choice, and the header the create dialog with the artist preset.
+  await page.getByTestId('tour-card').filter({ hasText: 'Spring Run' }).getByRole('button', { name: 'Enable Modules' }).click();
+  await page.getByRole('dialog').getByText('Select which modules this tour should be available in:').waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  assert.equal(new URL(page.url()).pathname, '/tours', 'the card did not open');
+  await page.getByRole('button', { name: 'New Tour' }).click();
+  await page.getByRole('heading', { name: 'Create New Tour' }).waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
   await page.getByRole('tab', { name: 'Previous (1)' }).click();
   await page.getByText('Old Roads').waitFor();
 
