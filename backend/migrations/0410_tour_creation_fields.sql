@@ -42,15 +42,3 @@ ALTER TABLE public.budget_items
   ADD COLUMN IF NOT EXISTS total_cost numeric,
   ADD COLUMN IF NOT EXISTS notes text;
 
--- The day records' fields, as the tour rules' own migration declares them; whichever runs first adds them.
-ALTER TABLE public.tour_dates
-  ADD COLUMN IF NOT EXISTS name text,
-  ADD COLUMN IF NOT EXISTS city text,
-  ADD COLUMN IF NOT EXISTS country text,
-  ADD COLUMN IF NOT EXISTS address text,
-  ADD COLUMN IF NOT EXISTS latitude numeric,
-  ADD COLUMN IF NOT EXISTS longitude numeric,
-  ADD COLUMN IF NOT EXISTS day_type text,
-  ADD COLUMN IF NOT EXISTS "order" numeric,
-  ADD COLUMN IF NOT EXISTS venue_name text,
-  ADD COLUMN IF NOT EXISTS venue_city text;

@@ -26,6 +26,9 @@ const TourDashboard = lazy(() => import('../tours/dashboard/TourDashboard'));
 const TourDetail = lazy(() => import('../tours/detail/TourDetail'));
 const TourMap = lazy(() => import('../tours/map/TourMap'));
 const TourUsers = lazy(() => import('../tours/users/TourUsers'));
+const Tours = lazy(() => import('../tours/list/Tours'));
+const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
+const TourBin = lazy(() => import('../tours/bin/TourBin'));
 
 const errorElement = <ErrorScreen />;
 
@@ -55,6 +58,9 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   TourDetail: <TourDetail />,
   TourMap: <TourMap />,
   TourUsers: <TourUsers />,
+  Tours: <Tours />,
+  ArtistTours: <ArtistTours />,
+  TourBin: <TourBin />,
 };
 
 /**

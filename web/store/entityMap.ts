@@ -54,7 +54,20 @@ const tourFields = {
   deleted_at: 'text',
 } as const;
 
-const showDateFields = { ...tourScoped, date: 'text' } as const;
+const showDateFields = {
+  ...tourScoped,
+  date: 'text',
+  name: 'text',
+  city: 'text',
+  country: 'text',
+  address: 'text',
+  latitude: 'number',
+  longitude: 'number',
+  day_type: 'text',
+  order: 'number',
+  venue_name: 'text',
+  venue_city: 'text',
+} as const;
 
 const travelPlanFields = {
   ...tourScoped,

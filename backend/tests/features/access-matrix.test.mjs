@@ -87,6 +87,7 @@ function holds(table, rule, token, actor, row) {
     case 'signed_in': return true;
     case 'privileged': return actor === 'platformAdmin' || actor === 'superAdmin';
     case 'super_admin': return actor === 'superAdmin';
+    case 'platform_admin': return actor === 'platformAdmin';
     case 'invitee': case 'colleague': case 'nobody': return false;
     // The sample rows name no team of the world and are addressed to nobody in it.
     case 'team_owner': case 'recipient': case 'support_inbox': return false;

@@ -18,6 +18,9 @@ export const BUILT_PAGES = new Set<string>([
   'TourDetail',
   'TourMap',
   'TourUsers',
+  'Tours',
+  'ArtistTours',
+  'TourBin',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

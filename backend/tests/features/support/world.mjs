@@ -15,8 +15,8 @@ export const LEVELS = { view: 1, comment: 2, edit: 3, manage: 4 };
 
 // Each actor's level on tenant A's and tenant B's tour and artist.
 const TOUR_LEVELS = {
-  A: { ownerA: 4, adminA: 4, editorA: 3, viewerA: 1, grantA: 1, tourAdmin: 4, tourEditor: 3, tourCommenter: 2, tourViewer: 1, platformAdmin: 1, superAdmin: 4 },
-  B: { ownerB: 4, platformAdmin: 1, superAdmin: 4 },
+  A: { ownerA: 4, adminA: 4, editorA: 3, viewerA: 1, grantA: 1, tourAdmin: 4, tourEditor: 3, tourCommenter: 2, tourViewer: 1, platformAdmin: 4, superAdmin: 4 },
+  B: { ownerB: 4, platformAdmin: 4, superAdmin: 4 },
 };
 const ARTIST_LEVELS = {
   A: { ownerA: 4, adminA: 4, editorA: 3, viewerA: 1, grantA: 1, platformAdmin: 1, superAdmin: 4 },

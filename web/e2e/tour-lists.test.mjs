@@ -1,0 +1,176 @@
+// The tour lists and the bin in Chromium against the built front end and the running local backend:
+// a profile administrator sees an artist's tours on the budgeting list and the artist page; a tour
+// moved to the bin leaves both, the bin counts its days and removes a tour kept 14 days, "Restore"
+// brings the tour back as "planning"; a user who is not an administrator is refused the bin.
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { launchBrowser } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const shared = useSite();
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+const DAY_MS = 86_400_000;
+
+function serviceHeaders(backend) {
+  return { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' };
+}
+
+async function updateAsService(backend, table, id, changes) {
+  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${table}?id=eq.${encodeURIComponent(id)}`, {
+    method: 'PATCH',
+    headers: serviceHeaders(backend),
+    body: JSON.stringify({ ...changes, updated_at: new Date().toISOString() }),
+  });
+  assert.ok(response.ok, `updating ${table}: ${response.status}`);
+}
+
+/** The stored row (null when gone), read until `ready` accepts it: the queue sends page writes shortly. */
+async function storedRow(backend, table, id, ready) {
+  let row;
+  for (let attempt = 0; attempt < 100; attempt++) {
+    if (attempt > 0) await new Promise((done) => setTimeout(done, 100));
+    const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${table}?id=eq.${encodeURIComponent(id)}`, { headers: serviceHeaders(backend) });
+    row = (await response.json())[0] ?? null;
+    if (ready(row)) return row;
+  }
+  return row;
+}
+
+async function signIn(page, site, email, password) {
+  const landing = await new LandingPage(page, site.url).open();
+  await landing.fill({ email, password });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
+}
+
+// Navigates inside the running app: a page load would drop the session, which lives in memory only.
+async function go(page, path) {
+  await page.evaluate(`window.history.pushState({}, '', ${JSON.stringify(path)}); window.dispatchEvent(new PopStateEvent('popstate'))`);
+}
+
+// Opens `path` until `locator` shows: the lists answer from the device first and take in a change
+// made elsewhere (here, on the backend) on a later read.
+async function openUntilShown(page, path, locator) {
+  for (let attempt = 0; attempt < 30; attempt++) {
+    await go(page, '/privacy'); // leave, so the list page mounts (and reads) again
+    await go(page, path);
+    if (await locator.waitFor({ timeout: 1000 }).then(() => true, () => false)) return;
+  }
+  await locator.waitFor({ timeout: 1000 });
+}
+
+async function shoot(page, name) {
+  if (!SCREENSHOT) return;
+  await page.screenshot({ path: `${SCREENSHOT}/${name}.png`, fullPage: true });
+}
+
+test('tours: the lists, the bin, restoring and purging', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('tours-admin');
+  const userId = await createConfirmedAccount(backend, { email, password: 'tours-pass-1', fullName: 'Ada Admin' });
+  await updateAsService(backend, 'profiles', userId, { role: 'admin' });
+
+  const artistId = randomUUID();
+  const artist = `Paper Kites ${artistId.slice(0, 8)}`;
+  await insertAsService(backend, 'artists', { id: artistId, name: artist, owner_email: uniqueEmail('owner') });
+  const year = new Date().getUTCFullYear() + 1;
+  const tours = {
+    spring: { id: randomUUID(), name: 'Spring Run', start_date: `${year}-03-05`, end_date: `${year}-03-20`, status: 'planning' },
+    summer: { id: randomUUID(), name: 'Summer Fields', start_date: `${year}-06-01`, end_date: `${year}-06-12`, status: 'active' },
+    old: { id: randomUUID(), name: 'Old Roads', start_date: '2021-04-01', end_date: '2021-04-09', status: 'completed' },
+    expired: { id: randomUUID(), name: 'Long Gone', status: 'deleted', deleted_at: new Date(Date.now() - 15 * DAY_MS).toISOString() },
+  };
+  for (const tour of Object.values(tours)) {
+    await insertAsService(backend, 'tours', { ...tour, artist_id: artistId, artist_name: artist });
+    await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: tour.id, module_name: 'budgeting' });
+  }
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await signIn(page, shared.site, email, 'tours-pass-1');
+
+  // The budgeting list: the artist's card, then its current and previous tours.
+  await go(page, '/tours');
+  const card = page.getByTestId('artist-card').filter({ hasText: artist });
+  await card.waitFor();
+  await card.getByText('3 tours').waitFor();
+  await shoot(page, 'tours-artists-dark');
+  await card.click();
+  await page.getByText(`${artist} Tours`).waitFor();
+  await page.getByRole('tab', { name: 'Current (2)' }).waitFor();
+  await page.getByText('Spring Run').waitFor();
+  await page.getByText('Summer Fields').waitFor();
+  await shoot(page, 'tours-current-dark');
+  // An administrator's card offers the module choice, and the header the create dialog with the artist preset.
+  await page.getByTestId('tour-card').filter({ hasText: 'Spring Run' }).getByRole('button', { name: 'Enable Modules' }).click();
+  await page.getByRole('dialog').getByText('Select which modules this tour should be available in:').waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  assert.equal(new URL(page.url()).pathname, '/tours', 'the card did not open');
+  await page.getByRole('button', { name: 'New Tour' }).click();
+  await page.getByRole('heading', { name: 'Create New Tour' }).waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  await page.getByRole('tab', { name: 'Previous (1)' }).click();
+  await page.getByText('Old Roads').waitFor();
+
+  // The artist page: tiles with dates.
+  const artistPage = `/artist-tours?artist=${encodeURIComponent(artist)}`;
+  await go(page, artistPage);
+  await page.getByTestId('tour-tile').filter({ hasText: 'Spring Run' }).getByText(`5 Mar – 20 Mar ${year}`).waitFor();
+  await page.getByRole('tab', { name: 'Current (2)' }).waitFor();
+  await shoot(page, 'artist-tours-dark');
+
+  // "Move to Bin" (the tour page's action, here written as it writes it): gone from both lists.
+  await updateAsService(backend, 'tours', tours.spring.id, { status: 'deleted', deleted_at: new Date().toISOString() });
+  await openUntilShown(page, artistPage, page.getByRole('tab', { name: 'Current (1)' }));
+  assert.equal(await page.getByTestId('tour-tile').filter({ hasText: 'Spring Run' }).count(), 0);
+  await go(page, `/tours?artist=${encodeURIComponent(artist)}`);
+  await page.getByText('Summer Fields').waitFor();
+  await page.getByRole('tab', { name: 'Current (1)' }).waitFor();
+  assert.equal(await page.getByText('Spring Run').count(), 0);
+
+  // The bin: days left for the new one; the one kept 15 days is removed as the bin shows.
+  await page.getByRole('link', { name: 'Bin' }).click();
+  await page.getByRole('heading', { name: 'Tour Bin' }).waitFor();
+  const rows = page.getByTestId('bin-row').filter({ hasText: artist });
+  const row = rows.filter({ hasText: 'Spring Run' });
+  await row.getByText('14 days until permanent deletion').waitFor();
+  assert.equal(await storedRow(backend, 'tours', tours.expired.id, (stored) => stored === null), null, 'the expired tour is purged');
+  assert.equal(await rows.filter({ hasText: 'Long Gone' }).count(), 0, 'a tour kept 14 days is not listed');
+  await shoot(page, 'tour-bin-dark');
+
+  await page.getByTitle('Switch to Light Mode').click();
+  await shoot(page, 'tour-bin-light');
+  await row.getByRole('button', { name: 'Restore' }).click();
+  await row.waitFor({ state: 'detached' });
+  const restored = await storedRow(backend, 'tours', tours.spring.id, (stored) => stored?.status === 'planning');
+  assert.equal(restored.status, 'planning');
+  assert.equal(restored.deleted_at, null);
+
+  // Back on both lists.
+  await go(page, artistPage);
+  await page.getByTestId('tour-tile').filter({ hasText: 'Spring Run' }).waitFor();
+  await shoot(page, 'artist-tours-light');
+  await go(page, `/tours?artist=${encodeURIComponent(artist)}`);
+  await page.getByRole('tab', { name: 'Current (2)' }).waitFor();
+  await shoot(page, 'tours-current-light');
+});
+
+test('tours: a user who is not an administrator is refused the bin', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('tours-user');
+  await createConfirmedAccount(backend, { email, password: 'tours-pass-2' });
+  const own = await launchBrowser();
+  const page = await watchedPage(t, own.context, { close: () => own.close() });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await signIn(page, shared.site, email, 'tours-pass-2');
+  await go(page, '/tour-bin');
+  await page.getByText('Access denied').waitFor();
+  await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
+  await shoot(page, 'tour-bin-denied-dark');
+});

@@ -1,0 +1,41 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
+import { Button } from '../app/ui/button';
+import { EnableModulesModal } from '../teams/EnableModulesModal';
+import type { TourLike } from './rules/tourStatus';
+
+export interface EnableModulesButtonProps {
+  tour: TourLike;
+  currentModule: string;
+  lightMode?: boolean;
+}
+
+/** A small "Enable Modules" button opening the module choice for the tour; it never opens the card under it. */
+export function EnableModulesButton({ tour, currentModule, lightMode }: EnableModulesButtonProps) {
+  const [open, setOpen] = useState(false);
+  const queryClient = useQueryClient();
+  return (
+    <>
+      <Button
+        variant="outline"
+        size="sm"
+        onClick={(event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          setOpen(true);
+        }}
+      >
+        Enable Modules
+      </Button>
+      <EnableModulesModal
+        open={open}
+        onOpenChange={setOpen}
+        tourId={tour.id}
+        tourName={tour.name ?? ''}
+        currentModule={currentModule}
+        lightMode={lightMode}
+        onSuccess={() => void queryClient.invalidateQueries({ queryKey: ['tourModuleLinks'] })}
+      />
+    </>
+  );
+}
