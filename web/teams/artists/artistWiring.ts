@@ -1,6 +1,6 @@
 // The real services behind the artist pages; loaded on demand so the route table imports nothing heavy.
 import { createClient } from '@supabase/supabase-js';
-import { backendFetch } from '../../backend/client';
+import { backendFetch, ensureValidSession } from '../../backend/client';
 import {
   getArtistMembers,
   getCurrentUserArtistRole,
@@ -20,7 +20,9 @@ import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTy
 
 const { entities } = appClient;
 
+/** Answers the rows of a backend read, once the page's session is restored (after a reload it may still be on its way). */
 async function rows<T>(query: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
+  await ensureValidSession();
   const { data, error } = await query;
   if (error) throw new Error(error.message);
   return (data ?? []) as T[];
@@ -81,16 +83,18 @@ export const artistStore: ArtistStore = {
   canReachNetwork,
   superAdminEmails: () => settings.superAdminEmails,
   async serverArtistsOwnedBy(email) {
+    if (!(await ensureValidSession())) return null;
     const found = await rows<Artist>(supabase.from('artists').select('*').ilike('owner_email', emailPattern(email)));
     return found.filter((artist) => sameAddress(artist.owner_email, email));
   },
   async accessRequests() {
-    if (!canReachNetwork()) return entities.ArtistAccessRequest.list();
+    if (!canReachNetwork() || !(await ensureValidSession())) return entities.ArtistAccessRequest.list();
     const found = await rows<Row>(supabase.from('artist_access_requests').select('*'));
     await mergeWithPendingTest('artist_access_requests', found);
     return found as AccessRequest[];
   },
   async renameArtist(artistId, newName) {
+    await ensureValidSession();
     const { error } = await supabase.rpc('rename_artist', { p_artist_id: artistId, p_new_name: newName });
     if (error) throw new Error(error.message);
     await refreshRenamed(artistId, newName.trim());
