@@ -1,5 +1,4 @@
 // The real services behind the artist pages; loaded on demand so the route table imports nothing heavy.
-import { createClient } from '@supabase/supabase-js';
 import { backendFetch, ensureValidSession } from '../../backend/client';
 import {
   getArtistMembers,
@@ -16,6 +15,7 @@ import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import type { Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
+import { passwordSignsIn } from './passwordCheck';
 import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
 
 const { entities } = appClient;
@@ -47,22 +47,6 @@ async function refreshRenamed(artistId: string, newName: string): Promise<void> 
       console.warn('[ArtistManagement] Could not refresh ' + table + ' after the rename:', error instanceof Error ? error.message : error);
     }
   }
-}
-
-/**
- * Signs in with a client of its own that keeps no session and sends no sign-in events, so the page's
- * session is never replaced; the session the check opened is ended at once.
- */
-async function verifyPassword(email: string, password: string): Promise<boolean> {
-  const checker = createClient(settings.backendUrl, settings.backendPublicKey, {
-    global: { fetch: backendFetch },
-    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false, storageKey: 'tourvane-password-check' },
-  });
-  const { data, error } = await checker.auth.signInWithPassword({ email, password });
-  if (error || !data.session) return false;
-  const { error: signOutError } = await checker.auth.signOut({ scope: 'local' });
-  if (signOutError) console.warn('[ArtistManagement] Could not end the check session:', signOutError.message);
-  return true;
 }
 
 export const artistStore: ArtistStore = {
@@ -124,5 +108,5 @@ export const artistStore: ArtistStore = {
       return saved[0] ?? record;
     },
   },
-  verifyPassword,
+  verifyPassword: (email, password) => passwordSignsIn({ url: settings.backendUrl, publicKey: settings.backendPublicKey, fetch: backendFetch }, email, password),
 };
