@@ -34,11 +34,11 @@ const BANK_COLUMNS = 'id, artist_id, bank_account_name, bank_sort_code, bank_acc
 
 /** After a rename the backend holds the new name on the artist, its tours and its crew: the local copies learn it now. */
 async function refreshRenamed(artistId: string, newName: string): Promise<void> {
-  const pattern = emailPattern(newName);
+  // The backend writes the trimmed new name itself into every copy.
   const reads: Array<[string, PromiseLike<{ data: unknown; error: { message: string } | null }>]> = [
     ['artists', supabase.from('artists').select('*').eq('id', artistId)],
-    ['tours', supabase.from('tours').select('*').ilike('artist_name', pattern)],
-    ['crew_members', supabase.from('crew_members').select('*').ilike('artist_name', pattern)],
+    ['tours', supabase.from('tours').select('*').eq('artist_name', newName)],
+    ['crew_members', supabase.from('crew_members').select('*').eq('artist_name', newName)],
   ];
   for (const [table, read] of reads) {
     try {
