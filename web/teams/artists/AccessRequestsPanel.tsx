@@ -8,6 +8,7 @@ import type { ArtistStore } from './artistStore';
 import type { AccessRequest, CurrentUser } from './artistTypes';
 import { errorMessage } from './fields';
 import { requestTime } from './requestDates';
+import { StatusBadge } from './StatusBadge';
 
 export function AccessRequestsPanel({ store, user }: { store: ArtistStore; user: CurrentUser }) {
   const queryClient = useQueryClient();
@@ -85,7 +86,7 @@ export function AccessRequestsPanel({ store, user }: { store: ArtistStore; user:
               <li key={request.id} className="flex items-center gap-3 text-sm" data-testid="resolved-request">
                 <span className="font-medium">{request.requester_user_name || request.requester_user_email}</span>
                 <span className="mr-auto text-muted-foreground">{request.artist_name}</span>
-                <span className={request.status === 'approved' ? 'font-semibold text-emerald-500' : 'font-semibold text-red-500'}>{request.status}</span>
+                <StatusBadge approved={request.status === 'approved'} label={String(request.status ?? '')} />
               </li>
             ))}
           </ul>

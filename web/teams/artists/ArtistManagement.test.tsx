@@ -82,6 +82,15 @@ describe('ArtistManagement roster', () => {
     expect(error).toHaveBeenCalledWith('[ArtistManagement] Could not fetch owned artists from Supabase:', expect.any(Error));
   });
 
+  it('without a backend session the device\'s artists are listed', async () => {
+    const { store, records } = seeded();
+    store.serverArtistsOwnedBy = vi.fn(async () => null);
+    records.Artist.rows.push({ id: 'a4', name: 'Only Here', owner_email: 'owner@example.com', created_at: '', updated_at: '' });
+    renderPage(store);
+    await screen.findByRole('button', { name: 'Open Only Here' });
+    expect(screen.getAllByTestId('roster-tile')).toHaveLength(3);
+  });
+
   it('creates an artist owned by the user with an admin membership', async () => {
     const { store, records } = seeded();
     renderPage(store);

@@ -7,6 +7,7 @@ import { SpinnerScreen } from '../../app/ui/spinner';
 import { isPending } from './accessRequests';
 import { useArtistStore, type ArtistStore } from './artistStore';
 import { requestDay } from './requestDates';
+import { StatusBadge } from './StatusBadge';
 
 export default function MyAccessRequests() {
   const store = useArtistStore();
@@ -73,11 +74,7 @@ function MyRequestsPage({ store }: { store: ArtistStore }) {
                           {approved ? 'Approved' : 'Denied'} {requestDay(request.resolved_at)}
                         </p>
                       </div>
-                      <span
-                        className={`rounded-full px-2.5 py-0.5 text-xs font-semibold text-white ${approved ? 'bg-emerald-600' : 'bg-red-600'}`}
-                      >
-                        {approved ? 'Approved' : 'Denied'}
-                      </span>
+                      <StatusBadge approved={approved} label={approved ? 'Approved' : 'Denied'} />
                     </li>
                   );
                 })}

@@ -55,11 +55,14 @@ export interface ArtistStore {
   me(): Promise<CurrentUser>;
   canReachNetwork(): boolean;
   superAdminEmails(): readonly string[];
-  /** The backend's artists whose owner_email matches the address without case (throws on failure). */
-  serverArtistsOwnedBy(email: string): Promise<Artist[]>;
   /**
-   * Every access request the user may read: from the backend when reachable (the device learns them, so
-   * they can be resolved through the entity interface), else the device's copies.
+   * The backend's artists whose owner_email matches the address without case (throws on failure); null
+   * when the backend has no session for the user yet (signed in offline), so the device's copies serve.
+   */
+  serverArtistsOwnedBy(email: string): Promise<Artist[] | null>;
+  /**
+   * Every access request the user may read: from the backend when reachable with a session (the device
+   * learns them, so they can be resolved through the entity interface), else the device's copies.
    */
   accessRequests(): Promise<AccessRequest[]>;
   /** The backend's rename of an artist and every copy of its name; throws an error carrying the backend's code. */

@@ -1,6 +1,5 @@
 // The real services behind the artist pages; loaded on demand so the route table imports nothing heavy.
-import { createClient } from '@supabase/supabase-js';
-import { backendFetch } from '../../backend/client';
+import { backendFetch, ensureValidSession } from '../../backend/client';
 import {
   getArtistMembers,
   getCurrentUserArtistRole,
@@ -16,11 +15,14 @@ import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import type { Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
+import { passwordSignsIn } from './passwordCheck';
 import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
 
 const { entities } = appClient;
 
+/** Answers the rows of a backend read, once the page's session is restored (after a reload it may still be on its way). */
 async function rows<T>(query: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
+  await ensureValidSession();
   const { data, error } = await query;
   if (error) throw new Error(error.message);
   return (data ?? []) as T[];
@@ -32,11 +34,11 @@ const BANK_COLUMNS = 'id, artist_id, bank_account_name, bank_sort_code, bank_acc
 
 /** After a rename the backend holds the new name on the artist, its tours and its crew: the local copies learn it now. */
 async function refreshRenamed(artistId: string, newName: string): Promise<void> {
-  const pattern = emailPattern(newName);
+  // The backend writes the trimmed new name itself into every copy.
   const reads: Array<[string, PromiseLike<{ data: unknown; error: { message: string } | null }>]> = [
     ['artists', supabase.from('artists').select('*').eq('id', artistId)],
-    ['tours', supabase.from('tours').select('*').ilike('artist_name', pattern)],
-    ['crew_members', supabase.from('crew_members').select('*').ilike('artist_name', pattern)],
+    ['tours', supabase.from('tours').select('*').eq('artist_name', newName)],
+    ['crew_members', supabase.from('crew_members').select('*').eq('artist_name', newName)],
   ];
   for (const [table, read] of reads) {
     try {
@@ -45,22 +47,6 @@ async function refreshRenamed(artistId: string, newName: string): Promise<void> 
       console.warn('[ArtistManagement] Could not refresh ' + table + ' after the rename:', error instanceof Error ? error.message : error);
     }
   }
-}
-
-/**
- * Signs in with a client of its own that keeps no session and sends no sign-in events, so the page's
- * session is never replaced; the session the check opened is ended at once.
- */
-async function verifyPassword(email: string, password: string): Promise<boolean> {
-  const checker = createClient(settings.backendUrl, settings.backendPublicKey, {
-    global: { fetch: backendFetch },
-    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false, storageKey: 'tourvane-password-check' },
-  });
-  const { data, error } = await checker.auth.signInWithPassword({ email, password });
-  if (error || !data.session) return false;
-  const { error: signOutError } = await checker.auth.signOut({ scope: 'local' });
-  if (signOutError) console.warn('[ArtistManagement] Could not end the check session:', signOutError.message);
-  return true;
 }
 
 export const artistStore: ArtistStore = {
@@ -81,16 +67,18 @@ export const artistStore: ArtistStore = {
   canReachNetwork,
   superAdminEmails: () => settings.superAdminEmails,
   async serverArtistsOwnedBy(email) {
+    if (!(await ensureValidSession())) return null;
     const found = await rows<Artist>(supabase.from('artists').select('*').ilike('owner_email', emailPattern(email)));
     return found.filter((artist) => sameAddress(artist.owner_email, email));
   },
   async accessRequests() {
-    if (!canReachNetwork()) return entities.ArtistAccessRequest.list();
+    if (!canReachNetwork() || !(await ensureValidSession())) return entities.ArtistAccessRequest.list();
     const found = await rows<Row>(supabase.from('artist_access_requests').select('*'));
     await mergeWithPendingTest('artist_access_requests', found);
     return found as AccessRequest[];
   },
   async renameArtist(artistId, newName) {
+    await ensureValidSession();
     const { error } = await supabase.rpc('rename_artist', { p_artist_id: artistId, p_new_name: newName });
     if (error) throw new Error(error.message);
     await refreshRenamed(artistId, newName.trim());
@@ -120,5 +108,5 @@ export const artistStore: ArtistStore = {
       return saved[0] ?? record;
     },
   },
-  verifyPassword,
+  verifyPassword: (email, password) => passwordSignsIn({ url: settings.backendUrl, publicKey: settings.backendPublicKey, fetch: backendFetch }, email, password),
 };

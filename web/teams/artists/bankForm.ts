@@ -1,5 +1,6 @@
 // The bank and invoicing form: bank details go to their own backend record, invoicing details to the artist.
 import type { Artist, BankDetails } from './artistTypes';
+import { fieldText as text } from './typedValues';
 
 export const BANK_FIELDS = ['bank_account_name', 'bank_sort_code', 'bank_account_number', 'bank_iban', 'bank_swift_bic'] as const;
 export type BankField = (typeof BANK_FIELDS)[number];
@@ -17,8 +18,6 @@ export interface InvoicingForm {
 }
 
 export const BILLING_CURRENCIES = ['GBP', 'EUR', 'USD'] as const;
-
-const text = (value: unknown) => (value === null || value === undefined ? '' : String(value));
 
 export function invoicingFormOf(artist: Artist): InvoicingForm {
   return {

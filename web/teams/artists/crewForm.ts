@@ -1,5 +1,6 @@
 // The crew form: what is typed, and the record a save writes.
 import type { CrewMember } from './artistTypes';
+import { decimalOrNull, fieldText as asText } from './typedValues';
 
 export interface CrewForm {
   crew_name: string;
@@ -27,21 +28,14 @@ export const EMPTY_CREW_FORM: CrewForm = {
   notes: '',
 };
 
-function decimal(text: string): number | null {
-  const trimmed = text.trim();
-  if (!trimmed) return null;
-  const value = Number(trimmed);
-  return Number.isFinite(value) ? value : null;
-}
-
 /** A rate: the decimal number typed, 0 when empty or unreadable. */
 export function rate(text: string): number {
-  return decimal(text) ?? 0;
+  return decimalOrNull(text) ?? 0;
 }
 
 /** A coordinate: the decimal number typed, null when empty or unreadable. */
 export function coordinate(text: string): number | null {
-  return decimal(text);
+  return decimalOrNull(text);
 }
 
 export function crewRecord(form: CrewForm, artistName: string): Partial<CrewMember> {
@@ -59,8 +53,6 @@ export function crewRecord(form: CrewForm, artistName: string): Partial<CrewMemb
     notes: form.notes,
   };
 }
-
-const asText = (value: unknown) => (value === null || value === undefined ? '' : String(value));
 
 export function crewFormOf(member: CrewMember): CrewForm {
   return {

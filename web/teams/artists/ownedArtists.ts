@@ -8,7 +8,8 @@ export async function loadOwnedArtists(store: Pick<ArtistStore, 'canReachNetwork
   if (!owner) return [];
   if (store.canReachNetwork()) {
     try {
-      return (await store.serverArtistsOwnedBy(owner)).filter((artist) => artist.is_deleted !== true).sort(byName);
+      const found = await store.serverArtistsOwnedBy(owner);
+      if (found) return found.filter((artist) => artist.is_deleted !== true).sort(byName);
     } catch (error) {
       console.error('[ArtistManagement] Could not fetch owned artists from Supabase:', error);
       return [];

@@ -1,6 +1,7 @@
 // The fleet editor: the record a vehicle form writes and the lines a vehicle card shows.
 import { vehicleKindMeta } from '../../logistics/vehicleKinds';
 import type { ArtistVehicle } from './artistTypes';
+import { decimalOrNull as numberOrNull, fieldText as text } from './typedValues';
 
 export interface VehicleForm {
   name: string;
@@ -32,13 +33,6 @@ export const EMPTY_VEHICLE_FORM: VehicleForm = {
   default_avoid_ferries: false,
 };
 
-function numberOrNull(text: string): number | null {
-  const trimmed = text.trim();
-  if (!trimmed) return null;
-  const value = Number(trimmed);
-  return Number.isFinite(value) ? value : null;
-}
-
 export function vehicleRecord(form: VehicleForm, artistId: string): Partial<ArtistVehicle> {
   const registration = form.vehicle_reg.trim();
   return {
@@ -57,8 +51,6 @@ export function vehicleRecord(form: VehicleForm, artistId: string): Partial<Arti
     default_avoid_ferries: form.default_avoid_ferries,
   };
 }
-
-const text = (value: unknown) => (value === null || value === undefined ? '' : String(value));
 
 export function vehicleFormOf(vehicle: ArtistVehicle): VehicleForm {
   return {
