@@ -13,6 +13,8 @@ import { isDesktop } from './platform';
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazy(() => import('./public/Privacy'));
 const Terms = lazy(() => import('./public/Terms'));
+// Stand-in host of the tour dialog until the tour lists open it.
+const CreateTourPreview = lazy(() => import('../tours/create/CreateTourPreview'));
 
 const errorElement = <ErrorScreen />;
 
@@ -49,6 +51,7 @@ export function appRoutes(): RouteObject[] {
         { path: 'index', element: <Index /> },
         ...FRAME_PAGES.map((page) => ({ path: pagePath(page).slice(1), element: builtFramePages[page] ?? <PageNotBuiltYet /> })),
         { path: 'organisations', element: <Navigate to="/artist-management" replace /> },
+        { path: 'create-tour-preview', element: <CreateTourPreview /> },
       ],
     },
     { path: '*', element: <Navigate to="/" replace /> },

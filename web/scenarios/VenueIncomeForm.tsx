@@ -164,7 +164,7 @@ function DraftFields({
             </option>
           ))}
         </select>
-        {suggested !== undefined && <p className="text-xs text-amber-600 dark:text-amber-400">{'⚠️ WHT applies: ' + suggested + '%'}</p>}
+        {suggested !== undefined && <p className="text-xs text-amber-400 light:text-amber-700">{'⚠️ WHT applies: ' + suggested + '%'}</p>}
       </div>
       <div className="grid gap-1.5">
         <Label htmlFor={id('date')}>Date</Label>
@@ -302,7 +302,7 @@ function VenueSummary({ venue, budgetCurrency, onEdit, onRemove }: { venue: Venu
         <p className="text-muted-foreground">{'- Agent Comm ' + net.agentCommissionRate.toString() + '% (from gross) (' + budgetSymbol + whole(net.agentCommissionBase) + ')'}</p>
       )}
       {venue.subject_to_withholding_tax && <p className="text-muted-foreground">{'- WHT ' + net.whtRate.toString() + '% (' + budgetSymbol + whole(net.whtBase) + ')'}</p>}
-      <p className="mt-1 font-semibold text-emerald-700 dark:text-emerald-400">{'Net Fee (' + budgetCurrency + '): ' + net.displayNetBase}</p>
+      <p className="mt-1 font-semibold text-emerald-400 light:text-emerald-700">{'Net Fee (' + budgetCurrency + '): ' + net.displayNetBase}</p>
       {venue.notes && <p className="mt-1 text-muted-foreground">{venue.notes}</p>}
     </li>
   );

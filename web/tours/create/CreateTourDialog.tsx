@@ -91,9 +91,10 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
     if (!isRoutingDocument(file)) return;
     setReading(true);
     try {
-      const read = await readRoutingDocument(file, services.routing);
-      setRoutingUrl(read.lastingUrl);
-      setUploaded({ name: file.name, previewUrl: file.type.startsWith('image/') ? URL.createObjectURL(file) : null });
+      const read = await readRoutingDocument(file, services.routing, (lastingUrl) => {
+        setRoutingUrl(lastingUrl);
+        setUploaded({ name: file.name, previewUrl: file.type.startsWith('image/') ? URL.createObjectURL(file) : null });
+      });
       if (!read.venues.length) {
         window.alert('No venues were found in the document. Please check the file and try again, or add venues manually.');
         return;
