@@ -60,6 +60,7 @@ async function backendRows(table, query, ready = (rows) => rows.length > 0) {
 /** A signed-in page on the stand-in host of the dialog, with the alerts it shows collected. */
 async function openDialogPage(t, { artist, flow = 'artist', email, password }) {
   const page = await watchedPage(t, shared.browser.context);
+  if (process.env.DEBUG_PAGE) page.on('console', (m) => console.error('[page]', m.type(), m.text()));
   await page.setViewportSize({ width: 1280, height: 900 });
   // A known euro rate, as the exchange-rate service keeps it on the device.
   await page.addInitScript(() => {
@@ -78,7 +79,11 @@ async function openDialogPage(t, { artist, flow = 'artist', email, password }) {
   await landing.fill({ email, password });
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
-  await page.goto(`${shared.site.url}/create-tour-preview?artist=${encodeURIComponent(artist)}&flow=${flow}`);
+  // A reload would drop the session (its tokens live in memory in a plain browser): move within the app.
+  await page.evaluate((address) => {
+    window.history.pushState({ usr: null, key: 'create-tour', idx: 1 }, '', address);
+    window.dispatchEvent(new PopStateEvent('popstate', { state: window.history.state }));
+  }, `/create-tour-preview?artist=${encodeURIComponent(artist)}&flow=${flow}`);
   await page.getByRole('button', { name: 'New Tour' }).click();
   const dialog = page.getByRole('dialog', { name: 'Create New Tour' });
   await dialog.waitFor();
@@ -185,7 +190,7 @@ test('from the tour list: one day per show in order, income per show, scenario "
     await addVenue(dialog, { name, city: name + ' City', date: `${nextYear}-09-${day}`, guaranteed: 5000 });
   }
   // The notes go to the assistant, which this backend does not have: logged, and the flow goes on.
-  await dialog.getByLabel('Notes').fill('Everyone flies home after the last show');
+  await dialog.getByLabel('Notes', { exact: true }).fill('Everyone flies home after the last show');
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   const tourId = await createdTourId(page);
 
@@ -224,14 +229,14 @@ test('a routing document read by the assistant fills the show dates, and the yea
 
   const yearCheck = page.getByRole('dialog', { name: `These dates are from ${readYear} — is that right?` });
   await yearCheck.waitFor();
-  assert.deepEqual(alerts, ['Successfully extracted 2 venues from the document!']);
-  await dialog.getByText('✓ Routing file uploaded').waitFor();
-  await dialog.getByText('Spreadsheet uploaded successfully').waitFor();
+  assert.deepEqual([...alerts], ['Successfully extracted 2 venues from the document!']);
   await yearCheck.getByRole('button', { name: 'Keep year' }).waitFor();
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/create-tour-year-check-dark.png` });
   await yearCheck.getByLabel('Tour year').selectOption(String(currentYear));
   await yearCheck.getByRole('button', { name: 'Update dates' }).click();
   await yearCheck.waitFor({ state: 'detached' });
+  await dialog.getByText('✓ Routing file uploaded').waitFor();
+  await dialog.getByText('Spreadsheet uploaded successfully').waitFor();
 
   assert.equal(await dialog.getByLabel('Start Date').inputValue(), `${currentYear}-06-01`);
   assert.equal(await dialog.getByLabel('End Date').inputValue(), `${currentYear}-06-03`);
