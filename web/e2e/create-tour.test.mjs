@@ -48,7 +48,7 @@ async function backendRows(table, query, ready = (rows) => rows.length > 0) {
   const url = `${backend.BACKEND_URL}/rest/v1/${table}?${query}`;
   const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
   let rows = [];
-  for (let attempt = 0; attempt < 150 && !ready(rows); attempt++) {
+  for (let attempt = 0; attempt < 300 && !ready(rows); attempt++) {
     if (attempt > 0) await new Promise((done) => setTimeout(done, 100));
     const response = await fetch(url, { headers });
     assert.equal(response.status, 200, `reading ${table}`);
@@ -57,10 +57,16 @@ async function backendRows(table, query, ready = (rows) => rows.length > 0) {
   return rows;
 }
 
+/** Switches the app to the light or dark theme (the choice is kept on the device between tests). */
+async function useTheme(page, lightMode) {
+  const toggle = page.getByTitle(lightMode ? 'Switch to Light Mode' : 'Switch to Dark Mode');
+  await page.getByTitle(/^Switch to (Light|Dark) Mode$/).waitFor();
+  if (await toggle.count()) await toggle.click();
+}
+
 /** A signed-in page on the stand-in host of the dialog, with the alerts it shows collected. */
-async function openDialogPage(t, { artist, flow = 'artist', email, password }) {
+async function openDialogPage(t, { artist, flow = 'artist', email, password, lightMode = false }) {
   const page = await watchedPage(t, shared.browser.context);
-  if (process.env.DEBUG_PAGE) page.on('console', (m) => console.error('[page]', m.type(), m.text()));
   await page.setViewportSize({ width: 1280, height: 900 });
   // A known euro rate, as the exchange-rate service keeps it on the device.
   await page.addInitScript(() => {
@@ -81,9 +87,11 @@ async function openDialogPage(t, { artist, flow = 'artist', email, password }) {
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
   // A reload would drop the session (its tokens live in memory in a plain browser): move within the app.
   await page.evaluate((address) => {
-    window.history.pushState({ usr: null, key: 'create-tour', idx: 1 }, '', address);
-    window.dispatchEvent(new PopStateEvent('popstate', { state: window.history.state }));
+    const browser = globalThis; // the page's window
+    browser.history.pushState({ usr: null, key: 'create-tour', idx: 1 }, '', address);
+    browser.dispatchEvent(new browser.PopStateEvent('popstate', { state: browser.history.state }));
   }, `/create-tour-preview?artist=${encodeURIComponent(artist)}&flow=${flow}`);
+  await useTheme(page, lightMode);
   await page.getByRole('button', { name: 'New Tour' }).click();
   const dialog = page.getByRole('dialog', { name: 'Create New Tour' });
   await dialog.waitFor();
@@ -153,8 +161,15 @@ test('from the artist page: show dates with fees and a crew member become days, 
   if (SHOTS) {
     await dialog.getByText('Net Fee (GBP): £6,757.50').scrollIntoViewIfNeeded();
     await page.screenshot({ path: `${SHOTS}/create-tour-venues-dark.png` });
-    await page.locator('html').evaluate((root) => root.classList.add('light-mode'));
+    // Closing the dialog keeps what was entered: switch the theme and look again.
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await useTheme(page, true);
+    await page.getByRole('button', { name: 'New Tour' }).click();
+    await dialog.getByText('Net Fee (GBP): £6,757.50').scrollIntoViewIfNeeded();
     await page.screenshot({ path: `${SHOTS}/create-tour-venues-light.png` });
+    await dialog.getByLabel('Tour Name').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: `${SHOTS}/create-tour-top-light.png` });
   }
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   const tourId = await createdTourId(page);
@@ -219,7 +234,7 @@ test('a tour without show dates gets a "TBC" show day for each of its days', asy
 test('a routing document read by the assistant fills the show dates, and the year check moves them', async (t) => {
   const user = await account('tour-document');
   const artist = await ownedArtist(user.email);
-  const { page, dialog, alerts } = await openDialogPage(t, { artist: artist.name, ...user });
+  const { page, dialog, alerts } = await openDialogPage(t, { artist: artist.name, ...user, lightMode: true });
   // The page's call to the document function goes to the server that has the (fake) model provider.
   await page.route(`${backend.BACKEND_URL}/functions/v1/analyze-tour-document`, async (route) => {
     const response = await route.fetch({ url: `${extra.url}/functions/v1/analyze-tour-document` });
@@ -231,7 +246,7 @@ test('a routing document read by the assistant fills the show dates, and the yea
   await yearCheck.waitFor();
   assert.deepEqual([...alerts], ['Successfully extracted 2 venues from the document!']);
   await yearCheck.getByRole('button', { name: 'Keep year' }).waitFor();
-  if (SHOTS) await page.screenshot({ path: `${SHOTS}/create-tour-year-check-dark.png` });
+  if (SHOTS) await page.screenshot({ path: `${SHOTS}/create-tour-year-check-light.png` });
   await yearCheck.getByLabel('Tour year').selectOption(String(currentYear));
   await yearCheck.getByRole('button', { name: 'Update dates' }).click();
   await yearCheck.waitFor({ state: 'detached' });
@@ -253,12 +268,13 @@ test('a routing document read by the assistant fills the show dates, and the yea
 test('without a model provider the reader says which setting is missing', async (t) => {
   const user = await account('tour-no-model');
   const artist = await ownedArtist(user.email);
-  const { dialog, alerts } = await openDialogPage(t, { artist: artist.name, ...user });
+  const { page, dialog, alerts } = await openDialogPage(t, { artist: artist.name, ...user });
   await dialog.getByLabel('Routing file').setInputFiles({ name: 'routing.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n') });
   await alerts.seen(1);
   // The file was stored before reading failed: the tour keeps it.
   await dialog.getByText('✓ Routing file uploaded').waitFor();
   await dialog.getByText('PDF uploaded successfully').waitFor();
+  if (SHOTS) await page.screenshot({ path: `${SHOTS}/create-tour-top-dark.png` });
   assert.equal(alerts.length, 1);
   assert.match(alerts[0], /^Failed to extract venue data: Edge function error: 503 - .*TOURVANE_MODEL_PROVIDER_URL.*\. Please add venues manually\.$/);
 });

@@ -172,7 +172,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
         New Tour
       </Button>
       <Dialog open={open} onOpenChange={setOpen}>
-        <DialogContent className="max-h-[90vh] max-w-3xl overflow-y-auto">
+        <DialogContent className="max-h-[90vh] overflow-y-auto sm:max-w-3xl">
           <DialogHeader>
             <DialogTitle>Create New Tour</DialogTitle>
             <DialogDescription className="sr-only">The tour&apos;s dates, budget currency, venues and crew.</DialogDescription>
