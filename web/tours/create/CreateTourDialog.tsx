@@ -193,22 +193,22 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                 <p>Please go back and select an artist first</p>
               </div>
             )}
-            <div className="grid gap-1.5">
+            <div className="grid content-start gap-1.5">
               <Label htmlFor="tour-name">Tour Name</Label>
               <Input id="tour-name" required placeholder="Summer World Tour 2024" value={form.name} onChange={(e) => change({ name: e.target.value })} />
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-start">Start Date</Label>
                 <Input id="tour-start" type="date" required value={form.start_date} onChange={(e) => change({ start_date: e.target.value })} />
               </div>
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-end">End Date</Label>
                 <Input id="tour-end" type="date" required value={form.end_date} onChange={(e) => change({ end_date: e.target.value })} />
               </div>
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-currency">Budget Currency</Label>
                 <select id="tour-currency" className={selectClass} value={form.budget_currency} onChange={(e) => change({ budget_currency: e.target.value })}>
                   {INCOME_CURRENCIES.map((currency) => (
@@ -218,7 +218,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                   ))}
                 </select>
               </div>
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-home-country">Home Country</Label>
                 <select id="tour-home-country" className={selectClass} value={form.home_country} onChange={(e) => change({ home_country: e.target.value })}>
                   <option value="">No default</option>
@@ -232,7 +232,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
               </div>
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-expected">Expected Income (GBP)</Label>
                 <div className="flex items-center gap-2">
                   <span className="text-muted-foreground">£</span>
@@ -240,7 +240,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                 </div>
                 <p className="text-xs text-muted-foreground">Auto-calculated from venues</p>
               </div>
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-potential">Potential Income (GBP)</Label>
                 <div className="flex items-center gap-2">
                   <span className="text-muted-foreground">£</span>
@@ -285,7 +285,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                 ))}
               </fieldset>
             )}
-            <div className="grid gap-1.5">
+            <div className="grid content-start gap-1.5">
               <Label htmlFor="tour-notes">Notes</Label>
               <textarea
                 id="tour-notes"
