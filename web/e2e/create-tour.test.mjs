@@ -263,6 +263,13 @@ test('a routing document read by the assistant fills the show dates, and the yea
   assert.equal(await entries.filter({ hasText: 'Roundhouse' }).getByText(/- WHT/).count(), 0);
   await berlin.getByText('Net Fee (GBP): £7,225.00').waitFor();
   assert.equal(provider.requests.at(-1).body.documents[0].media_type, 'text/csv');
+
+  // The tour keeps the document's lasting storage address, not the ten-minute link the function was given.
+  await dialog.getByLabel('Tour Name').fill('Read Run');
+  await dialog.getByRole('button', { name: 'Create Tour' }).click();
+  const tourId = await createdTourId(page);
+  const [tour] = await backendRows('tours', `id=eq.${tourId}&select=routing_image_url`);
+  assert.match(tour.routing_image_url, new RegExp(`^${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/tour-routing/\\d+-routing\\.csv$`));
 });
 
 test('without a model provider the reader says which setting is missing', async (t) => {
