@@ -146,15 +146,15 @@ function DraftFields({
 
   return (
     <div className="grid gap-3 sm:grid-cols-2">
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('name')}>Venue Name</Label>
         <Input id={id('name')} placeholder="O2 Arena" value={draft.venue_name} onChange={(e) => onChange({ venue_name: e.target.value })} />
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('city')}>City</Label>
         <Input id={id('city')} placeholder="London" value={draft.city} onChange={(e) => onChange({ city: e.target.value })} />
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('country')}>Country</Label>
         <select id={id('country')} className={selectClass} value={draft.country} onChange={(e) => chooseCountry(e.target.value)}>
           <option value="">Select country...</option>
@@ -164,21 +164,21 @@ function DraftFields({
             </option>
           ))}
         </select>
-        {suggested !== undefined && <p className="text-xs text-amber-600 dark:text-amber-400">{'⚠️ WHT applies: ' + suggested + '%'}</p>}
+        {suggested !== undefined && <p className="text-xs text-amber-400 light:text-amber-700">{'⚠️ WHT applies: ' + suggested + '%'}</p>}
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('date')}>Date</Label>
         <Input id={id('date')} type="date" value={draft.date} onChange={(e) => onChange({ date: e.target.value })} />
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('guaranteed')}>{'✓' + ' Guaranteed'}</Label>
         <Input id={id('guaranteed')} type="number" min="0" placeholder="50000" value={draft.guaranteed} onChange={(e) => onChange({ guaranteed: e.target.value })} />
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('potential')}>{'⏳' + ' Potential'}</Label>
         <Input id={id('potential')} type="number" min="0" placeholder="0" value={draft.potential} onChange={(e) => onChange({ potential: e.target.value })} />
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('currency')}>Currency</Label>
         <select id={id('currency')} className={selectClass} value={draft.currency} disabled={rateLoading} onChange={(e) => onCurrency(e.target.value)}>
           {INCOME_CURRENCIES.map((currency) => (
@@ -191,7 +191,7 @@ function DraftFields({
           <p className="text-xs text-muted-foreground">{`Rate: 1 ${draft.currency} = ${Decimal.from(draft.exchange_rate).toFixed(4)} ${budgetCurrency}`}</p>
         )}
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <Label htmlFor={id('buyout')}>{'Buyout Amount (' + symbol + ')'}</Label>
         <Input id={id('buyout')} type="number" min="0" placeholder="0" value={draft.buyout_amount} onChange={(e) => onChange({ buyout_amount: e.target.value })} />
         {toDecimal(draft.buyout_amount).isPositive() && (
@@ -201,7 +201,7 @@ function DraftFields({
           </label>
         )}
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <label className="flex items-center gap-2 text-sm font-medium">
           <input
             type="checkbox"
@@ -227,7 +227,7 @@ function DraftFields({
           </div>
         )}
       </div>
-      <div className="grid gap-1.5">
+      <div className="grid content-start gap-1.5">
         <label className="flex items-center gap-2 text-sm font-medium">
           <input type="checkbox" className={checkboxClass} checked={draft.subject_to_withholding_tax} onChange={(e) => toggleWithholding(e.target.checked)} />
           Subject to WHT
@@ -249,7 +249,7 @@ function DraftFields({
           </div>
         )}
       </div>
-      <div className="grid gap-1.5 sm:col-span-2">
+      <div className="grid content-start gap-1.5 sm:col-span-2">
         <Label htmlFor={id('notes')}>Notes (Optional)</Label>
         <Input id={id('notes')} placeholder="Additional details..." value={draft.notes} onChange={(e) => onChange({ notes: e.target.value })} />
       </div>
@@ -302,7 +302,7 @@ function VenueSummary({ venue, budgetCurrency, onEdit, onRemove }: { venue: Venu
         <p className="text-muted-foreground">{'- Agent Comm ' + net.agentCommissionRate.toString() + '% (from gross) (' + budgetSymbol + whole(net.agentCommissionBase) + ')'}</p>
       )}
       {venue.subject_to_withholding_tax && <p className="text-muted-foreground">{'- WHT ' + net.whtRate.toString() + '% (' + budgetSymbol + whole(net.whtBase) + ')'}</p>}
-      <p className="mt-1 font-semibold text-emerald-700 dark:text-emerald-400">{'Net Fee (' + budgetCurrency + '): ' + net.displayNetBase}</p>
+      <p className="mt-1 font-semibold text-emerald-400 light:text-emerald-700">{'Net Fee (' + budgetCurrency + '): ' + net.displayNetBase}</p>
       {venue.notes && <p className="mt-1 text-muted-foreground">{venue.notes}</p>}
     </li>
   );

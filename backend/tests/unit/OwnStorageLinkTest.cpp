@@ -17,6 +17,9 @@ struct Accepted {
     std::string token;
 };
 
+// Printed as the link, so the case's name is the same in every run.
+void PrintTo(const Accepted& c, std::ostream* out) { *out << c.link; }
+
 class AcceptedLinks : public testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedLinks, AnswerTheObjectAndToken) {
@@ -31,12 +34,13 @@ TEST_P(AcceptedLinks, AnswerTheObjectAndToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, AcceptedLinks,
-    testing::Values(Accepted{kServer + "/storage/v1/object/sign/uploads/tour-routing/1-plan.pdf?token=abc", "uploads",
-                             "tour-routing/1-plan.pdf", "abc"},
-                    Accepted{kServer + "/storage/v1/object/sign/uploads/tour-routing/1-my%20plan.xlsx?token=a.b.c",
+    testing::Values(Accepted{kServer + "/storage/v1/object/sign/uploads/tour-routing/1-plan.pdf?token=abc",
+                             "uploads", "tour-routing/1-plan.pdf", "abc"},
+                    Accepted{kServer +
+                                 "/storage/v1/object/sign/uploads/tour-routing/1-my%20plan.xlsx?token=a.b.c",
                              "uploads", "tour-routing/1-my plan.xlsx", "a.b.c"},
-                    Accepted{kServer + "/storage/v1/object/sign/uploads//x.csv?download=1&token=t#frag", "uploads",
-                             "x.csv", "t"}));
+                    Accepted{kServer + "/storage/v1/object/sign/uploads/a/x.csv?download=1&token=t#frag",
+                             "uploads", "a/x.csv", "t"}));
 
 class RefusedLinks : public testing::TestWithParam<std::string> {};
 
@@ -52,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://127.0.0.1:54321.evil.test/storage/v1/object/sign/uploads/a.pdf?token=t",
                     kServer + "/storage/v1/object/public/uploads/a.pdf",
                     kServer + "/storage/v1/object/authenticated/uploads/a.pdf?token=t",
-                    kServer + "/storage/v1/object/sign/uploads/a.pdf", kServer + "/storage/v1/object/sign/uploads/a.pdf?token=",
+                    kServer + "/storage/v1/object/sign/uploads/a.pdf",
+                    kServer + "/storage/v1/object/sign/uploads/a.pdf?token=",
                     kServer + "/storage/v1/object/sign/uploads/../secrets/a.pdf?token=t",
                     kServer + "/storage/v1/object/sign/uploads/%2e%2e/a.pdf?token=t",
                     kServer + "/storage/v1/object/sign/uploads?token=t"));

@@ -91,9 +91,10 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
     if (!isRoutingDocument(file)) return;
     setReading(true);
     try {
-      const read = await readRoutingDocument(file, services.routing);
-      setRoutingUrl(read.lastingUrl);
-      setUploaded({ name: file.name, previewUrl: file.type.startsWith('image/') ? URL.createObjectURL(file) : null });
+      const read = await readRoutingDocument(file, services.routing, (lastingUrl) => {
+        setRoutingUrl(lastingUrl);
+        setUploaded({ name: file.name, previewUrl: file.type.startsWith('image/') ? URL.createObjectURL(file) : null });
+      });
       if (!read.venues.length) {
         window.alert('No venues were found in the document. Please check the file and try again, or add venues manually.');
         return;
@@ -171,7 +172,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
         New Tour
       </Button>
       <Dialog open={open} onOpenChange={setOpen}>
-        <DialogContent className="max-h-[90vh] max-w-3xl overflow-y-auto">
+        <DialogContent className="max-h-[90vh] overflow-y-auto sm:max-w-3xl">
           <DialogHeader>
             <DialogTitle>Create New Tour</DialogTitle>
             <DialogDescription className="sr-only">The tour&apos;s dates, budget currency, venues and crew.</DialogDescription>
@@ -192,22 +193,22 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                 <p>Please go back and select an artist first</p>
               </div>
             )}
-            <div className="grid gap-1.5">
+            <div className="grid content-start gap-1.5">
               <Label htmlFor="tour-name">Tour Name</Label>
               <Input id="tour-name" required placeholder="Summer World Tour 2024" value={form.name} onChange={(e) => change({ name: e.target.value })} />
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-start">Start Date</Label>
                 <Input id="tour-start" type="date" required value={form.start_date} onChange={(e) => change({ start_date: e.target.value })} />
               </div>
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-end">End Date</Label>
                 <Input id="tour-end" type="date" required value={form.end_date} onChange={(e) => change({ end_date: e.target.value })} />
               </div>
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-currency">Budget Currency</Label>
                 <select id="tour-currency" className={selectClass} value={form.budget_currency} onChange={(e) => change({ budget_currency: e.target.value })}>
                   {INCOME_CURRENCIES.map((currency) => (
@@ -217,7 +218,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                   ))}
                 </select>
               </div>
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-home-country">Home Country</Label>
                 <select id="tour-home-country" className={selectClass} value={form.home_country} onChange={(e) => change({ home_country: e.target.value })}>
                   <option value="">No default</option>
@@ -231,7 +232,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
               </div>
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-expected">Expected Income (GBP)</Label>
                 <div className="flex items-center gap-2">
                   <span className="text-muted-foreground">£</span>
@@ -239,7 +240,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                 </div>
                 <p className="text-xs text-muted-foreground">Auto-calculated from venues</p>
               </div>
-              <div className="grid gap-1.5">
+              <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-potential">Potential Income (GBP)</Label>
                 <div className="flex items-center gap-2">
                   <span className="text-muted-foreground">£</span>
@@ -284,7 +285,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                 ))}
               </fieldset>
             )}
-            <div className="grid gap-1.5">
+            <div className="grid content-start gap-1.5">
               <Label htmlFor="tour-notes">Notes</Label>
               <textarea
                 id="tour-notes"

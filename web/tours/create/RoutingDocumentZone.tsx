@@ -65,7 +65,7 @@ export function RoutingDocumentZone({ reading, uploaded, onFile, onForget }: Rou
           </div>
         ) : uploaded ? (
           <div className="grid justify-items-center gap-1">
-            <div className="flex items-center gap-2 font-medium text-emerald-700 dark:text-emerald-400">
+            <div className="flex items-center gap-2 font-medium text-emerald-400 light:text-emerald-700">
               ✓ Routing file uploaded
               <Button type="button" variant="ghost" size="icon" aria-label="Forget routing file" onClick={onForget}>
                 <X className="h-4 w-4" />

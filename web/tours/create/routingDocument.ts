@@ -29,13 +29,17 @@ export function routingPath(fileName: string, nowMs: number): string {
   return 'tour-routing/' + nowMs + '-' + fileName;
 }
 
-/** Uploads and reads the document; throws with the reader's own wording at the first failed step. */
-export async function readRoutingDocument(file: File, services: RoutingDocumentServices): Promise<ReadDocument> {
+/**
+ * Uploads and reads the document; throws with the reader's own wording at the first failed step. Once the
+ * file is stored and signed, `onStored` gets its lasting address: the tour keeps it even when reading fails.
+ */
+export async function readRoutingDocument(file: File, services: RoutingDocumentServices, onStored: (lastingUrl: string) => void = () => {}): Promise<ReadDocument> {
   const path = routingPath(file.name, services.now());
   const uploaded = await services.upload(path, file);
   if (uploaded.error) throw new Error('Failed to upload file: ' + uploaded.error.message);
   const signed = await services.createSignedUrl(path, ROUTING_LINK_SECONDS);
   if (signed.error || !signed.signedUrl) throw new Error('Failed to get file URL: ' + (signed.error?.message ?? 'no link'));
+  onStored(services.lastingUrl(path));
   const token = await services.accessToken();
   if (!token) throw new Error('Not authenticated - please log in again');
   const response = await services.fetch(services.backendUrl.replace(/\/+$/, '') + '/functions/v1/analyze-tour-document', {

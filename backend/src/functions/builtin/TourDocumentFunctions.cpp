@@ -40,8 +40,8 @@ struct StoredDocument {
 
 std::string base64(const std::string& bytes) {
     std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
     out.resize(out.size() - 1); // the terminating NUL
     return out;
 }
@@ -123,17 +123,18 @@ json venuesOf(const json& answer) {
         if (!venue.is_object())
             continue;
         auto currency = upper(textOf(venue, "currency"));
-        venues.push_back({{"venue_name", textOf(venue, "venue_name")},
-                          {"city", textOf(venue, "city")},
-                          {"country", upper(textOf(venue, "country"))},
-                          {"date", textOf(venue, "date")},
-                          {"gross_fee", numberOrNull(venue.value("gross_fee", json()))},
-                          {"potential_walkout", numberOrNull(venue.value("potential_walkout", json()))},
-                          {"buyout_amount", numberOrNull(venue.value("buyout_amount", json()))},
-                          {"agent_commission_rate", numberOrNull(venue.value("agent_commission_rate", json()))},
-                          {"withholding_tax_rate", numberOrNull(venue.value("withholding_tax_rate", json()))},
-                          {"currency", currency.empty() ? json(nullptr) : json(currency)},
-                          {"deal_notes", textOf(venue, "deal_notes")}});
+        venues.push_back(
+            {{"venue_name", textOf(venue, "venue_name")},
+             {"city", textOf(venue, "city")},
+             {"country", upper(textOf(venue, "country"))},
+             {"date", textOf(venue, "date")},
+             {"gross_fee", numberOrNull(venue.value("gross_fee", json()))},
+             {"potential_walkout", numberOrNull(venue.value("potential_walkout", json()))},
+             {"buyout_amount", numberOrNull(venue.value("buyout_amount", json()))},
+             {"agent_commission_rate", numberOrNull(venue.value("agent_commission_rate", json()))},
+             {"withholding_tax_rate", numberOrNull(venue.value("withholding_tax_rate", json()))},
+             {"currency", currency.empty() ? json(nullptr) : json(currency)},
+             {"deal_notes", textOf(venue, "deal_notes")}});
     }
     return venues;
 }
@@ -214,8 +215,8 @@ private:
         if (auto* e = std::get_if<storage::BlobError>(&bytes))
             throw std::runtime_error("storage: " + e->message);
         auto slash = link.name.rfind('/');
-        return StoredDocument{slash == std::string::npos ? link.name : link.name.substr(slash + 1), rows.text(0, 1),
-                              std::get<std::string>(std::move(bytes))};
+        return StoredDocument{slash == std::string::npos ? link.name : link.name.substr(slash + 1),
+                              rows.text(0, 1), std::get<std::string>(std::move(bytes))};
     }
 
     const config::Settings& settings_;
@@ -228,7 +229,8 @@ private:
 
 void registerDocumentFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                const ProviderSettings& providers, const std::string& storageDir) {
-    registry.add(kFunctionName, TourDocumentReader(settings, pool, providers, storage::BlobStore(storageDir)));
+    registry.add(kFunctionName,
+                 TourDocumentReader(settings, pool, providers, storage::BlobStore(storageDir)));
 }
 
 } // namespace tv::functions
