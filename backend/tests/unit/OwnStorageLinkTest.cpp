@@ -18,7 +18,9 @@ struct Accepted {
 };
 
 // Printed as the link, so the case's name is the same in every run.
-void PrintTo(const Accepted& c, std::ostream* out) { *out << c.link; }
+void PrintTo(const Accepted& c, std::ostream* out) {
+    *out << c.link;
+}
 
 class AcceptedLinks : public testing::TestWithParam<Accepted> {};
 
