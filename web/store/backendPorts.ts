@@ -25,6 +25,7 @@ const unwiredRemote: RemoteTables = {
   upsert: unwired,
   update: unwired,
   remove: unwired,
+  deletedSince: unwired,
   subscribe: unwired,
   currentUserId: async () => null,
 };

@@ -154,6 +154,27 @@ describe('entity interface against the local backend', () => {
     expect(await offline.offlineDb.table('tourvane_schedule_items').get(theirs.id)).toMatchObject({ _lastSyncedUpdatedAt: expect.any(String) });
   });
 
+  it('removes at the next pull a record deleted on another device, and never creates it again from a create replayed here', async () => {
+    const { Expense } = app.appClient.entities;
+    const { tour } = await createArtistAndTour();
+    const expense = await Expense.create({ tour_id: tour.id, amount: 12 });
+    const { pullSync } = await import('./sync/pull');
+    await pullSync('expenses');
+
+    // Another device deletes it.
+    expect((await app.supabase.from('expenses').delete().eq('id', expense.id)).error).toBeNull();
+    await pullSync('expenses');
+    expect(await offline.offlineDb.table('expenses').get(expense.id)).toBeFalsy();
+
+    // Its create, sent once more as after a lost answer, is refused and dropped.
+    const { enqueueSyncOperation } = await import('./sync/queue');
+    await enqueueSyncOperation('expenses', 'create', expense.id, { ...expense, _pendingSync: true }, { drain: false });
+    const { processQueue } = await import('./sync/engine');
+    await processQueue();
+    expect(await serverRow('expenses', expense.id)).toBeNull();
+    expect(await offline.offlineDb.table('_sync_queue').filter((entry) => entry.recordId === expense.id).count()).toBe(0);
+  });
+
   it('has every field the front end declares for a record as a column of the backend table', async () => {
     const { url } = readLocalBackend();
     const key = localBackendServiceKey();

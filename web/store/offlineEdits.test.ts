@@ -24,45 +24,51 @@ async function withSyncedTour(kind: (typeof STORE_KINDS)[number]) {
 }
 
 describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
-  it('replays two offline edits of one record as its latest state, with no conflict against the first', async () => {
-    const bed = await withSyncedTour(kind);
-    bed.offlineMode();
-    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
-    await bed.api.entities.Tour.update('t1', { status: 'confirmed' });
-    bed.onlineMode();
-    await bed.engine.processQueue();
-
-    expect(bed.remote.row('tours', 't1')).toMatchObject({ name: 'Autumn run', status: 'confirmed' });
-    expect(await bed.engine.getConflictRecords()).toEqual([]);
-    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
-    expect(await bed.local('tours').get('t1')).toMatchObject({ _pendingSync: false });
-  }, SLOW);
-
-  it('sends an offline edit followed by an online one without a conflict, the newer edit last', async () => {
-    const bed = await withSyncedTour(kind);
-    bed.offlineMode();
-    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
-    bed.onlineMode();
-    const answer = await bed.api.entities.Tour.update('t1', { status: 'confirmed' });
-    await bed.engine.processQueue();
-
-    expect(answer).toMatchObject({ name: 'Autumn run', status: 'confirmed' });
-    expect(bed.remote.row('tours', 't1')).toMatchObject({ name: 'Autumn run', status: 'confirmed', updated_at: answer.updated_at });
-    expect(await bed.engine.getConflictRecords()).toEqual([]);
-    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
-  }, SLOW);
-
-  it('puts an edit made right after reconnecting behind the queued create of its record', async () => {
-    const bed = await setup(kind);
-    bed.offlineMode();
-    const created = await bed.api.entities.Tour.create({ name: 'Made offline' });
-    bed.onlineMode();
-    await bed.api.entities.Tour.update(created.id, { name: 'Renamed online' });
+  it.each([
+    {
+      title: 'replays two offline edits of one record as its latest state, with no conflict against the first',
+      start: withSyncedTour,
+      write: async (bed: Bed) => {
+        bed.offlineMode();
+        await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+        const answer = await bed.api.entities.Tour.update('t1', { status: 'confirmed' });
+        bed.onlineMode();
+        return answer;
+      },
+      expected: { name: 'Autumn run', status: 'confirmed' },
+    },
+    {
+      title: 'sends an offline edit followed by an online one without a conflict, the newer edit last',
+      start: withSyncedTour,
+      write: async (bed: Bed) => {
+        bed.offlineMode();
+        await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
+        bed.onlineMode();
+        return bed.api.entities.Tour.update('t1', { status: 'confirmed' });
+      },
+      expected: { name: 'Autumn run', status: 'confirmed' },
+    },
+    {
+      title: 'puts an edit made right after reconnecting behind the queued create of its record',
+      start: setup,
+      write: async (bed: Bed) => {
+        bed.offlineMode();
+        const created = await bed.api.entities.Tour.create({ name: 'Made offline' });
+        bed.onlineMode();
+        return bed.api.entities.Tour.update(created.id, { name: 'Renamed online' });
+      },
+      expected: { name: 'Renamed online' },
+    },
+  ].map((run) => [run.title, run] as const))('%s', async (_title, { start, write, expected }) => {
+    const bed = await start(kind);
+    const answer = await write(bed);
     await bed.engine.processQueue();
     await bed.pull.pullSync('tours');
 
-    expect(bed.remote.row('tours', created.id)).toMatchObject({ name: 'Renamed online' });
-    expect(await bed.local('tours').get(created.id)).toMatchObject({ name: 'Renamed online', _pendingSync: false });
+    expect(answer).toMatchObject(expected);
+    expect(bed.remote.row('tours', answer.id)).toMatchObject({ ...expected, updated_at: answer.updated_at });
+    expect(await bed.local('tours').get(answer.id)).toMatchObject({ ...expected, _pendingSync: false });
+    expect(await bed.engine.getConflictRecords()).toEqual([]);
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
   }, SLOW);
 
@@ -120,21 +126,60 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
     expect(await bed.local('tours').get('t1')).toMatchObject({ name: 'Autumn run', updated_at: saved.updated_at, _pendingSync: false });
   }, SLOW);
 
-  it.each([
+  // A change made on another device lands at the worst moment of a queued edit's way to the backend: after the
+  // drain read the row for its conflict check, or after the user was shown a conflict and chose "keep mine".
+  const MOMENTS = [
     {
-      between: 'an edit from another device',
-      land: (bed: Bed) => bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]),
-      check: async (bed: Bed) => {
-        expect(bed.remote.row('tours', 't1')).toMatchObject({ name: "Bob's", updated_at: BOB });
+      moment: 'between the conflict check and the write',
+      mine: 'Autumn run',
+      async send(bed: Bed, land: () => void): Promise<void> {
+        const read = bed.remote.maybeSingle.bind(bed.remote);
+        let landed = false;
+        bed.remote.maybeSingle = async (table: string, id: string) => {
+          const answer = await read(table, id);
+          if (!landed) land();
+          landed = true;
+          return answer;
+        };
+        bed.onlineMode();
+        await bed.engine.processQueue();
+      },
+      /** How the sending ends when an edit landed: the drain shows it as a conflict. */
+      afterEdit: (sent: Promise<void>) => expect(sent).resolves.toBeUndefined(),
+    },
+    {
+      moment: 'after the conflict was shown, under "keep mine"',
+      mine: 'Mine',
+      async send(bed: Bed, land: () => void): Promise<void> {
+        bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]);
+        bed.onlineMode();
+        await bed.engine.processQueue();
+        const [conflict] = await bed.engine.getConflictRecords();
+        land();
+        await bed.engine.resolveConflict(Number(conflict.id), 'local');
+      },
+      /** "Keep mine" is refused and the conflict is shown again, with the newer server version. */
+      afterEdit: (sent: Promise<void>) => expect(sent).rejects.toThrow(SERVER_CHANGED_AGAIN),
+    },
+  ];
+  const LANDINGS = [
+    {
+      landing: 'an edit from another device',
+      land: (bed: Bed) => bed.remote.seed('tours', [{ ...tour, name: "Carol's", updated_at: CAROL }]),
+      ends: (sent: Promise<void>, moment: (typeof MOMENTS)[number]) => moment.afterEdit(sent),
+      check: async (bed: Bed, mine: string) => {
+        expect(bed.remote.row('tours', 't1')).toMatchObject({ name: "Carol's", updated_at: CAROL });
         expect(await bed.engine.getConflictRecords()).toEqual([
-          expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Autumn run' }), serverVersion: expect.objectContaining({ name: "Bob's" }) }),
+          expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: mine }), serverVersion: expect.objectContaining({ name: "Carol's" }) }),
         ]);
         expect((await bed.queue.getSyncQueueEntries()).map((entry) => entry.status)).toEqual(['conflicted']);
       },
     },
     {
-      between: 'a delete from another device',
+      landing: 'a delete from another device',
       land: (bed: Bed) => bed.remote.rows('tours').delete('t1'),
+      /** The delete wins: sending ends quietly. */
+      ends: (sent: Promise<void>) => expect(sent).resolves.toBeUndefined(),
       check: async (bed: Bed) => {
         expect(bed.remote.row('tours', 't1')).toBeNull();
         expect(await bed.local('tours').get('t1')).toBeFalsy();
@@ -142,59 +187,20 @@ describe.each(STORE_KINDS)('offline edits over %s', (kind) => {
         expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
       },
     },
-  ])('never writes over $between that lands between the conflict check and the write', async ({ land, check }) => {
-    const bed = await withSyncedTour(kind);
-    bed.offlineMode();
-    await bed.api.entities.Tour.update('t1', { name: 'Autumn run' });
-    const read = bed.remote.maybeSingle.bind(bed.remote);
-    let landed = false;
-    bed.remote.maybeSingle = async (table: string, id: string) => {
-      const answer = await read(table, id);
-      if (!landed) land(bed);
-      landed = true;
-      return answer;
-    };
-    bed.onlineMode();
-    await bed.engine.processQueue();
+  ];
 
-    await check(bed);
-  }, SLOW);
+  it.each(MOMENTS.flatMap((moment) => LANDINGS.map((landing) => [`${landing.landing} that lands ${moment.moment}`, moment, landing] as const)))(
+    'never writes over %s',
+    async (_title, moment, { land, ends, check }) => {
+      const bed = await withSyncedTour(kind);
+      bed.offlineMode();
+      await bed.api.entities.Tour.update('t1', { name: moment.mine });
 
-  it.each([
-    {
-      since: 'an edit from another device',
-      land: (bed: Bed) => bed.remote.seed('tours', [{ ...tour, name: "Carol's", updated_at: CAROL }]),
-      check: async (bed: Bed, kept: Promise<void>) => {
-        await expect(kept).rejects.toThrow(SERVER_CHANGED_AGAIN);
-        expect(bed.remote.row('tours', 't1')).toMatchObject({ name: "Carol's", updated_at: CAROL });
-        expect(await bed.engine.getConflictRecords()).toEqual([
-          expect.objectContaining({ recordId: 't1', localVersion: expect.objectContaining({ name: 'Mine' }), serverVersion: expect.objectContaining({ name: "Carol's" }) }),
-        ]);
-      },
+      await ends(moment.send(bed, () => land(bed)), moment);
+      await check(bed, moment.mine);
     },
-    {
-      since: 'a delete from another device',
-      land: (bed: Bed) => bed.remote.rows('tours').delete('t1'),
-      check: async (bed: Bed, kept: Promise<void>) => {
-        await kept;
-        expect(bed.remote.row('tours', 't1')).toBeNull();
-        expect(await bed.local('tours').get('t1')).toBeFalsy();
-        expect(await bed.engine.getConflictRecords()).toEqual([]);
-        expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
-      },
-    },
-  ])('never lets "keep mine" write over $since made after the conflict was shown', async ({ land, check }) => {
-    const bed = await withSyncedTour(kind);
-    bed.offlineMode();
-    await bed.api.entities.Tour.update('t1', { name: 'Mine' });
-    bed.remote.seed('tours', [{ ...tour, name: "Bob's", updated_at: BOB }]);
-    bed.onlineMode();
-    await bed.engine.processQueue();
-    const [conflict] = await bed.engine.getConflictRecords();
-    land(bed);
-
-    await check(bed, bed.engine.resolveConflict(Number(conflict.id), 'local'));
-  }, SLOW);
+    SLOW,
+  );
 
   it('keeps one conflict record per record when failed and conflicted items are retried', async () => {
     const bed = await withSyncedTour(kind);

@@ -48,6 +48,12 @@ export interface RowVersion {
   updatedAt: string | null;
 }
 
+/** Deletions learnt from the backend's deletion log: ids this user could read, and the cursor to ask with next. */
+export interface DeletedSince {
+  cursor: string;
+  ids: string[];
+}
+
 export interface RemoteTables {
   select(table: string, query?: RemoteQuery): Promise<RemoteAnswer<Row[]>>;
   /** Exactly one row by id: a missing row is the error PGRST116. */
@@ -62,6 +68,11 @@ export interface RemoteTables {
    */
   update(table: string, id: string, changes: Row, onlyAtVersion?: RowVersion): Promise<RemoteAnswer<Row[]>>;
   remove(table: string, id: string): Promise<RemoteAnswer<null>>;
+  /**
+   * Ids of the table's rows deleted since `after` (a cursor answered before) that this user could read; without
+   * `after`, none, only the cursor of now.
+   */
+  deletedSince(table: string, after: string | null): Promise<RemoteAnswer<DeletedSince>>;
   /** Opens the table's change channel; answers the channel, which the caller unsubscribes. */
   subscribe(table: string, onChange: (change: RealtimeChange) => void): unknown;
   currentUserId(): Promise<string | null>;

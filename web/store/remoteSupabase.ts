@@ -1,6 +1,15 @@
 // The store's backend port over the one backend client (REST tables, realtime, auth).
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { asRemoteError, exactLikePattern, versionWindow, type RemoteAnswer, type RemoteQuery, type RemoteTables, type Row } from './remote';
+import {
+  asRemoteError,
+  exactLikePattern,
+  versionWindow,
+  type DeletedSince,
+  type RemoteAnswer,
+  type RemoteQuery,
+  type RemoteTables,
+  type Row,
+} from './remote';
 
 type Answer = { data: unknown; error: unknown; status?: number };
 
@@ -54,6 +63,7 @@ export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
         return request.select();
       }),
     remove: (table, id) => guarded<null>(() => client.from(table).delete().eq('id', id)),
+    deletedSince: (table, after) => guarded<DeletedSince>(() => client.rpc('deleted_since', { p_table: table, p_after: after })),
     subscribe(table, onChange) {
       return client
         .channel(`${table}_changes`)

@@ -69,6 +69,11 @@ export function isNetworkAbort(failure: Failure): boolean {
   );
 }
 
+/** The backend refused to create a record again that was deleted after it was first created (410 Gone). */
+export function isDeletedOnServer(failure: Failure): boolean {
+  return failure.code === 'PT410' || failure.status === 410;
+}
+
 export function isPermanentFailure(failure: Failure): boolean {
   return (
     PERMANENT_MARKERS.some((marker) => failure.message.includes(marker)) ||

@@ -5,6 +5,7 @@ import { storeBackend } from '../backendPorts';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
 import { syncHooks } from './engineContext';
+import { removeDeletedElsewhere, startDeletionCursor } from './deletionLog';
 import { mergeWithPendingTest } from './merge';
 import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged } from './remoteReads';
 import { sameInstant } from './instants';
@@ -36,6 +37,7 @@ export async function hydrateTable(table: string): Promise<boolean> {
     console.info('[SyncEngine] Skipping direct hydration for ' + table + ' - requires artist-based sync');
     return true;
   }
+  await startDeletionCursor(table);
   const { data, error } = await backend.remote.select(table);
   if (error) {
     if (isMissingTable(error)) {
@@ -60,6 +62,7 @@ export async function hydrateTable(table: string): Promise<boolean> {
 export async function pullSync(table: string): Promise<void> {
   const backend = storeBackend();
   if (!backend.isOnline() || !hasLocalTable(table) || NON_EXISTENT_TABLES.has(table) || ARTIST_SCOPED_TABLES.has(table)) return;
+  await removeDeletedElsewhere(table);
   const versions = await readPaged(table, { columns: 'id,updated_at' });
   if (versions.error) {
     if (isMissingTable(versions.error)) {

@@ -3,14 +3,22 @@
 import { versionOf, type RemoteAnswer, type Row } from '../remote';
 import { recordForServer } from './cleanRecord';
 import { syncBackend } from './engineContext';
-import { describeFailure, isDuplicateOnCreate, isUnknownColumn, stripUnknownColumn, unknownColumnName, type Failure } from './failures';
+import {
+  describeFailure,
+  isDeletedOnServer,
+  isDuplicateOnCreate,
+  isUnknownColumn,
+  stripUnknownColumn,
+  unknownColumnName,
+  type Failure,
+} from './failures';
 import { isLaterInstant } from './instants';
 import { isOwnVersion, type RecordWrite } from './recordWrites';
 
 export type PushOutcome =
   /** Written; `stripped` names the fields the backend has no column for (they were left out). */
   | { kind: 'synced'; sent: Row | null; stripped: string[] }
-  /** An update of a row the backend no longer has: nothing to write. */
+  /** A write of a record the backend no longer has (an update), or deleted since it was created: nothing to write. */
   | { kind: 'gone' }
   | { kind: 'conflict'; serverRow: Row }
   | { kind: 'failed'; failure: Failure };
@@ -73,6 +81,8 @@ async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
     ({ failure, sent } = again);
     stripped = [...stripped, ...again.stripped];
   }
+  // A create that reached the backend before, whose record another device has deleted since: the delete stands.
+  if (failure && isDeletedOnServer(failure)) return { kind: 'gone' };
   if (failure) return { kind: 'failed', failure };
   return { kind: 'synced', sent, stripped };
 }

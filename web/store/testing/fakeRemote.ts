@@ -1,10 +1,23 @@
 // An in-memory backend behind the store's backend port, answering as the backend does: PGRST116 for a missing
 // single row, 23505 for a duplicate key, PGRST204 for a column the table does not have (once its columns are
-// declared), 23503 for a missing parent (once a foreign key is declared). Failures can be scripted per
-// operation and table: answered, thrown, or a request that never answers.
-import { isAtVersion, type RealtimeChange, type RemoteAnswer, type RemoteError, type RemoteQuery, type RemoteTables, type RowVersion, type Row } from '../remote';
+// declared), 23503 for a missing parent (once a foreign key is declared). Deletions are logged, and a create of
+// a deleted record (same id and creation time) is refused with PT410, as the backend's deletion log does.
+// Failures can be scripted per operation and table: answered, thrown, or a request that never answers.
+import {
+  isAtVersion,
+  type DeletedSince,
+  type RealtimeChange,
+  type RemoteAnswer,
+  type RemoteError,
+  type RemoteQuery,
+  type RemoteTables,
+  type RowVersion,
+  type Row,
+} from '../remote';
 
-export type Operation = 'select' | 'single' | 'maybeSingle' | 'insert' | 'upsert' | 'update' | 'remove';
+export type Operation = 'select' | 'single' | 'maybeSingle' | 'insert' | 'upsert' | 'update' | 'remove' | 'deletedSince';
+
+const READS: readonly Operation[] = ['select', 'single', 'maybeSingle', 'deletedSince'];
 
 export interface Call {
   operation: Operation;
@@ -47,6 +60,8 @@ export class FakeRemote implements RemoteTables {
   private readonly columns = new Map<string, Set<string>>();
   private readonly foreignKeys: Array<{ table: string; field: string; parent: string }> = [];
   private readonly handlers = new Map<string, Array<(change: RealtimeChange) => void>>();
+  /** The deletion log: each deleted row's table, id and creation time, in order (the cursor is a position). */
+  readonly deletions: Array<{ table: string; id: string; createdAt: unknown }> = [];
 
   /** The fake as the backend port (it is one). */
   get remote(): RemoteTables {
@@ -98,7 +113,7 @@ export class FakeRemote implements RemoteTables {
 
   /** Every call that would change the backend. */
   writes(): Call[] {
-    return this.calls.filter((call) => !['select', 'single', 'maybeSingle'].includes(call.operation));
+    return this.calls.filter((call) => !READS.includes(call.operation));
   }
 
   emit(table: string, change: RealtimeChange): void {
@@ -114,6 +129,23 @@ export class FakeRemote implements RemoteTables {
     if (failure.hang) await new Promise(() => undefined);
     if (failure.throws) throw failure.error;
     return { data: null, error: failure.error as RemoteError };
+  }
+
+  /** Another device deletes a row: gone, and in the deletion log. */
+  deleteElsewhere(table: string, id: string): void {
+    const row = this.rows(table).get(id);
+    if (!row) return;
+    this.rows(table).delete(id);
+    this.deletions.push({ table, id, createdAt: row.created_at });
+  }
+
+  private refuseDeletedCreate(table: string, record: Row): RemoteError | null {
+    const id = String(record.id);
+    const created = record.created_at;
+    const deleted = this.deletions.some(
+      (entry) => entry.table === table && entry.id === id && created !== undefined && created !== null && Date.parse(String(entry.createdAt)) === Date.parse(String(created)),
+    );
+    return deleted ? { code: 'PT410', message: `record ${table}/${id} was deleted`, status: 410 } : null;
   }
 
   private refuse(table: string, record: Row): RemoteError | null {
@@ -181,7 +213,7 @@ export class FakeRemote implements RemoteTables {
     this.calls.push({ operation: 'insert', table, id: String(record.id), record: { ...record } });
     const failed = await this.scripted('insert', table);
     if (failed) return failed;
-    const refused = this.refuse(table, record);
+    const refused = this.refuseDeletedCreate(table, record) ?? this.refuse(table, record);
     if (refused) return { data: null, error: refused };
     if (this.rows(table).has(String(record.id))) {
       return { data: null, error: { code: '23505', message: `duplicate key value violates unique constraint "${table}_pkey"`, status: 409 } };
@@ -194,6 +226,8 @@ export class FakeRemote implements RemoteTables {
     this.calls.push({ operation: 'upsert', table, id: String(record.id), record: { ...record } });
     const failed = await this.scripted('upsert', table);
     if (failed) return failed;
+    const refused = this.rows(table).has(String(record.id)) ? null : this.refuseDeletedCreate(table, record);
+    if (refused) return { data: null, error: refused };
     this.rows(table).set(String(record.id), { ...record });
     return ok(null);
   }
@@ -215,8 +249,17 @@ export class FakeRemote implements RemoteTables {
     this.calls.push({ operation: 'remove', table, id });
     const failed = await this.scripted('remove', table);
     if (failed) return failed;
-    this.rows(table).delete(id);
+    this.deleteElsewhere(table, id);
     return ok(null);
+  }
+
+  async deletedSince(table: string, after: string | null): Promise<RemoteAnswer<DeletedSince>> {
+    this.calls.push({ operation: 'deletedSince', table });
+    const failed = await this.scripted('deletedSince', table);
+    if (failed) return failed;
+    const ids =
+      after === null ? [] : this.deletions.slice(Number(after)).filter((entry) => entry.table === table).map((entry) => entry.id);
+    return ok({ cursor: String(this.deletions.length), ids: [...new Set(ids)] });
   }
 
   subscribe(table: string, onChange: (change: RealtimeChange) => void): { unsubscribe: () => void } {

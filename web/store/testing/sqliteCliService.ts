@@ -19,14 +19,15 @@ class CliConnection {
   private pending: Pending | null = null;
   private chain: Promise<unknown> = Promise.resolve();
   private counter = 0;
-  private exited = false;
+  /** Quit or gone: later scripts are refused, as a closed connection of the shell's service refuses them. */
+  private closed = false;
 
   constructor(file: string) {
     this.child = spawn('sh', ['-c', 'exec sqlite3 "$0" 2>&1', file]);
     this.child.stdout.setEncoding('utf8');
     this.child.stdout.on('data', (chunk: string) => this.receive(chunk));
     this.child.on('exit', () => {
-      this.exited = true;
+      this.closed = true;
     });
     this.child.stdin.write('.mode json\n.parameter init\n');
   }
@@ -49,7 +50,7 @@ class CliConnection {
     const next = this.chain.then(
       () =>
         new Promise<string>((resolve, reject) => {
-          if (this.exited) {
+          if (this.closed) {
             reject(new Error('database connection is closed'));
             return;
           }
@@ -64,8 +65,10 @@ class CliConnection {
 
   close(): Promise<void> {
     return new Promise((resolve) => {
-      if (this.exited) return resolve();
+      if (this.child.exitCode !== null || this.child.signalCode !== null) return resolve();
       this.child.on('exit', () => resolve());
+      if (this.closed) return;
+      this.closed = true;
       this.child.stdin.end('.quit\n');
     });
   }

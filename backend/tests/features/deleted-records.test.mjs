@@ -1,0 +1,73 @@
+// The deletion log: a device learns which records were deleted since it last
+// asked, only of rows it could read, and a replayed create of a deleted record
+// is refused so that the delete stands.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { anonClient, signedInUser, uid } from './support/backend.mjs';
+
+let owner;
+let stranger;
+let tourId;
+
+async function deletedSince(user, table, after = null) {
+  const answer = await user.client.rpc('deleted_since', { p_table: table, p_after: after });
+  assert.equal(answer.error, null, answer.error?.message);
+  assert.equal(typeof answer.data.cursor, 'string');
+  return answer.data;
+}
+
+async function newDate(fields = {}) {
+  const row = { id: uid('date'), tour_id: tourId, date: '2027-05-01', created_at: '2026-12-01T10:00:00.123Z', ...fields };
+  const answer = await owner.client.from('tour_dates').insert(row);
+  assert.equal(answer.error, null, answer.error?.message);
+  return row;
+}
+
+async function remove(row) {
+  const answer = await owner.client.from('tour_dates').delete().eq('id', row.id).select('id');
+  assert.deepEqual(answer.data, [{ id: row.id }], answer.error?.message);
+}
+
+before(async () => {
+  owner = await signedInUser('deletions-owner');
+  stranger = await signedInUser('deletions-stranger');
+  const artistId = uid('artist');
+  assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Deletions ${artistId}`, owner_email: owner.email })).error, null);
+  tourId = uid('tour');
+  assert.equal((await owner.client.from('tours').insert({ id: tourId, name: 'Log run', artist_id: artistId })).error, null);
+});
+
+test('answers the rows deleted since the cursor to those who could read them, and to nobody else', async () => {
+  const ownerStart = await deletedSince(owner, 'tour_dates');
+  const strangerStart = await deletedSince(stranger, 'tour_dates');
+  assert.deepEqual([ownerStart.ids, strangerStart.ids], [[], []]);
+  const [gone, kept] = [await newDate(), await newDate()];
+  await remove(gone);
+
+  const seen = await deletedSince(owner, 'tour_dates', ownerStart.cursor);
+  assert.ok(seen.ids.includes(gone.id), 'the owner learns of the deletion');
+  assert.ok(!seen.ids.includes(kept.id));
+  assert.ok(!(await deletedSince(stranger, 'tour_dates', strangerStart.cursor)).ids.includes(gone.id), 'a stranger learns nothing');
+  assert.deepEqual((await deletedSince(owner, 'tour_dates', seen.cursor)).ids.filter((id) => id === gone.id), [], 'each deletion is answered once');
+});
+
+test('refuses a replayed create of a deleted record (410) but takes a new record that reuses its id', async () => {
+  const row = await newDate();
+  await remove(row);
+
+  for (const write of [() => owner.client.from('tour_dates').insert(row), () => owner.client.from('tour_dates').upsert(row)]) {
+    const replayed = await write();
+    assert.equal(replayed.error?.code, 'PT410');
+    assert.equal(replayed.status, 410);
+  }
+  assert.deepEqual((await owner.client.from('tour_dates').select('id').eq('id', row.id)).data, []);
+
+  const reused = await owner.client.from('tour_dates').insert({ ...row, created_at: '2026-12-02T08:00:00.000Z' });
+  assert.equal(reused.error, null, reused.error?.message);
+});
+
+test('is closed to anonymous callers and names a missing table', async () => {
+  assert.notEqual((await anonClient().rpc('deleted_since', { p_table: 'tour_dates', p_after: null })).error, null);
+  const missing = await owner.client.rpc('deleted_since', { p_table: 'no_such_table', p_after: null });
+  assert.equal(missing.error?.code, '42P01');
+});

@@ -1,0 +1,60 @@
+// Records deleted on another device: a create of the record still queued here (its first send reached the
+// backend, the answer did not) never brings it back, and a pull removes the local copies of records deleted
+// elsewhere, whatever the table. Both stores: the browser store and a real SQLite file.
+import { describe, expect, it } from 'vitest';
+import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
+
+const setup = entityTestbed();
+// A real SQLite file through its command-line program: slow on a busy machine.
+const SLOW = 30000;
+
+type Bed = Awaited<ReturnType<typeof setup>>;
+
+/** The next insert reaches the backend, but its answer is lost on the way back. */
+function loseNextInsertAnswer(bed: Bed): void {
+  const insert = bed.remote.insert.bind(bed.remote);
+  bed.remote.insert = async (table, record) => {
+    bed.remote.insert = insert;
+    await insert(table, record);
+    return { data: null, error: { message: 'TypeError: fetch failed', status: 0 } };
+  };
+}
+
+describe.each(STORE_KINDS)('records deleted elsewhere, over %s', (kind) => {
+  it('never brings back a record deleted elsewhere from a create still queued here', async () => {
+    const bed = await setup(kind);
+    loseNextInsertAnswer(bed);
+    const created = await bed.api.entities.Tour.create({ name: 'Sent, answer lost' });
+    expect(bed.remote.row('tours', created.id)).not.toBeNull();
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([expect.objectContaining({ operation: 'create', recordId: created.id })]);
+
+    bed.remote.deleteElsewhere('tours', created.id);
+    await bed.api.entities.Tour.update(created.id, { name: 'Edited here meanwhile' });
+    await bed.engine.processQueue();
+
+    expect(bed.remote.row('tours', created.id)).toBeNull();
+    expect(await bed.local('tours').get(created.id)).toBeFalsy();
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+    expect(bed.engine.getSyncStatus()).toMatchObject({ pending: 0, failed: 0 });
+  }, SLOW);
+
+  it('removes at the next pull the local copies of records deleted elsewhere, and keeps one with unsent edits until it is sent', async () => {
+    const bed = await setup(kind);
+    const row = (id: string) => ({ id, tour_id: 't1', amount: 10, updated_at: '2026-03-01T09:00:00.000Z', created_at: '2026-03-01T09:00:00.000Z' });
+    bed.remote.seed('expenses', [row('e1'), row('e2'), row('e3')]);
+    await bed.pull.hydrateTable('expenses');
+    await bed.pull.pullSync('expenses');
+    bed.offlineMode();
+    await bed.api.entities.Expense.update('e2', { amount: 12 });
+    bed.onlineMode();
+
+    bed.remote.deleteElsewhere('expenses', 'e1');
+    bed.remote.deleteElsewhere('expenses', 'e2');
+    await bed.pull.pullSync('expenses');
+    expect((await bed.local('expenses').toArray()).map((expense) => expense.id).sort()).toEqual(['e2', 'e3']);
+
+    await bed.engine.processQueue();
+    expect((await bed.local('expenses').toArray()).map((expense) => expense.id)).toEqual(['e3']);
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  }, SLOW);
+});

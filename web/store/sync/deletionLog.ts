@@ -1,0 +1,72 @@
+// Deletions made on other devices, learnt from the backend's deletion log. The log answers the ids of a table's
+// rows deleted since a cursor (only rows this user could read); a pull removes their local copies. A copy with
+// unsent edits here stays: its queued write learns of the delete when it is sent (an update finds the row gone,
+// a replayed create is refused), and the drain removes it then.
+import { errorText } from '../adapters/contract';
+import { storeBackend } from '../backendPorts';
+import { activeAdapter } from '../offlineDb';
+import { nowIso } from '../records';
+import { bookkeeping } from './locks';
+import { isMissingTable } from './remoteReads';
+
+/** The `_sync_meta` row that keeps a table's cursor in the deletion log (as its `syncVersion`). */
+export function deletionCursorName(table: string): string {
+  return '_deleted_since:' + table;
+}
+
+async function storedCursor(table: string): Promise<string | null> {
+  const meta = await (await activeAdapter()).getSyncMeta(deletionCursorName(table));
+  return typeof meta?.syncVersion === 'number' && meta.lastSyncedAt ? String(meta.syncVersion) : null;
+}
+
+async function storeCursor(table: string, cursor: string): Promise<void> {
+  await (await activeAdapter()).setSyncMeta(deletionCursorName(table), { lastSyncedAt: nowIso(), syncVersion: Number(cursor) });
+}
+
+/** Reads the log from the stored cursor (or only the cursor of now, when there is none). Null when it failed. */
+async function readLog(table: string, after: string | null): Promise<{ cursor: string; ids: string[] } | null> {
+  const { data, error } = await storeBackend().remote.deletedSince(table, after);
+  if (error || !data || typeof data.cursor !== 'string') {
+    if (error && !isMissingTable(error)) console.warn('[SyncEngine] Deletion log of ' + table + ' not read:', error.message);
+    return null;
+  }
+  return { cursor: data.cursor, ids: Array.isArray(data.ids) ? data.ids.map(String) : [] };
+}
+
+/**
+ * Starts following the table's deletion log before a full pull reads its rows: a row deleted after the cursor
+ * was taken is answered by the log at the next pull, one deleted before is not in the full pull's answer.
+ */
+export async function startDeletionCursor(table: string): Promise<void> {
+  if ((await storedCursor(table)) !== null) return;
+  const log = await readLog(table, null);
+  if (log) await storeCursor(table, log.cursor);
+}
+
+/**
+ * Removes the local copies of the table's records deleted elsewhere since the last read of the log, then moves
+ * the cursor on. The first call only takes the cursor. Failures are logged; the cursor stays for the next pull.
+ */
+export async function removeDeletedElsewhere(table: string): Promise<void> {
+  try {
+    const after = await storedCursor(table);
+    const log = await readLog(table, after);
+    if (!log) return;
+    const deleted = new Set(log.ids);
+    if (deleted.size > 0) {
+      // Under the writes' lock: a copy edited here meanwhile is pending by then and stays.
+      await bookkeeping.run(async () => {
+        const adapter = await activeAdapter();
+        const removed = (await adapter.toArray(table))
+          .filter((row) => deleted.has(String(row.id)) && row._pendingSync !== true)
+          .map((row) => row.id);
+        if (removed.length === 0) return;
+        await adapter.bulkDelete(table, removed);
+        console.info(`[SyncEngine] ${table}: removed ${removed.length} records deleted on another device`);
+      });
+    }
+    await storeCursor(table, log.cursor);
+  } catch (error) {
+    console.warn('[SyncEngine] Deletions of ' + table + ' not applied:', errorText(error));
+  }
+}
