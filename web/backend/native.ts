@@ -133,8 +133,10 @@ export const sql = {
     invoke<Row[]>('plugin:sql|select', { db, query, values }),
   close: (db?: string) => invoke<boolean>('plugin:sql|close', db === undefined ? {} : { db }),
   /** Every statement's rows in one transaction; answers, per statement, one result per row. */
+  // Sent as the bytes of the JSON text: the web view hands a large binary body to the shell several times
+  // faster than the same text.
   executeBatch: (db: string, statements: SqlBatchStatement[]) =>
-    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', { db, statements }),
+    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', new TextEncoder().encode(JSON.stringify({ db, statements }))),
 };
 
 // ---------------------------------------------------------------------------------------------

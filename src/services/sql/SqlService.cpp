@@ -54,6 +54,16 @@ SqlService::~SqlService() {
 }
 
 bool SqlService::handle_command(InvokeCall const& call) {
+    // A bulk write's arguments may come as the bytes of their JSON text: the web view hands a large
+    // binary body to the shell several times faster than the same text.
+    if (call.command == "execute_batch" && std::holds_alternative<Bytes>(call.body)) {
+        auto const& bytes = std::get<Bytes>(call.body);
+        InvokeCall decoded = call;
+        decoded.body = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (std::get<nlohmann::json>(decoded.body).is_discarded())
+            decoded.body = nlohmann::json();
+        return s_commands.dispatch(*this, decoded);
+    }
     return s_commands.dispatch(*this, call);
 }
 

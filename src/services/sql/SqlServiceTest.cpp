@@ -195,6 +195,25 @@ TEST_F(SqlServiceTest, BatchWritesEveryRowInOneTransaction) {
         R"([{"n":1500,"total":1124257,"last":1500}])");
 }
 
+TEST_F(SqlServiceTest, BatchArgumentsMayComeAsTheBytesOfTheirJsonText) {
+    call("load", {{"db", "sqlite:batch-bytes.db"}});
+    call("execute", {{"db", "sqlite:batch-bytes.db"}, {"query", "CREATE TABLE t (a TEXT)"}});
+    auto text = json{{"db", "sqlite:batch-bytes.db"},
+                     {"statements", json::array({{{"query", "INSERT INTO t VALUES (?)"},
+                                                  {"rows", json::array({json::array({"é"})})}}})}}
+                    .dump();
+    auto as_bytes = make_test_call("execute_batch", Bytes(text.begin(), text.end()));
+    ASSERT_TRUE(m_service->handle_command(as_bytes.call));
+    EXPECT_EQ(as_bytes.wait_json(), json::parse("[[[1, 1]]]"));
+    EXPECT_EQ(call_text("select", {{"db", "sqlite:batch-bytes.db"}, {"query", "SELECT a FROM t"}}),
+              R"([{"a":"é"}])");
+    auto not_json = make_test_call("execute_batch", Bytes{'{', 'x'});
+    ASSERT_TRUE(m_service->handle_command(not_json.call));
+    EXPECT_EQ(not_json.wait_json().get<std::string>().rfind(
+                  "error: invalid args `db` for command `execute_batch`", 0),
+              0u);
+}
+
 TEST_F(SqlServiceTest, BatchKeepsTheOtherRowsWhenOneBreaksAConstraint) {
     call("load", {{"db", "sqlite:batch-rows.db"}});
     call("execute", {{"db", "sqlite:batch-rows.db"},
