@@ -237,9 +237,16 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
                          return TRUE;
                      }),
                      &impl);
-    // A page's window.close() closes its window.
-    g_signal_connect(impl.web_view, "close",
-                     G_CALLBACK(+[](WebKitWebView*, Impl* impl) { impl->owner->request_close(); }), &impl);
+    // A page's window.close() asks to close its window. Under automation the driver closes the
+    // view when its session ends: that close is final (no page may hold it back), otherwise the
+    // program would outlive the session and keep its window on the screen.
+    g_signal_connect(impl.web_view, "close", G_CALLBACK(+[](WebKitWebView* view, Impl* impl) {
+                         if (webkit_web_view_is_controlled_by_automation(view))
+                             impl->owner->close();
+                         else
+                             impl->owner->request_close();
+                     }),
+                     &impl);
     g_signal_connect(impl.web_view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Impl* impl) {
                          if (event == WEBKIT_LOAD_FINISHED && impl->owner->on_page_loaded)

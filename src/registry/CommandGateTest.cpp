@@ -23,6 +23,7 @@ TEST(CommandGate, GrantsTheFrontEndsCommandsToTheMainWindow) {
                      "plugin:sql|execute",
                      "plugin:sql|select",
                      "plugin:sql|close",
+                     "plugin:sql|execute_batch",
                      "plugin:dialog|save",
                      "plugin:dialog|confirm",
                      "plugin:dialog|message",
@@ -85,8 +86,9 @@ TEST(CommandGate, HandsOverTheScopes) {
 }
 
 TEST(CommandGate, TableHoldsTheResolvedKeys) {
-    // The commands listed per service in the resolved table (148), plus the credential store's three.
-    EXPECT_EQ(compiled_capability_tables().allowed.size(), 151u);
+    // The commands listed per service in the resolved table (148), the SQL service's batch command and
+    // the credential store's three.
+    EXPECT_EQ(compiled_capability_tables().allowed.size(), 152u);
     EXPECT_TRUE(compiled_capability_tables().denied.empty());
 }
 

@@ -116,6 +116,23 @@ def test_window_events_reach_the_page_and_a_listened_close_is_held_back(session)
     assert session.invoke("plugin:resources|close", {"rid": 12345}) == {"error": "The resource id 12345 is invalid."}
 
 
+def test_ending_the_session_ends_the_program_even_while_a_page_holds_closes_back():
+    session = ipc_e2e.ShellSession()
+    try:
+        listen(session, f"{SCHEME}://close-requested", {"kind": "Window", "label": "main"}, "close")
+        assert session.invoke("plugin:window|close") == {"ok": None}
+        assert len(events_of(session, "close", 1)) == 1
+        assert visible_windows("^Tourvane$"), "the held-back close closed the window"
+    finally:
+        session.close()
+    # The driver closes the view when the session ends: that close is final, or the program would stay on the
+    # screen and take the keys and clicks meant for the next session's window.
+    deadline = time.monotonic() + 20
+    while visible_windows("^Tourvane$") and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert visible_windows("^Tourvane$") == [], "the program outlived its session"
+
+
 def visible_windows(name):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True, timeout=10)
     return found.stdout.split()
@@ -258,11 +275,6 @@ def test_the_mouse_back_button_fires_in_the_page_and_goes_back(session):
 
 @session_case
 def test_ctrl_alt_i_toggles_the_web_inspector_and_still_reaches_the_page(session):
-    if os.environ.get("MAKELEVEL"):
-        # Known fault under investigation: inside `make test` the first Ctrl+Alt+I never reaches the inspector,
-        # while the same suite passes when run on its own. Run this script directly to exercise the case.
-        print("[events-e2e] inspector case left out of the make run (known fault)", file=sys.stderr)
-        return
     session.script("""
         window.__keys = [];
         document.addEventListener('keydown', (event) => window.__keys.push(event.code));
@@ -348,6 +360,7 @@ CASES = [
     test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close,
     test_a_page_listener_receives_emitted_events_by_target,
     test_window_events_reach_the_page_and_a_listened_close_is_held_back,
+    test_ending_the_session_ends_the_program_even_while_a_page_holds_closes_back,
     test_alert_returns_at_once_and_shows_a_native_dialog,
     test_the_mouse_back_button_fires_in_the_page_and_goes_back,
     test_ctrl_alt_i_toggles_the_web_inspector_and_still_reaches_the_page,

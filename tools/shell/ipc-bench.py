@@ -1,8 +1,18 @@
 #!/usr/bin/env python3
-"""IPC benchmark (run under xvfb-run): 10,000 inserts and one select of them through
-plugin:sql|execute and plugin:sql|select from the page, beside the same statements through the
-sqlite3 command line on a database with the same settings. Prints both times and the ratio."""
+"""IPC benchmark (run under xvfb-run), each figure beside its floor measured in the same run:
 
+  bulk write      ROWS records through the desktop store's bulk path (bulkPut of the page's own store:
+                  a page of rows per call of plugin:sql|execute_batch, one transaction each) beside the
+                  sqlite3 command line inserting the same rows into a table of the same schema in one
+                  transaction (target: at most 3x)
+  empty command   the round trip of a command that does nothing (plugin:app|version) beside a bare fetch
+                  of a small file from the app's own scheme, the web view's floor (target: at most 1.5x)
+  per-row calls   ROWS inserts, one plugin:sql|execute each, and one select of them, for reference
+
+Prints one line per figure with the ratio; the machine may be shared, so figures vary between runs.
+"""
+
+import glob
 import os
 import subprocess
 import sys
@@ -15,61 +25,118 @@ import importlib  # noqa: E402
 
 ipc_e2e = importlib.import_module("ipc-e2e")
 ROWS = int(os.environ.get("TOURVANE_BENCH_ROWS", "10000"))
+ROUND_TRIPS = int(os.environ.get("TOURVANE_BENCH_ROUND_TRIPS", "2000"))
+BULK_TABLE = "tourvane_schedule_items"
 SETUP = ["PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
          "CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, amount REAL, note TEXT)"]
+
+# Runs in the page: the store's bulk path, then the two round trips, then the per-row calls.
+PAGE_SCRIPT = f"""
+    const done = arguments[arguments.length - 1];
+    const [part, setup, rows, roundTrips, table] = arguments;
+    const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+    const time = async (work) => {{ const started = performance.now(); await work(); return (performance.now() - started) / 1000; }};
+    (async () => {{
+      if (part === 'bulk') {{
+      // Let the front end finish its own start first.
+      await new Promise((resolve) => setTimeout(resolve, 3000));
+      const store = await window.__storageAdapter();
+      if (store.kind !== 'sqlite') throw new Error('the page runs on ' + store.kind + ', not the desktop store');
+      const records = Array.from({{ length: rows }}, (_, n) => ({{
+        id: 'bench-' + String(n).padStart(6, '0'), tour_id: 'tour-' + (n % 20), tour_date_id: 'date-' + (n % 400),
+        title: 'Soundcheck ' + n, start_time: '16:30', end_time: '17:15', notes: 'Load in through the back door',
+        sort_order: n % 12, updated_at: '2026-03-01T10:00:00.000Z', _pendingSync: false,
+        _lastSyncedUpdatedAt: '2026-03-01T10:00:00.000Z' }}));
+      const bulk = await time(() => store.bulkPut(table, records));
+      return done({{ bulk, stored: await store.count(table) }});
+      }}
+      if (part === 'round trips') {{
+
+      for (let i = 0; i < 50; i++) await invoke('plugin:app|version');
+      const command = await time(async () => {{ for (let i = 0; i < roundTrips; i++) await invoke('plugin:app|version'); }});
+      const fetchFile = async () => (await fetch('{ipc_e2e.NAMES["appOrigin"]}/favicon.svg')).arrayBuffer();
+      for (let i = 0; i < 50; i++) await fetchFile();
+      const file = await time(async () => {{ for (let i = 0; i < roundTrips; i++) await fetchFile(); }});
+      return done({{ command: command / roundTrips, file: file / roundTrips }});
+      }}
+
+      const db = await invoke('plugin:sql|load', {{ db: 'sqlite:bench.db' }});
+      for (const query of setup) await invoke('plugin:sql|execute', {{ db, query, values: [] }});
+      const insert = await time(async () => {{
+        for (let i = 0; i < rows; i++)
+          await invoke('plugin:sql|execute', {{ db, query: 'INSERT INTO items (name, amount, note) VALUES (?, ?, ?)', values: ['item ' + i, i * 1.5, 'note'] }});
+      }});
+      let selected = [];
+      const select = await time(async () => {{ selected = await invoke('plugin:sql|select', {{ db, query: 'SELECT * FROM items', values: [] }}); }});
+      done({{ insert, select, count: selected.length }});
+    }})().catch((error) => done({{ error: String(error) }}));
+"""
 
 
 def through_the_page():
     session = ipc_e2e.ShellSession()
     try:
-        result = session.script(f"""
-            const done = arguments[arguments.length - 1];
-            const setup = arguments[0], rows = arguments[1];
-            const invoke = window.{ipc_e2e.INTERNALS}.invoke;
-            (async () => {{
-              // Let the front end finish its own start first.
-              await new Promise((resolve) => setTimeout(resolve, 3000));
-              const db = await invoke('plugin:sql|load', {{ db: 'sqlite:bench.db' }});
-              for (const query of setup) await invoke('plugin:sql|execute', {{ db, query, values: [] }});
-              const started = performance.now();
-              for (let i = 0; i < rows; i++)
-                await invoke('plugin:sql|execute', {{ db, query: 'INSERT INTO items (name, amount, note) VALUES (?, ?, ?)', values: ['item ' + i, i * 1.5, 'note'] }});
-              const inserted = performance.now();
-              const selected = await invoke('plugin:sql|select', {{ db, query: 'SELECT * FROM items', values: [] }});
-              const finished = performance.now();
-              done({{ insert: (inserted - started) / 1000, select: (finished - inserted) / 1000, count: selected.length }});
-            }})().catch((error) => done({{ error: String(error) }}));
-        """, SETUP, ROWS)
+        result = {}
+        # One part per script: each answers within the driver's time limit.
+        for part in ("bulk", "round trips", "per-row calls"):
+            result.update(session.script(PAGE_SCRIPT, part, SETUP, ROWS, ROUND_TRIPS, BULK_TABLE))
+            if "error" in result:
+                break
+        store = glob.glob(os.path.join(session.environment["XDG_DATA_HOME"], "*", "tourvane.db"))
     finally:
         session.close()
     if "error" in result:
         raise SystemExit(f"[bench-ipc] the page failed: {result['error']}")
-    assert result["count"] == ROWS, result
-    return result["insert"], result["select"]
+    assert result["count"] == ROWS and result["stored"] == ROWS, result
+    assert store, "the page's store file was not found"
+    return result, store[0]
 
 
-def through_the_command_line():
+def sqlite3(database, script, *options):
+    return subprocess.run(["sqlite3", *options, database], input=script, text=True, check=True,
+                          capture_output=True).stdout
+
+
+def bulk_floor(store):
+    """The same rows into a table of the store's schema, by the command line in one transaction."""
+    folder = tempfile.mkdtemp(prefix="tourvane-bench-bulk-")
+    database = os.path.join(folder, "floor.db")
+    schema = sqlite3(store, f".schema {BULK_TABLE}\n")
+    inserts = sqlite3(store, f".mode insert {BULK_TABLE}\nSELECT * FROM {BULK_TABLE};\n")
+    sqlite3(database, "PRAGMA journal_mode=WAL;\n" + schema)
+    started = time.monotonic()
+    sqlite3(database, "PRAGMA synchronous=NORMAL;\nBEGIN;\n" + inserts + "COMMIT;\n")
+    elapsed = time.monotonic() - started
+    assert sqlite3(database, f"SELECT COUNT(*) FROM {BULK_TABLE};\n").strip() == str(ROWS)
+    return elapsed
+
+
+def per_row_floor():
     folder = tempfile.mkdtemp(prefix="tourvane-bench-ipc-")
     database = os.path.join(folder, "bench.db")
-    subprocess.run(["sqlite3", database], input=";\n".join(SETUP) + ";\n", text=True, check=True, capture_output=True)
+    sqlite3(database, ";\n".join(SETUP) + ";\n")
     inserts = "".join(f"INSERT INTO items (name, amount, note) VALUES ('item {i}', {i * 1.5}, 'note');\n" for i in range(ROWS))
     started = time.monotonic()
-    subprocess.run(["sqlite3", database], input="PRAGMA synchronous=NORMAL;\n" + inserts, text=True, check=True, capture_output=True)
+    sqlite3(database, "PRAGMA synchronous=NORMAL;\n" + inserts)
     inserted = time.monotonic()
-    output = subprocess.run(["sqlite3", "-json", database, "SELECT * FROM items"], text=True, check=True, capture_output=True).stdout
+    output = sqlite3(database, "SELECT * FROM items", "-json")
     finished = time.monotonic()
     assert output.count('"id"') == ROWS
     return inserted - started, finished - inserted
 
 
 def main():
-    page_insert, page_select = through_the_page()
-    cli_insert, cli_select = through_the_command_line()
-    print(f"[bench-ipc] {ROWS} inserts: page via plugin:sql|execute {page_insert:.3f} s, sqlite3 CLI {cli_insert:.3f} s, "
-          f"ratio {page_insert / cli_insert:.1f}x")
-    print(f"[bench-ipc] select of {ROWS} rows: page via plugin:sql|select {page_select:.3f} s, sqlite3 CLI {cli_select:.3f} s, "
-          f"ratio {page_select / cli_select:.1f}x")
-    print(f"[bench-ipc] per insert through the page: {page_insert / ROWS * 1e6:.0f} µs")
+    page, store = through_the_page()
+    bulk_cli = bulk_floor(store)
+    cli_insert, cli_select = per_row_floor()
+    print(f"[bench-ipc] {ROWS} rows through the store's bulk path: page {page['bulk']:.3f} s, sqlite3 CLI in one "
+          f"transaction {bulk_cli:.3f} s, ratio {page['bulk'] / bulk_cli:.2f}x (target <= 3x)")
+    print(f"[bench-ipc] empty command round trip: {page['command'] * 1e6:.0f} µs, bare fetch of a small file from the "
+          f"app's scheme {page['file'] * 1e6:.0f} µs, ratio {page['command'] / page['file']:.2f}x (target <= 1.5x)")
+    print(f"[bench-ipc] {ROWS} inserts, one plugin:sql|execute each: page {page['insert']:.3f} s, sqlite3 CLI "
+          f"{cli_insert:.3f} s, ratio {page['insert'] / cli_insert:.1f}x ({page['insert'] / ROWS * 1e6:.0f} µs a call)")
+    print(f"[bench-ipc] select of {ROWS} rows: page via plugin:sql|select {page['select']:.3f} s, sqlite3 CLI "
+          f"{cli_select:.3f} s, ratio {page['select'] / cli_select:.1f}x")
 
 
 if __name__ == "__main__":

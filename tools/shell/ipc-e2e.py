@@ -147,6 +147,27 @@ def test_sql_load_execute_select_on_a_real_database_file(session):
 
 
 @session_case
+def test_sql_execute_batch_writes_every_row_to_the_file_in_one_call(session):
+    db = "sqlite:ipc-batch.db"
+    session.invoke("plugin:sql|load", {"db": db})
+    session.invoke("plugin:sql|execute", {"db": db, "values": [], "query": "CREATE TABLE t (id TEXT PRIMARY KEY, n REAL NOT NULL)"})
+    # As the front end sends it: the bytes of the arguments' JSON text; one row breaks a constraint alone.
+    answer = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const rows = Array.from({{ length: 2500 }}, (_, n) => ['r' + n, n === 7 ? null : n]);
+        const body = new TextEncoder().encode(JSON.stringify({{ db: arguments[0], statements: [{{ query: 'INSERT INTO t (id, n) VALUES (?, ?)', rows }}] }}));
+        window.{INTERNALS}.invoke('plugin:sql|execute_batch', body).then(
+          (value) => done({{ ok: [value[0].length, value[0][0], value[0][6], typeof value[0][7]] }}), (error) => done({{ error }}));
+    """, db)
+    assert answer == {"ok": [2500, [1, 1], [1, 7], "string"]}, answer
+    counted = session.invoke("plugin:sql|select", {"db": db, "values": [], "query": "SELECT COUNT(*) AS n, SUM(n) AS total FROM t"})
+    assert counted == {"ok": [{"n": 2499, "total": sum(range(2500)) - 7}]}, counted
+    # Plain JSON arguments work too.
+    deleted = session.invoke("plugin:sql|execute_batch", {"db": db, "statements": [{"query": "DELETE FROM t WHERE id = ?", "rows": [["r1"], ["none"]]}]})
+    assert [result[0] for result in deleted["ok"][0]] == [1, 0], deleted
+
+
+@session_case
 def test_refusals_answer_their_texts(session):
     cases = [
         ("plugin:process|exit", {"code": 3}, "Command plugin:process|exit not allowed by ACL"),
@@ -359,6 +380,7 @@ def test_restart_starts_the_program_again(session):
 CASES = [
     test_service_page_scripts_are_in_place,
     test_sql_load_execute_select_on_a_real_database_file,
+    test_sql_execute_batch_writes_every_row_to_the_file_in_one_call,
     test_refusals_answer_their_texts,
     test_a_wrong_invoke_key_gets_no_answer_and_one_line,
     test_the_scheme_handler_refuses_malformed_requests_with_status_and_text,

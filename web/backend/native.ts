@@ -113,6 +113,15 @@ export interface SqlExecuteResult {
 
 export type SqlValue = string | number | null;
 
+/** One statement run once per row of values, in a batch. */
+export interface SqlBatchStatement {
+  query: string;
+  rows: SqlValue[][];
+}
+
+/** One row's outcome in a batch: [rowsAffected, lastInsertId], or the error text of a row that failed alone. */
+export type SqlBatchRowResult = [number, number] | string;
+
 export const sql = {
   load: (db: string) => invoke<string>('plugin:sql|load', { db }),
   async execute(db: string, query: string, values: SqlValue[] = []): Promise<SqlExecuteResult> {
@@ -123,6 +132,11 @@ export const sql = {
   select: <Row = Record<string, unknown>>(db: string, query: string, values: SqlValue[] = []) =>
     invoke<Row[]>('plugin:sql|select', { db, query, values }),
   close: (db?: string) => invoke<boolean>('plugin:sql|close', db === undefined ? {} : { db }),
+  /** Every statement's rows in one transaction; answers, per statement, one result per row. */
+  // Sent as the bytes of the JSON text: the web view hands a large binary body to the shell several times
+  // faster than the same text.
+  executeBatch: (db: string, statements: SqlBatchStatement[]) =>
+    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', new TextEncoder().encode(JSON.stringify({ db, statements }))),
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@ static CommandTable<SqlService> const s_commands{
     command("execute", &SqlService::execute),
     command("select", &SqlService::select),
     command("close", &SqlService::close),
+    command("execute_batch", &SqlService::execute_batch),
 };
 
 ErrorOr<SqlService::DatabaseArguments> SqlService::DatabaseArguments::decode(ArgumentReader& reader) {
@@ -26,6 +27,24 @@ ErrorOr<SqlService::StatementArguments> SqlService::StatementArguments::decode(A
                               TRY(reader.array("values"))};
 }
 
+ErrorOr<SqlService::BatchArguments> SqlService::BatchArguments::decode(ArgumentReader& reader) {
+    BatchArguments arguments{TRY(reader.string("db")), TRY(reader.array("statements"))};
+    for (std::size_t index = 0; index < arguments.statements.size(); ++index) {
+        auto statement = TRY(reader.element("statements", index, arguments.statements[index]));
+        TRY(statement.string("query"));
+        // Checked in place: a bulk write's rows are not copied once more.
+        auto const& element = arguments.statements[index];
+        auto rows = element.find("rows");
+        if (rows == element.end() || !rows->is_array())
+            return statement.invalid("rows", "expected a sequence of rows");
+        for (auto const& row : *rows) {
+            if (!row.is_array())
+                return statement.invalid("rows", "every row of values must be a sequence");
+        }
+    }
+    return arguments;
+}
+
 ErrorOr<SqlService::CloseArguments> SqlService::CloseArguments::decode(ArgumentReader& reader) {
     return CloseArguments{TRY(reader.optional_string("db"))};
 }
@@ -35,6 +54,16 @@ SqlService::~SqlService() {
 }
 
 bool SqlService::handle_command(InvokeCall const& call) {
+    // A bulk write's arguments may come as the bytes of their JSON text: the web view hands a large
+    // binary body to the shell several times faster than the same text.
+    if (call.command == "execute_batch" && std::holds_alternative<Bytes>(call.body)) {
+        auto const& bytes = std::get<Bytes>(call.body);
+        InvokeCall decoded = call;
+        decoded.body = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (std::get<nlohmann::json>(decoded.body).is_discarded())
+            decoded.body = nlohmann::json();
+        return s_commands.dispatch(*this, decoded);
+    }
     return s_commands.dispatch(*this, call);
 }
 
@@ -83,13 +112,28 @@ void SqlService::select(InvokeCall const& call, StatementArguments arguments) {
     run_statement(call, std::move(arguments), Kind::Select);
 }
 
+std::shared_ptr<SqlConnection> SqlService::connection_of(std::string const& db) {
+    std::lock_guard guard(m_lock);
+    auto found = m_databases.find(db);
+    return found == m_databases.end() ? nullptr : found->second;
+}
+
+void SqlService::execute_batch(InvokeCall const& call, BatchArguments arguments) {
+    auto connection = connection_of(arguments.db);
+    if (!connection)
+        return call.reject("database " + arguments.db + " not loaded");
+    auto responder = call.responder;
+    bool queued = connection->submit([responder, statements = std::move(arguments.statements)](sqlite3* db) {
+        auto result = tourvane::execute_batch(db, statements);
+        responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                            : InvokeAnswer::success(result.value()));
+    });
+    if (!queued)
+        call.reject("attempted to acquire a connection on a closed pool");
+}
+
 void SqlService::run_statement(InvokeCall const& call, StatementArguments arguments, Kind kind) {
-    std::shared_ptr<SqlConnection> connection;
-    {
-        std::lock_guard guard(m_lock);
-        if (auto found = m_databases.find(arguments.db); found != m_databases.end())
-            connection = found->second;
-    }
+    auto connection = connection_of(arguments.db);
     if (!connection)
         return call.reject("database " + arguments.db + " not loaded");
     auto responder = call.responder;

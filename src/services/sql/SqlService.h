@@ -2,7 +2,9 @@
 // connection per database with a worker thread of its own.
 //
 // Commands (all JSON): load {db} -> db; execute {db, query, values} -> [rows affected, last
-// row id]; select {db, query, values} -> [{column: value, ...}]; close {db?} -> true.
+// row id]; select {db, query, values} -> [{column: value, ...}]; close {db?} -> true;
+// execute_batch {db, statements: [{query, rows: [[values], ...]}]} -> per statement, per row
+// [rows affected, last row id] or the row's error text, all in one transaction (bulk writes).
 // A database name is "sqlite:" + a plain file name: it can name no other folder.
 #pragma once
 
@@ -37,6 +39,12 @@ public:
         nlohmann::json values;
         static ErrorOr<StatementArguments> decode(ArgumentReader&);
     };
+    struct BatchArguments {
+        std::string db;
+        // [{"query": text, "rows": [[value, ...], ...]}, ...], checked by decode.
+        nlohmann::json statements;
+        static ErrorOr<BatchArguments> decode(ArgumentReader&);
+    };
     struct CloseArguments {
         std::optional<std::string> db;
         static ErrorOr<CloseArguments> decode(ArgumentReader&);
@@ -45,6 +53,7 @@ public:
     void load(InvokeCall const&, DatabaseArguments);
     void execute(InvokeCall const&, StatementArguments);
     void select(InvokeCall const&, StatementArguments);
+    void execute_batch(InvokeCall const&, BatchArguments);
     void close(InvokeCall const&, CloseArguments);
 
     // Closes every connection and waits until each is closed (the exit hook).
@@ -59,6 +68,8 @@ private:
         Select,
     };
     void run_statement(InvokeCall const&, StatementArguments, Kind);
+    // The open connection of a loaded database, or null.
+    std::shared_ptr<SqlConnection> connection_of(std::string const& db);
 
     std::shared_ptr<ServiceEnvironment> m_environment;
     std::mutex m_lock;

@@ -167,4 +167,104 @@ TEST_F(SqlServiceTest, WalAndManyStatementsInOrder) {
               R"([{"journal_mode":"wal"}])");
 }
 
+TEST_F(SqlServiceTest, BatchWritesEveryRowInOneTransaction) {
+    call("load", {{"db", "sqlite:batch.db"}});
+    call("execute",
+         {{"db", "sqlite:batch.db"},
+          {"query", "CREATE TABLE q (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT UNIQUE, n INTEGER)"}});
+    json rows = json::array();
+    for (int i = 0; i < 1500; ++i)
+        rows.push_back(json::array({"v" + std::to_string(i), i}));
+    auto answer =
+        call("execute_batch",
+             {{"db", "sqlite:batch.db"},
+              {"statements",
+               json::array({{{"query", "INSERT INTO q (v, n) VALUES (?, ?)"}, {"rows", rows}},
+                            {{"query", "UPDATE q SET n = n * 2 WHERE v = ?;"},
+                             {"rows", json::array({json::array({"v7"}), json::array({"none"})})}}})}});
+    ASSERT_TRUE(answer.is_array()) << answer;
+    ASSERT_EQ(answer.size(), 2u);
+    ASSERT_EQ(answer[0].size(), 1500u);
+    EXPECT_EQ(answer[0][0], json::array({1, 1}));
+    EXPECT_EQ(answer[0][1499], json::array({1, 1500}));
+    EXPECT_EQ(answer[1][0][0], 1);
+    EXPECT_EQ(answer[1][1][0], 0);
+    EXPECT_EQ(
+        call_text("select", {{"db", "sqlite:batch.db"},
+                             {"query", "SELECT COUNT(*) AS n, SUM(n) AS total, MAX(id) AS last FROM q"}}),
+        R"([{"n":1500,"total":1124257,"last":1500}])");
+}
+
+TEST_F(SqlServiceTest, BatchArgumentsMayComeAsTheBytesOfTheirJsonText) {
+    call("load", {{"db", "sqlite:batch-bytes.db"}});
+    call("execute", {{"db", "sqlite:batch-bytes.db"}, {"query", "CREATE TABLE t (a TEXT)"}});
+    auto text = json{{"db", "sqlite:batch-bytes.db"},
+                     {"statements", json::array({{{"query", "INSERT INTO t VALUES (?)"},
+                                                  {"rows", json::array({json::array({"é"})})}}})}}
+                    .dump();
+    auto as_bytes = make_test_call("execute_batch", Bytes(text.begin(), text.end()));
+    ASSERT_TRUE(m_service->handle_command(as_bytes.call));
+    EXPECT_EQ(as_bytes.wait_json(), json::parse("[[[1, 1]]]"));
+    EXPECT_EQ(call_text("select", {{"db", "sqlite:batch-bytes.db"}, {"query", "SELECT a FROM t"}}),
+              R"([{"a":"é"}])");
+    auto not_json = make_test_call("execute_batch", Bytes{'{', 'x'});
+    ASSERT_TRUE(m_service->handle_command(not_json.call));
+    EXPECT_EQ(not_json.wait_json().get<std::string>().rfind(
+                  "error: invalid args `db` for command `execute_batch`", 0),
+              0u);
+}
+
+TEST_F(SqlServiceTest, BatchKeepsTheOtherRowsWhenOneBreaksAConstraint) {
+    call("load", {{"db", "sqlite:batch-rows.db"}});
+    call("execute", {{"db", "sqlite:batch-rows.db"},
+                     {"query", "CREATE TABLE t (id TEXT PRIMARY KEY, v TEXT NOT NULL)"}});
+    auto answer =
+        call("execute_batch",
+             {{"db", "sqlite:batch-rows.db"},
+              {"statements",
+               json::array({{{"query", "INSERT INTO t (id, v) VALUES (?, ?)"},
+                             {"rows", json::array({json::array({"a", "1"}), json::array({"b", nullptr}),
+                                                   json::array({"c", "3"})})}}})}});
+    ASSERT_TRUE(answer.is_array()) << answer;
+    EXPECT_EQ(answer[0][0][0], 1);
+    ASSERT_TRUE(answer[0][1].is_string()) << answer;
+    EXPECT_NE(answer[0][1].get<std::string>().find("NOT NULL constraint failed"), std::string::npos);
+    EXPECT_EQ(answer[0][2][0], 1);
+    EXPECT_EQ(
+        call("select", {{"db", "sqlite:batch-rows.db"}, {"query", "SELECT id FROM t ORDER BY id"}}).dump(),
+        R"([{"id":"a"},{"id":"c"}])");
+}
+
+TEST_F(SqlServiceTest, BatchThatCannotRunWritesNothing) {
+    call("load", {{"db", "sqlite:batch-none.db"}});
+    call("execute", {{"db", "sqlite:batch-none.db"}, {"query", "CREATE TABLE t (a)"}});
+    json one_row = json::array({json::array({1})});
+    struct Case {
+        json statements;
+        char const* expected_prefix;
+    } cases[] = {
+        {json::array({{{"query", "INSERT INTO t VALUES (?)"}, {"rows", one_row}},
+                      {{"query", "INSERT INTO missing VALUES (?)"}, {"rows", one_row}}}),
+         "error: error returned from database: (code: 1) no such table: missing"},
+        {json::array({{{"query", "INSERT INTO t VALUES (?); DELETE FROM t"}, {"rows", one_row}}}),
+         "error: a batch statement must be a single statement"},
+        {json::array({{{"query", "INSERT INTO t VALUES (?)"}, {"rows", json::array({1})}}}),
+         "error: invalid args `statements[0].rows` for command `execute_batch`"},
+        {json::array({{{"rows", one_row}}}), "error: invalid args `statements[0].query`"},
+        {json::array({"INSERT INTO t VALUES (1)"}), "error: invalid args `statements[0]`"},
+    };
+    for (auto const& c : cases) {
+        auto answer = call("execute_batch", {{"db", "sqlite:batch-none.db"}, {"statements", c.statements}});
+        ASSERT_TRUE(answer.is_string()) << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(c.expected_prefix, 0), 0u) << answer.get<std::string>();
+    }
+    EXPECT_EQ(
+        call("select", {{"db", "sqlite:batch-none.db"}, {"query", "SELECT COUNT(*) AS n FROM t"}}).dump(),
+        R"([{"n":0}])");
+    // No transaction was left open: a plain write still commits.
+    call("execute", {{"db", "sqlite:batch-none.db"}, {"query", "INSERT INTO t VALUES (2)"}});
+    EXPECT_EQ(call("execute_batch", {{"db", "sqlite:never.db"}, {"statements", json::array()}}),
+              "error: database sqlite:never.db not loaded");
+}
+
 } // namespace tourvane

@@ -1,5 +1,6 @@
 #include "services/sql/SqlStatements.h"
 
+#include <cctype>
 #include <memory>
 
 namespace tourvane {
@@ -114,7 +115,94 @@ ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& 
     return {};
 }
 
+// Binds one row of values to a prepared statement, as run_statements binds them.
+ErrorOr<void> bind_row(sqlite3* db, sqlite3_stmt* statement, json const& row) {
+    int parameters = sqlite3_bind_parameter_count(statement);
+    for (int position = 1; position <= parameters && std::size_t(position) <= row.size(); ++position) {
+        if (bind_value(statement, position, row[position - 1]) != SQLITE_OK)
+            return database_error(db);
+    }
+    return {};
+}
+
+// Whether a failed step leaves the rest of the batch unable to go on: the transaction is gone
+// or the database itself is in trouble, not just this row.
+bool ends_the_batch(sqlite3* db, int status) {
+    if (sqlite3_get_autocommit(db))
+        return true;
+    switch (status & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_INTERRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ErrorOr<json> run_batch_statement(sqlite3* db, json const& statement_and_rows) {
+    auto const& query = statement_and_rows.at("query").get_ref<std::string const&>();
+    sqlite3_stmt* raw = nullptr;
+    char const* tail = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), int(query.size()), &raw, &tail) != SQLITE_OK)
+        return database_error(db);
+    Statement statement(raw);
+    if (!statement)
+        return Error::with_kind("Database", "a batch statement must not be empty");
+    for (; tail && *tail; ++tail) {
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return Error::with_kind("Database", "a batch statement must be a single statement");
+    }
+    json results = json::array();
+    for (auto const& row : statement_and_rows.at("rows")) {
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+        TRY(bind_row(db, statement.get(), row));
+        int status;
+        while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        }
+        if (status == SQLITE_DONE) {
+            results.push_back(json::array({sqlite3_changes64(db), sqlite3_last_insert_rowid(db)}));
+            continue;
+        }
+        auto error = database_error(db);
+        if (ends_the_batch(db, status))
+            return error;
+        results.push_back(error.message());
+    }
+    return results;
+}
+
 } // namespace
+
+ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return database_error(db);
+    auto roll_back = [db] {
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    json answer = json::array();
+    for (auto const& statement : statements) {
+        auto results = run_batch_statement(db, statement);
+        if (results.is_error()) {
+            roll_back();
+            return results.release_error();
+        }
+        answer.push_back(results.release_value());
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        auto error = database_error(db);
+        roll_back();
+        return error;
+    }
+    return answer;
+}
 
 ErrorOr<json> execute_statements(sqlite3* db, std::string const& query, json const& values) {
     auto changes_before = sqlite3_total_changes64(db);

@@ -22,6 +22,17 @@ ErrorOr<nlohmann::json> execute_statements(sqlite3*, std::string const& query, n
 // One object per row, keys in column order.
 ErrorOr<nlohmann::ordered_json> select_rows(sqlite3*, std::string const& query, nlohmann::json const& values);
 
+// Many rows in one transaction: each statement ({"query": one statement, "rows": [[values], ...]})
+// is prepared once and run once per row of values, bound as execute binds them. Answers, per
+// statement, one entry per row: [rows affected, last inserted row id], or the error text of a
+// row that failed alone (a constraint) while the others stay written. A failure that ends the
+// transaction (busy, I/O, a statement that does not prepare) rolls everything back and answers
+// the error.
+//
+//     execute_batch(db, json::parse(R"([{"query": "INSERT INTO t VALUES (?)", "rows": [[1], [2]]}])"));
+//     // -> [[[1, 1], [1, 2]]]
+ErrorOr<nlohmann::json> execute_batch(sqlite3*, nlohmann::json const& statements);
+
 // "error returned from database: (code: 1) no such table: x"
 Error database_error(sqlite3*);
 

@@ -118,6 +118,11 @@ export abstract class StorageAdapter {
     return notImplemented('removeSyncQueueItem');
   }
 
+  /** The same changes to many queue entries (maintenance); a store that can do it in one write overrides it. */
+  async updateSyncQueueItems(localIds: number[], changes: Partial<SyncQueueEntry>): Promise<void> {
+    for (const localId of localIds) await this.updateSyncQueueItem(localId, changes);
+  }
+
   async getSyncMeta(table: string): Promise<SyncMeta | null> {
     return (await this.get(SYNC_META, table)) as SyncMeta | null;
   }

@@ -81,3 +81,12 @@ export function getDataTableNames(): string[] {
 export function getInternalTableNames(): string[] {
   return Object.keys(INTERNAL_TABLE_SCHEMAS);
 }
+
+declare global {
+  interface Window {
+    /** The store in use, for the desktop benchmarks and for inspecting a running program. */
+    __storageAdapter?: typeof getStorageAdapter;
+  }
+}
+
+if (typeof window !== 'undefined') window.__storageAdapter = getStorageAdapter;

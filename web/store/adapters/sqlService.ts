@@ -1,8 +1,10 @@
 // The native SQL service ("plugin:sql|load/execute/select/close") as the SQLite adapter sees it. Kept as a
 // small interface so tests can run the adapter against a real SQLite file outside the desktop shell.
-import { sql } from '../../backend/native';
+import { sql, type SqlBatchRowResult, type SqlBatchStatement } from '../../backend/native';
 
 export type SqlValue = string | number | null;
+export type BatchStatement = SqlBatchStatement;
+export type BatchRowResult = SqlBatchRowResult;
 
 export interface SqlService {
   /** Opens (or creates) the database and answers the name later calls pass as `db`. */
@@ -12,6 +14,12 @@ export interface SqlService {
   /** One SELECT; answers the rows as objects keyed by column name. */
   select<T = Record<string, unknown>>(db: string, query: string, values: SqlValue[]): Promise<T[]>;
   close(db?: string): Promise<void>;
+  /**
+   * Bulk writes: each statement prepared once and run once per row of values, all in one transaction. Answers,
+   * per statement, per row [rowsAffected, lastInsertId] or the error text of a row that failed alone; a failure
+   * of the whole batch (busy, a statement that does not prepare) writes nothing and rejects.
+   */
+  executeBatch(db: string, statements: BatchStatement[]): Promise<BatchRowResult[][]>;
 }
 
 /** The SQL service of the desktop shell. */
@@ -25,4 +33,5 @@ export const nativeSqlService: SqlService = {
   async close(db) {
     await sql.close(db);
   },
+  executeBatch: (db, statements) => sql.executeBatch(db, statements),
 };

@@ -202,22 +202,87 @@ describe('data tables', () => {
     expect(await db.adapter.where('tours', 'name', hostile)).toHaveLength(1);
   });
 
-  it('retries a record once when the database is busy, and goes on past other failures', async () => {
+  it('retries a busy page once, and goes on past a record that fails alone', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     db.service.failNextMatching = /INSERT OR REPLACE INTO expenses/;
     await db.adapter.bulkPut('expenses', [{ id: 'e1', amount: 1 }, { id: 'e2', amount: 2 }]);
     expect(await db.adapter.count('expenses')).toBe(2);
 
+    // The row of 'bad' reaches the real file without its NOT NULL data: the database refuses that row alone.
     const failing = new SQLiteAdapter({
-      ...db.service,
       load: db.service.load.bind(db.service),
       select: db.service.select.bind(db.service),
       close: db.service.close.bind(db.service),
-      execute: (name: string, query: string, values: Array<string | number | null>) =>
-        values[0] === 'bad' ? Promise.reject(new Error('constraint failed')) : db.service.execute(name, query, values),
+      execute: db.service.execute.bind(db.service),
+      executeBatch: (name, statements) =>
+        db.service.executeBatch(
+          name,
+          statements.map((statement) => ({ ...statement, rows: statement.rows.map((row) => (row[0] === 'bad' ? [row[0], null, ...row.slice(2)] : row)) })),
+        ),
     });
-    await failing.bulkPut('expenses', [{ id: 'bad' }, { id: 'e3' }]);
+    const bad = { id: 'bad' };
+    const answered = await failing.bulkPut('expenses', [bad, { id: 'e3' }]);
+    expect(answered[0]).toBe(bad);
     expect((await db.adapter.toArray('expenses')).map((r) => r.id).sort()).toEqual(['e1', 'e2', 'e3']);
+    expect(console.error).toHaveBeenCalledWith('[SQLiteAdapter] bulkPut(expenses) record failed:', expect.stringContaining('NOT NULL'));
+  });
+
+  it('writes a bulk put a page per call and transaction, every row as the record it was given', async () => {
+    const batches = vi.spyOn(db.service, 'executeBatch');
+    const records = Array.from({ length: 2500 }, (_, n) => ({
+      id: `s${String(n).padStart(4, '0')}`,
+      tour_date_id: `d${n % 7}`,
+      title: `Item ${n}`,
+      updated_at: '2026-03-01T10:00:00.000Z',
+      _pendingSync: n === 5,
+      _lastSyncedUpdatedAt: '2026-03-01T10:00:00.000Z',
+    }));
+    expect(await db.adapter.bulkPut('tourvane_schedule_items', records)).toEqual(records);
+
+    expect(batches.mock.calls.map(([, statements]) => statements.map((statement) => statement.rows.length))).toEqual([[1000], [1000], [500]]);
+    expect(await db.raw('SELECT COUNT(*) AS n, SUM(_pending_sync) AS pending FROM tourvane_schedule_items WHERE _deleted = 0')).toEqual([{ n: 2500, pending: 1 }]);
+    expect(await db.raw(`SELECT data, updated_at, _last_synced_updated_at FROM tourvane_schedule_items WHERE id = 's2499'`)).toEqual([
+      { data: JSON.stringify({ tour_date_id: 'd0', title: 'Item 2499', updated_at: '2026-03-01T10:00:00.000Z' }), updated_at: '2026-03-01T10:00:00.000Z', _last_synced_updated_at: '2026-03-01T10:00:00.000Z' },
+    ]);
+    expect(await db.adapter.get('tourvane_schedule_items', 's0005')).toEqual(records[5]);
+    expect(await db.adapter.where('tourvane_schedule_items', 'tour_date_id', 'd3')).toHaveLength(357);
+  });
+
+  it('gives queue entries written in bulk their new local ids, and deletes in bulk by key', async () => {
+    const entries = Array.from({ length: 3 }, (_, n) => ({ tableName: 'tours', operation: 'update', recordId: `r${n}`, data: { id: `r${n}` }, timestamp: `2026-01-0${n + 1}T00:00:00.000Z` }));
+    const stored = await db.adapter.bulkPut('_sync_queue', entries);
+    const ids = stored.map((entry) => entry.localId as number);
+    expect(ids[1]).toBe(ids[0] + 1);
+    expect(ids[2]).toBe(ids[0] + 2);
+    await db.adapter.updateSyncQueueItems([ids[1], ids[2]], { status: 'failed', retryCount: 3, lastError: 'x' });
+    expect((await db.adapter.getSyncQueueItemsByStatus('failed')).map((entry) => [entry.recordId, entry.retryCount])).toEqual([['r1', 3], ['r2', 3]]);
+    await db.adapter.bulkDelete('_sync_queue', [ids[0], String(ids[2])]);
+    expect((await db.adapter.getAllSyncQueueItems()).map((entry) => entry.recordId)).toEqual(['r1']);
+
+    await db.adapter.bulkPut('venues', [{ id: 'v1' }, { id: 'v2' }, { id: 'v3' }]);
+    await db.adapter.bulkDelete('venues', ['v1', 'v3', 'missing']);
+    expect(await db.raw('SELECT id, _deleted FROM venues ORDER BY id')).toEqual([
+      { id: 'v1', _deleted: 1 },
+      { id: 'v2', _deleted: 0 },
+      { id: 'v3', _deleted: 1 },
+    ]);
+  });
+
+  it('leaves a page whole or not at all when the batch cannot run, and answers its records unchanged', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await db.adapter.put('venues', { id: 'before' });
+    const broken = new SQLiteAdapter({
+      load: db.service.load.bind(db.service),
+      select: db.service.select.bind(db.service),
+      close: db.service.close.bind(db.service),
+      execute: db.service.execute.bind(db.service),
+      // A second statement that does not prepare: the service rolls the first one back.
+      executeBatch: (name, statements) => db.service.executeBatch(name, [...statements, { query: 'INSERT INTO nowhere VALUES (?)', rows: [[1]] }]),
+    });
+    const records = [{ id: 'x1' }, { id: 'x2' }];
+    expect(await broken.bulkPut('venues', records)).toEqual(records);
+    expect((await db.adapter.toArray('venues')).map((row) => row.id)).toEqual(['before']);
+    expect(console.error).toHaveBeenCalledWith('[SQLiteAdapter] bulkPut(venues) failed:', expect.stringContaining('nowhere'));
   });
 
   it('clears a table and lists the file tables without SQLite internals', async () => {

@@ -27,7 +27,7 @@ import {
   toSqlValue,
   type InternalTableLayout,
 } from './sqliteInternalTables';
-import type { SqlService, SqlValue } from './sqlService';
+import type { BatchRowResult, BatchStatement, SqlService, SqlValue } from './sqlService';
 import { WriteLock } from './writeLock';
 
 export const SQLITE_DATABASE = 'sqlite:tourvane.db';
@@ -42,6 +42,8 @@ export const CONNECTION_PRAGMAS = [
 ];
 
 const BUSY_RETRY_DELAY_MS = 100;
+/** Rows per call of the SQL service (and per transaction) in bulk writes: the backend's page size. */
+export const BULK_PAGE_ROWS = 1000;
 /** Longer than any one statement with its busy retries; a holder past it is taken as hung. */
 export const WRITE_LOCK_HOLD_LIMIT_MS = 45000;
 
@@ -72,6 +74,52 @@ function dataRowToRecord(row: DataRow): StoredRow {
     updated_at: row.updated_at ?? data.updated_at ?? null,
     _pendingSync: row._pending_sync === 1,
     _lastSyncedUpdatedAt: row._last_synced_updated_at ?? null,
+  };
+}
+
+/** One record's write: the statement, its values, and the key column the database assigns (if any). */
+interface RowStatement {
+  query: string;
+  values: SqlValue[];
+  assignedKey: string | null;
+}
+
+/** The record as stored: with the key the database gave it, when it gave one. */
+function storedRecord(statement: RowStatement, record: StoredRow, lastInsertId: number): StoredRow {
+  return statement.assignedKey ? { ...record, [statement.assignedKey]: lastInsertId } : record;
+}
+
+/** Insert or replace of a data record (revived when it was soft-deleted); null without `id` (logged). */
+function dataRowStatement(table: string, record: StoredRow): RowStatement | null {
+  const id = record.id;
+  if (id === undefined || id === null || id === '') {
+    console.error(`[SQLiteAdapter] put(${table}) failed: no id field`);
+    return null;
+  }
+  const data: StoredRow = {};
+  for (const [field, value] of Object.entries(record)) {
+    if (!NON_DATA_FIELDS.has(field) && value !== undefined) data[field] = value;
+  }
+  const updatedAt = typeof record.updated_at === 'string' && record.updated_at ? record.updated_at : new Date().toISOString();
+  return {
+    query:
+      `INSERT OR REPLACE INTO ${assertIdentifier(table)} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
+      'VALUES (?, ?, ?, ?, ?, 0)',
+    values: [String(id), JSON.stringify(data), updatedAt, record._pendingSync === true ? 1 : 0, toSqlValue(record._lastSyncedUpdatedAt)],
+    assignedKey: null,
+  };
+}
+
+/** The update of queue entries by localId (the last value, added by the caller); null when nothing changes. */
+async function queueUpdate(changes: Partial<SyncQueueEntry>): Promise<{ query: string; values: SqlValue[] } | null> {
+  const layout = INTERNAL_LAYOUTS[SYNC_QUEUE];
+  const { localId: _ignored, ...rest } = changes;
+  const values = await internalColumnValues({ ...layout, defaults: undefined }, rest as StoredRow);
+  const columns = Object.keys(values);
+  if (columns.length === 0) return null;
+  return {
+    query: `UPDATE ${SYNC_QUEUE} SET ${columns.map((column) => `${column} = ?`).join(', ')} WHERE localId = ?`,
+    values: columns.map((column) => values[column]),
   };
 }
 
@@ -372,6 +420,10 @@ export class SQLiteAdapter extends StorageAdapter {
     return this.lock.run(() => this.removeNow(SYNC_QUEUE, localId));
   }
 
+  override updateSyncQueueItems(localIds: number[], changes: Partial<SyncQueueEntry>): Promise<void> {
+    return this.lock.run(() => this.updateQueueItemsNow(localIds, changes));
+  }
+
   /**
    * The adapter as seen by work that already holds the write lock: its writes skip the lock, which would
    * otherwise wait for the very work that holds it.
@@ -389,6 +441,7 @@ export class SQLiteAdapter extends StorageAdapter {
       addToSyncQueue: async (entry: SyncQueueEntry) =>
         Number((await this.writeRow(SYNC_QUEUE, entry as unknown as StoredRow)).localId),
       updateSyncQueueItem: (localId: number, changes: Partial<SyncQueueEntry>) => this.updateQueueNow(localId, changes),
+      updateSyncQueueItems: (localIds: number[], changes: Partial<SyncQueueEntry>) => this.updateQueueItemsNow(localIds, changes),
       removeSyncQueueItem: (localId: number) => this.removeNow(SYNC_QUEUE, localId),
     });
     return view;
@@ -403,42 +456,32 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
-  /** Writes one row and answers the stored record; throws so that bulk writes can retry a busy database. */
+  /** Writes one row and answers the stored record; throws so that callers can tell a failure. */
   private async writeRow(table: string, record: StoredRow): Promise<StoredRow> {
-    if (isDataTable(table)) return this.writeDataRow(table, record);
+    const statement = await this.rowStatement(table, record);
+    if (!statement) return record;
+    const [, lastInsertId] = await this.execute(statement.query, statement.values);
+    return storedRecord(statement, record, lastInsertId);
+  }
+
+  /**
+   * The statement that writes one record: insert or replace by its key (an auto-increment table without a key
+   * gets a fresh one). Null for a data record without `id`, which is never stored.
+   */
+  private async rowStatement(table: string, record: StoredRow): Promise<RowStatement | null> {
+    if (isDataTable(table)) return dataRowStatement(table, record);
     const layout = this.layoutOf(table);
     const values = await internalColumnValues(layout, record);
     // The queue is append-only through put: an entry always gets a fresh localId.
     if (table === SYNC_QUEUE) delete values.localId;
     const columns = Object.keys(values);
-    const hasKey = columns.includes(layout.key);
-    const verb = layout.autoIncrement && !hasKey ? 'INSERT' : 'INSERT OR REPLACE';
-    const placeholders = columns.map(() => '?').join(', ');
-    const [, lastInsertId] = await this.execute(
-      `${verb} INTO ${table} (${columns.join(', ')}) VALUES (${placeholders})`,
-      columns.map((column) => values[column]),
-    );
-    if (layout.autoIncrement && !hasKey) return { ...record, [layout.key]: lastInsertId };
-    return record;
-  }
-
-  private async writeDataRow(table: string, record: StoredRow): Promise<StoredRow> {
-    const id = record.id;
-    if (id === undefined || id === null || id === '') {
-      console.error(`[SQLiteAdapter] put(${table}) failed: no id field`);
-      return record;
-    }
-    const data: StoredRow = {};
-    for (const [field, value] of Object.entries(record)) {
-      if (!NON_DATA_FIELDS.has(field) && value !== undefined) data[field] = value;
-    }
-    const updatedAt = typeof record.updated_at === 'string' && record.updated_at ? record.updated_at : new Date().toISOString();
-    await this.execute(
-      `INSERT OR REPLACE INTO ${assertIdentifier(table)} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
-        'VALUES (?, ?, ?, ?, ?, 0)',
-      [String(id), JSON.stringify(data), updatedAt, record._pendingSync === true ? 1 : 0, toSqlValue(record._lastSyncedUpdatedAt)],
-    );
-    return record;
+    const assignsKey = layout.autoIncrement === true && !columns.includes(layout.key);
+    const verb = assignsKey ? 'INSERT' : 'INSERT OR REPLACE';
+    return {
+      query: `${verb} INTO ${table} (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`,
+      values: columns.map((column) => values[column]),
+      assignedKey: assignsKey ? layout.key : null,
+    };
   }
 
   private async removeNow(table: string, key: unknown): Promise<void> {
@@ -454,31 +497,100 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
+  /**
+   * Writes the records a page at a time, each page in one call of the SQL service and one transaction. A page
+   * the busy database refused is tried once more after a moment; a record that fails alone is logged and the
+   * others stay written. Answers every record, as stored or (when it failed) unchanged.
+   */
   private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
-    const stored: StoredRow[] = [];
-    for (const record of records) {
+    const stored = [...records];
+    for (let start = 0; start < records.length; start += BULK_PAGE_ROWS) {
+      const page = records.slice(start, start + BULK_PAGE_ROWS);
+      let statements: Array<RowStatement | null>;
       try {
-        stored.push(await this.writeRow(table, record));
+        statements = await Promise.all(page.map((record) => this.rowStatement(table, record)));
       } catch (error) {
-        if (!isBusyError(error)) {
-          console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, errorText(error));
-          stored.push(record);
-          continue;
-        }
-        await delay(BUSY_RETRY_DELAY_MS);
-        try {
-          stored.push(await this.writeRow(table, record));
-        } catch (retryError) {
-          console.error(`[SQLiteAdapter] bulkPut(${table}) record failed after retry:`, errorText(retryError));
-          stored.push(record);
-        }
+        console.error(`[SQLiteAdapter] bulkPut(${table}) failed:`, errorText(error));
+        continue;
       }
+      const results = await this.runBatch(`bulkPut(${table})`, statements);
+      statements.forEach((statement, index) => {
+        const result = results?.[index];
+        if (!statement || result === undefined) return;
+        if (typeof result === 'string') console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, result);
+        else stored[start + index] = storedRecord(statement, page[index], result[1]);
+      });
     }
     return stored;
   }
 
+  /** Soft-deletes data rows (internal tables: deletes by key), in pages of one transaction each. */
   private async bulkDeleteNow(table: string, keys: unknown[]): Promise<void> {
-    for (const key of keys) await this.removeNow(table, key);
+    let query: string;
+    let keyOf: (key: unknown) => SqlValue;
+    try {
+      if (isDataTable(table)) {
+        query = `UPDATE ${assertIdentifier(table)} SET _deleted = 1 WHERE id = ?`;
+        keyOf = toSqlValue;
+      } else {
+        const layout = this.layoutOf(table);
+        query = `DELETE FROM ${table} WHERE ${layout.key} = ?`;
+        keyOf = (key) => this.keyValue(layout, key);
+      }
+    } catch (error) {
+      console.error(`[SQLiteAdapter] bulkDelete(${table}) failed:`, errorText(error));
+      return;
+    }
+    for (let start = 0; start < keys.length; start += BULK_PAGE_ROWS) {
+      const page = keys.slice(start, start + BULK_PAGE_ROWS).map((key) => ({ query, values: [keyOf(key)], assignedKey: null }));
+      const results = await this.runBatch(`bulkDelete(${table})`, page);
+      results?.forEach((result) => {
+        if (typeof result === 'string') console.error(`[SQLiteAdapter] bulkDelete(${table}) key failed:`, result);
+      });
+    }
+  }
+
+  /**
+   * Runs row statements (nulls are skipped) as one batch: consecutive rows of the same statement share one
+   * prepared statement. Answers one result per given row (undefined for a skipped one), or null when the whole
+   * batch failed (logged).
+   */
+  private async runBatch(what: string, rows: Array<RowStatement | null>): Promise<Array<BatchRowResult | undefined> | null> {
+    const groups: BatchStatement[] = [];
+    const positions: Array<[group: number, row: number] | null> = [];
+    for (const row of rows) {
+      if (!row) {
+        positions.push(null);
+        continue;
+      }
+      let group = groups[groups.length - 1];
+      if (!group || group.query !== row.query) {
+        group = { query: row.query, rows: [] };
+        groups.push(group);
+      }
+      positions.push([groups.length - 1, group.rows.length]);
+      group.rows.push(row.values);
+    }
+    if (groups.length === 0) return positions.map(() => undefined);
+    const answer = await this.executeBatchWithBusyRetry(what, groups);
+    if (!answer) return null;
+    return positions.map((position) => (position ? answer[position[0]]?.[position[1]] : undefined));
+  }
+
+  private async executeBatchWithBusyRetry(what: string, groups: BatchStatement[]): Promise<BatchRowResult[][] | null> {
+    try {
+      await this.open();
+      try {
+        return await this.sql.executeBatch(this.database, groups);
+      } catch (error) {
+        if (!isBusyError(error)) throw error;
+        await delay(BUSY_RETRY_DELAY_MS);
+        return await this.sql.executeBatch(this.database, groups);
+      }
+    } catch (error) {
+      console.error(`[SQLiteAdapter] ${what} failed:`, errorText(error));
+      return null;
+    }
   }
 
   private async clearNow(table: string): Promise<void> {
@@ -492,17 +604,30 @@ export class SQLiteAdapter extends StorageAdapter {
 
   private async updateQueueNow(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
     try {
-      const layout = INTERNAL_LAYOUTS[SYNC_QUEUE];
-      const { localId: _ignored, ...rest } = changes;
-      const values = await internalColumnValues({ ...layout, defaults: undefined }, rest as StoredRow);
-      const columns = Object.keys(values);
-      if (columns.length === 0) return;
-      await this.execute(`UPDATE ${SYNC_QUEUE} SET ${columns.map((c) => `${c} = ?`).join(', ')} WHERE localId = ?`, [
-        ...columns.map((column) => values[column]),
-        localId,
-      ]);
+      const update = await queueUpdate(changes);
+      if (update) await this.execute(update.query, [...update.values, localId]);
     } catch (error) {
       console.error('[SQLiteAdapter] updateSyncQueueItem failed:', errorText(error));
+    }
+  }
+
+  private async updateQueueItemsNow(localIds: number[], changes: Partial<SyncQueueEntry>): Promise<void> {
+    let update: { query: string; values: SqlValue[] } | null;
+    try {
+      update = await queueUpdate(changes);
+    } catch (error) {
+      console.error('[SQLiteAdapter] updateSyncQueueItems failed:', errorText(error));
+      return;
+    }
+    if (!update) return;
+    for (let start = 0; start < localIds.length; start += BULK_PAGE_ROWS) {
+      const rows = localIds
+        .slice(start, start + BULK_PAGE_ROWS)
+        .map((localId) => ({ query: update.query, values: [...update.values, localId], assignedKey: null }));
+      const results = await this.runBatch('updateSyncQueueItems', rows);
+      results?.forEach((result) => {
+        if (typeof result === 'string') console.error('[SQLiteAdapter] updateSyncQueueItems entry failed:', result);
+      });
     }
   }
 

@@ -15,6 +15,10 @@ const MISSING_TABLE_MARKER = 'could not find the table';
 
 const store = () => syncHooks().store();
 
+/** The local ids of queue entries, for one bulk write over all of them. */
+const localIdsOf = (entries: SyncQueueEntry[]): number[] =>
+  entries.flatMap((entry) => (entry.localId === undefined ? [] : [entry.localId]));
+
 export async function getSyncQueueItems(): Promise<SyncQueueEntry[]> {
   return (await (await store()).getAllSyncQueueItems()).sort(replayOrder);
 }
@@ -35,9 +39,7 @@ export async function clearSyncQueue(): Promise<void> {
 export async function retryFailedItems(): Promise<void> {
   const adapter = await store();
   const entries = [...(await adapter.getSyncQueueItemsByStatus('failed')), ...(await adapter.getSyncQueueItemsByStatus('conflicted'))];
-  for (const entry of entries) {
-    if (entry.localId !== undefined) await adapter.updateSyncQueueItem(entry.localId, { status: 'pending', retryCount: 0 });
-  }
+  await adapter.updateSyncQueueItems(localIdsOf(entries), { status: 'pending', retryCount: 0 });
   await refreshSyncStatus();
   await processQueue();
 }
@@ -45,8 +47,8 @@ export async function retryFailedItems(): Promise<void> {
 export async function deleteFailedItems(): Promise<void> {
   const adapter = await store();
   const failed = await adapter.getSyncQueueItemsByStatus('failed');
+  await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(failed));
   for (const entry of failed) {
-    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
     console.warn('[SyncEngine] Deleted failed entry: ' + entry.tableName + '/' + entry.operation + '/' + entry.recordId);
   }
   await refreshSyncStatus();
@@ -71,8 +73,8 @@ export async function countUnsentItems(): Promise<number> {
 export async function clearOrphanedItems(): Promise<number> {
   const adapter = await store();
   const orphaned = await getOrphanedItems();
+  await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(orphaned));
   for (const entry of orphaned) {
-    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
     if (entry.operation === 'create') await removeLocalRecord(entry.tableName, entry.recordId);
     console.info('[SyncEngine] Cleared orphaned: ' + entry.tableName + '/' + entry.recordId);
   }
@@ -98,9 +100,7 @@ export async function resetNetworkAbortFailures(): Promise<number> {
   const entries = (await adapter.getSyncQueueItemsByStatus('failed')).filter((entry) =>
     NETWORK_ABORT_TEXTS.some((marker) => (entry.lastError ?? '').includes(marker)),
   );
-  for (const entry of entries) {
-    if (entry.localId !== undefined) await adapter.updateSyncQueueItem(entry.localId, { status: 'pending', retryCount: 0, lastError: null });
-  }
+  await adapter.updateSyncQueueItems(localIdsOf(entries), { status: 'pending', retryCount: 0, lastError: null });
   if (entries.length > 0) {
     console.info('[SyncEngine] Reset ' + entries.length + ' network-abort failure' + (entries.length === 1 ? '' : 's') + ' back to pending');
   }
@@ -116,9 +116,7 @@ export async function purgeMissingTableEntries(): Promise<number> {
       (entry.lastError ?? '').toLowerCase().includes(MISSING_TABLE_MARKER) &&
       localTableOf(entry.tableName),
   );
-  for (const entry of entries) {
-    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
-  }
+  await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(entries));
   if (entries.length > 0) {
     const tables = [...new Set(entries.map((entry) => entry.tableName))];
     console.warn('[SyncEngine] Purged ' + entries.length + ' schema-cache-miss queue entries across tables: ' + tables.join(', '));
@@ -137,9 +135,7 @@ export async function dedupeSyncQueue(): Promise<number> {
   for (const entry of entries) latest.set(entry.tableName + '\u0000' + entry.recordId + '\u0000' + entry.operation, entry);
   const keep = new Set(latest.values());
   const dropped = entries.filter((entry) => !keep.has(entry));
-  for (const entry of dropped) {
-    if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
-  }
+  await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(dropped));
   if (dropped.length > 0) {
     console.info('[SyncEngine] Deduped sync queue: kept ' + keep.size + ', dropped ' + dropped.length + ' duplicate entries');
   }

@@ -4,7 +4,7 @@
 // `select` answers row objects, as the service does.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import path from 'node:path';
-import type { SqlService, SqlValue } from '../adapters/sqlService';
+import type { BatchRowResult, BatchStatement, SqlService, SqlValue } from '../adapters/sqlService';
 
 const ERROR_LINE = /^(Parse error|Runtime error|Error)\b.*?:\s?(.*)$/;
 
@@ -93,16 +93,22 @@ function statement(query: string): string {
   return query.trim().endsWith(';') ? query.trim() : `${query.trim()};`;
 }
 
+/** A statement the program could not prepare (its "Parse error"), as opposed to one that failed running. */
+class PrepareError extends Error {}
+
 /** Splits printed output into error text (when any) and parsed JSON rows. */
-function parseOutput(output: string): { error: string | null; rows: Record<string, unknown>[] } {
+function parseOutput(output: string): { error: Error | null; rows: Record<string, unknown>[] } {
   const errors: string[] = [];
   const json: string[] = [];
+  let unprepared = false;
   for (const line of output.split('\n')) {
     const match = ERROR_LINE.exec(line);
-    if (match) errors.push(match[2] || line);
-    else if (line.trim()) json.push(line);
+    if (match) {
+      errors.push(match[2] || line);
+      unprepared ||= match[1] === 'Parse error';
+    } else if (line.trim()) json.push(line);
   }
-  if (errors.length > 0) return { error: errors.join('\n'), rows: [] };
+  if (errors.length > 0) return { error: unprepared ? new PrepareError(errors.join('\n')) : new Error(errors.join('\n')), rows: [] };
   const text = json.join('\n').trim();
   if (!text) return { error: null, rows: [] };
   // Several result sets (e.g. a PRAGMA's answer) print one array each; the last one is the statement's.
@@ -144,7 +150,7 @@ export class SqliteCliService implements SqlService {
     );
     const [own, counts] = output.split('__TVN_MID__\n');
     const result = parseOutput(own);
-    if (result.error) throw new Error(result.error);
+    if (result.error) throw result.error;
     const [row] = parseOutput(counts ?? '').rows;
     return [Number(row?.c ?? 0), Number(row?.r ?? 0)];
   }
@@ -152,8 +158,39 @@ export class SqliteCliService implements SqlService {
   async select<T = Record<string, unknown>>(db: string, query: string, values: SqlValue[]): Promise<T[]> {
     const output = await this.connection(db).run(`${bindScript(values)}\n${statement(query)}`);
     const result = parseOutput(output);
-    if (result.error) throw new Error(result.error);
+    if (result.error) throw result.error;
     return result.rows as T[];
+  }
+
+  /** As the service does it: one transaction; a row that fails alone answers its error, a busy batch writes nothing. */
+  async executeBatch(db: string, statements: BatchStatement[]): Promise<BatchRowResult[][]> {
+    const busy = this.failNextMatching;
+    if (busy && statements.some((statement) => busy.test(statement.query))) {
+      this.failNextMatching = null;
+      throw new Error('database is locked (code 5 SQLITE_BUSY)');
+    }
+    await this.execute(db, 'BEGIN IMMEDIATE', []);
+    try {
+      const answer: BatchRowResult[][] = [];
+      for (const statement of statements) {
+        const results: BatchRowResult[] = [];
+        for (const row of statement.rows) {
+          try {
+            results.push(await this.execute(db, statement.query, row));
+          } catch (error) {
+            // A statement that does not prepare fails the whole batch, as in the service.
+            if (error instanceof PrepareError) throw error;
+            results.push(error instanceof Error ? error.message : String(error));
+          }
+        }
+        answer.push(results);
+      }
+      await this.execute(db, 'COMMIT', []);
+      return answer;
+    } catch (error) {
+      await this.execute(db, 'ROLLBACK', []).catch(() => undefined);
+      throw error;
+    }
   }
 
   async close(db?: string): Promise<void> {
