@@ -269,6 +269,17 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await page.getByRole('button', { name: /^23:30 flight Zoë Ångström/ }).click();
   await page.getByText('Booking Details').waitFor();
   await shootBoth(page, 'tour-detail-travel');
+
+  // Move to Bin: only for users who may edit; after the confirmation the page returns to the tour list.
+  assert.equal(await crewPage.getByRole('button', { name: 'Move to Bin' }).count(), 0, 'no bin button for users who may not edit');
+  await page.getByRole('button', { name: 'Move to Bin' }).click();
+  const confirmation = page.getByRole('alertdialog');
+  await confirmation.getByText('It will be permanently deleted after 14 days.', { exact: false }).waitFor();
+  await confirmation.getByRole('button', { name: 'Move to Bin' }).click();
+  await page.waitForURL(/\/tours\?artist=/);
+  const binned = await rowsWhen(`tours?id=eq.${tourId}&select=status,deleted_at`, (r) => r[0]?.status === 'deleted');
+  assert.equal(binned[0].status, 'deleted');
+  assert.ok(binned[0].deleted_at, 'the moment it went to the bin is kept');
 });
 
 test('tour map: shows numbered on the map, hop styles and the legend, the list and the bottom sheet', async (t) => {

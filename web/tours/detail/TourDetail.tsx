@@ -16,6 +16,7 @@ import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { statusChipClass } from '../dashboard/dashboardTiles';
 import { tourDetailAccess } from './detailAccess';
+import { MoveToBinButton } from './MoveToBinButton';
 import { TourRouteMap } from './TourRouteMap';
 import { TourVenuesEditor } from './TourVenuesEditor';
 import { TravelPlansPanel } from './TravelPlansPanel';
@@ -157,6 +158,7 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
         <Button variant="secondary" size="sm" disabled title={NOT_YET}>
           Export Excel
         </Button>
+        {canEdit && <MoveToBinButton tour={tour} />}
       </div>
 
       <Tabs defaultValue="venues" className="mt-6">
