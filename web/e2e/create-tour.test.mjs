@@ -1,7 +1,8 @@
 // Creating a tour in Chromium against the built front end and the running local backend, from the pages
 // that open the dialog: typed show dates with their fees and a crew member (the artist page's flow), the
-// budgeting list's flow, a tour without show dates, and a routing document read through a fake model provider on loopback (a second backend
-// server carries the provider setting; the page's call to the document function is sent there).
+// budgeting list's flow, a tour without show dates, and a routing document read through a fake model
+// provider on loopback (a second backend server carries the provider setting; the page's call to the
+// document function is sent there).
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
