@@ -30,7 +30,6 @@ const Tours = lazy(() => import('../tours/list/Tours'));
 const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
 // Stand-in host of the tour dialog until the tour lists open it.
-const CreateTourPreview = lazy(() => import('../tours/create/CreateTourPreview'));
 
 const errorElement = <ErrorScreen />;
 
@@ -83,7 +82,6 @@ export function appRoutes(): RouteObject[] {
         { path: 'index', element: <Index /> },
         ...FRAME_PAGES.map((page) => ({ path: pagePath(page).slice(1), element: builtFramePages[page] ?? <PageNotBuiltYet /> })),
         { path: 'organisations', element: <Navigate to="/artist-management" replace /> },
-        { path: 'create-tour-preview', element: <CreateTourPreview /> },
       ],
     },
     { path: '*', element: <Navigate to="/" replace /> },

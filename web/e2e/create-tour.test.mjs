@@ -1,13 +1,14 @@
-// Creating a tour in Chromium against the built front end and the running local backend: typed show dates
-// with their fees and a crew member (the artist page's flow), the budgeting list's flow, a tour without
-// show dates, and a routing document read through a fake model provider on loopback (a second backend
-// server carries the provider setting; the page's call to the document function is sent there).
+// Creating a tour in Chromium against the built front end and the running local backend, from the pages
+// that open the dialog: typed show dates with their fees and a crew member (the artist page's flow), the
+// budgeting list's flow, a tour without show dates, and a routing document read through a fake model
+// provider on loopback (a second backend server carries the provider setting; the page's call to the
+// document function is sent there).
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { mkdir } from 'node:fs/promises';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
@@ -64,7 +65,19 @@ async function useTheme(page, lightMode) {
   if (await toggle.count()) await toggle.click();
 }
 
-/** A signed-in page on the stand-in host of the dialog, with the alerts it shows collected. */
+/** Moves within the running app: a reload would drop the session (its tokens live in memory in a plain browser). */
+async function go(page, address) {
+  await page.evaluate((target) => {
+    const browser = globalThis; // the page's window
+    browser.history.pushState({ usr: null, key: 'create-tour', idx: 1 }, '', target);
+    browser.dispatchEvent(new browser.PopStateEvent('popstate', { state: browser.history.state }));
+  }, address);
+}
+
+/**
+ * A signed-in page with the dialog opened where a user opens it, the alerts it shows collected: the
+ * artist's page (flow "artist"), or the budgeting list with the artist's card chosen (flow "tours").
+ */
 async function openDialogPage(t, { artist, flow = 'artist', email, password, lightMode = false }) {
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 900 });
@@ -85,12 +98,14 @@ async function openDialogPage(t, { artist, flow = 'artist', email, password, lig
   await landing.fill({ email, password });
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
-  // A reload would drop the session (its tokens live in memory in a plain browser): move within the app.
-  await page.evaluate((address) => {
-    const browser = globalThis; // the page's window
-    browser.history.pushState({ usr: null, key: 'create-tour', idx: 1 }, '', address);
-    browser.dispatchEvent(new browser.PopStateEvent('popstate', { state: browser.history.state }));
-  }, `/create-tour-preview?artist=${encodeURIComponent(artist)}&flow=${flow}`);
+  if (flow === 'tours') {
+    await go(page, '/tours');
+    await page.getByTestId('artist-card').filter({ hasText: artist }).click();
+    await page.getByText(`${artist} Tours`).waitFor();
+  } else {
+    await go(page, `/artist-tours?artist=${encodeURIComponent(artist)}`);
+    await page.getByRole('heading', { name: artist }).waitFor();
+  }
   await useTheme(page, lightMode);
   await page.getByRole('button', { name: 'New Tour' }).click();
   const dialog = page.getByRole('dialog', { name: 'Create New Tour' });
@@ -119,10 +134,12 @@ async function addVenue(dialog, { name, city, country, date, guaranteed, currenc
   await dialog.getByRole('button', { name: 'Add Venue' }).click();
 }
 
+/** An administrator's account: both tour lists offer "New Tour" to administrators only. */
 async function account(tag) {
   const email = uniqueEmail(tag);
   const password = 'tour-pass-1';
   const userId = await createConfirmedAccount(backend, { email, password, fullName: 'Casey Tour' });
+  await updateAsService(backend, 'profiles', userId, { role: 'admin' });
   return { email, password, userId };
 }
 
@@ -133,10 +150,12 @@ async function ownedArtist(email) {
   return { id, name };
 }
 
-async function createdTourId(page) {
-  const card = page.getByTestId('created-tour');
-  await card.waitFor({ timeout: 15000 });
-  return card.getAttribute('data-tour-id');
+/** The id of the artist's tour called `name`, once the backend holds it. */
+async function createdTourId(artistName, name) {
+  const query = `artist_name=eq.${encodeURIComponent(artistName)}&name=eq.${encodeURIComponent(name)}&select=id`;
+  const tours = await backendRows('tours', query);
+  assert.equal(tours.length, 1, `one tour "${name}" of ${artistName}`);
+  return tours[0].id;
 }
 
 test('from the artist page: show dates with fees and a crew member become days, income and crew lines', async (t) => {
@@ -172,8 +191,10 @@ test('from the artist page: show dates with fees and a crew member become days, 
     await page.screenshot({ path: `${SHOTS}/create-tour-top-light.png` });
   }
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
-  const tourId = await createdTourId(page);
   await dialog.waitFor({ state: 'detached' });
+  const tourId = await createdTourId(artist.name, 'Summer Run');
+  // The artist's page lists the new tour.
+  await page.getByTestId('tour-tile').filter({ hasText: 'Summer Run' }).waitFor();
 
   const days = await backendRows('tour_dates', `tour_id=eq.${tourId}&select=date,name,city,day_type&order=date`, (rows) => rows.length >= 6);
   assert.deepEqual(days.map((day) => [day.date.slice(5), day.name, day.day_type]), [
@@ -197,6 +218,10 @@ test('from the artist page: show dates with fees and a crew member become days, 
 test('from the tour list: one day per show in order, income per show, scenario "Default", a new artist owned by its creator', async (t) => {
   const user = await account('tour-list');
   const artistName = `Harbour Lights ${randomUUID().slice(0, 8)}`;
+  // The artist is known to the budgeting list only by an earlier tour's name: it has no artist record yet.
+  const earlier = randomUUID();
+  await insertAsService(backend, 'tours', { id: earlier, name: 'Spring Run', artist_name: artistName, start_date: `${nextYear}-03-01`, end_date: `${nextYear}-03-05`, status: 'planning' });
+  await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: earlier, module_name: 'budgeting' });
   const { page, dialog } = await openDialogPage(t, { artist: artistName, flow: 'tours', ...user });
   await dialog.getByLabel('Tour Name').fill('Autumn Run');
   await dialog.getByLabel('Start Date').fill(`${nextYear}-09-01`);
@@ -207,7 +232,12 @@ test('from the tour list: one day per show in order, income per show, scenario "
   // The notes go to the assistant, which this backend does not have: logged, and the flow goes on.
   await dialog.getByLabel('Notes', { exact: true }).fill('Everyone flies home after the last show');
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
-  const tourId = await createdTourId(page);
+  // The list then asks which modules the new tour belongs to.
+  const modules = page.getByRole('dialog').filter({ hasText: 'Select which modules this tour should be available in:' });
+  await modules.waitFor();
+  await page.keyboard.press('Escape');
+  await modules.waitFor({ state: 'detached' });
+  const tourId = await createdTourId(artistName, 'Autumn Run');
 
   const days = await backendRows('tour_dates', `tour_id=eq.${tourId}&select=name,order&order=order`, (rows) => rows.length >= 3);
   assert.deepEqual(days, [{ name: 'Paradiso', order: 0 }, { name: 'Vega', order: 1 }, { name: 'Lido', order: 2 }]);
@@ -221,12 +251,12 @@ test('from the tour list: one day per show in order, income per show, scenario "
 test('a tour without show dates gets a "TBC" show day for each of its days', async (t) => {
   const user = await account('tour-empty');
   const artist = await ownedArtist(user.email);
-  const { page, dialog } = await openDialogPage(t, { artist: artist.name, ...user });
+  const { dialog } = await openDialogPage(t, { artist: artist.name, ...user });
   await dialog.getByLabel('Tour Name').fill('Blank Run');
   await dialog.getByLabel('Start Date').fill(`${nextYear}-06-01`);
   await dialog.getByLabel('End Date').fill(`${nextYear}-06-06`);
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
-  const tourId = await createdTourId(page);
+  const tourId = await createdTourId(artist.name, 'Blank Run');
   const days = await backendRows('tour_dates', `tour_id=eq.${tourId}&select=name,city,day_type&order=date`, (rows) => rows.length >= 6);
   assert.deepEqual(days, Array.from({ length: 6 }, () => ({ name: 'TBC', city: 'TBC', day_type: 'show_day' })));
 });
@@ -267,7 +297,7 @@ test('a routing document read by the assistant fills the show dates, and the yea
   // The tour keeps the document's lasting storage address, not the ten-minute link the function was given.
   await dialog.getByLabel('Tour Name').fill('Read Run');
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
-  const tourId = await createdTourId(page);
+  const tourId = await createdTourId(artist.name, 'Read Run');
   const [tour] = await backendRows('tours', `id=eq.${tourId}&select=routing_image_url`);
   assert.match(tour.routing_image_url, new RegExp(`^${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/tour-routing/\\d+-routing\\.csv$`));
 });

@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
@@ -17,15 +17,6 @@ const DAY_MS = 86_400_000;
 
 function serviceHeaders(backend) {
   return { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' };
-}
-
-async function updateAsService(backend, table, id, changes) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${table}?id=eq.${encodeURIComponent(id)}`, {
-    method: 'PATCH',
-    headers: serviceHeaders(backend),
-    body: JSON.stringify({ ...changes, updated_at: new Date().toISOString() }),
-  });
-  assert.ok(response.ok, `updating ${table}: ${response.status}`);
 }
 
 /** The stored row (null when gone), read until `ready` accepts it: the queue sends page writes shortly. */

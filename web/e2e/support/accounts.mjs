@@ -61,3 +61,13 @@ export async function insertAsService(backend, table, row) {
   });
   assert.ok(response.ok, `inserting into ${table}: ${response.status} ${await response.text()}`);
 }
+
+/** Changes one row (by id) with the service key, as an edit made elsewhere would. */
+export async function updateAsService(backend, table, id, changes) {
+  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${table}?id=eq.${encodeURIComponent(id)}`, {
+    method: 'PATCH',
+    headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' },
+    body: JSON.stringify({ ...changes, updated_at: new Date().toISOString() }),
+  });
+  assert.ok(response.ok, `updating ${table}: ${response.status}`);
+}
