@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
-import { launchBrowser } from './support/browser.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 
@@ -195,7 +195,7 @@ test('an owner runs an artist and approves an access request; the requester sees
   await requesterPage.setViewportSize({ width: 1280, height: 800 });
   await signIn(requesterPage, requesterEmail, 'requester-pass-1');
   // Moved to within the page: loading the address anew would start without the session, which lives in memory.
-  await requesterPage.evaluate("window.history.pushState({}, '', '/my-access-requests'); window.dispatchEvent(new PopStateEvent('popstate'))");
+  await moveWithinApp(requesterPage, '/my-access-requests');
   await requesterPage.getByRole('heading', { name: 'My Access Requests' }).waitFor({ timeout: 15000 });
   const resolved = requesterPage.getByTestId('my-resolved-request').filter({ hasText: renamed });
   await resolved.waitFor();

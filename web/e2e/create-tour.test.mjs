@@ -4,6 +4,7 @@
 // provider on loopback (a second backend server carries the provider setting; the page's call to the
 // document function is sent there).
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { moveWithinApp } from './support/browser.mjs';
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -65,15 +66,6 @@ async function useTheme(page, lightMode) {
   if (await toggle.count()) await toggle.click();
 }
 
-/** Moves within the running app: a reload would drop the session (its tokens live in memory in a plain browser). */
-async function go(page, address) {
-  await page.evaluate((target) => {
-    const browser = globalThis; // the page's window
-    browser.history.pushState({ usr: null, key: 'create-tour', idx: 1 }, '', target);
-    browser.dispatchEvent(new browser.PopStateEvent('popstate', { state: browser.history.state }));
-  }, address);
-}
-
 /**
  * A signed-in page with the dialog opened where a user opens it, the alerts it shows collected: the
  * artist's page (flow "artist"), or the budgeting list with the artist's card chosen (flow "tours").
@@ -99,11 +91,11 @@ async function openDialogPage(t, { artist, flow = 'artist', email, password, lig
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
   if (flow === 'tours') {
-    await go(page, '/tours');
+    await moveWithinApp(page, '/tours');
     await page.getByTestId('artist-card').filter({ hasText: artist }).click();
     await page.getByText(`${artist} Tours`).waitFor();
   } else {
-    await go(page, `/artist-tours?artist=${encodeURIComponent(artist)}`);
+    await moveWithinApp(page, `/artist-tours?artist=${encodeURIComponent(artist)}`);
     await page.getByRole('heading', { name: artist }).waitFor();
   }
   await useTheme(page, lightMode);

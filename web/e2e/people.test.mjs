@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
-import { launchBrowser } from './support/browser.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 
@@ -64,15 +64,6 @@ async function shots(page, name) {
   await setLightMode(false);
 }
 
-/**
- * Moves to `path` inside the running app, as its own links do: a browser without a credential store
- * keeps the session in memory only, so a full page load would sign the user out.
- */
-async function visit(page, path) {
-  await page.evaluate(`window.history.pushState({}, '', ${JSON.stringify(path)}); window.dispatchEvent(new PopStateEvent('popstate'));`);
-  await page.waitForURL(shared.site.url + path);
-}
-
 test('an administrator invites an unknown address; the invitee signs up and joins by the link', async (t) => {
   const backend = await readBackendEnv();
   const adminEmail = uniqueEmail('admin');
@@ -83,7 +74,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   await insertAsService(backend, 'artists', { id: artistId, name: artistName, owner_email: adminEmail });
 
   const page = await signedInPage(t, adminEmail, 'admin-pass-1');
-  await visit(page, '/user-management');
+  await moveWithinApp(page, '/user-management');
   await page.getByRole('heading', { name: 'User Management' }).waitFor();
   // The administrator's team is made on first visit, named after them, with them as its admin.
   const [team] = await eventually(backend, `teams?owner_user_id=eq.${adminId}`, (rows) => rows.length === 1);
@@ -117,7 +108,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const inviteePassword = 'invitee-pass-1';
   const inviteeId = await createConfirmedAccount(backend, { email: inviteeEmail, password: inviteePassword, fullName: 'Ivo Invitee' });
   const joinPage = await signedInPage(t, inviteeEmail, inviteePassword);
-  await visit(joinPage, link);
+  await moveWithinApp(joinPage, link);
   await joinPage.getByRole('heading', { name: 'Team Invitation' }).waitFor();
   await joinPage.getByText('Ada Admin Team').waitFor();
   await joinPage.getByText('Invited by: Ada Admin').waitFor();
@@ -143,8 +134,8 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const secondArtist = randomUUID();
   const secondName = `Quiet Harbour ${secondArtist.slice(0, 8)}`;
   await insertAsService(backend, 'artists', { id: secondArtist, name: secondName, owner_email: adminEmail });
-  await visit(page, '/');
-  await visit(page, '/user-management');
+  await moveWithinApp(page, '/');
+  await moveWithinApp(page, '/user-management');
   await page.getByRole('button', { name: 'Invite User' }).click();
   await dialog.getByLabel('Email').fill(inviteeEmail);
   await dialog.getByLabel('Artist').selectOption({ label: secondName });
@@ -158,7 +149,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   assert.equal(notice[0]?.subject, `New artist access: ${secondName}`);
   assert.equal(notice[0]?.sender_email, adminEmail);
   assert.equal((await serviceRows(backend, `mail_outbox?recipient=ilike.${encodeURIComponent(inviteeEmail)}&subject=like.Join*`)).length, 1, 'no second invitation mail');
-  await visit(joinPage, '/invites');
+  await moveWithinApp(joinPage, '/invites');
   await joinPage.getByText(`Artist Access: ${secondName}`).waitFor();
   await joinPage.getByText('Modules: budgeting').waitFor();
   await shots(joinPage, 'invites');
@@ -169,8 +160,8 @@ test('an administrator invites an unknown address; the invitee signs up and join
   assert.equal((await serviceRows(backend, `notifications?user_id=eq.${adminId}&title=eq.Invitation%20Accepted`)).length, 1);
 
   // The administrator sees the new user with both grants.
-  await visit(page, '/');
-  await visit(page, '/user-management');
+  await moveWithinApp(page, '/');
+  await moveWithinApp(page, '/user-management');
   const card = page.getByTestId('user-card').filter({ hasText: 'Ivo Invitee' });
   await card.getByText(`${artistName} · editor (B, TV, M)`).waitFor();
   await card.getByText(`${secondName} · viewer (B)`).waitFor();
@@ -191,7 +182,7 @@ test('the profile splits the name, stores the home zone and deletes the account'
 
   const page = await signedInPage(t, email, password);
   assert.deepEqual(await serviceRows(backend, `device_push_tokens?user_id=eq.${userId}`), [], 'signing in registers no push device');
-  await visit(page, '/profile');
+  await moveWithinApp(page, '/profile');
   await page.getByRole('heading', { name: 'Profile Settings' }).waitFor();
   assert.equal(await page.getByLabel('First Name').inputValue(), 'Mary');
   assert.equal(await page.getByLabel('Last Name').inputValue(), 'Ann Smith');
@@ -242,7 +233,7 @@ test('a support message reaches the administrators, whose answer is kept though 
   const subject = `Budget export ${randomUUID().slice(0, 8)}`;
 
   const page = await signedInPage(t, email, password);
-  await visit(page, '/contact-admin');
+  await moveWithinApp(page, '/contact-admin');
   await page.getByRole('heading', { name: 'Contact Admin' }).waitFor();
   assert.equal(await page.getByLabel('From').inputValue(), 'Wren Writer');
   await page.getByLabel('Subject *').fill(subject);
@@ -266,7 +257,7 @@ test('a support message reaches the administrators, whose answer is kept though 
   const unread = (await serviceRows(backend, 'messages?recipient_email=eq.admin&status=eq.unread&select=id')).length;
   const admin = await signedInPage(t, adminEmail, 'support-pass-1');
   await admin.route('**/functions/v1/send-email', (route) => route.abort());
-  await visit(admin, '/admin-messages');
+  await moveWithinApp(admin, '/admin-messages');
   await admin.getByText(`${unread} unread message${unread > 1 ? 's' : ''}`).waitFor();
   await admin.getByText(subject).click();
   await admin.getByText(`From: Wren Writer (${email})`).waitFor();
@@ -281,7 +272,7 @@ test('a support message reaches the administrators, whose answer is kept though 
   assert.ok(answered.replied_at);
 
   // The writer sees the answer in their conversation.
-  await visit(page, '/messages');
+  await moveWithinApp(page, '/messages');
   await page.getByText('Your Messages (1)').waitFor();
   await page.getByText(subject).click();
   await page.getByText('Support Reply').waitFor();
@@ -289,6 +280,6 @@ test('a support message reaches the administrators, whose answer is kept though 
   await shots(page, 'messages');
 
   // Someone who is no administrator is turned away from the inbox.
-  await visit(page, '/admin-messages');
+  await moveWithinApp(page, '/admin-messages');
   await page.getByText('Access Denied').waitFor();
 });

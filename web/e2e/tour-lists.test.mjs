@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
-import { launchBrowser } from './support/browser.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 
@@ -38,17 +38,12 @@ async function signIn(page, site, email, password) {
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
 }
 
-// Navigates inside the running app: a page load would drop the session, which lives in memory only.
-async function go(page, path) {
-  await page.evaluate(`window.history.pushState({}, '', ${JSON.stringify(path)}); window.dispatchEvent(new PopStateEvent('popstate'))`);
-}
-
 // Opens `path` until `locator` shows: the lists answer from the device first and take in a change
 // made elsewhere (here, on the backend) on a later read.
 async function openUntilShown(page, path, locator) {
   for (let attempt = 0; attempt < 30; attempt++) {
-    await go(page, '/privacy'); // leave, so the list page mounts (and reads) again
-    await go(page, path);
+    await moveWithinApp(page, '/privacy'); // leave, so the list page mounts (and reads) again
+    await moveWithinApp(page, path);
     if (await locator.waitFor({ timeout: 1000 }).then(() => true, () => false)) return;
   }
   await locator.waitFor({ timeout: 1000 });
@@ -85,7 +80,7 @@ test('tours: the lists, the bin, restoring and purging', async (t) => {
   await signIn(page, shared.site, email, 'tours-pass-1');
 
   // The budgeting list: the artist's card, then its current and previous tours.
-  await go(page, '/tours');
+  await moveWithinApp(page, '/tours');
   const card = page.getByTestId('artist-card').filter({ hasText: artist });
   await card.waitFor();
   await card.getByText('3 tours').waitFor();
@@ -111,7 +106,7 @@ test('tours: the lists, the bin, restoring and purging', async (t) => {
 
   // The artist page: tiles with dates.
   const artistPage = `/artist-tours?artist=${encodeURIComponent(artist)}`;
-  await go(page, artistPage);
+  await moveWithinApp(page, artistPage);
   await page.getByTestId('tour-tile').filter({ hasText: 'Spring Run' }).getByText(`5 Mar – 20 Mar ${year}`).waitFor();
   await page.getByRole('tab', { name: 'Current (2)' }).waitFor();
   await shoot(page, 'artist-tours-dark');
@@ -120,7 +115,7 @@ test('tours: the lists, the bin, restoring and purging', async (t) => {
   await updateAsService(backend, 'tours', tours.spring.id, { status: 'deleted', deleted_at: new Date().toISOString() });
   await openUntilShown(page, artistPage, page.getByRole('tab', { name: 'Current (1)' }));
   assert.equal(await page.getByTestId('tour-tile').filter({ hasText: 'Spring Run' }).count(), 0);
-  await go(page, `/tours?artist=${encodeURIComponent(artist)}`);
+  await moveWithinApp(page, `/tours?artist=${encodeURIComponent(artist)}`);
   await page.getByText('Summer Fields').waitFor();
   await page.getByRole('tab', { name: 'Current (1)' }).waitFor();
   assert.equal(await page.getByText('Spring Run').count(), 0);
@@ -144,10 +139,10 @@ test('tours: the lists, the bin, restoring and purging', async (t) => {
   assert.equal(restored.deleted_at, null);
 
   // Back on both lists.
-  await go(page, artistPage);
+  await moveWithinApp(page, artistPage);
   await page.getByTestId('tour-tile').filter({ hasText: 'Spring Run' }).waitFor();
   await shoot(page, 'artist-tours-light');
-  await go(page, `/tours?artist=${encodeURIComponent(artist)}`);
+  await moveWithinApp(page, `/tours?artist=${encodeURIComponent(artist)}`);
   await page.getByRole('tab', { name: 'Current (2)' }).waitFor();
   await shoot(page, 'tours-current-light');
 });
@@ -160,7 +155,7 @@ test('tours: a user who is not an administrator is refused the bin', async (t) =
   const page = await watchedPage(t, own.context, { close: () => own.close() });
   await page.setViewportSize({ width: 1280, height: 800 });
   await signIn(page, shared.site, email, 'tours-pass-2');
-  await go(page, '/tour-bin');
+  await moveWithinApp(page, '/tour-bin');
   await page.getByText('Access denied').waitFor();
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
   await shoot(page, 'tour-bin-denied-dark');

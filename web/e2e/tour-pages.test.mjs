@@ -2,7 +2,6 @@
 // services on loopback: the dashboard's tiles, rename and date range; the detail page's venues, road
 // route and travel plans; the tour map's hops and legend; the members page.
 // The front end is built for this file with the fakes' addresses (the map services are build settings).
-/* global window, PopStateEvent -- these callbacks run inside the page */
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -11,7 +10,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
-import { launchBrowser, serveDist } from './support/browser.mjs';
+import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { startMapFakes } from './support/mapFakes.mjs';
 import { LandingPage } from './landing-page.mjs';
@@ -132,17 +131,6 @@ async function otherUserPage(t, who) {
   return page;
 }
 
-/**
- * Moves inside the application as its own links do. A browser keeps the session in memory only, so a new
- * page load would sign the user out.
- */
-async function go(page, path) {
-  await page.evaluate((address) => {
-    window.history.pushState({}, '', address);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
-
 /** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
 async function shootBoth(page, name) {
   if (!SCREENSHOT) return;
@@ -158,7 +146,7 @@ test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower
   const owner = await account('dash', { role: 'admin' });
   const { tourId } = await tourWith(owner, { dates: TEN_DAYS });
   const page = await signedInPage(t, owner);
-  await go(page, `/tour-dashboard?id=${tourId}&stay=true`);
+  await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
   await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
   assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 6, 'all six modules are shown, none of their pages exists yet');
   assert.match(await page.url(), /\/tour-dashboard\?/, 'no redirect to a page that is not built');
@@ -201,7 +189,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artistId, user_id: crew.id, role: 'editor' });
 
   const crewPage = await otherUserPage(t, crew);
-  await go(crewPage, `/tour-detail?id=${tourId}`);
+  await moveWithinApp(crewPage, `/tour-detail?id=${tourId}`);
   await crewPage.getByRole('button', { name: 'View Budget Details' }).waitFor({ timeout: 20000 });
   assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
   await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
@@ -210,11 +198,11 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   assert.deepEqual(untouched, [{ latitude: null }, { latitude: null }], 'a reader keeps found positions in memory only');
 
   const page = await signedInPage(t, owner);
-  await go(page, `/tour-detail?id=no-such-tour`);
+  await moveWithinApp(page, `/tour-detail?id=no-such-tour`);
   await page.getByRole('heading', { name: 'Tour not found' }).waitFor({ timeout: 20000 });
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
 
-  await go(page, `/tour-detail?id=${tourId}`);
+  await moveWithinApp(page, `/tour-detail?id=${tourId}`);
   await page.getByText('Tour Venues').waitFor({ timeout: 20000 });
   assert.equal(await page.getByRole('tab', { name: 'Venues & Route' }).getAttribute('aria-selected'), 'true');
   for (const tab of ['Overview', 'Income', 'Expenses']) assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), true, tab);
@@ -293,7 +281,7 @@ test('tour map: shows numbered on the map, hop styles and the legend, the list a
   ];
   const { tourId } = await tourWith(owner, { dates, legs: [{ on: 'travel', type: 'flight' }], start: '2026-07-01', end: '2026-07-06' });
   const page = await signedInPage(t, owner);
-  await go(page, `/tour-map?tour=${tourId}`);
+  await moveWithinApp(page, `/tour-map?tour=${tourId}`);
   const legend = page.getByLabel('Travel legend');
   await legend.waitFor({ timeout: 20000 });
   assert.deepEqual((await legend.locator('p').allInnerTexts()).slice(1).map((text) => text.trim()), ['Flight', 'Unknown']);
@@ -322,7 +310,7 @@ test('tour members: adding by an address in capitals with blanks, an unknown add
   const alice = await account('alice');
   const { tourId } = await tourWith(owner);
   const page = await signedInPage(t, owner);
-  await go(page, `/tour-users?id=${tourId}`);
+  await moveWithinApp(page, `/tour-users?id=${tourId}`);
   await page.getByRole('heading', { name: 'No Members Assigned' }).waitFor({ timeout: 20000 });
   await shootBoth(page, 'tour-users-empty');
 
@@ -342,7 +330,7 @@ test('tour members: adding by an address in capitals with blanks, an unknown add
   await shootBoth(page, 'tour-users');
 
   const alicePage = await otherUserPage(t, alice);
-  await go(alicePage, `/tour-users?id=${tourId}`);
+  await moveWithinApp(alicePage, `/tour-users?id=${tourId}`);
   await alicePage.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 20000 });
   await alicePage.getByText('Only tour admins can manage members.').waitFor();
 });

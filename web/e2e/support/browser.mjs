@@ -69,3 +69,15 @@ export async function launchBrowser() {
     },
   };
 }
+
+/**
+ * Moves to `path` inside the running application, as its own links do. A browser without a credential
+ * store keeps the session in memory only, so a new page load would sign the user out.
+ */
+export async function moveWithinApp(page, path) {
+  await page.evaluate((address) => {
+    const view = globalThis; // the page's window
+    view.history.pushState({}, '', address);
+    view.dispatchEvent(new view.PopStateEvent('popstate', { state: view.history.state }));
+  }, path);
+}
