@@ -15,13 +15,13 @@ import { invitationMailHtml, invitationMailSubject, invitationNotice } from './i
 import { DEFAULT_MODULES } from './modules';
 import { ModuleChecks } from './ModuleChecks';
 import type { ArtistRow } from './userListing';
+import { sameEmail } from '../../app/textKeys';
 
 export interface TeamRow {
   id: string;
   name?: string | null;
 }
 
-const sameAddress = (a: unknown, b: string) => typeof a === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
 export function InviteTeamMemberDialog({ team, currentUser, artists, open, onOpenChange, onInvited }: {
   team: TeamRow; currentUser: PageUser; lightMode?: boolean; artists: ArtistRow[]; open: boolean;
@@ -42,7 +42,7 @@ export function InviteTeamMemberDialog({ team, currentUser, artists, open, onOpe
       const text = { inviter, artist: artist.name ?? '', role: form.role, modules: form.modules };
       const token = newInvitationToken();
       const profiles = await freshRows<{ id: string; email?: string | null }>(appClient.entities.User, 'profiles', { email });
-      const known = profiles.find((p) => sameAddress(p.email, email));
+      const known = profiles.find((p) => sameEmail(p.email, email));
       await appClient.entities.TeamInvite.create({
         team_id: team.id, invited_email: email, invited_role: form.role, invited_by_user_id: currentUser.id, invited_by_name: inviter,
         token, status: 'pending', artist_id: artist.id, artist_name: artist.name ?? null, allowed_modules: form.modules,

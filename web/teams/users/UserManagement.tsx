@@ -22,6 +22,7 @@ import {
   filterUsers, grantsOf, isAdministrator, isSuperAdminEmail, listedUsers, mayDelete, mayManageUsers, mayToggleStatus,
   type ArtistRow, type Grant, type ListedUser, type UserFilter,
 } from './userListing';
+import { sameEmail } from '../../app/textKeys';
 
 interface Invitation {
   id: string;
@@ -59,8 +60,7 @@ async function manageable(user: PageUser, artists: ArtistRow[]): Promise<ArtistR
   if (isSuperAdminEmail(user.email, supers)) return artists;
   const memberships = await entities.ArtistMember.filter({ user_id: user.id });
   const administered = new Set(memberships.filter((m) => m.role === 'admin' || m.role === 'owner').map((m) => m.artist_id));
-  const me = (user.email ?? '').toLowerCase();
-  return artists.filter((a) => (a.owner_email ?? '').trim().toLowerCase() === me || administered.has(a.id));
+  return artists.filter((a) => sameEmail(a.owner_email, user.email) || administered.has(a.id));
 }
 
 async function loadData(user: PageUser): Promise<Data> {

@@ -8,6 +8,7 @@ import type { TourEntities } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { tourCreationServices } from './tourCreationWiring';
 import type { TourListArtist, TourListServices, TourListUser } from './tourListServices';
+import { sameEmail } from '../../app/textKeys';
 
 type Row = Record<string, unknown>;
 const { entities } = appClient;
@@ -37,9 +38,7 @@ export const tourListServices: TourListServices = {
   listArtists: async () => (await listFresh(entities.Artist)) as unknown as TourListArtist[],
   listModuleLinks: () => listFresh(entities.TourModuleLink),
   grantsOf: async (email) =>
-    (await listFresh(entities.ArtistUserPermission)).filter(
-      (grant) => String(grant.user_email ?? '').trim().toLowerCase() === email.trim().toLowerCase(),
-    ),
+    (await listFresh(entities.ArtistUserPermission)).filter((grant) => sameEmail(grant.user_email, email)),
   membershipsOf: async (userId) => (await entities.TourMember.filter({ user_id: userId })) as unknown as Row[],
   updateTour: (id, changes) => entities.Tour.update(id, changes as never),
   entities: cascadeEntities,
