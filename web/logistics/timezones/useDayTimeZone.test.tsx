@@ -1,7 +1,7 @@
-import { renderHook, waitFor } from '@testing-library/react';
+import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { useDayTimeZone } from './useDayTimeZone';
-import { loadedWorldCities } from './worldCities';
+import { loadedWorldCities, loadWorldCities } from './worldCities';
 
 describe('useDayTimeZone', () => {
   it('answers from the built-in tables at once and again when the world-cities data has arrived', async () => {
@@ -10,7 +10,9 @@ describe('useDayTimeZone', () => {
       initialProps: { city: 'Springfield' },
     });
     expect(result.current).toEqual({ abbr: null, iana: null });
-    await waitFor(() => expect(result.current).toEqual({ abbr: 'PST', iana: 'America/Los_Angeles' }));
+    // The hook started the load on mount; waiting for the same load lets its answer arrive.
+    await act(() => loadWorldCities());
+    expect(result.current).toEqual({ abbr: 'PST', iana: 'America/Los_Angeles' });
 
     rerender({ city: 'Boston' });
     expect(result.current).toEqual({ abbr: 'EST', iana: 'America/New_York' });
