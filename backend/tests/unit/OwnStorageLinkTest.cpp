@@ -25,14 +25,16 @@ void PrintTo(const Accepted& c, std::ostream* out) {
 
 class AcceptedLinks : public testing::TestWithParam<Accepted> {};
 
-TEST_P(AcceptedLinks, AnswerTheObjectAndToken) {
-    const auto& c = GetParam();
-    auto parsed = parseOwnStorageLink(c.link, kServer + "/");
+void expectObject(const std::variant<OwnStorageLink, LinkRefused>& parsed, const Accepted& c) {
     ASSERT_TRUE(std::holds_alternative<OwnStorageLink>(parsed)) << std::get<LinkRefused>(parsed).reason;
     const auto& link = std::get<OwnStorageLink>(parsed);
     EXPECT_EQ(link.bucket, c.bucket);
     EXPECT_EQ(link.name, c.name);
     EXPECT_EQ(link.token, c.token);
+}
+
+TEST_P(AcceptedLinks, AnswerTheObjectAndToken) {
+    expectObject(parseOwnStorageLink(GetParam().link, kServer + "/"), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,13 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 class AcceptedAddresses : public testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedAddresses, AnswerTheObjectAndAnyToken) {
-    const auto& c = GetParam();
-    auto parsed = parseOwnStorageAddress(c.link, kServer);
-    ASSERT_TRUE(std::holds_alternative<OwnStorageLink>(parsed)) << std::get<LinkRefused>(parsed).reason;
-    const auto& link = std::get<OwnStorageLink>(parsed);
-    EXPECT_EQ(link.bucket, c.bucket);
-    EXPECT_EQ(link.name, c.name);
-    EXPECT_EQ(link.token, c.token);
+    expectObject(parseOwnStorageAddress(GetParam().link, kServer), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
