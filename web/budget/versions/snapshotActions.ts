@@ -76,14 +76,28 @@ export function deleteSnapshot(id: string): Promise<void> {
   return appClient.entities.BudgetSnapshot.delete(id);
 }
 
-/** Every version of the tour, not only the listed ones, through the entity interface. */
+/** Every version of the tour, not only the listed ones (at most 200), through the entity interface. */
 export async function deleteAllSnapshots(tourId: string): Promise<number> {
-  const all = (await appClient.entities.BudgetSnapshot.filter({ tour_id: tourId })) as SnapshotRecord[];
+  const all = await readSnapshots(tourId, 100_000);
   for (const snapshot of all) await appClient.entities.BudgetSnapshot.delete(snapshot.id);
   return all.length;
 }
 
+/**
+ * The tour's newest versions. Versions are made on the backend, so online they are read from it (a local
+ * copy would miss the ones just made); offline the local copies are listed.
+ */
 export async function readSnapshots(tourId: string, limit = 200): Promise<SnapshotRecord[]> {
+  if (isOnline()) {
+    const { data, error } = await supabase
+      .from('budget_snapshots')
+      .select('*')
+      .eq('tour_id', tourId)
+      .order('created_at', { ascending: false })
+      .limit(limit);
+    if (!error) return (data ?? []) as SnapshotRecord[];
+    console.warn('[BudgetVersionHistory] reading versions from the backend failed:', error.message);
+  }
   const rows = (await appClient.entities.BudgetSnapshot.filter({ tour_id: tourId })) as SnapshotRecord[];
   return rows.sort((a, b) => b.created_at.localeCompare(a.created_at)).slice(0, limit);
 }
