@@ -46,6 +46,7 @@ async function signedInPage(t, email) {
 /** Screenshots in dark (the default) and light mode, switched as the frame's theme button does. */
 async function shots(page, name) {
   if (!SCREENSHOT) return;
+  await page.evaluate('window.scrollTo(0, 0)');
   const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
     document.documentElement.classList.toggle('light-mode', ${light});
     window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);

@@ -231,7 +231,7 @@ function Preview({ snapshot, now, restoring, onRestore, onDelete }: { snapshot: 
         <li>Bus expenses: {count('bus_expense_items')}</li>
         <li>Income entries: {count('income')}</li>
       </ul>
-      <div className="flex gap-2">
+      <div className="flex flex-wrap gap-2">
         <Button type="button" size="sm" variant="outline" onClick={onDelete}>
           <Trash2 className="h-4 w-4" /> Delete
         </Button>
