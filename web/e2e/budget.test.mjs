@@ -167,4 +167,14 @@ test('budget: add lines in three editors, check the figures, save a version and 
   assert.equal(back[0].id, salary[0].id, 'the deleted line is back with its id');
   await eventually(backend, `budget_snapshots?tour_id=eq.${tourId}&change_note=eq.Pre-restore%20backup&select=id`, (rows) => rows.length === 1);
   await page.getByText('Sam Rivers', { exact: true }).waitFor({ timeout: 20000 });
+
+  // A note on the line tells the tour's creator by e-mail.
+  await page.getByTestId('budget-line').filter({ hasText: 'Show Days:' }).getByRole('button', { name: 'Notes' }).click();
+  await page.getByPlaceholder('Add your note here...').fill('Check the travel rate');
+  await page.getByRole('button', { name: 'Add Note' }).click();
+  const notes = await eventually(backend, `budget_notes?tour_id=eq.${tourId}&select=note,line_item_id,actioned`, (rows) => rows.length === 1);
+  assert.deepEqual(notes, [{ note: 'Check the travel rate', line_item_id: salary[0].id, actioned: false }]);
+  const subject = encodeURIComponent(`New comment on ${tourName} budget`);
+  const mails = await eventually(backend, `mail_outbox?recipient=eq.${encodeURIComponent(email)}&subject=eq.${subject}&select=text_body`, (rows) => rows.length === 1);
+  assert.match(mails[0].text_body, new RegExp(`/tour-budget\\?id=${tourId}$`));
 });

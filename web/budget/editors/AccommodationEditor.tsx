@@ -7,19 +7,16 @@ import { sumDecimals, toDecimal } from '../money';
 import { pounds } from '../model/display';
 import { lineActual } from '../model/lineActual';
 import { accommodationFigures } from '../model/lineFormulas';
-import type { AccommodationLine, BudgetNoteRecord } from '../model/records';
+import type { AccommodationLine } from '../model/records';
 import { vatDescription, vatTreatmentOf } from '../model/vat';
 import { nightsOfRange, regroupNights } from './accommodationNights';
-import type { EditorProps } from './editorProps';
-import { EditorSection, Field, FormActions, asText, formBoxClass, nextOrder } from './EditorSection';
-import { textAreaClass } from './fieldStyles';
+import { type EditorProps, sharedRowProps } from './editorProps';
+import { useLineForm } from './useLineForm';
+import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
 import { LineRow, Variance } from './LineRow';
 import { VatSelect } from './VatSelect';
 
-interface Props extends EditorProps<AccommodationLine> {
-  notes: readonly BudgetNoteRecord[];
-  writer: { name?: string | null; email?: string | null };
-}
+type Props = EditorProps<AccommodationLine>;
 
 const EMPTY = { date: '', start: '', end: '', location: '', hotel_name: '', number_of_rooms: '', rate_per_room: '', vat_treatment: 'no_vat', notes: '' };
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
@@ -46,24 +43,20 @@ function entriesOf(lines: readonly AccommodationLine[]): Entry[] {
 }
 
 export function AccommodationEditor(props: Props) {
-  const [open, setOpen] = useState(false);
-  const [editing, setEditing] = useState<AccommodationLine | null>(null);
   const [editingGroup, setEditingGroup] = useState<AccommodationLine[] | null>(null);
   const [useRange, setUseRange] = useState(false);
   const [consolidate, setConsolidate] = useState(true);
-  const [form, setForm] = useState(EMPTY);
-  const set = (field: keyof typeof EMPTY) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
+  const lineForm = useLineForm<typeof EMPTY, AccommodationLine>(EMPTY);
+  const { open, editing, form, set, add, edit } = lineForm;
   const canEdit = Boolean(props.callbacks);
   const figures = accommodationFigures(form);
-  const sources = { manualActuals: props.manualActuals, allocations: props.allocations, adjustments: props.adjustments };
+  const row = sharedRowProps(props);
   const nights = useRange && form.start && form.end ? nightsOfRange(form.start, form.end) : [];
 
   const close = () => {
-    setOpen(false);
-    setEditing(null);
+    lineForm.close();
     setEditingGroup(null);
     setUseRange(false);
-    setForm(EMPTY);
   };
   const common = () => ({
     location: form.location,
@@ -148,47 +141,38 @@ export function AccommodationEditor(props: Props) {
           {figures.vat.isPositive() ? <> · VAT Amount: {pounds(figures.vat)}</> : null}
         </p>
       ) : null}
-      <textarea className={textAreaClass} aria-label="Notes" placeholder="Notes" value={form.notes} onChange={(e) => set('notes')(e.target.value)} />
+      <NotesField value={form.notes} onChange={set('notes')} />
       <FormActions editing={Boolean(editing || editingGroup)} onCancel={close} onSave={() => void save()} disabled={useRange && nights.length === 0} />
     </div>
   );
 
   return (
-    <EditorSection title="Accommodation" lines={props.lines} addLabel="Add Accommodation" emptyText="No accommodation added yet" canEdit={canEdit} formOpen={open} onAdd={() => setOpen(true)} form={formView}>
+    <EditorSection title="Accommodation" lines={props.lines} addLabel="Add Accommodation" emptyText="No accommodation added yet" canEdit={canEdit} formOpen={open} onAdd={add} form={formView}>
       {entriesOf(props.lines).map((entry) =>
         entry.kind === 'group' ? (
           <GroupRow
             key={entry.id}
             group={entry.lines}
             {...props}
-            sources={sources}
+            sources={row.sources}
             canEdit={canEdit}
             onEdit={() => {
               const first = entry.lines[0];
               setEditingGroup(entry.lines);
               setUseRange(true);
-              setForm({ ...fillFrom(first), start: first.date ?? '', end: entry.lines[entry.lines.length - 1].date ?? '' });
-              setOpen(true);
+              lineForm.setForm({ ...fillFrom(first), start: first.date ?? '', end: entry.lines[entry.lines.length - 1].date ?? '' });
+              add();
             }}
           />
         ) : (
           <LineRow
             key={entry.line.id}
-            tour={props.tour}
-            scenarioId={props.scenarioId}
+            {...row}
             lineType="accommodation"
             line={entry.line}
             description={`${formatDateSafe(entry.line.date, 'MMM d', '')} - ${entry.line.hotel_name || entry.line.location || ''}`}
-            sources={sources}
-            expenses={props.expenses}
-            notes={props.notes}
-            canEdit={canEdit}
-            canComment={props.canComment}
-            writer={props.writer}
             onEdit={() => {
-              setEditing(entry.line);
-              setForm(fillFrom(entry.line));
-              setOpen(true);
+              edit(entry.line, fillFrom(entry.line));
             }}
             onDelete={() => void props.callbacks?.onDelete(entry.line.id)}
           >

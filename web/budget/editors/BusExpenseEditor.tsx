@@ -1,24 +1,21 @@
 // The bus and trucking editor: each type asks for the inputs of its group (day rate, mileage, parking,
 // tolls, perishables or a fixed cost); only those are stored.
-import { useState } from 'react';
 import { formatDateSafe } from '../../app/dateUtils';
 import { Label } from '../../app/ui/label';
 import { toDecimal } from '../money';
 import { BUS_EXPENSE_TYPES, busExpenseGroupOf, busExpenseTypeLabel } from '../model/busExpenseTypes';
 import { pounds } from '../model/display';
 import { DEFAULT_DIESEL_PRICE_PER_LITRE, busExpenseBase, busExpenseFigures, dieselCost, dieselGallons, dieselLitres } from '../model/lineFormulas';
-import type { BudgetNoteRecord, BusExpenseLine } from '../model/records';
+import type { BusExpenseLine } from '../model/records';
 import { vatDescription, vatTreatmentOf } from '../model/vat';
-import type { EditorProps } from './editorProps';
-import { EditorSection, Field, FormActions, asText, formBoxClass, nextOrder } from './EditorSection';
-import { selectClass, textAreaClass } from './fieldStyles';
+import { type EditorProps, sharedRowProps } from './editorProps';
+import { useLineForm } from './useLineForm';
+import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
+import { selectClass } from './fieldStyles';
 import { LineRow } from './LineRow';
 import { VatSelect } from './VatSelect';
 
-interface Props extends EditorProps<BusExpenseLine> {
-  notes: readonly BudgetNoteRecord[];
-  writer: { name?: string | null; email?: string | null };
-}
+type Props = EditorProps<BusExpenseLine>;
 
 const EMPTY = {
   expense_type: 'total_bus_hire', custom_expense_type: '', date: '', description: '', bus_day_rate: '', number_of_days: '1',
@@ -79,20 +76,12 @@ function Detail({ line }: { line: BusExpenseLine }) {
 }
 
 export function BusExpenseEditor(props: Props) {
-  const [open, setOpen] = useState(false);
-  const [editing, setEditing] = useState<BusExpenseLine | null>(null);
-  const [form, setForm] = useState(EMPTY);
-  const set = (field: keyof Form) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
+  const { open, editing, form, set, add, edit, close } = useLineForm<typeof EMPTY, BusExpenseLine>(EMPTY);
   const canEdit = Boolean(props.callbacks);
   const group = busExpenseGroupOf(form.expense_type);
   const figures = busExpenseFigures(form);
-  const sources = { manualActuals: props.manualActuals, allocations: props.allocations, adjustments: props.adjustments };
+  const row = sharedRowProps(props);
 
-  const close = () => {
-    setOpen(false);
-    setEditing(null);
-    setForm(EMPTY);
-  };
   const save = () => {
     if (!props.callbacks || (form.expense_type === 'custom' && !form.custom_expense_type.trim())) return;
     const record = { ...recordOf(form), order: editing ? editing.order : nextOrder(props.lines) };
@@ -158,31 +147,22 @@ export function BusExpenseEditor(props: Props) {
           {figures.vat.isPositive() ? <> · VAT Amount: {pounds(figures.vat)}</> : null}
         </p>
       ) : null}
-      <textarea className={textAreaClass} aria-label="Notes" placeholder="Notes" value={form.notes} onChange={(e) => set('notes')(e.target.value)} />
+      <NotesField value={form.notes} onChange={set('notes')} />
       <FormActions editing={Boolean(editing)} onCancel={close} onSave={save} />
     </div>
   );
 
   return (
-    <EditorSection title="Bus and Trucking Expenses" lines={props.lines} addLabel="Add Expense" emptyText="No bus expenses added yet" canEdit={canEdit} formOpen={open} onAdd={() => setOpen(true)} form={formView}>
+    <EditorSection title="Bus and Trucking Expenses" lines={props.lines} addLabel="Add Expense" emptyText="No bus expenses added yet" canEdit={canEdit} formOpen={open} onAdd={add} form={formView}>
       {props.lines.map((line) => (
         <LineRow
           key={line.id}
-          tour={props.tour}
-          scenarioId={props.scenarioId}
+          {...row}
           lineType="bus_expense"
           line={line}
           description={line.description || busExpenseTypeLabel(line)}
-          sources={sources}
-          expenses={props.expenses}
-          notes={props.notes}
-          canEdit={canEdit}
-          canComment={props.canComment}
-          writer={props.writer}
           onEdit={() => {
-            setEditing(line);
-            setForm(Object.fromEntries(Object.keys(EMPTY).map((k) => [k, asText(line[k]) || EMPTY[k as keyof Form]])) as Form);
-            setOpen(true);
+            edit(line, Object.fromEntries(Object.keys(EMPTY).map((k) => [k, asText(line[k]) || EMPTY[k as keyof Form]])) as Form);
           }}
           onDelete={() => void props.callbacks?.onDelete(line.id)}
         >

@@ -6,6 +6,7 @@ import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { sumDecimals, toDecimal } from '../money';
 import { pounds } from '../model/display';
+import { textAreaClass } from './fieldStyles';
 
 interface SectionProps {
   title: string;
@@ -81,4 +82,9 @@ export const asText = (value: unknown): string => (value === null || value === u
 /** The order of a new line: one past the highest of the list (0 for the first). */
 export function nextOrder(lines: readonly { order?: number | null }[]): number {
   return lines.length === 0 ? 0 : Math.max(...lines.map((l) => Number(l.order) || 0)) + 1;
+}
+
+/** The free-text notes of a line form. */
+export function NotesField({ value, onChange }: { value: string; onChange(value: string): void }) {
+  return <textarea className={textAreaClass} aria-label="Notes" placeholder="Notes" value={value} onChange={(e) => onChange(e.target.value)} />;
 }

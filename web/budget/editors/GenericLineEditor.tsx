@@ -1,39 +1,28 @@
 // The editor of one budget-item category (per diems, airfares, production, misc and custom categories).
-import { useState } from 'react';
 import { formatDateSafe } from '../../app/dateUtils';
 import { pounds } from '../model/display';
 import { budgetItemFigures, storedQuantity } from '../model/lineFormulas';
-import type { BudgetItemLine, BudgetNoteRecord } from '../model/records';
+import type { BudgetItemLine } from '../model/records';
 import { vatDescription, vatTreatmentOf } from '../model/vat';
-import type { EditorProps } from './editorProps';
-import { EditorSection, Field, FormActions, asText, formBoxClass, nextOrder } from './EditorSection';
-import { textAreaClass } from './fieldStyles';
+import { type EditorProps, sharedRowProps } from './editorProps';
+import { useLineForm } from './useLineForm';
+import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
 import { LineRow } from './LineRow';
 import { VatSelect } from './VatSelect';
 
 interface Props extends EditorProps<BudgetItemLine> {
   category: string;
   title: string;
-  notes: readonly BudgetNoteRecord[];
-  writer: { name?: string | null; email?: string | null };
 }
 
 const EMPTY = { description: '', quantity: '1', unit_cost: '', date: '', vat_treatment: 'no_vat', notes: '' };
 
 export function GenericLineEditor(props: Props) {
-  const [editing, setEditing] = useState<BudgetItemLine | null>(null);
-  const [open, setOpen] = useState(false);
-  const [form, setForm] = useState(EMPTY);
-  const set = (field: keyof typeof EMPTY) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
+  const { open, editing, form, set, add, edit, close } = useLineForm<typeof EMPTY, BudgetItemLine>(EMPTY);
   const figures = budgetItemFigures(form);
   const canEdit = Boolean(props.callbacks);
-  const sources = { manualActuals: props.manualActuals, allocations: props.allocations, adjustments: props.adjustments };
+  const row = sharedRowProps(props);
 
-  const close = () => {
-    setOpen(false);
-    setEditing(null);
-    setForm(EMPTY);
-  };
   const save = () => {
     if (!form.description.trim() || !props.callbacks) return;
     const record = {
@@ -68,7 +57,7 @@ export function GenericLineEditor(props: Props) {
           {figures.vat.isPositive() ? <> · VAT Amount: {pounds(figures.vat)}</> : null}
         </p>
       ) : null}
-      <textarea className={textAreaClass} aria-label="Notes" placeholder="Notes" value={form.notes} onChange={(e) => set('notes')(e.target.value)} />
+      <NotesField value={form.notes} onChange={set('notes')} />
       <FormActions editing={Boolean(editing)} onCancel={close} onSave={save} disabled={!form.description.trim()} />
     </div>
   );
@@ -81,26 +70,18 @@ export function GenericLineEditor(props: Props) {
       emptyText="No items added yet"
       canEdit={canEdit}
       formOpen={open}
-      onAdd={() => setOpen(true)}
+      onAdd={add}
       form={formView}
     >
       {props.lines.map((line) => (
         <LineRow
           key={line.id}
-          tour={props.tour}
-          scenarioId={props.scenarioId}
+          {...row}
           lineType="budget_line_item"
           line={line}
           description={line.description ?? ''}
-          sources={sources}
-          expenses={props.expenses}
-          notes={props.notes}
-          canEdit={canEdit}
-          canComment={props.canComment}
-          writer={props.writer}
           onEdit={() => {
-            setEditing(line);
-            setForm({
+            edit(line, {
               description: line.description ?? '',
               quantity: asText(line.quantity),
               unit_cost: asText(line.unit_cost),
@@ -108,7 +89,6 @@ export function GenericLineEditor(props: Props) {
               vat_treatment: vatTreatmentOf(line.vat_treatment),
               notes: line.notes ?? '',
             });
-            setOpen(true);
           }}
           onDelete={() => void props.callbacks?.onDelete(line.id)}
         >

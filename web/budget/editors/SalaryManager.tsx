@@ -4,17 +4,15 @@ import { appClient } from '../../store/appClient';
 import { toDecimal } from '../money';
 import { pounds } from '../model/display';
 import { perDiemTotal, salaryTotal } from '../model/lineFormulas';
-import type { BudgetItemLine, BudgetNoteRecord, SalaryLine } from '../model/records';
+import type { BudgetItemLine, SalaryLine } from '../model/records';
 import { storedScenarioId } from '../model/scenarioLines';
-import type { EditorProps } from './editorProps';
-import { EditorSection, Field, FormActions, asText, formBoxClass, nextOrder } from './EditorSection';
-import { textAreaClass } from './fieldStyles';
+import { type EditorProps, sharedRowProps } from './editorProps';
+import { useLineForm } from './useLineForm';
+import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
 import { LineRow } from './LineRow';
 import { AUTO_AIRFARE_KEY, AUTO_PER_DIEM_KEY, airfareDescription, airfareLine, perDiemDescription, perDiemLine, rememberedChoice } from './salaryCompanions';
 
 interface Props extends EditorProps<SalaryLine> {
-  notes: readonly BudgetNoteRecord[];
-  writer: { name?: string | null; email?: string | null };
   onPerDiemChanged(): void;
 }
 
@@ -23,15 +21,12 @@ const EMPTY = {
 };
 
 export function SalaryManager(props: Props) {
-  const [editing, setEditing] = useState<SalaryLine | null>(null);
-  const [open, setOpen] = useState(false);
-  const [form, setForm] = useState(EMPTY);
+  const { open, editing, form, set, add, edit, close } = useLineForm<typeof EMPTY, SalaryLine>(EMPTY);
   const [withPerDiem, setWithPerDiem] = useState(() => rememberedChoice(AUTO_PER_DIEM_KEY));
   const [withAirfare, setWithAirfare] = useState(() => rememberedChoice(AUTO_AIRFARE_KEY));
-  const set = (field: keyof typeof EMPTY) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
   const canEdit = Boolean(props.callbacks);
   const total = salaryTotal(form);
-  const sources = { manualActuals: props.manualActuals, allocations: props.allocations, adjustments: props.adjustments };
+  const row = sharedRowProps(props);
 
   const companionsOf = async (crewName: string) => {
     const rows = (await appClient.entities.BudgetLineItem.filter({ tour_id: props.tourId })) as BudgetItemLine[];
@@ -42,11 +37,6 @@ export function SalaryManager(props: Props) {
     };
   };
 
-  const close = () => {
-    setOpen(false);
-    setEditing(null);
-    setForm(EMPTY);
-  };
 
   const save = async () => {
     const crewName = form.crew_name.trim();
@@ -87,8 +77,7 @@ export function SalaryManager(props: Props) {
   };
 
   const openEdit = (line: SalaryLine) => {
-    setEditing(line);
-    setForm({
+    edit(line, {
       crew_name: line.crew_name ?? '',
       role: line.role ?? '',
       show_day_rate: asText(line.show_day_rate),
@@ -98,7 +87,6 @@ export function SalaryManager(props: Props) {
       per_diem_rate: asText(line.per_diem_rate),
       notes: line.notes ?? '',
     });
-    setOpen(true);
     companionsOf(line.crew_name ?? '')
       .then((found) => {
         setWithPerDiem(Boolean(found.perDiem));
@@ -133,27 +121,20 @@ export function SalaryManager(props: Props) {
       <p className="text-sm">
         Calculated Total: <strong>{pounds(total)}</strong>
       </p>
-      <textarea className={textAreaClass} aria-label="Notes" placeholder="Notes" value={form.notes} onChange={(e) => set('notes')(e.target.value)} />
+      <NotesField value={form.notes} onChange={set('notes')} />
       <FormActions editing={Boolean(editing)} onCancel={close} onSave={() => void save()} disabled={!form.crew_name.trim()} />
     </div>
   );
 
   return (
-    <EditorSection title="Salaries" lines={props.lines} addLabel="Add Crew Member" emptyText="No crew members added yet" canEdit={canEdit} formOpen={open} onAdd={() => setOpen(true)} form={formView}>
+    <EditorSection title="Salaries" lines={props.lines} addLabel="Add Crew Member" emptyText="No crew members added yet" canEdit={canEdit} formOpen={open} onAdd={add} form={formView}>
       {props.lines.map((line) => (
         <LineRow
           key={line.id}
-          tour={props.tour}
-          scenarioId={props.scenarioId}
+          {...row}
           lineType="salary"
           line={line}
           description={line.role ? `${line.crew_name} - ${line.role}` : (line.crew_name ?? '')}
-          sources={sources}
-          expenses={props.expenses}
-          notes={props.notes}
-          canEdit={canEdit}
-          canComment={props.canComment}
-          writer={props.writer}
           onEdit={() => openEdit(line)}
           onDelete={() => void props.callbacks?.onDelete(line.id)}
         >
