@@ -56,9 +56,9 @@ async function shots(page, name) {
   await setLightMode(false);
 }
 
-test('budget: add lines in three editors, check the figures, save a version and restore it', { timeout: 240000 }, async (t) => {
-  const backend = await readBackendEnv();
-  const email = uniqueEmail('budget');
+/** An account, an artist it administers and a tour of four days with one typed day. */
+async function budgetTour(backend, tag) {
+  const email = uniqueEmail(tag);
   const ownerId = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Budget Owner' });
   const artistId = randomUUID();
   const artistName = `Budget Band ${artistId.slice(0, 8)}`;
@@ -70,6 +70,12 @@ test('budget: add lines in three editors, check the figures, save a version and 
     id: tourId, name: tourName, artist_id: artistId, artist_name: artistName, status: 'planning', start_date: '2026-06-01', end_date: '2026-06-04', created_by: email,
   });
   await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: '2026-06-02', day_type: 'travel_day', name: 'Travel Day' });
+  return { email, artistId, tourId, tourName };
+}
+
+test('budget: add lines in three editors, check the figures, save a version and restore it', { timeout: 240000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { email, tourId, tourName } = await budgetTour(backend, 'budget');
 
   const page = await signedInPage(t, email);
   await moveWithinApp(page, '/tour-budget');
@@ -141,6 +147,10 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await page.getByRole('tab', { name: 'Summary' }).click();
   await page.getByTestId('summary-hero-line').getByText('£0 income · £1,388 budgeted · £0 spent · 0% used').waitFor();
   assert.equal(await page.getByTestId('header-guaranteed').textContent(), '-£1,388.19');
+  await page.getByRole('button', { name: 'Routing' }).click();
+  const routing = page.getByTestId('routing-strip');
+  await routing.getByText('Travel Day', { exact: true }).waitFor();
+  assert.equal(await routing.getByText('Location TBC').count(), 3, 'the three days without a show date or income');
   await shots(page, 'budget-summary');
 
   // A named version, then the salary deleted and the version restored.
@@ -177,4 +187,26 @@ test('budget: add lines in three editors, check the figures, save a version and 
   const subject = encodeURIComponent(`New comment on ${tourName} budget`);
   const mails = await eventually(backend, `mail_outbox?recipient=eq.${encodeURIComponent(email)}&subject=eq.${subject}&select=text_body`, (rows) => rows.length === 1);
   assert.match(mails[0].text_body, new RegExp(`/tour-budget\\?id=${tourId}$`));
+});
+
+test('budget: a viewer with the budgeting module sees the figures and no edit control', { timeout: 120000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { artistId, tourId, tourName } = await budgetTour(backend, 'budget-owner');
+  await insertAsService(backend, 'salary_line_items', { id: randomUUID(), tour_id: tourId, crew_name: 'Jo Viewer', total_cost: 500, order: 0 });
+  const viewer = uniqueEmail('budget-viewer');
+  const viewerId = await createConfirmedAccount(backend, { email: viewer, password: PASSWORD, fullName: 'Budget Viewer' });
+  const member = randomUUID();
+  await insertAsService(backend, 'artist_members', { id: member, artist_id: artistId, user_id: viewerId, role: 'viewer' });
+  await insertAsService(backend, 'user_module_access', { id: randomUUID(), artist_member_id: member, module: 'budgeting' });
+
+  const page = await signedInPage(t, viewer);
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByText('Jo Viewer', { exact: true }).waitFor();
+  for (const name of ['Add Category', 'Add Crew Member', 'Edit', 'Delete', 'Notes', 'Expected income']) {
+    assert.equal(await page.getByRole('button', { name, exact: true }).count(), 0, `no "${name}" for a viewer`);
+  }
+  assert.equal(await page.getByText('Add adjustment').count(), 0);
+  await page.getByRole('button', { name: 'History' }).waitFor();
 });
