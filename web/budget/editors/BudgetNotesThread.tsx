@@ -93,7 +93,7 @@ export function BudgetNotesThread({ tour, lineType, lineId, description, notes, 
             <div className="space-y-2">
               <p className="text-sm font-medium">Previous Notes:</p>
               {own.map((n) => (
-                <div key={n.id} className={'rounded-md border p-2 text-sm ' + (n.actioned ? 'border-border' : 'border-amber-400 bg-amber-50 dark:bg-amber-950/40')}>
+                <div key={n.id} className={'rounded-md border p-2 text-sm ' + (n.actioned ? 'border-border' : 'border-amber-500/60 bg-amber-500/10')}>
                   <div className="flex justify-between text-xs text-muted-foreground">
                     <span>{n.author_name}</span>
                     <span>{shortDate(n.created_date ?? n.created_at)}</span>

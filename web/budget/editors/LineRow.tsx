@@ -43,7 +43,7 @@ export function LineRow(props: LineRowProps) {
   const allocated = sources.allocations.filter((a) => a.budget_line_type === lineType && a.budget_line_id === line.id);
   return (
     <div
-      className={'rounded-lg border p-3 ' + (unactioned ? 'border-amber-400 bg-amber-50/60 dark:bg-amber-950/30' : 'border-border bg-surface')}
+      className={'rounded-lg border p-3 ' + (unactioned ? 'border-amber-500/60 bg-amber-500/10' : 'border-border bg-surface')}
       data-testid="budget-line"
     >
       <div className="flex flex-wrap items-start gap-3">

@@ -3,5 +3,5 @@ export const textAreaClass =
   'min-h-[64px] w-full rounded-md border border-border bg-input px-3 py-2 text-sm text-foreground placeholder:text-muted-foreground focus:outline-none focus:ring-2 focus:ring-ring';
 export const selectClass =
   'h-10 w-full rounded-md border border-border bg-input px-3 text-sm text-foreground focus:outline-none focus:ring-2 focus:ring-ring';
-export const negativeClass = 'text-red-600 dark:text-red-400';
-export const positiveClass = 'text-emerald-600 dark:text-emerald-400';
+export const negativeClass = 'text-red-400 light:text-red-600';
+export const positiveClass = 'text-emerald-400 light:text-emerald-600';

@@ -24,13 +24,14 @@ export function spendHealth(percent: number): Health {
   return 'green';
 }
 
+// Translucent tints over the theme's own surface read in both themes.
 export const HEALTH_CLASSES: Record<Health, string> = {
   grey: 'border-border bg-surface',
-  rose: 'border-rose-400 bg-rose-50 dark:border-rose-700 dark:bg-rose-950/40',
-  red: 'border-red-400 bg-red-50 dark:border-red-700 dark:bg-red-950/40',
-  orange: 'border-orange-400 bg-orange-50 dark:border-orange-700 dark:bg-orange-950/40',
-  yellow: 'border-yellow-400 bg-yellow-50 dark:border-yellow-700 dark:bg-yellow-950/40',
-  green: 'border-emerald-400 bg-emerald-50 dark:border-emerald-700 dark:bg-emerald-950/40',
+  rose: 'border-rose-500/60 bg-rose-500/10',
+  red: 'border-red-500/60 bg-red-500/10',
+  orange: 'border-orange-500/60 bg-orange-500/10',
+  yellow: 'border-yellow-500/60 bg-yellow-500/10',
+  green: 'border-emerald-500/60 bg-emerald-500/10',
 };
 
 export const HEALTH_BAR: Record<Health, string> = {
