@@ -210,3 +210,32 @@ test('budget: a viewer with the budgeting module sees the figures and no edit co
   assert.equal(await page.getByText('Add adjustment').count(), 0);
   await page.getByRole('button', { name: 'History' }).waitFor();
 });
+
+test('budget: a consolidated date range is one row, and re-dating it moves its nights and adds one', { timeout: 120000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { email, tourId } = await budgetTour(backend, 'budget-range');
+  const page = await signedInPage(t, email);
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click({ timeout: 30000 });
+  await page.getByRole('button', { name: 'Add Accommodation' }).click();
+  await page.getByLabel('Use date range (book multiple nights)').check();
+  await page.getByLabel('Start Date *').fill('2026-06-01');
+  await page.getByLabel('End Date *').fill('2026-06-03');
+  await page.getByLabel('Number of Rooms').fill('1');
+  await page.getByLabel('Rate per Room (£)').fill('80');
+  await page.getByRole('button', { name: 'Add', exact: true }).click();
+  await page.getByTestId('accommodation-group').getByText('Budgeted (3 nights)').waitFor();
+  const path = `accommodation_line_items?tour_id=eq.${tourId}&select=id,date,bulk_group_id,is_consolidated&order=date`;
+  const first = await eventually(backend, path, (rows) => rows.length === 3);
+  assert.equal(new Set(first.map((r) => r.bulk_group_id)).size, 1);
+
+  await page.getByRole('button', { name: 'Edit whole group' }).click();
+  await page.getByLabel('Start Date *').fill('2026-06-02');
+  await page.getByLabel('End Date *').fill('2026-06-05');
+  await page.getByRole('button', { name: 'Update', exact: true }).click();
+  const moved = await eventually(backend, path, (rows) => rows.length === 4 && rows[0].date === '2026-06-02');
+  assert.deepEqual(moved.map((r) => r.date), ['2026-06-02', '2026-06-03', '2026-06-04', '2026-06-05']);
+  assert.deepEqual(moved.slice(0, 3).map((r) => r.id), first.map((r) => r.id), 'the three nights moved in date order');
+  assert.ok(moved.every((r) => r.bulk_group_id === first[0].bulk_group_id && r.is_consolidated));
+  await page.getByTestId('accommodation-group').getByText('Budgeted (4 nights)').waitFor();
+});
