@@ -8,7 +8,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { anonClient, serviceClient, uid } from './support/backend.mjs';
-import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel } from './support/world.mjs';
+import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel, moneyLevel } from './support/world.mjs';
 
 let world;
 let report;
@@ -81,6 +81,8 @@ function holds(table, rule, token, actor, row) {
   const home = homeOf(rule, row);
   if (token.startsWith('parent:')) return home !== undefined && parentLevel(actor, home, tenantOf(row, home)) >= levelOf(token);
   if (token.startsWith('self:')) return selfLevel(table, actor) >= levelOf(token);
+  // A tour's money: its level on the tour, for callers passing the money-module test.
+  if (token.startsWith('money:')) return home === 'tour_id' && moneyLevel(actor, tenantOf(row, home)) >= levelOf(token);
   switch (token) {
     case 'creator': return home === undefined && row.created_by != null && row.created_by === person.id;
     case 'author': return row.created_by != null && row.created_by === person.id;
@@ -164,7 +166,7 @@ async function probe(table, actor) {
   for (const key of rule.parents) {
     const value = world.B.parents[key];
     const home = homeOf(rule, stored) === key;
-    const levelTokens = (keyRule ?? tokens(rule.update_rule)).filter((t) => t.startsWith('parent:') || t.startsWith('self:'));
+    const levelTokens = (keyRule ?? tokens(rule.update_rule)).filter((t) => t.startsWith('parent:') || t.startsWith('self:') || t.startsWith('money:'));
     const needed = keyRule || home ? Math.max(1, ...levelTokens.map(levelOf)) : 1;
     const expected = mayUpdate && (!keyRule || allows(name, rule, rule.key_rule, actor, stored, false))
       && parentLevel(actor, key, 'B') >= needed;
