@@ -6,6 +6,7 @@ import { Link, useNavigate, useSearchParams } from 'react-router';
 import { COUNTRIES } from '../../app/countries';
 import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
+import { chosenScenarioKey } from '../../budget/page/defaultScenario';
 import { Button } from '../../app/ui/button';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '../../app/ui/select';
 import { SpinnerScreen } from '../../app/ui/spinner';
@@ -29,6 +30,13 @@ const STATUSES = [
 ];
 const NO_COUNTRY = '__none__';
 const NOT_YET = 'Not available yet';
+
+/** The budget page of the tour, on the scenario last chosen there when there is one. */
+function budgetLink(tourId: string): string {
+  const scenario = localStorage.getItem(chosenScenarioKey(tourId));
+  const query = new URLSearchParams({ id: tourId, ...(scenario ? { scenario } : {}) });
+  return `${pagePath('TourBudget')}?${query.toString()}`;
+}
 
 function shortRange(tour: TourRecord): string {
   const start = formatDateSafe(tour.start_date, 'MMM d', '');
@@ -131,8 +139,8 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
       </header>
 
       <div className="mt-4 flex flex-wrap gap-2" aria-label="Budget and finance">
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          {canEdit ? 'Manage Budget' : 'View Budget Details'}
+        <Button variant="secondary" size="sm" asChild>
+          <Link to={budgetLink(tour.id)}>{canEdit ? 'Manage Budget' : 'View Budget Details'}</Link>
         </Button>
         {canEdit && (
           <>
