@@ -118,19 +118,38 @@ START_SYNC = """
       const invoke = window.%(internals)s.invoke;
       // The first sync after sign-in has run; the bench's tables are emptied so this run writes every row anew.
       const db = await invoke('plugin:sql|load', { db: 'sqlite:tourvane.db' });
-      for (const table of tables) await invoke('plugin:sql|execute', { db, query: 'DELETE FROM ' + table, values: [] });
+      // The program's own connection may hold the write lock a moment (its background pulls): try again.
+      const empty = async (table, attempt = 0) => {
+        try {
+          await invoke('plugin:sql|execute', { db, query: 'DELETE FROM ' + table, values: [] });
+        } catch (error) {
+          if (!String(error).includes('locked') || attempt > 100) throw error;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+          await empty(table, attempt + 1);
+        }
+      };
+      for (const table of tables) await empty(table);
       performance.setResourceTimingBufferSize(100000);
       performance.clearResourceTimings();
       const bench = { seen: [] };
       window.__syncBench = bench;
       const started = performance.now();
       const stop = window.__syncEngine.onInitialSyncProgress((p) =>
-        bench.seen.push({ ms: performance.now() - started, records: p.records ?? 0, completed: p.completed, total: p.total }));
+        bench.seen.push({ ms: performance.now() - started, records: p.records ?? 0, completed: p.completed, total: p.total,
+                          current: p.current }));
       window.__syncEngine.syncAllUserData(userId).then((ok) => {
         bench.seconds = (performance.now() - started) / 1000;
         stop();
         bench.ok = ok;
-        bench.urls = performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => name.includes('/rest/v1/'));
+        const requests = performance.getEntriesByType('resource').filter((entry) => entry.name.includes('/rest/v1/'));
+        bench.urls = requests.map((entry) => entry.name);
+        // How long the run had at least one request under way (requests overlap with writes).
+        let waiting = 0, until = 0;
+        for (const entry of requests.map((e) => [e.startTime - started, e.responseEnd - started]).sort((a, b) => a[0] - b[0])) {
+          waiting += Math.max(0, entry[1] - Math.max(entry[0], until));
+          until = Math.max(until, entry[1]);
+        }
+        bench.waitingSeconds = waiting / 1000;
       }, (error) => { bench.error = String(error); });
       done(true);
     })().catch((error) => done({ error: String(error) }));
@@ -235,6 +254,14 @@ def progress_figures(seen, seconds):
     return moves, max(records, default=0), pause
 
 
+def slowest_steps(seen, seconds, count=5):
+    """The steps (by the badge's text) that took longest, with their milliseconds."""
+    spent = {}
+    for point, following in zip(seen, seen[1:] + [{"ms": seconds * 1000}]):
+        spent[point["current"]] = spent.get(point["current"], 0) + following["ms"] - point["ms"]
+    return ", ".join(f"{step!r} {ms:.0f} ms" for step, ms in sorted(spent.items(), key=lambda item: -item[1])[:count])
+
+
 def main():
     email, password = desktop.confirmed_user()
     token, user_id = sign_in(email, password)
@@ -253,7 +280,9 @@ def main():
     print(f"[bench-sync] full sync of {RECORDS} records ({len(SHARES) + 1} tables): program {bench['seconds']:.3f} s, "
           f"floor {floor:.3f} s (the same {len(bench['urls'])} REST requests by a plain client {fetch_seconds:.3f} s, "
           f"{fetched} rows; the {inserted} stored rows by the sqlite3 CLI in one transaction {insert_seconds:.3f} s), "
-          f"ratio {bench['seconds'] / floor:.2f}x (target <= 2x)")
+          f"ratio {bench['seconds'] / floor:.2f}x (target <= 2x); the program had a request under way for "
+          f"{bench['waitingSeconds']:.3f} s of its run")
+    print(f"[bench-sync] longest steps: {slowest_steps(bench['seen'], bench['seconds'])}")
     pages = RECORDS // 1000
     print(f"[bench-sync] progress: {len(bench['seen'])} updates, the saved-records count moved {moves} times "
           f"(to {saved}), longest pause between updates {pause:.0f} ms of {bench['seconds'] * 1000:.0f} ms "
