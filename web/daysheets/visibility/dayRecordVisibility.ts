@@ -5,6 +5,7 @@
 export interface DayVisibility {
   visibility_mode?: string | null;
   visible_user_ids?: unknown;
+  [field: string]: unknown;
 }
 
 export const HIDING_RECORD_MODE = 'canonical_hidden';
