@@ -1,7 +1,7 @@
 // The day sheet's hotels: the stays covering the day (entered here or on an earlier date), with hiding for one
 // date, copying to other dates, the hotel form and each hotel's distance from the venue.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
+import { Plus } from 'lucide-react';
 import { useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { parseLocalDate } from '../../app/dateUtils';
@@ -15,6 +15,7 @@ import { NavigateButton } from '../maps/NavigateButton';
 import { copiedStay } from '../stays/copyStay';
 import { newStayForm, stayFormFromRecord, stayRecordFromForm, type StayFormValues } from '../stays/stayForm';
 import { excludedDatesOf, hiddenStaysForDay, staysForDay, type StayOfDay } from '../stays/staysForDay';
+import { EditDeleteButtons } from './EditDeleteButtons';
 import { HotelDistance } from './HotelDistance';
 import { StayForm } from './StayForm';
 import { useTravelStore } from './travelStore';
@@ -181,14 +182,7 @@ export function AccommodationSection(props: AccommodationSectionProps) {
             ) : (
               <>
                 <CopyToDatesDialog venues={props.venues} currentVenueId={venueId} onCopy={(ids) => copyTo(stay, ids)} />
-                <Button variant="ghost" size="icon" title="Edit" onClick={() => setEditor({ stay, values: stayFormFromRecord(stay) })}>
-                  <Pencil className="h-4 w-4" aria-hidden="true" />
-                  <span className="sr-only">Edit</span>
-                </Button>
-                <Button variant="ghost" size="icon" title="Delete" onClick={() => void remove(stay)}>
-                  <Trash2 className="h-4 w-4" aria-hidden="true" />
-                  <span className="sr-only">Delete</span>
-                </Button>
+                <EditDeleteButtons onEdit={() => setEditor({ stay, values: stayFormFromRecord(stay) })} onDelete={() => void remove(stay)} />
               </>
             )}
           </div>
