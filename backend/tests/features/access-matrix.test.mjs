@@ -26,6 +26,10 @@ const levelOf = (token) => LEVELS[token.split(':')[1]];
 // ---------------------------------------------------------------- rows
 // Rows of other users' memberships are unique per user: their owner is nobody of the world.
 const MEMBERSHIP_TABLES = new Set(['artist_members', 'tour_members']);
+// Rows that give the user they name (ownerA) reach over their parent. While one probe moves such a row to
+// tenant B, ownerA reaches B, which would change what every other probe expects of ownerA: these probes run
+// one at a time, after the others.
+const GRANTING_TABLES = new Set(['artist_permissions', 'organisation_members']);
 
 function sampleValue(column) {
   if (column.name === 'module') return 'budgeting';
@@ -207,8 +211,12 @@ test('every table of schema public is declared, guarded and placed by all its ke
 
 test('each actor reaches exactly what the declaration allows, on every table', { timeout: 600000 }, async () => {
   const jobs = report.tables.flatMap((table) => ACTORS.map((actor) => ({ table, actor })));
-  const results = await inParallel(jobs, 24, async ({ table, actor }) =>
-    (await probe(table, actor)).map((o) => ({ ...o, table: table.table, actor })));
+  const run = async ({ table, actor }) => (await probe(table, actor)).map((o) => ({ ...o, table: table.table, actor }));
+  const granting = (job) => GRANTING_TABLES.has(job.table.table);
+  const results = [
+    ...(await inParallel(jobs.filter((job) => !granting(job)), 24, run)),
+    ...(await inParallel(jobs.filter(granting), 1, run)),
+  ];
   const wrong = results.flat().filter((o) => o.expected !== o.actual)
     .map((o) => `${o.table} ${o.actor} ${o.what}: expected ${o.expected ? 'allowed' : 'refused'}, was ${o.actual ? 'allowed' : 'refused'}`);
   assert.deepEqual(wrong, []);

@@ -2,10 +2,9 @@
 // route, travel plans). The finance tabs and buttons are shown disabled until they exist.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft } from 'lucide-react';
-import { format } from 'date-fns';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { COUNTRIES } from '../../app/countries';
-import { parseLocalDate } from '../../app/dateUtils';
+import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '../../app/ui/select';
@@ -32,12 +31,8 @@ const NO_COUNTRY = '__none__';
 const NOT_YET = 'Not available yet';
 
 function shortRange(tour: TourRecord): string {
-  const day = (text: string | null | undefined, pattern: string) => {
-    const date = parseLocalDate(text ?? undefined);
-    return date && !Number.isNaN(date.getTime()) ? format(date, pattern) : '';
-  };
-  const start = day(tour.start_date, 'MMM d');
-  const end = day(tour.end_date, 'MMM d, yyyy');
+  const start = formatDateSafe(tour.start_date, 'MMM d', '');
+  const end = formatDateSafe(tour.end_date, 'MMM d, yyyy', '');
   return start && end ? `${start} - ${end}` : start || end;
 }
 
