@@ -41,6 +41,10 @@ void registerProviderFunctions(Registry& registry, const ProviderSettings& provi
 // storage, read through the model provider (the bytes come from `storageDir`).
 void registerDocumentFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                const ProviderSettings& providers, const std::string& storageDir);
+// invoke-ai and extract-file-data: the assistant's answers to prompts and the
+// data of stored documents, through the model provider.
+void registerAssistantFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                const ProviderSettings& providers, const std::string& storageDir);
 // send-email: a signed-in user's mail into the outbox, within the hourly budget.
 void registerMailFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // delete-account: the caller's own account and rows.

@@ -13,8 +13,6 @@ struct ProviderFunction {
 };
 
 const ProviderFunction kProviderFunctions[] = {
-    {"invoke-ai", ProviderKind::Model},
-    {"extract-file-data", ProviderKind::Model},
     {"generate-image", ProviderKind::Model},
     {"maps-config", ProviderKind::Maps},
     {"here-route", ProviderKind::Routing},
