@@ -51,6 +51,8 @@ void registerMailFunctions(Registry& registry, const config::Settings& settings,
 void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
 void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
+// flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
+void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                      const ProviderSettings& providers) {
@@ -59,6 +61,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerMailFunctions(registry, settings, pool);
     registerAccountFunctions(registry, pool);
     registerPushFunctions(registry, pool, providers);
+    registerTravelFunctions(registry, providers);
 }
 
 } // namespace tv::functions

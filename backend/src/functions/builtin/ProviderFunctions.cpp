@@ -15,9 +15,7 @@ struct ProviderFunction {
 const ProviderFunction kProviderFunctions[] = {
     {"generate-image", ProviderKind::Model},
     {"maps-config", ProviderKind::Maps},
-    {"google-directions", ProviderKind::Routing},
     {"here-route", ProviderKind::Routing},
-    {"flight-lookup", ProviderKind::Flights},
     {"venue-lookup", ProviderKind::Places},
     {"venue-fetch-nearby", ProviderKind::Places},
     {"start-oauth-flow", ProviderKind::MailProvider},
