@@ -20,8 +20,6 @@ const ProviderFunction kProviderFunctions[] = {
     {"google-directions", ProviderKind::Routing},
     {"here-route", ProviderKind::Routing},
     {"flight-lookup", ProviderKind::Flights},
-    {"venue-lookup", ProviderKind::Places},
-    {"venue-fetch-nearby", ProviderKind::Places},
     {"start-oauth-flow", ProviderKind::MailProvider},
     {"connect-email-provider", ProviderKind::MailProvider},
     {"sync-inbound-emails", ProviderKind::MailProvider},
