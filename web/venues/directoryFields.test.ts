@@ -23,7 +23,7 @@ describe('the directory field list', () => {
     ['a repeated edit shows nothing', 'edit_proposal', { name: 'Roundhouse', capacity: '1700' }, []],
     ['an edit shows the changed fields with the current value', 'edit_proposal', { name: 'Roundhouse', phone: '020 1' },
       [{ key: 'phone', label: 'Main phone', proposed: '020 1', current: null }]],
-    ['a new venue shows every proposed field', 'new_venue', { name: 'Test Hall', city: 'Leeds', region: '' },
+    ['a new venue shows every proposed field in the form\'s order', 'new_venue', { city: 'Leeds', name: 'Test Hall', region: '' },
       [{ key: 'name', label: 'Venue name', proposed: 'Test Hall', current: null }, { key: 'city', label: 'City', proposed: 'Leeds', current: null }]],
   ])('%s', (_, kind, proposed, expected) => {
     expect(submissionChanges(kind, proposed, { name: 'Roundhouse ', capacity: 1700, phone: null })).toEqual(expected);

@@ -138,7 +138,11 @@ export function submissionChanges(
   current: object | null | undefined,
 ): FieldChange[] {
   const changes: FieldChange[] = [];
-  for (const [key, value] of Object.entries(proposed ?? {})) {
+  const given = proposed ?? {};
+  // In the form's order, whatever order the stored object keeps its keys in.
+  const keys = [...FORM_FIELD_KEYS.filter((key) => key in given), ...Object.keys(given).filter((key) => !FORM_FIELD_KEYS.includes(key))];
+  for (const key of keys) {
+    const value = given[key];
     const text = value === null || value === undefined ? '' : String(value).trim();
     if (!text) continue;
     const label = fieldByKey(key)?.form?.label ?? fieldByKey(key)?.editor.label ?? key;
