@@ -43,14 +43,15 @@ async function routeMailToMailer(page) {
   });
 }
 
-async function shots(page, name) {
+// Public pages whole; pages inside the frame as the window shows them (its header stays on top).
+async function shots(page, name, { fullPage = true } = {}) {
   if (!SCREENSHOT) return;
   const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
     document.documentElement.classList.toggle('light-mode', ${light});
     window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage });
   await setLightMode(true);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage });
   await setLightMode(false);
 }
 
@@ -179,7 +180,7 @@ test('only super administrators reach Venue Database Admin; they publish, edit a
   await card.waitFor();
   const repeat = chief.getByTestId('submission-card').filter({ hasText: repeated.name });
   await repeat.getByText('No field changes — nothing to apply.').waitFor();
-  await shots(chief, 'admin-venues-submissions');
+  await shots(chief, 'admin-venues-submissions', { fullPage: false });
   await card.getByRole('button', { name: 'Publish' }).click();
   await chief.getByRole('alertdialog').getByRole('button', { name: 'Publish' }).click();
   await chief.getByText('Submission approved').waitFor();
@@ -190,7 +191,7 @@ test('only super administrators reach Venue Database Admin; they publish, edit a
   await chief.getByRole('button', { name: 'Save', exact: true }).click();
   await chief.getByText('No changes to save').waitFor();
   await chief.getByLabel('Curfew', { exact: true }).fill('22:30');
-  await shots(chief, 'admin-venues-editor');
+  await shots(chief, 'admin-venues-editor', { fullPage: false });
   await chief.getByRole('button', { name: 'Save', exact: true }).click();
   await chief.getByText('Saved: Test Hall').waitFor();
   const [record] = await service('GET', 'venues?select=id,curfew,city&name=eq.Test%20Hall');
@@ -200,6 +201,15 @@ test('only super administrators reach Venue Database Admin; they publish, edit a
   await chief.getByLabel('Search venues').fill('Test Hall');
   const row = chief.getByRole('button', { name: /Test Hall/ });
   if ((await row.getAttribute('aria-expanded')) !== 'true') await row.click();
+  const rider = 'Tech Rider v2 (final).pdf';
+  await chief.getByLabel('Upload doc').setInputFiles({ name: rider, mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4 rider') });
+  await chief.getByText(`Attached ${rider}`).waitFor();
+  await chief.getByText(rider, { exact: true }).waitFor();
+  const [withDocument] = await service('GET', `venues?select=spec_pdf_urls&id=eq.${record.id}`);
+  assert.match(withDocument.spec_pdf_urls[0].url, new RegExp(`/storage/v1/object/public/venue-specs/${record.id}/\\d+-Tech_Rider_v2_final_\\.pdf$`));
+  await chief.getByRole('button', { name: `Remove ${rider}` }).click();
+  await chief.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
+  await chief.getByText('Spec PDF removed').waitFor();
   await chief.getByRole('button', { name: 'Delete venue' }).click();
   await chief.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await chief.getByText('Venue deleted').waitFor();
