@@ -28,8 +28,8 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kProductSiteEnv = "TOURVANE_PRODUCT_SITE_URL";
-const char* const kNearbyCategories[] = {"food",     "coffee",   "grocery",    "pharmacy", "parking",
-                                         "atm",      "hospital", "music_shop", "laundry",  "train_station"};
+const char* const kNearbyCategories[] = {"food", "coffee",   "grocery",    "pharmacy", "parking",
+                                         "atm",  "hospital", "music_shop", "laundry",  "train_station"};
 
 std::optional<std::string> optionalText(const json& body, const char* key) {
     auto text = textField(body, key);
@@ -48,7 +48,9 @@ db::Param paramOf(const json& value) {
     return std::nullopt;
 }
 
-json jsonOfText(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+json jsonOfText(const std::optional<std::string>& text) {
+    return text ? json(*text) : json(nullptr);
+}
 
 json numberOfText(const std::optional<std::string>& text) {
     if (!text)
@@ -63,8 +65,9 @@ FunctionFailure providerTrouble(const ProviderReply& reply) {
     return {502, "The places provider failed (status " + std::to_string(reply.status) + ")"};
 }
 
-constexpr const char* kCacheKey = "lower(btrim(venue_name)), lower(btrim(city)), coalesce(upper(btrim(country)), ''), "
-                                  "place_type";
+constexpr const char* kCacheKey =
+    "lower(btrim(venue_name)), lower(btrim(city)), coalesce(upper(btrim(country)), ''), "
+    "place_type";
 
 // ---------------------------------------------------------------- venue-lookup
 FunctionOutcome lookupVenue(const FunctionCall& call, db::Pool& pool, const ProviderSettings& providers) {
@@ -120,20 +123,21 @@ FunctionOutcome lookupVenue(const FunctionCall& call, db::Pool& pool, const Prov
                          {"latitude", place.value("latitude", json())},
                          {"longitude", place.value("longitude", json())}};
     // Details users entered win over the provider's.
-    serviceQuery(pool,
-                 {{std::string("INSERT INTO public.global_venue_details (id, venue_name, city, country, place_type, "
-                               "google_place_id, address, phone, website, google_maps_url, latitude, longitude, "
-                               "source, created_by) VALUES (gen_random_uuid()::text, $1, $2, nullif($3, ''), $4, $5, "
-                               "$6, $7, $8, $9, $10::numeric, $11::numeric, 'google', $12) ON CONFLICT (") +
-                       kCacheKey +
-                       ") DO UPDATE SET google_place_id = EXCLUDED.google_place_id, address = EXCLUDED.address, "
-                       "phone = EXCLUDED.phone, website = EXCLUDED.website, google_maps_url = "
-                       "EXCLUDED.google_maps_url, latitude = EXCLUDED.latitude, longitude = EXCLUDED.longitude, "
-                       "source = 'google', updated_at = now() WHERE global_venue_details.source IS DISTINCT FROM "
-                       "'user'",
-                   {*name, city, country, type, paramOf(answer["google_place_id"]), paramOf(answer["address"]),
-                    paramOf(answer["phone"]), paramOf(answer["website"]), paramOf(answer["google_maps_url"]),
-                    paramOf(answer["latitude"]), paramOf(answer["longitude"]), call.caller.subject()}}});
+    serviceQuery(
+        pool,
+        {{std::string("INSERT INTO public.global_venue_details (id, venue_name, city, country, place_type, "
+                      "google_place_id, address, phone, website, google_maps_url, latitude, longitude, "
+                      "source, created_by) VALUES (gen_random_uuid()::text, $1, $2, nullif($3, ''), $4, $5, "
+                      "$6, $7, $8, $9, $10::numeric, $11::numeric, 'google', $12) ON CONFLICT (") +
+              kCacheKey +
+              ") DO UPDATE SET google_place_id = EXCLUDED.google_place_id, address = EXCLUDED.address, "
+              "phone = EXCLUDED.phone, website = EXCLUDED.website, google_maps_url = "
+              "EXCLUDED.google_maps_url, latitude = EXCLUDED.latitude, longitude = EXCLUDED.longitude, "
+              "source = 'google', updated_at = now() WHERE global_venue_details.source IS DISTINCT FROM "
+              "'user'",
+          {*name, city, country, type, paramOf(answer["google_place_id"]), paramOf(answer["address"]),
+           paramOf(answer["phone"]), paramOf(answer["website"]), paramOf(answer["google_maps_url"]),
+           paramOf(answer["latitude"]), paramOf(answer["longitude"]), call.caller.subject()}}});
     json out = answer;
     out["cached"] = false;
     out["source"] = "google";
@@ -152,14 +156,16 @@ FunctionOutcome saveVenueToCache(const FunctionCall& call, db::Pool& pool) {
         return FunctionFailure{400, "venue_name is required"};
     auto text = [&](const char* key) -> db::Param { return optionalText(call.body, key); };
     serviceQuery(
-        pool, {{std::string("INSERT INTO public.global_venue_details (id, venue_name, city, country, place_type, "
-                            "address, phone, website, source, created_by) VALUES (gen_random_uuid()::text, $1, $2, "
-                            "nullif($3, ''), 'venue', $4, $5, $6, 'user', $7) ON CONFLICT (") +
-                    kCacheKey +
-                    ") DO UPDATE SET address = EXCLUDED.address, phone = EXCLUDED.phone, website = "
-                    "EXCLUDED.website, source = 'user', created_by = EXCLUDED.created_by, updated_at = now()",
-                {*name, optionalText(call.body, "city").value_or(""), optionalText(call.body, "country").value_or(""),
-                 text("address"), text("phone"), text("website"), call.caller.subject()}}});
+        pool,
+        {{std::string("INSERT INTO public.global_venue_details (id, venue_name, city, country, place_type, "
+                      "address, phone, website, source, created_by) VALUES (gen_random_uuid()::text, $1, $2, "
+                      "nullif($3, ''), 'venue', $4, $5, $6, 'user', $7) ON CONFLICT (") +
+              kCacheKey +
+              ") DO UPDATE SET address = EXCLUDED.address, phone = EXCLUDED.phone, website = "
+              "EXCLUDED.website, source = 'user', created_by = EXCLUDED.created_by, updated_at = now()",
+          {*name, optionalText(call.body, "city").value_or(""),
+           optionalText(call.body, "country").value_or(""), text("address"), text("phone"), text("website"),
+           call.caller.subject()}}});
     log::line("Functions", "save-venue-to-cache stored details for user " + call.caller.subject());
     return json{{"success", true}};
 }
@@ -178,7 +184,9 @@ json nearbyPlacesOf(const json& answer) {
             known = known || category == key;
         if (!known)
             continue;
-        auto number = [&](const char* key) { return p.contains(key) && p[key].is_number() ? p[key] : json(); };
+        auto number = [&](const char* key) {
+            return p.contains(key) && p[key].is_number() ? p[key] : json();
+        };
         auto text = [&](const char* key) { return p.contains(key) && p[key].is_string() ? p[key] : json(); };
         places.push_back({{"id", text("id")},
                           {"name", text("name")},
@@ -219,17 +227,19 @@ FunctionOutcome fetchNearby(const FunctionCall& call, const config::Settings& se
         return FunctionFailure{503, missing->message};
 
     // One fetch at a time: the fetch time is claimed first and given back when the provider fails.
-    auto claimed = serviceQuery(pool, {{"UPDATE public.venues SET nearby_places_fetched_at = clock_timestamp() "
-                                        "WHERE id = $1 AND nearby_places_fetched_at IS NOT DISTINCT FROM "
-                                        "$2::timestamptz RETURNING nearby_places_fetched_at::text",
-                                        {venueId, fetchedAt}}});
+    auto claimed =
+        serviceQuery(pool, {{"UPDATE public.venues SET nearby_places_fetched_at = clock_timestamp() "
+                             "WHERE id = $1 AND nearby_places_fetched_at IS NOT DISTINCT FROM "
+                             "$2::timestamptz RETURNING nearby_places_fetched_at::text",
+                             {venueId, fetchedAt}}});
     if (claimed.front().rows() != 1)
         return FunctionFailure{409, "Nearby places of this venue are being fetched already"};
     const auto claim = claimed.front().text(0, 0);
     auto giveBack = [&] {
-        serviceQuery(pool, {{"UPDATE public.venues SET nearby_places_fetched_at = $2::timestamptz WHERE id = $1 "
-                             "AND nearby_places_fetched_at = $3::timestamptz",
-                             {venueId, fetchedAt, claim}}});
+        serviceQuery(pool,
+                     {{"UPDATE public.venues SET nearby_places_fetched_at = $2::timestamptz WHERE id = $1 "
+                       "AND nearby_places_fetched_at = $3::timestamptz",
+                       {venueId, fetchedAt, claim}}});
     };
     json request = {{"name", venue.text(0, 0)},
                     {"city", venue.text(0, 1)},
@@ -247,15 +257,16 @@ FunctionOutcome fetchNearby(const FunctionCall& call, const config::Settings& se
     }
     const json places = nearbyPlacesOf(reply.body);
     auto stored = serviceQuery(
-        pool, {{"UPDATE public.venues SET nearby_places = coalesce((SELECT jsonb_agg(e) FROM "
-                "jsonb_array_elements(coalesce(nearby_places, '[]'::jsonb)) e WHERE e ->> 'source' = 'user'), "
-                "'[]'::jsonb) || $2::jsonb, updated_at = now() WHERE id = $1 RETURNING nearby_places::text, "
-                "auth.iso(nearby_places_fetched_at)",
-                {venueId, places.dump()}}});
+        pool,
+        {{"UPDATE public.venues SET nearby_places = coalesce((SELECT jsonb_agg(e) FROM "
+          "jsonb_array_elements(coalesce(nearby_places, '[]'::jsonb)) e WHERE e ->> 'source' = 'user'), "
+          "'[]'::jsonb) || $2::jsonb, updated_at = now() WHERE id = $1 RETURNING nearby_places::text, "
+          "auth.iso(nearby_places_fetched_at)",
+          {venueId, places.dump()}}});
     if (stored.front().rows() != 1)
         return FunctionFailure{404, "venue_not_found"};
-    log::line("Functions", "venue-fetch-nearby stored " + std::to_string(places.size()) + " places for venue " +
-                               venueId);
+    log::line("Functions",
+              "venue-fetch-nearby stored " + std::to_string(places.size()) + " places for venue " + venueId);
     return json{{"venue_id", venueId},
                 {"count", places.size()},
                 {"nearby_places", json::parse(stored.front().text(0, 0))},
@@ -272,28 +283,38 @@ std::string newSecret() {
     return out;
 }
 
-FunctionOutcome sendSubmissionVerification(const FunctionCall& call, db::Pool& pool, const std::string& productSite) {
+FunctionOutcome sendSubmissionVerification(const FunctionCall& call, db::Pool& pool,
+                                           const std::string& productSite) {
     if (productSite.empty())
-        return FunctionFailure{503, std::string("The product site is not configured (set ") + kProductSiteEnv + ")"};
+        return FunctionFailure{503, std::string("The product site is not configured (set ") +
+                                        kProductSiteEnv + ")"};
     const auto submissionId = textField(call.body, "submission_id");
     if (submissionId.empty())
         return FunctionFailure{400, "submission_id is required"};
     const auto secret = newSecret();
     const auto link = productSite + "/venues/verify?token=" + secret;
     auto results = serviceQuery(
-        pool,
-        {{"WITH s AS (UPDATE public.venue_submissions SET verification_hash = encode(sha256(convert_to($2, 'UTF8')), "
-          "'hex'), verification_expires_at = now() + interval '7 days', verification_mailed_at = now(), updated_at = "
-          "now() WHERE id = $1 AND verification_mailed_at IS NULL AND verified_at IS NULL RETURNING submitter_email, "
-          "kind, coalesce(CASE WHEN kind = 'edit_proposal' THEN (SELECT v.name FROM public.venues v WHERE v.id = "
-          "venue_id) ELSE proposed_data ->> 'name' END, 'a venue') AS venue_name) "
-          "INSERT INTO public.mail_outbox (id, recipient, subject, text_body) SELECT gen_random_uuid()::text, "
-          "lower(s.submitter_email), 'Confirm your Tourvane venue submission', 'Hello,' || chr(10) || chr(10) || "
-          "'thanks for ' || CASE WHEN s.kind = 'edit_proposal' THEN 'suggesting changes to ' ELSE 'adding ' END || "
-          "s.venue_name || ' in the Tourvane venue directory. Please confirm your submission within 7 days by "
-          "opening this link:' || chr(10) || chr(10) || $3 || chr(10) || chr(10) || 'A moderator reviews it once "
-          "it is confirmed. If you did not submit anything, ignore this e-mail.' FROM s RETURNING id",
-          {submissionId, secret, link}}});
+        pool, {{"WITH s AS (UPDATE public.venue_submissions SET verification_hash = "
+                "encode(sha256(convert_to($2, 'UTF8')), "
+                "'hex'), verification_expires_at = now() + interval '7 days', verification_mailed_at = "
+                "now(), updated_at = "
+                "now() WHERE id = $1 AND verification_mailed_at IS NULL AND verified_at IS NULL RETURNING "
+                "submitter_email, "
+                "kind, coalesce(CASE WHEN kind = 'edit_proposal' THEN (SELECT v.name FROM public.venues v "
+                "WHERE v.id = "
+                "venue_id) ELSE proposed_data ->> 'name' END, 'a venue') AS venue_name) "
+                "INSERT INTO public.mail_outbox (id, recipient, subject, text_body) SELECT "
+                "gen_random_uuid()::text, "
+                "lower(s.submitter_email), 'Confirm your Tourvane venue submission', 'Hello,' || chr(10) || "
+                "chr(10) || "
+                "'thanks for ' || CASE WHEN s.kind = 'edit_proposal' THEN 'suggesting changes to ' ELSE "
+                "'adding ' END || "
+                "s.venue_name || ' in the Tourvane venue directory. Please confirm your submission within 7 "
+                "days by "
+                "opening this link:' || chr(10) || chr(10) || $3 || chr(10) || chr(10) || 'A moderator "
+                "reviews it once "
+                "it is confirmed. If you did not submit anything, ignore this e-mail.' FROM s RETURNING id",
+                {submissionId, secret, link}}});
     if (results.front().rows() != 1)
         return FunctionFailure{404, "submission_not_found: unknown, or its confirmation was sent already"};
     log::line("Functions", "send-venue-submission-verification queued mail " + results.front().text(0, 0));
@@ -313,7 +334,8 @@ void registerVenueFunctions(Registry& registry, const config::Settings& settings
     registry.add("venue-lookup", [&pool, &providers](const FunctionCall& call) {
         return lookupVenue(call, pool, providers);
     });
-    registry.add("save-venue-to-cache", [&pool](const FunctionCall& call) { return saveVenueToCache(call, pool); });
+    registry.add("save-venue-to-cache",
+                 [&pool](const FunctionCall& call) { return saveVenueToCache(call, pool); });
     registry.add("venue-fetch-nearby", [&settings, &pool, &providers](const FunctionCall& call) {
         return fetchNearby(call, settings, pool, providers);
     });
