@@ -30,6 +30,11 @@ const Tours = lazy(() => import('../tours/list/Tours'));
 const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
 const TourBudget = lazy(() => import('../budget/page/TourBudget'));
+const PublicVenues = lazy(() => import('../venues/public/PublicVenues'));
+const PublicVenueDetail = lazy(() => import('../venues/public/PublicVenueDetail'));
+const PublicVenueSubmit = lazy(() => import('../venues/public/PublicVenueSubmit'));
+const PublicVenueVerify = lazy(() => import('../venues/public/PublicVenueVerify'));
+const AdminVenues = lazy(() => import('../venues/admin/AdminVenues'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -64,6 +69,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   ArtistTours: <ArtistTours />,
   TourBin: <TourBin />,
   TourBudget: <TourBudget />,
+  AdminVenues: <AdminVenues />,
 };
 
 /**
@@ -75,6 +81,12 @@ export function appRoutes(): RouteObject[] {
     { path: '/landing', element: <Landing />, errorElement },
     { path: '/oauth-callback', element: <OAuthCallback />, errorElement },
     { path: '/reset-password', element: <ResetPassword />, errorElement },
+    // The public venue directory; its static addresses come before the record's.
+    { path: '/venues', element: <PublicVenues />, errorElement },
+    { path: '/venues/submit', element: <PublicVenueSubmit mode="new" />, errorElement },
+    { path: '/venues/verify', element: <PublicVenueVerify />, errorElement },
+    { path: '/venues/:id/suggest-edit', element: <PublicVenueSubmit mode="edit" />, errorElement },
+    { path: '/venues/:id', element: <PublicVenueDetail />, errorElement },
     {
       path: '/',
       element: <Layout />,

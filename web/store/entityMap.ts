@@ -69,6 +69,21 @@ const showDateFields = {
   venue_city: 'text',
 } as const;
 
+// The shared venue directory's record: identity, contact, logistics, technical and access facts, shared
+// documents and nearby places.
+const canonicalVenueFields = {
+  name: 'text', city: 'text', country: 'text', region: 'text', postcode: 'text', google_place_id: 'text',
+  address: 'text', phone: 'text', website: 'text', google_maps_url: 'text',
+  venue_type: 'text', capacity: 'number', cap_band: 'text', capacity_notes: 'text', age_restriction: 'text',
+  parking_info: 'text', wifi_info: 'text', loading_dock_info: 'text', stage_dimensions: 'text', curfew: 'text',
+  quiet_hours: 'text', freight_elevator: 'text',
+  power_info: 'text', pa_system: 'text', console: 'text', monitor_system: 'text', backline_available: 'text',
+  patch_info: 'text', tech_specs_url: 'text',
+  production_office_phone: 'text', box_office_phone: 'text', accessibility_url: 'text', accessibility_notes: 'text',
+  latitude: 'number', longitude: 'number', spec_pdf_urls: 'json', nearby_places: 'json', nearby_places_fetched_at: 'text',
+  created_by: 'text',
+} as const;
+
 const travelPlanFields = {
   ...tourScoped,
   crew_name: 'text',
@@ -537,7 +552,7 @@ export const ENTITY_DECLARATIONS = {
 
   // Venues
   GlobalVenueDetail: { table: 'global_venue_details', fields: { venue_name: 'text', city: 'text', country: 'text' } },
-  CanonicalVenue: { table: 'venues', fields: { name: 'text', city: 'text', country: 'text', google_place_id: 'text' } },
+  CanonicalVenue: { table: 'venues', fields: canonicalVenueFields },
 
   // Riders
   RiderPack: { table: 'rider_packs', fields: { artist_id: 'text' } },

@@ -90,7 +90,7 @@ function holds(table, rule, token, actor, row) {
       const value = row[rule.owner_column] ?? row.created_by;
       return value != null && (value === person.id || String(value).toLowerCase() === person.email);
     }
-    case 'signed_in': return true;
+    case 'signed_in': case 'everyone': return true;
     case 'privileged': return actor === 'platformAdmin' || actor === 'superAdmin';
     case 'super_admin': return actor === 'superAdmin';
     case 'platform_admin': return actor === 'platformAdmin';
@@ -103,7 +103,7 @@ function holds(table, rule, token, actor, row) {
 
 // Whether `actor` may do what `ruleText` allows on `row`; a written row must name parents the writer sees.
 function allows(table, rule, ruleText, actor, row, written) {
-  if (actor === 'anonymous') return false;
+  if (actor === 'anonymous') return !written && tokens(ruleText).includes('everyone');
   const any = tokens(ruleText).some((token) => holds(table, rule, token, actor, row));
   if (!written || tokens(ruleText).includes('author')) return any;
   return any && rule.parents.every((key) => row[key] == null || parentLevel(actor, key, tenantOf(row, key)) >= 1);
@@ -224,8 +224,11 @@ test('each actor reaches exactly what the declaration allows, on every table', {
   assert.deepEqual(wrong, []);
 });
 
+// The public venue directory's submission form and its e-mail confirmation.
+const PUBLIC_PROCEDURES = ['public_submit_venue', 'public_verify_venue_submission'];
+
 test('no procedure is callable anonymously unless granted on purpose', async () => {
-  assert.deepEqual(report.anon_procedures, []);
+  assert.deepEqual(report.anon_procedures, PUBLIC_PROCEDURES);
   const anonymous = await anonClient().rpc('access_rule_report');
   assert.ok(anonymous.error, 'a procedure created after the defaults changed is closed to anonymous callers');
   const signedIn = await world.users.stranger.client.rpc('access_rule_report');

@@ -47,6 +47,10 @@ void registerAssistantFunctions(Registry& registry, const config::Settings& sett
                                 const ProviderSettings& providers, const std::string& storageDir);
 // send-email: a signed-in user's mail into the outbox, within the hourly budget.
 void registerMailFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
+// venue-lookup, save-venue-to-cache, venue-fetch-nearby and
+// send-venue-submission-verification: the venue directory's functions.
+void registerVenueFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                            const ProviderSettings& providers);
 // delete-account: the caller's own account and rows.
 void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
@@ -62,6 +66,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerAccountFunctions(registry, pool);
     registerPushFunctions(registry, pool, providers);
     registerTravelFunctions(registry, providers);
+    registerVenueFunctions(registry, settings, pool, providers);
 }
 
 } // namespace tv::functions

@@ -16,8 +16,6 @@ const ProviderFunction kProviderFunctions[] = {
     {"generate-image", ProviderKind::Model},
     {"maps-config", ProviderKind::Maps},
     {"here-route", ProviderKind::Routing},
-    {"venue-lookup", ProviderKind::Places},
-    {"venue-fetch-nearby", ProviderKind::Places},
     {"start-oauth-flow", ProviderKind::MailProvider},
     {"connect-email-provider", ProviderKind::MailProvider},
     {"sync-inbound-emails", ProviderKind::MailProvider},
