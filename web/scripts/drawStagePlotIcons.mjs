@@ -1,12 +1,12 @@
 // Draws the stage-plot icon library: top-view drawings made of simple vector shapes, written as PNGs
 // (256 px on the longer side) with the manifest the editor reads. Run from web/:
-//   node riders/icons/drawStagePlotIcons.mjs
+//   node scripts/drawStagePlotIcons.mjs
 // The generated files under public/stageplot-icons/ are committed; run again after changing a drawing.
 import { Resvg } from '@resvg/resvg-js';
 import fs from 'node:fs';
 import path from 'node:path';
 
-const OUT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../public/stageplot-icons');
+const OUT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../public/stageplot-icons');
 const INK = '#1F2933';
 const WOOD = '#B7791F';
 const METAL = '#9CA3AF';
