@@ -8,9 +8,9 @@ it('finds removed drawing objects by their own ids, also when another object sho
   const removed = removedObjectIds([icon('vox1', 'mic-on-boom-stand'), icon('vox2', 'mic-on-boom-stand')], [icon('vox2', 'mic-on-boom-stand')]);
   expect([...removed]).toEqual(['vox1']);
   const channels = [
-    { id: 'a', source_name: 'A', linked_plot_object_id: 'vox1' },
-    { id: 'b', source_name: 'B', linked_plot_object_id: 'vox1' },
-    { id: 'c', source_name: 'C', linked_plot_object_id: 'vox1' },
+    { id: 'c', source_name: 'C', channel_number: 3, linked_plot_object_id: 'vox1' },
+    { id: 'a', source_name: 'A', channel_number: 1, linked_plot_object_id: 'vox1' },
+    { id: 'b', source_name: 'B', channel_number: 2, linked_plot_object_id: 'vox1' },
     { id: 'd', source_name: 'D', linked_plot_object_id: 'vox2' },
   ];
   const linked = channelsLinkedTo(channels, removed);

@@ -15,8 +15,11 @@ interface ChannelLike {
   linked_plot_object_id?: string | null;
 }
 
+/** The channels generated from those objects, in channel order. */
 export function channelsLinkedTo<T extends ChannelLike>(channels: readonly T[], objectIds: ReadonlySet<string>): T[] {
-  return channels.filter((c) => c.linked_plot_object_id && objectIds.has(c.linked_plot_object_id));
+  return channels
+    .filter((c) => c.linked_plot_object_id && objectIds.has(c.linked_plot_object_id))
+    .sort((a, b) => (Number(a.channel_number) || 0) - (Number(b.channel_number) || 0));
 }
 
 /** The question for removed icons with linked channels; `iconCount` counts removed icons that have some. */
