@@ -86,7 +86,7 @@ export function RiderPdfPreview({ open, onClose, artistName, customSections, gat
 
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
-      <DialogContent className="flex h-[90vh] max-w-5xl flex-col">
+      <DialogContent className="flex! h-[90vh] w-[95vw]! max-w-6xl! flex-col gap-3 p-4">
         <DialogHeader>
           <DialogTitle>Preview & export</DialogTitle>
         </DialogHeader>
