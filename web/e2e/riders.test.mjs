@@ -169,6 +169,24 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   const [otherAfter] = await serviceRows(backend, `rider_packs?id=eq.${otherPack}&select=tm_contact`);
   assert.equal(otherAfter.tm_contact, 'Bea / 0777');
 
+  // The other tabs: a backline item, the hospitality editors, attachments and a section of one's own.
+  await page.getByRole('tab', { name: 'Party' }).click();
+  await page.getByText('Everyone travelling with the tour. Renders on page 1 of the exported PDF.').waitFor();
+  await page.getByRole('tab', { name: 'Backline' }).click();
+  await page.getByRole('button', { name: 'Add Item' }).click();
+  await page.getByRole('textbox', { name: 'Item' }).fill('Kick pedal');
+  await page.getByRole('button', { name: 'Add Item' }).last().click();
+  await eventually(backend, `rider_backline?rider_pack_id=eq.${otherPack}&select=item,qty,provided_by`, (rows) => rows.some((r) => r.item === 'Kick pedal'));
+  await page.getByText('1x Kick pedal').waitFor();
+  await page.getByRole('tab', { name: 'Hospitality' }).click();
+  await page.getByText('Hospitality & Catering').waitFor();
+  await shootBoth(page, 'rider-hospitality');
+  await page.getByRole('tab', { name: 'Attachments' }).click();
+  await page.getByText('Drag & drop files here').waitFor();
+  await page.getByRole('button', { name: 'Add header' }).click();
+  await page.getByRole('tab', { name: 'New section' }).waitFor();
+  await eventually(backend, `rider_custom_sections?rider_pack_id=eq.${otherPack}&select=title`, (rows) => rows.length === 1);
+
   // The PDF, previewed and downloaded.
   await page.getByRole('tab', { name: 'Overview' }).click();
   await page.getByLabel('FOH Engineer').fill('Finn / 0123');
