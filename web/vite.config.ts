@@ -1,6 +1,25 @@
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { cpSync } from 'node:fs';
+import { resolve } from 'node:path';
+
+// Static folders served under their own path in the built front end (the page root is public/, which
+// has no separate static folder): the stage-plot icon library is fetched as "/stageplot-icons/…".
+const STATIC_FOLDERS = ['stageplot-icons'];
+function copyStaticFolders(): Plugin {
+  let outDir = '';
+  return {
+    name: 'tourvane-static-folders',
+    apply: 'build',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
+    closeBundle() {
+      for (const folder of STATIC_FOLDERS) cpSync(resolve(__dirname, 'public', folder), resolve(outDir, folder), { recursive: true });
+    },
+  };
+}
 
 // Deployment settings reach the front end as TOURVANE_* variables at build time
 // (see deploy/defaults.env and the Makefile); nothing else from the environment is exposed.
@@ -9,7 +28,7 @@ export default defineConfig({
   publicDir: false,
   envDir: '..',
   envPrefix: 'TOURVANE_',
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), copyStaticFolders()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,

@@ -35,6 +35,8 @@ const PublicVenueDetail = lazy(() => import('../venues/public/PublicVenueDetail'
 const PublicVenueSubmit = lazy(() => import('../venues/public/PublicVenueSubmit'));
 const PublicVenueVerify = lazy(() => import('../venues/public/PublicVenueVerify'));
 const AdminVenues = lazy(() => import('../venues/admin/AdminVenues'));
+const Riders = lazy(() => import('../riders/Riders'));
+const RiderDetail = lazy(() => import('../riders/RiderDetail'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -70,6 +72,8 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   TourBin: <TourBin />,
   TourBudget: <TourBudget />,
   AdminVenues: <AdminVenues />,
+  Riders: <Riders />,
+  RiderDetail: <RiderDetail />,
 };
 
 /**

@@ -555,17 +555,43 @@ export const ENTITY_DECLARATIONS = {
   CanonicalVenue: { table: 'venues', fields: canonicalVenueFields },
 
   // Riders
-  RiderPack: { table: 'rider_packs', fields: { artist_id: 'text' } },
-  RiderStagePlot: { table: 'rider_stage_plots', fields: { ...riderScoped, image_url: 'text' } },
-  RiderChannel: { table: 'rider_channels', fields: riderScoped },
-  RiderHospitality: { table: 'rider_hospitality', fields: riderScoped },
-  RiderBackline: { table: 'rider_backline', fields: riderScoped },
-  RiderAttachment: { table: 'rider_attachments', fields: { ...riderScoped, file_url: 'text' } },
+  RiderPack: {
+    table: 'rider_packs',
+    fields: {
+      artist_id: 'text', artist_name: 'text', tour_id: 'text', title: 'text', type: 'text', version: 'text', version_name: 'text',
+      is_artist_default: 'boolean', is_tour_default: 'boolean', is_current: 'boolean', tm_contact: 'text', foh_contact: 'text',
+      monitor_contact: 'text', notes: 'text', channel_notes: 'text', custom_backline_categories: 'json', party_custom_columns: 'json',
+      pdf_url: 'text', updated_by: 'text',
+    },
+  },
+  RiderStagePlot: {
+    table: 'rider_stage_plots',
+    fields: { ...riderScoped, image_url: 'text', stage_width: 'text', stage_depth: 'text', orientation: 'text', canvas_json: 'json', thumbnail_url: 'text' },
+  },
+  RiderChannel: {
+    table: 'rider_channels',
+    fields: {
+      ...riderScoped, channel_number: 'number', source_name: 'text', mic_di: 'text', stand: 'text', phantom: 'boolean', insert: 'text',
+      notes: 'text', linked_plot_object_id: 'text',
+    },
+  },
+  RiderHospitality: {
+    table: 'rider_hospitality',
+    fields: { ...riderScoped, text_requirements: 'text', accommodation: 'text', dietary_notes: 'text', buyout_policy: 'text', catering_pdf_url: 'text' },
+  },
+  RiderBackline: { table: 'rider_backline', fields: { ...riderScoped, category: 'text', item: 'text', qty: 'number', provided_by: 'text', notes: 'text' } },
+  RiderAttachment: {
+    table: 'rider_attachments',
+    fields: { ...riderScoped, file_url: 'text', file_name: 'text', file_type: 'text', uploaded_by: 'text', category: 'text' },
+  },
   RiderComment: { table: 'rider_comments', fields: riderScoped },
   RiderAsset: { table: 'rider_assets', fields: riderScoped },
-  RiderTemplate: { table: 'rider_templates', fields: { created_by: 'text', artist_id: 'text', is_system_template: 'boolean' } },
-  RiderCustomSection: { table: 'rider_custom_sections', fields: { ...riderScoped, sort_order: 'number' } },
-  RiderPartyMember: { table: 'rider_party_members', fields: { ...riderScoped, sort_order: 'number' } },
+  RiderTemplate: {
+    table: 'rider_templates',
+    fields: { created_by: 'text', artist_id: 'text', is_system_template: 'boolean', name: 'text', description: 'text', template_data: 'json' },
+  },
+  RiderCustomSection: { table: 'rider_custom_sections', fields: { ...riderScoped, sort_order: 'number', title: 'text', body: 'text' } },
+  RiderPartyMember: { table: 'rider_party_members', fields: { ...riderScoped, sort_order: 'number', name: 'text', role: 'text', custom_fields: 'json' } },
 
   // Advancing
   AdvanceContactGroup: { table: 'advance_contact_groups', fields: tourScoped },
@@ -617,6 +643,15 @@ export type ShowDateRecord = EntityRecord<'TourvaneTourDate'>;
 export type TravelPlanRecord = EntityRecord<'TravelPlan'>;
 export type StayRecord = EntityRecord<'TourvaneAccommodation'>;
 export type TravelLegRecord = EntityRecord<'TourvaneTravelInfo'>;
+export type RiderPackRecord = EntityRecord<'RiderPack'>;
+export type RiderStagePlotRecord = EntityRecord<'RiderStagePlot'>;
+export type RiderChannelRecord = EntityRecord<'RiderChannel'>;
+export type RiderHospitalityRecord = EntityRecord<'RiderHospitality'>;
+export type RiderBacklineRecord = EntityRecord<'RiderBackline'>;
+export type RiderAttachmentRecord = EntityRecord<'RiderAttachment'>;
+export type RiderTemplateRecord = EntityRecord<'RiderTemplate'>;
+export type RiderCustomSectionRecord = EntityRecord<'RiderCustomSection'>;
+export type RiderPartyMemberRecord = EntityRecord<'RiderPartyMember'>;
 
 export const ENTITY_NAMES = Object.keys(ENTITY_DECLARATIONS) as EntityName[];
 

@@ -23,6 +23,8 @@ export const BUILT_PAGES = new Set<string>([
   'TourBin',
   'TourBudget',
   'AdminVenues',
+  'Riders',
+  'RiderDetail',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

@@ -22,10 +22,12 @@ const ARTIST_LEVELS = {
   A: { ownerA: 4, adminA: 4, editorA: 3, viewerA: 1, grantA: 1, platformAdmin: 1, superAdmin: 4 },
   B: { ownerB: 4, platformAdmin: 1, superAdmin: 4 },
 };
+// Rider packs follow their artist, and profile-role administrators edit every pack.
+const RIDER_PACK_LEVELS = { A: { ...ARTIST_LEVELS.A, platformAdmin: 4 }, B: { ...ARTIST_LEVELS.B, platformAdmin: 4 } };
 // Which of the two a placement key reaches.
 const PARENT_KIND = {
   tour_id: 'tour', tour_date_id: 'tour', item_id: 'tour',
-  rider_pack_id: 'artist', template_id: 'artist', task_template_id: 'artist', artist_member_id: 'artist',
+  rider_pack_id: 'rider_pack', template_id: 'artist', task_template_id: 'artist', artist_member_id: 'artist',
   artist_id: 'artist', artist_name: 'artist',
 };
 
@@ -41,6 +43,7 @@ export const moneyLevel = (actor, tenant) => (MONEY_ACTORS[tenant].has(actor) ? 
 export function parentLevel(actor, column, tenant) {
   const kind = PARENT_KIND[column];
   if (!kind) throw new Error(`no parent kind for ${column}`);
+  if (kind === 'rider_pack') return RIDER_PACK_LEVELS[tenant][actor] ?? 0;
   return kind === 'tour' ? tourLevel(actor, tenant) : artistLevel(actor, tenant);
 }
 

@@ -1,0 +1,206 @@
+// The riders pages in Chromium against the built front end and the running local backend: a user
+// without any grant meets the lock; an owner creates a rider, adds channels, draws and saves a stage
+// plot, generates channels from it, removes an icon with its channels, saves a template and applies it
+// to another artist's rider, and exports the PDF.
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const shared = useSite({ withBrowser: false });
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+const PASSWORD = 'riders-pass-1';
+
+const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' });
+
+async function serviceRows(backend, path) {
+  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
+  assert.equal(response.status, 200, `reading ${path}`);
+  return response.json();
+}
+
+/** Rows of `path` once `ready` accepts them (writes reach the backend through the queue shortly). */
+async function eventually(backend, path, ready) {
+  let rows = [];
+  for (let attempt = 0; attempt < 600; attempt++) {
+    rows = await serviceRows(backend, path);
+    if (ready(rows)) return rows;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return rows;
+}
+
+async function signedIn(t, browser, email) {
+  const page = await watchedPage(t, browser.context);
+  await page.setViewportSize({ width: 1360, height: 900 });
+  const landing = await new LandingPage(page, shared.site.url).open();
+  await landing.fill({ email, password: PASSWORD });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  return page;
+}
+
+/** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
+async function shootBoth(page, name) {
+  if (!SCREENSHOT) return;
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
+  await page.getByTitle('Switch to Light Mode').click();
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
+  await page.getByTitle('Switch to Dark Mode').click();
+}
+
+/** Adds a library icon from the palette: its category unfolded, the icon chosen. */
+async function addIcon(page, category, label) {
+  const palette = page.getByRole('complementary', { name: 'Icon palette' });
+  await palette.getByRole('button', { name: new RegExp('^' + category) }).click();
+  await palette.getByRole('button', { name: label, exact: true }).click();
+}
+
+test('a user without any grant meets the lock', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('riders-locked');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Nobody Here' });
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await signedIn(t, browser, email);
+  await moveWithinApp(page, '/riders');
+  await page.getByText('Riders Module Locked').waitFor({ timeout: 20000 });
+  assert.equal(await page.getByText('Select an artist to manage their technical rider').count(), 0);
+});
+
+test('a rider: channels, a stage plot, channels from the plot, a template and the PDF', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('riders-owner');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Rita Rider' });
+  const suffix = randomUUID().slice(0, 8);
+  const artist = { id: randomUUID(), name: `Brass Owls ${suffix}`, owner_email: email };
+  const other = { id: randomUUID(), name: `Quiet Foxes ${suffix}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artists', other);
+  const otherPack = randomUUID();
+  await insertAsService(backend, 'rider_packs', {
+    id: otherPack, artist_id: other.id, artist_name: other.name, title: `${other.name} Technical Rider`, type: 'combined', version: '1.0',
+    is_artist_default: true, tm_contact: 'Bea / 0777', notes: '',
+  });
+  await insertAsService(backend, 'rider_channels', { id: randomUUID(), rider_pack_id: otherPack, channel_number: 1, source_name: 'Old Vox' });
+
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await signedIn(t, browser, email);
+  await moveWithinApp(page, '/riders');
+  await page.getByText('Select an artist to manage their technical rider').waitFor({ timeout: 20000 });
+  await shootBoth(page, 'riders');
+  await page.getByRole('button', { name: new RegExp(artist.name) }).click();
+  await page.getByText('No Rider Created Yet').waitFor({ timeout: 20000 });
+  await page.getByRole('button', { name: 'Create Rider' }).click();
+  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor({ timeout: 20000 });
+  const [pack] = await eventually(backend, `rider_packs?artist_id=eq.${artist.id}&select=id,title,is_artist_default`, (rows) => rows.length === 1);
+  assert.deepEqual({ title: pack.title, is_artist_default: pack.is_artist_default }, { title: `${artist.name} Technical Rider`, is_artist_default: true });
+
+  // Ten channels at once.
+  await page.getByRole('tab', { name: 'Channel List' }).click();
+  await page.getByRole('button', { name: 'Add Multiple' }).click();
+  await page.getByLabel('Number of channels to add').fill('10');
+  await page.getByText('Will create channels 1 through 10').waitFor();
+  await page.getByRole('button', { name: 'Add 10 Channels' }).click();
+  await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&select=id`, (rows) => rows.length === 10);
+  await page.getByRole('button', { name: 'Edit Source' }).first().click();
+  await page.getByRole('textbox', { name: 'Source' }).fill('Lead Vox');
+  await page.getByRole('textbox', { name: 'Source' }).press('Enter');
+  await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&channel_number=eq.1&select=source_name`, (rows) => rows[0]?.source_name === 'Lead Vox');
+
+  // A drum kit moved aside and a stereo DI in the middle.
+  await page.getByRole('tab', { name: 'Stage Plot' }).click();
+  await addIcon(page, 'Drums', 'Drumkit 1');
+  for (let i = 0; i < 20; i++) await page.keyboard.press('Shift+ArrowLeft');
+  await addIcon(page, 'Mics & Di', 'Stereo DI box');
+  await page.getByRole('button', { name: 'Save Stage Plot' }).click();
+  const [plot] = await eventually(backend, `rider_stage_plots?rider_pack_id=eq.${pack.id}&select=canvas_json`, (rows) => rows[0]?.canvas_json?.objects?.length === 2);
+  const [kit, di] = plot.canvas_json.objects;
+  assert.deepEqual([kit.iconId, kit.x, di.iconId, di.width, di.x], ['drumkit-1', 160, 'stereo-di-box', 80, 360]);
+  assert.match(kit.id, /^icon_\d+_[0-9a-z]{9}$/);
+  await shootBoth(page, 'rider-stage-plot');
+
+  // Channels from the plot: 11 to 22, each linked to its icon; afterwards nothing more is offered.
+  await page.getByRole('tab', { name: 'Channel List' }).click();
+  await page.getByRole('button', { name: 'Sync from plot' }).click();
+  await page.getByRole('button', { name: 'Add 12' }).click();
+  const channels = await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&select=channel_number,source_name,linked_plot_object_id&order=channel_number`, (rows) => rows.length === 22);
+  assert.deepEqual(channels.slice(10).map((c) => c.source_name), ['Kick In', 'Kick Out', 'Snare Top', 'Snare Bottom', 'Hats', 'Tom 1', 'Tom 2', 'Tom 3', 'OH L', 'OH R', 'DI L', 'DI R']);
+  assert.deepEqual(channels.slice(10).map((c) => c.channel_number), Array.from({ length: 12 }, (_, i) => 11 + i));
+  assert.deepEqual([...new Set(channels.slice(10).map((c) => c.linked_plot_object_id))], [kit.id, di.id]);
+  await page.getByText('DI R', { exact: true }).waitFor();
+  await shootBoth(page, 'rider-channels');
+  await page.getByRole('button', { name: 'Sync from plot' }).click();
+  await page.getByText('Every icon on the plot either already has linked channels, or doesn\'t produce audio.').waitFor();
+  await page.getByRole('button', { name: 'Cancel' }).click();
+
+  // Removing the stereo DI asks about its two channels, and removes exactly those.
+  await page.getByRole('tab', { name: 'Stage Plot' }).click();
+  const canvas = page.getByLabel('Stage plot canvas');
+  const box = await canvas.boundingBox();
+  await canvas.click({ position: { x: (400 / 800) * box.width, y: (250 / 500) * box.height } });
+  await page.keyboard.press('Delete');
+  await page.getByRole('button', { name: 'Save Stage Plot' }).click();
+  const question = page.getByRole('alertdialog').or(page.getByRole('dialog'));
+  await question.getByText('You removed 1 icon that has 2 linked channels (DI L, DI R). Also remove the linked channels?').waitFor();
+  await question.getByRole('button', { name: 'Remove channels' }).click();
+  const left = await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&select=source_name`, (rows) => rows.length === 20);
+  assert.equal(left.filter((c) => (c.source_name ?? '').startsWith('DI ')).length, 0);
+
+  // A template of this pack, applied to the other artist's rider, keeps that rider's contacts.
+  await page.getByRole('button', { name: 'Templates' }).click();
+  await page.getByRole('menuitem', { name: 'Save current as template…' }).click();
+  await page.getByLabel('Name').fill(`Owls band ${suffix}`);
+  await page.getByRole('button', { name: 'Save template' }).click();
+  await page.getByText(`Template "Owls band ${suffix}" saved`).waitFor();
+  await moveWithinApp(page, `/rider-detail?artist_id=${other.id}&artistName=${encodeURIComponent(other.name)}`);
+  await page.getByRole('heading', { name: `${other.name} - Rider` }).waitFor({ timeout: 20000 });
+  await page.getByRole('button', { name: 'Templates' }).click();
+  await page.getByRole('menuitem', { name: new RegExp(`Owls band ${suffix}`) }).click();
+  await question.getByRole('button', { name: 'Apply template' }).click();
+  await page.getByText(`Applied template "Owls band ${suffix}"`).waitFor();
+  const applied = await eventually(backend, `rider_channels?rider_pack_id=eq.${otherPack}&select=source_name`, (rows) => rows.length === 20);
+  assert.ok(applied.some((c) => c.source_name === 'Lead Vox') && !applied.some((c) => c.source_name === 'Old Vox'));
+  const [otherAfter] = await serviceRows(backend, `rider_packs?id=eq.${otherPack}&select=tm_contact`);
+  assert.equal(otherAfter.tm_contact, 'Bea / 0777');
+
+  // The other tabs: a backline item, the hospitality editors, attachments and a section of one's own.
+  await page.getByRole('tab', { name: 'Party' }).click();
+  await page.getByText('Everyone travelling with the tour. Renders on page 1 of the exported PDF.').waitFor();
+  await page.getByRole('tab', { name: 'Backline' }).click();
+  await page.getByRole('button', { name: 'Add Item' }).click();
+  await page.getByRole('textbox', { name: 'Item' }).fill('Kick pedal');
+  await page.getByRole('button', { name: 'Add Item' }).last().click();
+  await eventually(backend, `rider_backline?rider_pack_id=eq.${otherPack}&select=item,qty,provided_by`, (rows) => rows.some((r) => r.item === 'Kick pedal'));
+  await page.getByText('1x Kick pedal').waitFor();
+  await page.getByRole('tab', { name: 'Hospitality' }).click();
+  await page.getByText('Hospitality & Catering').waitFor();
+  await shootBoth(page, 'rider-hospitality');
+  await page.getByRole('tab', { name: 'Attachments' }).click();
+  await page.getByText('Drag & drop files here').waitFor();
+  await page.getByRole('button', { name: 'Add header' }).click();
+  await page.getByRole('tab', { name: 'New section' }).waitFor();
+  await eventually(backend, `rider_custom_sections?rider_pack_id=eq.${otherPack}&select=title`, (rows) => rows.length === 1);
+
+  // The PDF, previewed and downloaded.
+  await page.getByRole('tab', { name: 'Overview' }).click();
+  await page.getByLabel('FOH Engineer').fill('Finn / 0123');
+  await page.getByLabel('Tour Manager').click();
+  await eventually(backend, `rider_packs?id=eq.${otherPack}&select=foh_contact`, (rows) => rows[0]?.foh_contact === 'Finn / 0123');
+  await shootBoth(page, 'rider-overview');
+  const preview = page.getByRole('dialog', { name: 'Preview & export' });
+  for (const theme of ['dark', 'light']) {
+    if (theme === 'light') await page.getByTitle('Switch to Light Mode').click();
+    await page.getByRole('button', { name: 'Export PDF' }).click();
+    await preview.locator('canvas').first().waitFor({ timeout: 30000 });
+    if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/rider-pdf-preview-${theme}.png` });
+    if (theme === 'dark') await preview.getByRole('button', { name: 'Cancel' }).click();
+  }
+  const [download] = await Promise.all([page.waitForEvent('download'), preview.getByRole('button', { name: 'Download' }).click()]);
+  assert.equal(download.suggestedFilename(), `${other.name}_Rider.pdf`);
+});
