@@ -1,0 +1,40 @@
+// The real services behind the day-sheet pages; loaded on demand so the route table imports nothing heavy.
+import { isSuperAdmin } from '../backend/permissions/superAdmin';
+import { navigateToPage } from '../app/navigation/navigateToPage';
+import { appClient, canReachNetwork, supabase } from '../store/appClient';
+import type { DaySheetServices, DaySheetUser, RecordStore } from './daySheetServices';
+import type { OverrideStore } from './dayTypeOverrides';
+
+const { entities } = appClient;
+const store = (entity: unknown) => entity as RecordStore;
+
+const isNameTaken = (message: string) => /unique/i.test(message) && /name/i.test(message);
+
+export const daySheetServices: DaySheetServices = {
+  me: () => appClient.auth.me() as Promise<DaySheetUser>,
+  isSuperAdmin,
+  canReachNetwork,
+  goToLanding: () => navigateToPage('Landing'),
+  overrides: entities.DayTypeOverride as unknown as OverrideStore,
+  records: {
+    Tour: store(entities.Tour),
+    Artist: store(entities.Artist),
+    ArtistUserPermission: store(entities.ArtistUserPermission),
+    TourModuleLink: store(entities.TourModuleLink),
+    TourvaneTourDate: store(entities.TourvaneTourDate),
+    TourvaneScheduleItem: store(entities.TourvaneScheduleItem),
+  },
+  async createArtist(name, ownerEmail) {
+    const record = { id: crypto.randomUUID(), name, owner_email: ownerEmail };
+    if (!canReachNetwork()) return { created: await entities.Artist.create(record) };
+    const { data, error } = await supabase.from('artists').insert(record).select().single();
+    if (error) {
+      if (!isNameTaken(error.message)) throw new Error(error.message);
+      const found = await supabase.from('artists').select('*').ilike('name', name.trim().replace(/[\\%_]/g, '\\$&')).limit(1);
+      return { duplicate: (found.data?.[0] as Record<string, unknown> | undefined) ?? null };
+    }
+    // Keep the device's copy in step with the backend.
+    await entities.Artist.list().catch(() => undefined);
+    return { created: data as Record<string, unknown> };
+  },
+};
