@@ -29,6 +29,7 @@ const TourUsers = lazy(() => import('../tours/users/TourUsers'));
 const Tours = lazy(() => import('../tours/list/Tours'));
 const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
+const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -62,6 +63,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Tours: <Tours />,
   ArtistTours: <ArtistTours />,
   TourBin: <TourBin />,
+  Tourvane: <Tourvane />,
 };
 
 /**

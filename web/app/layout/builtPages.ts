@@ -21,6 +21,7 @@ export const BUILT_PAGES = new Set<string>([
   'Tours',
   'ArtistTours',
   'TourBin',
+  'Tourvane',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {
