@@ -35,7 +35,14 @@ export interface DaySheetServices {
     TourModuleLink: RecordStore;
     TourvaneTourDate: RecordStore;
     TourvaneScheduleItem: RecordStore;
+    PersonalEvent: RecordStore;
   };
+  /** A fresh calendar-feed token from the backend; throws with the text to show. */
+  requestFeedToken(): Promise<string>;
+  productSiteUrl: string;
+  saveExcel(bytes: ArrayBuffer, fileName: string): Promise<boolean>;
+  /** Hands an address to the desktop's handler (a calendar app for "webcal:"). */
+  openExternal(url: string): void;
   /**
    * A new artist owned by the caller. Online it is written to the backend at once, so a taken name is known
    * now ({ duplicate } with the existing artist when it is readable); offline it is queued.

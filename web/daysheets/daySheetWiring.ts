@@ -1,7 +1,12 @@
 // The real services behind the day-sheet pages; loaded on demand so the route table imports nothing heavy.
 import { isSuperAdmin } from '../backend/permissions/superAdmin';
 import { navigateToPage } from '../app/navigation/navigateToPage';
+import { settings } from '../app/settings';
+import { ensureValidSession } from '../backend/client';
+import { isDesktop, opener } from '../backend/native';
+import { saveExcel } from '../documents/exports/exportHelpers';
 import { appClient, canReachNetwork, supabase } from '../store/appClient';
+import { requestFeedToken } from '../tours/calendar/feedToken';
 import type { DaySheetServices, DaySheetUser, RecordStore } from './daySheetServices';
 import type { OverrideStore } from './dayTypeOverrides';
 
@@ -23,6 +28,17 @@ export const daySheetServices: DaySheetServices = {
     TourModuleLink: store(entities.TourModuleLink),
     TourvaneTourDate: store(entities.TourvaneTourDate),
     TourvaneScheduleItem: store(entities.TourvaneScheduleItem),
+    PersonalEvent: store(entities.PersonalEvent),
+  },
+  requestFeedToken: async () => requestFeedToken(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
+  productSiteUrl: settings.productSiteUrl,
+  saveExcel,
+  openExternal(url) {
+    if (!isDesktop()) {
+      window.open(url, '_blank', 'noopener');
+      return;
+    }
+    opener.openUrl(url).catch((error: unknown) => console.error('[Calendar] Could not open the link:', error));
   },
   async createArtist(name, ownerEmail) {
     const record = { id: crypto.randomUUID(), name, owner_email: ownerEmail };
