@@ -30,6 +30,7 @@ const Tours = lazy(() => import('../tours/list/Tours'));
 const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
 const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
+const TourvaneTour = lazy(() => import('../daysheets/page/TourvaneTour'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -64,6 +65,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   ArtistTours: <ArtistTours />,
   TourBin: <TourBin />,
   Tourvane: <Tourvane />,
+  TourvaneTour: <TourvaneTour />,
 };
 
 /**

@@ -36,6 +36,16 @@ export interface DaySheetServices {
     TourvaneTourDate: RecordStore;
     TourvaneScheduleItem: RecordStore;
     PersonalEvent: RecordStore;
+    ArtistMember: RecordStore;
+    UserModuleAccess: RecordStore;
+    User: RecordStore;
+    TourvaneAccommodation: RecordStore;
+    TourvaneTravelInfo: RecordStore;
+    TourvaneNote: RecordStore;
+    TourvaneContact: RecordStore;
+    TourvaneVenueDetail: RecordStore;
+    GuestListEntry: RecordStore;
+    Task: RecordStore;
   };
   /** A fresh calendar-feed token from the backend; throws with the text to show. */
   requestFeedToken(): Promise<string>;

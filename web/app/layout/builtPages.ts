@@ -22,6 +22,7 @@ export const BUILT_PAGES = new Set<string>([
   'ArtistTours',
   'TourBin',
   'Tourvane',
+  'TourvaneTour',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {
