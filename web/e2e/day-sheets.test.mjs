@@ -169,3 +169,104 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
   assert.ok(body.includes(`Ash ${run}`) && body.includes(`Birch ${run}`), 'the feed holds both artists’ dates');
   assert.ok(body.includes('SUMMARY:Holiday'), 'and the personal event');
 });
+
+test('TourvaneTour: the day from the link, adding and deleting days, re-dating with a stay, the schedule', async (t) => {
+  const backend = await readBackendEnv();
+  const run = randomUUID().slice(0, 8);
+  const email = uniqueEmail('ds-sheet');
+  const userId = await createConfirmedAccount(backend, { email, password: 'sheet-pass-1', fullName: 'Sheila Sheet' });
+  const artist = { id: randomUUID(), name: `Willow ${run}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', { id: tourId, name: 'Willow Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const today = localDay(0);
+  const days = { today: randomUUID(), later: randomUUID() };
+  await insertAsService(backend, 'tour_dates', { id: days.today, tour_id: tourId, date: today, name: 'Town Hall', city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'tour_dates', { id: days.later, tour_id: tourId, date: localDay(10), name: 'Arena', city: 'York', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'accommodations', { id: randomUUID(), tour_id: tourId, venue_id: days.later, check_in_date: localDay(10), check_out_date: localDay(12) });
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  const rows = async (path, ready = (list) => list.length > 0) => {
+    let list = [];
+    for (let attempt = 0; attempt < 100; attempt++) {
+      if (attempt) await new Promise((done) => setTimeout(done, 100));
+      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
+      if (ready(list)) break;
+    }
+    return list;
+  };
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1360, height: 1000 });
+  await signIn(page, email, 'sheet-pass-1');
+  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=2001-01-01`);
+  await page.getByTestId('day-header').waitFor({ timeout: 20000 }).catch(async (error) => {
+    if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/tourvane-tour-failed.png` });
+    throw error;
+  });
+  assert.equal(await page.getByLabel('Day title').inputValue(), 'Town Hall', "a date not in the tour opens today's day");
+  assert.match(page.url(), new RegExp(`tourId=${tourId}`));
+
+  // A schedule item, and one refused without a selected user.
+  await page.getByTestId('schedule-section').getByRole('button', { name: 'Add' }).click();
+  await page.getByLabel('Title', { exact: true }).fill('Doors');
+  await page.getByLabel('Start Time').fill('19:00');
+  await page.getByLabel('Visibility').selectOption('selected_users');
+  let alerted = '';
+  page.once('dialog', (dialog) => {
+    alerted = dialog.message();
+    void dialog.accept();
+  });
+  await page.getByRole('button', { name: 'Add Item' }).click();
+  await page.waitForFunction(() => true);
+  assert.equal(alerted, 'Please select at least one user for visibility');
+  await page.getByLabel('Visibility').selectOption('everyone');
+  await page.getByRole('button', { name: 'Add Item' }).click();
+  await page.getByTestId('schedule-item').filter({ hasText: 'Doors' }).waitFor();
+  await shoot(page, 'tourvane-tour');
+
+  // Two new days.
+  await page.getByRole('complementary').getByRole('button', { name: 'Add' }).click();
+  await page.locator(`[data-day="${localDay(1)}"]`).click();
+  await page.locator(`[data-day="${localDay(2)}"]`).click();
+  await page.getByRole('button', { name: 'Add 2 Dates' }).click();
+  const created = await rows(`tour_dates?tour_id=eq.${tourId}&name=eq.TBC`, (list) => list.length === 2);
+  assert.equal(created.length, 2);
+  assert.ok(created.every((row) => row.day_type === 'show_day' && row.country === 'GB'));
+
+  // Deleting one asks, and takes its schedule with it.
+  const doomed = created[0];
+  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: doomed.id, title: 'Gone' });
+  const tile = page.locator(`[data-day-id="${doomed.id}"]`);
+  await tile.waitFor({ timeout: 15000 });
+  await tile.hover();
+  await tile.locator('..').getByRole('button', { name: 'Delete date' }).click();
+  const dialog = page.getByRole('alertdialog');
+  await dialog.getByText('Delete Date').waitFor();
+  const [y, m, d] = doomed.date.split('-').map(Number);
+  const shortDay = new Date(y, m - 1, d).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
+  await dialog.getByText(`Delete "TBC" on ${shortDay}? This will also remove all schedule items, notes, contacts, and other data for this date.`).waitFor();
+  await dialog.getByRole('button', { name: 'Delete' }).click();
+  assert.deepEqual(await rows(`tour_dates?id=eq.${doomed.id}`, (list) => list.length === 0), []);
+  assert.deepEqual(await rows(`tourvane_schedule_items?venue_id=eq.${doomed.id}`, (list) => list.length === 0), []);
+
+  // Re-dating the later day by -1 moves its stay too.
+  await page.locator(`[data-day-id="${days.later}"]`).click();
+  await page.getByRole('button', { name: "Change this show's date" }).click();
+  await page.getByLabel('New date').fill(localDay(9));
+  await page.getByText('Also shift 1 hotel night by -1 day').waitFor();
+  await page.getByRole('button', { name: 'Save' }).click();
+  await page.getByText(`Show date updated to ${localDay(9)}`).waitFor();
+  const [stay] = await rows(`accommodations?tour_id=eq.${tourId}`, (list) => list[0]?.check_in_date === localDay(9));
+  assert.equal(stay.check_in_date, localDay(9));
+  assert.equal(stay.check_out_date, localDay(11));
+  await shoot(page, 'tourvane-tour-later');
+
+  // A binned tour, and one that does not exist.
+  const binned = randomUUID();
+  await insertAsService(backend, 'tours', { id: binned, name: 'Binned', artist_id: artist.id, artist_name: artist.name, status: 'deleted', deleted_at: new Date().toISOString() });
+  await moveWithinApp(page, `/tourvane-tour?id=${binned}`);
+  await page.getByText('Tour Deleted').waitFor({ timeout: 15000 });
+  await moveWithinApp(page, `/tourvane-tour?id=${randomUUID()}`);
+  await page.getByText('Tour Not Found').waitFor({ timeout: 15000 });
+});
