@@ -147,6 +147,16 @@ test("deleting a show date removes its day sheet and leaves stays, money and oth
   assert.equal((await ok(service.from('expenses').select('id').eq('id', expenseId), 'expense')).length, 1);
 });
 
+test('creating an artist under a taken name answers an error naming the unique name', async () => {
+  const taken = await stranger.client.from('artists').insert({ id: uid('artist'), name: ` ${artist.name.toUpperCase()} `, owner_email: stranger.email });
+  const refused = await stranger.client.from('artists').insert({ id: uid('artist'), name: artist.name, owner_email: stranger.email });
+  for (const answer of [taken, refused]) {
+    assert.notEqual(answer.error, null);
+    assert.match(answer.error.message, /unique/i);
+    assert.match(answer.error.message, /name/i);
+  }
+});
+
 async function feedToken(user) {
   const answer = await user.client.functions.invoke('calendar-feed-token', { method: 'POST' });
   assert.equal(answer.error, null, answer.error?.message);
