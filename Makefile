@@ -48,6 +48,7 @@ bench: backend
 	@BENCH_SOAK_SECONDS=$(BENCH_SOAK_SECONDS) bash backend/scripts/bench.sh
 	@bash tools/shell/bench.sh
 	@bash tools/shell/bench-ipc.sh
+	@bash tools/shell/bench-sync.sh
 
 # The chaos run of the offline store for longer: `make soak SEED=7 MINUTES=5` (the seed replays a run).
 SEED ?= $(shell date +%s)

@@ -110,6 +110,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
     tv::functions::registerDocumentFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerCalendarFunctions(functions, settings, pool);
+    tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);

@@ -31,6 +31,7 @@ const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
 const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
 const TourvaneTour = lazy(() => import('../daysheets/page/TourvaneTour'));
+const TourBudget = lazy(() => import('../budget/page/TourBudget'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -66,6 +67,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   TourBin: <TourBin />,
   Tourvane: <Tourvane />,
   TourvaneTour: <TourvaneTour />,
+  TourBudget: <TourBudget />,
 };
 
 /**

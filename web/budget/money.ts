@@ -25,6 +25,13 @@ export type RoundingMode =
 /** Anything a figure may arrive as: typed text, a record's number, or a decimal already. */
 export type DecimalInput = Decimal | string | number | bigint;
 
+/**
+ * Decimals every quotient of a money figure carries before it is rounded where it is stored or shown
+ * (per-night and per-day shares, VAT inside a price, fuel from miles): far below a cent, so one rounding at
+ * the end decides the figure.
+ */
+export const QUOTIENT_SCALE = 12;
+
 const DECIMAL_TEXT = /^([+-])?(\d*)(?:\.(\d*))?(?:e([+-]?\d+))?$/i;
 // Exponents this large only come from garbage input; refusing them keeps a typo from allocating huge bigints.
 const MAX_EXPONENT = 400;
@@ -227,6 +234,19 @@ export function sumDecimals(values: Iterable<DecimalInput>): Decimal {
   let total = Decimal.ZERO;
   for (const value of values) total = total.add(value);
   return total;
+}
+
+/** Exact quotient for money (`QUOTIENT_SCALE` places); a zero divisor gives 0, the answer every share of nothing takes. */
+export function moneyQuotient(numerator: DecimalInput, denominator: DecimalInput): Decimal {
+  const divisor = toDecimal(denominator);
+  return divisor.isZero() ? Decimal.ZERO : toDecimal(numerator).div(divisor, QUOTIENT_SCALE);
+}
+
+/** The larger of two figures. */
+export function maxDecimal(left: DecimalInput, right: DecimalInput): Decimal {
+  const a = Decimal.from(left);
+  const b = Decimal.from(right);
+  return a.compare(b) >= 0 ? a : b;
 }
 
 /** A figure rounded to the cent as a number, for a numeric field of a stored record. */

@@ -190,7 +190,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
 
   const crewPage = await otherUserPage(t, crew);
   await moveWithinApp(crewPage, `/tour-detail?id=${tourId}`);
-  await crewPage.getByRole('button', { name: 'View Budget Details' }).waitFor({ timeout: 20000 });
+  await crewPage.getByRole('link', { name: 'View Budget Details' }).waitFor({ timeout: 20000 });
   assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
   await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
   await crewPage.getByText('100.0 miles').first().waitFor();
@@ -206,9 +206,10 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await page.getByText('Tour Venues').waitFor({ timeout: 20000 });
   assert.equal(await page.getByRole('tab', { name: 'Venues & Route' }).getAttribute('aria-selected'), 'true');
   for (const tab of ['Overview', 'Income', 'Expenses']) assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), true, tab);
-  for (const button of ['Manage Budget', 'Add Income', 'Add Expense', 'View Receipts', 'Export Budget Report', 'Export Excel']) {
+  for (const button of ['Add Income', 'Add Expense', 'View Receipts', 'Export Budget Report', 'Export Excel']) {
     assert.equal(await page.getByRole('button', { name: button }).isDisabled(), true, button);
   }
+  assert.equal(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), `/tour-budget?id=${tourId}`);
   assert.equal(await page.getByText('Gross Income (GBP)').count(), 0, 'no summary figures');
 
   await page.getByRole('button', { name: 'Calculate Route' }).click();

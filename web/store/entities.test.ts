@@ -87,6 +87,61 @@ describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
       expect((await api.entities.TourvaneScheduleItem.filter({ tour_id: 't', venue_id: 'w' })).map((r) => r.id)).toEqual(['s1']);
     });
 
+    describe('fresh reads (what others changed)', () => {
+      const at = '2026-01-01T00:00:00.000Z';
+      const seedInvitations = async (ctx: Awaited<ReturnType<typeof setup>>) => {
+        ctx.remote.seed('invitations', [
+          { id: 'i1', invited_email: 'Ann@Example.com', status: 'accepted', updated_at: at },
+          { id: 'i2', invited_email: 'ann@example.com', status: 'pending', updated_at: at },
+          { id: 'i3', invited_email: 'bob@example.com', status: 'pending', updated_at: at },
+        ]);
+        // The device still holds i1 as pending (answered elsewhere since), its own unsent edit of i2, a create
+        // not sent yet and a deletion waiting in the queue.
+        await ctx.local('invitations').bulkPut([
+          { id: 'i1', invited_email: 'Ann@Example.com', status: 'pending', updated_at: at, _lastSyncedUpdatedAt: at },
+          { id: 'i2', invited_email: 'ann@example.com', status: 'pending', note: 'mine', updated_at: '2026-01-02T00:00:00.000Z', _lastSyncedUpdatedAt: at },
+          { id: 'i4', invited_email: 'ANN@example.com', status: 'pending', updated_at: at, _pendingSync: true },
+        ]);
+      };
+
+      it('answers the backend online, keeping unsent edits and creates; addresses match without case', async () => {
+        const ctx = await setup(kind);
+        await seedInvitations(ctx);
+        const rows = await ctx.api.entities.TeamInvite.filter({ invited_email: 'ann@example.COM', status: 'pending' }, { fresh: true });
+        expect(rows.map((r) => [r.id, r.note ?? null])).toEqual([
+          ['i2', 'mine'],
+          ['i4', null],
+        ]);
+        expect(ctx.remote.callsOf('select', 'invitations').at(-1)?.query).toMatchObject({
+          equals: { status: 'pending' },
+          equalsIgnoringCase: { invited_email: 'ann@example.COM' },
+        });
+      });
+
+      it('lists freshly too, without a record whose deletion waits in the queue', async () => {
+        const ctx = await setup(kind);
+        await seedInvitations(ctx);
+        ctx.net.session = false;
+        await ctx.api.entities.TeamInvite.delete('i3');
+        ctx.net.session = true;
+        const ids = (await ctx.api.entities.TeamInvite.list({ fresh: true })).map((r) => r.id);
+        expect(ids).toEqual(['i1', 'i2', 'i4']);
+        // The device learnt the answer given elsewhere.
+        expect(await ctx.local('invitations').get('i1')).toMatchObject({ status: 'accepted' });
+      });
+
+      it.each([
+        ['offline', (ctx: Awaited<ReturnType<typeof setup>>) => ctx.offlineMode()],
+        ['when the backend fails', (ctx: Awaited<ReturnType<typeof setup>>) => ctx.remote.failNext('select', { message: 'down' })],
+      ])('answers the device %s', async (_when, arrange) => {
+        const ctx = await setup(kind);
+        await seedInvitations(ctx);
+        arrange(ctx);
+        const rows = await ctx.api.entities.TeamInvite.filter({ invited_email: 'ann@example.com', status: 'pending' }, { fresh: true });
+        expect(rows.map((r) => r.id).sort()).toEqual(['i1', 'i2', 'i4']);
+      });
+    });
+
     it('does not bring back a record deleted here while its deletion waits in the queue', async () => {
       const { api, local, remote, net } = await setup(kind);
       const row = { id: 's1', tour_id: 't', venue_id: 'v', updated_at: '2026-01-01T00:00:00.000Z' };

@@ -8,6 +8,7 @@ import { activeAdapter, ensureDbReady, hasLocalTable } from './offlineDb';
 import { isLive, isLocallyNewer, isPlainObject } from './records';
 import { BackendError, type RemoteQuery, type Row } from './remote';
 import { writeLocal } from './sync/merge';
+import { textKey } from '../app/textKeys';
 import { pendingDeleteIds } from './sync/queue';
 
 export interface ListOptions {
@@ -17,10 +18,18 @@ export interface ListOptions {
   limit?: number;
   /** Column list for backend queries ("*" by default). */
   select?: string;
+  /** Answer what others changed: see `SelectOptions.fresh`. */
+  fresh?: boolean;
 }
 
 export interface SelectOptions {
   select?: string;
+  /**
+   * For pages that show other people's changes (answers, grants, new members): while the device reports itself
+   * online, the backend answers, merged with local edits it does not hold yet; offline, or when the backend
+   * fails, the local store. Addresses (fields ending in "_email") match without case.
+   */
+  fresh?: boolean;
 }
 
 export interface EntityReads<R extends Row> {
@@ -54,6 +63,26 @@ function matchesWhere(row: Row, where: Record<string, unknown>): boolean {
   );
 }
 
+const isAddressField = (field: string) => field.endsWith('_email');
+
+/** `matchesWhere` with addresses compared without case, as the backend's fresh reads compare them. */
+function matchesWhereIgnoringAddressCase(row: Row, where: Record<string, unknown>): boolean {
+  return Object.entries(where).every(([field, value]) =>
+    isAddressField(field) && typeof value === 'string' ? textKey(row[field]) === textKey(value) : matchesWhere(row, { [field]: value }),
+  );
+}
+
+/** The backend query of a fresh read: address fields as case-free matches, the rest as equals. */
+function freshQuery(where: Record<string, unknown>, columns: string | undefined, limit: number | undefined): RemoteQuery {
+  const equals: Record<string, unknown> = {};
+  const equalsIgnoringCase: Record<string, string> = {};
+  for (const [field, value] of Object.entries(where)) {
+    if (isAddressField(field) && typeof value === 'string') equalsIgnoringCase[field] = value;
+    else equals[field] = value;
+  }
+  return { columns, equals, equalsIgnoringCase, limit };
+}
+
 /** The local copy has changes the backend has not accepted yet: a server copy must not replace it. */
 function hasUnsentEdits(local: Row): boolean {
   return local._pendingSync === true || isLocallyNewer(local);
@@ -76,6 +105,7 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
   async function list(options?: ListOptions | string | number): Promise<R[]> {
     // The older positional style (a sort text and a count) is answered as a call without options.
     const opts: ListOptions = isPlainObject(options) ? options : {};
+    if (opts.fresh === true) return freshRead(opts.filter ?? {}, opts.select, opts.limit);
     await ensureHydrated(table);
     const order = parseOrder(opts.order);
     if (hasLocalTable(table)) {
@@ -113,8 +143,9 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
   }
 
   async function filter(where: Record<string, unknown> = {}, options?: SelectOptions | string | null, limit?: number): Promise<R[]> {
-    await ensureHydrated(table);
     const columns = isPlainObject(options) && typeof options.select === 'string' ? options.select : undefined;
+    if (isPlainObject(options) && options.fresh === true) return freshRead(where, columns, limit);
+    await ensureHydrated(table);
     const query: RemoteQuery = { columns, equals: where, limit };
     const showDateKeyed = Object.prototype.hasOwnProperty.call(where, 'venue_id');
     const datesTable = table === 'tour_dates';
@@ -187,32 +218,67 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
         return null;
       }
       if (!data || data.length === 0) return null;
-      const localById = new Map(all.map((row) => [String(row.id), row]));
-      // A record deleted here and not yet deleted on the backend must not come back.
-      const deleted = await pendingDeleteIds(table);
-      const answer: Row[] = [];
-      const returned = new Set<string>();
-      for (const row of data) {
-        const id = String(row.id);
-        returned.add(id);
-        if (deleted.has(id)) continue;
-        const local = localById.get(id);
-        if (local && hasUnsentEdits(local)) {
-          // The local copy wins, but only where it still belongs: an edit may have moved it out of `where`.
-          if (isLive(local) && matchesWhere(local, where)) answer.push(local);
-          continue;
-        }
-        await writeLocal(table, row).catch(() => undefined);
-        answer.push(row);
-      }
-      const pendingOnly = live.filter((row) => row._pendingSync === true && !returned.has(String(row.id)));
-      if (pendingOnly.length > 0) {
-        console.info('[OfflineDB] Merging ' + pendingOnly.length + ' pending-sync local rows into ' + table + ' server response');
-      }
-      return [...answer, ...pendingOnly].filter(isLive) as R[];
+      return await mergeRows(all, live, data, (row) => matchesWhere(row, where));
     } catch (error) {
       console.warn('[OfflineDB] Server fetch failed for ' + table + ', using local:', errorText(error));
       return null;
+    }
+  }
+
+  /**
+   * The backend's rows in its order, each replaced by the local copy when that copy has unsent or newer edits
+   * (where the copy still meets the read), then local pending rows the backend does not know yet.
+   */
+  async function mergeRows(all: Row[], live: Row[], data: Row[], stillMatches: (row: Row) => boolean): Promise<R[]> {
+    const localById = new Map(all.map((row) => [String(row.id), row]));
+    // A record deleted here and not yet deleted on the backend must not come back.
+    const deleted = await pendingDeleteIds(table);
+    const answer: Row[] = [];
+    const returned = new Set<string>();
+    for (const row of data) {
+      const id = String(row.id);
+      returned.add(id);
+      if (deleted.has(id)) continue;
+      const local = localById.get(id);
+      if (local && hasUnsentEdits(local)) {
+        // The local copy wins, but only where it still belongs: an edit may have moved it out of the read.
+        if (isLive(local) && stillMatches(local)) answer.push(local);
+        continue;
+      }
+      await writeLocal(table, row).catch(() => undefined);
+      answer.push(row);
+    }
+    const pendingOnly = live.filter((row) => row._pendingSync === true && !returned.has(String(row.id)));
+    if (pendingOnly.length > 0) {
+      console.info('[OfflineDB] Merging ' + pendingOnly.length + ' pending-sync local rows into ' + table + ' server response');
+    }
+    return [...answer, ...pendingOnly].filter(isLive) as R[];
+  }
+
+  async function freshRead(where: Record<string, unknown>, columns: string | undefined, limit: number | undefined): Promise<R[]> {
+    const stillMatches = (row: Row) => matchesWhereIgnoringAddressCase(row, where);
+    let all: Row[] = [];
+    if (hasLocalTable(table)) {
+      try {
+        all = await readLocalRows(table);
+      } catch (error) {
+        console.warn('[OfflineDB] Local read of ' + table + ' failed:', errorText(error));
+      }
+    }
+    const live = all.filter((row) => isLive(row) && stillMatches(row));
+    // Asked whenever the device reports itself online, not only while the reachability probe agrees: a slow
+    // probe must not show stale rows (an invitation answered elsewhere, a grant made by someone else).
+    if (!online()) return live as R[];
+    try {
+      const { data, error } = await storeBackend().remote.select(table, freshQuery(where, columns, limit));
+      if (error) {
+        console.warn('[OfflineDB] Backend read of ' + table + ' failed, answering the local copy:', error.message);
+        return live as R[];
+      }
+      return await mergeRows(all, live, data ?? [], stillMatches);
+    } catch (error) {
+      console.warn('[OfflineDB] Backend read of ' + table + ' failed, answering the local copy:', errorText(error));
+      return live as R[];
     }
   }
 

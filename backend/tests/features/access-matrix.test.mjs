@@ -8,7 +8,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { anonClient, serviceClient, uid } from './support/backend.mjs';
-import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel } from './support/world.mjs';
+import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel, moneyLevel } from './support/world.mjs';
 
 let world;
 let report;
@@ -26,6 +26,10 @@ const levelOf = (token) => LEVELS[token.split(':')[1]];
 // ---------------------------------------------------------------- rows
 // Rows of other users' memberships are unique per user: their owner is nobody of the world.
 const MEMBERSHIP_TABLES = new Set(['artist_members', 'tour_members']);
+// Rows that give the user they name (ownerA) reach over their parent. While one probe moves such a row to
+// tenant B, ownerA reaches B, which would change what every other probe expects of ownerA: these probes run
+// one at a time, after the others.
+const GRANTING_TABLES = new Set(['artist_permissions', 'organisation_members']);
 
 function sampleValue(column) {
   if (column.name === 'module') return 'budgeting';
@@ -77,6 +81,8 @@ function holds(table, rule, token, actor, row) {
   const home = homeOf(rule, row);
   if (token.startsWith('parent:')) return home !== undefined && parentLevel(actor, home, tenantOf(row, home)) >= levelOf(token);
   if (token.startsWith('self:')) return selfLevel(table, actor) >= levelOf(token);
+  // A tour's money: its level on the tour, for callers passing the money-module test.
+  if (token.startsWith('money:')) return home === 'tour_id' && moneyLevel(actor, tenantOf(row, home)) >= levelOf(token);
   switch (token) {
     case 'creator': return home === undefined && row.created_by != null && row.created_by === person.id;
     case 'author': return row.created_by != null && row.created_by === person.id;
@@ -160,7 +166,7 @@ async function probe(table, actor) {
   for (const key of rule.parents) {
     const value = world.B.parents[key];
     const home = homeOf(rule, stored) === key;
-    const levelTokens = (keyRule ?? tokens(rule.update_rule)).filter((t) => t.startsWith('parent:') || t.startsWith('self:'));
+    const levelTokens = (keyRule ?? tokens(rule.update_rule)).filter((t) => t.startsWith('parent:') || t.startsWith('self:') || t.startsWith('money:'));
     const needed = keyRule || home ? Math.max(1, ...levelTokens.map(levelOf)) : 1;
     const expected = mayUpdate && (!keyRule || allows(name, rule, rule.key_rule, actor, stored, false))
       && parentLevel(actor, key, 'B') >= needed;
@@ -207,8 +213,12 @@ test('every table of schema public is declared, guarded and placed by all its ke
 
 test('each actor reaches exactly what the declaration allows, on every table', { timeout: 600000 }, async () => {
   const jobs = report.tables.flatMap((table) => ACTORS.map((actor) => ({ table, actor })));
-  const results = await inParallel(jobs, 24, async ({ table, actor }) =>
-    (await probe(table, actor)).map((o) => ({ ...o, table: table.table, actor })));
+  const run = async ({ table, actor }) => (await probe(table, actor)).map((o) => ({ ...o, table: table.table, actor }));
+  const granting = (job) => GRANTING_TABLES.has(job.table.table);
+  const results = [
+    ...(await inParallel(jobs.filter((job) => !granting(job)), 24, run)),
+    ...(await inParallel(jobs.filter(granting), 1, run)),
+  ];
   const wrong = results.flat().filter((o) => o.expected !== o.actual)
     .map((o) => `${o.table} ${o.actor} ${o.what}: expected ${o.expected ? 'allowed' : 'refused'}, was ${o.actual ? 'allowed' : 'refused'}`);
   assert.deepEqual(wrong, []);

@@ -37,7 +37,7 @@ afterEach(() => {
 
 describe('home dashboard', () => {
   it('shows cached artists first, then the server list, with a leave button only on artists not owned', async () => {
-    let answer: (value: Array<{ artist_id: string }>) => void = () => undefined;
+    let answer: ((value: Array<{ artist_id: string }>) => void) | undefined;
     const services = fakeHomeServices(member, {
       localArtists: async () => [{ id: 'own', name: 'Own Band', owner_email: 'CREW@example.com' }],
       serverMembershipsOf: () => new Promise((resolve) => (answer = resolve)),
@@ -47,7 +47,9 @@ describe('home dashboard', () => {
     await screen.findByText('Own Band');
     expect(screen.getByText('Select an artist to continue')).toBeTruthy();
     expect(screen.queryByTitle('Remove yourself from Own Band')).toBeNull();
-    act(() => answer([{ artist_id: 'm' }]));
+    // The membership read may start only after the cached tiles are drawn: answer it once it has been asked.
+    await waitFor(() => expect(answer).toBeDefined());
+    act(() => answer?.([{ artist_id: 'm' }]));
     await screen.findByText('Member Band');
     expect(screen.getByTitle('Remove yourself from Member Band')).toBeTruthy();
     expect(screen.getByText('crew@example.com | user')).toBeTruthy();

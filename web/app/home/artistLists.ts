@@ -1,12 +1,6 @@
 // Which artists the home page shows: merging, ordering and the rule for replacing what is on screen.
 import type { HomeArtist } from './homeTypes';
-
-const normalised = (value: unknown) => (typeof value === 'string' ? value.trim().toLowerCase() : '');
-
-export function sameEmail(a: unknown, b: unknown): boolean {
-  const left = normalised(a);
-  return left !== '' && left === normalised(b);
-}
+import { sameEmail } from '../textKeys';
 
 export function byName(a: HomeArtist, b: HomeArtist): number {
   return String(a.name ?? '').localeCompare(String(b.name ?? ''));

@@ -1,6 +1,6 @@
 // Confirming who is signed in when the home page opens, online or from what the device still holds.
 import { readAdminStatusCache, writeAdminStatusCache } from './adminStatusCache';
-import { sameEmail } from './artistLists';
+import { sameEmail } from '../textKeys';
 import type { HomeServices } from './homeServices';
 import type { HomeUser } from './homeTypes';
 

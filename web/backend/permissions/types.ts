@@ -47,6 +47,4 @@ export type ArtistMemberView = Row & {
 };
 
 /** The lower-cased, trimmed form e-mails are compared in. */
-export function normaliseEmail(email: unknown): string {
-  return typeof email === 'string' ? email.trim().toLowerCase() : '';
-}
+export { textKey as normaliseEmail } from '../../app/textKeys';

@@ -176,6 +176,18 @@ describe('data tables', () => {
     expect(ids(await db.adapter.whereMultiple('tourvane_notes', {}))).toEqual(['n1', 'n2', 'n3', 'n4']);
   });
 
+  it('matches the sync flags kept in their own columns', async () => {
+    await db.adapter.bulkPut('tourvane_notes', [
+      { id: 'n1', _pendingSync: true, _lastSyncedUpdatedAt: '2026-01-01T00:00:00.000Z' },
+      { id: 'n2', _pendingSync: false, _lastSyncedUpdatedAt: '2026-01-02T00:00:00.000Z' },
+      { id: 'n3' },
+    ]);
+    const ids = (rows: Array<Record<string, unknown>>) => rows.map((r) => r.id).sort();
+    expect(ids(await db.adapter.where('tourvane_notes', '_pendingSync', true))).toEqual(['n1']);
+    expect(ids(await db.adapter.where('tourvane_notes', '_pendingSync', false))).toEqual(['n2', 'n3']);
+    expect(ids(await db.adapter.where('tourvane_notes', '_lastSyncedUpdatedAt', '2026-01-02T00:00:00.000Z'))).toEqual(['n2']);
+  });
+
   it('does not store a record without id and still answers it', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const record = { name: 'no id' };

@@ -50,6 +50,13 @@ export const WRITE_LOCK_HOLD_LIMIT_MS = 45000;
 /** Fields that live in their own columns (or nowhere) rather than in the JSON `data`. */
 const NON_DATA_FIELDS = new Set(['id', '_pendingSync', '_lastSyncedUpdatedAt', '_deleted', 'localId']);
 
+/** Record fields kept in a column of their own rather than in the JSON `data` (matched by column). */
+const RECORD_COLUMNS: Readonly<Record<string, string>> = {
+  id: 'id',
+  _pendingSync: '_pending_sync',
+  _lastSyncedUpdatedAt: '_last_synced_updated_at',
+};
+
 interface DataRow {
   id: string;
   data: string;
@@ -645,7 +652,7 @@ export class SQLiteAdapter extends StorageAdapter {
   }
 
   private columnExpression(table: string, field: string): string {
-    if (isDataTable(table)) return field === 'id' ? 'id' : jsonField(field);
+    if (isDataTable(table)) return RECORD_COLUMNS[field] ?? jsonField(field);
     const layout = this.layoutOf(table);
     if (!(field in layout.columns)) throw new Error(`Unknown column ${JSON.stringify(field)} of ${table}`);
     return field;

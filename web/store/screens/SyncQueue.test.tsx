@@ -54,6 +54,9 @@ describe('SyncQueue badge', () => {
     act(() => updateInitialSyncProgress({ inProgress: true, total: 8, completed: 3, current: 'Loading tours' }));
     expect(await screen.findByText('Preparing offline data... 38%')).toBeTruthy();
     expect(screen.getByText('Loading tours')).toBeTruthy();
+    expect(screen.queryByText(/records? saved/)).toBeNull();
+    act(() => updateInitialSyncProgress({ records: 2000 }));
+    expect(screen.getByText('2,000 records saved')).toBeTruthy();
   });
 
   it('names the failures and offers the tools; the conflict tool only with conflicts', async () => {

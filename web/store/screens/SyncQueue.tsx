@@ -26,6 +26,7 @@ import {
   detailsText,
   orphansClearedMessage,
   progressLine,
+  recordsLine,
   staleConflictsMessage,
 } from './syncQueueTexts';
 import { useInitialSyncProgress } from './useInitialSyncProgress';
@@ -53,6 +54,7 @@ export function SyncQueue({ lightMode = false }: { lightMode?: boolean }) {
       >
         <span className="font-medium">{progressLine(progress)}</span>
         {progress.current && <span className="opacity-80">{progress.current}</span>}
+        {recordsLine(progress) && <span className="opacity-80 tabular-nums">{recordsLine(progress)}</span>}
       </div>
     );
   }

@@ -12,6 +12,7 @@ import {
   detailsText,
   orphansClearedMessage,
   progressLine,
+  recordsLine,
   staleConflictsMessage,
 } from './syncQueueTexts';
 
@@ -115,6 +116,15 @@ describe('badge texts', () => {
     [{ total: 8, completed: 8 }, 'Preparing offline data... 100%'],
   ])('progress %o', (counts, line) => {
     expect(progressLine({ ...counts, current: '', inProgress: true })).toBe(line);
+  });
+
+  it.each([
+    [undefined, null],
+    [0, null],
+    [1, '1 record saved'],
+    [12000, '12,000 records saved'],
+  ])('records saved %s', (records, line) => {
+    expect(recordsLine({ total: 36, completed: 4, current: '', inProgress: true, records })).toBe(line);
   });
 
   it('writes the details report line by line, asking to settle conflicts when records exist', () => {

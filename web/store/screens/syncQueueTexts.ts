@@ -9,6 +9,13 @@ export function progressLine(progress: InitialSyncProgress): string {
   return 'Preparing offline data... ' + percent + '%';
 }
 
+/** The records saved so far ("12,000 records saved"), or null before the first page arrived. */
+export function recordsLine(progress: InitialSyncProgress): string | null {
+  const records = progress.records ?? 0;
+  if (records <= 0) return null;
+  return records.toLocaleString('en-US') + ' record' + pluralS(records) + ' saved';
+}
+
 export interface BadgeInputs {
   isOnline: boolean;
   syncing: boolean;

@@ -12,6 +12,8 @@ export interface InitialSyncProgress {
   completed: number;
   current: string;
   inProgress: boolean;
+  /** Records the running synchronisation has saved so far (moves page by page); absent before any run. */
+  records?: number;
 }
 
 export interface SyncEngineHooks {

@@ -38,6 +38,11 @@ export function completeInitialSyncStep(): void {
   updateInitialSyncProgress({ completed: progress.completed + 1 });
 }
 
+/** Some more records saved by the running synchronisation. */
+export function addInitialSyncRecords(count: number): void {
+  if (count > 0) updateInitialSyncProgress({ records: (progress.records ?? 0) + count });
+}
+
 /** Test support. */
 export function resetInitialSyncProgressForTests(): void {
   progress = { ...IDLE };

@@ -1,5 +1,6 @@
 // Writing backend rows into the local store. A backend row written locally always records its `updated_at`
 // as the last server version seen; the pending test leaves rows with unsent local edits alone.
+import type { StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { isLaterInstant } from './instants';
@@ -49,6 +50,11 @@ export async function writeLocal(table: string, row: Row): Promise<void> {
   await adapter.put(table, asLocalRow(row));
 }
 
+/** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
+export async function pendingLocalIds(adapter: StorageAdapter, table: string): Promise<Set<string>> {
+  return new Set((await adapter.where(table, '_pendingSync', true)).map((local) => String(local.id)));
+}
+
 /**
  * Writes backend rows locally, skipping rows whose local copy is pending. Rows deleted here whose deletion is
  * still queued are skipped too: the pull would otherwise bring back what the user just deleted.
@@ -60,9 +66,7 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   // Only the pending test here: a pull compares versions, so a copy it replaces with an older read is put
   // right by the next pull, while a server version stamped earlier than ours (a device with a slow clock)
   // must still arrive.
-  const pending = new Set(
-    (await adapter.toArray(table)).filter((local) => local._pendingSync === true).map((local) => String(local.id)),
-  );
+  const pending = await pendingLocalIds(adapter, table);
   const accepted = rows.filter(
     (row) => !pending.has(String(row.id)) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
   );

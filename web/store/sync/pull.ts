@@ -6,7 +6,7 @@ import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
 import { syncHooks } from './engineContext';
 import { removeDeletedElsewhere, startDeletionCursor } from './deletionLog';
-import { mergeWithPendingTest } from './merge';
+import { mergeWithPendingTest, pendingLocalIds } from './merge';
 import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged } from './remoteReads';
 import { sameInstant } from './instants';
 import type { Row } from '../remote';
@@ -144,9 +144,7 @@ export async function reconcileDeletions(table: string): Promise<void> {
   }
   if (candidates.length === 0) return;
   // A candidate edited here while the ids were read is pending now: its edit must survive.
-  const pendingNow = new Set(
-    (await adapter.toArray(table)).filter((row) => row._pendingSync === true).map((row) => String(row.id)),
-  );
+  const pendingNow = await pendingLocalIds(adapter, table);
   const removed = candidates.filter((row) => !pendingNow.has(String(row.id))).map((row) => row.id);
   if (removed.length === 0) return;
   await adapter.bulkDelete(table, removed);

@@ -2,7 +2,7 @@
 // id is after the last one seen, in id order, so rows added or removed on the server while we page can neither
 // shift a row out of the answer nor answer it twice (as offset paging would).
 import { storeBackend } from '../backendPorts';
-import type { RemoteError, RemoteQuery, Row } from '../remote';
+import type { RemoteAnswer, RemoteError, RemoteQuery, Row } from '../remote';
 
 /** Rows per page: the backend's range. */
 export const PAGE_SIZE = 1000;
@@ -20,38 +20,90 @@ export interface PagedAnswer {
   error: RemoteError | null;
 }
 
+/** What a paged read handed over: how many rows, and the first failure met (null when none). */
+export interface PagingOutcome {
+  count: number;
+  error: RemoteError | null;
+}
+
+/** Handed each page of rows as it arrives; the next page is already being read meanwhile. */
+export type PageHandler = (rows: Row[]) => Promise<void>;
+
 /**
- * Every row matching `query`, page by page, up to `maxRows` (all when absent). A failing page ends the paging;
- * the answer says so. A filter on an empty id list matches nothing and is never sent.
+ * Every row matching `query`, page by page, up to `maxRows` (all when absent), each page handed to `onPage` as
+ * it arrives; the request for the next page goes out before `onPage` runs, so reading and writing overlap. A
+ * failing page ends the paging (the pages before it were handed over); the outcome says so. A filter on an
+ * empty id list matches nothing and is never sent. A failure of `onPage` ends the paging and is thrown.
  */
-export async function readPaged(table: string, query: RemoteQuery, maxRows = Infinity): Promise<PagedAnswer> {
-  if (Object.values(query.within ?? {}).some((values) => values.length === 0)) return { rows: [], error: null };
-  const rows: Row[] = [];
-  let after: string | null = null;
-  while (rows.length < maxRows) {
-    const page = await storeBackend().remote.select(table, {
+export async function forEachPage(table: string, query: RemoteQuery, onPage: PageHandler, maxRows = Infinity): Promise<PagingOutcome> {
+  if (Object.values(query.within ?? {}).some((values) => values.length === 0)) return { count: 0, error: null };
+  const request = (after: string | null, limit: number): Promise<RemoteAnswer<Row[]>> =>
+    storeBackend().remote.select(table, {
       ...query,
       ...(after === null ? {} : { greaterThan: { field: 'id', value: after } }),
       order: { field: 'id', ascending: true },
-      limit: Math.min(PAGE_SIZE, maxRows - rows.length),
+      limit,
     });
-    if (page.error) return { rows, error: page.error };
+  let count = 0;
+  let next: Promise<RemoteAnswer<Row[]>> | null = request(null, Math.min(PAGE_SIZE, maxRows));
+  while (next) {
+    const page: RemoteAnswer<Row[]> = await next;
+    next = null;
+    if (page.error) return { count, error: page.error };
     const data = page.data ?? [];
-    rows.push(...data);
-    if (data.length < PAGE_SIZE) break;
-    after = String(data[data.length - 1].id);
+    count += data.length;
+    if (data.length === PAGE_SIZE && count < maxRows) {
+      next = request(String(data[data.length - 1].id), Math.min(PAGE_SIZE, maxRows - count));
+    }
+    if (data.length === 0) continue;
+    try {
+      await onPage(data);
+    } catch (error) {
+      // The page read meanwhile is not wanted any more; its failure is not a separate one.
+      next?.catch(() => undefined);
+      throw error;
+    }
   }
-  return { rows, error: null };
+  return { count, error: null };
+}
+
+/** Every row matching `query`, page by page, up to `maxRows`; the rows read before a failure are still answered. */
+export async function readPaged(table: string, query: RemoteQuery, maxRows = Infinity): Promise<PagedAnswer> {
+  const rows: Row[] = [];
+  const { error } = await forEachPage(
+    table,
+    query,
+    async (page) => {
+      rows.push(...page);
+    },
+    maxRows,
+  );
+  return { rows, error };
+}
+
+/**
+ * Rows whose `field` is among `values`, `perRequest` values at a time, each page handed to `onPage` as it
+ * arrives; a failing batch is logged and skipped.
+ */
+export async function forEachPageInBatches(
+  table: string,
+  field: string,
+  values: unknown[],
+  perRequest: number,
+  onPage: PageHandler,
+): Promise<void> {
+  for (let start = 0; start < values.length; start += perRequest) {
+    const { error } = await forEachPage(table, { within: { [field]: values.slice(start, start + perRequest) } }, onPage);
+    if (error) console.warn('[SyncEngine] ' + table + ' batch failed:', error.message);
+  }
 }
 
 /** Rows whose `field` is among `values`, `perRequest` values at a time; a failing batch is logged and skipped. */
 export async function readInBatches(table: string, field: string, values: unknown[], perRequest: number): Promise<Row[]> {
   const rows: Row[] = [];
-  for (let start = 0; start < values.length; start += perRequest) {
-    const { rows: batch, error } = await readPaged(table, { within: { [field]: values.slice(start, start + perRequest) } });
-    if (error) console.warn('[SyncEngine] ' + table + ' batch failed:', error.message);
-    rows.push(...batch);
-  }
+  await forEachPageInBatches(table, field, values, perRequest, async (page) => {
+    rows.push(...page);
+  });
   return rows;
 }
 

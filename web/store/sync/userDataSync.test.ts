@@ -108,7 +108,7 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(seen[0]).toEqual({ total: 0, completed: 0, current: '', inProgress: false });
     expect(seen[1]).toMatchObject({ current: 'Starting...', inProgress: true });
     expect(seen.map((p) => p.current)).toEqual(expect.arrayContaining(['Syncing profile...', 'Syncing Crew members...', 'Syncing Guest lists...', 'Caching images for offline...']));
-    expect(seen.at(-1)).toEqual({ total: 36, completed: 36, current: 'Sync complete!', inProgress: false });
+    expect(seen.at(-1)).toEqual({ total: 36, completed: 36, current: 'Sync complete!', inProgress: false, records: 14 });
     expect(events).toEqual([{ success: true, userId: 'u1' }]);
     expect(sync.isSyncInProgress()).toBe(false);
 
@@ -132,6 +132,47 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(await local('expenses', 'e1')).toBeNull();
     expect(await local('tours', 't2')).toMatchObject({ name: 'Member tour' });
   });
+
+  it('writes each page as it arrives, keeping local edits and deletions made meanwhile, the progress moving per page', async () => {
+    const { sync, progress, remote, local, adapter, queue } = await setup(kind);
+    seedWorld(remote);
+    const id = (n: number) => 'sched-' + String(n).padStart(4, '0');
+    remote.seed('tourvane_schedule_items', Array.from({ length: 2500 }, (_, n) => ({ id: id(n), tour_id: n % 2 ? 't1' : 't2', title: 'Server ' + n, updated_at: T0 })));
+    await adapter.put('tourvane_schedule_items', { id: id(2400), tour_id: 't2', title: 'Mine', updated_at: '2026-02-01T00:00:00.000Z', _pendingSync: true });
+    const records: number[] = [];
+    progress.onInitialSyncProgress((p) => {
+      if (p.current === 'Syncing Schedules...') records.push(p.records ?? 0);
+    });
+    // What the store holds when each page is asked for; a row of a later page is deleted here meanwhile.
+    const storedAtRequests: number[] = [];
+    const select = remote.select.bind(remote);
+    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
+      if (table === 'tourvane_schedule_items' && query?.order) {
+        storedAtRequests.push((await adapter.where(table, '_pendingSync', false)).length);
+        if (storedAtRequests.length === 2) {
+          await adapter.remove(table, id(2300));
+          await queue.enqueueSyncOperation(table, 'delete', id(2300), null);
+        }
+      }
+      return select(table, query);
+    });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    // The third page is asked for once the first is written (the second is read while the first is written).
+    expect(storedAtRequests).toEqual([0, 0, 1000]);
+    expect(remote.callsOf('select', 'tourvane_schedule_items').map((call) => call.query?.greaterThan?.value ?? null)).toEqual([null, id(998), id(1998)]);
+    expect(await local('tourvane_schedule_items', id(0))).toMatchObject({ title: 'Server 0', _pendingSync: false, _lastSyncedUpdatedAt: T0 });
+    expect(await local('tourvane_schedule_items', id(2499))).toMatchObject({ title: 'Server 2499', _pendingSync: false });
+    expect(await local('tourvane_schedule_items', id(2400))).toMatchObject({ title: 'Mine', _pendingSync: true });
+    expect(await local('tourvane_schedule_items', id(2300))).toBeNull();
+    // The world's one schedule row sorts first; every server row but the one deleted here is stored.
+    expect(await adapter.count('tourvane_schedule_items')).toBe(2501 - 1);
+    // Three pages: the count of saved records moved three times during the step, by what each page saved
+    // (the last page's pending and deleted rows are not saved).
+    const moves = records.slice(1).map((value, index) => value - records[index]).filter((step) => step > 0);
+    expect(moves).toEqual([1000, 1000, 501 - 2]);
+  }, 30000);
 
   it('fails with "Network lost during sync" when the device goes offline between two tables', async () => {
     const { sync, progress, remote, net, local } = await setup(kind);

@@ -1,17 +1,18 @@
 // The full synchronisation of everything a user can see: the profile, the user's artists and their crew,
 // riders and contacts, the artists' tours and every tour-scoped table, the show dates' day sheets and guest
 // lists, advancing, and finally the images pages show offline. It runs after sign-in, after reconnection and
-// on demand; at most one runs at a time and callers arriving meanwhile share its answer.
+// on demand; at most one runs at a time and callers arriving meanwhile share its answer. Every table is written
+// page by page as the pages arrive (the next page is read meanwhile), and the progress moves with each page.
 import { errorText } from '../adapters/contract';
 import { storeBackend } from '../backendPorts';
 import type { Row } from '../remote';
 import { discoverArtists } from './artistDiscovery';
 import { syncHooks } from './engineContext';
-import { completeInitialSyncStep, updateInitialSyncProgress } from './initialSyncProgress';
+import { addInitialSyncRecords, completeInitialSyncStep, updateInitialSyncProgress } from './initialSyncProgress';
 import { mergeSerialized } from './merge';
 import { collectImageUrls } from './imageUrls';
 import { hydrateTable } from './pull';
-import { IDS_PER_REQUEST, readInBatches, readPaged, valuesOf } from './remoteReads';
+import { forEachPage, forEachPageInBatches, IDS_PER_REQUEST, readPaged, valuesOf, type PageHandler } from './remoteReads';
 import { verifyLocalData } from './syncVerification';
 
 export const SYNC_COMPLETE_EVENT = 'syncComplete';
@@ -141,11 +142,22 @@ function step(current: string): void {
   updateInitialSyncProgress({ current });
 }
 
-/** Rows of `table` whose `field` is among `values`, paged; a failure is logged and answers what was read. */
-async function readWithin(table: string, field: string, values: unknown[]): Promise<Row[]> {
-  const { rows, error } = await readPaged(table, { within: { [field]: values } });
+/** Writes a page of backend rows locally (with the pending test) and counts the records saved. */
+function pageWriter(table: string, seen?: (rows: Row[]) => void): PageHandler {
+  return async (rows) => {
+    seen?.(rows);
+    addInitialSyncRecords(await mergeSerialized(table, rows));
+  };
+}
+
+/**
+ * Brings in the rows of `table` whose `field` is among `values`, each page written as it arrives. A failing
+ * page is logged and ends the table (the pages before it stay written); answers whether every page came.
+ */
+async function syncWithin(table: string, field: string, values: unknown[], seen?: (rows: Row[]) => void): Promise<boolean> {
+  const { error } = await forEachPage(table, { within: { [field]: values } }, pageWriter(table, seen));
   if (error) console.warn('[SyncEngine] Failed to sync ' + table + ':', error.message);
-  return rows;
+  return error === null;
 }
 
 async function syncProfile(userId: string): Promise<Row | null> {
@@ -171,7 +183,7 @@ async function syncArtistTables(artistIds: string[]): Promise<void> {
     step('Syncing ' + label + '...');
     try {
       const keys = field === 'artist_name' ? await artistNames(artistIds) : artistIds;
-      await mergeSerialized(table, await readWithin(table, field, keys));
+      await syncWithin(table, field, keys);
     } catch (error) {
       console.warn('[SyncEngine] Failed to sync ' + table + ':', errorText(error));
     }
@@ -181,10 +193,9 @@ async function syncArtistTables(artistIds: string[]): Promise<void> {
 
 async function syncTours(artistIds: string[]): Promise<string[]> {
   try {
-    const { rows, error } = await readPaged('tours', { within: { artist_name: await artistNames(artistIds) } });
-    if (error) throw new Error(error.message);
-    await mergeSerialized('tours', rows);
-    return valuesOf(rows, 'id');
+    const ids: string[] = [];
+    const complete = await syncWithin('tours', 'artist_name', await artistNames(artistIds), (rows) => ids.push(...valuesOf(rows, 'id')));
+    return complete ? ids : [];
   } catch (error) {
     console.warn('[SyncEngine] Failed to sync tours:', errorText(error));
     return [];
@@ -195,26 +206,27 @@ async function syncTourScoped(tables: Array<[string, string]>, tourIds: string[]
   for (const [table, label] of tables) {
     if (checkNetwork) requireNetwork();
     step('Syncing ' + label + '...');
-    await mergeSerialized(table, await readWithin(table, 'tour_id', tourIds));
+    await syncWithin(table, 'tour_id', tourIds);
     completeInitialSyncStep();
   }
 }
 
 async function syncBudgetNotes(tourIds: string[]): Promise<void> {
-  const { rows, error } = await readPaged('budget_notes', { within: { tour_id: tourIds } });
+  const { error } = await forEachPage('budget_notes', { within: { tour_id: tourIds } }, pageWriter('budget_notes'));
   if (error?.message.includes('does not exist')) {
     console.warn('[SyncEngine] budget_notes sync skipped - run migration 20260205_fix_budget_notes_schema.sql');
     return;
   }
   if (error) console.warn('[SyncEngine] Failed to sync budget_notes:', error.message);
-  await mergeSerialized('budget_notes', rows);
 }
 
 async function syncRiders(artistIds: string[]): Promise<void> {
-  const packIds = valuesOf(await readWithin('rider_packs', 'artist_id', artistIds), 'id');
+  const packs = await readPaged('rider_packs', { columns: 'id', within: { artist_id: artistIds } });
+  if (packs.error) console.warn('[SyncEngine] Failed to sync rider_packs:', packs.error.message);
+  const packIds = valuesOf(packs.rows, 'id');
   for (const [table, label] of RIDER_TABLES) {
     step('Syncing ' + label + '...');
-    await mergeSerialized(table, await readWithin(table, 'rider_pack_id', packIds));
+    await syncWithin(table, 'rider_pack_id', packIds);
     completeInitialSyncStep();
   }
 }
@@ -222,7 +234,7 @@ async function syncRiders(artistIds: string[]): Promise<void> {
 async function syncAdvanceResponses(tourIds: string[]): Promise<void> {
   step('Syncing advance responses...');
   const { rows: requests } = await readPaged('advance_requests', { columns: 'id', within: { tour_id: tourIds } });
-  await mergeSerialized('advance_responses', await readWithin('advance_responses', 'advance_request_id', valuesOf(requests, 'id')));
+  await syncWithin('advance_responses', 'advance_request_id', valuesOf(requests, 'id'));
   completeInitialSyncStep();
 }
 
@@ -237,7 +249,7 @@ async function precacheImages(): Promise<void> {
 }
 
 async function runOnce(userId: string): Promise<boolean> {
-  updateInitialSyncProgress({ total: 0, completed: 0, current: 'Starting...', inProgress: true });
+  updateInitialSyncProgress({ total: 0, completed: 0, current: 'Starting...', inProgress: true, records: 0 });
   try {
     await syncHooks().storeReady();
 
@@ -265,8 +277,7 @@ async function runOnce(userId: string): Promise<boolean> {
     const { rows: showDates } = await readPaged('tour_dates', { columns: 'id', within: { tour_id: tourIds } });
     requireNetwork();
     step('Syncing Guest lists...');
-    const guests = await readInBatches('guest_list_entries', 'tour_date_id', valuesOf(showDates, 'id'), IDS_PER_REQUEST);
-    await mergeSerialized('guest_list_entries', guests);
+    await forEachPageInBatches('guest_list_entries', 'tour_date_id', valuesOf(showDates, 'id'), IDS_PER_REQUEST, pageWriter('guest_list_entries'));
     completeInitialSyncStep();
 
     await syncTourScoped(DAY_SHEET_TABLES, tourIds, false);

@@ -8,6 +8,7 @@ import { isPending } from './accessRequests';
 import { useArtistStore, type ArtistStore } from './artistStore';
 import { requestDay } from './requestDates';
 import { StatusBadge } from './StatusBadge';
+import { sameEmail } from '../../app/textKeys';
 
 export default function MyAccessRequests() {
   const store = useArtistStore();
@@ -15,17 +16,15 @@ export default function MyAccessRequests() {
   return <MyRequestsPage store={store} />;
 }
 
-const sameAddress = (value: unknown, email: string) => typeof value === 'string' && value.trim().toLowerCase() === email;
 
 function MyRequestsPage({ store }: { store: ArtistStore }) {
   const query = useQuery({
     queryKey: ['myAccessRequests'],
     queryFn: async () => {
       const user = await store.me();
-      const email = (user.email ?? '').trim().toLowerCase();
       const requests = await store.accessRequests();
       return requests
-        .filter((request) => email && sameAddress(request.requester_user_email, email))
+        .filter((request) => sameEmail(request.requester_user_email, user.email))
         .sort((a, b) => String(b.created_at ?? '').localeCompare(String(a.created_at ?? '')));
     },
   });

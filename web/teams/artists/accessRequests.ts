@@ -1,6 +1,7 @@
 // Artist access requests: sending one (never a second pending one), who sees which, and resolving them.
 import type { AccessRequest, Artist, CurrentUser, Grant } from './artistTypes';
 import type { RecordPort } from './artistStore';
+import { sameEmail } from '../../app/textKeys';
 
 export const PENDING_REQUEST_EXISTS = 'PENDING_REQUEST_EXISTS';
 export const PENDING_REQUEST_MESSAGE = 'You already have a pending request for this artist.';
@@ -15,9 +16,6 @@ export class PendingRequestExistsError extends Error {
 }
 
 export type RequestedRole = 'viewer' | 'editor';
-
-const sameEmail = (a: unknown, b: unknown) =>
-  typeof a === 'string' && typeof b === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
 /** A request without a status counts as pending (the backend gives new ones "pending"). */
 export function isPending(request: AccessRequest): boolean {
@@ -56,10 +54,9 @@ export function visibleRequests(
   artists: readonly Pick<Artist, 'id' | 'owner_email'>[],
   superAdminEmails: readonly string[],
 ): AccessRequest[] {
-  const email = (user.email ?? '').trim().toLowerCase();
-  if ((email && superAdminEmails.some((address) => address.toLowerCase() === email)) || user.role === 'developer') return [...requests];
+  if (superAdminEmails.some((address) => sameEmail(address, user.email)) || user.role === 'developer') return [...requests];
   if (user.role !== 'admin') return [];
-  const owned = new Set(artists.filter((artist) => sameEmail(artist.owner_email, email)).map((artist) => artist.id));
+  const owned = new Set(artists.filter((artist) => sameEmail(artist.owner_email, user.email)).map((artist) => artist.id));
   return requests.filter((request) => typeof request.artist_id === 'string' && owned.has(request.artist_id));
 }
 

@@ -17,6 +17,7 @@ import { mergeWithPendingTest } from '../../store/sync/merge';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { passwordSignsIn } from './passwordCheck';
 import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
+import { sameEmail } from '../../app/textKeys';
 
 const { entities } = appClient;
 
@@ -28,7 +29,6 @@ async function rows<T>(query: PromiseLike<{ data: unknown; error: { message: str
   return (data ?? []) as T[];
 }
 
-const sameAddress = (value: unknown, email: string) => typeof value === 'string' && value.trim().toLowerCase() === email.trim().toLowerCase();
 
 const BANK_COLUMNS = 'id, artist_id, bank_account_name, bank_sort_code, bank_account_number, bank_iban, bank_swift_bic, updated_at';
 
@@ -69,7 +69,7 @@ export const artistStore: ArtistStore = {
   async serverArtistsOwnedBy(email) {
     if (!(await ensureValidSession())) return null;
     const found = await rows<Artist>(supabase.from('artists').select('*').ilike('owner_email', emailPattern(email)));
-    return found.filter((artist) => sameAddress(artist.owner_email, email));
+    return found.filter((artist) => sameEmail(artist.owner_email, email));
   },
   async accessRequests() {
     if (!canReachNetwork() || !(await ensureValidSession())) return entities.ArtistAccessRequest.list();

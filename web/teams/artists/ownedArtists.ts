@@ -1,10 +1,11 @@
 // The artists the user owns: from the backend when online (by address, without case), else from the device.
 import type { Artist } from './artistTypes';
 import type { ArtistStore } from './artistStore';
-import { byName, ownedArtists, ownerKey } from './roster';
+import { byName, ownedArtists } from './roster';
+import { textKey } from '../../app/textKeys';
 
 export async function loadOwnedArtists(store: Pick<ArtistStore, 'canReachNetwork' | 'serverArtistsOwnedBy' | 'records'>, email: string | null | undefined): Promise<Artist[]> {
-  const owner = ownerKey(email);
+  const owner = textKey(email);
   if (!owner) return [];
   if (store.canReachNetwork()) {
     try {

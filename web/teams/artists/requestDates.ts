@@ -1,20 +1,14 @@
 // Dates of access requests as the pages show them. The request time is the record's creation time.
-import { format } from 'date-fns';
+import { formatDateSafe } from '../../app/dateUtils';
 
-function asDate(value: unknown): Date | null {
-  if (typeof value !== 'string' || !value) return null;
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? null : date;
-}
+const asText = (value: unknown) => (typeof value === 'string' ? value : null);
 
 /** "Mar 5, 2027"; empty for a missing or unreadable time. */
 export function requestDay(value: unknown): string {
-  const date = asDate(value);
-  return date ? format(date, 'MMM d, yyyy') : '';
+  return formatDateSafe(asText(value), 'MMM d, yyyy', '');
 }
 
 /** "Mar 5, 2027 3:04 PM". */
 export function requestTime(value: unknown): string {
-  const date = asDate(value);
-  return date ? format(date, 'MMM d, yyyy h:mm a') : '';
+  return formatDateSafe(asText(value), 'MMM d, yyyy h:mm a', '');
 }

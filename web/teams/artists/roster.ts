@@ -1,12 +1,6 @@
 // The roster of owned artists: which artists, the counters and the tile lines.
 import type { Artist, CrewMember, Tour } from './artistTypes';
-
-const key = (value: unknown) => (typeof value === 'string' ? value.trim().toLowerCase() : '');
-
-/** The user's e-mail as the owner test compares it; empty when there is none. */
-export function ownerKey(email: string | null | undefined): string {
-  return key(email);
-}
+import { sameEmail } from '../../app/textKeys';
 
 export function byName(a: Pick<Artist, 'name'>, b: Pick<Artist, 'name'>): number {
   return String(a.name ?? '').localeCompare(String(b.name ?? ''));
@@ -14,9 +8,7 @@ export function byName(a: Pick<Artist, 'name'>, b: Pick<Artist, 'name'>): number
 
 /** The local artists the user owns (offline), sorted by name. */
 export function ownedArtists(artists: readonly Artist[], email: string | null | undefined): Artist[] {
-  const owner = ownerKey(email);
-  if (!owner) return [];
-  return artists.filter((artist) => key(artist.owner_email) === owner && artist.is_deleted !== true).sort(byName);
+  return artists.filter((artist) => sameEmail(artist.owner_email, email) && artist.is_deleted !== true).sort(byName);
 }
 
 export function searchArtists(artists: readonly Artist[], text: string): Artist[] {

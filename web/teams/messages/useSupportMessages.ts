@@ -2,7 +2,6 @@
 // shows at once); a failing read is logged and shows none.
 import { useCallback, useEffect, useState } from 'react';
 import { appClient } from '../../store/appClient';
-import { freshRows } from '../freshRows';
 import type { SupportMessage } from './supportMessages';
 
 export function useSupportMessages(where: Record<string, unknown>[] | null, logPrefix: string) {
@@ -12,7 +11,7 @@ export function useSupportMessages(where: Record<string, unknown>[] | null, logP
   const reload = useCallback(async () => {
     if (!where) return;
     try {
-      const lists = await Promise.all(where.map((criteria) => freshRows<SupportMessage>(appClient.entities.Message, 'messages', criteria)));
+      const lists = await Promise.all(where.map((criteria) => appClient.entities.Message.filter(criteria, { fresh: true }) as Promise<unknown[]> as Promise<SupportMessage[]>));
       setMessages(lists.flat());
     } catch (error) {
       console.error(`[${logPrefix}] Error fetching messages:`, error);

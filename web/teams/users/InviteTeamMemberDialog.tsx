@@ -7,7 +7,6 @@ import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { appClient } from '../../store/appClient';
 import { displayName, type PageUser } from '../currentUser';
-import { freshRows } from '../freshRows';
 import { NativeSelect } from '../pageParts';
 import { siteAddress } from '../siteAddress';
 import { joinTeamLink, newInvitationToken } from './invitationToken';
@@ -15,13 +14,13 @@ import { invitationMailHtml, invitationMailSubject, invitationNotice } from './i
 import { DEFAULT_MODULES } from './modules';
 import { ModuleChecks } from './ModuleChecks';
 import type { ArtistRow } from './userListing';
+import { sameEmail } from '../../app/textKeys';
 
 export interface TeamRow {
   id: string;
   name?: string | null;
 }
 
-const sameAddress = (a: unknown, b: string) => typeof a === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
 export function InviteTeamMemberDialog({ team, currentUser, artists, open, onOpenChange, onInvited }: {
   team: TeamRow; currentUser: PageUser; lightMode?: boolean; artists: ArtistRow[]; open: boolean;
@@ -41,8 +40,8 @@ export function InviteTeamMemberDialog({ team, currentUser, artists, open, onOpe
       const inviter = displayName(currentUser);
       const text = { inviter, artist: artist.name ?? '', role: form.role, modules: form.modules };
       const token = newInvitationToken();
-      const profiles = await freshRows<{ id: string; email?: string | null }>(appClient.entities.User, 'profiles', { email });
-      const known = profiles.find((p) => sameAddress(p.email, email));
+      const profiles = await appClient.entities.User.filter({ email }, { fresh: true });
+      const known = profiles.find((p) => sameEmail(p.email, email));
       await appClient.entities.TeamInvite.create({
         team_id: team.id, invited_email: email, invited_role: form.role, invited_by_user_id: currentUser.id, invited_by_name: inviter,
         token, status: 'pending', artist_id: artist.id, artist_name: artist.name ?? null, allowed_modules: form.modules,

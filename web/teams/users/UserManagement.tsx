@@ -13,7 +13,6 @@ import { SpinnerScreen } from '../../app/ui/spinner';
 import { adminDeleteUser } from '../../backend/permissions';
 import { appClient } from '../../store/appClient';
 import { displayName, useCurrentUser, type PageUser } from '../currentUser';
-import { freshRows } from '../freshRows';
 import { AccessDenied, NativeSelect, PageColumn, errorText } from '../pageParts';
 import { AssignArtistForm } from './AssignArtistForm';
 import { InviteTeamMemberDialog, type TeamRow } from './InviteTeamMemberDialog';
@@ -22,6 +21,7 @@ import {
   filterUsers, grantsOf, isAdministrator, isSuperAdminEmail, listedUsers, mayDelete, mayManageUsers, mayToggleStatus,
   type ArtistRow, type Grant, type ListedUser, type UserFilter,
 } from './userListing';
+import { sameEmail } from '../../app/textKeys';
 
 interface Invitation {
   id: string;
@@ -45,7 +45,7 @@ const supers = settings.superAdminEmails;
 /** The team the user owns; an administrator without one gets a team named after them. */
 async function ownTeam(user: PageUser): Promise<TeamRow | null> {
   // Read fresh: a team made on another device must not be made twice.
-  const teams = await freshRows<TeamRow>(entities.Team, 'teams', { owner_user_id: user.id });
+  const teams = (await entities.Team.filter({ owner_user_id: user.id }, { fresh: true })) as unknown as TeamRow[];
   if (teams.length > 0 || user.role !== 'admin') return (teams[0] as TeamRow | undefined) ?? null;
   const team = await entities.Team.create({ name: displayName(user) + ' Team', owner_user_id: user.id, owner_email: user.email ?? null });
   await entities.TeamMember.create({
@@ -59,19 +59,17 @@ async function manageable(user: PageUser, artists: ArtistRow[]): Promise<ArtistR
   if (isSuperAdminEmail(user.email, supers)) return artists;
   const memberships = await entities.ArtistMember.filter({ user_id: user.id });
   const administered = new Set(memberships.filter((m) => m.role === 'admin' || m.role === 'owner').map((m) => m.artist_id));
-  const me = (user.email ?? '').toLowerCase();
-  return artists.filter((a) => (a.owner_email ?? '').trim().toLowerCase() === me || administered.has(a.id));
+  return artists.filter((a) => sameEmail(a.owner_email, user.email) || administered.has(a.id));
 }
 
 async function loadData(user: PageUser): Promise<Data> {
   const team = await ownTeam(user);
-  type Row = { id: string; [field: string]: unknown };
   const [members, invites, artists, grants, profiles] = await Promise.all([
-    team ? freshRows<Row>(entities.TeamMember, 'team_members', { team_id: team.id }) : Promise.resolve([]),
-    team ? freshRows<Row>(entities.TeamInvite, 'invitations', { team_id: team.id, status: 'pending' }) : Promise.resolve([]),
-    freshRows<Row>(entities.Artist, 'artists'),
-    freshRows<Row>(entities.ArtistUserPermission, 'artist_permissions'),
-    freshRows<Row>(entities.User, 'profiles'),
+    team ? entities.TeamMember.filter({ team_id: team.id }, { fresh: true }) : Promise.resolve([]),
+    team ? entities.TeamInvite.filter({ team_id: team.id, status: 'pending' }, { fresh: true }) : Promise.resolve([]),
+    entities.Artist.filter({}, { fresh: true }),
+    entities.ArtistUserPermission.filter({}, { fresh: true }),
+    entities.User.filter({}, { fresh: true }),
   ]);
   const artistRows = artists as unknown as ArtistRow[];
   return {

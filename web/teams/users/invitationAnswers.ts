@@ -1,6 +1,7 @@
 // Reading the invitations addressed to the signed-in user and answering them through the backend's
 // procedures, which check the address and write grant, membership and notices together.
 import { supabase } from '../../store/appClient';
+import { sameEmail } from '../../app/textKeys';
 
 export interface InvitationRow {
   id: string;
@@ -16,7 +17,7 @@ export interface InvitationRow {
 
 /** Addresses are compared trimmed and without case. */
 export function addressedTo(invitation: InvitationRow, email: string | null | undefined): boolean {
-  return Boolean(email) && (invitation.invited_email ?? '').trim().toLowerCase() === (email ?? '').trim().toLowerCase();
+  return sameEmail(invitation.invited_email, email);
 }
 
 export async function pendingInvitationsFor(email: string): Promise<InvitationRow[]> {

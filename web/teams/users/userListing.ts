@@ -1,4 +1,5 @@
 // Who may use the user management and which profiles it lists.
+import { sameEmail, textKey } from '../../app/textKeys';
 export interface ListedUser {
   id: string;
   email?: string | null;
@@ -20,10 +21,8 @@ export interface ArtistRow {
   owner_email?: string | null;
 }
 
-const lower = (value: string | null | undefined) => (value ?? '').trim().toLowerCase();
-
 export function isSuperAdminEmail(email: string | null | undefined, superAdmins: readonly string[]): boolean {
-  return Boolean(email) && superAdmins.includes(lower(email));
+  return Boolean(email) && superAdmins.includes(textKey(email));
 }
 
 export function isAdministrator(user: ListedUser, superAdmins: readonly string[]): boolean {
@@ -39,9 +38,9 @@ export function listedUsers(me: ListedUser, superAdmins: readonly string[], prof
   grants: Grant[], artists: ArtistRow[]): ListedUser[] {
   if (me.role === 'developer') return profiles;
   if (!isAdministrator(me, superAdmins)) return [];
-  const ownedNames = new Set(artists.filter((a) => lower(a.owner_email) === lower(me.email)).map((a) => lower(a.name)));
-  const emails = new Set([...memberEmails.map(lower), ...grants.filter((g) => ownedNames.has(lower(g.artist_name))).map((g) => lower(g.user_email))]);
-  return profiles.filter((p) => emails.has(lower(p.email)));
+  const ownedNames = new Set(artists.filter((a) => sameEmail(a.owner_email, me.email)).map((a) => textKey(a.name)));
+  const emails = new Set([...memberEmails.map(textKey), ...grants.filter((g) => ownedNames.has(textKey(g.artist_name))).map((g) => textKey(g.user_email))]);
+  return profiles.filter((p) => emails.has(textKey(p.email)));
 }
 
 export interface UserFilter {
@@ -53,7 +52,7 @@ export interface UserFilter {
 export function filterUsers(users: ListedUser[], grants: Grant[], filter: UserFilter): ListedUser[] {
   const text = filter.search.trim().toLowerCase();
   return users.filter((user) => {
-    if (text && !lower(user.full_name).includes(text) && !lower(user.email).includes(text)) return false;
+    if (text && !textKey(user.full_name).includes(text) && !textKey(user.email).includes(text)) return false;
     if (filter.status !== 'all' && (user.status || 'active') !== filter.status) return false;
     if (filter.artist !== 'all' && !grantsOf(user, grants).some((g) => g.artist_name === filter.artist)) return false;
     return true;
@@ -61,7 +60,7 @@ export function filterUsers(users: ListedUser[], grants: Grant[], filter: UserFi
 }
 
 export function grantsOf(user: ListedUser, grants: Grant[]): Grant[] {
-  return grants.filter((g) => lower(g.user_email) === lower(user.email));
+  return grants.filter((g) => sameEmail(g.user_email, user.email));
 }
 
 /** The delete button: never on oneself or developers; on administrators only for developers. */

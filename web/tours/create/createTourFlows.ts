@@ -5,6 +5,7 @@
 import type { Entities } from '../../store/entities';
 import type { TourRecord } from '../../store/entityMap';
 import { incomeSplitOf, venueIncomeDescription, venueToIncomeRecord } from '../../scenarios/venueIncome';
+import { defaultScenarioId } from '../../budget/model/defaultScenarioId';
 import {
   type CreateTourData,
   type CrewAdjustment,
@@ -104,7 +105,7 @@ export async function createTour(data: CreateTourData, services: TourCreationSer
     services.invalidate(['artists']);
   }
   const tour = await entities.Tour.create(tourFields(data));
-  const scenario = await entities.BudgetScenario.create({ tour_id: tour.id, name: 'Default', is_default: true });
+  const scenario = await entities.BudgetScenario.create({ id: await defaultScenarioId(tour.id), tour_id: tour.id, name: 'Default', is_default: true });
   const adjustments = await notesAdjustments(services, data);
 
   for (const [index, venue] of data.venues.entries()) {
@@ -140,7 +141,7 @@ export async function handleCreateTour(data: CreateTourData, page: ArtistPageCon
   const tour = await entities.Tour.create({ ...tourFields(data), artist_name: page.artistName, artist_id: page.artistId });
   try {
     const scenarios = await entities.BudgetScenario.filter({ tour_id: tour.id });
-    if (!scenarios.length) await entities.BudgetScenario.create({ tour_id: tour.id, name: 'Default Budget', is_default: true });
+    if (!scenarios.length) await entities.BudgetScenario.create({ id: await defaultScenarioId(tour.id), tour_id: tour.id, name: 'Default Budget', is_default: true });
   } catch (error) {
     console.error('[CreateTour] Default scenario failed:', messageOf(error));
   }

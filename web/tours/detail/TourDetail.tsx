@@ -2,11 +2,11 @@
 // route, travel plans). The finance tabs and buttons are shown disabled until they exist.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft } from 'lucide-react';
-import { format } from 'date-fns';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { COUNTRIES } from '../../app/countries';
-import { parseLocalDate } from '../../app/dateUtils';
+import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
+import { chosenScenarioKey } from '../../budget/page/defaultScenario';
 import { Button } from '../../app/ui/button';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '../../app/ui/select';
 import { SpinnerScreen } from '../../app/ui/spinner';
@@ -31,13 +31,16 @@ const STATUSES = [
 const NO_COUNTRY = '__none__';
 const NOT_YET = 'Not available yet';
 
+/** The budget page of the tour, on the scenario last chosen there when there is one. */
+function budgetLink(tourId: string): string {
+  const scenario = localStorage.getItem(chosenScenarioKey(tourId));
+  const query = new URLSearchParams({ id: tourId, ...(scenario ? { scenario } : {}) });
+  return `${pagePath('TourBudget')}?${query.toString()}`;
+}
+
 function shortRange(tour: TourRecord): string {
-  const day = (text: string | null | undefined, pattern: string) => {
-    const date = parseLocalDate(text ?? undefined);
-    return date && !Number.isNaN(date.getTime()) ? format(date, pattern) : '';
-  };
-  const start = day(tour.start_date, 'MMM d');
-  const end = day(tour.end_date, 'MMM d, yyyy');
+  const start = formatDateSafe(tour.start_date, 'MMM d', '');
+  const end = formatDateSafe(tour.end_date, 'MMM d, yyyy', '');
   return start && end ? `${start} - ${end}` : start || end;
 }
 
@@ -136,8 +139,8 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
       </header>
 
       <div className="mt-4 flex flex-wrap gap-2" aria-label="Budget and finance">
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          {canEdit ? 'Manage Budget' : 'View Budget Details'}
+        <Button variant="secondary" size="sm" asChild>
+          <Link to={budgetLink(tour.id)}>{canEdit ? 'Manage Budget' : 'View Budget Details'}</Link>
         </Button>
         {canEdit && (
           <>

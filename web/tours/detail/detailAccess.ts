@@ -1,4 +1,5 @@
 // Who may open a tour's detail page and who may change it.
+import { textKey } from '../../app/textKeys';
 
 export interface DetailViewer {
   email: string | null | undefined;
@@ -15,15 +16,13 @@ export interface DetailTour {
   assigned_users?: string[] | null;
 }
 
-const key = (text: unknown) => (typeof text === 'string' ? text.trim().toLowerCase() : '');
-
 export function tourDetailAccess(viewer: DetailViewer, tour: DetailTour): { canOpen: boolean; canEdit: boolean } {
-  const artist = key(tour.artist_name);
+  const artist = textKey(tour.artist_name);
   const grants = viewer.grants.filter(
-    (grant) => (artist !== '' && key(grant.artist_name) === artist) || (Boolean(tour.artist_id) && grant.artist_id === tour.artist_id),
+    (grant) => (artist !== '' && textKey(grant.artist_name) === artist) || (Boolean(tour.artist_id) && grant.artist_id === tour.artist_id),
   );
-  const email = key(viewer.email);
-  const assigned = email !== '' && (tour.assigned_users ?? []).some((user) => key(user) === email);
+  const email = textKey(viewer.email);
+  const assigned = email !== '' && (tour.assigned_users ?? []).some((user) => textKey(user) === email);
   const admin = viewer.role === 'admin';
   return {
     canOpen: admin || viewer.privileged || grants.length > 0 || assigned,

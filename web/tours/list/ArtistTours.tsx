@@ -20,6 +20,7 @@ import { countLabel, tileDateRange, tileGradientForStatus, yearWatermark } from 
 import { useTourListServices, type TourListServices, type TourListUser } from './tourListServices';
 import { TourStatusControl } from './TourStatusControl';
 import { useTourListUser } from './useTourListUser';
+import { sameEmail } from '../../app/textKeys';
 
 const TAB_LABELS: Record<ArtistTab, string> = { current: 'Current', previous: 'Previous', offers: 'Offers', archived: 'Archived' };
 const EMPTY_TABS: Record<ArtistTab, [string, string]> = {
@@ -86,9 +87,8 @@ function ArtistToursForUser({
   const privileged = services.isPrivilegedUser(user);
   const role = typeof user.role === 'string' ? user.role : '';
   const isAdministrator = adminAnswer.data === true || privileged || role === 'admin';
-  const email = (user.email ?? '').trim().toLowerCase();
   const offersVisible =
-    role === 'admin' || role === 'developer' || services.isSuperAdmin(user.email) || (email !== '' && (artist?.owner_email ?? '').trim().toLowerCase() === email);
+    role === 'admin' || role === 'developer' || services.isSuperAdmin(user.email) || sameEmail(artist?.owner_email, user.email);
 
   const tours = useQuery({
     queryKey: ['tours', artistName, online],

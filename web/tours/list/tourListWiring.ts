@@ -1,28 +1,16 @@
 // The real services behind the tour lists and the bin; loaded on demand so the route table imports nothing heavy.
 import { canCreateTourForArtist, canDeleteTourForArtist, canEditArtist, isPrivilegedUser, isSuperAdmin } from '../../backend/permissions';
 import { appClient, canReachNetwork } from '../../store/appClient';
-import { settleBackgroundWork } from '../../store/background';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
 import { TOUR_CASCADE_STEPS } from '../rules/deleteTourCascade';
 import type { TourEntities } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { tourCreationServices } from './tourCreationWiring';
 import type { TourListArtist, TourListServices, TourListUser } from './tourListServices';
+import { sameEmail } from '../../app/textKeys';
 
 type Row = Record<string, unknown>;
 const { entities } = appClient;
-
-/**
- * A table's live records as the device holds them, taking in the backend's answer first while it is
- * reachable: a read answers from the device and refreshes it behind, so a second read sees records
- * added or changed elsewhere (another device, the server) since the last synchronisation.
- */
-async function listFresh(entity: { list(): Promise<unknown[]> }): Promise<Row[]> {
-  const rows = await entity.list();
-  if (!canReachNetwork()) return rows as Row[];
-  await settleBackgroundWork();
-  return (await entity.list()) as Row[];
-}
 
 const cascadeEntities = Object.fromEntries(
   [...TOUR_CASCADE_STEPS, 'Tour'].map((name) => [name, (entities as unknown as Record<string, TourEntities[string]>)[name]]),
@@ -33,13 +21,11 @@ export const tourListServices: TourListServices = {
   isPrivilegedUser: (user) => isPrivilegedUser(user as never),
   isSuperAdmin,
   canReachNetwork,
-  listTours: async () => (await listFresh(entities.Tour)) as unknown as TourLike[],
-  listArtists: async () => (await listFresh(entities.Artist)) as unknown as TourListArtist[],
-  listModuleLinks: () => listFresh(entities.TourModuleLink),
+  listTours: async () => (await entities.Tour.list({ fresh: true })) as unknown as TourLike[],
+  listArtists: async () => (await entities.Artist.list({ fresh: true })) as unknown as TourListArtist[],
+  listModuleLinks: () => entities.TourModuleLink.list({ fresh: true }),
   grantsOf: async (email) =>
-    (await listFresh(entities.ArtistUserPermission)).filter(
-      (grant) => String(grant.user_email ?? '').trim().toLowerCase() === email.trim().toLowerCase(),
-    ),
+    (await entities.ArtistUserPermission.list({ fresh: true })).filter((grant) => sameEmail(grant.user_email, email)),
   membershipsOf: async (userId) => (await entities.TourMember.filter({ user_id: userId })) as unknown as Row[],
   updateTour: (id, changes) => entities.Tour.update(id, changes as never),
   entities: cascadeEntities,

@@ -2,14 +2,13 @@
 
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from './tourDates';
 import { isInBin, tourStatus, type TourLike } from './tourStatus';
+import { textKey } from '../../app/textKeys';
 
 export type ArtistTab = 'current' | 'previous' | 'offers' | 'archived';
 
-const key = (text: unknown): string => (typeof text === 'string' ? text.trim().toLowerCase() : '');
-
 export function toursOfArtist<T extends TourLike>(tours: readonly T[], artistName: string): T[] {
-  const wanted = key(artistName);
-  return tours.filter((tour) => key(tour.artist_name) === wanted);
+  const wanted = textKey(artistName);
+  return tours.filter((tour) => textKey(tour.artist_name) === wanted);
 }
 
 /** The tours of each tab, in tour order (before tiles are merged). */
@@ -36,7 +35,7 @@ export interface TourTile<T extends TourLike> {
 export function mergeTiles<T extends TourLike>(tours: readonly T[], tab: ArtistTab): Array<TourTile<T>> {
   const tiles = new Map<string, TourTile<T>>();
   for (const tour of tours) {
-    const name = key(tour.name);
+    const name = textKey(tour.name);
     const tile = tiles.get(name);
     if (!tile) {
       tiles.set(name, { tour, start_date: tour.start_date || null, end_date: tour.end_date || null });

@@ -2,8 +2,7 @@
 
 import { compareToursForList } from './tourDates';
 import { isInBin, type TourLike } from './tourStatus';
-
-const key = (text: unknown): string => (typeof text === 'string' ? text.trim().toLowerCase() : '');
+import { textKey } from '../../app/textKeys';
 
 export interface ToursPageViewer {
   email: string | null;
@@ -25,15 +24,15 @@ export interface ToursPageInputs {
 }
 
 function ownsArtistOf(tour: TourLike, artists: ToursPageInputs['artists'], email: string | null): boolean {
-  const who = key(email);
+  const who = textKey(email);
   if (!who) return false;
   const artist = artists.find((candidate) => candidate.name === tour.artist_name);
-  return Boolean(artist) && key(artist?.owner_email) === who;
+  return Boolean(artist) && textKey(artist?.owner_email) === who;
 }
 
 export function toursForToursPage(inputs: ToursPageInputs, viewer: ToursPageViewer): TourLike[] {
-  const grantKeys = new Set(viewer.grantArtistNames.map(key));
-  const email = key(viewer.email);
+  const grantKeys = new Set(viewer.grantArtistNames.map(textKey));
+  const email = textKey(viewer.email);
   return inputs.tours.filter((tour) => {
     if (isInBin(tour) || tour.status === 'archived') return false;
     if (tour.status === 'offer' && !viewer.privileged && !ownsArtistOf(tour, inputs.artists, viewer.email)) return false;
@@ -42,8 +41,8 @@ export function toursForToursPage(inputs: ToursPageInputs, viewer: ToursPageView
     if (viewer.admin) return true;
     return (
       viewer.memberTourIds.has(tour.id) ||
-      grantKeys.has(key(tour.artist_name)) ||
-      (Array.isArray(tour.assigned_users) && email !== '' && tour.assigned_users.some((entry) => key(entry) === email))
+      grantKeys.has(textKey(tour.artist_name)) ||
+      (Array.isArray(tour.assigned_users) && email !== '' && tour.assigned_users.some((entry) => textKey(entry) === email))
     );
   });
 }

@@ -41,12 +41,18 @@ void registerProviderFunctions(Registry& registry, const ProviderSettings& provi
 // storage, read through the model provider (the bytes come from `storageDir`).
 void registerDocumentFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                const ProviderSettings& providers, const std::string& storageDir);
+// invoke-ai and extract-file-data: the assistant's answers to prompts and the
+// data of stored documents, through the model provider.
+void registerAssistantFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                const ProviderSettings& providers, const std::string& storageDir);
 // send-email: a signed-in user's mail into the outbox, within the hourly budget.
 void registerMailFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // delete-account: the caller's own account and rows.
 void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
 void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
+// flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
+void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                      const ProviderSettings& providers) {
@@ -55,6 +61,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerMailFunctions(registry, settings, pool);
     registerAccountFunctions(registry, pool);
     registerPushFunctions(registry, pool, providers);
+    registerTravelFunctions(registry, providers);
 }
 
 } // namespace tv::functions

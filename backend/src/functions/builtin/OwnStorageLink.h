@@ -4,6 +4,9 @@
 // out of it, checks the token and the caller's right to read the object, and
 // then takes the bytes from its own storage. Links to any other place are
 // refused here, so a caller can never make the server request an address.
+// parseOwnStorageAddress also takes the authenticated address of an object
+// (what an upload records), which carries no token: there the caller's own
+// right to read the object decides alone.
 //
 //   auto link = parseOwnStorageLink(
 //       "http://127.0.0.1:54321/storage/v1/object/sign/uploads/a%20b.pdf?token=ey…",
@@ -16,8 +19,8 @@ namespace tv::functions {
 
 struct OwnStorageLink {
     std::string bucket;
-    std::string name; // normalised object name
-    std::string token;
+    std::string name;  // normalised object name
+    std::string token; // empty only for an authenticated address
 };
 
 struct LinkRefused {
@@ -28,5 +31,10 @@ struct LinkRefused {
 // begin with it followed by "/storage/v1/object/sign/".
 std::variant<OwnStorageLink, LinkRefused> parseOwnStorageLink(const std::string& link,
                                                               const std::string& publicUrl);
+
+// A signed link as above, or an authenticated address: `publicUrl` followed
+// by "/storage/v1/object/authenticated/" and the object, without a query.
+std::variant<OwnStorageLink, LinkRefused> parseOwnStorageAddress(const std::string& address,
+                                                                 const std::string& publicUrl);
 
 } // namespace tv::functions

@@ -13,13 +13,9 @@ struct ProviderFunction {
 };
 
 const ProviderFunction kProviderFunctions[] = {
-    {"invoke-ai", ProviderKind::Model},
-    {"extract-file-data", ProviderKind::Model},
     {"generate-image", ProviderKind::Model},
     {"maps-config", ProviderKind::Maps},
-    {"google-directions", ProviderKind::Routing},
     {"here-route", ProviderKind::Routing},
-    {"flight-lookup", ProviderKind::Flights},
     {"venue-lookup", ProviderKind::Places},
     {"venue-fetch-nearby", ProviderKind::Places},
     {"start-oauth-flow", ProviderKind::MailProvider},

@@ -2,24 +2,19 @@
 // document (spreadsheet, PDF or picture) through the assistant's model
 // provider and answers {venues: [...]}, or {error} with a non-2xx status.
 //
-// The document must be one this server stores: `file_url` is a signed link
-// this server made, whose token is valid, to an object the caller may read.
-// Anything else is refused (400) before the provider is even looked at, and
-// the server never requests the given address: the bytes come from its own
-// storage. The provider gets them inline (see backend/README.md, "The model
-// provider").
-#include <sodium.h>
-
+// The document must be one this server stores (StoredDocuments.h): a signed
+// link this server made, whose token is valid, or the authenticated address,
+// of an object the caller may read. Anything else is refused (400) before the
+// provider is even looked at, and the server never requests the given
+// address: the bytes come from its own storage. The provider gets them inline
+// (see backend/README.md, "The model provider").
 #include <ctime>
-#include <stdexcept>
 
 #include "functions/builtin/Builtins.h"
-#include "functions/builtin/OwnStorageLink.h"
+#include "functions/builtin/ModelProvider.h"
+#include "functions/builtin/StoredDocuments.h"
 #include "identity/Jwt.h"
 #include "log/Events.h"
-#include "storage/BlobStore.h"
-#include "storage/CallerScope.h"
-#include "storage/SignedUrl.h"
 
 namespace tv::functions {
 
@@ -30,21 +25,6 @@ namespace {
 constexpr const char* kFunctionName = "analyze-tour-document";
 constexpr const char* kRefusedLink =
     "file_url must be a signed link to a document in this server's storage that you may read";
-constexpr long kProviderTimeoutMilliseconds = 180000;
-
-struct StoredDocument {
-    std::string name;
-    std::string mediaType;
-    std::string bytes;
-};
-
-std::string base64(const std::string& bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1); // the terminating NUL
-    return out;
-}
 
 const json& venueSchema() {
     static const json schema = [] {
@@ -143,34 +123,27 @@ class TourDocumentReader {
 public:
     TourDocumentReader(const config::Settings& settings, db::Pool& pool, const ProviderSettings& providers,
                        storage::BlobStore blobs)
-        : settings_(settings), pool_(pool), providers_(providers), blobs_(std::move(blobs)) {}
+        : documents_(settings, pool, std::move(blobs)), providers_(providers) {}
 
     FunctionOutcome operator()(const FunctionCall& call) const {
         if (!call.signedIn())
             return FunctionFailure{401, "Not authenticated"};
-        auto document = readDocument(call, textField(call.body, "file_url"));
-        if (auto* failure = std::get_if<FunctionFailure>(&document))
-            return *failure;
-        auto endpoint = providers_.require(ProviderKind::Model);
-        if (auto* missing = std::get_if<ProviderMissing>(&endpoint))
-            return FunctionFailure{503, missing->message};
-        const auto& stored = std::get<StoredDocument>(document);
+        const auto fileUrl = textField(call.body, "file_url");
+        if (fileUrl.empty())
+            return FunctionFailure{400, "file_url is required"};
+        auto document = documents_.read(call, fileUrl);
+        if (auto* refused = std::get_if<LinkRefused>(&document)) {
+            log::line("Functions",
+                      std::string(kFunctionName) + ": refused the document link: " + refused->reason);
+            return FunctionFailure{400, kRefusedLink};
+        }
         json request = {{"prompt", prompt(today())},
                         {"response_json_schema", venueSchema()},
-                        {"documents", json::array({{{"name", stored.name},
-                                                    {"media_type", stored.mediaType},
-                                                    {"base64", base64(stored.bytes)}}})}};
-        auto reply = postJson(std::get<ProviderEndpoint>(endpoint), "/v1/answer", request,
-                              kProviderTimeoutMilliseconds);
-        if (reply.status != 200 || !reply.body.is_object() || !reply.body.contains("answer")) {
-            auto why = reply.status == 0 ? reply.error : "status " + std::to_string(reply.status);
-            log::line("Functions", std::string(kFunctionName) + ": the model provider failed: " + why);
-            return FunctionFailure{502, "The assistant's model provider failed (" + why + ")"};
-        }
-        auto answer = reply.body["answer"];
-        if (answer.is_string())
-            answer = json::parse(answer.get<std::string>(), nullptr, false);
-        return json{{"venues", venuesOf(answer)}};
+                        {"documents", json::array({inlineDocument(std::get<StoredDocument>(document))})}};
+        auto answer = askModel(providers_, request, kFunctionName);
+        if (auto* failure = std::get_if<FunctionFailure>(&answer))
+            return *failure;
+        return json{{"venues", venuesOf(jsonOfAnswer(std::get<json>(answer)))}};
     }
 
 private:
@@ -184,45 +157,8 @@ private:
         return text;
     }
 
-    std::variant<StoredDocument, FunctionFailure> readDocument(const FunctionCall& call,
-                                                               const std::string& fileUrl) const {
-        auto refuse = [](const std::string& reason) -> std::variant<StoredDocument, FunctionFailure> {
-            log::line("Functions", std::string(kFunctionName) + ": refused the document link: " + reason);
-            return FunctionFailure{400, kRefusedLink};
-        };
-        if (fileUrl.empty())
-            return FunctionFailure{400, "file_url is required"};
-        auto parsed = parseOwnStorageLink(fileUrl, settings_.publicUrl);
-        if (auto* refused = std::get_if<LinkRefused>(&parsed))
-            return refuse(refused->reason);
-        const auto& link = std::get<OwnStorageLink>(parsed);
-        auto checked = storage::verifyObjectToken(link.token, link.bucket, link.name, settings_.jwtSecret,
-                                                  identity::nowSeconds());
-        if (auto* problem = std::get_if<storage::TokenProblem>(&checked))
-            return refuse("token: " + problem->message);
-        // A valid link is not enough: the caller must be allowed to read the object itself.
-        auto outcome = storage::runAsCaller(
-            pool_, call.caller, settings_,
-            {{"SELECT blob_key, coalesce(content_type, 'application/octet-stream') FROM storage.objects "
-              "WHERE bucket_id = $1 AND name = $2",
-              {link.bucket, link.name}}});
-        if (auto* e = std::get_if<db::PgError>(&outcome))
-            throw std::runtime_error("database: " + e->sqlstate + " " + e->message);
-        const auto& rows = std::get<std::vector<db::Result>>(outcome).front();
-        if (rows.rows() != 1)
-            return refuse("the caller may not read the object");
-        auto bytes = blobs_.read(rows.text(0, 0));
-        if (auto* e = std::get_if<storage::BlobError>(&bytes))
-            throw std::runtime_error("storage: " + e->message);
-        auto slash = link.name.rfind('/');
-        return StoredDocument{slash == std::string::npos ? link.name : link.name.substr(slash + 1),
-                              rows.text(0, 1), std::get<std::string>(std::move(bytes))};
-    }
-
-    const config::Settings& settings_;
-    db::Pool& pool_;
+    StoredDocumentReader documents_;
     const ProviderSettings& providers_;
-    storage::BlobStore blobs_;
 };
 
 } // namespace

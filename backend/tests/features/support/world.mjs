@@ -31,6 +31,13 @@ const PARENT_KIND = {
 
 export const tourLevel = (actor, tenant) => TOUR_LEVELS[tenant][actor] ?? 0;
 export const artistLevel = (actor, tenant) => ARTIST_LEVELS[tenant][actor] ?? 0;
+// Who passes the money-module test on each tenant's tour (artist owner and admins, a member with a money
+// module, a per-e-mail grantee, platform and super administrators); tour members without one do not.
+const MONEY_ACTORS = {
+  A: new Set(['ownerA', 'adminA', 'viewerA', 'grantA', 'platformAdmin', 'superAdmin']),
+  B: new Set(['ownerB', 'platformAdmin', 'superAdmin']),
+};
+export const moneyLevel = (actor, tenant) => (MONEY_ACTORS[tenant].has(actor) ? tourLevel(actor, tenant) : 0);
 export function parentLevel(actor, column, tenant) {
   const kind = PARENT_KIND[column];
   if (!kind) throw new Error(`no parent kind for ${column}`);

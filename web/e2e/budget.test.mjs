@@ -1,0 +1,241 @@
+// The budget page in Chromium against the built front end and the running local backend: the screen
+// without a tour, then a tour's budget opened, lines added in three editors with their figures checked
+// on screen and on the backend, a custom category, and a version saved and restored.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const shared = useSite({ withBrowser: false });
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+const PASSWORD = 'budget-walk-1';
+
+const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` });
+
+async function serviceRows(backend, path) {
+  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
+  assert.equal(response.status, 200, `reading ${path}`);
+  return response.json();
+}
+
+/** Rows of `path` once `ready` accepts them (the store sends writes shortly after the page makes them). */
+async function eventually(backend, path, ready) {
+  let rows = [];
+  for (let attempt = 0; attempt < 150; attempt++) {
+    rows = await serviceRows(backend, path);
+    if (ready(rows)) return rows;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return rows;
+}
+
+async function signedInPage(t, email) {
+  const browser = await launchBrowser();
+  const page = await watchedPage(t, browser.context, { close: () => browser.close() });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const landing = await new LandingPage(page, shared.site.url).open();
+  await landing.fill({ email, password: PASSWORD });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
+  return page;
+}
+
+/** Screenshots in dark (the default) and light mode, switched as the frame's theme button does. */
+async function shots(page, name) {
+  if (!SCREENSHOT) return;
+  await page.evaluate('window.scrollTo(0, 0)');
+  const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
+    document.documentElement.classList.toggle('light-mode', ${light});
+    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
+  await setLightMode(true);
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
+  await setLightMode(false);
+}
+
+/** An account, an artist it administers and a tour of four days with one typed day. */
+async function budgetTour(backend, tag) {
+  const email = uniqueEmail(tag);
+  const ownerId = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Budget Owner' });
+  const artistId = randomUUID();
+  const artistName = `Budget Band ${artistId.slice(0, 8)}`;
+  await insertAsService(backend, 'artists', { id: artistId, name: artistName, owner_email: email });
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artistId, user_id: ownerId, role: 'admin' });
+  const tourId = randomUUID();
+  const tourName = `Spring Run ${tourId.slice(0, 4)}`;
+  await insertAsService(backend, 'tours', {
+    id: tourId, name: tourName, artist_id: artistId, artist_name: artistName, status: 'planning', start_date: '2026-06-01', end_date: '2026-06-04', created_by: email,
+  });
+  await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: '2026-06-02', day_type: 'travel_day', name: 'Travel Day' });
+  return { email, artistId, tourId, tourName };
+}
+
+test('budget: add lines in three editors, check the figures, save a version and restore it', { timeout: 240000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { email, tourId, tourName } = await budgetTour(backend, 'budget');
+
+  const page = await signedInPage(t, email);
+  await moveWithinApp(page, '/tour-budget');
+  await page.getByRole('heading', { name: 'No Tour Selected' }).waitFor({ timeout: 20000 });
+  await page.getByText('tourId: NULL').waitFor();
+
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  const scenarios = await eventually(backend, `budgets?tour_id=eq.${tourId}&select=id,name,is_default`, (rows) => rows.length === 1);
+  assert.deepEqual(scenarios.map((s) => [s.name, s.is_default]), [['Default Budget', true]]);
+
+  // Salaries: 250 × 3 + 100 × 1.5, per diems of 40.
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByRole('button', { name: 'Add Crew Member' }).click();
+  await page.getByLabel('Crew Name *').fill('Sam Rivers');
+  await page.getByLabel('Show Day Rate (£)').fill('250');
+  await page.getByLabel('Number of Show Days').fill('3');
+  await page.getByLabel('Travel Day Rate (£)').fill('100');
+  await page.getByLabel('Number of Travel Days').fill('2');
+  await page.getByLabel('Per Diem Rate (£/day)').fill('40');
+  await page.getByText('Total per diems: £200.00').waitFor();
+  await page.getByLabel('Number of Travel Days').fill('1.5');
+  await page.getByText('£900.00').first().waitFor();
+  await page.getByRole('button', { name: 'Add', exact: true }).click();
+  await page.getByText('Sam Rivers', { exact: true }).waitFor();
+  const salary = await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id,total_cost`, (rows) => rows.length === 1);
+  assert.equal(Number(salary[0].total_cost), 900);
+  const companions = await eventually(backend, `budget_items?tour_id=eq.${tourId}&select=description,quantity,total_cost&order=description`, (rows) => rows.length === 2);
+  assert.deepEqual(companions.map((c) => [c.description, Number(c.quantity), Number(c.total_cost)]), [['Airfare - Sam Rivers', 1, 0], ['Per Diems - Sam Rivers', 4.5, 180]]);
+  await shots(page, 'budget-salaries');
+
+  // Accommodation: 2 rooms × 100 plus VAT; bus: 240 miles of diesel at 1.50 a litre.
+  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
+  await page.getByRole('button', { name: 'Add Accommodation' }).click();
+  await page.getByLabel('Date *').fill('2026-06-01');
+  await page.getByLabel('Hotel Name').fill('Station Hotel');
+  await page.getByLabel('Number of Rooms').fill('2');
+  await page.getByLabel('Rate per Room (£)').fill('100');
+  await page.getByLabel('VAT Treatment').selectOption('plus_vat');
+  await page.getByRole('button', { name: 'Add', exact: true }).click();
+  await page.getByText('Plus VAT (£40.00 VAT)').waitFor();
+  await page.getByRole('button', { name: 'Add Expense' }).click();
+  await page.getByLabel('Expense Type *').selectOption('mileage');
+  await page.getByLabel('Miles Driven').fill('240');
+  await page.getByText('10.00 gal').waitFor();
+  await page.getByText('45.46 L').waitFor();
+  await page.getByRole('button', { name: 'Add', exact: true }).click();
+  await page.getByText('(45.5L used)').waitFor();
+  const bus = await eventually(backend, `bus_expense_items?tour_id=eq.${tourId}&select=total_cost,calculated_diesel_cost`, (rows) => rows.length === 1);
+  assert.deepEqual([Number(bus[0].total_cost), Number(bus[0].calculated_diesel_cost)], [68.19, 68.19]);
+  const rooms = await eventually(backend, `accommodation_line_items?tour_id=eq.${tourId}&select=total_cost,vat_amount`, (rows) => rows.length === 1);
+  assert.deepEqual([Number(rooms[0].total_cost), Number(rooms[0].vat_amount)], [240, 40]);
+  await shots(page, 'budget-accommodation');
+
+  // A custom category, and the same name again.
+  await page.getByRole('button', { name: 'Add Category' }).click();
+  await page.getByLabel('Category Name *').fill('Merch Stand');
+  await page.getByRole('button', { name: 'Add Category' }).last().click();
+  await page.getByRole('tab', { name: 'Other Expenses' }).click();
+  await page.getByText('Custom', { exact: true }).waitFor();
+  await page.getByRole('button', { name: 'Add Category' }).click();
+  await page.getByLabel('Category Name *').fill('merch stand');
+  const refused = new Promise((done) => page.once('dialog', (dialog) => { done(dialog.message()); void dialog.accept(); }));
+  await page.getByRole('button', { name: 'Add Category' }).last().click();
+  assert.equal(await refused, 'A category with this name already exists');
+  await page.keyboard.press('Escape');
+
+  // Summary: 900 + 180 + 240 + 68.19 budgeted, no income yet.
+  await page.getByRole('tab', { name: 'Summary' }).click();
+  await page.getByTestId('summary-hero-line').getByText('£0 income · £1,388 budgeted · £0 spent · 0% used').waitFor();
+  assert.equal(await page.getByTestId('header-guaranteed').textContent(), '-£1,388.19');
+  await page.getByRole('button', { name: 'Routing' }).click();
+  const routing = page.getByTestId('routing-strip');
+  await routing.getByText('Travel Day', { exact: true }).waitFor();
+  assert.equal(await routing.getByText('Location TBC').count(), 3, 'the three days without a show date or income');
+  await shots(page, 'budget-summary');
+
+  // A named version, then the salary deleted and the version restored.
+  await page.getByRole('button', { name: 'History' }).click();
+  await page.getByRole('button', { name: 'Save current as version' }).click();
+  await page.getByLabel('Version note').fill('  Final  ');
+  await page.getByRole('button', { name: 'Save version' }).click();
+  await page.getByText('Version saved').first().waitFor();
+  await eventually(backend, `budget_snapshots?tour_id=eq.${tourId}&change_note=eq.Final&select=id`, (rows) => rows.length === 1);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByTestId('budget-line').filter({ hasText: 'Show Days:' }).getByRole('button', { name: 'Delete' }).click();
+  await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, (rows) => rows.length === 0);
+
+  await page.getByRole('button', { name: 'History' }).click();
+  await page.getByTestId('version-list').getByRole('button', { name: /^Final/ }).click();
+  await shots(page, 'budget-history');
+  await page.getByRole('button', { name: 'Restore this version' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Restore' }).click();
+  await page.getByText('Restored', { exact: true }).first().waitFor({ timeout: 20000 });
+  const back = await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, (rows) => rows.length === 1);
+  assert.equal(back[0].id, salary[0].id, 'the deleted line is back with its id');
+  await eventually(backend, `budget_snapshots?tour_id=eq.${tourId}&change_note=eq.Pre-restore%20backup&select=id`, (rows) => rows.length === 1);
+  await page.getByText('Sam Rivers', { exact: true }).waitFor({ timeout: 20000 });
+
+  // A note on the line tells the tour's creator by e-mail.
+  await page.getByTestId('budget-line').filter({ hasText: 'Show Days:' }).getByRole('button', { name: 'Notes' }).click();
+  await page.getByPlaceholder('Add your note here...').fill('Check the travel rate');
+  await page.getByRole('button', { name: 'Add Note' }).click();
+  const notes = await eventually(backend, `budget_notes?tour_id=eq.${tourId}&select=note,line_item_id,actioned`, (rows) => rows.length === 1);
+  assert.deepEqual(notes, [{ note: 'Check the travel rate', line_item_id: salary[0].id, actioned: false }]);
+  const subject = encodeURIComponent(`New comment on ${tourName} budget`);
+  const mails = await eventually(backend, `mail_outbox?recipient=eq.${encodeURIComponent(email)}&subject=eq.${subject}&select=text_body`, (rows) => rows.length === 1);
+  assert.match(mails[0].text_body, new RegExp(`/tour-budget\\?id=${tourId}$`));
+});
+
+test('budget: a viewer with the budgeting module sees the figures and no edit control', { timeout: 120000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { artistId, tourId, tourName } = await budgetTour(backend, 'budget-owner');
+  await insertAsService(backend, 'salary_line_items', { id: randomUUID(), tour_id: tourId, crew_name: 'Jo Viewer', total_cost: 500, order: 0 });
+  const viewer = uniqueEmail('budget-viewer');
+  const viewerId = await createConfirmedAccount(backend, { email: viewer, password: PASSWORD, fullName: 'Budget Viewer' });
+  const member = randomUUID();
+  await insertAsService(backend, 'artist_members', { id: member, artist_id: artistId, user_id: viewerId, role: 'viewer' });
+  await insertAsService(backend, 'user_module_access', { id: randomUUID(), artist_member_id: member, module: 'budgeting' });
+
+  const page = await signedInPage(t, viewer);
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByText('Jo Viewer', { exact: true }).waitFor();
+  for (const name of ['Add Category', 'Add Crew Member', 'Edit', 'Delete', 'Notes', 'Expected income']) {
+    assert.equal(await page.getByRole('button', { name, exact: true }).count(), 0, `no "${name}" for a viewer`);
+  }
+  assert.equal(await page.getByText('Add adjustment').count(), 0);
+  await page.getByRole('button', { name: 'History' }).waitFor();
+});
+
+test('budget: a consolidated date range is one row, and re-dating it moves its nights and adds one', { timeout: 120000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { email, tourId } = await budgetTour(backend, 'budget-range');
+  const page = await signedInPage(t, email);
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click({ timeout: 30000 });
+  await page.getByRole('button', { name: 'Add Accommodation' }).click();
+  await page.getByLabel('Use date range (book multiple nights)').check();
+  await page.getByLabel('Start Date *').fill('2026-06-01');
+  await page.getByLabel('End Date *').fill('2026-06-03');
+  await page.getByLabel('Number of Rooms').fill('1');
+  await page.getByLabel('Rate per Room (£)').fill('80');
+  await page.getByRole('button', { name: 'Add', exact: true }).click();
+  await page.getByTestId('accommodation-group').getByText('Budgeted (3 nights)').waitFor();
+  const path = `accommodation_line_items?tour_id=eq.${tourId}&select=id,date,bulk_group_id,is_consolidated&order=date`;
+  const first = await eventually(backend, path, (rows) => rows.length === 3);
+  assert.equal(new Set(first.map((r) => r.bulk_group_id)).size, 1);
+
+  await page.getByRole('button', { name: 'Edit whole group' }).click();
+  await page.getByLabel('Start Date *').fill('2026-06-02');
+  await page.getByLabel('End Date *').fill('2026-06-05');
+  await page.getByRole('button', { name: 'Update', exact: true }).click();
+  const moved = await eventually(backend, path, (rows) => rows.length === 4 && rows[0].date === '2026-06-02');
+  assert.deepEqual(moved.map((r) => r.date), ['2026-06-02', '2026-06-03', '2026-06-04', '2026-06-05']);
+  assert.deepEqual(moved.slice(0, 3).map((r) => r.id), first.map((r) => r.id), 'the three nights moved in date order');
+  assert.ok(moved.every((r) => r.bulk_group_id === first[0].bulk_group_id && r.is_consolidated));
+  await page.getByTestId('accommodation-group').getByText('Budgeted (4 nights)').waitFor();
+});
