@@ -205,6 +205,8 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
     throw error;
   });
   assert.equal(await page.getByLabel('Day title').inputValue(), 'Town Hall', "a date not in the tour opens today's day");
+  // Leeds, GB: the day's zone after the date.
+  await page.getByTestId('day-date').filter({ hasText: /(GMT|BST)$/ }).waitFor({ timeout: 15000 });
   assert.match(page.url(), new RegExp(`tourId=${tourId}`));
 
   // A schedule item, and one refused without a selected user.

@@ -28,6 +28,7 @@ import { EditShowDateDialog } from './EditShowDateDialog';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
 import { staysForDay } from '../../logistics/stays/staysForDay';
+import { useDayTimeZone } from '../../logistics/timezones';
 
 type Row = Record<string, unknown>;
 
@@ -162,6 +163,13 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
     };
   }, [queryClient]);
 
+  const staysToday = day ? staysForDay((stays.data ?? []) as never, day.id, day.date) : [];
+  const lastLeg = [...((travel.data ?? []) as Row[])].sort((a, b) => String(a.departure_time ?? '').localeCompare(String(b.departure_time ?? ''))).pop();
+  const zone = useDayTimeZone({
+    venue: day ? { city: day.city === 'TBC' ? null : day.city, country: day.country, date: day.date } : null,
+    accommodation: (staysToday[0] as { city?: string | null; country?: string | null } | undefined) ?? null,
+    travelArrivalTimezone: (lastLeg?.arrival_timezone as string | undefined) ?? null,
+  });
   const [adding, setAdding] = useState(false);
   const [redating, setRedating] = useState(false);
   const [colours, setColours] = useState(false);
@@ -240,7 +248,6 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   const merged = day ? config[DAY_TYPES.find((type) => type.key === day.day_type)?.key ?? 'show_day'] : config.show_day;
   const Icon = dayTypeIcon(merged.icon);
   const dayDate = day ? localDay(day.date) : null;
-  const staysToday = day ? staysForDay((stays.data ?? []) as never, day.id, day.date) : [];
   const counts = [
     [countOf(schedule.data), 'schedule'],
     [countOf(notes.data), 'notes'],
@@ -279,7 +286,10 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
                   <Icon className="h-8 w-8" aria-hidden="true" />
                   <div className="min-w-0 flex-1">
                     <div className="flex items-center gap-2 text-sm font-medium">
-                      <span data-testid="day-date">{dayDate ? format(dayDate, 'EEEE d MMMM yyyy') : 'TBC'}</span>
+                      <span data-testid="day-date">
+                        {dayDate ? format(dayDate, 'EEEE d MMMM yyyy') : 'TBC'}
+                        {zone.abbr ? ` ${zone.abbr}` : ''}
+                      </span>
                       {editor ? (
                         <button type="button" title="Change this show's date" aria-label="Change this show's date" className="rounded p-1 hover:bg-black/10" onClick={() => setRedating(true)}>
                           <Pencil className="h-3.5 w-3.5" />
@@ -337,7 +347,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
               currentUser={user}
               allUsers={members.data ?? []}
               userPermission={permission}
-              timeZone={null}
+              timeZone={zone.iana}
             />
           ) : null}
         </div>

@@ -12,6 +12,7 @@ import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
 import type { DaySheetServices } from '../daySheetServices';
 import { VisibilitySelector, visibilityRefusal, type SelectableUser, type Visibility } from '../VisibilitySelector';
 import { NowIndicator } from './NowIndicator';
+import { timeZoneCrossZoneStep } from './crossZoneStep';
 import { ReminderMenu } from './ReminderMenu';
 import { ScheduleItemTypeBadge } from './ScheduleItemTypeBadge';
 import { nowIndicatorState } from './nowIndicator';
@@ -32,7 +33,7 @@ export interface ScheduleSectionProps {
   currentUser: { id: string; role?: unknown };
   allUsers: SelectableUser[];
   userPermission: string | null;
-  /** The day's IANA zone; none until the time-zone rules answer one. */
+  /** The day's IANA zone; null when the day's place names none (no "now" line then). */
   timeZone: string | null;
 }
 
@@ -185,7 +186,7 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
           const id = String(item.id);
           if (editingId === id) return <li key={id}>{formView}</li>;
           const offset = DAY_OFFSETS.find((entry) => entry.value === item.date_offset && entry.value !== 'day_of');
-          const duration = formatDuration(itemDurationMinutes(item as never, (legs.data ?? []) as never));
+          const duration = formatDuration(itemDurationMinutes(item as never, (legs.data ?? []) as never, timeZoneCrossZoneStep));
           const stripe = typeof item.custom_color === 'string' && item.custom_color ? undefined : scheduleItemType(item.item_type as string).stripe;
           return (
             <li

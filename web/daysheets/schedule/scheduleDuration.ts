@@ -3,6 +3,10 @@
 
 export interface DurationItem {
   id?: string;
+  title?: string | null;
+  date_offset?: string | null;
+  departure_timezone?: string | null;
+  arrival_timezone?: string | null;
   item_type?: string | null;
   start_time?: string | null;
   end_time?: string | null;
@@ -11,6 +15,8 @@ export interface DurationItem {
 
 export interface DurationLeg {
   linked_schedule_item_id?: string | null;
+  departure_timezone?: string | null;
+  arrival_timezone?: string | null;
   departure_time?: string | null;
   estimated_duration_minutes?: number | null;
 }
