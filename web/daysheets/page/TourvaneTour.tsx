@@ -24,6 +24,7 @@ import { ScheduleSection } from '../schedule/ScheduleSection';
 import { useDayTypeConfig } from '../useDayTypeConfig';
 import type { SelectableUser } from '../VisibilitySelector';
 import { AddDatesDialog } from './AddDatesDialog';
+import { CityCountryPicker } from './CityCountryPicker';
 import { EditShowDateDialog } from './EditShowDateDialog';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
@@ -309,9 +310,8 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
                       <h2 className="text-lg font-bold">{day.day_type === 'show_day' ? day.name : merged.label}</h2>
                     )}
                     {editor ? (
-                      <div className="mt-2 flex gap-2">
-                        <Input aria-label="City" placeholder="City" className="h-8 w-40 border-black/10 bg-white/60 text-slate-900" defaultValue={day.city === 'TBC' ? '' : day.city} key={`city-${day.id}`} onBlur={(e) => e.target.value !== day.city && void writeDay({ city: e.target.value })} />
-                        <Input aria-label="Country" placeholder="Country…" className="h-8 w-24 border-black/10 bg-white/60 text-slate-900" defaultValue={day.country} key={`country-${day.id}`} onBlur={(e) => e.target.value !== day.country && void writeDay({ country: e.target.value })} />
+                      <div className="mt-2">
+                        <CityCountryPicker key={day.id} city={day.city === 'TBC' ? '' : day.city} country={day.country} onChange={(value) => void writeDay(value as unknown as Row)} />
                       </div>
                     ) : (
                       <p className="text-sm">{[day.city, day.country].filter(Boolean).join(', ')}</p>
