@@ -87,7 +87,8 @@ TEST(CommandGate, HandsOverTheScopes) {
 
 // Calendar apps subscribe through "webcal:" links; nothing else joins the web, mail and phone addresses.
 TEST(CommandGate, OpenerAddressScopeIsTheWebMailPhoneAndCalendarSchemes) {
-    auto open_url = gate().resolve_command_access("plugin:opener|open_url", "main", "main", OriginClass::local());
+    auto open_url =
+        gate().resolve_command_access("plugin:opener|open_url", "main", "main", OriginClass::local());
     ASSERT_TRUE(open_url);
     auto allowed = [&](std::string_view address) {
         for (auto const& entry : open_url->scope.allow) {
@@ -96,11 +97,11 @@ TEST(CommandGate, OpenerAddressScopeIsTheWebMailPhoneAndCalendarSchemes) {
         }
         return false;
     };
-    for (auto address : {"webcal://tourvane.app/calendar/abc.ics", "https://example.com/", "http://example.com/",
-                         "mailto:a@example.com", "tel:+441234"})
+    for (auto address : {"webcal://tourvane.app/calendar/abc.ics", "https://example.com/",
+                         "http://example.com/", "mailto:a@example.com", "tel:+441234"})
         EXPECT_TRUE(allowed(address)) << address;
-    for (auto address : {"webcals://example.com/x.ics", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/",
-                         "calendar:x", "data:text/calendar,x"})
+    for (auto address : {"webcals://example.com/x.ics", "file:///etc/passwd", "javascript:alert(1)",
+                         "ftp://example.com/", "calendar:x", "data:text/calendar,x"})
         EXPECT_FALSE(allowed(address)) << address;
 }
 

@@ -7,12 +7,9 @@ using namespace tv::functions;
 
 TEST(CalendarText, EscapesWhatTheFormatReserves) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Leeds, GB", "Leeds\\, GB"},
-        {"a;b", "a\\;b"},
-        {"back\\slash", "back\\\\slash"},
-        {"two\nlines", "two\\nlines"},
-        {"windows\r\nline", "windows\\nline"},
-        {"bell\x07gone", "bellgone"},
+        {"Leeds, GB", "Leeds\\, GB"},          {"a;b", "a\\;b"},
+        {"back\\slash", "back\\\\slash"},      {"two\nlines", "two\\nlines"},
+        {"windows\r\nline", "windows\\nline"}, {"bell\x07gone", "bellgone"},
         {"Café · Zürich", "Café · Zürich"},
     };
     for (const auto& [raw, escaped] : cases)
@@ -49,16 +46,20 @@ TEST(CalendarDates, CheckedAndAdvancedAsCalendarDays) {
 }
 
 TEST(CalendarDocument, WholeDayAndTimedEvents) {
-    CalendarEvent show{"d1@tourvane", "Band · O2, Academy", "Leeds, GB", "Tour: Spring", "2025-03-03", "", "", ""};
+    CalendarEvent show{
+        "d1@tourvane", "Band · O2, Academy", "Leeds, GB", "Tour: Spring", "2025-03-03", "", "", ""};
     CalendarEvent holiday{"p1@tourvane", "Holiday", "", "", "2025-03-03", "2025-03-06", "", ""};
     CalendarEvent dentist{"p2@tourvane", "Dentist", "", "", "", "", "20250601T083000Z", ""};
     CalendarEvent undated{"d2@tourvane", "No date", "", "", "", "", "", ""};
     const auto ics = writeCalendarDocument("Tourvane", {show, holiday, dentist, undated}, "20250101T000000Z");
     EXPECT_EQ(ics.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", 0), 0u);
-    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:20250303\r\nDTEND;VALUE=DATE:20250304\r\nSUMMARY:Band · O2\\, Academy\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ics.find(
+            "DTSTART;VALUE=DATE:20250303\r\nDTEND;VALUE=DATE:20250304\r\nSUMMARY:Band · O2\\, Academy\r\n"),
+        std::string::npos);
     EXPECT_NE(ics.find("LOCATION:Leeds\\, GB\r\n"), std::string::npos);
-    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:20250303\r\nDTEND;VALUE=DATE:20250306\r\nSUMMARY:Holiday"), std::string::npos);
+    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:20250303\r\nDTEND;VALUE=DATE:20250306\r\nSUMMARY:Holiday"),
+              std::string::npos);
     EXPECT_NE(ics.find("DTSTART:20250601T083000Z\r\nSUMMARY:Dentist"), std::string::npos);
     EXPECT_EQ(ics.find("No date"), std::string::npos);
     EXPECT_EQ(ics.substr(ics.size() - 15), "END:VCALENDAR\r\n");

@@ -12,10 +12,18 @@ std::string escapeCalendarText(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case ';': out += "\\;"; break;
-        case ',': out += "\\,"; break;
-        case '\n': out += "\\n"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case ';':
+            out += "\\;";
+            break;
+        case ',':
+            out += "\\,";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
         case '\r':
             if (i + 1 >= text.size() || text[i + 1] != '\n')
                 out += "\\n";
@@ -69,9 +77,10 @@ std::optional<std::string> calendarDate(const std::string& isoDay) {
 }
 
 std::string nextCalendarDay(const std::string& isoDay) {
-    const std::chrono::year_month_day day{std::chrono::year{std::stoi(isoDay.substr(0, 4))},
-                                          std::chrono::month{static_cast<unsigned>(std::stoi(isoDay.substr(5, 2)))},
-                                          std::chrono::day{static_cast<unsigned>(std::stoi(isoDay.substr(8, 2)))}};
+    const std::chrono::year_month_day day{
+        std::chrono::year{std::stoi(isoDay.substr(0, 4))},
+        std::chrono::month{static_cast<unsigned>(std::stoi(isoDay.substr(5, 2)))},
+        std::chrono::day{static_cast<unsigned>(std::stoi(isoDay.substr(8, 2)))}};
     const std::chrono::year_month_day next{std::chrono::sys_days{day} + std::chrono::days{1}};
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(next.year()),

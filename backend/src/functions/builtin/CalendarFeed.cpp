@@ -36,7 +36,8 @@ std::string newId() {
     char hex[33];
     sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
     std::string h(hex);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
 }
 
 FunctionOutcome issueToken(const FunctionCall& call, db::Pool& pool) {
@@ -89,12 +90,14 @@ std::vector<CalendarEvent> ownerEvents(const std::string& ownerId, const config:
     const json claims = {{"sub", ownerId}, {"role", "authenticated"}, {"email", owner.front().text(0, 0)}};
     const std::vector<db::Statement> statements = {
         {"SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true), "
-         "set_config('request.jwt.claim.sub', $2, true), set_config('request.jwt.claim.role', 'authenticated', true), "
+         "set_config('request.jwt.claim.sub', $2, true), set_config('request.jwt.claim.role', "
+         "'authenticated', true), "
          "set_config('tourvane.super_admin_emails', $3, true)",
          {claims.dump(), ownerId, config::superAdminList(settings)}},
         {"SELECT d.id, d.date, coalesce(nullif(btrim(d.name), ''), d.venue_name, ''), "
          "coalesce(nullif(btrim(d.city), ''), d.venue_city, ''), coalesce(nullif(btrim(d.country), ''), "
-         "d.venue_country, ''), coalesce(a.name, nullif(btrim(t.artist_name), ''), 'Unknown'), coalesce(t.name, '') "
+         "d.venue_country, ''), coalesce(a.name, nullif(btrim(t.artist_name), ''), 'Unknown'), "
+         "coalesce(t.name, '') "
          "FROM public.tour_dates d JOIN public.tours t ON t.id = d.tour_id "
          "LEFT JOIN public.artists a ON a.id = t.artist_id "
          "WHERE t.deleted_at IS NULL AND coalesce(t.status, '') NOT IN ('deleted', 'archived') "
@@ -168,8 +171,9 @@ http::Response serveCalendarFeed(const http::Request& request, const std::string
         return notFound();
     // Failures are answered here: the router would log the path, and the path holds the token.
     try {
-        auto owner = serviceQuery(pool, {{"SELECT user_id FROM public.calendar_feed_tokens WHERE token_sha256 = $1",
-                                          {calendarTokenDigest(m[1].str())}}});
+        auto owner =
+            serviceQuery(pool, {{"SELECT user_id FROM public.calendar_feed_tokens WHERE token_sha256 = $1",
+                                 {calendarTokenDigest(m[1].str())}}});
         if (owner.front().rows() != 1)
             return notFound();
         const auto events = ownerEvents(owner.front().text(0, 0), settings, pool);
