@@ -213,7 +213,7 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await page.getByTestId('schedule-section').getByRole('button', { name: 'Add' }).click();
   await page.getByLabel('Title', { exact: true }).fill('Doors');
   await page.getByLabel('Start Time').fill('19:00');
-  await page.getByLabel('Visibility').selectOption('selected_users');
+  await page.getByLabel('Visible only to selected users').check();
   let alerted = '';
   page.once('dialog', (dialog) => {
     alerted = dialog.message();
@@ -222,7 +222,7 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await page.getByRole('button', { name: 'Add Item' }).click();
   await page.waitForFunction(() => true);
   assert.equal(alerted, 'Please select at least one user for visibility');
-  await page.getByLabel('Visibility').selectOption('everyone');
+  await page.getByLabel('Visible to everyone').check();
   await page.getByRole('button', { name: 'Add Item' }).click();
   await page.getByTestId('schedule-item').filter({ hasText: 'Doors' }).waitFor();
   await shoot(page, 'tourvane-tour');

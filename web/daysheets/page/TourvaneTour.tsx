@@ -22,7 +22,7 @@ import { dayCaption } from '../dayTypeOverrides';
 import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { ScheduleSection } from '../schedule/ScheduleSection';
 import { useDayTypeConfig } from '../useDayTypeConfig';
-import type { SelectableUser } from '../VisibilitySelector';
+import type { SelectableUser } from '../visibility/VisibilitySelector';
 import { AddDatesDialog } from './AddDatesDialog';
 import { CityCountryPicker } from './CityCountryPicker';
 import { EditShowDateDialog } from './EditShowDateDialog';

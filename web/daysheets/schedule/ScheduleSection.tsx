@@ -10,7 +10,8 @@ import { Label } from '../../app/ui/label';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
 import type { DaySheetServices } from '../daySheetServices';
-import { VisibilitySelector, visibilityRefusal, type SelectableUser, type Visibility } from '../VisibilitySelector';
+import { isDayRecordVisible } from '../visibility/dayRecordVisibility';
+import { VisibilitySelector, type SelectableUser, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { NowIndicator } from './NowIndicator';
 import { timeZoneCrossZoneStep } from './crossZoneStep';
 import { ReminderMenu } from './ReminderMenu';
@@ -18,7 +19,7 @@ import { ScheduleItemTypeBadge } from './ScheduleItemTypeBadge';
 import { nowIndicatorState } from './nowIndicator';
 import { formatDuration, itemDurationMinutes } from './scheduleDuration';
 import { DAY_OFFSETS, SCHEDULE_ITEM_TYPES, scheduleItemType } from './scheduleItemTypes';
-import { isVisibleTo, itemTimeText, sortScheduleItems } from './scheduleOrder';
+import { itemTimeText, sortScheduleItems } from './scheduleOrder';
 import { useZonedNow } from './useZonedNow';
 
 type Row = Record<string, unknown>;
@@ -44,7 +45,7 @@ interface FormState {
   end_time: string;
   date_offset: string;
   description: string;
-  visibility: Visibility;
+  visibility: VisibilityChange;
 }
 
 const emptyForm = (): FormState => ({ title: '', item_type: 'general', start_time: '', end_time: '', date_offset: 'day_of', description: '', visibility: { visibility_mode: 'everyone', visible_user_ids: [] } });
@@ -69,7 +70,7 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
   const mayEdit = userPermission === 'admin' || userPermission === 'editor' || currentUser.role === 'admin';
 
   const visible = useMemo(
-    () => sortScheduleItems(((items.data ?? []) as Row[]).filter((item) => isVisibleTo(item as never, currentUser.id, userPermission))),
+    () => sortScheduleItems(((items.data ?? []) as Row[]).filter((item) => isDayRecordVisible(item, currentUser.id, userPermission))),
     [items.data, currentUser.id, userPermission],
   );
   const now = useZonedNow(timeZone);
@@ -77,9 +78,8 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
 
   const save = async () => {
     if (!form) return;
-    const refusal = visibilityRefusal(form.visibility);
-    if (refusal) {
-      window.alert(refusal);
+    if (form.visibility.visibility_mode === 'selected_users' && form.visibility.visible_user_ids.length === 0) {
+      window.alert('Please select at least one user for visibility');
       return;
     }
     const record: Row = {
@@ -152,7 +152,12 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
         <Label htmlFor="schedule-description">Description (Optional)</Label>
         <textarea id="schedule-description" placeholder="Additional details..." className="min-h-16 w-full rounded-lg border border-border bg-input px-3 py-2 text-sm text-foreground" value={form.description} onChange={(e) => setForm({ ...form, description: e.target.value })} />
       </div>
-      <VisibilitySelector value={form.visibility} onChange={(visibility) => setForm({ ...form, visibility })} selectableUsers={allUsers} />
+      <VisibilitySelector
+        visibilityMode={form.visibility.visibility_mode}
+        visibleUserIds={form.visibility.visible_user_ids}
+        onChange={(visibility) => setForm({ ...form, visibility })}
+        selectableUsers={allUsers}
+      />
       <div className="flex justify-end gap-2">
         <Button type="button" variant="secondary" size="sm" onClick={() => (setForm(null), setEditingId(null))}>
           Cancel

@@ -22,18 +22,6 @@ export function sortScheduleItems<T extends OrderedItem>(items: readonly T[]): T
   });
 }
 
-export interface VisibleRecord {
-  visibility_mode?: string | null;
-  visible_user_ids?: readonly string[] | null;
-}
-
-/** Tour admins and editors see every record; others those for everyone and those listing them. */
-export function isVisibleTo(record: VisibleRecord, userId: string | null | undefined, permission: string | null | undefined): boolean {
-  if (permission === 'admin' || permission === 'editor') return true;
-  if (record.visibility_mode !== 'selected_users') return true;
-  return !!userId && (record.visible_user_ids ?? []).includes(userId);
-}
-
 /** "10:00:00" -> "10:00"; other texts unchanged. */
 export function withoutSeconds(time: string | null | undefined): string {
   return (time ?? '').replace(/^(\d{1,2}:\d{2}):\d{2}$/, '$1');

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { nowIndicatorState } from './nowIndicator';
 import { formatDuration, itemDurationMinutes } from './scheduleDuration';
 import { scheduleItemType, travelSubTypeOf } from './scheduleItemTypes';
-import { isVisibleTo, itemTimeText, sortScheduleItems } from './scheduleOrder';
+import { itemTimeText, sortScheduleItems } from './scheduleOrder';
 import { msToNextMinute, zonedNow } from './zonedNow';
 
 describe('order and visibility', () => {
@@ -15,18 +15,6 @@ describe('order and visibility', () => {
       { id: 'e', start_time: '10:00', date_offset: 'odd' },
     ];
     expect(sortScheduleItems(items).map((item) => item.id)).toEqual(['c', 'a', 'e', 'd', 'b']);
-  });
-
-  it.each([
-    [{ visibility_mode: 'everyone' }, 'u1', 'viewer', true],
-    [{ visibility_mode: null }, 'u1', null, true],
-    [{ visibility_mode: 'selected_users', visible_user_ids: ['u1'] }, 'u1', 'viewer', true],
-    [{ visibility_mode: 'selected_users', visible_user_ids: ['u2'] }, 'u1', 'viewer', false],
-    [{ visibility_mode: 'selected_users', visible_user_ids: [] }, 'u1', 'commenter', false],
-    [{ visibility_mode: 'selected_users', visible_user_ids: [] }, 'u1', 'editor', true],
-    [{ visibility_mode: 'selected_users', visible_user_ids: null }, 'u1', 'admin', true],
-  ])('record %j for %s as %s: %s', (record, user, permission, expected) => {
-    expect(isVisibleTo(record, user, permission)).toBe(expected);
   });
 
   it.each([
