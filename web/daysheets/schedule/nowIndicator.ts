@@ -1,5 +1,5 @@
 // Where the "now" line of a day's schedule sits: which item is running, how far into it, and which are done.
-import { minutesOfDay } from './scheduleDuration';
+import { minutesOfClock } from '../../logistics/legs/legArrival';
 import { startTextOf } from './scheduleOrder';
 
 export interface NowItem {
@@ -25,7 +25,7 @@ export function nowIndicatorState(items: readonly NowItem[], active: boolean, no
   if (!active) return NO_NOW;
   const candidates = items
     .filter((item) => !item.date_offset || item.date_offset === 'day_of')
-    .map((item) => ({ id: item.id, start: minutesOfDay(startTextOf(item.start_time)) }))
+    .map((item) => ({ id: item.id, start: minutesOfClock(startTextOf(item.start_time)) }))
     .filter((entry): entry is { id: string; start: number } => entry.start !== null);
   if (candidates.length === 0) return NO_NOW;
   let index = -1;

@@ -1,5 +1,6 @@
 // How long a schedule item takes, as the item shows it: a stored duration, else a linked or matching travel
-// leg's, else a cross-zone duration (answered by the time-zone rules once they are wired), else end minus start.
+// leg's, else a cross-zone duration (the step handed in), else end minus start.
+import { minutesOfClock } from '../../logistics/legs/legArrival';
 
 export interface DurationItem {
   id?: string;
@@ -26,14 +27,6 @@ export type CrossZoneStep = (item: DurationItem, linkedLeg: DurationLeg | null, 
 
 export const noCrossZoneStep: CrossZoneStep = () => null;
 
-export function minutesOfDay(text: string | null | undefined): number | null {
-  const match = /^(\d{1,2}):(\d{2})/.exec((text ?? '').trim());
-  if (!match) return null;
-  const hours = Number(match[1]);
-  const minutes = Number(match[2]);
-  return hours <= 23 && minutes <= 59 ? hours * 60 + minutes : null;
-}
-
 const positive = (value: number | null | undefined): number | null => (typeof value === 'number' && value > 0 ? value : null);
 
 export function itemDurationMinutes(item: DurationItem, legs: readonly DurationLeg[], crossZone: CrossZoneStep = noCrossZoneStep): number | null {
@@ -45,8 +38,8 @@ export function itemDurationMinutes(item: DurationItem, legs: readonly DurationL
   const start = (item.start_time ?? '').split(' - ')[0].trim();
   const matching = isTravel ? (legs.find((leg) => !leg.linked_schedule_item_id && !!start && leg.departure_time === start) ?? null) : null;
   if (matching && positive(matching.estimated_duration_minutes) !== null) return matching.estimated_duration_minutes ?? null;
-  const from = minutesOfDay(start);
-  const to = minutesOfDay(item.end_time);
+  const from = minutesOfClock(start);
+  const to = minutesOfClock((item.end_time ?? '').trim());
   if (from === null || to === null) return null;
   if (isTravel) {
     const across = crossZone(item, linked, matching);

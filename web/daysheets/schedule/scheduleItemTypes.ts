@@ -84,14 +84,10 @@ export function travelSubTypeOf(stored: string | null | undefined, title: string
 }
 
 export const DAY_OFFSETS = [
-  { value: 'day_before', label: 'Day Before', short: '-1', position: 0 },
-  { value: 'day_of', label: 'Day Of', short: '', position: 1 },
-  { value: 'day_after', label: 'Day After', short: '+1', position: 2 },
+  { value: 'day_before', label: 'Day Before', short: '-1' },
+  { value: 'day_of', label: 'Day Of', short: '' },
+  { value: 'day_after', label: 'Day After', short: '+1' },
 ] as const;
-
-export function dayOffsetPosition(offset: string | null | undefined): number {
-  return DAY_OFFSETS.find((entry) => entry.value === offset)?.position ?? 1;
-}
 
 export const ITEM_COLOURS = [
   { label: 'Default', value: null },

@@ -1,5 +1,5 @@
 // Which schedule items a user sees and in what order.
-import { dayOffsetPosition } from './scheduleItemTypes';
+import { dayOffsetRank } from '../../logistics/legs/legOrder';
 
 export interface OrderedItem {
   date_offset?: string | null;
@@ -14,7 +14,7 @@ export function startTextOf(startTime: string | null | undefined): string {
 /** Day before, day of, day after; within a day by the start text compared as text ("9:30" after "10:00"). */
 export function sortScheduleItems<T extends OrderedItem>(items: readonly T[]): T[] {
   return [...items].sort((a, b) => {
-    const byDay = dayOffsetPosition(a.date_offset) - dayOffsetPosition(b.date_offset);
+    const byDay = dayOffsetRank(a.date_offset) - dayOffsetRank(b.date_offset);
     if (byDay !== 0) return byDay;
     const left = startTextOf(a.start_time);
     const right = startTextOf(b.start_time);
