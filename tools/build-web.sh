@@ -14,7 +14,8 @@ done < deploy/defaults.env
 if [ -f .local/backend.env ]; then
   while IFS='=' read -r name value; do
     case "$name" in
-      BACKEND_URL) chosen[TOURVANE_BACKEND_URL]=$value ;;
+      # The local server also serves the product site's calendar feeds.
+      BACKEND_URL) chosen[TOURVANE_BACKEND_URL]=$value; chosen[TOURVANE_PRODUCT_SITE_URL]=$value ;;
       BACKEND_PUBLIC_KEY) chosen[TOURVANE_BACKEND_PUBLIC_KEY]=$value ;;
     esac
   done < .local/backend.env

@@ -19,6 +19,7 @@
 #include "db/SchemaCache.h"
 #include "functions/FunctionsApi.h"
 #include "functions/builtin/Builtins.h"
+#include "functions/builtin/CalendarFeed.h"
 #include "http/Router.h"
 #include "http/Server.h"
 #include "identity/ApiKeys.h"
@@ -108,10 +109,15 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::Registry functions;
     tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
     tv::functions::registerDocumentFunctions(functions, settings, pool, providers, storageConfig.dataDir);
+    tv::functions::registerCalendarFunctions(functions, settings, pool);
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);
+    });
+    // Calendar apps fetch a user's private feed by its link token, without a key.
+    router.mount("/calendar/", [&](const tv::http::Request& r, const std::string& sub) {
+        return tv::functions::serveCalendarFeed(r, sub, settings, pool);
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
     tv::realtime::Hub realtime(settings, pool);

@@ -85,6 +85,26 @@ TEST(CommandGate, HandsOverTheScopes) {
     EXPECT_TRUE(has_url_scope);
 }
 
+// Calendar apps subscribe through "webcal:" links; nothing else joins the web, mail and phone addresses.
+TEST(CommandGate, OpenerAddressScopeIsTheWebMailPhoneAndCalendarSchemes) {
+    auto open_url =
+        gate().resolve_command_access("plugin:opener|open_url", "main", "main", OriginClass::local());
+    ASSERT_TRUE(open_url);
+    auto allowed = [&](std::string_view address) {
+        for (auto const& entry : open_url->scope.allow) {
+            if (entry.kind == ScopeEntry::Kind::Url && glob_matches(entry.pattern, address))
+                return true;
+        }
+        return false;
+    };
+    for (auto address : {"webcal://tourvane.app/calendar/abc.ics", "https://example.com/",
+                         "http://example.com/", "mailto:a@example.com", "tel:+441234"})
+        EXPECT_TRUE(allowed(address)) << address;
+    for (auto address : {"webcals://example.com/x.ics", "file:///etc/passwd", "javascript:alert(1)",
+                         "ftp://example.com/", "calendar:x", "data:text/calendar,x"})
+        EXPECT_FALSE(allowed(address)) << address;
+}
+
 TEST(CommandGate, TableHoldsTheResolvedKeys) {
     // The commands listed per service in the resolved table (148), the SQL service's batch command and
     // the credential store's three.

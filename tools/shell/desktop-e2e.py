@@ -421,9 +421,10 @@ def assert_tokens_in_no_file(environment, email, tokens):
         assert files_containing(environment["HOME"], token) == []
 
 
-def recording_default_browser(environment):
-    """Makes a small recorder the desktop's default handler of web addresses in this environment, as
-    the system's own browser would be; answers the file it appends each opened address to."""
+def recording_default_browser(environment, schemes=("http", "https")):
+    """Makes a small recorder the desktop's default handler of web addresses (and any other `schemes`) in
+    this environment, as the system's own browser would be; answers the file it appends each opened
+    address to."""
     record = os.path.join(environment["HOME"], "opened-addresses")
     recorder = os.path.join(environment["HOME"], "record-address")
     with open(recorder, "w") as handle:
@@ -433,11 +434,10 @@ def recording_default_browser(environment):
     os.makedirs(applications, exist_ok=True)
     with open(os.path.join(applications, "tourvane-test-browser.desktop"), "w") as handle:
         handle.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
-                     f"Exec={recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+                     f"Exec={recorder} %u\nMimeType=" + "".join(f"x-scheme-handler/{scheme};" for scheme in schemes) + "\n")
     os.makedirs(environment["XDG_CONFIG_HOME"], exist_ok=True)
     with open(os.path.join(environment["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as handle:
-        handle.write("[Default Applications]\nx-scheme-handler/http=tourvane-test-browser.desktop\n"
-                     "x-scheme-handler/https=tourvane-test-browser.desktop\n")
+        handle.write("[Default Applications]\n" + "".join(f"x-scheme-handler/{scheme}=tourvane-test-browser.desktop\n" for scheme in schemes))
     return record
 
 
@@ -560,12 +560,27 @@ def test_support_in_the_footer_opens_the_support_page_through_the_opener():
         assert session.quit_with_ctrl_q() == 0
 
 
+def test_a_calendar_subscription_link_reaches_the_calendar_app_and_nothing_else_does():
+    environment = environment_without_secret_service()
+    record = recording_default_browser(environment, schemes=("http", "https", "webcal", "webcals"))
+    with desktop_session(environment) as session:
+        session.wait_for_bridge()
+        invoke = (f"window.{ipc_e2e.INTERNALS}.invoke('plugin:opener|open_url', {{ url: arguments[0] }})"
+                  ".then(() => arguments[1]('opened'), (error) => arguments[1](String((error && error.message) || error)))")
+        refused = session.script(invoke, "webcals://example.com/feed.ics")
+        assert refused == "Not allowed to open url webcals://example.com/feed.ics", refused
+        assert session.script(invoke, "webcal://127.0.0.1/calendar/abc.ics") == "opened"
+        assert opened_addresses(record) == ["webcal://127.0.0.1/calendar/abc.ics"]
+        assert session.quit_with_ctrl_q() == 0
+
+
 CASES = [
     test_starts_with_the_sqlite_store_and_shows_the_landing_page,
     test_a_record_created_offline_lands_in_the_database_file_and_the_queue,
     test_the_session_survives_a_restart_through_the_credential_store,
     test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_warning,
     test_support_in_the_footer_opens_the_support_page_through_the_opener,
+    test_a_calendar_subscription_link_reaches_the_calendar_app_and_nothing_else_does,
 ]
 
 

@@ -29,6 +29,8 @@ const TourUsers = lazy(() => import('../tours/users/TourUsers'));
 const Tours = lazy(() => import('../tours/list/Tours'));
 const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
+const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
+const TourvaneTour = lazy(() => import('../daysheets/page/TourvaneTour'));
 const TourBudget = lazy(() => import('../budget/page/TourBudget'));
 const PublicVenues = lazy(() => import('../venues/public/PublicVenues'));
 const PublicVenueDetail = lazy(() => import('../venues/public/PublicVenueDetail'));
@@ -70,6 +72,8 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Tours: <Tours />,
   ArtistTours: <ArtistTours />,
   TourBin: <TourBin />,
+  Tourvane: <Tourvane />,
+  TourvaneTour: <TourvaneTour />,
   TourBudget: <TourBudget />,
   AdminVenues: <AdminVenues />,
   Riders: <Riders />,

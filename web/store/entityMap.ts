@@ -67,6 +67,8 @@ const showDateFields = {
   order: 'number',
   venue_name: 'text',
   venue_city: 'text',
+  venue_country: 'text',
+  is_custom_day_title: 'boolean',
 } as const;
 
 // The shared venue directory's record: identity, contact, logistics, technical and access facts, shared
@@ -256,7 +258,10 @@ export const ENTITY_DECLARATIONS = {
     table: 'task_template_items',
     fields: { template_id: 'text', sort_order: 'number', title: 'text', notes: 'text', days_offset: 'number' },
   },
-  PersonalEvent: { table: 'personal_events', fields: { user_id: 'text', starts_at: 'text' } },
+  PersonalEvent: {
+    table: 'personal_events',
+    fields: { user_id: 'text', title: 'text', all_day: 'boolean', starts_at: 'text', ends_at: 'text', color: 'text', location: 'text', notes: 'text' },
+  },
 
   // Budgets and money
   Expense: {
@@ -480,7 +485,27 @@ export const ENTITY_DECLARATIONS = {
   // Show dates and day sheets ("venue" here means a show date)
   Venue: { table: 'tour_dates', fields: showDateFields },
   TourvaneTourDate: { table: 'tour_dates', fields: showDateFields },
-  TourvaneScheduleItem: { table: 'tourvane_schedule_items', fields: { ...showDateScoped, ...dayVisibility, date_offset: 'text' } },
+  TourvaneScheduleItem: {
+    table: 'tourvane_schedule_items',
+    fields: {
+      ...showDateScoped,
+      ...dayVisibility,
+      date_offset: 'text',
+      title: 'text',
+      activity: 'text',
+      start_time: 'text',
+      time: 'text',
+      end_time: 'text',
+      item_type: 'text',
+      travel_sub_type: 'text',
+      pickup_address: 'text',
+      description: 'text',
+      estimated_duration_minutes: 'number',
+      departure_timezone: 'text',
+      arrival_timezone: 'text',
+      custom_color: 'text',
+    },
+  },
   TourvaneContact: { table: 'tourvane_contacts', fields: { ...showDateScoped, ...dayVisibility } },
   TourvaneTask: { table: 'tourvane_tasks', fields: { ...showDateScoped, ...dayVisibility } },
   TourvaneAttachment: { table: 'tourvane_attachments', fields: { ...showDateScoped, ...dayVisibility, file_url: 'text' } },
@@ -543,7 +568,21 @@ export const ENTITY_DECLARATIONS = {
       excluded_dates: 'text',
     },
   },
-  DayTypeOverride: { table: 'day_type_overrides', fields: { artist_id: 'text', tour_id: 'text', tour_date_id: 'text' } },
+  DayTypeOverride: {
+    table: 'day_type_overrides',
+    fields: {
+      artist_id: 'text',
+      tour_id: 'text',
+      tour_date_id: 'text',
+      type_key: 'text',
+      label: 'text',
+      color_from: 'text',
+      color_to: 'text',
+      color_from_hero: 'text',
+      color_to_hero: 'text',
+      icon_name: 'text',
+    },
+  },
   GuestListEntry: { table: 'guest_list_entries', fields: showDateScoped },
   GuestListLimit: { table: 'guest_list_limits', fields: showDateScoped },
   TourFleet: { table: 'tour_fleet', fields: { tour_id: 'text', artist_vehicle_id: 'text' } },
@@ -652,6 +691,9 @@ export type RiderAttachmentRecord = EntityRecord<'RiderAttachment'>;
 export type RiderTemplateRecord = EntityRecord<'RiderTemplate'>;
 export type RiderCustomSectionRecord = EntityRecord<'RiderCustomSection'>;
 export type RiderPartyMemberRecord = EntityRecord<'RiderPartyMember'>;
+export type PersonalEventRecord = EntityRecord<'PersonalEvent'>;
+export type ScheduleItemRecord = EntityRecord<'TourvaneScheduleItem'>;
+export type DayTypeOverrideRecord = EntityRecord<'DayTypeOverride'>;
 
 export const ENTITY_NAMES = Object.keys(ENTITY_DECLARATIONS) as EntityName[];
 

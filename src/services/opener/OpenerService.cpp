@@ -109,7 +109,7 @@ static std::string link_handler_script(std::string const& command, std::string c
         "    while (target != null) { if (target.matches && target.matches('a')) break; target = "
         "target.parentElement; }\n" +
         "    if (!target) return; const href = target.href;\n" +
-        "    if (href && ['http://', 'https://', 'mailto:', 'tel:'].some((prefix) => "
+        "    if (href && ['http://', 'https://', 'mailto:', 'tel:', 'webcal:'].some((prefix) => "
         "href.startsWith(prefix)) && target.target === '_blank') {\n" +
         "      window." + ipc_names::internals_object + ".invoke('" + command + "', { " + argument +
         ": href }); event.preventDefault(); } }); }\n" +
@@ -136,7 +136,7 @@ std::optional<std::string> OpenerService::page_script() const {
         "  if (!anchor || !anchor.href) return;\n" +
         "  if (!(anchor.target === '_blank' || event.ctrlKey || event.shiftKey)) return;\n" +
         "  const url = new URL(anchor.href);\n" +
-        "  if (['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) {\n" +
+        "  if (['http:', 'https:', 'mailto:', 'tel:', 'webcal:'].includes(url.protocol)) {\n" +
         "    event.preventDefault(); window." + ipc_names::internals_object +
         ".invoke('plugin:opener|open_url', { url });\n  }\n});");
 }

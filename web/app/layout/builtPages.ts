@@ -21,6 +21,8 @@ export const BUILT_PAGES = new Set<string>([
   'Tours',
   'ArtistTours',
   'TourBin',
+  'Tourvane',
+  'TourvaneTour',
   'TourBudget',
   'AdminVenues',
   'Riders',

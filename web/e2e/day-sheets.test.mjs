@@ -1,0 +1,274 @@
+// The day-sheet module's home and the home page's calendar in Chromium against the built front end and
+// the running local backend: a user without a module grant sees the locked notice; a granted member sees
+// a tour that ended 6 days ago under "Current" and one that ended 7 days ago under "Previous"; an
+// administrator creates a tour for a new artist and is offered the modules with Tourvane as the current
+// one; the calendar marks two artists' shows on one day "CLASH", keeps an all-day event on its days and
+// hands out a feed link whose body holds the user's dates.
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
+import { moveWithinApp } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const shared = useSite();
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+
+async function signIn(page, email, password) {
+  const landing = await new LandingPage(page, shared.site.url).open();
+  await landing.fill({ email, password });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
+}
+
+async function shoot(page, name) {
+  if (!SCREENSHOT) return;
+  for (const light of [true, false]) {
+    await page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode').click().catch(() => undefined);
+    await page.waitForTimeout(300); // the theme's colours settle
+    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
+  }
+}
+
+const localDay = (daysFromToday) => {
+  const day = new Date();
+  day.setDate(day.getDate() + daysFromToday);
+  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
+};
+
+test('Tourvane: locked without a grant, current and previous tours, creating a tour for a new artist', async (t) => {
+  const backend = await readBackendEnv();
+  const run = randomUUID().slice(0, 8);
+  const memberEmail = uniqueEmail('ds-member');
+  await createConfirmedAccount(backend, { email: memberEmail, password: 'member-pass-1', fullName: 'Mo Member' });
+  const adminEmail = uniqueEmail('ds-admin');
+  const adminId = await createConfirmedAccount(backend, { email: adminEmail, password: 'admin-pass-1', fullName: 'Ada Admin' });
+  await updateAsService(backend, 'profiles', adminId, { role: 'admin' });
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1280, height: 860 });
+  await signIn(page, memberEmail, 'member-pass-1');
+  await moveWithinApp(page, '/tourvane');
+  await page.getByTestId('tourvane-locked').waitFor({ timeout: 15000 });
+  await shoot(page, 'tourvane-locked');
+
+  // A grant for the module, and two tours linked to it.
+  const artist = { id: randomUUID(), name: `Lanterns ${run}`, owner_email: uniqueEmail('owner') };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artist_permissions', {
+    id: randomUUID(), artist_id: artist.id, artist_name: artist.name, user_email: memberEmail, permission_level: 'viewer', allowed_modules: ['tourvane'],
+  });
+  for (const [name, end] of [['Six Days Ago', localDay(-6)], ['Seven Days Ago', localDay(-7)]]) {
+    const id = randomUUID();
+    await insertAsService(backend, 'tours', { id, name, artist_id: artist.id, artist_name: artist.name, start_date: localDay(-20), end_date: end, status: 'active' });
+    await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: id, module_name: 'tourvane' });
+  }
+  const card = page.getByTestId('tourvane-artist-card').filter({ hasText: artist.name });
+  for (let attempt = 0; attempt < 30 && !(await card.isVisible()); attempt++) {
+    await moveWithinApp(page, '/privacy');
+    await moveWithinApp(page, '/tourvane');
+    await card.waitFor({ timeout: 1000 }).catch(() => undefined);
+  }
+  await card.click();
+  await page.getByRole('tab', { name: 'Current (1)' }).waitFor();
+  assert.ok(await page.getByTestId('tourvane-tour-card').filter({ hasText: 'Six Days Ago' }).isVisible());
+  await shoot(page, 'tourvane-tours');
+  await page.getByRole('tab', { name: 'Previous (1)' }).click();
+  await page.getByTestId('tourvane-tour-card').filter({ hasText: 'Seven Days Ago' }).waitFor();
+
+  // An administrator creates a tour for a new artist.
+  const adminPage = await watchedPage(t, shared.browser.context);
+  await adminPage.setViewportSize({ width: 1280, height: 860 });
+  await signIn(adminPage, adminEmail, 'admin-pass-1');
+  await moveWithinApp(adminPage, '/tourvane');
+  const zed = `Zed ${run}`;
+  await adminPage.getByRole('button', { name: /Create Tour|New Tour/ }).first().click();
+  await adminPage.getByLabel('Tour Name').fill('Zed Summer');
+  await adminPage.locator('#module-tour-artist').fill(zed);
+  await adminPage.getByLabel('Start Date').fill(localDay(30));
+  await adminPage.getByRole('dialog').getByRole('button', { name: 'Create Tour' }).click();
+  await adminPage.getByText('(Current module)').waitFor({ timeout: 15000 });
+  const currentRow = adminPage.getByRole('dialog').locator('*', { hasText: '(Current module)' }).last();
+  assert.match(await currentRow.evaluate((node) => node.parentElement?.textContent ?? ''), /Tourvane/);
+  await shoot(adminPage, 'tourvane-enable-modules');
+
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  const artists = await (await fetch(`${backend.BACKEND_URL}/rest/v1/artists?name=eq.${encodeURIComponent(zed)}`, { headers })).json();
+  assert.equal(artists.length, 1, 'the new artist is on the backend');
+  assert.equal(artists[0].owner_email.toLowerCase(), adminEmail.toLowerCase());
+  let tours = [];
+  for (let attempt = 0; attempt < 100 && tours.length === 0; attempt++) {
+    if (attempt) await new Promise((done) => setTimeout(done, 100));
+    tours = await (await fetch(`${backend.BACKEND_URL}/rest/v1/tours?artist_name=eq.${encodeURIComponent(zed)}`, { headers })).json();
+  }
+  assert.equal(tours[0]?.status, 'active');
+  assert.equal(tours[0]?.artist_id, artists[0].id);
+});
+
+test('My Calendar: clash of two artists, an all-day event over three days, the feed link', async (t) => {
+  const backend = await readBackendEnv();
+  const run = randomUUID().slice(0, 8);
+  const email = uniqueEmail('ds-calendar');
+  const userId = await createConfirmedAccount(backend, { email, password: 'calendar-pass-1', fullName: 'Cal Endar' });
+  const day = localDay(2);
+  const artists = [
+    { id: randomUUID(), name: `Ash ${run}`, owner_email: email },
+    { id: randomUUID(), name: `Birch ${run}`, owner_email: email },
+  ];
+  for (const artist of artists) {
+    await insertAsService(backend, 'artists', artist);
+    const tourId = randomUUID();
+    await insertAsService(backend, 'tours', { id: tourId, name: `${artist.name} Tour`, artist_id: artist.id, artist_name: artist.name, status: 'active' });
+    await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: day, name: `${artist.name} Hall`, city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  }
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await signIn(page, email, 'calendar-pass-1');
+  await page.getByRole('button', { name: 'My Calendar' }).click({ timeout: 15000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem('home_view')), 'calendar', 'the switch is kept for the next start');
+  const cell = page.locator(`[data-testid="calendar-cell"][data-day="${day}"]`);
+  await cell.getByText('CLASH').waitFor({ timeout: 15000 });
+
+  // An all-day event over three days, added from the grid.
+  const first = localDay(5);
+  await page.locator(`[data-testid="calendar-cell"][data-day="${first}"]`).click({ position: { x: 60, y: 80 } });
+  await page.getByLabel('Title').fill('Holiday');
+  await page.getByLabel('End (optional)').fill(localDay(7));
+  await page.getByRole('button', { name: 'Add event' }).click();
+  for (const offset of [5, 6, 7]) {
+    await page.locator(`[data-testid="calendar-cell"][data-day="${localDay(offset)}"]`).getByText('Holiday').first().waitFor({ timeout: 15000 });
+  }
+  assert.equal(await page.locator(`[data-testid="calendar-cell"][data-day="${localDay(8)}"]`).getByText('Holiday').count(), 0);
+  await shoot(page, 'calendar-month');
+
+  // The stored event ends at the local midnight after its last day.
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  let events = [];
+  for (let attempt = 0; attempt < 100 && events.length === 0; attempt++) {
+    if (attempt) await new Promise((done) => setTimeout(done, 100));
+    events = await (await fetch(`${backend.BACKEND_URL}/rest/v1/personal_events?user_id=eq.${userId}`, { headers })).json();
+  }
+  const expectedEnd = await page.evaluate((last) => {
+    const [y, m, d] = last.split('-').map(Number);
+    return new Date(y, m - 1, d + 1).toISOString();
+  }, localDay(7));
+  assert.equal(new Date(events[0].ends_at).toISOString(), expectedEnd);
+
+  await page.getByRole('button', { name: 'List', exact: true }).click();
+  await page.getByTestId('calendar-list').waitFor();
+  await shoot(page, 'calendar-list');
+
+  await page.getByRole('button', { name: 'Subscribe' }).click();
+  const link = await page.getByLabel('Calendar feed URL').inputValue({ timeout: 15000 });
+  assert.match(link, /\/calendar\/[A-Za-z0-9_-]{43,}\.ics$/);
+  await shoot(page, 'calendar-subscribe');
+  const body = await (await fetch(link)).text();
+  assert.ok(body.includes(`Ash ${run}`) && body.includes(`Birch ${run}`), 'the feed holds both artists’ dates');
+  assert.ok(body.includes('SUMMARY:Holiday'), 'and the personal event');
+});
+
+test('TourvaneTour: the day from the link, adding and deleting days, re-dating with a stay, the schedule', async (t) => {
+  const backend = await readBackendEnv();
+  const run = randomUUID().slice(0, 8);
+  const email = uniqueEmail('ds-sheet');
+  const userId = await createConfirmedAccount(backend, { email, password: 'sheet-pass-1', fullName: 'Sheila Sheet' });
+  const artist = { id: randomUUID(), name: `Willow ${run}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', { id: tourId, name: 'Willow Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const today = localDay(0);
+  const days = { today: randomUUID(), later: randomUUID() };
+  await insertAsService(backend, 'tour_dates', { id: days.today, tour_id: tourId, date: today, name: 'Town Hall', city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'tour_dates', { id: days.later, tour_id: tourId, date: localDay(10), name: 'Arena', city: 'York', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'accommodations', { id: randomUUID(), tour_id: tourId, venue_id: days.later, check_in_date: localDay(10), check_out_date: localDay(12) });
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  const rows = async (path, ready = (list) => list.length > 0) => {
+    let list = [];
+    for (let attempt = 0; attempt < 100; attempt++) {
+      if (attempt) await new Promise((done) => setTimeout(done, 100));
+      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
+      if (ready(list)) break;
+    }
+    return list;
+  };
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1360, height: 1000 });
+  await signIn(page, email, 'sheet-pass-1');
+  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=2001-01-01`);
+  await page.getByTestId('day-header').waitFor({ timeout: 20000 }).catch(async (error) => {
+    if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/tourvane-tour-failed.png` });
+    throw error;
+  });
+  assert.equal(await page.getByLabel('Day title').inputValue(), 'Town Hall', "a date not in the tour opens today's day");
+  // Leeds, GB: the day's zone after the date.
+  await page.getByTestId('day-date').filter({ hasText: /(GMT|BST)$/ }).waitFor({ timeout: 15000 });
+  assert.match(page.url(), new RegExp(`tourId=${tourId}`));
+
+  // A schedule item, and one refused without a selected user.
+  await page.getByTestId('schedule-section').getByRole('button', { name: 'Add' }).click();
+  await page.getByLabel('Title', { exact: true }).fill('Doors');
+  await page.getByLabel('Start Time').fill('19:00');
+  await page.getByLabel('Visible only to selected users').check();
+  let alerted = '';
+  page.once('dialog', (dialog) => {
+    alerted = dialog.message();
+    void dialog.accept();
+  });
+  await page.getByRole('button', { name: 'Add Item' }).click();
+  await page.waitForFunction(() => true);
+  assert.equal(alerted, 'Please select at least one user for visibility');
+  await page.getByLabel('Visible to everyone').check();
+  await page.getByRole('button', { name: 'Add Item' }).click();
+  await page.getByTestId('schedule-item').filter({ hasText: 'Doors' }).waitFor();
+  await shoot(page, 'tourvane-tour');
+
+  // Two new days.
+  await page.getByRole('complementary').getByRole('button', { name: 'Add' }).click();
+  await page.locator(`[data-day="${localDay(1)}"]`).click();
+  await page.locator(`[data-day="${localDay(2)}"]`).click();
+  await page.getByRole('button', { name: 'Add 2 Dates' }).click();
+  const created = await rows(`tour_dates?tour_id=eq.${tourId}&name=eq.TBC`, (list) => list.length === 2);
+  assert.equal(created.length, 2);
+  assert.ok(created.every((row) => row.day_type === 'show_day' && row.country === 'GB'));
+
+  // Deleting one asks, and takes its schedule with it.
+  const doomed = created[0];
+  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: doomed.id, title: 'Gone' });
+  const tile = page.locator(`[data-day-id="${doomed.id}"]`);
+  await tile.waitFor({ timeout: 15000 });
+  await tile.hover();
+  await tile.locator('..').getByRole('button', { name: 'Delete date' }).click();
+  const dialog = page.getByRole('alertdialog');
+  await dialog.getByText('Delete Date').waitFor();
+  const [y, m, d] = doomed.date.split('-').map(Number);
+  const shortDay = new Date(y, m - 1, d).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
+  await dialog.getByText(`Delete "TBC" on ${shortDay}? This will also remove all schedule items, notes, contacts, and other data for this date.`).waitFor();
+  await dialog.getByRole('button', { name: 'Delete' }).click();
+  assert.deepEqual(await rows(`tour_dates?id=eq.${doomed.id}`, (list) => list.length === 0), []);
+  assert.deepEqual(await rows(`tourvane_schedule_items?venue_id=eq.${doomed.id}`, (list) => list.length === 0), []);
+
+  // Re-dating the later day by -1 moves its stay too.
+  await page.locator(`[data-day-id="${days.later}"]`).click();
+  await page.getByRole('button', { name: "Change this show's date" }).click();
+  await page.getByLabel('New date').fill(localDay(9));
+  await page.getByText('Also shift 1 hotel night by -1 day').waitFor();
+  await page.getByRole('button', { name: 'Save' }).click();
+  await page.getByText(`Show date updated to ${localDay(9)}`).waitFor();
+  const [stay] = await rows(`accommodations?tour_id=eq.${tourId}`, (list) => list[0]?.check_in_date === localDay(9));
+  assert.equal(stay.check_in_date, localDay(9));
+  assert.equal(stay.check_out_date, localDay(11));
+  await shoot(page, 'tourvane-tour-later');
+
+  // A binned tour, and one that does not exist.
+  const binned = randomUUID();
+  await insertAsService(backend, 'tours', { id: binned, name: 'Binned', artist_id: artist.id, artist_name: artist.name, status: 'deleted', deleted_at: new Date().toISOString() });
+  await moveWithinApp(page, `/tourvane-tour?id=${binned}`);
+  await page.getByText('Tour Deleted').waitFor({ timeout: 15000 });
+  await moveWithinApp(page, `/tourvane-tour?id=${randomUUID()}`);
+  await page.getByText('Tour Not Found').waitFor({ timeout: 15000 });
+});
