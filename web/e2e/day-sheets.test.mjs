@@ -272,3 +272,73 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await moveWithinApp(page, `/tourvane-tour?id=${randomUUID()}`);
   await page.getByText('Tour Not Found').waitFor({ timeout: 15000 });
 });
+
+test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three nights hidden from one of them', async (t) => {
+  const backend = await readBackendEnv();
+  const run = randomUUID().slice(0, 8);
+  const email = uniqueEmail('ds-travel');
+  const userId = await createConfirmedAccount(backend, { email, password: 'travel-pass-1', fullName: 'Trevor Travel' });
+  const artist = { id: randomUUID(), name: `Heron ${run}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', { id: tourId, name: 'Heron Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const days = { first: randomUUID(), second: randomUUID() };
+  await insertAsService(backend, 'tour_dates', { id: days.first, tour_id: tourId, date: localDay(0), name: 'Corn Exchange', city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'tour_dates', { id: days.second, tour_id: tourId, date: localDay(1), name: 'Barbican', city: 'York', country: 'GB', day_type: 'show_day' });
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  const rows = async (path, ready) => {
+    let list = [];
+    for (let attempt = 0; attempt < 200; attempt++) {
+      if (attempt) await new Promise((done) => setTimeout(done, 100));
+      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
+      if (ready(list)) break;
+    }
+    return list;
+  };
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1360, height: 1000 });
+  await signIn(page, email, 'travel-pass-1');
+  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
+  const travel = page.getByTestId('travel-section');
+  await travel.getByRole('button', { name: 'Add Travel Info' }).click({ timeout: 20000 });
+  const legForm = page.getByRole('form', { name: 'Travel leg' });
+  await legForm.getByRole('button', { name: 'Plane' }).click();
+  await legForm.getByLabel('Origin name').fill('LHR');
+  await legForm.getByLabel('Destination name').fill('JFK');
+  await legForm.locator('#leg-departure-time').fill('10:00');
+  await legForm.getByRole('button', { name: 'Add', exact: true }).click();
+  await travel.getByTestId('travel-leg').first().waitFor({ timeout: 15000 });
+  const [leg] = await rows(`tourvane_travel_info?tour_id=eq.${tourId}`, (list) => list[0]?.linked_schedule_item_id);
+  const [item] = await rows(`tourvane_schedule_items?id=eq.${leg.linked_schedule_item_id}`, (list) => list.length === 1);
+  assert.equal(item.title, 'Flight: LHR → JFK');
+  assert.equal(item.start_time, '10:00');
+  assert.equal(item.item_type, 'travel');
+  await page.getByTestId('schedule-item').filter({ hasText: 'Flight: LHR → JFK' }).waitFor({ timeout: 15000 });
+
+  // A hotel for three nights from the first day.
+  const hotels = page.getByTestId('hotels-section');
+  await hotels.getByRole('button', { name: 'Add', exact: true }).click();
+  const stayForm = page.getByRole('form', { name: 'Hotel' });
+  await stayForm.getByLabel('Property Name').fill('Grand Hotel');
+  await stayForm.getByLabel('Check-out').fill(localDay(3));
+  await stayForm.getByRole('button', { name: 'Add', exact: true }).click();
+  await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor({ timeout: 15000 });
+  const [stay] = await rows(`accommodations?tour_id=eq.${tourId}`, (list) => list.length === 1);
+  assert.equal(stay.check_in_date, localDay(0));
+  assert.equal(stay.check_out_date, localDay(3));
+  await shoot(page, 'tourvane-tour-travel');
+
+  // On the next day the stay is inherited; hidden there, it is listed as hidden on that day only.
+  await page.locator(`[data-day-id="${days.second}"]`).click();
+  await hotels.getByText('(Staying here from previous date)').waitFor({ timeout: 15000 });
+  await hotels.getByRole('button', { name: 'Hide from this date' }).click();
+  await hotels.getByTestId('hidden-stay').filter({ hasText: 'Grand Hotel (hidden from this date)' }).waitFor();
+  const [hidden] = await rows(`accommodations?id=eq.${stay.id}`, (list) => String(list[0]?.excluded_dates ?? '').includes(localDay(1)));
+  assert.equal(hidden.excluded_dates, localDay(1));
+  await shoot(page, 'tourvane-tour-hotels');
+  await page.locator(`[data-day-id="${days.first}"]`).click();
+  await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor({ timeout: 15000 });
+  assert.equal(await hotels.getByTestId('hidden-stay').count(), 0);
+});

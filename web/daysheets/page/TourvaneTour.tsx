@@ -1,5 +1,5 @@
-// The day-sheet page: one tour, its list of days and the chosen day's sheet. Later sections (notes, travel,
-// hotels, contacts, guest list, venue, maps) draw beside the schedule as they are built.
+// The day-sheet page: one tour, its list of days and the chosen day's sheet: the schedule, the travel legs and
+// the hotels. Later sections (notes, contacts, guest list, venue, maps) draw beside them as they are built.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { format } from 'date-fns';
 import { ArrowLeft, ChevronLeft, ChevronRight, Palette, Pencil, Plus } from 'lucide-react';
@@ -25,11 +25,16 @@ import { useDayTypeConfig } from '../useDayTypeConfig';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
 import { AddDatesDialog } from './AddDatesDialog';
 import { CityCountryPicker } from './CityCountryPicker';
+import { DaySection } from './DaySection';
 import { EditShowDateDialog } from './EditShowDateDialog';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
 import { staysForDay } from '../../logistics/stays/staysForDay';
 import { useDayTimeZone } from '../../logistics/timezones';
+import { AccommodationSection } from '../../logistics/sections/AccommodationSection';
+import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
+import { useLightMode } from '../../app/theme/useLightMode';
+import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
 
 type Row = Record<string, unknown>;
 
@@ -109,6 +114,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   const editor = mayEdit(permission) || user.role === 'admin';
   const tourAdmin = permission === 'admin' || user.role === 'admin';
   const { config, rows: overrideRows } = useDayTypeConfig(artistId);
+  const lightMode = useLightMode();
   const days = useQuery({
     queryKey: ['tourDates', tourId],
     queryFn: async () => daysOf(await services.records.TourvaneTourDate.filter({ tour_id: tourId })),
@@ -349,6 +355,34 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
               userPermission={permission}
               timeZone={zone.iana}
             />
+          ) : null}
+          {day ? (
+            <>
+              <DaySection title="Travel Info" testId="travel-section">
+                <TravelInfoSection
+                  tourId={tourId}
+                  venueId={day.id}
+                  date={day.date}
+                  lightMode={lightMode}
+                  allUsers={members.data ?? []}
+                  currentUser={user}
+                  userPermission={permission}
+                />
+              </DaySection>
+              <DaySection title="Hotels" testId="hotels-section">
+                <AccommodationSection
+                  tour={tour as TourRecord}
+                  tourId={tourId}
+                  venueId={day.id}
+                  lightMode={lightMode}
+                  venues={list as unknown as ShowDateRecord[]}
+                  currentUser={user}
+                  allUsers={members.data ?? []}
+                  userPermission={permission}
+                  currentVenueDate={day.date}
+                />
+              </DaySection>
+            </>
           ) : null}
         </div>
         <aside className="space-y-3">
