@@ -4,6 +4,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { objectAddress, readable } from './support/files.mjs';
 
 const options = { timeout: 120000 };
 const ROLES = ['owner', 'adminMember', 'editorMember', 'viewerMember', 'editorGrant', 'viewerGrant', 'platformAdmin', 'stranger'];
@@ -102,14 +103,6 @@ test('deleting a tour\'s pack deletes its children too', options, async () => {
   }
   assert.equal((await must(t.service.from('rider_channels').select('id').eq('id', kept), 'kept')).length, 1);
 });
-
-const readable = async (user, path) => {
-  const bucket = user.client.storage.from('uploads');
-  const [download, signed] = await Promise.all([bucket.download(path), bucket.createSignedUrl(path, 60)]);
-  return [download.error === null, signed.error === null];
-};
-
-const objectAddress = (path) => `http://127.0.0.1/storage/v1/object/authenticated/uploads/${path.split('/').map(encodeURIComponent).join('/')}`;
 
 test('a file a rider record names is opened by every reader of the pack, and by no outsider', options, async () => {
   const editor = t.users.editorMember;

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 
 import { anonClient, publicKey, signedInUser, uid } from './support/backend.mjs';
 import { startExtraServer, startFakeProvider } from './support/extraServer.mjs';
+import { objectAddress, readable } from './support/files.mjs';
 
 let owner;
 let editor;
@@ -196,5 +197,30 @@ test('without their providers both look-ups answer 503 naming the setting', asyn
     const { error } = await client.functions.invoke(name, { body });
     assert.equal(error?.context?.status, 503, name);
     assert.match((await error.context.json()).error, setting);
+  }
+});
+
+test('a travel document is opened by those who may read its leg, and by nobody else', async () => {
+  const files = { everyone: `receipts/${Date.now()}-ticket-${uid('f')}.pdf`, selected: `receipts/${Date.now()}-ticket-${uid('f')}.pdf` };
+  for (const path of Object.values(files)) {
+    const stored = await editor.client.storage.from('uploads').upload(path, Buffer.from(`bytes of ${path}`), { contentType: 'application/pdf' });
+    assert.equal(stored.error, null, stored.error?.message);
+  }
+  const legs = [
+    { id: uid('leg'), file_url: objectAddress(files.everyone), visibility_mode: 'everyone', visible_user_ids: [] },
+    { id: uid('leg'), file_url: objectAddress(files.selected), visibility_mode: 'selected_users', visible_user_ids: [listed.id] },
+  ];
+  const inserted = await editor.client.from('tourvane_travel_info').insert(legs.map((leg) => ({ ...leg, tour_id: tourId, venue_id: dateId, file_name: 'ticket.pdf' })));
+  assert.equal(inserted.error, null, inserted.error?.message);
+  const expected = [
+    // who, the leg for everyone, the leg for a listed user
+    ['owner', owner, [true, true], [true, true]],
+    ['viewer', viewer, [true, true], [false, false]],
+    ['listed viewer', listed, [true, true], [true, true]],
+    ['stranger', stranger, [false, false], [false, false]],
+  ];
+  for (const [who, user, everyone, selected] of expected) {
+    assert.deepEqual(await readable(user, files.everyone), everyone, `${who}: the leg for everyone`);
+    assert.deepEqual(await readable(user, files.selected), selected, `${who}: the leg for a listed user`);
   }
 });
