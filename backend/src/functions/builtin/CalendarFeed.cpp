@@ -1,11 +1,10 @@
 #include "functions/builtin/CalendarFeed.h"
 
-#include <sodium.h>
-
 #include <chrono>
 #include <ctime>
 #include <regex>
 
+#include "auth/Passwords.h"
 #include "functions/builtin/Builtins.h"
 #include "functions/builtin/CalendarDocument.h"
 #include "log/Events.h"
@@ -17,36 +16,13 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t kTokenBytes = 32; // 256 bits
-
-std::string newToken() {
-    unsigned char bytes[kTokenBytes];
-    randombytes_buf(bytes, sizeof bytes);
-    std::string out(sodium_base64_encoded_len(sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes, sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    out.resize(out.find('\0') == std::string::npos ? out.size() : out.find('\0'));
-    return out;
-}
-
-std::string newId() {
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    char hex[33];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    std::string h(hex);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
-           h.substr(20);
-}
-
 FunctionOutcome issueToken(const FunctionCall& call, db::Pool& pool) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
-    const auto token = newToken();
+    const auto token = auth::randomToken(); // 256 random bits, URL-safe
     serviceQuery(pool, {{"INSERT INTO public.calendar_feed_tokens (id, user_id, created_by, token_sha256) "
                          "VALUES ($1, $2, $2, $3)",
-                         {newId(), call.caller.subject(), calendarTokenDigest(token)}}});
+                         {auth::randomUuid(), call.caller.subject(), calendarTokenDigest(token)}}});
     log::line("Calendar", "feed link issued for user " + call.caller.subject());
     return json{{"token", token}};
 }
@@ -152,11 +128,7 @@ std::vector<CalendarEvent> ownerEvents(const std::string& ownerId, const config:
 } // namespace
 
 std::string calendarTokenDigest(const std::string& token) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
+    return auth::sha256Hex(token);
 }
 
 void registerCalendarFunctions(Registry& registry, const config::Settings&, db::Pool& pool) {
