@@ -301,7 +301,7 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await page.setViewportSize({ width: 1360, height: 1000 });
   await signIn(page, email, 'travel-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
-  const travel = page.getByTestId('travel-section');
+  const travel = page.getByTestId('travel-info-section');
   await travel.getByRole('button', { name: 'Add Travel Info' }).click({ timeout: 20000 });
   const legForm = page.getByRole('form', { name: 'Travel leg' });
   await legForm.getByRole('button', { name: 'Plane' }).click();

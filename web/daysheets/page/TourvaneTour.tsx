@@ -1,9 +1,9 @@
 // The day-sheet page: one tour, its list of days and the chosen day's sheet: the schedule, the travel legs and
-// the hotels. Later sections (notes, contacts, guest list, venue, maps) draw beside them as they are built.
+// the hotels, and every other section listed in daySheetSections.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { format } from 'date-fns';
 import { ArrowLeft, ChevronLeft, ChevronRight, Palette, Pencil, Plus } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { Fragment, useEffect, useRef, useState } from 'react';
 import { Link, useLocation, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { PageLink } from '../../app/layout/PageLink';
@@ -20,21 +20,19 @@ import { DayTypeColoursDialog } from '../DayTypeColoursDialog';
 import { DAY_TYPES, dayTypeIcon } from '../dayTypes';
 import { dayCaption } from '../dayTypeOverrides';
 import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
-import { ScheduleSection } from '../schedule/ScheduleSection';
 import { useDayTypeConfig } from '../useDayTypeConfig';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
 import { AddDatesDialog } from './AddDatesDialog';
 import { CityCountryPicker } from './CityCountryPicker';
 import { DaySection } from './DaySection';
+import { DAY_SHEET_SECTIONS } from './daySheetSections';
 import { EditShowDateDialog } from './EditShowDateDialog';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
 import { staysForDay } from '../../logistics/stays/staysForDay';
 import { useDayTimeZone } from '../../logistics/timezones';
-import { AccommodationSection } from '../../logistics/sections/AccommodationSection';
-import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
 import { useLightMode } from '../../app/theme/useLightMode';
-import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
+import type { TourRecord } from '../../store/entityMap';
 
 type Row = Record<string, unknown>;
 
@@ -342,48 +340,29 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
               </Button>
             </div>
           ) : null}
-          {day ? (
-            <ScheduleSection
-              services={services}
-              tourId={tourId}
-              venueId={day.id}
-              date={day.date}
-              tourName={String(tour.name ?? '')}
-              venueName={day.name}
-              currentUser={user}
-              allUsers={members.data ?? []}
-              userPermission={permission}
-              timeZone={zone.iana}
-            />
-          ) : null}
-          {day ? (
-            <>
-              <DaySection title="Travel Info" testId="travel-section">
-                <TravelInfoSection
-                  tourId={tourId}
-                  venueId={day.id}
-                  date={day.date}
-                  lightMode={lightMode}
-                  allUsers={members.data ?? []}
-                  currentUser={user}
-                  userPermission={permission}
-                />
-              </DaySection>
-              <DaySection title="Hotels" testId="hotels-section">
-                <AccommodationSection
-                  tour={tour as TourRecord}
-                  tourId={tourId}
-                  venueId={day.id}
-                  lightMode={lightMode}
-                  venues={list as unknown as ShowDateRecord[]}
-                  currentUser={user}
-                  allUsers={members.data ?? []}
-                  userPermission={permission}
-                  currentVenueDate={day.date}
-                />
-              </DaySection>
-            </>
-          ) : null}
+          {day
+            ? DAY_SHEET_SECTIONS.map((section) => {
+                const body = section.render({
+                  services,
+                  tour: tour as TourRecord,
+                  tourId,
+                  day,
+                  days: list,
+                  lightMode,
+                  currentUser: user,
+                  allUsers: members.data ?? [],
+                  userPermission: permission,
+                  timeZone: zone.iana,
+                });
+                return section.ownCard ? (
+                  <Fragment key={section.key}>{body}</Fragment>
+                ) : (
+                  <DaySection key={section.key} title={section.title} testId={`${section.key.replace(/_/g, '-')}-section`}>
+                    {body}
+                  </DaySection>
+                );
+              })
+            : null}
         </div>
         <aside className="space-y-3">
           <div className="flex items-center justify-between">

@@ -1,0 +1,101 @@
+// The day sheet's sections: one entry each, with the key its collapsed state is stored under, its title, the wide
+// screen's column and the narrow screen's tab. The page draws whatever this list holds, in list order per column;
+// a section joins the day sheet by adding its entry here.
+import type { ReactNode } from 'react';
+import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
+import { AccommodationSection } from '../../logistics/sections/AccommodationSection';
+import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
+import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
+import { ScheduleSection } from '../schedule/ScheduleSection';
+import type { SelectableUser } from '../visibility/VisibilitySelector';
+import type { Day } from './tourDays';
+
+export type DaySheetSectionKey =
+  | 'schedule'
+  | 'notes'
+  | 'travel_info'
+  | 'attachments'
+  | 'day_map'
+  | 'tonights_city'
+  | 'venue_details'
+  | 'hotels'
+  | 'contacts'
+  | 'guest_list';
+
+export type NarrowTab = 'schedule' | 'notes_files' | 'venue' | 'hotels_travel' | 'contacts_guests' | 'map';
+
+// What every section may read: the day, its tour and the people who see it.
+export interface DaySheetContext {
+  services: DaySheetServices;
+  tour: TourRecord;
+  tourId: string;
+  day: Day;
+  days: Day[];
+  lightMode: boolean;
+  currentUser: DaySheetUser;
+  allUsers: SelectableUser[];
+  userPermission: string | null;
+  timeZone: string | null;
+}
+
+export interface DaySheetSection {
+  key: DaySheetSectionKey;
+  title: string;
+  column: 1 | 2 | 3;
+  narrowTab: NarrowTab;
+  // The section draws its own card (title and frame) instead of the page's.
+  ownCard?: boolean;
+  render: (context: DaySheetContext) => ReactNode;
+}
+
+export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
+  {
+    key: 'schedule',
+    title: 'Schedule',
+    column: 1,
+    narrowTab: 'schedule',
+    ownCard: true,
+    render: (c) => (
+      <ScheduleSection
+        services={c.services}
+        tourId={c.tourId}
+        venueId={c.day.id}
+        date={c.day.date}
+        tourName={String(c.tour.name ?? '')}
+        venueName={c.day.name}
+        currentUser={c.currentUser}
+        allUsers={c.allUsers}
+        userPermission={c.userPermission}
+        timeZone={c.timeZone}
+      />
+    ),
+  },
+  {
+    key: 'travel_info',
+    title: 'Travel Info',
+    column: 2,
+    narrowTab: 'hotels_travel',
+    render: (c) => (
+      <TravelInfoSection tourId={c.tourId} venueId={c.day.id} date={c.day.date} lightMode={c.lightMode} allUsers={c.allUsers} currentUser={c.currentUser} userPermission={c.userPermission} />
+    ),
+  },
+  {
+    key: 'hotels',
+    title: 'Hotels',
+    column: 3,
+    narrowTab: 'hotels_travel',
+    render: (c) => (
+      <AccommodationSection
+        tour={c.tour}
+        tourId={c.tourId}
+        venueId={c.day.id}
+        lightMode={c.lightMode}
+        venues={c.days as unknown as ShowDateRecord[]}
+        currentUser={c.currentUser}
+        allUsers={c.allUsers}
+        userPermission={c.userPermission}
+        currentVenueDate={c.day.date}
+      />
+    ),
+  },
+];
