@@ -5,10 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -18,19 +18,6 @@ function serviceFetch(backend, path, init = {}) {
     ...init,
     headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' },
   });
-}
-
-/** Rows of `path` as the backend holds them, once `ready` accepts them (queued writes arrive shortly). */
-async function backendRows(backend, path, ready) {
-  let rows = [];
-  for (let attempt = 0; attempt < 100; attempt++) {
-    if (attempt > 0) await new Promise((done) => setTimeout(done, 100));
-    const response = await serviceFetch(backend, path);
-    assert.equal(response.status, 200, `reading ${path}`);
-    rows = await response.json();
-    if (ready(rows)) break;
-  }
-  return rows;
 }
 
 /** Writes one row as the signed-in user (a password sign-in on the backend). */
@@ -47,13 +34,6 @@ async function asUser(backend, email, password, table, row) {
     headers: { apikey: backend.BACKEND_PUBLIC_KEY, authorization: `Bearer ${token}`, 'content-type': 'application/json' },
     body: JSON.stringify(row),
   });
-}
-
-async function signIn(page, email, password) {
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
 }
 
 /** Switches the theme with the header's button (a reload would need the session again: it lives in memory). */
@@ -80,7 +60,7 @@ test('an owner runs an artist and approves an access request; the requester sees
     alerts.push(dialog.message());
     void dialog.accept();
   });
-  await signIn(page, ownerEmail, 'owner-pass-1');
+  await signIn(page, shared.site.url, ownerEmail, 'owner-pass-1');
   await page.getByRole('navigation', { name: 'Main' }).getByText('Artists').click();
   await page.getByRole('heading', { name: 'Artist & Crew Management' }).waitFor();
   await page.getByText('No artists yet — click "+ New artist" to add one.').waitFor();
@@ -93,7 +73,7 @@ test('an owner runs an artist and approves an access request; the requester sees
   await page.getByText('Artist created successfully.').waitFor();
   const tile = page.getByTestId('roster-tile').filter({ hasText: name });
   await tile.waitFor();
-  const [artist] = await backendRows(backend, `artists?select=id,owner_email&name=eq.${encodeURIComponent(name)}`, (rows) => rows.length === 1);
+  const [artist] = await eventually(backend, `artists?select=id,owner_email&name=eq.${encodeURIComponent(name)}`, (rows) => rows.length === 1);
   assert.equal(artist.owner_email, ownerEmail);
 
   // Crew and contacts in the artist's dialog.
@@ -124,9 +104,9 @@ test('an owner runs an artist and approves an access request; the requester sees
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
 
-  const crew = await backendRows(backend, `crew_members?select=artist_name,crew_name,show_day_rate,travel_day_rate&crew_name=eq.Sam%20Stage&artist_name=eq.${encodeURIComponent(name)}`, (rows) => rows.length === 1);
+  const crew = await eventually(backend, `crew_members?select=artist_name,crew_name,show_day_rate,travel_day_rate&crew_name=eq.Sam%20Stage&artist_name=eq.${encodeURIComponent(name)}`, (rows) => rows.length === 1);
   assert.deepEqual(crew, [{ artist_name: name, crew_name: 'Sam Stage', show_day_rate: 250.5, travel_day_rate: 0 }]);
-  const contacts = await backendRows(backend, `artist_contacts?select=name,role,sort_order&artist_id=eq.${artist.id}`, (rows) => rows.length === 1);
+  const contacts = await eventually(backend, `artist_contacts?select=name,role,sort_order&artist_id=eq.${artist.id}`, (rows) => rows.length === 1);
   assert.deepEqual(contacts, [{ name: 'Mia Manager', role: 'Management', sort_order: 0 }]);
 
   // Renaming to a taken name is refused; another name renames the crew with it.
@@ -140,7 +120,7 @@ test('an owner runs an artist and approves an access request; the requester sees
   await page.getByLabel('Artist name').fill(renamed);
   await page.getByRole('button', { name: 'Save' }).click();
   await page.getByTestId('roster-tile').filter({ hasText: renamed }).getByText('1 crew').waitFor();
-  const renamedCrew = await backendRows(backend, `crew_members?select=artist_name&crew_name=eq.Sam%20Stage&artist_name=eq.${encodeURIComponent(renamed)}`, (rows) => rows.length === 1);
+  const renamedCrew = await eventually(backend, `crew_members?select=artist_name&crew_name=eq.Sam%20Stage&artist_name=eq.${encodeURIComponent(renamed)}`, (rows) => rows.length === 1);
   assert.equal(renamedCrew.length, 1, 'the crew carries the new name');
 
   // The requester's request (sent as the request dialog sends it, without a status), approved by the owner.
@@ -161,11 +141,11 @@ test('an owner runs an artist and approves an access request; the requester sees
   await page.getByRole('button', { name: 'Approve' }).click();
   await page.getByText('Pending Requests (0)').waitFor();
   assert.ok(alerts.includes('Access request approved!'), `alerts: ${alerts.join(' | ')}`);
-  const [request] = await backendRows(backend, `artist_access_requests?select=status,resolved_at,resolved_by_user_email&artist_id=eq.${artist.id}`, (rows) => rows[0]?.status === 'approved');
+  const [request] = await eventually(backend, `artist_access_requests?select=status,resolved_at,resolved_by_user_email&artist_id=eq.${artist.id}`, (rows) => rows[0]?.status === 'approved');
   assert.equal(request.status, 'approved');
   assert.ok(request.resolved_at, 'resolved_at is set');
   assert.equal(request.resolved_by_user_email, ownerEmail);
-  const grants = await backendRows(backend, `artist_permissions?select=user_email,permission_level,assigned_by_email&artist_id=eq.${artist.id}`, (rows) => rows.length > 0);
+  const grants = await eventually(backend, `artist_permissions?select=user_email,permission_level,assigned_by_email&artist_id=eq.${artist.id}`, (rows) => rows.length > 0);
   assert.deepEqual(grants, [{ user_email: requesterEmail, permission_level: 'editor', assigned_by_email: ownerEmail }]);
 
   if (SCREENSHOT) {
@@ -193,7 +173,7 @@ test('an owner runs an artist and approves an access request; the requester sees
   const requesterBrowser = await launchBrowser();
   const requesterPage = await watchedPage(t, requesterBrowser.context, { close: () => requesterBrowser.close() });
   await requesterPage.setViewportSize({ width: 1280, height: 800 });
-  await signIn(requesterPage, requesterEmail, 'requester-pass-1');
+  await signIn(requesterPage, shared.site.url, requesterEmail, 'requester-pass-1');
   // Moved to within the page: loading the address anew would start without the session, which lives in memory.
   await moveWithinApp(requesterPage, '/my-access-requests');
   await requesterPage.getByRole('heading', { name: 'My Access Requests' }).waitFor({ timeout: 15000 });

@@ -4,56 +4,21 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
-const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const PASSWORD = 'budget-walk-1';
-
-const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` });
-
-async function serviceRows(backend, path) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Rows of `path` once `ready` accepts them (the store sends writes shortly after the page makes them). */
-async function eventually(backend, path, ready) {
-  let rows = [];
-  for (let attempt = 0; attempt < 150; attempt++) {
-    rows = await serviceRows(backend, path);
-    if (ready(rows)) return rows;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return rows;
-}
 
 async function signedInPage(t, email) {
   const browser = await launchBrowser();
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
   await page.setViewportSize({ width: 1280, height: 900 });
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password: PASSWORD });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
+  await signIn(page, shared.site.url, email, PASSWORD);
   return page;
-}
-
-/** Screenshots in dark (the default) and light mode, switched as the frame's theme button does. */
-async function shots(page, name) {
-  if (!SCREENSHOT) return;
-  await page.evaluate('window.scrollTo(0, 0)');
-  const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
-    document.documentElement.classList.toggle('light-mode', ${light});
-    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
-  await setLightMode(true);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
-  await setLightMode(false);
 }
 
 /** An account, an artist it administers and a tour of four days with one typed day. */
@@ -105,7 +70,7 @@ test('budget: add lines in three editors, check the figures, save a version and 
   assert.equal(Number(salary[0].total_cost), 900);
   const companions = await eventually(backend, `budget_items?tour_id=eq.${tourId}&select=description,quantity,total_cost&order=description`, (rows) => rows.length === 2);
   assert.deepEqual(companions.map((c) => [c.description, Number(c.quantity), Number(c.total_cost)]), [['Airfare - Sam Rivers', 1, 0], ['Per Diems - Sam Rivers', 4.5, 180]]);
-  await shots(page, 'budget-salaries');
+  await shootBoth(page, 'budget-salaries');
 
   // Accommodation: 2 rooms × 100 plus VAT; bus: 240 miles of diesel at 1.50 a litre.
   await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
@@ -128,7 +93,7 @@ test('budget: add lines in three editors, check the figures, save a version and 
   assert.deepEqual([Number(bus[0].total_cost), Number(bus[0].calculated_diesel_cost)], [68.19, 68.19]);
   const rooms = await eventually(backend, `accommodation_line_items?tour_id=eq.${tourId}&select=total_cost,vat_amount`, (rows) => rows.length === 1);
   assert.deepEqual([Number(rooms[0].total_cost), Number(rooms[0].vat_amount)], [240, 40]);
-  await shots(page, 'budget-accommodation');
+  await shootBoth(page, 'budget-accommodation');
 
   // A custom category, and the same name again.
   await page.getByRole('button', { name: 'Add Category' }).click();
@@ -151,7 +116,7 @@ test('budget: add lines in three editors, check the figures, save a version and 
   const routing = page.getByTestId('routing-strip');
   await routing.getByText('Travel Day', { exact: true }).waitFor();
   assert.equal(await routing.getByText('Location TBC').count(), 3, 'the three days without a show date or income');
-  await shots(page, 'budget-summary');
+  await shootBoth(page, 'budget-summary');
 
   // A named version, then the salary deleted and the version restored.
   await page.getByRole('button', { name: 'History' }).click();
@@ -169,7 +134,7 @@ test('budget: add lines in three editors, check the figures, save a version and 
 
   await page.getByRole('button', { name: 'History' }).click();
   await page.getByTestId('version-list').getByRole('button', { name: /^Final/ }).click();
-  await shots(page, 'budget-history');
+  await shootBoth(page, 'budget-history');
   await page.getByRole('button', { name: 'Restore this version' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Restore' }).click();
   await page.getByText('Restored', { exact: true }).first().waitFor({ timeout: 20000 });

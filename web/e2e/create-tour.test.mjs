@@ -9,9 +9,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { mkdir } from 'node:fs/promises';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
 const shared = useSite();
@@ -45,20 +45,6 @@ after(async () => {
   await provider?.stop();
 });
 
-/** Rows of a table as the backend holds them, once `ready` accepts them (the store sends them shortly). */
-async function backendRows(table, query, ready = (rows) => rows.length > 0) {
-  const url = `${backend.BACKEND_URL}/rest/v1/${table}?${query}`;
-  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
-  let rows = [];
-  for (let attempt = 0; attempt < 300 && !ready(rows); attempt++) {
-    if (attempt > 0) await new Promise((done) => setTimeout(done, 100));
-    const response = await fetch(url, { headers });
-    assert.equal(response.status, 200, `reading ${table}`);
-    rows = await response.json();
-  }
-  return rows;
-}
-
 /** Switches the app to the light or dark theme (the choice is kept on the device between tests). */
 async function useTheme(page, lightMode) {
   const toggle = page.getByTitle(lightMode ? 'Switch to Light Mode' : 'Switch to Dark Mode');
@@ -86,10 +72,7 @@ async function openDialogPage(t, { artist, flow = 'artist', email, password, lig
     void dialog.accept();
     for (const waiter of waiting.filter((w) => alerts.length >= w.count)) waiter.resolve();
   });
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
+  await signIn(page, shared.site.url, email, password);
   if (flow === 'tours') {
     await moveWithinApp(page, '/tours');
     await page.getByTestId('artist-card').filter({ hasText: artist }).click();
@@ -145,7 +128,7 @@ async function ownedArtist(email) {
 /** The id of the artist's tour called `name`, once the backend holds it. */
 async function createdTourId(artistName, name) {
   const query = `artist_name=eq.${encodeURIComponent(artistName)}&name=eq.${encodeURIComponent(name)}&select=id`;
-  const tours = await backendRows('tours', query);
+  const tours = await eventually(backend, `tours?${query}`, (rows) => rows.length > 0);
   assert.equal(tours.length, 1, `one tour "${name}" of ${artistName}`);
   return tours[0].id;
 }
@@ -188,19 +171,18 @@ test('from the artist page: show dates with fees and a crew member become days, 
   // The artist's page lists the new tour.
   await page.getByTestId('tour-tile').filter({ hasText: 'Summer Run' }).waitFor();
 
-  const days = await backendRows('tour_dates', `tour_id=eq.${tourId}&select=date,name,city,day_type&order=date`, (rows) => rows.length >= 6);
+  const days = await eventually(backend, `tour_dates?tour_id=eq.${tourId}&select=date,name,city,day_type&order=date`, (rows) => rows.length >= 6);
   assert.deepEqual(days.map((day) => [day.date.slice(5), day.name, day.day_type]), [
     ['06-01', 'Astra', 'show_day'], ['06-02', 'TBC', 'travel_day'], ['06-03', 'Roundhouse', 'show_day'],
     ['06-04', 'TBC', 'travel_day'], ['06-05', 'TBC', 'travel_day'], ['06-06', 'Olympia', 'show_day'],
   ]);
-  const scenarios = await backendRows('budgets', `tour_id=eq.${tourId}&select=name,is_default`);
+  const scenarios = await eventually(backend, `budgets?tour_id=eq.${tourId}&select=name,is_default`, (rows) => rows.length > 0);
   assert.deepEqual(scenarios, [{ name: 'Default Budget', is_default: true }]);
-  const [astra] = await backendRows('income', `tour_id=eq.${tourId}&description=eq.Astra%20-%20Berlin&select=description,amount,amount_gbp,net_income_gbp,guaranteed_net_gbp`,
-    (rows) => rows.length === 1 && rows[0].guaranteed_net_gbp !== null);
+  const [astra] = await eventually(backend, `income?tour_id=eq.${tourId}&description=eq.Astra%20-%20Berlin&select=description,amount,amount_gbp,net_income_gbp,guaranteed_net_gbp`, (rows) => rows.length === 1 && rows[0].guaranteed_net_gbp !== null);
   assert.deepEqual(astra, { description: 'Astra - Berlin', amount: 10000, amount_gbp: 8500, net_income_gbp: 6757.5, guaranteed_net_gbp: 6757.5 });
-  const salary = await backendRows('salary_line_items', `tour_id=eq.${tourId}&select=crew_name,number_of_show_days,number_of_travel_days,total_cost`);
+  const salary = await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=crew_name,number_of_show_days,number_of_travel_days,total_cost`, (rows) => rows.length > 0);
   assert.deepEqual(salary, [{ crew_name: 'Sam Rivers', number_of_show_days: 3, number_of_travel_days: 3, total_cost: 2100 }]);
-  const lines = await backendRows('budget_items', `tour_id=eq.${tourId}&select=description,quantity,total_cost&order=description`, (rows) => rows.length >= 2);
+  const lines = await eventually(backend, `budget_items?tour_id=eq.${tourId}&select=description,quantity,total_cost&order=description`, (rows) => rows.length >= 2);
   assert.deepEqual(lines, [
     { description: 'Airfare - Sam Rivers', quantity: 1, total_cost: 0 },
     { description: 'Per Diems - Sam Rivers', quantity: 6, total_cost: 300 },
@@ -231,12 +213,12 @@ test('from the tour list: one day per show in order, income per show, scenario "
   await modules.waitFor({ state: 'detached' });
   const tourId = await createdTourId(artistName, 'Autumn Run');
 
-  const days = await backendRows('tour_dates', `tour_id=eq.${tourId}&select=name,order&order=order`, (rows) => rows.length >= 3);
+  const days = await eventually(backend, `tour_dates?tour_id=eq.${tourId}&select=name,order&order=order`, (rows) => rows.length >= 3);
   assert.deepEqual(days, [{ name: 'Paradiso', order: 0 }, { name: 'Vega', order: 1 }, { name: 'Lido', order: 2 }]);
-  const income = await backendRows('income', `tour_id=eq.${tourId}&select=description`, (rows) => rows.length >= 3);
+  const income = await eventually(backend, `income?tour_id=eq.${tourId}&select=description`, (rows) => rows.length >= 3);
   assert.equal(income.length, 3);
-  assert.deepEqual(await backendRows('budgets', `tour_id=eq.${tourId}&select=name`), [{ name: 'Default' }]);
-  const [artist] = await backendRows('artists', `name=eq.${encodeURIComponent(artistName)}&select=owner_email`);
+  assert.deepEqual(await eventually(backend, `budgets?tour_id=eq.${tourId}&select=name`, (rows) => rows.length > 0), [{ name: 'Default' }]);
+  const [artist] = await eventually(backend, `artists?name=eq.${encodeURIComponent(artistName)}&select=owner_email`, (rows) => rows.length > 0);
   assert.equal(artist.owner_email.toLowerCase(), user.email.toLowerCase());
 });
 
@@ -249,7 +231,7 @@ test('a tour without show dates gets a "TBC" show day for each of its days', asy
   await dialog.getByLabel('End Date').fill(`${nextYear}-06-06`);
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   const tourId = await createdTourId(artist.name, 'Blank Run');
-  const days = await backendRows('tour_dates', `tour_id=eq.${tourId}&select=name,city,day_type&order=date`, (rows) => rows.length >= 6);
+  const days = await eventually(backend, `tour_dates?tour_id=eq.${tourId}&select=name,city,day_type&order=date`, (rows) => rows.length >= 6);
   assert.deepEqual(days, Array.from({ length: 6 }, () => ({ name: 'TBC', city: 'TBC', day_type: 'show_day' })));
 });
 
@@ -290,7 +272,7 @@ test('a routing document read by the assistant fills the show dates, and the yea
   await dialog.getByLabel('Tour Name').fill('Read Run');
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   const tourId = await createdTourId(artist.name, 'Read Run');
-  const [tour] = await backendRows('tours', `id=eq.${tourId}&select=routing_image_url`);
+  const [tour] = await eventually(backend, `tours?id=eq.${tourId}&select=routing_image_url`, (rows) => rows.length > 0);
   assert.match(tour.routing_image_url, new RegExp(`^${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/tour-routing/\\d+-routing\\.csv$`));
 });
 

@@ -11,17 +11,10 @@ import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
-
-async function signIn(page, email, password) {
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
-}
 
 async function shoot(page, name) {
   if (!SCREENSHOT) return;
@@ -49,7 +42,7 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 860 });
-  await signIn(page, memberEmail, 'member-pass-1');
+  await signIn(page, shared.site.url, memberEmail, 'member-pass-1');
   await moveWithinApp(page, '/tourvane');
   await page.getByTestId('tourvane-locked').waitFor({ timeout: 15000 });
   await shoot(page, 'tourvane-locked');
@@ -81,7 +74,7 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
   // An administrator creates a tour for a new artist.
   const adminPage = await watchedPage(t, shared.browser.context);
   await adminPage.setViewportSize({ width: 1280, height: 860 });
-  await signIn(adminPage, adminEmail, 'admin-pass-1');
+  await signIn(adminPage, shared.site.url, adminEmail, 'admin-pass-1');
   await moveWithinApp(adminPage, '/tourvane');
   const zed = `Zed ${run}`;
   await adminPage.getByRole('button', { name: /Create Tour|New Tour/ }).first().click();
@@ -126,7 +119,7 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 1000 });
-  await signIn(page, email, 'calendar-pass-1');
+  await signIn(page, shared.site.url, email, 'calendar-pass-1');
   await page.getByRole('button', { name: 'My Calendar' }).click({ timeout: 15000 });
   assert.equal(await page.evaluate(() => localStorage.getItem('home_view')), 'calendar', 'the switch is kept for the next start');
   const cell = page.locator(`[data-testid="calendar-cell"][data-day="${day}"]`);
@@ -198,7 +191,7 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  await signIn(page, email, 'sheet-pass-1');
+  await signIn(page, shared.site.url, email, 'sheet-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=2001-01-01`);
   await page.getByTestId('day-header').waitFor({ timeout: 20000 }).catch(async (error) => {
     if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/tourvane-tour-failed.png` });
@@ -299,7 +292,7 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  await signIn(page, email, 'travel-pass-1');
+  await signIn(page, shared.site.url, email, 'travel-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
   const travel = page.getByTestId('travel-info-section');
   await travel.getByRole('button', { name: 'Add Travel Info' }).click({ timeout: 20000 });

@@ -31,3 +31,11 @@ export class LandingPage {
     return (await box.innerText()).trim();
   }
 }
+
+/** Signs in from the landing page and waits for the frame's main navigation. */
+export async function signIn(page, siteUrl, email, password) {
+  const landing = await new LandingPage(page, siteUrl).open();
+  await landing.fill({ email, password });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
+}

@@ -6,32 +6,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 
 const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' });
-
-async function serviceRows(backend, path) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Rows of `path` once `ready` accepts them (writes reach the backend through the queue shortly). */
-async function eventually(backend, path, ready) {
-  let rows = [];
-  for (let attempt = 0; attempt < 100; attempt++) {
-    rows = await serviceRows(backend, path);
-    if (ready(rows)) return rows;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return rows;
-}
 
 async function servicePatch(backend, table, filter, changes) {
   const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${table}?${filter}`, { method: 'PATCH', headers: serviceHeaders(backend), body: JSON.stringify(changes) });
@@ -44,24 +28,8 @@ async function signedInPage(t, email, password) {
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
   if (process.env.TOURVANE_E2E_CONSOLE) page.on('console', (message) => console.log(`[page ${email}]`, message.text()));
   await page.setViewportSize({ width: 1280, height: 860 });
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
+  await signIn(page, shared.site.url, email, password);
   return page;
-}
-
-/** Screenshots of the page as it is (dark) and in light mode, then back to dark. */
-async function shots(page, name) {
-  if (!SCREENSHOT) return;
-  // As the frame's theme switch does it (the switch itself sits under an open dialog's overlay).
-  const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
-    document.documentElement.classList.toggle('light-mode', ${light});
-    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png` });
-  await setLightMode(true);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png` });
-  await setLightMode(false);
 }
 
 test('an administrator invites an unknown address; the invitee signs up and joins by the link', async (t) => {
@@ -89,12 +57,12 @@ test('an administrator invites an unknown address; the invitee signs up and join
   await dialog.getByLabel('Artist').selectOption({ label: artistName });
   await dialog.getByLabel('Merch').check();
   await dialog.getByLabel('On The Road').uncheck();
-  await shots(page, 'user-management-invite');
+  await shootBoth(page, 'user-management-invite');
   await dialog.getByRole('button', { name: 'Send Invitation' }).click();
   await dialog.waitFor({ state: 'detached' });
   await page.getByText('Pending Invites (1)').waitFor();
   await page.getByText(`${inviteeEmail.toUpperCase()} • editor`).waitFor();
-  await shots(page, 'user-management');
+  await shootBoth(page, 'user-management');
 
   const [invitation] = await eventually(backend, `invitations?team_id=eq.${team.id}`, (rows) => rows.length === 1);
   assert.equal(invitation.status, 'pending');
@@ -112,7 +80,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   await joinPage.getByRole('heading', { name: 'Team Invitation' }).waitFor();
   await joinPage.getByText('Ada Admin Team').waitFor();
   await joinPage.getByText('Invited by: Ada Admin').waitFor();
-  await shots(joinPage, 'join-team');
+  await shootBoth(joinPage, 'join-team');
   await joinPage.getByRole('button', { name: 'Accept & Join Team' }).click();
   await joinPage.waitForURL(shared.site.url + '/');
   await joinPage.getByText(artistName).waitFor({ timeout: 15000 });
@@ -152,7 +120,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   await moveWithinApp(joinPage, '/invites');
   await joinPage.getByText(`Artist Access: ${secondName}`).waitFor();
   await joinPage.getByText('Modules: budgeting').waitFor();
-  await shots(joinPage, 'invites');
+  await shootBoth(joinPage, 'invites');
   await joinPage.getByRole('button', { name: 'Accept' }).click();
   await joinPage.getByText('No Pending Invites').waitFor();
   const secondGrant = await serviceRows(backend, `artist_permissions?artist_id=eq.${secondArtist}`);
@@ -165,7 +133,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const card = page.getByTestId('user-card').filter({ hasText: 'Ivo Invitee' });
   await card.getByText(`${artistName} · editor (B, TV, M)`).waitFor();
   await card.getByText(`${secondName} · viewer (B)`).waitFor();
-  await shots(page, 'user-management-members');
+  await shootBoth(page, 'user-management-members');
 });
 
 test('the profile splits the name, stores the home zone and deletes the account', async (t) => {
@@ -198,7 +166,7 @@ test('the profile splits the name, stores the home zone and deletes the account'
   await page.getByText('Profile updated successfully').first().waitFor();
   [profile] = await eventually(backend, `profiles?id=eq.${userId}`, ([row]) => row.home_timezone === null);
   assert.equal(profile.home_timezone, null, "the computer's own zone is stored as none");
-  await shots(page, 'profile');
+  await shootBoth(page, 'profile');
 
   // Cancelling either question deletes nothing.
   const deleteButton = page.getByRole('button', { name: 'Delete Account' });
@@ -238,10 +206,10 @@ test('a support message reaches the administrators, whose answer is kept though 
   assert.equal(await page.getByLabel('From').inputValue(), 'Wren Writer');
   await page.getByLabel('Subject *').fill(subject);
   await page.getByLabel('Message *').fill('The export stops at row 40.\nCan you look?');
-  await shots(page, 'contact-admin');
+  await shootBoth(page, 'contact-admin');
   await page.getByRole('button', { name: 'Send Message' }).click();
   await page.getByText('Message Sent!').waitFor();
-  await shots(page, 'contact-admin-sent');
+  await shootBoth(page, 'contact-admin-sent');
 
   const [message] = await eventually(backend, `messages?subject=eq.${encodeURIComponent(subject)}`, (rows) => rows.length === 1);
   assert.equal(message.sender_email, email, 'the server names the sender');
@@ -263,7 +231,7 @@ test('a support message reaches the administrators, whose answer is kept though 
   await admin.getByText(`From: Wren Writer (${email})`).waitFor();
   await admin.getByText(unread - 1 === 0 ? 'No unread messages' : `${unread - 1} unread message${unread - 1 > 1 ? 's' : ''}`).waitFor();
   await admin.getByPlaceholder('Type your reply...').fill('Fixed in the next update.');
-  await shots(admin, 'admin-messages');
+  await shootBoth(admin, 'admin-messages');
   await admin.getByRole('button', { name: 'Send Reply' }).click();
   await admin.getByText('Your reply (', { exact: false }).waitFor();
   const [answered] = await eventually(backend, `messages?id=eq.${message.id}`, ([row]) => row.admin_reply !== null);
@@ -277,7 +245,7 @@ test('a support message reaches the administrators, whose answer is kept though 
   await page.getByText(subject).click();
   await page.getByText('Support Reply').waitFor();
   await page.getByText('Fixed in the next update.').waitFor();
-  await shots(page, 'messages');
+  await shootBoth(page, 'messages');
 
   // Someone who is no administrator is turned away from the inbox.
   await moveWithinApp(page, '/admin-messages');

@@ -6,51 +6,21 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const PASSWORD = 'riders-pass-1';
 
-const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' });
-
-async function serviceRows(backend, path) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Rows of `path` once `ready` accepts them (writes reach the backend through the queue shortly). */
-async function eventually(backend, path, ready) {
-  let rows = [];
-  for (let attempt = 0; attempt < 600; attempt++) {
-    rows = await serviceRows(backend, path);
-    if (ready(rows)) return rows;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return rows;
-}
-
 async function signedIn(t, browser, email) {
   const page = await watchedPage(t, browser.context);
   await page.setViewportSize({ width: 1360, height: 900 });
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password: PASSWORD });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  await signIn(page, shared.site.url, email, PASSWORD);
   return page;
-}
-
-/** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
-async function shootBoth(page, name) {
-  if (!SCREENSHOT) return;
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
-  await page.getByTitle('Switch to Light Mode').click();
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
-  await page.getByTitle('Switch to Dark Mode').click();
 }
 
 /** Adds a library icon from the palette: its category unfolded, the icon chosen. */

@@ -9,7 +9,7 @@ import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -29,13 +29,6 @@ async function storedRow(backend, table, id, ready) {
     if (ready(row)) return row;
   }
   return row;
-}
-
-async function signIn(page, site, email, password) {
-  const landing = await new LandingPage(page, site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
 }
 
 // Opens `path` until `locator` shows: the lists answer from the device first and take in a change
@@ -77,7 +70,7 @@ test('tours: the lists, the bin, restoring and purging', async (t) => {
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 900 });
-  await signIn(page, shared.site, email, 'tours-pass-1');
+  await signIn(page, shared.site.url, email, 'tours-pass-1');
 
   // The budgeting list: the artist's card, then its current and previous tours.
   await moveWithinApp(page, '/tours');
@@ -154,7 +147,7 @@ test('tours: a user who is not an administrator is refused the bin', async (t) =
   const own = await launchBrowser();
   const page = await watchedPage(t, own.context, { close: () => own.close() });
   await page.setViewportSize({ width: 1280, height: 800 });
-  await signIn(page, shared.site, email, 'tours-pass-2');
+  await signIn(page, shared.site.url, email, 'tours-pass-2');
   await moveWithinApp(page, '/tour-bin');
   await page.getByText('Access denied').waitFor();
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();

@@ -9,11 +9,12 @@ import { randomUUID } from 'node:crypto';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { startMapFakes } from './support/mapFakes.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { signIn } from './landing-page.mjs';
 
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const WEB = resolve(import.meta.dirname, '..');
@@ -62,23 +63,6 @@ const service = (path, init = {}) =>
     headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json', ...init.headers },
   });
 
-async function rows(path) {
-  const response = await service(path);
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Reads until `ready` accepts the rows (the store sends writes shortly after the page makes them). */
-async function rowsWhen(path, ready) {
-  let found = [];
-  for (let attempt = 0; attempt < 100; attempt++) {
-    found = await rows(path);
-    if (ready(found)) return found;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return found;
-}
-
 async function account(tag, { role } = {}) {
   const email = uniqueEmail(tag);
   const id = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: `${tag} person` });
@@ -116,10 +100,7 @@ async function tourWith(owner, { dates = [], legs = [], assigned = [], start = '
 async function signedInPage(t, who, context = browser.context) {
   const page = await watchedPage(t, context);
   await page.setViewportSize({ width: 1280, height: 860 });
-  const landing = await new LandingPage(page, site.url).open();
-  await landing.fill({ email: who.email, password: PASSWORD });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  await signIn(page, site.url, who.email, PASSWORD);
   return page;
 }
 
@@ -129,15 +110,6 @@ async function otherUserPage(t, who) {
   const page = await signedInPage(t, who, other.context);
   t.after(() => other.close());
   return page;
-}
-
-/** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
-async function shootBoth(page, name) {
-  if (!SCREENSHOT) return;
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
-  await page.getByTitle('Switch to Light Mode').click();
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
-  await page.getByTitle('Switch to Dark Mode').click();
 }
 
 const TEN_DAYS = Array.from({ length: 10 }, (_, i) => ({ date: `2026-06-${String(i + 1).padStart(2, '0')}`, name: 'TBC', city: 'TBC', day_type: 'show_day' }));
@@ -156,7 +128,7 @@ test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower
   await page.getByLabel('Tour name').fill('  Autumn Run  ');
   await page.getByLabel('Tour name').press('Enter');
   await page.getByRole('heading', { name: 'Autumn Run' }).waitFor();
-  assert.equal((await rowsWhen(`tours?id=eq.${tourId}&select=name`, (r) => r[0]?.name === 'Autumn Run'))[0].name, 'Autumn Run');
+  assert.equal((await eventually(backend, `tours?id=eq.${tourId}&select=name`, (r) => r[0]?.name === 'Autumn Run'))[0].name, 'Autumn Run');
 
   await page.getByTitle('Click to change dates').click();
   await page.getByLabel('Start date').fill('2026-06-03');
@@ -169,9 +141,9 @@ test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower
     .waitFor();
   await question.getByRole('button', { name: 'Keep them' }).click();
   await page.getByText('3 Jun – 8 Jun 2026').waitFor();
-  const tour = await rowsWhen(`tours?id=eq.${tourId}&select=start_date,end_date`, (r) => r[0]?.end_date === '2026-06-08');
+  const tour = await eventually(backend, `tours?id=eq.${tourId}&select=start_date,end_date`, (r) => r[0]?.end_date === '2026-06-08');
   assert.deepEqual(tour, [{ start_date: '2026-06-03', end_date: '2026-06-08' }]);
-  assert.equal((await rows(`tour_dates?tour_id=eq.${tourId}&select=id`)).length, 10, '"Keep them" keeps every day');
+  assert.equal((await serviceRows(backend, `tour_dates?tour_id=eq.${tourId}&select=id`)).length, 10, '"Keep them" keeps every day');
 
   await page.getByRole('button', { name: 'Comfort' }).click();
   assert.equal(await page.evaluate("localStorage.getItem('tourDashboardDensity')"), 'comfort');
@@ -195,7 +167,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
   await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
   await crewPage.getByText('100.0 miles').first().waitFor();
-  const untouched = await rows(`tour_dates?id=in.(${ids.leeds},${ids.york})&select=latitude`);
+  const untouched = await serviceRows(backend, `tour_dates?id=in.(${ids.leeds},${ids.york})&select=latitude`);
   assert.deepEqual(untouched, [{ latitude: null }, { latitude: null }], 'a reader keeps found positions in memory only');
 
   const page = await signedInPage(t, owner);
@@ -221,7 +193,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await page.locator('[data-testid="route-map"] .leaflet-marker-icon').nth(1).waitFor();
   assert.equal(await page.locator('[data-testid="route-map"] .leaflet-marker-icon').count(), 2);
   assert.ok((await page.locator('[data-testid="route-map"] path.leaflet-interactive').count()) >= 1, 'the leg is drawn');
-  const stored = await rowsWhen(`tour_dates?id=eq.${ids.leeds}&select=latitude,longitude`, (r) => r[0]?.latitude !== null);
+  const stored = await eventually(backend, `tour_dates?id=eq.${ids.leeds}&select=latitude,longitude`, (r) => r[0]?.latitude !== null);
   assert.deepEqual(stored, [{ latitude: 53.8008, longitude: -1.5491 }], 'an editor keeps the found position');
   await shootBoth(page, 'tour-detail-route');
 
@@ -248,7 +220,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await dialog.getByRole('button', { name: 'Add Travel Plan' }).click();
   await page.getByText('Monday, June 1, 2026').waitFor();
   await page.getByText('British Airways • BA117').waitFor();
-  const plans = await rowsWhen(`travel_plans?tour_id=eq.${tourId}&select=crew_name,departs_at,travel_method`, (r) => r.length > 0);
+  const plans = await eventually(backend, `travel_plans?tour_id=eq.${tourId}&select=crew_name,departs_at,travel_method`, (r) => r.length > 0);
   assert.deepEqual(plans, [{ crew_name: 'Zoë Ångström', departs_at: '2026-06-01T23:30', travel_method: 'flight' }]);
   const download = page.waitForEvent('download');
   await page.getByRole('button', { name: 'Export PDF' }).click();
@@ -267,7 +239,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await confirmation.getByText('It will be permanently deleted after 14 days.', { exact: false }).waitFor();
   await confirmation.getByRole('button', { name: 'Move to Bin' }).click();
   await page.waitForURL(/\/tours\?artist=/);
-  const binned = await rowsWhen(`tours?id=eq.${tourId}&select=status,deleted_at`, (r) => r[0]?.status === 'deleted');
+  const binned = await eventually(backend, `tours?id=eq.${tourId}&select=status,deleted_at`, (r) => r[0]?.status === 'deleted');
   assert.equal(binned[0].status, 'deleted');
   assert.ok(binned[0].deleted_at, 'the moment it went to the bin is kept');
 });
@@ -321,7 +293,7 @@ test('tour members: adding by an address in capitals with blanks, an unknown add
   await page.getByLabel('Tour Role').selectOption('viewer');
   await page.getByRole('button', { name: 'Add to Tour' }).click();
   await page.getByText('Member added to tour').waitFor();
-  const members = await rowsWhen(`tour_members?tour_id=eq.${tourId}&select=user_id,tour_role`, (r) => r.length > 0);
+  const members = await eventually(backend, `tour_members?tour_id=eq.${tourId}&select=user_id,tour_role`, (r) => r.length > 0);
   assert.deepEqual(members, [{ user_id: alice.id, tour_role: 'viewer' }]);
 
   await page.getByRole('button', { name: 'Add Member' }).click();

@@ -10,7 +10,7 @@ import { startExtraServer } from '../../backend/tests/features/support/extraServ
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
 
 const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -136,10 +136,7 @@ async function signedInPage(t, email, password) {
   const browser = await launchBrowser();
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
   await page.setViewportSize({ width: 1280, height: 900 });
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
+  await signIn(page, shared.site.url, email, password);
   return page;
 }
 

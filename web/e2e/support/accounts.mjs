@@ -71,3 +71,26 @@ export async function updateAsService(backend, table, id, changes) {
   });
   assert.ok(response.ok, `updating ${table}: ${response.status}`);
 }
+
+/** Rows at `path` (a table and its query) as the backend holds them, read with the service key. */
+export async function serviceRows(backend, path) {
+  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, {
+    headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` },
+  });
+  assert.equal(response.status, 200, `reading ${path}`);
+  return response.json();
+}
+
+/**
+ * Rows at `path` once `ready` accepts them: the store sends a page's writes shortly after the page makes them.
+ * Answers the last rows read when they never become ready, so the test's own assertion names what is missing.
+ */
+export async function eventually(backend, path, ready, attempts = 600) {
+  let rows = [];
+  for (let attempt = 0; attempt < attempts; attempt++) {
+    rows = await serviceRows(backend, path);
+    if (ready(rows)) return rows;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return rows;
+}
