@@ -7,7 +7,7 @@ import { ensureHydrated } from './hydration';
 import { activeAdapter, ensureDbReady, hasLocalTable } from './offlineDb';
 import { isLive, isLocallyNewer, isPlainObject } from './records';
 import { BackendError, type RemoteQuery, type Row } from './remote';
-import { writeLocal } from './sync/merge';
+import { writeLocal, writeLocalRows } from './sync/merge';
 import { textKey } from '../app/textKeys';
 import { pendingDeleteIds } from './sync/queue';
 
@@ -186,9 +186,9 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
         for (const row of data ?? []) {
           const local = localById.get(String(row.id));
           if (deleted.has(String(row.id)) || (local && hasUnsentEdits(local))) continue;
-          await writeLocal(table, row).catch(() => undefined);
           answer.push(row);
         }
+        await writeLocalRows(table, answer).catch(() => undefined);
         return answer as R[];
       }
 
@@ -234,6 +234,7 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
     // A record deleted here and not yet deleted on the backend must not come back.
     const deleted = await pendingDeleteIds(table);
     const answer: Row[] = [];
+    const fromBackend: Row[] = [];
     const returned = new Set<string>();
     for (const row of data) {
       const id = String(row.id);
@@ -245,9 +246,10 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
         if (isLive(local) && stillMatches(local)) answer.push(local);
         continue;
       }
-      await writeLocal(table, row).catch(() => undefined);
+      fromBackend.push(row);
       answer.push(row);
     }
+    await writeLocalRows(table, fromBackend).catch(() => undefined);
     const pendingOnly = live.filter((row) => row._pendingSync === true && !returned.has(String(row.id)));
     if (pendingOnly.length > 0) {
       console.info('[OfflineDB] Merging ' + pendingOnly.length + ' pending-sync local rows into ' + table + ' server response');

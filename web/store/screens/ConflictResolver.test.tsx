@@ -87,13 +87,14 @@ describe('ConflictResolver', () => {
     await act(async () => fireEvent.click(dialog.getByRole('button', { name: choice })));
 
     await waitFor(() => expect(screen.getByText('Sync Conflicts (0)')).toBeTruthy());
+    // Taken as soon as the list is seen empty: the checks below may take a while on a loaded machine.
+    const emptiedAt = Date.now();
     expect(await h.conflicts()).toEqual([]);
     expect(await h.entries()).toEqual([]);
     expect(await h.local('tours', mine.id as string)).toMatchObject({ name: localName, _pendingSync: false });
     expect(h.fake.row('tours', mine.id as string)).toMatchObject({ name: serverName });
     expect(getSyncStatus().conflicts).toBe(0);
 
-    const emptiedAt = Date.now();
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull(), { timeout: 3000 });
     expect(Date.now() - emptiedAt).toBeGreaterThanOrEqual(CLOSE_WHEN_EMPTY_MS - 100);
   });

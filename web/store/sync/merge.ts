@@ -50,6 +50,20 @@ export async function writeLocal(table: string, row: Row): Promise<void> {
   await adapter.put(table, asLocalRow(row));
 }
 
+/**
+ * Writes backend rows locally in one write, each as `writeLocal` would: a row whose local copy has unsent
+ * edits or a later server version, or that was deleted here, is left out. One read of the local copies and
+ * one bulk write, where a row at a time costs a read and a write per row.
+ */
+export async function writeLocalRows(table: string, rows: Row[]): Promise<void> {
+  if (!hasLocalTable(table) || rows.length === 0) return;
+  const adapter = await activeAdapter();
+  const ids = new Set(rows.map((row) => String(row.id)));
+  const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
+  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
+  if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(asLocalRow));
+}
+
 /** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
 export async function pendingLocalIds(adapter: StorageAdapter, table: string): Promise<Set<string>> {
   return new Set((await adapter.where(table, '_pendingSync', true)).map((local) => String(local.id)));
