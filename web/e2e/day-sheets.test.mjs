@@ -26,7 +26,16 @@ async function signIn(page, email, password) {
 async function shoot(page, name) {
   if (!SCREENSHOT) return;
   for (const light of [true, false]) {
-    await page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode').click().catch(() => undefined);
+    const toggle = page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode');
+    if (await toggle.isVisible()) await toggle.click();
+    else {
+      // Narrow windows keep the switch in the menu: switch the way it does.
+      await page.evaluate((lightMode) => {
+        localStorage.setItem('light_mode', String(lightMode));
+        document.documentElement.classList.toggle('light-mode', lightMode);
+        window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode } }));
+      }, light);
+    }
     await page.waitForTimeout(300); // the theme's colours settle
     await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
   }
@@ -341,4 +350,155 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await page.locator(`[data-day-id="${days.first}"]`).click();
   await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor({ timeout: 15000 });
   assert.equal(await hotels.getByTestId('hidden-stay').count(), 0);
+});
+
+test('TourvaneTour: three columns of folding cards, the schedule form and bulk delete, the narrow tabs and list of days', async (t) => {
+  const backend = await readBackendEnv();
+  const run = randomUUID().slice(0, 8);
+  const email = uniqueEmail('ds-layout');
+  const userId = await createConfirmedAccount(backend, { email, password: 'layout-pass-1', fullName: 'Lay Out' });
+  const artist = { id: randomUUID(), name: `Alder ${run}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', { id: tourId, name: 'Alder Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  // Twelve days around today, so the list of days has to scroll to today's tile.
+  const dayIds = new Map();
+  for (let offset = -8; offset <= 3; offset++) {
+    const id = randomUUID();
+    dayIds.set(offset, id);
+    await insertAsService(backend, 'tour_dates', { id, tour_id: tourId, date: localDay(offset), name: offset === 0 ? 'Corn Hall' : `Stop ${offset + 9}`, city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  }
+  const today = dayIds.get(0);
+  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: today, title: 'Soundcheck', start_time: '16:00', item_type: 'soundcheck' });
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  const rows = async (path, ready) => {
+    let list = [];
+    for (let attempt = 0; attempt < 100; attempt++) {
+      if (attempt) await new Promise((done) => setTimeout(done, 100));
+      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
+      if (ready(list)) break;
+    }
+    return list;
+  };
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1360, height: 1000 });
+  await signIn(page, email, 'layout-pass-1');
+  const openTour = async () => {
+    await moveWithinApp(page, `/tourvane-tour?id=${tourId}`);
+    await page.getByTestId('day-columns').waitFor({ timeout: 20000 });
+  };
+  await openTour();
+
+  // Three columns side by side, each holding its sections.
+  const boxes = [];
+  for (const [column, section] of [[1, 'schedule-section'], [2, 'travel-info-section'], [3, 'hotels-section']]) {
+    const holder = page.getByTestId(`day-column-${column}`);
+    await holder.getByTestId(section).waitFor();
+    boxes.push(await holder.boundingBox());
+  }
+  assert.ok(boxes[0].x < boxes[1].x && boxes[1].x < boxes[2].x, 'the columns stand side by side');
+  assert.equal(boxes[0].y, boxes[2].y);
+
+  // A pick-up with its address, and a train with a cross-zone duration and a colour.
+  const schedule = page.getByTestId('schedule-section');
+  const form = page.getByTestId('schedule-form');
+  await schedule.getByRole('button', { name: 'Add', exact: true }).click();
+  await form.getByLabel('Title', { exact: true }).fill('Hotel pick-up');
+  assert.equal(await form.getByLabel('Address').count(), 0, 'a general item has no address');
+  await form.getByLabel('Type').selectOption({ label: 'Pick Up' });
+  await form.getByLabel('Address').fill('  1 Hotel Row, Leeds ');
+  await form.getByLabel('Start Time').fill('09:15');
+  await form.getByRole('button', { name: 'Add Item' }).click();
+  await schedule.getByTestId('schedule-item').filter({ hasText: 'Hotel pick-up' }).waitFor();
+
+  await schedule.getByRole('button', { name: 'Add', exact: true }).click();
+  await form.getByLabel('Title', { exact: true }).fill('Train to York');
+  await form.getByLabel('Type').selectOption({ label: 'Travel' });
+  await form.getByLabel('Travel Type').selectOption({ label: 'Train' });
+  await form.getByLabel('Duration hours').fill('1');
+  await form.getByLabel('Duration minutes').fill('30');
+  await form.getByText('Leave blank if start/end are same timezone.').waitFor();
+  await form.getByLabel('Start Time').fill('11:00');
+  await form.getByRole('button', { name: 'Teal' }).click();
+  await form.getByRole('button', { name: 'Add Item' }).click();
+  await schedule.getByTestId('schedule-item').filter({ hasText: 'Train to York' }).filter({ hasText: '(1h 30m)' }).waitFor();
+  const saved = await rows(`tourvane_schedule_items?venue_id=eq.${today}&order=start_time`, (list) => list.length === 3);
+  assert.deepEqual(
+    saved.map((item) => [item.title, item.pickup_address, item.travel_sub_type, item.estimated_duration_minutes, item.custom_color]),
+    [
+      ['Hotel pick-up', '1 Hotel Row, Leeds', null, null, null],
+      ['Train to York', null, 'train', 90, '#14B8A6'],
+      ['Soundcheck', null, null, null, null],
+    ],
+  );
+  await shoot(page, 'tourvane-tour-wide');
+
+  // Two of the three ticked and deleted together.
+  await schedule.getByLabel('Select Hotel pick-up').check();
+  await schedule.getByLabel('Select Soundcheck').check();
+  await schedule.getByRole('button', { name: 'Delete (2)' }).click();
+  const confirmDialog = page.getByRole('alertdialog');
+  await confirmDialog.getByText('Delete Schedule Items').waitFor();
+  await confirmDialog.getByText('Delete 2 items?').waitFor();
+  await confirmDialog.getByRole('button', { name: 'Delete' }).click();
+  const left = await rows(`tourvane_schedule_items?venue_id=eq.${today}`, (list) => list.length === 1);
+  assert.deepEqual(left.map((item) => item.title), ['Train to York']);
+  await schedule.getByTestId('schedule-item').filter({ hasText: 'Hotel pick-up' }).waitFor({ state: 'detached' });
+  await schedule.getByRole('button', { name: 'Select All' }).click();
+  await schedule.getByRole('button', { name: 'Deselect' }).waitFor();
+  await schedule.getByRole('button', { name: 'Deselect' }).click();
+
+  // Folding the schedule and the list of days; both stay folded after a reload.
+  await schedule.getByRole('button', { name: 'Schedule' }).click();
+  await page.getByTestId('tour-dates').getByRole('button', { name: 'Tour Dates' }).click();
+  assert.equal(await page.getByTestId('date-card').count(), 0);
+  await shoot(page, 'tourvane-tour-folded');
+  await page.reload();
+  // The reloaded app either asks to sign in again or still holds the session.
+  const signedIn = page.getByRole('navigation', { name: 'Main' });
+  await Promise.race([signedIn.waitFor({ timeout: 20000 }), page.getByLabel('Email').waitFor({ timeout: 20000 })]);
+  if (!(await signedIn.isVisible())) await signIn(page, email, 'layout-pass-1');
+  await openTour();
+  assert.equal(await page.getByTestId('schedule-section').getAttribute('data-collapsed'), 'true');
+  assert.equal(await page.getByTestId('tour-dates').getAttribute('data-collapsed'), 'true');
+  assert.equal(await page.getByTestId('schedule-item').count(), 0);
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('tourvane_collapsed'))), { schedule: true, tour_dates: true });
+  await page.getByTestId('schedule-section').getByRole('button', { name: 'Schedule' }).click();
+  await page.getByTestId('tour-dates').getByRole('button', { name: 'Tour Dates' }).click();
+  await page.getByTestId('schedule-item').filter({ hasText: 'Train to York' }).waitFor();
+
+  // A narrow window: the compact header, the day card and the tabs.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.getByTestId('compact-header').waitFor();
+  await page.getByTestId('day-card').getByText('Corn Hall').waitFor();
+  const tabs = page.getByRole('tablist');
+  for (const name of ['Schedule', 'Notes & Files', 'Venue', 'Hotels & Travel', 'Contacts & Guests', 'Map']) await tabs.getByRole('tab', { name, exact: true }).waitFor();
+  await page.getByTestId('schedule-item').filter({ hasText: 'Train to York' }).waitFor();
+  await shoot(page, 'tourvane-tour-narrow');
+  await page.getByRole('button', { name: 'Compact' }).click();
+  assert.equal(await page.evaluate(() => localStorage.getItem('tourvane_schedule_view')), 'compact');
+  await page.getByTestId('schedule-item').filter({ hasText: 'Train to York' }).waitFor();
+  await shoot(page, 'tourvane-tour-narrow-compact');
+  await tabs.getByRole('tab', { name: 'Hotels & Travel' }).click();
+  await page.getByTestId('hotels-section').waitFor();
+  await page.getByTestId('travel-info-section').waitFor();
+
+  // The date pill opens the list of days centred on today's tile; choosing a tile moves to that day.
+  await page.getByTestId('date-pill').click();
+  const listDialog = page.getByRole('dialog', { name: 'Tour Dates' });
+  await listDialog.waitFor();
+  await page.waitForFunction((id) => {
+    const list = document.querySelector('[data-testid="tour-dates-list"]');
+    const tile = list?.querySelector(`[data-day-id="${id}"]`);
+    if (!list || !tile || list.scrollTop === 0) return false;
+    const outer = list.getBoundingClientRect();
+    const inner = tile.getBoundingClientRect();
+    return Math.abs(inner.top + inner.height / 2 - (outer.top + outer.height / 2)) <= inner.height;
+  }, today);
+  await shoot(page, 'tourvane-tour-narrow-dates');
+  await listDialog.locator(`[data-day-id="${dayIds.get(-3)}"]`).click();
+  await listDialog.waitFor({ state: 'detached' });
+  await page.getByTestId('day-card').getByText('Stop 6').waitFor();
 });
