@@ -26,16 +26,13 @@ async function signIn(page, email, password) {
 async function shoot(page, name) {
   if (!SCREENSHOT) return;
   for (const light of [true, false]) {
-    const toggle = page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode');
-    if (await toggle.isVisible()) await toggle.click();
-    else {
-      // Narrow windows keep the switch in the menu: switch the way it does.
-      await page.evaluate((lightMode) => {
-        localStorage.setItem('light_mode', String(lightMode));
-        document.documentElement.classList.toggle('light-mode', lightMode);
-        window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode } }));
-      }, light);
-    }
+    // Switched the way the header's switch does it, which also works while a dialog covers the switch or the
+    // narrow layout keeps it in its menu.
+    await page.evaluate((lightMode) => {
+      localStorage.setItem('light_mode', String(lightMode));
+      document.documentElement.classList.toggle('light-mode', lightMode);
+      window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode } }));
+    }, light);
     await page.waitForTimeout(300); // the theme's colours settle
     await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
   }
