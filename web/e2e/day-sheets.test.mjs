@@ -5,6 +5,7 @@
 // one; the calendar marks two artists' shows on one day "CLASH", keeps an all-day event on its days and
 // hands out a feed link whose body holds the user's dates.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+/* global document, window -- the evaluated callbacks run inside the page */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -43,6 +44,31 @@ const localDay = (daysFromToday) => {
   day.setDate(day.getDate() + daysFromToday);
   return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
 };
+
+/** The rows at `path` read with the service key, again until `ready` holds (or the tries run out). */
+async function rowsWhen(backend, path, ready = (list) => list.length > 0, tries = 200) {
+  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
+  let list = [];
+  for (let attempt = 0; attempt < tries; attempt++) {
+    if (attempt) await new Promise((done) => setTimeout(done, 100));
+    list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
+    if (ready(list)) break;
+  }
+  return list;
+}
+
+/** A new user who administers a new artist (named `artistWord` and a run suffix) with one active tour in GB. */
+async function adminWithTour(backend, { label, fullName, artistWord }) {
+  const email = uniqueEmail(`ds-${label}`);
+  const password = `${label}-pass-1`;
+  const userId = await createConfirmedAccount(backend, { email, password, fullName });
+  const artist = { id: randomUUID(), name: `${artistWord} ${randomUUID().slice(0, 8)}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', { id: tourId, name: `${artistWord} Tour`, artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  return { email, password, artist, tourId };
+}
 
 test('Tourvane: locked without a grant, current and previous tours, creating a tour for a new artist', async (t) => {
   const backend = await readBackendEnv();
@@ -178,33 +204,16 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
 
 test('TourvaneTour: the day from the link, adding and deleting days, re-dating with a stay, the schedule', async (t) => {
   const backend = await readBackendEnv();
-  const run = randomUUID().slice(0, 8);
-  const email = uniqueEmail('ds-sheet');
-  const userId = await createConfirmedAccount(backend, { email, password: 'sheet-pass-1', fullName: 'Sheila Sheet' });
-  const artist = { id: randomUUID(), name: `Willow ${run}`, owner_email: email };
-  await insertAsService(backend, 'artists', artist);
-  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
-  const tourId = randomUUID();
-  await insertAsService(backend, 'tours', { id: tourId, name: 'Willow Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const { email, password, artist, tourId } = await adminWithTour(backend, { label: 'sheet', fullName: 'Sheila Sheet', artistWord: 'Willow' });
   const today = localDay(0);
   const days = { today: randomUUID(), later: randomUUID() };
   await insertAsService(backend, 'tour_dates', { id: days.today, tour_id: tourId, date: today, name: 'Town Hall', city: 'Leeds', country: 'GB', day_type: 'show_day' });
   await insertAsService(backend, 'tour_dates', { id: days.later, tour_id: tourId, date: localDay(10), name: 'Arena', city: 'York', country: 'GB', day_type: 'show_day' });
   await insertAsService(backend, 'accommodations', { id: randomUUID(), tour_id: tourId, venue_id: days.later, check_in_date: localDay(10), check_out_date: localDay(12) });
-  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
-  const rows = async (path, ready = (list) => list.length > 0) => {
-    let list = [];
-    for (let attempt = 0; attempt < 100; attempt++) {
-      if (attempt) await new Promise((done) => setTimeout(done, 100));
-      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
-      if (ready(list)) break;
-    }
-    return list;
-  };
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  await signIn(page, email, 'sheet-pass-1');
+  await signIn(page, email, password);
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=2001-01-01`);
   await page.getByTestId('day-header').waitFor({ timeout: 20000 }).catch(async (error) => {
     if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/tourvane-tour-failed.png` });
@@ -238,7 +247,7 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await page.locator(`[data-day="${localDay(1)}"]`).click();
   await page.locator(`[data-day="${localDay(2)}"]`).click();
   await page.getByRole('button', { name: 'Add 2 Dates' }).click();
-  const created = await rows(`tour_dates?tour_id=eq.${tourId}&name=eq.TBC`, (list) => list.length === 2);
+  const created = await rowsWhen(backend, `tour_dates?tour_id=eq.${tourId}&name=eq.TBC`, (list) => list.length === 2);
   assert.equal(created.length, 2);
   assert.ok(created.every((row) => row.day_type === 'show_day' && row.country === 'GB'));
 
@@ -255,8 +264,8 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   const shortDay = new Date(y, m - 1, d).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
   await dialog.getByText(`Delete "TBC" on ${shortDay}? This will also remove all schedule items, notes, contacts, and other data for this date.`).waitFor();
   await dialog.getByRole('button', { name: 'Delete' }).click();
-  assert.deepEqual(await rows(`tour_dates?id=eq.${doomed.id}`, (list) => list.length === 0), []);
-  assert.deepEqual(await rows(`tourvane_schedule_items?venue_id=eq.${doomed.id}`, (list) => list.length === 0), []);
+  assert.deepEqual(await rowsWhen(backend, `tour_dates?id=eq.${doomed.id}`, (list) => list.length === 0), []);
+  assert.deepEqual(await rowsWhen(backend, `tourvane_schedule_items?venue_id=eq.${doomed.id}`, (list) => list.length === 0), []);
 
   // Re-dating the later day by -1 moves its stay too.
   await page.locator(`[data-day-id="${days.later}"]`).click();
@@ -265,7 +274,7 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await page.getByText('Also shift 1 hotel night by -1 day').waitFor();
   await page.getByRole('button', { name: 'Save' }).click();
   await page.getByText(`Show date updated to ${localDay(9)}`).waitFor();
-  const [stay] = await rows(`accommodations?tour_id=eq.${tourId}`, (list) => list[0]?.check_in_date === localDay(9));
+  const [stay] = await rowsWhen(backend, `accommodations?tour_id=eq.${tourId}`, (list) => list[0]?.check_in_date === localDay(9));
   assert.equal(stay.check_in_date, localDay(9));
   assert.equal(stay.check_out_date, localDay(11));
   await shoot(page, 'tourvane-tour-later');
@@ -281,31 +290,14 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
 
 test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three nights hidden from one of them', async (t) => {
   const backend = await readBackendEnv();
-  const run = randomUUID().slice(0, 8);
-  const email = uniqueEmail('ds-travel');
-  const userId = await createConfirmedAccount(backend, { email, password: 'travel-pass-1', fullName: 'Trevor Travel' });
-  const artist = { id: randomUUID(), name: `Heron ${run}`, owner_email: email };
-  await insertAsService(backend, 'artists', artist);
-  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
-  const tourId = randomUUID();
-  await insertAsService(backend, 'tours', { id: tourId, name: 'Heron Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const { email, password, tourId } = await adminWithTour(backend, { label: 'travel', fullName: 'Trevor Travel', artistWord: 'Heron' });
   const days = { first: randomUUID(), second: randomUUID() };
   await insertAsService(backend, 'tour_dates', { id: days.first, tour_id: tourId, date: localDay(0), name: 'Corn Exchange', city: 'Leeds', country: 'GB', day_type: 'show_day' });
   await insertAsService(backend, 'tour_dates', { id: days.second, tour_id: tourId, date: localDay(1), name: 'Barbican', city: 'York', country: 'GB', day_type: 'show_day' });
-  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
-  const rows = async (path, ready) => {
-    let list = [];
-    for (let attempt = 0; attempt < 200; attempt++) {
-      if (attempt) await new Promise((done) => setTimeout(done, 100));
-      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
-      if (ready(list)) break;
-    }
-    return list;
-  };
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  await signIn(page, email, 'travel-pass-1');
+  await signIn(page, email, password);
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
   const travel = page.getByTestId('travel-info-section');
   await travel.getByRole('button', { name: 'Add Travel Info' }).click({ timeout: 20000 });
@@ -316,8 +308,8 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await legForm.locator('#leg-departure-time').fill('10:00');
   await legForm.getByRole('button', { name: 'Add', exact: true }).click();
   await travel.getByTestId('travel-leg').first().waitFor({ timeout: 15000 });
-  const [leg] = await rows(`tourvane_travel_info?tour_id=eq.${tourId}`, (list) => list[0]?.linked_schedule_item_id);
-  const [item] = await rows(`tourvane_schedule_items?id=eq.${leg.linked_schedule_item_id}`, (list) => list.length === 1);
+  const [leg] = await rowsWhen(backend, `tourvane_travel_info?tour_id=eq.${tourId}`, (list) => list[0]?.linked_schedule_item_id);
+  const [item] = await rowsWhen(backend, `tourvane_schedule_items?id=eq.${leg.linked_schedule_item_id}`, (list) => list.length === 1);
   assert.equal(item.title, 'Flight: LHR → JFK');
   assert.equal(item.start_time, '10:00');
   assert.equal(item.item_type, 'travel');
@@ -331,7 +323,7 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await stayForm.getByLabel('Check-out').fill(localDay(3));
   await stayForm.getByRole('button', { name: 'Add', exact: true }).click();
   await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor({ timeout: 15000 });
-  const [stay] = await rows(`accommodations?tour_id=eq.${tourId}`, (list) => list.length === 1);
+  const [stay] = await rowsWhen(backend, `accommodations?tour_id=eq.${tourId}`, (list) => list.length === 1);
   assert.equal(stay.check_in_date, localDay(0));
   assert.equal(stay.check_out_date, localDay(3));
   await shoot(page, 'tourvane-tour-travel');
@@ -341,7 +333,7 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await hotels.getByText('(Staying here from previous date)').waitFor({ timeout: 15000 });
   await hotels.getByRole('button', { name: 'Hide from this date' }).click();
   await hotels.getByTestId('hidden-stay').filter({ hasText: 'Grand Hotel (hidden from this date)' }).waitFor();
-  const [hidden] = await rows(`accommodations?id=eq.${stay.id}`, (list) => String(list[0]?.excluded_dates ?? '').includes(localDay(1)));
+  const [hidden] = await rowsWhen(backend, `accommodations?id=eq.${stay.id}`, (list) => String(list[0]?.excluded_dates ?? '').includes(localDay(1)));
   assert.equal(hidden.excluded_dates, localDay(1));
   await shoot(page, 'tourvane-tour-hotels');
   await page.locator(`[data-day-id="${days.first}"]`).click();
@@ -351,14 +343,7 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
 
 test('TourvaneTour: three columns of folding cards, the schedule form and bulk delete, the narrow tabs and list of days', async (t) => {
   const backend = await readBackendEnv();
-  const run = randomUUID().slice(0, 8);
-  const email = uniqueEmail('ds-layout');
-  const userId = await createConfirmedAccount(backend, { email, password: 'layout-pass-1', fullName: 'Lay Out' });
-  const artist = { id: randomUUID(), name: `Alder ${run}`, owner_email: email };
-  await insertAsService(backend, 'artists', artist);
-  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
-  const tourId = randomUUID();
-  await insertAsService(backend, 'tours', { id: tourId, name: 'Alder Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const { email, password, tourId } = await adminWithTour(backend, { label: 'layout', fullName: 'Lay Out', artistWord: 'Alder' });
   // Twelve days around today, so the list of days has to scroll to today's tile.
   const dayIds = new Map();
   for (let offset = -8; offset <= 3; offset++) {
@@ -368,20 +353,10 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   }
   const today = dayIds.get(0);
   await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: today, title: 'Soundcheck', start_time: '16:00', item_type: 'soundcheck' });
-  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
-  const rows = async (path, ready) => {
-    let list = [];
-    for (let attempt = 0; attempt < 100; attempt++) {
-      if (attempt) await new Promise((done) => setTimeout(done, 100));
-      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
-      if (ready(list)) break;
-    }
-    return list;
-  };
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  await signIn(page, email, 'layout-pass-1');
+  await signIn(page, email, password);
   const openTour = async () => {
     await moveWithinApp(page, `/tourvane-tour?id=${tourId}`);
     await page.getByTestId('day-columns').waitFor({ timeout: 20000 });
@@ -421,7 +396,7 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   await form.getByRole('button', { name: 'Teal' }).click();
   await form.getByRole('button', { name: 'Add Item' }).click();
   await schedule.getByTestId('schedule-item').filter({ hasText: 'Train to York' }).filter({ hasText: '(1h 30m)' }).waitFor();
-  const saved = await rows(`tourvane_schedule_items?venue_id=eq.${today}&order=start_time`, (list) => list.length === 3);
+  const saved = await rowsWhen(backend, `tourvane_schedule_items?venue_id=eq.${today}&order=start_time`, (list) => list.length === 3);
   assert.deepEqual(
     saved.map((item) => [item.title, item.pickup_address, item.travel_sub_type, item.estimated_duration_minutes, item.custom_color]),
     [
@@ -440,7 +415,7 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   await confirmDialog.getByText('Delete Schedule Items').waitFor();
   await confirmDialog.getByText('Delete 2 items?').waitFor();
   await confirmDialog.getByRole('button', { name: 'Delete' }).click();
-  const left = await rows(`tourvane_schedule_items?venue_id=eq.${today}`, (list) => list.length === 1);
+  const left = await rowsWhen(backend, `tourvane_schedule_items?venue_id=eq.${today}`, (list) => list.length === 1);
   assert.deepEqual(left.map((item) => item.title), ['Train to York']);
   await schedule.getByTestId('schedule-item').filter({ hasText: 'Hotel pick-up' }).waitFor({ state: 'detached' });
   await schedule.getByRole('button', { name: 'Select All' }).click();
@@ -456,7 +431,7 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   // The reloaded app either asks to sign in again or still holds the session.
   const signedIn = page.getByRole('navigation', { name: 'Main' });
   await Promise.race([signedIn.waitFor({ timeout: 20000 }), page.getByLabel('Email').waitFor({ timeout: 20000 })]);
-  if (!(await signedIn.isVisible())) await signIn(page, email, 'layout-pass-1');
+  if (!(await signedIn.isVisible())) await signIn(page, email, password);
   await openTour();
   assert.equal(await page.getByTestId('schedule-section').getAttribute('data-collapsed'), 'true');
   assert.equal(await page.getByTestId('tour-dates').getAttribute('data-collapsed'), 'true');

@@ -1,13 +1,14 @@
 // The chosen day's header on wide screens, between the previous/next day buttons: the day type, date and zone,
 // title and city for editors, the day's own controls, and the strip of counts with the day's to-dos.
 import { format } from 'date-fns';
-import { ChevronLeft, ChevronRight, Pencil } from 'lucide-react';
+import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { DAY_TYPES, dayTypeIcon, dayTypeKeyOf } from '../dayTypes';
 import type { MergedDayTypes } from '../dayTypeOverrides';
+import { ChangeDateButton } from './ChangeDateButton';
 import { CityCountryPicker } from './CityCountryPicker';
 import type { Day } from './tourDays';
 
@@ -65,9 +66,7 @@ export function DayHeader({ day, days, config, editor, zoneAbbreviation, counts,
                 {zoneAbbreviation ? ` ${zoneAbbreviation}` : ''}
               </span>
               {editor ? (
-                <button type="button" title="Change this show's date" aria-label="Change this show's date" className="rounded p-1 hover:bg-black/10" onClick={onRedate}>
-                  <Pencil className="h-3.5 w-3.5" />
-                </button>
+                <ChangeDateButton className="p-1 hover:bg-black/10" onClick={onRedate} />
               ) : null}
             </div>
             {editor ? (

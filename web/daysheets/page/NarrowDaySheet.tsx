@@ -1,7 +1,7 @@
 // The day sheet on narrow screens: a compact header with the day navigator (the date pill opens the list of
 // days), a card for the day, then one tab per group of sections; the schedule tab chooses its layout.
 import { format } from 'date-fns';
-import { ChevronLeft, ChevronRight, Pencil } from 'lucide-react';
+import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { Fragment, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
@@ -9,6 +9,7 @@ import { NavigateButton } from '../../logistics/maps/NavigateButton';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { DayTypeBadge } from '../DayTypeBadge';
 import type { MergedDayTypes } from '../dayTypeOverrides';
+import { ChangeDateButton } from './ChangeDateButton';
 import { NARROW_TABS, sectionsOnTab, shortPlace, type ScheduleView } from './daySheetLayout';
 import type { DaySheetSection, NarrowTab } from './daySheetSections';
 import { TourDatesDialog } from './TourDatesDialog';
@@ -90,9 +91,7 @@ export function NarrowDaySheet(props: NarrowDaySheetProps) {
             {date ? format(date, 'EEE d MMM yyyy') : 'TBC'}
           </button>
           {editor ? (
-            <button type="button" title="Change this show's date" aria-label="Change this show's date" className="rounded p-1.5 text-muted-foreground hover:bg-surface-raised" onClick={onRedate}>
-              <Pencil className="h-4 w-4" />
-            </button>
+            <ChangeDateButton className="p-1.5 text-muted-foreground hover:bg-surface-raised" onClick={onRedate} />
           ) : null}
           <Button variant="secondary" size="sm" aria-label="Next day" className="rounded-full" disabled={index >= days.length - 1} onClick={() => onChoose(days[index + 1].id)}>
             <ChevronRight className="h-4 w-4" />
