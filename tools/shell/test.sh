@@ -50,6 +50,10 @@ xvfb-run -a "${screen[@]}" python3 tools/shell/desktop-e2e.py || status=1
 fresh_folders events-e2e
 xvfb-run -a "${screen[@]}" python3 tools/shell/events-e2e.py || status=1
 
+echo "[shell-test] a schedule reminder through the desktop notification service"
+fresh_folders reminders-e2e
+xvfb-run -a "${screen[@]}" python3 tools/shell/reminders-e2e.py || status=1
+
 echo "[shell-test] seeded fuzzing of what pages send"
 fresh_folders fuzz-e2e
 xvfb-run -a "${screen[@]}" python3 tools/shell/fuzz-e2e.py || status=1

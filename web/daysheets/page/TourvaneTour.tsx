@@ -1,32 +1,34 @@
-// The day-sheet page: one tour, its list of days and the chosen day's sheet: the schedule, the travel legs and
-// the hotels, and every other section listed in daySheetSections.
+// The day-sheet page: one tour, its list of days and the chosen day's sheet, whose sections come from
+// daySheetSections: three columns of folding cards beside the "Tour Dates" list on wide screens, tabs under a
+// compact header on narrow ones.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { format } from 'date-fns';
-import { ArrowLeft, ChevronLeft, ChevronRight, Palette, Pencil, Plus } from 'lucide-react';
-import { Fragment, useEffect, useRef, useState } from 'react';
+import { ArrowLeft, ChevronDown, Palette, Plus } from 'lucide-react';
+import { Fragment, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link, useLocation, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { PageLink } from '../../app/layout/PageLink';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { DeleteTourButton } from '../../tours/DeleteTourButton';
 import { EnableModulesButton } from '../../tours/EnableModulesButton';
-import { localDay, todayKey } from '../../tours/calendar/calendarDays';
+import { todayKey } from '../../tours/calendar/calendarDays';
 import type { TourLike } from '../../tours/rules/tourStatus';
 import { DateCard } from '../DateCard';
 import { DayTypeColoursDialog } from '../DayTypeColoursDialog';
-import { DAY_TYPES, dayTypeIcon } from '../dayTypes';
+import { dayTypeKeyOf } from '../dayTypes';
 import { dayCaption } from '../dayTypeOverrides';
 import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { useDayTypeConfig } from '../useDayTypeConfig';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
 import { AddDatesDialog } from './AddDatesDialog';
-import { CityCountryPicker } from './CityCountryPicker';
-import { DaySection } from './DaySection';
-import { DAY_SHEET_SECTIONS } from './daySheetSections';
+import { CollapsibleCard } from './CollapsibleCard';
+import { DayHeader } from './DayHeader';
+import { TOUR_DATES_KEY, WIDE_COLUMNS, isCollapsed, sectionsInColumn } from './daySheetLayout';
+import { DAY_SHEET_SECTIONS, type DaySheetContext, type DaySheetSection } from './daySheetSections';
 import { EditShowDateDialog } from './EditShowDateDialog';
+import { NarrowDaySheet } from './NarrowDaySheet';
+import { useCollapsedCards, useNarrowScreen, useScheduleView } from './useDaySheetLayout';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
 import { staysForDay } from '../../logistics/stays/staysForDay';
@@ -129,7 +131,6 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   }, [days.data, query, chosenId]);
   const list = days.data ?? [];
   const day = list.find((entry) => entry.id === chosenId) ?? null;
-  const index = day ? list.indexOf(day) : -1;
 
   const dayId = day?.id ?? '';
   const read = (name: keyof DaySheetServices['records'], key: string, limit: number) =>
@@ -175,12 +176,13 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
     accommodation: (staysToday[0] as { city?: string | null; country?: string | null } | undefined) ?? null,
     travelArrivalTimezone: (lastLeg?.arrival_timezone as string | undefined) ?? null,
   });
+  const narrow = useNarrowScreen();
+  const [collapsed, toggleCollapsed] = useCollapsedCards();
+  const [scheduleView, setScheduleView] = useScheduleView();
   const [adding, setAdding] = useState(false);
   const [redating, setRedating] = useState(false);
   const [colours, setColours] = useState(false);
   const [deleting, setDeleting] = useState<string | null>(null);
-  const [title, setTitle] = useState('');
-  useEffect(() => setTitle(day?.name ?? ''), [day?.id, day?.name]);
 
   const writeDay = async (changes: Row) => {
     if (!day) return;
@@ -206,6 +208,18 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
     }
   };
 
+  // Controls other parts of the day sheet bring, one line each. Page controls (Fleet, broadcast) sit beside "Map"
+  // in the page header and the narrow header; day controls (Today View) in the day header and the narrow header;
+  // export controls in the day header and the narrow "Export" card of "Notes & Files".
+  const pageControls: ReactNode[] = [];
+  const dayControls: ReactNode[] = [];
+  const exportControls: ReactNode[] = [];
+  const mapLink = (
+    <Button key="map" variant="secondary" size="sm" asChild>
+      <Link to={`${pagePath('TourMap')}?tour=${encodeURIComponent(tourId)}`}>Map</Link>
+    </Button>
+  );
+
   const header = (
     <header className="mb-6 flex flex-wrap items-center justify-between gap-3">
       <div className="flex items-center gap-3">
@@ -221,9 +235,8 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
         </div>
       </div>
       <div className="flex flex-wrap gap-2">
-        <Button variant="secondary" size="sm" asChild>
-          <Link to={`${pagePath('TourMap')}?tour=${encodeURIComponent(tourId)}`}>Map</Link>
-        </Button>
+        {mapLink}
+        {pageControls}
         {user.role === 'admin' ? <EnableModulesButton tour={tour as unknown as TourLike} currentModule="tourvane" /> : null}
         {user.role === 'admin' ? <DeleteTourButton tour={tour as unknown as TourLike} currentUser={user} /> : null}
       </div>
@@ -250,9 +263,6 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
     );
   }
 
-  const merged = day ? config[DAY_TYPES.find((type) => type.key === day.day_type)?.key ?? 'show_day'] : config.show_day;
-  const Icon = dayTypeIcon(merged.icon);
-  const dayDate = day ? localDay(day.date) : null;
   const counts = [
     [countOf(schedule.data), 'schedule'],
     [countOf(notes.data), 'notes'],
@@ -262,128 +272,120 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
     [countOf(travel.data), 'travel'],
     [countOf(guests.data), 'guests'],
   ] as const;
+  const context: DaySheetContext | null = day
+    ? {
+        services,
+        tour: tour as TourRecord,
+        tourId,
+        day,
+        days: list,
+        lightMode,
+        currentUser: user,
+        allUsers: members.data ?? [],
+        userPermission: permission,
+        timeZone: zone.iana,
+        narrowScheduleView: narrow ? scheduleView : undefined,
+      }
+    : null;
+  const renderSection = (section: DaySheetSection) => {
+    if (!context) return null;
+    const body = section.render(context);
+    if (section.ownCard) return <Fragment key={section.key}>{body}</Fragment>;
+    return (
+      <CollapsibleCard key={section.key} title={section.title} testId={`${section.key.replace(/_/g, '-')}-section`} collapsed={isCollapsed(collapsed, section.key)} onToggle={() => toggleCollapsed(section.key)}>
+        {body}
+      </CollapsibleCard>
+    );
+  };
+  const dialogs = (
+    <>
+      {addDialog}
+      {day && redating ? <EditShowDateDialog open onOpenChange={setRedating} tourDate={day} tourId={tourId} sortedVenues={list} services={services} /> : null}
+      {artistId ? <DayTypeColoursDialog open={colours} onOpenChange={setColours} artistId={artistId} artistName={String(tour.artist_name ?? '')} currentOverrides={overrideRows} /> : null}
+    </>
+  );
 
+  if (narrow && day) {
+    return (
+      <div className="px-3 py-4">
+        <NarrowDaySheet
+          tourName={String(tour.name ?? '')}
+          day={day}
+          days={list}
+          config={config}
+          editor={editor}
+          venueAddress={String((venue.data as Row[] | undefined)?.[0]?.address ?? '')}
+          onChoose={setChosenId}
+          onRedate={() => setRedating(true)}
+          controls={[...dayControls, mapLink, ...pageControls]}
+          exportControls={exportControls}
+          scheduleView={scheduleView}
+          onScheduleView={setScheduleView}
+          sections={DAY_SHEET_SECTIONS}
+          renderSection={renderSection}
+        />
+        {dialogs}
+      </div>
+    );
+  }
+
+  const datesCollapsed = isCollapsed(collapsed, TOUR_DATES_KEY);
   return (
-    <div className="mx-auto max-w-7xl px-4 py-8">
+    <div className="mx-auto max-w-[1600px] px-4 py-8">
       {header}
-      <div className="grid gap-6 lg:grid-cols-[1fr_260px]">
-        <div className="space-y-6">
+      <div className={datesCollapsed ? 'grid gap-6 lg:grid-cols-[1fr_auto]' : 'grid gap-6 lg:grid-cols-[1fr_260px]'}>
+        <div className="min-w-0 space-y-6">
           {day ? (
-            <div className="flex items-center gap-2">
-              <Button variant="secondary" size="sm" aria-label="Previous day" className="rounded-full" disabled={index <= 0} onClick={() => setChosenId(list[index - 1].id)}>
-                <ChevronLeft className="h-4 w-4" />
-              </Button>
-              <div data-testid="day-header" className="flex-1 rounded-2xl p-5 text-slate-900" style={{ backgroundImage: merged.gradientHero }}>
-                <div className="flex flex-wrap items-center justify-between gap-3">
-                  {editor ? (
-                    <select aria-label="Day type" className="h-9 rounded-lg border border-black/10 bg-white/70 px-2 text-sm" value={merged.key} onChange={(e) => void writeDay({ day_type: e.target.value })}>
-                      {DAY_TYPES.map((type) => (
-                        <option key={type.key} value={type.key}>
-                          {config[type.key].label}
-                        </option>
-                      ))}
-                    </select>
-                  ) : (
-                    <span className="rounded-full bg-white/70 px-3 py-1 text-sm font-medium">{merged.label}</span>
-                  )}
+            <DayHeader
+              day={day}
+              days={list}
+              config={config}
+              editor={editor}
+              zoneAbbreviation={zone.abbr}
+              counts={counts}
+              tasksDue={tasksDue}
+              controls={[...dayControls, ...exportControls]}
+              onChoose={setChosenId}
+              onRedate={() => setRedating(true)}
+              onWrite={writeDay}
+            />
+          ) : null}
+          {day ? (
+            <div data-testid="day-columns" className="grid items-start gap-4 xl:grid-cols-3">
+              {WIDE_COLUMNS.map((column) => (
+                <div key={column} data-testid={`day-column-${column}`} className="min-w-0 space-y-4">
+                  {sectionsInColumn(DAY_SHEET_SECTIONS, column).map(renderSection)}
                 </div>
-                <div className="mt-3 flex items-center gap-3">
-                  <Icon className="h-8 w-8" aria-hidden="true" />
-                  <div className="min-w-0 flex-1">
-                    <div className="flex items-center gap-2 text-sm font-medium">
-                      <span data-testid="day-date">
-                        {dayDate ? format(dayDate, 'EEEE d MMMM yyyy') : 'TBC'}
-                        {zone.abbr ? ` ${zone.abbr}` : ''}
-                      </span>
-                      {editor ? (
-                        <button type="button" title="Change this show's date" aria-label="Change this show's date" className="rounded p-1 hover:bg-black/10" onClick={() => setRedating(true)}>
-                          <Pencil className="h-3.5 w-3.5" />
-                        </button>
-                      ) : null}
-                    </div>
-                    {editor ? (
-                      <Input
-                        aria-label="Day title"
-                        className="mt-1 border-black/10 bg-white/60 text-lg font-bold text-slate-900"
-                        value={title}
-                        onChange={(e) => setTitle(e.target.value)}
-                        onKeyDown={(e) => e.key === 'Enter' && (e.target as HTMLInputElement).blur()}
-                        onBlur={() => title !== day.name && void writeDay({ name: title, is_custom_day_title: true })}
-                      />
-                    ) : (
-                      <h2 className="text-lg font-bold">{day.day_type === 'show_day' ? day.name : merged.label}</h2>
-                    )}
-                    {editor ? (
-                      <div className="mt-2">
-                        <CityCountryPicker key={day.id} city={day.city === 'TBC' ? '' : day.city} country={day.country} onChange={(value) => void writeDay(value as unknown as Row)} />
-                      </div>
-                    ) : (
-                      <p className="text-sm">{[day.city, day.country].filter(Boolean).join(', ')}</p>
-                    )}
-                  </div>
-                </div>
-                <div data-testid="day-counts" className="mt-3 flex flex-wrap gap-3 text-xs font-medium">
-                  {counts.map(([count, label]) => (
-                    <span key={label}>
-                      {count} {label}
-                    </span>
-                  ))}
-                  {tasksDue > 0 ? (
-                    <button type="button" title="Open to-do list" onClick={() => window.dispatchEvent(new Event('tourvane:openTasks'))}>
-                      {tasksDue} to-do{tasksDue === 1 ? '' : 's'} today
-                    </button>
-                  ) : null}
-                </div>
-              </div>
-              <Button variant="secondary" size="sm" aria-label="Next day" className="rounded-full" disabled={index >= list.length - 1} onClick={() => setChosenId(list[index + 1].id)}>
-                <ChevronRight className="h-4 w-4" />
-              </Button>
+              ))}
             </div>
           ) : null}
-          {day
-            ? DAY_SHEET_SECTIONS.map((section) => {
-                const body = section.render({
-                  services,
-                  tour: tour as TourRecord,
-                  tourId,
-                  day,
-                  days: list,
-                  lightMode,
-                  currentUser: user,
-                  allUsers: members.data ?? [],
-                  userPermission: permission,
-                  timeZone: zone.iana,
-                });
-                return section.ownCard ? (
-                  <Fragment key={section.key}>{body}</Fragment>
-                ) : (
-                  <DaySection key={section.key} title={section.title} testId={`${section.key.replace(/_/g, '-')}-section`}>
-                    {body}
-                  </DaySection>
-                );
-              })
-            : null}
         </div>
-        <aside className="space-y-3">
-          <div className="flex items-center justify-between">
-            <h2 className="font-semibold text-foreground">Tour Dates</h2>
-            <div className="flex gap-1">
-              {tourAdmin && artistId ? (
-                <Button variant="ghost" size="sm" title="Day type colours" aria-label="Day type colours" onClick={() => setColours(true)}>
-                  <Palette className="h-4 w-4" />
-                </Button>
-              ) : null}
-              {editor ? (
-                <Button variant="secondary" size="sm" onClick={() => setAdding(true)}>
-                  <Plus className="h-4 w-4" /> Add
-                </Button>
-              ) : null}
-            </div>
+        <aside data-testid="tour-dates" aria-label="Tour Dates" data-collapsed={datesCollapsed} className="space-y-3">
+          <div className="flex items-center justify-between gap-2">
+            <h2 className="font-semibold text-foreground">
+              <button type="button" aria-expanded={!datesCollapsed} className="flex items-center gap-1" onClick={() => toggleCollapsed(TOUR_DATES_KEY)}>
+                Tour Dates
+                <ChevronDown className={datesCollapsed ? 'h-4 w-4 -rotate-90 text-muted-foreground' : 'h-4 w-4 text-muted-foreground'} aria-hidden="true" />
+              </button>
+            </h2>
+            {datesCollapsed ? null : (
+              <div className="flex gap-1">
+                {tourAdmin && artistId ? (
+                  <Button variant="ghost" size="sm" title="Day type colours" aria-label="Day type colours" onClick={() => setColours(true)}>
+                    <Palette className="h-4 w-4" />
+                  </Button>
+                ) : null}
+                {editor ? (
+                  <Button variant="secondary" size="sm" onClick={() => setAdding(true)}>
+                    <Plus className="h-4 w-4" /> Add
+                  </Button>
+                ) : null}
+              </div>
+            )}
           </div>
-          <div className="space-y-2">
-            {list.map((entry) => {
-              const entryConfig = config[DAY_TYPES.find((type) => type.key === entry.day_type)?.key ?? 'show_day'];
-              return (
+          {datesCollapsed ? null : (
+            <div className="space-y-2">
+              {list.map((entry) => (
                 <DateCard
                   key={entry.id}
                   venue={entry}
@@ -392,17 +394,15 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
                   canDelete={editor}
                   deleting={deleting === entry.id}
                   onDelete={() => void deleteDay(entry)}
-                  config={entryConfig}
+                  config={config[dayTypeKeyOf(entry.day_type)]}
                   caption={dayCaption(entry, config)}
                 />
-              );
-            })}
-          </div>
+              ))}
+            </div>
+          )}
         </aside>
       </div>
-      {addDialog}
-      {day && redating ? <EditShowDateDialog open onOpenChange={setRedating} tourDate={day} tourId={tourId} sortedVenues={list} services={services} /> : null}
-      {artistId ? <DayTypeColoursDialog open={colours} onOpenChange={setColours} artistId={artistId} artistName={String(tour.artist_name ?? '')} currentOverrides={overrideRows} /> : null}
+      {dialogs}
     </div>
   );
 }

@@ -36,6 +36,8 @@ export interface DaySheetContext {
   allUsers: SelectableUser[];
   userPermission: string | null;
   timeZone: string | null;
+  /** Narrow screens only: the schedule's chosen layout. */
+  narrowScheduleView?: 'comfort' | 'compact';
 }
 
 export interface DaySheetSection {
@@ -43,7 +45,7 @@ export interface DaySheetSection {
   title: string;
   column: 1 | 2 | 3;
   narrowTab: NarrowTab;
-  // The section draws its own card (title and frame) instead of the page's.
+  // The section draws its own card (title and frame) instead of the page's folding card.
   ownCard?: boolean;
   render: (context: DaySheetContext) => ReactNode;
 }
@@ -54,7 +56,6 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
     title: 'Schedule',
     column: 1,
     narrowTab: 'schedule',
-    ownCard: true,
     render: (c) => (
       <ScheduleSection
         services={c.services}
@@ -67,6 +68,7 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
         allUsers={c.allUsers}
         userPermission={c.userPermission}
         timeZone={c.timeZone}
+        narrowLayout={c.narrowScheduleView}
       />
     ),
   },

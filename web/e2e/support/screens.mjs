@@ -4,17 +4,19 @@ const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 /**
  * Screenshots `name`-dark.png and `name`-light.png into TOURVANE_SCREENSHOT_DIR (nothing without it), switching
  * the theme as the frame's theme button does (the button itself may sit under an open dialog's overlay), then back
- * to dark.
+ * to dark. Whole pages unless `fullPage` is false.
  */
-export async function shootBoth(page, name) {
+export async function shootBoth(page, name, { fullPage = true } = {}) {
   if (!SCREENSHOT) return;
+  // Colour transitions off, so a busy machine never catches a theme half-way.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
   const setLightMode = (light) =>
     page.evaluate(`localStorage.setItem('light_mode', '${light}');
       document.documentElement.classList.toggle('light-mode', ${light});
       window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
   await setLightMode(false);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage });
   await setLightMode(true);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage });
   await setLightMode(false);
 }
