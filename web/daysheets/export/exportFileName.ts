@@ -1,9 +1,10 @@
 // The names the day-sheet PDFs are saved under.
+import { sanitiseFileName } from '../../documents/exports/fileNames';
 import { todayKey } from '../../tours/calendar/calendarDays';
 
-/** Characters no file system takes in a name each become "-". */
+/** The export's cleaning, and a percent sign too (a name with one is read as an encoded address by some shells). */
 export function safeFileName(name: string): string {
-  return name.replace(/[/\\?%*:|"<>]/g, '-');
+  return sanitiseFileName(name).replace(/%/g, '-');
 }
 
 export interface NamedDay {

@@ -33,6 +33,8 @@ import { staysForDay } from '../../logistics/stays/staysForDay';
 import { useDayTimeZone } from '../../logistics/timezones';
 import { useLightMode } from '../../app/theme/useLightMode';
 import type { TourRecord } from '../../store/entityMap';
+import { AIDocumentUpload } from '../import/AIDocumentUpload';
+import { DaySheetExportButtons } from '../export/DaySheetExportButtons';
 
 type Row = Record<string, unknown>;
 
@@ -224,6 +226,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
         <Button variant="secondary" size="sm" asChild>
           <Link to={`${pagePath('TourMap')}?tour=${encodeURIComponent(tourId)}`}>Map</Link>
         </Button>
+        <DaySheetExportButtons services={services} tour={tour} day={day} days={list} user={user} permission={permission} />
         {user.role === 'admin' ? <EnableModulesButton tour={tour as unknown as TourLike} currentModule="tourvane" /> : null}
         {user.role === 'admin' ? <DeleteTourButton tour={tour as unknown as TourLike} currentUser={user} /> : null}
       </div>
@@ -340,6 +343,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
               </Button>
             </div>
           ) : null}
+          {day && editor ? <AIDocumentUpload tourId={tourId} venueId={day.id} lightMode={lightMode} userId={user.id} permission={permission} /> : null}
           {day
             ? DAY_SHEET_SECTIONS.map((section) => {
                 const body = section.render({
