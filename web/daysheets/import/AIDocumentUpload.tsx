@@ -133,7 +133,7 @@ export function AIDocumentUpload({ tourId, venueId, lightMode, userId, permissio
       </div>
       <Dialog open={files.length > 0} onOpenChange={(open) => !open && setFiles([])}>
         <DialogContent>
-          <DialogHeader>
+          <DialogHeader className="pr-6">
             <DialogTitle>{texts.question}</DialogTitle>
             {texts.hint ? <DialogDescription>{texts.hint}</DialogDescription> : null}
           </DialogHeader>
