@@ -50,7 +50,7 @@ async function shoot(page, name) {
 /** Drops files on the drop zone through the page's own drop event. */
 async function drop(page, files) {
   const transfer = await page.evaluateHandle((list) => {
-    const data = new DataTransfer();
+    const data = new globalThis.DataTransfer();
     for (const file of list) data.items.add(new File([Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0))], file.name, { type: file.type }));
     return data;
   }, files.map((file) => ({ name: file.name, type: file.type ?? '', base64: Buffer.from(file.bytes).toString('base64') })));
@@ -155,7 +155,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   const document = sent[0].body.documents[0];
   assert.equal(document.media_type, 'image/jpeg');
   const size = await page.evaluate(async (base64) => {
-    const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: 'image/jpeg' }));
+    const bitmap = await globalThis.createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: 'image/jpeg' }));
     return [bitmap.width, bitmap.height];
   }, document.base64);
   assert.deepEqual(size, [1500, 750], 'the 2400 × 1200 photo is sent at 1500 px on its longer side');
