@@ -41,7 +41,9 @@ async function signIn(page, email, password) {
 async function shoot(page, name) {
   if (!SCREENSHOT) return;
   for (const light of [true, false]) {
-    await page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode').click().catch(() => undefined);
+    // Dispatched on the button itself: an open dialog's overlay covers it from the pointer.
+    const toggle = page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode');
+    if (await toggle.count()) await toggle.dispatchEvent('click');
     await page.waitForTimeout(300); // the theme's colours settle
     await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
   }
@@ -193,9 +195,19 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await single.getByText('Schedule (1 items)').waitFor();
   await single.getByText('Notes (1)').waitFor({ timeout: 15000 });
   await shoot(page, 'export-day-dialog');
+  // Every frame the export adds is sandboxed without scripts, and none is left behind.
+  await page.evaluate(() => {
+    const view = globalThis;
+    view.exportFrames = [];
+    new view.MutationObserver((changes) => {
+      for (const change of changes) for (const node of change.addedNodes) if (node.tagName === 'IFRAME') view.exportFrames.push(node.getAttribute('sandbox'));
+    }).observe(view.document.body, { childList: true });
+  });
   const download = page.waitForEvent('download');
   await single.getByRole('button', { name: 'Export PDF' }).click();
   const file = await download;
+  assert.deepEqual(await page.evaluate(() => globalThis.exportFrames), ['allow-same-origin']);
+  assert.equal(await page.locator('iframe[srcdoc]').count(), 0);
   assert.equal(file.suggestedFilename(), 'AC-DC Arena - 2025-06-14.pdf');
   if (SCREENSHOT) await file.saveAs(`${SCREENSHOT}/export-day.pdf`);
   const pdf = await readFile(await file.path(), 'latin1');
