@@ -11,7 +11,7 @@ import path from 'node:path';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { serviceRowsWhen, shootBothThemes, signIn } from './support/walks.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
 const shared = useSite();
@@ -30,24 +30,6 @@ after(async () => {
   await extra?.stop();
   await provider?.stop();
 });
-
-async function signIn(page, email, password) {
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
-}
-
-async function shoot(page, name) {
-  if (!SCREENSHOT) return;
-  for (const light of [true, false]) {
-    // Dispatched on the button itself: an open dialog's overlay covers it from the pointer.
-    const toggle = page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode');
-    if (await toggle.count()) await toggle.dispatchEvent('click');
-    await page.waitForTimeout(300); // the theme's colours settle
-    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
-  }
-}
 
 /** Drops files on the drop zone through the page's own drop event. */
 async function drop(page, files) {
@@ -81,25 +63,16 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   const detail = { id: randomUUID(), tour_id: tourId, venue_id: days[0], address: 'Torstr. 1, 10115 Berlin, Germany', phone: '000' };
   await insertAsService(backend, 'tourvane_venue_details', hiding);
   await insertAsService(backend, 'tourvane_venue_details', detail);
-  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
-  const rows = async (query, ready = (list) => list.length > 0) => {
-    let list = [];
-    for (let attempt = 0; attempt < 100; attempt++) {
-      if (attempt) await new Promise((done) => setTimeout(done, 100));
-      list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${query}`, { headers })).json();
-      if (ready(list)) break;
-    }
-    return list;
-  };
+  const rows = (query, ready) => serviceRowsWhen(backend, query, ready);
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
   if (process.env.DEBUG_WALK) page.on('console', (message) => console.error('page:', message.text()));
-  await signIn(page, email, 'import-pass-1');
+  await signIn(page, shared.site.url, email, 'import-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tourId=${tourId}&date=2025-06-14`);
   await page.getByTestId('ai-document-upload').waitFor({ timeout: 20000 });
   await page.getByText('Drop file or click to import').waitFor();
-  await shoot(page, 'import-drop-zone');
+  await shootBothThemes(page, SCREENSHOT, 'import-drop-zone');
 
   // Without a model provider the shared server refuses; the toast carries the status and the body's start.
   await drop(page, [pdfFile('advance.pdf')]);
@@ -130,7 +103,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await drop(page, [pdfFile('one.pdf'), pdfFile('two.pdf'), pdfFile('three.pdf')]);
   await page.getByText('What would you like to do with these 3 files?').waitFor();
   await page.getByText('Analysis only runs on the first file (one.pdf); the rest just save.').waitFor();
-  await shoot(page, 'import-chooser');
+  await shootBothThemes(page, SCREENSHOT, 'import-chooser');
   await page.getByRole('button', { name: 'Analyse and save (analyse first, save all)' }).click();
   const review = page.getByTestId('import-review');
   await review.getByText('1 schedule item').waitFor({ timeout: 15000 });
@@ -170,7 +143,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await review.getByRole('checkbox', { name: 'Include item 2' }).click();
   await review.getByText('1 of 2 schedule items').waitFor();
   await review.getByText('Hotel: Grand Hotel').waitFor();
-  await shoot(page, 'import-review');
+  await shootBothThemes(page, SCREENSHOT, 'import-review');
   await review.getByRole('button', { name: 'Import Selected' }).click();
   await page.getByText('Selected data imported').waitFor({ timeout: 20000 });
 
@@ -194,7 +167,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await single.getByText('Location: Berlin, Germany').waitFor();
   await single.getByText('Schedule (1 items)').waitFor();
   await single.getByText('Notes (1)').waitFor({ timeout: 15000 });
-  await shoot(page, 'export-day-dialog');
+  await shootBothThemes(page, SCREENSHOT, 'export-day-dialog');
   // Every frame the export adds is sandboxed without scripts, and none is left behind.
   await page.evaluate(() => {
     const view = globalThis;
@@ -224,7 +197,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await several.getByRole('button', { name: 'Export 0 Days as PDF' }).waitFor();
   assert.equal(await several.getByRole('button', { name: 'Export 0 Days as PDF' }).isDisabled(), true);
   await several.getByRole('button', { name: 'Select All' }).click();
-  await shoot(page, 'export-days-dialog');
+  await shootBothThemes(page, SCREENSHOT, 'export-days-dialog');
   const downloadAll = page.waitForEvent('download');
   await several.getByRole('button', { name: 'Export 3 Days as PDF' }).click();
   const all = await downloadAll;
