@@ -12,6 +12,8 @@ export async function signIn(page, siteUrl, email, password) {
 /** Saves `name`-light.png and `name`-dark.png into `directory` (nothing without one). */
 export async function shootBothThemes(page, directory, name) {
   if (!directory) return;
+  // Colour transitions would otherwise be caught half-way on a busy machine.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
   for (const light of [true, false]) {
     // Dispatched on the button itself: an open dialog's overlay covers it from the pointer.
     const toggle = page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode');
