@@ -128,6 +128,26 @@ test('addresses that are not the caller\'s readable documents of this server, an
   }
 });
 
+test('a loopback address in file_urls is refused without the server connecting to it', async () => {
+  const net = await import('node:net');
+  let connections = 0;
+  const listener = net.createServer((socket) => {
+    connections += 1;
+    socket.destroy();
+  });
+  await new Promise((resolve) => listener.listen(0, '127.0.0.1', resolve));
+  try {
+    const address = `http://127.0.0.1:${listener.address().port}/storage/v1/object/public/uploads/x`;
+    const answer = await asked({ status: 200, body: { answer: 'never' } }, 'invoke-ai', { prompt: 'p', file_urls: [address] });
+    assert.equal(answer.status, 400);
+    assert.match(answer.body.error, /^file_urls must/);
+    assert.equal(answer.asked, 0);
+    assert.equal(connections, 0, 'the server never connects to an address it was handed');
+  } finally {
+    await new Promise((resolve) => listener.close(resolve));
+  }
+});
+
 test('a failing provider answers 502; without one, 503 names the setting and a bad address is still 400', async () => {
   for (const reply of [{ status: 500, body: { error: 'overloaded' } }, { status: 200, body: { result: 'no answer member' } }]) {
     const failed = await asked(reply, 'invoke-ai', { prompt: 'p' });

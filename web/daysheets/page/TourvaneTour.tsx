@@ -35,6 +35,8 @@ import { staysForDay } from '../../logistics/stays/staysForDay';
 import { useDayTimeZone } from '../../logistics/timezones';
 import { useLightMode } from '../../app/theme/useLightMode';
 import type { TourRecord } from '../../store/entityMap';
+import { AIDocumentUpload } from '../import/AIDocumentUpload';
+import { DaySheetExportButtons } from '../export/DaySheetExportButtons';
 
 type Row = Record<string, unknown>;
 
@@ -213,7 +215,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   // export controls in the day header and the narrow "Export" card of "Notes & Files".
   const pageControls: ReactNode[] = [];
   const dayControls: ReactNode[] = [];
-  const exportControls: ReactNode[] = [];
+  const exportControls: ReactNode[] = [<DaySheetExportButtons key="export" services={services} tour={tour} day={day} days={list} user={user} permission={permission} />];
   const mapLink = (
     <Button key="map" variant="secondary" size="sm" asChild>
       <Link to={`${pagePath('TourMap')}?tour=${encodeURIComponent(tourId)}`}>Map</Link>
@@ -350,6 +352,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
               onWrite={writeDay}
             />
           ) : null}
+          {day && editor ? <AIDocumentUpload tourId={tourId} venueId={day.id} lightMode={lightMode} userId={user.id} permission={permission} /> : null}
           {day ? (
             <div data-testid="day-columns" className="grid items-start gap-4 xl:grid-cols-3">
               {WIDE_COLUMNS.map((column) => (

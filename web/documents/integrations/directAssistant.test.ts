@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { assistantReplyText, directAssistantRequest, encodeDocument, parseAssistantText, scaledSize, stripCodeFences } from './directAssistant';
+import { assistantFailureMessage, assistantReplyText, directAssistantRequest, encodeDocument, parseAssistantText, scaledSize, stripCodeFences } from './directAssistant';
 import { configureIntegrations, resetIntegrations } from './services';
 import { startLoopbackServer, type LoopbackServer } from './testing/loopbackServer';
 
@@ -77,9 +77,19 @@ describe('directAssistantRequest', () => {
 
   it('fails with the reply status when the function refuses, and offline without sending', async () => {
     server.reply(() => ({ status: 503, body: '{"error":"not configured"}' }));
-    await expect(directAssistantRequest({ prompt: 'x' })).rejects.toMatchObject({ status: 503 });
+    await expect(directAssistantRequest({ prompt: 'x' })).rejects.toMatchObject({ status: 503, message: 'AI service returned HTTP 503 \u2014 {"error":"not configured"}' });
     online = false;
     await expect(directAssistantRequest({ prompt: 'x' })).rejects.toThrow('AI features require internet connection');
     expect(server.requests).toHaveLength(1);
+  });
+});
+
+describe('assistantFailureMessage', () => {
+  it.each([
+    [503, '{"error":"x"}', 'AI service returned HTTP 503 \u2014 {"error":"x"}'],
+    [500, '', 'AI service returned HTTP 500'],
+    [502, 'a'.repeat(250), 'AI service returned HTTP 502 \u2014 ' + 'a'.repeat(200)],
+  ])('HTTP %i', (status, body, message) => {
+    expect(assistantFailureMessage(status, body)).toBe(message);
   });
 });

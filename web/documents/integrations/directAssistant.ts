@@ -73,11 +73,20 @@ export async function encodeDocument(file: Blob, scalePicture: (file: Blob) => P
   return { base64: bytesToBase64(new Uint8Array(await file.arrayBuffer())), media_type: file.type || 'application/pdf' };
 }
 
+/** How much of a refused reply's body the error carries: enough to tell what went wrong, never a whole page. */
+export const FAILURE_BODY_CHARS = 200;
+
+/** The message of a reply that is not OK: its status and, when it has one, the start of its body. */
+export function assistantFailureMessage(status: number, body: string): string {
+  const start = body.slice(0, FAILURE_BODY_CHARS);
+  return 'AI service returned HTTP ' + status + (start ? ' \u2014 ' + start : '');
+}
+
 /**
- * Sends one direct request and answers the parsed JSON of the reply. A reply that is not OK throws an
- * error whose message the reader may replace with its own wording; `status` tells which reply it was.
+ * Sends one direct request and answers the reply's JSON as it came. A reply that is not OK throws an error
+ * with its status and the start of its body in the message; `status` tells which reply it was.
  */
-export async function directAssistantRequest(body: DirectAssistantBody): Promise<unknown> {
+export async function directAssistantAnswer(body: DirectAssistantBody): Promise<unknown> {
   const services = integrationServices();
   if (!services.isOnline()) throw new Error(OFFLINE_MESSAGES.InvokeLLM);
   const session = await services.session();
@@ -92,11 +101,17 @@ export async function directAssistantRequest(body: DirectAssistantBody): Promise
     body: JSON.stringify(body),
   });
   if (!response.ok) {
-    const failure = new Error('The assistant request failed (' + response.status + ')') as Error & { status: number };
+    const text = await response.text().catch(() => '');
+    const failure = new Error(assistantFailureMessage(response.status, text)) as Error & { status: number };
     failure.status = response.status;
     throw failure;
   }
-  return parseAssistantText(assistantReplyText(await response.json()));
+  return response.json();
+}
+
+/** Sends one direct request and answers the parsed JSON of the reply's text. */
+export async function directAssistantRequest(body: DirectAssistantBody): Promise<unknown> {
+  return parseAssistantText(assistantReplyText(await directAssistantAnswer(body)));
 }
 
 /** The model the receipt and invoice readers ask for. */

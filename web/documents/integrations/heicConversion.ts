@@ -19,12 +19,15 @@ export interface HeicConverters {
   canvas: (file: Blob) => Promise<Blob | null>;
 }
 
-async function convertWithHeic2any(file: Blob): Promise<Blob> {
+/** The HEIC picture as a JPEG of the given quality; throws when the picture cannot be decoded. */
+export async function heicToJpeg(file: Blob, quality = HEIC_JPEG_QUALITY): Promise<Blob> {
   // Loaded on first use: the converter is large and only HEIC uploads need it.
   const { default: heic2any } = await import('heic2any');
-  const result = await heic2any({ blob: file, toType: 'image/jpeg', quality: HEIC_JPEG_QUALITY });
+  const result = await heic2any({ blob: file, toType: 'image/jpeg', quality });
   return Array.isArray(result) ? result[0] : result;
 }
+
+const convertWithHeic2any = (file: Blob) => heicToJpeg(file);
 
 /** Draws the picture at its natural size and exports JPEG; works where the browser decodes HEIC itself. */
 async function convertWithCanvas(file: Blob): Promise<Blob | null> {

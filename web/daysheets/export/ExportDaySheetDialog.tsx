@@ -1,0 +1,93 @@
+// "Export Day Sheet": the chosen day as a PDF with a choice of its sections, saved through the export dialog.
+import { useState, type ReactNode } from 'react';
+import { Button } from '../../app/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { savePdf } from '../../documents/exports/exportHelpers';
+import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildDaySheetHtml';
+import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
+import { dayFileName } from './exportFileName';
+import { locationOf, locationText } from './locationLine';
+import { embeddedLogo, newDaySheetPdf, renderDaySheetInto } from './renderDaySheet';
+import { SectionTick } from './SectionTick';
+
+export interface ExportDaySheetDialogProps {
+  tourId: string;
+  venueId: string;
+  venue: ExportDay;
+  artistName: string | null | undefined;
+  artistLogoUrl: string | null | undefined;
+  tourName: string | null | undefined;
+  lists: DayLists;
+  productSiteUrl: string;
+  trigger: (open: () => void) => ReactNode;
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+}
+
+type SwitchKey = keyof DaySheetSwitches;
+
+function sectionChoices(lists: DayLists): { key: SwitchKey; label: string; count: number }[] {
+  return [
+    { key: 'include_schedule' as const, label: 'Schedule (' + lists.scheduleItems.length + ' items)', count: lists.scheduleItems.length },
+    { key: 'include_venue' as const, label: 'Venue Info', count: lists.venueDetails.length },
+    { key: 'include_travel' as const, label: 'Travel (' + lists.travelInfo.length + ')', count: lists.travelInfo.length },
+    { key: 'include_accommodation' as const, label: 'Accommodation (' + lists.accommodations.length + ')', count: lists.accommodations.length },
+    { key: 'include_contacts' as const, label: 'Contacts (' + lists.contacts.length + ')', count: lists.contacts.length },
+    { key: 'include_notes' as const, label: 'Notes (' + lists.notes.length + ')', count: lists.notes.length },
+    { key: 'include_guests' as const, label: 'Guest List (' + lists.guests.length + ')', count: lists.guests.length },
+  ].filter((choice) => choice.count > 0);
+}
+
+export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
+  const { venue, lists } = props;
+  const [ownOpen, setOwnOpen] = useState(false);
+  const open = props.open ?? ownOpen;
+  const setOpen = (next: boolean) => (props.onOpenChange ?? setOwnOpen)(next);
+  const [switches, setSwitches] = useState<DaySheetSwitches>(ALL_SECTIONS);
+  const [working, setWorking] = useState(false);
+  const location = locationOf(venue, lists.venueDetails, lists.accommodations);
+
+  const exportPdf = async () => {
+    setWorking(true);
+    try {
+      const logo = await embeddedLogo(props.artistLogoUrl);
+      const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
+      const pdf = newDaySheetPdf();
+      await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null);
+      if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);
+    } catch (error) {
+      console.error('[DaySheetExport] Export failed:', error instanceof Error ? error.message : String(error));
+      window.alert('Failed to export day sheet. Please try again.');
+    } finally {
+      setWorking(false);
+    }
+  };
+
+  return (
+    <>
+      {props.trigger(() => setOpen(true))}
+      <Dialog open={open} onOpenChange={(next) => !working && setOpen(next)}>
+        <DialogContent data-testid="export-day-dialog">
+          <DialogHeader>
+            <DialogTitle>Export Day Sheet</DialogTitle>
+          </DialogHeader>
+          <p className="text-sm text-muted-foreground">Location: {locationText(location)}</p>
+          <p className="text-sm font-medium">Select sections to include:</p>
+          <div className="space-y-2">
+            {sectionChoices(lists).map((choice) => (
+              <SectionTick key={choice.key} label={choice.label} checked={switches[choice.key]} onChange={(checked) => setSwitches((current) => ({ ...current, [choice.key]: checked }))} />
+            ))}
+          </div>
+          <DialogFooter>
+            <Button variant="secondary" disabled={working} onClick={() => setOpen(false)}>
+              Cancel
+            </Button>
+            <Button disabled={working} onClick={() => void exportPdf()}>
+              {working ? 'Generating PDF...' : 'Export PDF'}
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+    </>
+  );
+}

@@ -1,0 +1,115 @@
+// "Export Day Sheets": several days of the tour in one PDF, each starting on a new page, saved through the
+// export dialog. The logo is fetched once and the tour's stays are read once.
+import { useState, type ReactNode } from 'react';
+import { Button } from '../../app/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { savePdf } from '../../documents/exports/exportHelpers';
+import type { RecordStore } from '../daySheetServices';
+import { getDayTypeLabel } from '../dayTypes';
+import { buildDaySheetHtml } from './buildDaySheetHtml';
+import { daySheetInput, readDayLists, visibleLists, type DayRecordStores, type ExportDay, type Viewer } from './dayExportData';
+import { daysFileName } from './exportFileName';
+import { embeddedLogo, newDaySheetPdf, renderDaySheetInto } from './renderDaySheet';
+import { SectionTick } from './SectionTick';
+import { sheetDate } from './daySheetText';
+
+export interface MultiDayExportDialogProps {
+  tourId: string;
+  tourName: string | null | undefined;
+  artistName: string | null | undefined;
+  artistLogoUrl: string | null | undefined;
+  venues: readonly ExportDay[];
+  records: DayRecordStores & { TourvaneAccommodation: RecordStore };
+  viewer: Viewer;
+  productSiteUrl: string;
+  trigger: (open: () => void) => ReactNode;
+}
+
+const byDate = (a: ExportDay, b: ExportDay) => String(a.date ?? '').localeCompare(String(b.date ?? ''));
+
+function dayLine(day: ExportDay): string {
+  const date = sheetDate(day.date).replace(/ \d{4}$/, '');
+  return date + ' — ' + (day.name?.trim() || 'TBC');
+}
+
+export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
+  const days = [...props.venues].sort(byDate);
+  const [open, setOpen] = useState(false);
+  const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
+  const [progress, setProgress] = useState<string | null>(null);
+  const show = () => {
+    setTicked(new Set(days.map((day) => day.id)));
+    setOpen(true);
+  };
+  const chosen = days.filter((day) => ticked.has(day.id));
+
+  const exportPdf = async () => {
+    setProgress('Exporting day 1 of ' + chosen.length + '...');
+    try {
+      const logo = await embeddedLogo(props.artistLogoUrl);
+      const stays = await props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []);
+      const pdf = newDaySheetPdf();
+      for (const [index, day] of chosen.entries()) {
+        setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
+        const lists = visibleLists(await readDayLists(props.records, props.tourId, day, stays), props.viewer);
+        if (index > 0) pdf.addPage();
+        await renderDaySheetInto(pdf, buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })), null);
+      }
+      if (await savePdf(pdf, daysFileName(props.artistName, props.tourName))) setOpen(false);
+    } catch (error) {
+      const message = error instanceof Error ? error.message : String(error);
+      console.error('[DaySheetExport] Multi-day export failed:', message);
+      window.alert('Export failed: ' + message);
+    } finally {
+      setProgress(null);
+    }
+  };
+
+  const toggle = (id: string, checked: boolean) =>
+    setTicked((current) => {
+      const next = new Set(current);
+      if (checked) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+
+  return (
+    <>
+      {props.trigger(show)}
+      <Dialog open={open} onOpenChange={(next) => !progress && setOpen(next)}>
+        <DialogContent data-testid="export-days-dialog" className="max-h-[85vh] overflow-y-auto">
+          <DialogHeader>
+            <DialogTitle>Export Day Sheets</DialogTitle>
+          </DialogHeader>
+          <div className="flex gap-2">
+            <Button size="sm" variant="secondary" onClick={() => setTicked(new Set(days.map((day) => day.id)))}>
+              Select All
+            </Button>
+            <Button size="sm" variant="secondary" onClick={() => setTicked(new Set())}>
+              Select None
+            </Button>
+          </div>
+          <div className="space-y-2">
+            {days.map((day) => (
+              <SectionTick key={day.id} label={dayLine(day)} checked={ticked.has(day.id)} onChange={(checked) => toggle(day.id, checked)}>
+                <span className="block">{dayLine(day)}</span>
+                <span className="block text-xs text-muted-foreground">
+                  {(day.city && day.city !== 'TBC' ? day.city : 'TBC') + ' · ' + getDayTypeLabel(day.day_type)}
+                </span>
+              </SectionTick>
+            ))}
+          </div>
+          {progress ? <p className="text-sm text-muted-foreground">{progress}</p> : null}
+          <DialogFooter>
+            <Button variant="secondary" disabled={!!progress} onClick={() => setOpen(false)}>
+              Cancel
+            </Button>
+            <Button disabled={chosen.length === 0 || !!progress} onClick={() => void exportPdf()}>
+              {'Export ' + chosen.length + (chosen.length === 1 ? ' Day' : ' Days') + ' as PDF'}
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+    </>
+  );
+}

@@ -1,0 +1,45 @@
+// Country codes as the printed day sheet names them; any other value is printed as it is.
+export const COUNTRY_NAMES: Readonly<Record<string, string>> = {
+  GB: 'United Kingdom',
+  UK: 'United Kingdom',
+  US: 'United States',
+  USA: 'United States',
+  DE: 'Germany',
+  FR: 'France',
+  ES: 'Spain',
+  IT: 'Italy',
+  NL: 'Netherlands',
+  BE: 'Belgium',
+  AT: 'Austria',
+  CH: 'Switzerland',
+  IE: 'Ireland',
+  AU: 'Australia',
+  NZ: 'New Zealand',
+  CA: 'Canada',
+  JP: 'Japan',
+  SE: 'Sweden',
+  NO: 'Norway',
+  DK: 'Denmark',
+  FI: 'Finland',
+  PL: 'Poland',
+  PT: 'Portugal',
+  CZ: 'Czech Republic',
+  HU: 'Hungary',
+  RO: 'Romania',
+  BG: 'Bulgaria',
+  GR: 'Greece',
+  HR: 'Croatia',
+  SI: 'Slovenia',
+  SK: 'Slovakia',
+  LU: 'Luxembourg',
+  EE: 'Estonia',
+  LV: 'Latvia',
+  LT: 'Lithuania',
+  MT: 'Malta',
+  CY: 'Cyprus',
+};
+
+export function countryName(value: string | null | undefined): string {
+  if (!value) return '';
+  return COUNTRY_NAMES[value.trim().toUpperCase()] ?? value;
+}
