@@ -90,13 +90,6 @@ export const isGuestApprover = (permission: string | null | undefined, user: { r
 /** Whether a user may press "Add Guest": approvers always, others while the counted guests are under the limit. */
 export const mayAddGuest = (approver: boolean, totals: GuestTotals, limit: number) => approver || totals.counted < limit;
 
-/** Whether a list of e-mail addresses admits a user: empty or none admits everyone. */
-export function admitsEmail(list: unknown, email: string | null | undefined): boolean {
-  if (!Array.isArray(list) || list.length === 0) return true;
-  const mine = (email ?? '').trim().toLowerCase();
-  return !!mine && list.some((entry) => String(entry).trim().toLowerCase() === mine);
-}
-
 /** What an export holds: the confirmed and collected entries, then the pending ones. */
 export function exportedGuests<G extends GuestLike>(guests: readonly G[]): G[] {
   return [...guests.filter(countsAgainstLimit), ...guests.filter((guest) => statusOf(guest.status).value === 'pending' && !countsAgainstLimit(guest))];
