@@ -146,7 +146,8 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
       const { data, error } = await lookupVenue({ venue_name: query.name, city: query.city, country: day.country, skip_cache: refreshFromProvider });
       const answer = (data ?? {}) as Record<string, unknown>;
       if (error) {
-        window.alert('Could not find venue details. Please enter manually.');
+        // A missing provider is named so that whoever runs the server knows which setting to make.
+        window.alert(/not configured/.test(error.message) ? error.message : 'Could not find venue details. Please enter manually.');
       } else if (answer.error) {
         window.alert(text(answer.message) || 'Could not find venue details. Please enter manually.');
       } else if (answer.cached && answer.source === 'user') {
