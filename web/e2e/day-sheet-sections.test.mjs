@@ -23,10 +23,12 @@ async function signIn(page, email, password) {
 
 async function shoot(page, name) {
   if (!SCREENSHOT) return;
+  // Tall enough for every section without a full-page capture (which repeats the sticky bar half-way down).
+  await page.setViewportSize({ width: 1400, height: 2300 });
   for (const light of [true, false]) {
     await page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode').click().catch(() => undefined);
     await page.waitForTimeout(300); // the theme's colours settle
-    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png`, fullPage: true });
+    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
   }
 }
 
@@ -78,7 +80,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   const tourId = randomUUID();
   const dayId = randomUUID();
   await insertAsService(backend, 'tours', { id: tourId, name: 'Rowan Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
-  await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: 'Corn Hall', city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: `Corn Hall ${run}`, city: `Leeds ${run}`, country: 'GB', day_type: 'show_day' });
 
   // The administrator.
   const page = await watchedPage(t, shared.browser.context);
@@ -165,4 +167,15 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   const pendingGuest = await eventually(backend, `guest_list_entries?tour_id=eq.${tourId}&status=eq.pending`, (list) => list.length === 1);
   assert.equal(pendingGuest[0].requested_by.toLowerCase(), viewerEmail.toLowerCase());
   await shoot(viewer, 'day-sheet-sections-viewer');
+
+  // Back with the administrator: the submission waits for approval.
+  await page.setViewportSize({ width: 1400, height: 1100 });
+  await moveWithinApp(page, '/privacy');
+  await openDaySheet(page, tourId);
+  await notes.getByText('1 pending').waitFor({ timeout: 15000 });
+  const waiting = notes.getByTestId('note-card').filter({ hasText: 'Can we get towels?' });
+  await waiting.getByText('Pending — submitted by').waitFor();
+  await waiting.getByRole('button', { name: 'Approve' }).click();
+  await eventually(backend, `tourvane_notes?tour_id=eq.${tourId}&status=eq.approved`, (list) => list.length === 2);
+  assert.equal(await notes.getByText('1 pending').count(), 0);
 });

@@ -53,10 +53,10 @@ interface GuestForm {
 }
 
 const STATUS_TONES: Record<string, string> = {
-  yellow: 'bg-amber-500/15 text-amber-700 dark:text-amber-300',
-  green: 'bg-emerald-500/15 text-emerald-700 dark:text-emerald-300',
-  blue: 'bg-sky-500/15 text-sky-700 dark:text-sky-300',
-  red: 'bg-red-500/15 text-red-700 dark:text-red-300',
+  yellow: 'bg-amber-500/15 text-amber-300 light:text-amber-700',
+  green: 'bg-emerald-500/15 text-emerald-300 light:text-emerald-700',
+  blue: 'bg-sky-500/15 text-sky-300 light:text-sky-700',
+  red: 'bg-red-500/15 text-red-300 light:text-red-700',
   grey: 'bg-muted text-muted-foreground',
 };
 const pill = 'rounded-full px-2 py-0.5 text-xs font-medium';
@@ -222,9 +222,9 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
         </div>
         <div className="flex flex-wrap items-center gap-2">
           {isEditor && (
-            <label className="flex items-center gap-1 text-sm text-foreground">
+            <label className="flex w-32 items-center gap-1 text-sm text-foreground">
               Max:
-              <Input aria-label="Max guests" className="h-8 w-16" type="number" value={limitText ?? String(limit)} onChange={(event) => setLimitText(event.target.value)} onBlur={() => void saveLimit()} />
+              <Input aria-label="Max guests" className="h-8 w-20" type="number" value={limitText ?? String(limit)} onChange={(event) => setLimitText(event.target.value)} onBlur={() => void saveLimit()} />
             </label>
           )}
           <DropdownMenu>

@@ -167,7 +167,7 @@ export function TourvaneNotes({ services, tourId, venueId, lightMode, currentUse
         {(drag) => (
           <li ref={drag.innerRef} {...drag.draggableProps} data-testid="note-card" className={cn('rounded-lg border bg-surface-raised', pendingNote ? 'border-amber-500/60' : 'border-border')}>
             {pendingNote && (
-              <div className="flex items-center gap-1 rounded-t-lg bg-amber-500/15 px-3 py-1 text-xs font-medium text-amber-700 dark:text-amber-300">
+              <div className="flex items-center gap-1 rounded-t-lg bg-amber-500/15 px-3 py-1 text-xs font-medium text-amber-300 light:text-amber-700">
                 <Clock className="h-3.5 w-3.5" aria-hidden="true" />
                 {mine && !isEditor ? 'Waiting for approval' : 'Pending — submitted by ' + (note.submitted_by || 'unknown')}
               </div>
@@ -230,7 +230,7 @@ export function TourvaneNotes({ services, tourId, venueId, lightMode, currentUse
     <div className="space-y-3" data-testid="notes">
       <div className="flex flex-wrap items-center justify-end gap-2">
         {isEditor && pending > 0 && (
-          <span title={pendingTooltip(pending)} className="mr-auto rounded-full bg-amber-500/15 px-2 py-0.5 text-xs font-medium text-amber-700 dark:text-amber-300">
+          <span title={pendingTooltip(pending)} className="mr-auto rounded-full bg-amber-500/15 px-2 py-0.5 text-xs font-medium text-amber-300 light:text-amber-700">
             {pending + ' pending'}
           </span>
         )}
