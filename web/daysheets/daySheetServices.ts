@@ -45,6 +45,8 @@ export interface DaySheetServices {
     TourvaneContact: RecordStore;
     TourvaneVenueDetail: RecordStore;
     GuestListEntry: RecordStore;
+    GuestListLimit: RecordStore;
+    TourvaneAttachment: RecordStore;
     Task: RecordStore;
   };
   /** A fresh calendar-feed token from the backend; throws with the text to show. */

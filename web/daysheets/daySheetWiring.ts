@@ -38,6 +38,8 @@ export const daySheetServices: DaySheetServices = {
     TourvaneContact: store(entities.TourvaneContact),
     TourvaneVenueDetail: store(entities.TourvaneVenueDetail),
     GuestListEntry: store(entities.GuestListEntry),
+    GuestListLimit: store(entities.GuestListLimit),
+    TourvaneAttachment: store(entities.TourvaneAttachment),
     Task: store(entities.Task),
   },
   requestFeedToken: async () => requestFeedToken(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),

@@ -4,6 +4,11 @@
 import type { ReactNode } from 'react';
 import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
 import { AccommodationSection } from '../../logistics/sections/AccommodationSection';
+import { AttachmentsSection } from '../attachments/AttachmentsSection';
+import { ContactsSection } from '../contacts/ContactsSection';
+import { GuestListSection } from '../guests/GuestListSection';
+import { TourvaneNotes } from '../notes/TourvaneNotes';
+import { VenueDetailsSection } from '../venue/VenueDetailsSection';
 import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
 import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
 import { ScheduleSection } from '../schedule/ScheduleSection';
@@ -73,6 +78,13 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
     ),
   },
   {
+    key: 'notes',
+    title: 'Notes',
+    column: 2,
+    narrowTab: 'notes_files',
+    render: (c) => <TourvaneNotes services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} />,
+  },
+  {
     key: 'travel_info',
     title: 'Travel Info',
     column: 2,
@@ -80,6 +92,20 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
     render: (c) => (
       <TravelInfoSection tourId={c.tourId} venueId={c.day.id} date={c.day.date} lightMode={c.lightMode} allUsers={c.allUsers} currentUser={c.currentUser} userPermission={c.userPermission} />
     ),
+  },
+  {
+    key: 'attachments',
+    title: 'Attachments',
+    column: 2,
+    narrowTab: 'notes_files',
+    render: (c) => <AttachmentsSection services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} day={c.day} />,
+  },
+  {
+    key: 'venue_details',
+    title: 'Venue Details',
+    column: 3,
+    narrowTab: 'venue',
+    render: (c) => <VenueDetailsSection services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} day={c.day} days={c.days} />,
   },
   {
     key: 'hotels',
@@ -99,5 +125,20 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
         currentVenueDate={c.day.date}
       />
     ),
+  },
+  {
+    key: 'contacts',
+    title: 'Key Contacts',
+    column: 3,
+    narrowTab: 'contacts_guests',
+    render: (c) => <ContactsSection services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} />,
+  },
+  {
+    key: 'guest_list',
+    title: 'Guest List',
+    column: 3,
+    narrowTab: 'contacts_guests',
+    ownCard: true,
+    render: (c) => <GuestListSection services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} tourName={String(c.tour.name ?? '')} dayName={c.day.name} dayDate={c.day.date} />,
   },
 ];

@@ -37,3 +37,10 @@ export function visibleVenueDetails<R extends DayVisibility>(details: readonly R
     permission,
   );
 }
+
+/** Attachments and guest entries: an empty list of e-mail addresses (or none) admits everyone, else only those listed. */
+export function admitsEmail(list: unknown, email: string | null | undefined): boolean {
+  if (!Array.isArray(list) || list.length === 0) return true;
+  const mine = (email ?? '').trim().toLowerCase();
+  return !!mine && list.some((entry) => String(entry).trim().toLowerCase() === mine);
+}
