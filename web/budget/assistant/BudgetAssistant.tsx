@@ -102,7 +102,7 @@ export function BudgetAssistant({ tourId, tour, onUpdate, currentScenarioId, onA
   const expenseTitle = !onAddAsExpense ? 'Expense flow not available here' : pending && pending.length > 1 ? 'Pick one file at a time for expenses' : undefined;
 
   return (
-    <section className="space-y-3 rounded-lg border border-border bg-card p-4" data-testid="budget-assistant" aria-label="Budget Assistant">
+    <section className="space-y-3 rounded-lg border border-border bg-surface p-4" data-testid="budget-assistant" aria-label="Budget Assistant">
       <div className="flex items-center gap-2">
         <Sparkles className="h-5 w-5 text-primary" aria-hidden />
         <h2 className="text-base font-semibold">Budget Assistant</h2>
@@ -144,7 +144,7 @@ export function BudgetAssistant({ tourId, tour, onUpdate, currentScenarioId, onA
         />
       </div>
       {pending ? (
-        <div className="space-y-2 rounded-md border border-border bg-surface p-3 text-sm" data-testid="assistant-file-kind">
+        <div className="space-y-2 rounded-md border border-border bg-surface-raised p-3 text-sm" data-testid="assistant-file-kind">
           <p className="font-medium">What kind of file {pending.length === 1 ? 'is this' : 'are these'}?</p>
           <p className="text-muted-foreground">{pending.map((f) => f.name).join(', ')}</p>
           <div className="flex flex-wrap gap-2">

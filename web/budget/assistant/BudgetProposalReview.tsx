@@ -46,7 +46,7 @@ export function BudgetProposalReview({ proposal, ticked, onToggle, onToggleAll, 
 
   if (actions.length === 0) {
     return (
-      <div className="space-y-3 rounded-md border border-border bg-surface p-4 text-sm" data-testid="assistant-review">
+      <div className="space-y-3 rounded-md border border-border bg-surface-raised p-4 text-sm" data-testid="assistant-review">
         <p>The AI didn't find any budget items in what you sent. Try a clearer image or rephrase your instruction.</p>
         <Button type="button" size="sm" variant="outline" onClick={onCancel}>
           Dismiss
@@ -57,7 +57,7 @@ export function BudgetProposalReview({ proposal, ticked, onToggle, onToggleAll, 
   const combineOn = combining && actions.length > 1;
   const disabled = applying || ticked.size === 0 || (combineOn && !name.trim());
   return (
-    <div className="space-y-3 rounded-md border border-border bg-surface p-4" data-testid="assistant-review">
+    <div className="space-y-3 rounded-md border border-border bg-surface-raised p-4" data-testid="assistant-review">
       <div className="flex flex-wrap items-center justify-between gap-2">
         <p className="text-sm font-medium">{reviewHeading(proposal)}</p>
         <div className="flex items-center gap-3 text-sm">
