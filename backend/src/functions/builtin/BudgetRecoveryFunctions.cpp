@@ -47,9 +47,8 @@ const BudgetTable kLineTables[] = {
 };
 
 // The administrator calling, or the refusal to answer.
-std::variant<CallerAccount, FunctionFailure> requireAdministrator(const FunctionCall& call,
-                                                                  const config::Settings& settings,
-                                                                  db::Pool& pool) {
+std::variant<CallerAccount, FunctionFailure>
+requireAdministrator(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
     auto account = readCallerAccount(call, settings, pool);
     if (!account)
         return FunctionFailure{401, "Not authenticated"};
@@ -80,10 +79,11 @@ FunctionOutcome backupBudgetData(const FunctionCall& call, const config::Setting
 
     std::vector<db::Statement> statements;
     for (const auto& t : kBackupTables)
-        statements.push_back({std::string("SELECT coalesce(jsonb_agg(to_jsonb(r) ORDER BY r.created_at, r.id), "
-                                          "'[]'::jsonb)::text FROM public.") +
-                                  t.table + " r WHERE r.tour_id = $1",
-                              {tourId}});
+        statements.push_back(
+            {std::string("SELECT coalesce(jsonb_agg(to_jsonb(r) ORDER BY r.created_at, r.id), "
+                         "'[]'::jsonb)::text FROM public.") +
+                 t.table + " r WHERE r.tour_id = $1",
+             {tourId}});
     auto results = serviceQuery(pool, std::move(statements));
 
     json backup = {{"tour_id", tourId}};
@@ -121,11 +121,12 @@ FunctionOutcome repairLegacyBudgetItems(const FunctionCall& call, const config::
 
     const auto target = textField(call.body, "target_scenario_id");
     auto found = serviceQuery(
-        pool, {target.empty() ? db::Statement{"SELECT id FROM public.budgets WHERE tour_id = $1 AND is_default "
-                                              "ORDER BY created_at, id LIMIT 1",
-                                              {tourId}}
-                              : db::Statement{"SELECT id FROM public.budgets WHERE tour_id = $1 AND id = $2",
-                                              {tourId, target}}});
+        pool,
+        {target.empty() ? db::Statement{"SELECT id FROM public.budgets WHERE tour_id = $1 AND is_default "
+                                        "ORDER BY created_at, id LIMIT 1",
+                                        {tourId}}
+                        : db::Statement{"SELECT id FROM public.budgets WHERE tour_id = $1 AND id = $2",
+                                        {tourId, target}}});
     if (found.front().rows() != 1) {
         if (!target.empty())
             return FunctionFailure{400, "target_scenario_id must be a scenario of this tour"};
