@@ -99,7 +99,7 @@ export function BudgetProposalReview({ proposal, ticked, onToggle, onToggleAll, 
                   <div className="flex flex-wrap gap-2">
                     <select
                       aria-label="Category"
-                      className={`${selectClass} h-8 w-auto`}
+                      className={`${selectClass} h-8! w-auto!`}
                       value={typeof data.category === 'string' ? data.category : ''}
                       onChange={(event) => onEdit(index, { category: event.target.value })}
                     >
@@ -111,14 +111,14 @@ export function BudgetProposalReview({ proposal, ticked, onToggle, onToggleAll, 
                     </select>
                     <label className="flex items-center gap-1 text-xs text-muted-foreground">
                       Qty
-                      <Input className="h-8 w-20" type="number" value={String(data.quantity ?? '')} onChange={(event) => onEdit(index, { quantity: event.target.value })} />
+                      <Input className="h-8! w-20!" type="number" value={String(data.quantity ?? '')} onChange={(event) => onEdit(index, { quantity: event.target.value })} />
                     </label>
                   </div>
                 ) : null}
                 {entity === 'AccommodationLineItem' ? (
                   <label className="flex items-center gap-1 text-xs text-muted-foreground">
                     Rooms
-                    <Input className="h-8 w-20" type="number" value={String(data.number_of_rooms ?? '')} onChange={(event) => onEdit(index, { number_of_rooms: event.target.value })} />
+                    <Input className="h-8! w-20!" type="number" value={String(data.number_of_rooms ?? '')} onChange={(event) => onEdit(index, { number_of_rooms: event.target.value })} />
                   </label>
                 ) : null}
               </div>
@@ -135,8 +135,8 @@ export function BudgetProposalReview({ proposal, ticked, onToggle, onToggleAll, 
           </label>
           {combineOn ? (
             <div className="flex flex-wrap items-center gap-2">
-              <Input aria-label="Name" className="h-9 w-56" placeholder="e.g. Backline Hire" value={name} onChange={(event) => setName(event.target.value)} />
-              <select aria-label="Combined category" className={`${selectClass} h-9 w-auto`} value={category} onChange={(event) => setCategory(event.target.value)}>
+              <Input aria-label="Name" className="h-9! w-56!" placeholder="e.g. Backline Hire" value={name} onChange={(event) => setName(event.target.value)} />
+              <select aria-label="Combined category" className={`${selectClass} h-9! w-auto!`} value={category} onChange={(event) => setCategory(event.target.value)}>
                 {REVIEW_CATEGORIES.map((c) => (
                   <option key={c.key} value={c.key}>
                     {c.label}

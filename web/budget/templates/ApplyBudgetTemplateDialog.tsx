@@ -57,7 +57,7 @@ export function ApplyBudgetTemplateDialog({ open, onOpenChange, tourId, scenario
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="max-w-2xl">
+      <DialogContent className="max-w-2xl!">
         <DialogHeader>
           <DialogTitle>{confirming ? 'Apply Template?' : 'Apply Budget Template'}</DialogTitle>
           {confirming ? null : <DialogDescription>Choose a template to pre-populate your budget with common line items. You can edit values after applying.</DialogDescription>}
