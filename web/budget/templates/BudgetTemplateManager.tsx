@@ -248,7 +248,7 @@ export function BudgetTemplateManager({ open, onOpenChange, artistId }: BudgetTe
                       {category.items.map((item, index) => {
                         const change = (patch: Partial<TemplateItem>) => setItems(category.key, (items) => items.map((it, i) => (i === index ? { ...it, ...patch } : it)));
                         return (
-                          <div key={index} className="grid grid-cols-[minmax(0,1fr)_5.5rem_8.5rem_9.5rem_auto] items-center gap-2">
+                          <div key={index} className="grid grid-cols-[minmax(0,1fr)_5rem_8.5rem_11rem_auto] items-center gap-2">
                             <Input aria-label="Description" placeholder="Description" value={item.description} onChange={(e) => change({ description: e.target.value })} />
                             <Input aria-label="Cost" placeholder="Cost" type="number" value={String(item.unit_cost)} onChange={(e) => change({ unit_cost: Number(e.target.value) || 0 })} />
                             <select aria-label="Cost type" className={selectClass} value={item.cost_type} onChange={(e) => change({ cost_type: e.target.value })}>
