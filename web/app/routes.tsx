@@ -32,6 +32,7 @@ const TourBin = lazy(() => import('../tours/bin/TourBin'));
 const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
 const TourvaneTour = lazy(() => import('../daysheets/page/TourvaneTour'));
 const TourBudget = lazy(() => import('../budget/page/TourBudget'));
+const BudgetDataRecovery = lazy(() => import('../budget/recovery/BudgetDataRecovery'));
 const PublicVenues = lazy(() => import('../venues/public/PublicVenues'));
 const PublicVenueDetail = lazy(() => import('../venues/public/PublicVenueDetail'));
 const PublicVenueSubmit = lazy(() => import('../venues/public/PublicVenueSubmit'));
@@ -75,6 +76,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Tourvane: <Tourvane />,
   TourvaneTour: <TourvaneTour />,
   TourBudget: <TourBudget />,
+  BudgetDataRecovery: <BudgetDataRecovery />,
   AdminVenues: <AdminVenues />,
   Riders: <Riders />,
   RiderDetail: <RiderDetail />,

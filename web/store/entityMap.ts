@@ -459,7 +459,19 @@ export const ENTITY_DECLARATIONS = {
     table: 'custom_budget_categories',
     fields: { ...tourScoped, parent_tab: 'text', key: 'text', label: 'text' },
   },
-  BudgetTemplate: { table: 'budget_templates', fields: { created_by: 'text', artist_id: 'text', is_system_template: 'boolean' } },
+  BudgetTemplate: {
+    table: 'budget_templates',
+    fields: {
+      created_by: 'text',
+      artist_id: 'text',
+      is_system_template: 'boolean',
+      name: 'text',
+      description: 'text',
+      currency: 'text',
+      includes_vat: 'boolean',
+      template_data: 'json',
+    },
+  },
   BudgetSnapshot: {
     table: 'budget_snapshots',
     fields: { ...tourScoped, snapshot: 'json', change_note: 'text', is_auto: 'boolean', created_by_email: 'text' },

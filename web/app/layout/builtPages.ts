@@ -24,6 +24,7 @@ export const BUILT_PAGES = new Set<string>([
   'Tourvane',
   'TourvaneTour',
   'TourBudget',
+  'BudgetDataRecovery',
   'AdminVenues',
   'Riders',
   'RiderDetail',

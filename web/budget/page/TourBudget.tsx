@@ -37,6 +37,8 @@ import { CostSection } from './CostSection';
 import { chosenScenarioKey, ensureDefaultScenario, initialScenarioId } from './defaultScenario';
 import { perDiemsInCrewOrder } from './perDiemOrder';
 import { RoutingStrip } from './RoutingStrip';
+import { BudgetAssistant } from '../assistant/BudgetAssistant';
+import { BudgetTemplatesMenu } from '../templates/BudgetTemplatesMenu';
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
@@ -291,6 +293,12 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     await queryClient.invalidateQueries({ queryKey: [LIST_KEYS.CustomBudgetCategory, tourId] });
   };
   const label = (key: string) => BUDGET_CATEGORIES.find((c) => c.key === key)?.label ?? key;
+  const readLinesAgain = () => {
+    for (const entity of ['SalaryLineItem', 'AccommodationLineItem', 'BudgetLineItem', 'BusExpenseLineItem', 'Income'] as const)
+      void queryClient.invalidateQueries({ queryKey: [LIST_KEYS[entity], tourId] });
+  };
+  const assistant = canEdit ? <BudgetAssistant tourId={tourId} tour={tour} onUpdate={readLinesAgain} currentScenarioId={scenarioId} /> : null;
+  const lineCount = lines.salaries.length + lines.accommodations.length + lines.busExpenses.length + lines.budgetItems.length;
 
   return (
     <section className="mx-auto w-full max-w-6xl space-y-4 px-4 py-6" data-testid="tour-budget">
@@ -309,6 +317,9 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           <Button type="button" size="sm" variant="outline" onClick={() => setCategoryOpen(true)}>
             <Plus className="h-4 w-4" /> Add Category
           </Button>
+        ) : null}
+        {canEdit ? (
+          <BudgetTemplatesMenu tourId={tourId} scenarioId={scenarioId} artistId={tour.artist_id ?? null} existingItemCount={lineCount} onApplied={readLinesAgain} />
         ) : null}
         <Button type="button" size="sm" variant="outline" onClick={() => setHistoryOpen(true)}>
           <History className="h-4 w-4" /> History
@@ -335,6 +346,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           />
         </TabsContent>
         <TabsContent value="salaries" className="space-y-3">
+          {assistant}
           <CostSection label="Salaries" figures={categoryFigures(lines, 'salaries', sources)}>
             <SalaryManager
               {...common}
@@ -347,6 +359,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           {customSections('salaries')}
         </TabsContent>
         <TabsContent value="accommodation" className="space-y-3">
+          {assistant}
           <CostSection label="Accommodation" figures={categoryFigures(lines, 'accommodation', sources)}>
             <AccommodationEditor {...common} lines={lines.accommodations} callbacks={writes('AccommodationLineItem')} />
           </CostSection>
@@ -357,6 +370,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           {customSections('accommodation')}
         </TabsContent>
         <TabsContent value="other" className="space-y-3">
+          {assistant}
           {['production_expenses', 'production_rehearsal_expenses', 'misc_expenses'].map((key) => genericSection(key, BUDGET_SECTION_TITLES[key], label(key)))}
           {customSections('other')}
         </TabsContent>

@@ -55,6 +55,8 @@ void registerVenueFunctions(Registry& registry, const config::Settings& settings
 void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
 void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
+// backupBudgetData and repairLegacyBudgetItems: administrators' backup and repair of a tour's budget.
+void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
 
@@ -67,6 +69,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerPushFunctions(registry, pool, providers);
     registerTravelFunctions(registry, providers);
     registerVenueFunctions(registry, settings, pool, providers);
+    registerBudgetRecoveryFunctions(registry, settings, pool);
 }
 
 } // namespace tv::functions

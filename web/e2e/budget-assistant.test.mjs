@@ -1,0 +1,131 @@
+// The Budget Assistant in Chromium against the built front end and the local backend: without a model
+// provider the panel names the missing setting; with a fake provider on loopback (behind a second server
+// instance) instructions and dropped quotes become proposals that are reviewed and applied, and a proposal
+// naming another tour's line changes nothing there.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { insertAsService, readBackendEnv } from './support/accounts.mjs';
+import { moveWithinApp } from './support/browser.mjs';
+import { lightAndDarkShots, ownedTour, serviceRowsWhen, signedInBudgetPage } from './support/budgetPages.mjs';
+import { useSite } from './support/harness.mjs';
+import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+
+const shared = useSite();
+const OTHER_LINE = randomUUID();
+
+/** Canned answers by what the prompt asks about. */
+const ANSWERS = [
+  ['book the station hotel', { actions: [{ type: 'create', entity: 'Hotel', confidence: 92, source_snippet: 'Station Hotel 2 rooms', data: { date: '2026-09-02', location: 'Leeds', hotel_name: 'Station Hotel', number_of_rooms: 2, rate_per_room: 90, total_cost: 180, tour_id: 'elsewhere', created_by: 'model' } }], summary: 'One hotel' }],
+  ['book flights', { actions: [{ type: 'create', entity: 'Flights', confidence: 95, data: { description: 'BA 1432', total_cost: 89 } }], summary: 'One flight' }],
+  ['raise the other crew', { actions: [{ type: 'update', entity: 'SalaryLineItem', id: OTHER_LINE, confidence: 99, data: { total_cost: 1 } }], summary: 'One raise' }],
+  ['ferry-quote.pdf', { actions: [
+    { type: 'create', entity: 'BudgetLineItem', confidence: 65, data: { category: 'airfares_ground_transport', description: 'Ferry A', quantity: 1, unit_cost: 100, total_cost: 100 } },
+    { type: 'create', entity: 'BudgetLineItem', confidence: 70, data: { category: 'airfares_ground_transport', description: 'Ferry B', quantity: 1, unit_cost: 200, total_cost: 200 } },
+    { type: 'create', entity: 'Income', confidence: 95, is_alternative: true, data: { description: 'Promoter offer', amount: 80, net_income_gbp: 50 } },
+  ], summary: '' }],
+];
+
+let backend;
+let provider;
+let extra;
+before(async () => {
+  backend = await readBackendEnv();
+  provider = await startFakeProvider((_, body) => {
+    const found = ANSWERS.find(([words]) => String(body?.prompt ?? '').toLowerCase().includes(words));
+    return { status: 200, body: { answer: found ? found[1] : { actions: [], summary: '' } } };
+  });
+  extra = await startExtraServer({ TOURVANE_MODEL_PROVIDER_URL: provider.url, TOURVANE_MODEL_PROVIDER_KEY: 'e2e-model-key' });
+});
+after(async () => {
+  await extra?.stop();
+  await provider?.stop();
+});
+
+test('assistant: proposals reviewed and applied to this tour only', { timeout: 240000 }, async (t) => {
+  const owner = await ownedTour(backend, 'assistant');
+  const otherTour = randomUUID();
+  await insertAsService(backend, 'tours', { id: otherTour, name: 'Someone else', artist_id: owner.artistId, artist_name: owner.artistName });
+  await insertAsService(backend, 'salary_line_items', { id: OTHER_LINE, tour_id: otherTour, crew_name: 'Other crew', total_cost: 500 });
+
+  const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
+  await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  const [scenario] = await serviceRowsWhen(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
+  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
+  const panel = page.getByTestId('budget-assistant');
+  const instruction = panel.getByLabel('Instruction');
+  const message = panel.getByTestId('assistant-message');
+
+  // The local server has no model provider.
+  await instruction.fill('Book the station hotel');
+  await panel.getByRole('button', { name: 'Suggest changes' }).click();
+  await message.getByText("Error: The assistant's model provider is not configured (set TOURVANE_MODEL_PROVIDER_URL)").waitFor();
+
+  await page.route(`${backend.BACKEND_URL}/functions/v1/invoke-ai`, async (route) => {
+    await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
+  });
+
+  // "Hotel" is an accommodation line of this tour and scenario; the model's tour and author are ignored.
+  await panel.getByRole('button', { name: 'Suggest changes' }).click();
+  const review = panel.getByTestId('assistant-review');
+  await review.getByText('Station Hotel — Leeds — 2026-09-02').waitFor();
+  await review.getByText('1 of 1 selected').waitFor();
+  await review.getByText('From: "Station Hotel 2 rooms"').waitFor();
+  await review.getByLabel('Rooms').fill('3');
+  await review.getByText('£270.00').waitFor();
+  await review.getByRole('button', { name: 'Add 1 item' }).click();
+  await message.getByText('Added 1 item', { exact: true }).waitFor();
+  assert.equal(await instruction.inputValue(), '', 'the instruction is cleared');
+  const [hotel] = await serviceRowsWhen(backend, `accommodation_line_items?tour_id=eq.${owner.tourId}&select=hotel_name,total_cost,number_of_rooms,scenario_id,created_by`);
+  assert.deepEqual([hotel.hotel_name, Number(hotel.total_cost), Number(hotel.number_of_rooms), hotel.scenario_id], ['Station Hotel', 270, 3, scenario.id]);
+  assert.notEqual(hotel.created_by, 'model');
+  await page.getByTestId('tour-budget').getByText('Station Hotel', { exact: false }).first().waitFor();
+
+  // An unknown entity word fails; an update of another tour's line is refused.
+  await instruction.fill('Book flights');
+  await panel.getByRole('button', { name: 'Suggest changes' }).click();
+  await review.getByRole('button', { name: 'Add 1 item' }).click();
+  await message.getByText('Added 0 items (1 failed — Unknown entity "Flights")').waitFor();
+  await review.getByRole('button', { name: 'Cancel' }).click();
+  await instruction.fill('Raise the other crew');
+  await panel.getByRole('button', { name: 'Suggest changes' }).click();
+  await review.getByRole('button', { name: 'Add 1 item' }).click();
+  await message.getByText(`Added 0 items (1 failed — No SalaryLineItem ${OTHER_LINE} in this tour)`).waitFor();
+  await review.getByRole('button', { name: 'Cancel' }).click();
+  const [other] = await serviceRowsWhen(backend, `salary_line_items?id=eq.${OTHER_LINE}&select=total_cost`);
+  assert.equal(Number(other.total_cost), 500);
+
+  // Four files are refused before anything is sent; one quote is analysed after saying what it is.
+  const pdf = (name) => ({ name, mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% quote\n') });
+  const asked = provider.requests.length;
+  const files = panel.getByTestId('assistant-file-input');
+  await files.setInputFiles(['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf'].map(pdf));
+  await message.getByText('Please drop 3 files or fewer at once.').waitFor();
+  assert.equal(provider.requests.length, asked, 'nothing was sent');
+  await files.setInputFiles([pdf('ferry-quote.pdf')]);
+  const kind = panel.getByTestId('assistant-file-kind');
+  await kind.getByText('What kind of file is this?').waitFor();
+  const expense = kind.getByRole('button', { name: 'Actual expense' });
+  assert.equal(await expense.isDisabled(), true);
+  assert.equal(await expense.getAttribute('title'), 'Expense flow not available here');
+  await kind.getByRole('button', { name: 'Quote / estimate' }).click();
+  await review.getByText('1 of 3 selected').waitFor();
+  await review.getByText('pick one').waitFor();
+  const sent = provider.requests.at(-1).body;
+  assert.equal(sent.documents[0].media_type, 'application/pdf');
+  await lightAndDarkShots(page, 'budget-assistant-review');
+
+  // All three combined under a name: one production line of 100 + 200 + 50.
+  await review.getByRole('button', { name: 'Select all' }).click();
+  await review.getByText('Combine all selected items into a single budget line').click();
+  const addGrouped = review.getByRole('button', { name: 'Add 1 grouped line' });
+  assert.equal(await addGrouped.isDisabled(), true, 'no name, no grouped line');
+  await review.getByLabel('Name').fill('Backline');
+  await review.getByText('3 items · total £350.00 → will be added as 1 line').waitFor();
+  await addGrouped.click();
+  await message.getByText('Added 1 grouped line').waitFor();
+  const [line] = await serviceRowsWhen(backend, `budget_items?tour_id=eq.${owner.tourId}&description=eq.Backline&select=category,quantity,unit_cost,total_cost,scenario_id`);
+  assert.deepEqual([line.category, Number(line.quantity), Number(line.unit_cost), Number(line.total_cost), line.scenario_id], ['production_expenses', 1, 350, 350, scenario.id]);
+  await lightAndDarkShots(page, 'budget-assistant-applied');
+});
