@@ -1,7 +1,7 @@
 // The budget page's scenarios and income in Chromium against the local backend, with the exchange-rate
 // services on loopback: an income entry in euros calculated and saved, a fee received on a Sunday converted
 // at the Friday's rate, the administrators' check agreeing with the server, a scenario copied with its
-// income and deleted again, and a failing rate lookup refusing to guess.
+// income and deleted again, a failing rate lookup refusing to guess, and budget lines reordered by dragging.
 // The front end is built for this file with the fake's addresses (the rate services are build settings).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -66,7 +66,7 @@ async function shots(page, name) {
   await setLightMode(false);
 }
 
-/** An administrator, an artist it owns and a tour with one budget line that names no scenario. */
+/** An administrator, an artist it owns and a tour with two budget lines that name no scenario. */
 async function incomeTour() {
   const email = uniqueEmail('scenarios');
   const ownerId = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Scenario Owner' });
@@ -80,7 +80,8 @@ async function incomeTour() {
   await insertAsService(backend, 'tours', {
     id: tourId, name: tourName, artist_id: artistId, artist_name: artistName, status: 'planning', start_date: '2025-06-05', end_date: '2025-06-09', created_by: email,
   });
-  await insertAsService(backend, 'budget_items', { id: randomUUID(), tour_id: tourId, scenario_id: null, category: 'misc_expenses', description: 'Gaffer tape', total_cost: 12 });
+  await insertAsService(backend, 'budget_items', { id: randomUUID(), tour_id: tourId, scenario_id: null, category: 'misc_expenses', description: 'Gaffer tape', total_cost: 12, order: 0 });
+  await insertAsService(backend, 'budget_items', { id: randomUUID(), tour_id: tourId, scenario_id: null, category: 'misc_expenses', description: 'Cable ties', total_cost: 8, order: 1 });
   return { email, tourId, tourName };
 }
 
@@ -105,6 +106,21 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await bar.getByLabel('Scenario', { exact: true }).waitFor();
   assert.equal(await bar.getByRole('button', { name: 'Delete scenario' }).count(), 0, 'the default scenario has no delete button');
   const [defaultScenario] = await rowsWhen(`budgets?tour_id=eq.${tourId}&select=id,is_default`, (found) => found.length === 1);
+
+  // A line dragged (by keyboard, as the handle allows) below the other: both get their new order.
+  await page.getByRole('tab', { name: 'Other Expenses' }).click();
+  const lineNames = () => page.getByTestId('budget-line').locator('.font-medium').filter({ hasText: /Gaffer tape|Cable ties/ }).allTextContents();
+  await page.getByText('Gaffer tape').waitFor();
+  assert.deepEqual(await lineNames(), ['Gaffer tape', 'Cable ties']);
+  const handle = page.getByTestId('budget-line').filter({ hasText: 'Gaffer tape' }).getByLabel('Drag to reorder');
+  await handle.focus();
+  await page.keyboard.press('Space');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  const ordered = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=description,order&order=order`, (found) => found[0]?.description === 'Cable ties');
+  assert.deepEqual(ordered.map((l) => [l.description, l.order]), [['Cable ties', 0], ['Gaffer tape', 1]]);
+  await page.waitForFunction(() => document.querySelector('[data-testid="budget-line"] .font-medium')?.textContent === 'Cable ties');
+  await shots(page, 'budget-lines-reordered');
 
   // The income form: nothing typed, then a rate the service does not know.
   await page.getByRole('tab', { name: 'Income' }).click();
@@ -185,8 +201,8 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await page.getByRole('button', { name: 'Create Scenario' }).click();
   const scenarios = await rowsWhen(`budgets?tour_id=eq.${tourId}&select=id,name,is_default`, (found) => found.length === 2);
   const acoustic = scenarios.find((s) => s.name === 'Acoustic');
-  const lines = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=scenario_id,description`, (found) => found.length === 2);
-  assert.deepEqual(lines.map((l) => l.scenario_id).sort(), [acoustic.id, null].sort());
+  const lines = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=scenario_id,description`, (found) => found.length === 4);
+  assert.deepEqual(lines.map((l) => l.scenario_id ?? 'none').sort(), [acoustic.id, acoustic.id, 'none', 'none'].sort());
   const incomes = await rowsWhen(`income?tour_id=eq.${tourId}&select=scenario_id`, (found) => found.length === 2);
   assert.deepEqual(incomes.map((i) => i.scenario_id).sort(), [acoustic.id, defaultScenario.id].sort());
   assert.equal(await bar.getByLabel('Scenario', { exact: true }).inputValue(), acoustic.id);
@@ -196,7 +212,7 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await rowsWhen(`budgets?tour_id=eq.${tourId}&select=id`, (found) => found.length === 1);
   const back = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=scenario_id`, (found) => found.every((l) => l.scenario_id === null));
-  assert.deepEqual(back.map((l) => l.scenario_id), [null, null]);
+  assert.deepEqual(back.map((l) => l.scenario_id), [null, null, null, null]);
   await bar.getByRole('button', { name: 'Rename scenario' }).waitFor();
   assert.equal(await bar.getByRole('button', { name: 'Delete scenario' }).count(), 0);
   assert.deepEqual(alerts, []);

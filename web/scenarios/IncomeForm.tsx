@@ -306,8 +306,10 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
             Custom exchange rate <span className="text-muted-foreground">(optional — overrides today&apos;s rate)</span>
           </Label>
           <div className="flex items-center gap-2">
-            <span>1 {fields.currency} =</span>
-            <Input id="income-custom-rate" className="w-32" type="number" step="0.0001" min="0" placeholder="e.g. 0.8520" value={fields.customRate} onChange={(e) => set('customRate', e.target.value)} />
+            <span className="whitespace-nowrap">1 {fields.currency} =</span>
+            <div className="w-36">
+              <Input id="income-custom-rate" type="number" step="0.0001" min="0" placeholder="e.g. 0.8520" value={fields.customRate} onChange={(e) => set('customRate', e.target.value)} />
+            </div>
             <span>{target}</span>
           </div>
           {fields.customRate ? <p className="text-xs text-muted-foreground">Using custom rate — Calculate will not fetch today&apos;s live rate.</p> : null}

@@ -44,12 +44,12 @@ export function ScenarioSelector({ tourId, currentScenarioId, onScenarioChange, 
 
   return (
     <div className="flex flex-wrap items-center gap-2 rounded-lg border border-border bg-surface p-2" data-testid="scenario-bar">
-      <Label htmlFor="scenario-select" className="text-sm text-muted-foreground">
+      <Label htmlFor="scenario-select" className="shrink-0 text-sm text-muted-foreground">
         Scenario
       </Label>
       <select
         id="scenario-select"
-        className={`${selectClass} w-auto min-w-[12rem]`}
+        className={selectClass.replace('w-full', 'w-auto min-w-[12rem] max-w-full')}
         value={shown?.id ?? ''}
         onChange={(e) => onScenarioChange(e.target.value || null)}
       >
