@@ -119,7 +119,7 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await page.keyboard.press('Space');
   const ordered = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=description,order&order=order`, (found) => found[0]?.description === 'Cable ties');
   assert.deepEqual(ordered.map((l) => [l.description, l.order]), [['Cable ties', 0], ['Gaffer tape', 1]]);
-  await page.waitForFunction(() => document.querySelector('[data-testid="budget-line"] .font-medium')?.textContent === 'Cable ties');
+  await page.getByTestId('budget-line').first().getByText('Cable ties').waitFor();
   await shots(page, 'budget-lines-reordered');
 
   // The income form: nothing typed, then a rate the service does not know.
