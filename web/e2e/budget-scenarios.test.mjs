@@ -12,9 +12,9 @@ import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
+import { eventually, shots } from './support/walkHelpers.mjs';
 import { LandingPage } from './landing-page.mjs';
 
-const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const PASSWORD = 'scenario-walk-1';
 
 let backend;
@@ -35,36 +35,7 @@ after(async () => {
   if (dist) await rm(dist, { recursive: true, force: true });
 });
 
-const serviceHeaders = () => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` });
-
-async function rows(path) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders() });
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Rows of `path` once `ready` accepts them (the store sends writes shortly after the page makes them). */
-async function rowsWhen(path, ready) {
-  let found = [];
-  for (let attempt = 0; attempt < 150; attempt++) {
-    found = await rows(path);
-    if (ready(found)) return found;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return found;
-}
-
-async function shots(page, name) {
-  if (!SCREENSHOT) return;
-  await page.evaluate('window.scrollTo(0, 0)');
-  const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
-    document.documentElement.classList.toggle('light-mode', ${light});
-    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
-  await setLightMode(true);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
-  await setLightMode(false);
-}
+const rowsWhen = (path, ready) => eventually(backend, path, ready);
 
 /** An administrator, an artist it owns and a tour with two budget lines that name no scenario. */
 async function incomeTour() {

@@ -7,30 +7,11 @@ import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
+import { eventually, shots } from './support/walkHelpers.mjs';
 import { LandingPage } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
-const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const PASSWORD = 'budget-walk-1';
-
-const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` });
-
-async function serviceRows(backend, path) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Rows of `path` once `ready` accepts them (the store sends writes shortly after the page makes them). */
-async function eventually(backend, path, ready) {
-  let rows = [];
-  for (let attempt = 0; attempt < 150; attempt++) {
-    rows = await serviceRows(backend, path);
-    if (ready(rows)) return rows;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return rows;
-}
 
 async function signedInPage(t, email) {
   const browser = await launchBrowser();
@@ -41,19 +22,6 @@ async function signedInPage(t, email) {
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
   return page;
-}
-
-/** Screenshots in dark (the default) and light mode, switched as the frame's theme button does. */
-async function shots(page, name) {
-  if (!SCREENSHOT) return;
-  await page.evaluate('window.scrollTo(0, 0)');
-  const setLightMode = (light) => page.evaluate(`localStorage.setItem('light_mode', '${light}');
-    document.documentElement.classList.toggle('light-mode', ${light});
-    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
-  await setLightMode(true);
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
-  await setLightMode(false);
 }
 
 /** An account, an artist it administers and a tour of four days with one typed day. */
