@@ -57,6 +57,8 @@ void registerAccountFunctions(Registry& registry, db::Pool& pool);
 void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
 // flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
+// calculateTourIncome: a scenario's income totals for the tour's budget viewers.
+void registerBudgetFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                      const ProviderSettings& providers) {
@@ -67,6 +69,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerPushFunctions(registry, pool, providers);
     registerTravelFunctions(registry, providers);
     registerVenueFunctions(registry, settings, pool, providers);
+    registerBudgetFunctions(registry, settings, pool);
 }
 
 } // namespace tv::functions
