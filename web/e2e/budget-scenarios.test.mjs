@@ -88,8 +88,10 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await page.keyboard.press('Space');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Space');
-  const ordered = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=description,order&order=order`, (found) => found[0]?.description === 'Cable ties');
-  assert.deepEqual(ordered.map((l) => [l.description, l.order]), [['Cable ties', 0], ['Gaffer tape', 1]]);
+  const orders = (found) => found.map((l) => [l.description, l.order]);
+  const wanted = [['Cable ties', 0], ['Gaffer tape', 1]];
+  const ordered = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=description,order&order=order,description`, (found) => JSON.stringify(orders(found)) === JSON.stringify(wanted));
+  assert.deepEqual(orders(ordered), wanted);
   await page.getByTestId('budget-line').first().getByText('Cable ties').waitFor();
   await shots(page, 'budget-lines-reordered');
 
@@ -176,7 +178,9 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   assert.deepEqual(lines.map((l) => l.scenario_id ?? 'none').sort(), [acoustic.id, acoustic.id, 'none', 'none'].sort());
   const incomes = await rowsWhen(`income?tour_id=eq.${tourId}&select=scenario_id`, (found) => found.length === 2);
   assert.deepEqual(incomes.map((i) => i.scenario_id).sort(), [acoustic.id, defaultScenario.id].sort());
+  await bar.getByRole('button', { name: 'Delete scenario' }).waitFor();
   assert.equal(await bar.getByLabel('Scenario', { exact: true }).inputValue(), acoustic.id);
+  await shots(page, 'scenario-acoustic');
 
   await bar.getByRole('button', { name: 'Delete scenario' }).click();
   await page.getByText('Delete scenario "Acoustic"? Budget items will be moved back to the Default Budget.').waitFor();
