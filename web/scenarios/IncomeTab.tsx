@@ -37,7 +37,7 @@ export function IncomeTab({ tourId, scenarioId, incomes, canEdit, isAdmin }: Pro
 
   return (
     <div className="space-y-3" data-testid="income-tab">
-      {isAdmin ? <IncomeDebugPanel tourId={tourId} currentScenarioId={scenarioId} incomes={incomes} /> : null}
+      {isAdmin ? <IncomeDebugPanel key={scenarioId ?? 'none'} tourId={tourId} currentScenarioId={scenarioId} incomes={incomes} /> : null}
       <div className="flex items-center justify-between gap-2">
         <h2 className="text-lg font-semibold">Show Income</h2>
         {canEdit && !formOpen && !editing ? (
