@@ -4,20 +4,17 @@
 // The front end is built for this file with the fakes' addresses (the map services are build settings).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { readFile, rm } from 'node:fs/promises';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
+import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { startMapFakes } from './support/mapFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
-const WEB = resolve(import.meta.dirname, '..');
 const PASSWORD = 'tour-pages-1';
 
 let backend;
@@ -26,26 +23,10 @@ let dist;
 let site;
 let browser;
 
-async function buildFor(settings) {
-  const out = await mkdtemp(join(tmpdir(), 'tourvane-tour-pages-'));
-  const defaults = Object.fromEntries(
-    (await readFile(resolve(WEB, '../deploy/defaults.env'), 'utf8'))
-      .split('\n')
-      .filter((line) => /^TOURVANE_[A-Z0-9_]+=/.test(line))
-      .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
-  );
-  const env = { ...process.env, ...defaults, TOURVANE_BACKEND_URL: backend.BACKEND_URL, TOURVANE_BACKEND_PUBLIC_KEY: backend.BACKEND_PUBLIC_KEY, ...settings };
-  await new Promise((done, fail) => {
-    const child = spawn('npx', ['vite', 'build', '--logLevel', 'error', '--outDir', out, '--emptyOutDir'], { cwd: WEB, env, stdio: 'inherit' });
-    child.on('exit', (code) => (code === 0 ? done() : fail(new Error('front-end build failed: ' + code))));
-  });
-  return out;
-}
-
 before(async () => {
   backend = await readBackendEnv();
   fakes = await startMapFakes();
-  dist = await buildFor(fakes.settings);
+  dist = await buildWithSettings(backend, fakes.settings, 'tourvane-tour-pages-');
   site = await serveDist(dist);
   browser = await launchBrowser();
 });

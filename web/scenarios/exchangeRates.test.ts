@@ -5,8 +5,11 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { EXCHANGE_RATE_CACHE_KEY, createExchangeRateService } from './exchangeRates';
 
 // A latest-rates service on loopback: answers {rates} per base currency, or fails while `down` is set.
+// Under /dated/ a dated-rates service: a weekend day answers the Friday before, or fails while `datedDown` is set.
 const rates: Record<string, Record<string, number>> = { EUR: { GBP: 0.85, USD: 1.1 }, USD: { GBP: 0.79 } };
+const datedRates: Record<string, number> = { '2025-06-06': 0.8512, '2025-06-09': 0.849 };
 let down = false;
+let datedDown = false;
 let requests: string[] = [];
 let server: http.Server;
 let baseUrl = '';
@@ -14,6 +17,20 @@ let baseUrl = '';
 beforeAll(async () => {
   server = http.createServer((request, response) => {
     requests.push(request.url ?? '');
+    if (request.url?.startsWith('/dated/')) {
+      const url = new URL(request.url, 'http://fake');
+      const day = decodeURIComponent(url.pathname.slice('/dated/'.length));
+      const weekday = new Date(day + 'T00:00:00Z').getUTCDay();
+      const working = weekday === 0 ? shiftDay(day, -2) : weekday === 6 ? shiftDay(day, -1) : day;
+      const rate = datedRates[working];
+      if (datedDown || !rate || url.searchParams.get('from') !== 'EUR') {
+        response.writeHead(datedDown ? 503 : 404).end();
+        return;
+      }
+      const to = url.searchParams.get('to') ?? '';
+      response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({ date: working, rates: { [to]: rate } }));
+      return;
+    }
     const base = (request.url ?? '').slice(1);
     if (down || !rates[base]) {
       response.writeHead(down ? 503 : 404).end();
@@ -24,6 +41,9 @@ beforeAll(async () => {
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   baseUrl = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
 });
+function shiftDay(day: string, days: number): string {
+  return new Date(Date.parse(day + 'T00:00:00Z') + days * 86_400_000).toISOString().slice(0, 10);
+}
 afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
 
 class MemoryStorage {
@@ -37,14 +57,15 @@ let storage: MemoryStorage;
 let now: number;
 const HOUR = 3_600_000;
 
-function service(url = () => baseUrl) {
-  return createExchangeRateService({ latestRatesUrl: url, fetch, storage: () => storage, now: () => now });
+function service(url = () => baseUrl, datedUrl = () => baseUrl + 'dated') {
+  return createExchangeRateService({ latestRatesUrl: url, datedRatesUrl: datedUrl, fetch, storage: () => storage, now: () => now });
 }
 
 beforeEach(() => {
   storage = new MemoryStorage();
   now = Date.UTC(2026, 5, 1);
   down = false;
+  datedDown = false;
   requests = [];
 });
 
@@ -124,5 +145,84 @@ describe('the other calls', () => {
     rates.clearCache();
     expect(rates.getCacheStats().size).toBe(0);
     expect(storage.getItem(EXCHANGE_RATE_CACHE_KEY)).toBeNull();
+  });
+});
+
+describe('getKnownRate', () => {
+  it.each([
+    ['a fresh rate', null, false, 0.85],
+    ['an expired rate when the service is down', 0.8, true, 0.8],
+    ['1 for one currency', null, true, 1],
+  ])('answers %s', async (_label, stored, isDown, expected) => {
+    if (stored) storage.setItem(EXCHANGE_RATE_CACHE_KEY, JSON.stringify({ EUR_GBP: { rate: stored, timestamp: now - 30 * HOUR } }));
+    down = isDown;
+    const to = expected === 1 ? 'EUR' : 'GBP';
+    expect(await service().getKnownRate('EUR', to)).toBe(expected);
+  });
+
+  it.each([
+    ['the service is down', () => baseUrl, true],
+    ['no service is configured', () => '', false],
+  ])('rejects for a pair never known when %s, where getRate answers 1', async (_label, url, isDown) => {
+    down = isDown;
+    await expect(service(url).getKnownRate('EUR', 'GBP')).rejects.toThrow('No exchange rate known for EUR -> GBP');
+    expect(await service(url).getRate('EUR', 'GBP')).toBe(1);
+  });
+
+  it('names the setting when no latest-rates service is configured', async () => {
+    await expect(service(() => '').fetchRate('EUR', 'GBP')).rejects.toThrow(
+      'Exchange rates are not configured (set TOURVANE_LATEST_RATES_URL)',
+    );
+  });
+
+  it.each([['eur'], ['EU/R'], ['../x'], ['']])('refuses the code %j without a request', async (code) => {
+    await expect(service().fetchRate(code, 'GBP')).rejects.toThrow('Not a currency code');
+    expect(requests).toEqual([]);
+  });
+});
+
+describe('fetchFxRate', () => {
+  it.each([
+    ['a Sunday answers the working day before', '2025-06-08', false, { rate: 0.8512, dateUsed: '2025-06-06', source: 'dated' }],
+    ['a working day answers itself', '2025-06-09', false, { rate: 0.849, dateUsed: '2025-06-09', source: 'dated' }],
+    ['the dated service down answers today\'s latest', '2025-06-08', true, { rate: 0.85, dateUsed: '2026-06-01', source: 'latest' }],
+  ])('%s', async (_label, day, isDatedDown, expected) => {
+    datedDown = isDatedDown;
+    expect(await service().fetchFxRate('EUR', 'GBP', day)).toEqual(expected);
+  });
+
+  it('asks the dated service with the day and encoded codes, and never touches the cache', async () => {
+    await service().fetchFxRate('EUR', 'GBP', new Date(2025, 5, 9));
+    expect(requests).toEqual(['/dated/2025-06-09?from=EUR&to=GBP']);
+    expect(storage.getItem(EXCHANGE_RATE_CACHE_KEY)).toBeNull();
+  });
+
+  it('answers 1 and today for one currency without a request', async () => {
+    expect(await service().fetchFxRate('GBP', 'GBP', '2025-06-08')).toEqual({ rate: 1, dateUsed: '2026-06-01', source: 'dated' });
+    expect(requests).toEqual([]);
+  });
+
+  it('asks only the latest service when no dated service is configured', async () => {
+    expect(await service(() => baseUrl, () => '').fetchFxRate('EUR', 'GBP', '2025-06-08')).toMatchObject({ source: 'latest' });
+    expect(requests).toEqual(['/EUR']);
+  });
+
+  it.each([
+    ['both services down', () => baseUrl, () => baseUrl + 'dated', 'Could not fetch EUR→GBP rate for 2025-06-08'],
+    ['neither configured', () => '', () => '', 'Exchange rates are not configured (set TOURVANE_LATEST_RATES_URL and TOURVANE_DATED_RATES_URL)'],
+  ])('fails with %s', async (_label, latest, dated, message) => {
+    down = true;
+    datedDown = true;
+    await expect(service(latest, dated).fetchFxRate('EUR', 'GBP', '2025-06-08')).rejects.toThrow(message);
+  });
+
+  it.each([
+    ['a day that is not yyyy-MM-dd', 'EUR', 'GBP', '08/06/2025', 'Not a day'],
+    ['a day that does not exist', 'EUR', 'GBP', '2025-02-30', 'Not a day'],
+    ['a code that is not three letters', 'EUR', 'GB&P', '2025-06-08', 'Not a currency code'],
+    ['a missing currency', '', 'GBP', '2025-06-08', 'fetchFxRate: from + to required'],
+  ])('refuses %s without a request', async (_label, from, to, day, message) => {
+    await expect(service().fetchFxRate(from, to, day)).rejects.toThrow(message);
+    expect(requests).toEqual([]);
   });
 });

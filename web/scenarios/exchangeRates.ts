@@ -1,9 +1,12 @@
-// Today's conversion rate between two currencies, from the latest-rates service (the `latestRatesUrl`
-// setting), kept for 24 hours in local storage. `getRate` never fails: with the service unreachable it
-// answers the last rate it knew for the pair however old, and with none 1 (a conversion then keeps the
-// amount unchanged; callers that must not accept that check for themselves).
+// Conversion rates between two currencies. Today's rate comes from the latest-rates service (the
+// `latestRatesUrl` setting) and is kept for 24 hours in local storage. `getRate` never fails: with the
+// service unreachable it answers the last rate it knew for the pair however old, and with none 1 (a
+// conversion then keeps the amount unchanged); `getKnownRate` answers the same but rejects when no rate
+// was ever known, for callers that must not store an amount unconverted. `fetchFxRate` answers the rate
+// of a given day from the dated-rates service (`datedRatesUrl`), falling back to today's latest rate.
 //
 //   const rate = await exchangeRateService.getRate('EUR', 'GBP');   // units of GBP per euro
+//   const { rate, dateUsed } = await fetchFxRate('EUR', 'GBP', '2025-06-08');
 
 import { settings } from '../app/settings';
 import { Decimal, type DecimalInput } from '../budget/money';
@@ -25,9 +28,48 @@ export interface CacheStats {
 export interface ExchangeRateDependencies {
   /** Base address of the latest-rates service; read at each request so a changed setting applies. */
   latestRatesUrl: () => string;
+  /** Base address of the dated-rates service; empty when none is configured. */
+  datedRatesUrl: () => string;
   fetch: typeof fetch;
   storage: () => Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
   now: () => number;
+}
+
+export interface DatedRate {
+  rate: number;
+  /** "yyyy-MM-dd": the day whose rate it is (the dated service may answer an earlier working day). */
+  dateUsed: string;
+  /** DATED_RATE_SOURCE, or "latest" when today's rate stood in. */
+  source: string;
+}
+
+/** The tag of an answer of the dated-rates service. */
+export const DATED_RATE_SOURCE = 'dated';
+export const LATEST_RATE_SOURCE = 'latest';
+
+const LATEST_SETTING = 'TOURVANE_LATEST_RATES_URL';
+const DATED_SETTING = 'TOURVANE_DATED_RATES_URL';
+const CURRENCY_CODE = /^[A-Z]{3}$/;
+const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/** A three-letter currency code as the services expect it; anything else is refused before a request. */
+function currencyCode(code: string): string {
+  if (typeof code !== 'string' || !CURRENCY_CODE.test(code)) throw new Error('Not a currency code: ' + String(code));
+  return code;
+}
+
+/** The local calendar day of a moment, "yyyy-MM-dd". */
+export function localDay(moment: Date): string {
+  const pad = (value: number) => String(value).padStart(2, '0');
+  return `${moment.getFullYear()}-${pad(moment.getMonth() + 1)}-${pad(moment.getDate())}`;
+}
+
+/** A "yyyy-MM-dd" day that exists in the calendar; anything else is refused before a request. */
+function calendarDay(day: string): string {
+  const parts = DAY.exec(day);
+  const moment = parts ? new Date(Date.UTC(Number(parts[1]), Number(parts[2]) - 1, Number(parts[3]))) : null;
+  if (!moment || moment.toISOString().slice(0, 10) !== day) throw new Error('Not a day (yyyy-MM-dd): ' + day);
+  return day;
 }
 
 export function getCacheKey(from: string, to: string): string {
@@ -70,11 +112,15 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
     }
   }
 
+  function serviceUrl(setting: () => string): string {
+    return setting().trim().replace(/\/+$/, '');
+  }
+
   /** The latest rates of `base` against every currency the service knows. */
   async function latestRates(base: string): Promise<Record<string, unknown>> {
-    const baseUrl = dependencies.latestRatesUrl().replace(/\/+$/, '');
-    if (!baseUrl) throw new Error('No exchange-rate service is configured (set TOURVANE_LATEST_RATES_URL)');
-    const response = await dependencies.fetch(`${baseUrl}/${encodeURIComponent(base)}`);
+    const baseUrl = serviceUrl(dependencies.latestRatesUrl);
+    if (!baseUrl) throw new Error(`Exchange rates are not configured (set ${LATEST_SETTING})`);
+    const response = await dependencies.fetch(`${baseUrl}/${encodeURIComponent(currencyCode(base))}`);
     if (!response.ok) throw new Error('API request failed: ' + response.status);
     const answer = (await response.json()) as { rates?: Record<string, unknown> };
     return answer?.rates ?? {};
@@ -91,7 +137,8 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
     }
   }
 
-  async function getRate(from: string, to: string): Promise<number> {
+  /** Today's rate as `getRate` finds it, or undefined when no rate was ever known for the pair. */
+  async function lookupRate(from: string, to: string): Promise<number | undefined> {
     if (from === to) return 1;
     const pair = getCacheKey(from, to);
     const entry = cache.get(pair);
@@ -110,9 +157,23 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
         console.warn('[ExchangeRate] Using expired cache as fallback for ' + from + ' -> ' + to);
         return entry.rate;
       }
-      console.error('[ExchangeRate] Failed to get rate, using 1:1 as fallback');
-      return 1;
+      return undefined;
     }
+  }
+
+  async function getRate(from: string, to: string): Promise<number> {
+    const rate = await lookupRate(from, to);
+    if (rate !== undefined) return rate;
+    console.error('[ExchangeRate] Failed to get rate, using 1:1 as fallback');
+    return 1;
+  }
+
+  /** As `getRate`, but rejects when no rate was ever known for the pair (never 1 by default). */
+  async function getKnownRate(from: string, to: string): Promise<number> {
+    const rate = await lookupRate(from, to);
+    if (rate !== undefined) return rate;
+    console.error('[ExchangeRate] No rate known for ' + from + ' -> ' + to);
+    throw new Error('No exchange rate known for ' + from + ' -> ' + to);
   }
 
   /** `amount` in `to`, exactly (the rate itself is what the service answered). */
@@ -150,6 +211,43 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
     return result;
   }
 
+  /** The rate of one day: the dated service, else today's latest rate; rejects when neither answers. */
+  async function fetchFxRate(from: string, to: string, date?: string | Date | null): Promise<DatedRate> {
+    if (!from || !to) throw new Error('fetchFxRate: from + to required');
+    const today = localDay(new Date(dependencies.now()));
+    if (from === to) return { rate: 1, dateUsed: today, source: DATED_RATE_SOURCE };
+    const day = typeof date === 'string' ? calendarDay(date) : date instanceof Date ? localDay(date) : today;
+    currencyCode(from);
+    currencyCode(to);
+    const datedUrl = serviceUrl(dependencies.datedRatesUrl);
+    if (!datedUrl && !serviceUrl(dependencies.latestRatesUrl)) {
+      throw new Error(`Exchange rates are not configured (set ${LATEST_SETTING} and ${DATED_SETTING})`);
+    }
+    if (datedUrl) {
+      try {
+        const query = `?from=${encodeURIComponent(from)}&to=${encodeURIComponent(to)}`;
+        const response = await dependencies.fetch(`${datedUrl}/${encodeURIComponent(day)}${query}`);
+        if (response.ok) {
+          const answer = (await response.json()) as { date?: unknown; rates?: Record<string, unknown> };
+          const rate = answer?.rates?.[to];
+          if (isPositiveRate(rate)) {
+            const dateUsed = typeof answer.date === 'string' && DAY.test(answer.date) ? answer.date : day;
+            return { rate, dateUsed, source: DATED_RATE_SOURCE };
+          }
+        }
+      } catch (error) {
+        console.warn('[fxRate] dated rate ' + from + ' -> ' + to + ' for ' + day + ' failed, falling back to latest:', messageOf(error));
+      }
+    }
+    try {
+      const rate = (await latestRates(from))[to];
+      if (isPositiveRate(rate)) return { rate, dateUsed: today, source: LATEST_RATE_SOURCE };
+    } catch (error) {
+      console.warn('[fxRate] fallback also failed:', messageOf(error));
+    }
+    throw new Error('Could not fetch ' + from + '→' + to + ' rate for ' + day);
+  }
+
   function clearCache(): void {
     cache.clear();
     try {
@@ -174,7 +272,7 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
   }
 
   loadCache();
-  return { getRate, convert, getBatchRates, fetchRate, clearCache, getCacheStats };
+  return { getRate, getKnownRate, convert, getBatchRates, fetchRate, fetchFxRate, clearCache, getCacheStats };
 }
 
 export type ExchangeRateService = ReturnType<typeof createExchangeRateService>;
@@ -182,7 +280,13 @@ export type ExchangeRateService = ReturnType<typeof createExchangeRateService>;
 /** The one service of the front end. */
 export const exchangeRateService: ExchangeRateService = createExchangeRateService({
   latestRatesUrl: () => settings.latestRatesUrl,
+  datedRatesUrl: () => settings.datedRatesUrl,
   fetch: (...args) => fetch(...args),
   storage: () => window.localStorage,
   now: () => Date.now(),
 });
+
+/** The rate of a day (see `fetchFxRate` of the service); used by actual receipts. */
+export function fetchFxRate(from: string, to: string, date?: string | Date | null): Promise<DatedRate> {
+  return exchangeRateService.fetchFxRate(from, to, date);
+}

@@ -52,6 +52,7 @@ const MONEY_ROWS = [
   ['custom_budget_categories', { key: 'merch_stand', label: 'Merch Stand' }],
   ['income', { description: 'Show', guaranteed_net_gbp: 6757.5 }],
   ['budget_allocations', { budget_line_type: 'salary', allocated_amount: 200 }],
+  ['expenses', { category: 'misc_expenses', description: 'Taxi', amount: 20, currency: 'GBP', payment_method: 'cash' }],
 ];
 
 test('every money row of the tour: the module holder reads it, nobody without a money module does', async () => {

@@ -12,6 +12,7 @@ import { type EditorProps, sharedRowProps } from './editorProps';
 import { useLineForm } from './useLineForm';
 import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
 import { selectClass } from './fieldStyles';
+import { SortableLines, orderWriter } from './SortableLines';
 import { LineRow } from './LineRow';
 import { VatSelect } from './VatSelect';
 
@@ -154,9 +155,11 @@ export function BusExpenseEditor(props: Props) {
 
   return (
     <EditorSection title="Bus and Trucking Expenses" lines={props.lines} addLabel="Add Expense" emptyText="No bus expenses added yet" canEdit={canEdit} formOpen={open} onAdd={add} form={formView}>
-      {props.lines.map((line) => (
+      <SortableLines listId={'lines-bus'} lines={props.lines} onReorder={orderWriter(props.callbacks)}>
+        {(line, handle) => (
         <LineRow
           key={line.id}
+          dragHandle={handle}
           {...row}
           lineType="bus_expense"
           line={line}
@@ -176,7 +179,8 @@ export function BusExpenseEditor(props: Props) {
           {vatDescription(line.vat_treatment, line.vat_amount) ? <div className="text-xs text-muted-foreground">{vatDescription(line.vat_treatment, line.vat_amount)}</div> : null}
           {line.notes ? <div className="text-xs text-muted-foreground">{line.notes}</div> : null}
         </LineRow>
-      ))}
+        )}
+      </SortableLines>
     </EditorSection>
   );
 }

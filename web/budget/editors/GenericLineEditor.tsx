@@ -7,6 +7,7 @@ import { vatDescription, vatTreatmentOf } from '../model/vat';
 import { type EditorProps, sharedRowProps } from './editorProps';
 import { useLineForm } from './useLineForm';
 import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
+import { SortableLines, orderWriter } from './SortableLines';
 import { LineRow } from './LineRow';
 import { VatSelect } from './VatSelect';
 
@@ -73,9 +74,11 @@ export function GenericLineEditor(props: Props) {
       onAdd={add}
       form={formView}
     >
-      {props.lines.map((line) => (
+      <SortableLines listId={`lines-${props.category}`} lines={props.lines} onReorder={orderWriter(props.callbacks)}>
+        {(line, handle) => (
         <LineRow
           key={line.id}
+          dragHandle={handle}
           {...row}
           lineType="budget_line_item"
           line={line}
@@ -100,7 +103,8 @@ export function GenericLineEditor(props: Props) {
           {vatDescription(line.vat_treatment, line.vat_amount) ? <div className="text-xs text-muted-foreground">{vatDescription(line.vat_treatment, line.vat_amount)}</div> : null}
           {line.notes ? <div className="text-xs text-muted-foreground">{line.notes}</div> : null}
         </LineRow>
-      ))}
+        )}
+      </SortableLines>
     </EditorSection>
   );
 }

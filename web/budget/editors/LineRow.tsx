@@ -29,6 +29,8 @@ export interface LineRowProps {
   onEdit?: () => void;
   onDelete?: () => void;
   budgetedLabel?: string;
+  /** The drag handle of a list editors reorder (absent otherwise). */
+  dragHandle?: ReactNode;
 }
 
 export function Variance({ budgeted, actual }: { budgeted: unknown; actual: unknown }) {
@@ -47,6 +49,7 @@ export function LineRow(props: LineRowProps) {
       data-testid="budget-line"
     >
       <div className="flex flex-wrap items-start gap-3">
+        {props.dragHandle}
         <div className="min-w-0 flex-1 text-sm">{props.children}</div>
         <div className="grid grid-cols-3 gap-4 text-right text-sm">
           <div>

@@ -9,6 +9,7 @@ import { storedScenarioId } from '../model/scenarioLines';
 import { type EditorProps, sharedRowProps } from './editorProps';
 import { useLineForm } from './useLineForm';
 import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
+import { SortableLines, orderWriter } from './SortableLines';
 import { LineRow } from './LineRow';
 import { AUTO_AIRFARE_KEY, AUTO_PER_DIEM_KEY, airfareDescription, airfareLine, perDiemDescription, perDiemLine, rememberedChoice } from './salaryCompanions';
 
@@ -128,9 +129,11 @@ export function SalaryManager(props: Props) {
 
   return (
     <EditorSection title="Salaries" lines={props.lines} addLabel="Add Crew Member" emptyText="No crew members added yet" canEdit={canEdit} formOpen={open} onAdd={add} form={formView}>
-      {props.lines.map((line) => (
+      <SortableLines listId={'lines-salaries'} lines={props.lines} onReorder={orderWriter(props.callbacks)}>
+        {(line, handle) => (
         <LineRow
           key={line.id}
+          dragHandle={handle}
           {...row}
           lineType="salary"
           line={line}
@@ -148,7 +151,8 @@ export function SalaryManager(props: Props) {
           </div>
           {line.notes ? <div className="text-xs text-muted-foreground">{line.notes}</div> : null}
         </LineRow>
-      ))}
+        )}
+      </SortableLines>
     </EditorSection>
   );
 }

@@ -39,6 +39,9 @@ import { perDiemsInCrewOrder } from './perDiemOrder';
 import { RoutingStrip } from './RoutingStrip';
 import { BudgetAssistant } from '../assistant/BudgetAssistant';
 import { BudgetTemplatesMenu } from '../templates/BudgetTemplatesMenu';
+import { IncomeTab } from '../../scenarios/IncomeTab';
+import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
+import { useTourIncome } from '../../scenarios/useTourIncome';
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
@@ -172,9 +175,15 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     networkMode: 'offlineFirst',
   });
   const [scenarioId, setScenarioId] = useState<string | null>(() => params.get('scenario'));
+  // After a delete the page works on the records without scenario until another is chosen.
+  const [noneChosen, setNoneChosen] = useState(false);
+  const chooseScenario = (id: string | null) => {
+    setNoneChosen(id === null);
+    setScenarioId(id);
+  };
   useEffect(() => {
-    if (scenarioId === null && scenarios.data && scenarios.data.length > 0) setScenarioId(initialScenarioId(tourId, scenarios.data));
-  }, [scenarios.data, scenarioId, tourId]);
+    if (scenarioId === null && !noneChosen && scenarios.data && scenarios.data.length > 0) setScenarioId(initialScenarioId(tourId, scenarios.data));
+  }, [scenarios.data, scenarioId, tourId, noneChosen]);
   useEffect(() => {
     if (scenarioId) localStorage.setItem(chosenScenarioKey(tourId), scenarioId);
   }, [scenarioId, tourId]);
@@ -188,7 +197,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   const allocations = useTourRows('BudgetAllocation', tourId);
   const customCategories = useTourRows('CustomBudgetCategory', tourId);
   const showDates = useTourRows('TourvaneTourDate', tourId);
-  const incomes = useTourRows('Income', tourId);
+  const incomes = useTourIncome(tour);
   const manualActuals = useTourRows('ManualActual', tourId, { extra: { scenario_id: scenarioId ?? null }, keyExtra: [scenarioId ?? ''] });
   const adjustments = useTourRows('ActualAdjustment', tourId, { extra: { scenario_id: scenarioId ?? null }, keyExtra: [scenarioId ?? ''] });
   const fundingSources = useQuery({
@@ -228,7 +237,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
 
   const pending = [scenarios, salaries, accommodations, budgetItems, busExpenses].some((q) => q.isPending);
   if (pending) return <SpinnerScreen text="Loading budget..." />;
-  if ((scenarios.data?.length ?? 0) > 0 && scenarioId === null) return <SpinnerScreen text="Loading budget..." />;
+  if ((scenarios.data?.length ?? 0) > 0 && scenarioId === null && !noneChosen) return <SpinnerScreen text="Loading budget..." />;
 
   const header = headerFigures({
     lines,
@@ -311,6 +320,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
         routingOpen={routingOpen}
         onToggleRouting={() => setRoutingOpen(!routingOpen)}
       />
+      <ScenarioSelector tourId={tourId} currentScenarioId={scenarioId} onScenarioChange={chooseScenario} canEdit={canEdit} />
       {routingOpen && tour.start_date ? <RoutingStrip tour={tour} showDates={showDates.data ?? []} incomes={scenarioIncomes} canEdit={canEdit} /> : null}
       <div className="flex flex-wrap gap-2">
         {canEdit ? (
@@ -331,6 +341,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           <TabsTrigger value="salaries">Salaries</TabsTrigger>
           <TabsTrigger value="accommodation">Accommodation &amp; Transport</TabsTrigger>
           <TabsTrigger value="other">Other Expenses</TabsTrigger>
+          <TabsTrigger value="income">Income</TabsTrigger>
         </TabsList>
         <TabsContent value="summary">
           <BudgetSummaryTab
@@ -373,6 +384,9 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           {assistant}
           {['production_expenses', 'production_rehearsal_expenses', 'misc_expenses'].map((key) => genericSection(key, BUDGET_SECTION_TITLES[key], label(key)))}
           {customSections('other')}
+        </TabsContent>
+        <TabsContent value="income">
+          <IncomeTab tourId={tourId} scenarioId={scenarioId} incomes={scenarioIncomes} canEdit={canEdit} isAdmin={access.isAdmin} />
         </TabsContent>
       </Tabs>
       <AddCategoryDialog

@@ -15,6 +15,7 @@ import type { CustomCategoryRecord, ExpenseRecord, FundingSourceRecord, IncomeRe
 import { type ContingencyType, type ScenarioLines, budgetPerDay, categoryFigures } from '../model/totals';
 import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyles';
 import { HEALTH_BAR, HEALTH_CLASSES, profitHealth, spendHealth } from './healthColours';
+import { ReimbursementsPanel } from '../../scenarios/ReimbursementsPanel';
 
 interface Props {
   tour: TourRecord;
@@ -119,6 +120,7 @@ export function BudgetSummaryTab(props: Props) {
           <Figure label="Band Cost" value={pounds(f.bandCost)} />
         </div>
       ) : null}
+      <ReimbursementsPanel tourId={tour.id} lines={props.lines} fundingSources={props.fundingSources} canEdit={props.canEdit} />
 
       <Card>
         <CardHeader>

@@ -59,6 +59,8 @@ void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSet
 void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
+// calculateTourIncome: a scenario's income totals for the tour's budget viewers.
+void registerBudgetFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                      const ProviderSettings& providers) {
@@ -70,6 +72,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerTravelFunctions(registry, providers);
     registerVenueFunctions(registry, settings, pool, providers);
     registerBudgetRecoveryFunctions(registry, settings, pool);
+    registerBudgetFunctions(registry, settings, pool);
 }
 
 } // namespace tv::functions
