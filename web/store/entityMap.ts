@@ -506,11 +506,59 @@ export const ENTITY_DECLARATIONS = {
       custom_color: 'text',
     },
   },
-  TourvaneContact: { table: 'tourvane_contacts', fields: { ...showDateScoped, ...dayVisibility } },
+  TourvaneContact: {
+    table: 'tourvane_contacts',
+    fields: { ...showDateScoped, ...dayVisibility, name: 'text', role: 'text', phone: 'text', email: 'text', notes: 'text' },
+  },
   TourvaneTask: { table: 'tourvane_tasks', fields: { ...showDateScoped, ...dayVisibility } },
-  TourvaneAttachment: { table: 'tourvane_attachments', fields: { ...showDateScoped, ...dayVisibility, file_url: 'text' } },
-  TourvaneNote: { table: 'tourvane_notes', fields: { ...showDateScoped, ...dayVisibility } },
-  TourvaneVenueDetail: { table: 'tourvane_venue_details', fields: showDateScoped },
+  TourvaneAttachment: {
+    table: 'tourvane_attachments',
+    fields: {
+      ...showDateScoped,
+      ...dayVisibility,
+      file_url: 'text',
+      file_name: 'text',
+      file_type: 'text',
+      description: 'text',
+      uploaded_by: 'text',
+      visible_to: 'text[]',
+    },
+  },
+  TourvaneNote: {
+    table: 'tourvane_notes',
+    fields: {
+      ...showDateScoped,
+      ...dayVisibility,
+      section: 'text',
+      content: 'text',
+      status: 'text',
+      submitted_by: 'text',
+      sort_order: 'number',
+    },
+  },
+  TourvaneVenueDetail: {
+    table: 'tourvane_venue_details',
+    fields: {
+      ...showDateScoped,
+      ...dayVisibility,
+      address: 'text',
+      phone: 'text',
+      website: 'text',
+      notes: 'text',
+      venue_type: 'text',
+      capacity: 'number',
+      age_restriction: 'text',
+      stage_dimensions: 'text',
+      power_info: 'text',
+      loading_dock_info: 'text',
+      parking_info: 'text',
+      wifi_info: 'text',
+      production_office_phone: 'text',
+      box_office_phone: 'text',
+      latitude: 'number',
+      longitude: 'number',
+    },
+  },
   TourvaneTravelInfo: {
     table: 'tourvane_travel_info',
     fields: {
@@ -583,8 +631,24 @@ export const ENTITY_DECLARATIONS = {
       icon_name: 'text',
     },
   },
-  GuestListEntry: { table: 'guest_list_entries', fields: showDateScoped },
-  GuestListLimit: { table: 'guest_list_limits', fields: showDateScoped },
+  GuestListEntry: {
+    table: 'guest_list_entries',
+    fields: {
+      ...showDateScoped,
+      guest_name: 'text',
+      pass_type: 'text',
+      priority: 'text',
+      plus_ones: 'number',
+      contact_email: 'text',
+      contact_phone: 'text',
+      payment_status: 'text',
+      notes: 'text',
+      status: 'text',
+      requested_by: 'text',
+      visible_to: 'text[]',
+    },
+  },
+  GuestListLimit: { table: 'guest_list_limits', fields: { ...showDateScoped, max_guests: 'number' } },
   TourFleet: { table: 'tour_fleet', fields: { tour_id: 'text', artist_vehicle_id: 'text' } },
   TravelLegVehicle: { table: 'travel_leg_vehicles', fields: { travel_info_id: 'text', tour_fleet_id: 'text' } },
   TravelPlan: { table: 'travel_plans', fields: travelPlanFields },
@@ -694,6 +758,12 @@ export type RiderPartyMemberRecord = EntityRecord<'RiderPartyMember'>;
 export type PersonalEventRecord = EntityRecord<'PersonalEvent'>;
 export type ScheduleItemRecord = EntityRecord<'TourvaneScheduleItem'>;
 export type DayTypeOverrideRecord = EntityRecord<'DayTypeOverride'>;
+export type DayContactRecord = EntityRecord<'TourvaneContact'>;
+export type DayNoteRecord = EntityRecord<'TourvaneNote'>;
+export type DayAttachmentRecord = EntityRecord<'TourvaneAttachment'>;
+export type VenueDetailRecord = EntityRecord<'TourvaneVenueDetail'>;
+export type GuestListEntryRecord = EntityRecord<'GuestListEntry'>;
+export type GuestListLimitRecord = EntityRecord<'GuestListLimit'>;
 
 export const ENTITY_NAMES = Object.keys(ENTITY_DECLARATIONS) as EntityName[];
 

@@ -3,3 +3,4 @@ export { parseStorageUrl, parseShortStorageUrl, isBarePath, type StorageLocation
 export { getSignedStorageUrl, SIGNED_URL_SECONDS, UNRECOGNISED_FILE_URL_MESSAGE } from './signedUrls';
 export { resolveStorageImage } from './resolveStorageImage';
 export { StorageImage, type StorageImageProps } from './StorageImage';
+export { openFile, opensWithDefaultApplication } from './openFile';

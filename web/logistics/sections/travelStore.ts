@@ -2,8 +2,7 @@
 // assistant and file uploads. The application uses the store and the integrations; tests hand in their own.
 import { createContext, useContext } from 'react';
 import { Core, getDirections, lookupFlight, lookupVenue, type EdgeFunctionAnswer, type InvokeLLMArgs, type UploadAnswer } from '../../documents/integrations';
-import { getSignedStorageUrl } from '../../documents/storedFiles';
-import { openExternal } from '../../app/navigation/openExternal';
+import { getSignedStorageUrl, openFile } from '../../documents/storedFiles';
 import { entities, type EntityApi } from '../../store/entities';
 import type { EntityRecord, ShowDateRecord, StayRecord, TravelLegRecord } from '../../store/entityMap';
 import { geocodeIfMissing } from '../maps/geocodeAddress';
@@ -36,8 +35,8 @@ export interface TravelStore {
   vehicleRouting?: LegVehicleRouting;
 }
 
-async function openStoredFile(fileUrl: string): Promise<void> {
-  await openExternal(await getSignedStorageUrl(fileUrl));
+async function openStoredFile(fileUrl: string, fileName: string): Promise<void> {
+  await openFile(await getSignedStorageUrl(fileUrl), fileName);
 }
 
 export const appTravelStore: TravelStore = {
