@@ -31,6 +31,7 @@ const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
 const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
 const TourvaneTour = lazy(() => import('../daysheets/page/TourvaneTour'));
+const TourvaneToday = lazy(() => import('../daysheets/today/TourvaneToday'));
 const TourBudget = lazy(() => import('../budget/page/TourBudget'));
 const PublicVenues = lazy(() => import('../venues/public/PublicVenues'));
 const PublicVenueDetail = lazy(() => import('../venues/public/PublicVenueDetail'));
@@ -74,6 +75,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   TourBin: <TourBin />,
   Tourvane: <Tourvane />,
   TourvaneTour: <TourvaneTour />,
+  TourvaneToday: <TourvaneToday />,
   TourBudget: <TourBudget />,
   AdminVenues: <AdminVenues />,
   Riders: <Riders />,

@@ -26,6 +26,7 @@ import { AddDatesDialog } from './AddDatesDialog';
 import { CityCountryPicker } from './CityCountryPicker';
 import { DaySection } from './DaySection';
 import { DAY_SHEET_SECTIONS } from './daySheetSections';
+import { DaySheetSharingControls } from '../share/DaySheetSharingControls';
 import { EditShowDateDialog } from './EditShowDateDialog';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
@@ -224,6 +225,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
         <Button variant="secondary" size="sm" asChild>
           <Link to={`${pagePath('TourMap')}?tour=${encodeURIComponent(tourId)}`}>Map</Link>
         </Button>
+        <DaySheetSharingControls tour={tour} day={day} days={list} permission={permission} user={user} />
         {user.role === 'admin' ? <EnableModulesButton tour={tour as unknown as TourLike} currentModule="tourvane" /> : null}
         {user.role === 'admin' ? <DeleteTourButton tour={tour as unknown as TourLike} currentUser={user} /> : null}
       </div>
