@@ -141,7 +141,7 @@ export function ApplyTemplateDialog({ open, onOpenChange, tourId, currentVenueId
           ) : null}
         </fieldset>
         {result ? (
-          <p role="status" className={`text-sm ${result.tone === 'success' ? 'text-green-600 dark:text-green-400' : 'text-destructive'}`}>
+          <p role="status" className={`text-sm ${result.tone === 'success' ? 'text-green-400 light:text-green-600' : 'text-destructive'}`}>
             {result.text}
           </p>
         ) : null}

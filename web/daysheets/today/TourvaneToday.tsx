@@ -50,7 +50,7 @@ function backTarget(params: URLSearchParams, tourId: string): string {
 function Card({ title, children }: { title?: string; children: React.ReactNode }) {
   return (
     <section className="today-card rounded-xl border border-border bg-surface p-4 text-foreground">
-      {title ? <h2 className="today-accent mb-2 text-sm font-semibold uppercase tracking-wide text-orange-600 dark:text-orange-400">{title}</h2> : null}
+      {title ? <h2 className="today-accent mb-2 text-sm font-semibold uppercase tracking-wide text-orange-400 light:text-orange-600">{title}</h2> : null}
       {children}
     </section>
   );
@@ -134,7 +134,7 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
       </div>
       <div className="flex flex-wrap items-end justify-between gap-3">
         <div>
-          <h1 className="today-accent text-3xl font-black tracking-tight text-orange-600 dark:text-orange-400">TODAY</h1>
+          <h1 className="today-accent text-3xl font-black tracking-tight text-orange-400 light:text-orange-600">TODAY</h1>
           <p className="text-sm text-muted-foreground">{todayText}</p>
         </div>
         <TimezoneClock localIana={zone.iana ?? undefined} localAbbr={zone.abbr ?? undefined} homeIana={homeZoneOf(user)} />
@@ -162,7 +162,7 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
           <ul className="divide-y divide-border">
             {items.map((item) => (
               <li key={String(item.id)} className="flex gap-4 py-2 text-sm">
-                <span className="today-accent w-28 shrink-0 font-semibold tabular-nums text-orange-600 dark:text-orange-400">
+                <span className="today-accent w-28 shrink-0 font-semibold tabular-nums text-orange-400 light:text-orange-600">
                   {String(item.start_time ?? '')}
                   {item.end_time ? ' - ' + String(item.end_time) : ''}
                 </span>
