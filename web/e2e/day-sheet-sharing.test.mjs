@@ -39,12 +39,13 @@ async function signIn(page, email, password) {
 async function shoot(page, name) {
   if (!SCREENSHOT) return;
   for (const light of [true, false]) {
+    // The app's own theme switch: stored choice, root class and the change event its pages listen to.
     await page.evaluate((wanted) => {
-      localStorage.setItem('light_mode', String(wanted));
-      document.documentElement.classList.toggle('light-mode', wanted);
-      window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: wanted } }));
+      globalThis.localStorage.setItem('light_mode', String(wanted));
+      globalThis.document.documentElement.classList.toggle('light-mode', wanted);
+      globalThis.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: wanted } }));
     }, light);
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await page.evaluate(() => new Promise((done) => globalThis.requestAnimationFrame(() => globalThis.requestAnimationFrame(done))));
     await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
   }
 }
