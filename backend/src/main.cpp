@@ -20,6 +20,7 @@
 #include "functions/FunctionsApi.h"
 #include "functions/builtin/Builtins.h"
 #include "functions/builtin/CalendarFeed.h"
+#include "functions/builtin/DaySheetShare.h"
 #include "http/Router.h"
 #include "http/Server.h"
 #include "identity/ApiKeys.h"
@@ -110,6 +111,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
     tv::functions::registerDocumentFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerCalendarFunctions(functions, settings, pool);
+    tv::functions::registerDaySheetShareFunctions(functions, settings, pool);
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
@@ -118,6 +120,10 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     // Calendar apps fetch a user's private feed by its link token, without a key.
     router.mount("/calendar/", [&](const tv::http::Request& r, const std::string& sub) {
         return tv::functions::serveCalendarFeed(r, sub, settings, pool);
+    });
+    // People without an account open a shared day sheet by its link token.
+    router.mount("/share/day-sheet/", [&](const tv::http::Request& r, const std::string& sub) {
+        return tv::functions::serveDaySheetShare(r, sub, pool);
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
     tv::realtime::Hub realtime(settings, pool);

@@ -31,6 +31,7 @@ const ArtistTours = lazy(() => import('../tours/list/ArtistTours'));
 const TourBin = lazy(() => import('../tours/bin/TourBin'));
 const Tourvane = lazy(() => import('../daysheets/home/Tourvane'));
 const TourvaneTour = lazy(() => import('../daysheets/page/TourvaneTour'));
+const TourvaneToday = lazy(() => import('../daysheets/today/TourvaneToday'));
 const TourBudget = lazy(() => import('../budget/page/TourBudget'));
 const BudgetDataRecovery = lazy(() => import('../budget/recovery/BudgetDataRecovery'));
 const PublicVenues = lazy(() => import('../venues/public/PublicVenues'));
@@ -75,6 +76,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   TourBin: <TourBin />,
   Tourvane: <Tourvane />,
   TourvaneTour: <TourvaneTour />,
+  TourvaneToday: <TourvaneToday />,
   TourBudget: <TourBudget />,
   BudgetDataRecovery: <BudgetDataRecovery />,
   AdminVenues: <AdminVenues />,

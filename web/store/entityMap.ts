@@ -658,7 +658,10 @@ export const ENTITY_DECLARATIONS = {
       uploaded_by: 'text',
     },
   },
-  TourvaneDaySheetTemplate: { table: 'tourvane_day_sheet_templates', fields: { tour_id: 'text', created_by: 'text' } },
+  TourvaneDaySheetTemplate: {
+    table: 'tourvane_day_sheet_templates',
+    fields: { tour_id: 'text', created_by: 'text', name: 'text', description: 'text', template_data: 'json' },
+  },
   TourvaneAccommodation: {
     table: 'accommodations',
     fields: {

@@ -23,6 +23,7 @@ export const BUILT_PAGES = new Set<string>([
   'TourBin',
   'Tourvane',
   'TourvaneTour',
+  'TourvaneToday',
   'TourBudget',
   'BudgetDataRecovery',
   'AdminVenues',

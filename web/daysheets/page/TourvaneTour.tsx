@@ -26,6 +26,7 @@ import { CollapsibleCard } from './CollapsibleCard';
 import { DayHeader } from './DayHeader';
 import { TOUR_DATES_KEY, WIDE_COLUMNS, isCollapsed, sectionsInColumn } from './daySheetLayout';
 import { DAY_SHEET_SECTIONS, type DaySheetContext, type DaySheetSection } from './daySheetSections';
+import { DaySheetSharingControls } from '../share/DaySheetSharingControls';
 import { EditShowDateDialog } from './EditShowDateDialog';
 import { NarrowDaySheet } from './NarrowDaySheet';
 import { useCollapsedCards, useNarrowScreen, useScheduleView } from './useDaySheetLayout';
@@ -213,7 +214,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   // Controls other parts of the day sheet bring, one line each. Page controls (Fleet, broadcast) sit beside "Map"
   // in the page header and the narrow header; day controls (Today View) in the day header and the narrow header;
   // export controls in the day header and the narrow "Export" card of "Notes & Files".
-  const pageControls: ReactNode[] = [];
+  const pageControls: ReactNode[] = [<DaySheetSharingControls key="sharing" tour={tour} day={day} days={list} permission={permission} user={user} />];
   const dayControls: ReactNode[] = [];
   const exportControls: ReactNode[] = [<DaySheetExportButtons key="export" services={services} tour={tour} day={day} days={list} user={user} permission={permission} />];
   const mapLink = (

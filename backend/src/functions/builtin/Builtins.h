@@ -54,7 +54,8 @@ void registerVenueFunctions(Registry& registry, const config::Settings& settings
 // delete-account: the caller's own account and rows.
 void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
-void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
+void registerPushFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                           const ProviderSettings& providers);
 // backupBudgetData and repairLegacyBudgetItems: administrators' backup and repair of a tour's budget.
 void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
@@ -68,7 +69,7 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerProviderFunctions(registry, providers);
     registerMailFunctions(registry, settings, pool);
     registerAccountFunctions(registry, pool);
-    registerPushFunctions(registry, pool, providers);
+    registerPushFunctions(registry, settings, pool, providers);
     registerTravelFunctions(registry, providers);
     registerVenueFunctions(registry, settings, pool, providers);
     registerBudgetRecoveryFunctions(registry, settings, pool);

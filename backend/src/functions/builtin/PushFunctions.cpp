@@ -1,6 +1,6 @@
 // send-push: {user_ids | tour_id, exclude_self, title, body, data}. The
 // recipients are checked here, never taken on the client's word: user_ids may
-// name only the caller, and a tour's audience (everyone tied to it) only a
+// name only the caller, and a tour's audience (everyone who can view it) only a
 // tour administrator may reach. Every message is recorded in push_messages
 // with its outcome; the devices' tokens go to the push delivery provider.
 //
@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "functions/builtin/Builtins.h"
+#include "functions/builtin/TourAdministration.h"
 #include "log/Events.h"
 #include "storage/CallerScope.h"
 
@@ -58,18 +59,9 @@ std::variant<PushRequest, FunctionFailure> readPushRequest(const json& body) {
     return request;
 }
 
-bool administersTour(const FunctionCall& call, const std::string& tourId, db::Pool& pool) {
-    auto outcome =
-        storage::runAsCaller(pool, call.caller, {{"SELECT tourvane.can_admin_tour($1)", {tourId}}});
-    if (auto* e = std::get_if<db::PgError>(&outcome))
-        throw std::runtime_error("database: " + e->sqlstate + " " + e->message);
-    const auto& results = std::get<std::vector<db::Result>>(outcome);
-    return results.front().rows() == 1 && results.front().text(0, 0) == "t";
-}
-
 // The recipients' user ids, or the refusal.
 std::variant<json, FunctionFailure> recipients(const FunctionCall& call, const PushRequest& request,
-                                               db::Pool& pool) {
+                                               const config::Settings& settings, db::Pool& pool) {
     const auto self = call.caller.subject();
     json ids = json::array();
     if (!request.userIds.empty()) {
@@ -79,10 +71,10 @@ std::variant<json, FunctionFailure> recipients(const FunctionCall& call, const P
         }
         ids.push_back(self);
     } else {
-        if (!administersTour(call, request.tourId, pool))
+        if (!callerAdministersTour(call, request.tourId, settings, pool))
             return FunctionFailure{403, "Only an administrator of the tour can send it push messages"};
         auto results =
-            serviceQuery(pool, {{"SELECT id FROM tourvane.tour_audience($1) id", {request.tourId}}});
+            serviceQuery(pool, {{"SELECT id FROM tourvane.tour_viewer_ids($1) id", {request.tourId}}});
         for (int row = 0; row < results.front().rows(); ++row)
             ids.push_back(results.front().text(row, 0));
     }
@@ -109,14 +101,15 @@ void record(db::Pool& pool, const std::string& sender, const PushRequest& reques
                     std::to_string(devices), std::to_string(accepted), std::string(outcome)}}});
 }
 
-FunctionOutcome sendPush(const FunctionCall& call, db::Pool& pool, const ProviderSettings& providers) {
+FunctionOutcome sendPush(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
+                         const ProviderSettings& providers) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
     auto parsed = readPushRequest(call.body);
     if (auto* failure = std::get_if<FunctionFailure>(&parsed))
         return *failure;
     const auto& request = std::get<PushRequest>(parsed);
-    auto chosen = recipients(call, request, pool);
+    auto chosen = recipients(call, request, settings, pool);
     if (auto* failure = std::get_if<FunctionFailure>(&chosen))
         return *failure;
     const auto& ids = std::get<json>(chosen);
@@ -158,8 +151,10 @@ FunctionOutcome sendPush(const FunctionCall& call, db::Pool& pool, const Provide
 
 } // namespace
 
-void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers) {
-    registry.add("send-push", [&](const FunctionCall& call) { return sendPush(call, pool, providers); });
+void registerPushFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                           const ProviderSettings& providers) {
+    registry.add("send-push",
+                 [&](const FunctionCall& call) { return sendPush(call, settings, pool, providers); });
 }
 
 } // namespace tv::functions

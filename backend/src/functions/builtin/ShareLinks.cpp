@@ -1,0 +1,169 @@
+#include "functions/builtin/ShareLinks.h"
+
+#include <regex>
+
+#include "auth/Passwords.h"
+#include "functions/builtin/Builtins.h"
+#include "functions/builtin/PublicPage.h"
+#include "identity/Jwt.h"
+#include "log/Events.h"
+
+namespace tv::functions {
+
+using nlohmann::json;
+
+namespace {
+
+// The password of an "Authorization: Basic ..." header; any user name.
+std::optional<std::string> basicPassword(const http::Request& request) {
+    const auto* header = request.header("authorization");
+    if (!header || header->size() < 6 || header->compare(0, 6, "Basic ") != 0)
+        return std::nullopt;
+    std::string encoded = header->substr(6);
+    while (!encoded.empty() && encoded.back() == '=')
+        encoded.pop_back();
+    for (auto& c : encoded) {
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
+    }
+    auto decoded = identity::base64UrlDecode(encoded);
+    if (!std::holds_alternative<std::string>(decoded))
+        return std::nullopt;
+    const auto& pair = std::get<std::string>(decoded);
+    const auto colon = pair.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    return pair.substr(colon + 1);
+}
+
+http::Response askForPassword() {
+    auto r = publicText(401, "This link is protected by a password");
+    r.set("WWW-Authenticate", "Basic realm=\"Shared from Tourvane\", charset=\"UTF-8\"");
+    return r;
+}
+
+json parsedOrNull(const db::Result& result, int row, int col) {
+    if (result.isNull(row, col))
+        return nullptr;
+    return json::parse(result.text(row, col));
+}
+
+} // namespace
+
+std::optional<std::string> shareExpiryInterval(const std::string& expiresIn) {
+    if (expiresIn == "7d")
+        return "7 days";
+    if (expiresIn == "30d")
+        return "30 days";
+    if (expiresIn == "18m")
+        return "18 months";
+    if (expiresIn == "never")
+        return "";
+    return std::nullopt;
+}
+
+std::string createShareLink(db::Pool& pool, const NewShareLink& link) {
+    const auto interval = shareExpiryInterval(link.expiresIn).value_or("30 days");
+    const auto token = auth::randomToken();
+    const db::Param passwordHash =
+        link.password ? db::Param{auth::hashPassword(*link.password)} : db::Param{};
+    serviceQuery(pool,
+                 {{"INSERT INTO public.share_links (id, created_by, kind, tour_id, venue_ids, share_options, "
+                   "token_sha256, password_hash, is_locked, snapshot, expires_at) "
+                   "VALUES ($1, $2, $3, $4, $5::jsonb, $6::jsonb, $7, $8, $9::boolean, $10::jsonb, "
+                   "CASE WHEN $11 = '' THEN NULL ELSE now() + $11::interval END)",
+                   {auth::randomUuid(), link.createdBy, link.kind, link.tourId, link.venueIds.dump(),
+                    link.options.dump(), auth::sha256Hex(token), passwordHash, link.locked ? "true" : "false",
+                    link.snapshot.is_null() ? db::Param{} : db::Param{link.snapshot.dump()}, interval}}});
+    log::line("Share", link.kind + " link created on tour " + link.tourId + " by " + link.createdBy);
+    return token;
+}
+
+json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& tourId,
+                    const std::string& venueId) {
+    auto results = serviceQuery(
+        pool, {{"SELECT id, share_options::text, greatest(jsonb_array_length(venue_ids), 1), is_locked, "
+                "password_hash IS NOT NULL, "
+                "to_char(expires_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), view_count, "
+                "to_char(last_viewed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
+                "FROM public.share_links WHERE kind = $1 AND tour_id = $2 AND revoked_at IS NULL "
+                "AND (expires_at IS NULL OR expires_at > now()) AND ($3 = '' OR venue_ids ? $3) "
+                "ORDER BY created_at DESC, id",
+                {kind, tourId, venueId}}});
+    const auto& rows = results.front();
+    json shares = json::array();
+    for (int row = 0; row < rows.rows(); ++row) {
+        shares.push_back({{"id", rows.text(row, 0)},
+                          {"share_options", json::parse(rows.text(row, 1))},
+                          {"day_count", std::stoi(rows.text(row, 2))},
+                          {"is_locked", rows.text(row, 3) == "t"},
+                          {"has_password", rows.text(row, 4) == "t"},
+                          {"expires_at", rows.isNull(row, 5) ? json(nullptr) : json(rows.text(row, 5))},
+                          {"view_count", std::stoi(rows.text(row, 6))},
+                          {"last_viewed_at", rows.isNull(row, 7) ? json(nullptr) : json(rows.text(row, 7))}});
+    }
+    return shares;
+}
+
+std::optional<std::string> shareLinkTour(db::Pool& pool, const std::string& kind,
+                                         const std::string& shareId) {
+    auto results = serviceQuery(
+        pool, {{"SELECT tour_id FROM public.share_links WHERE kind = $1 AND id = $2", {kind, shareId}}});
+    if (results.front().rows() != 1)
+        return std::nullopt;
+    return results.front().text(0, 0);
+}
+
+void revokeShareLink(db::Pool& pool, const std::string& shareId) {
+    serviceQuery(pool,
+                 {{"UPDATE public.share_links SET revoked_at = coalesce(revoked_at, now()) WHERE id = $1",
+                   {shareId}}});
+}
+
+http::Response serveShareLink(const http::Request& request, const std::string& subPath,
+                              const std::string& kind, db::Pool& pool,
+                              const std::function<http::Response(const SharedView&)>& render) {
+    static const std::regex form(R"(^[A-Za-z0-9_-]{16,128}$)");
+    if ((request.method != "GET" && request.method != "HEAD") || !std::regex_match(subPath, form))
+        return publicText(404, "Not found");
+    // Failures are answered here: the router would log the path, and the path holds the token.
+    try {
+        auto found = serviceQuery(
+            pool, {{"SELECT id, tour_id, venue_ids::text, share_options::text, is_locked, snapshot::text, "
+                    "password_hash FROM public.share_links WHERE kind = $1 AND token_sha256 = $2 "
+                    "AND revoked_at IS NULL AND (expires_at IS NULL OR expires_at > now())",
+                    {kind, auth::sha256Hex(subPath)}}});
+        const auto& link = found.front();
+        if (link.rows() != 1)
+            return publicText(404, "Not found");
+        if (!link.isNull(0, 6)) {
+            const auto password = basicPassword(request);
+            const auto hash = link.text(0, 6);
+            if (!password || !auth::verifyPassword(*password, &hash))
+                return askForPassword();
+        }
+        SharedView view;
+        view.tourId = link.text(0, 1);
+        view.venueIds = json::parse(link.text(0, 2));
+        view.options = json::parse(link.text(0, 3));
+        view.locked = link.text(0, 4) == "t";
+        view.snapshot = parsedOrNull(link, 0, 5);
+        auto page = render(view);
+        if (request.method == "HEAD") {
+            page.body.clear();
+            return page;
+        }
+        serviceQuery(pool,
+                     {{"UPDATE public.share_links SET view_count = view_count + 1, last_viewed_at = now() "
+                       "WHERE id = $1",
+                       {link.text(0, 0)}}});
+        return page;
+    } catch (const std::exception& e) {
+        log::line("Share", std::string("shared page failed: ") + e.what());
+        return publicText(500, "This page is unavailable");
+    }
+}
+
+} // namespace tv::functions

@@ -1,0 +1,70 @@
+#pragma once
+// Read-only share links of a tour (day sheets now, the budget later: `kind`).
+// A link's address carries 32 random bytes; the table keeps only their
+// SHA-256, and an optional password only as its Argon2id hash, so neither can
+// be read back. The public page is served without a session:
+//
+//   auto token = createShareLink(pool, link);             // shown to its creator once
+//   router.mount("/share/day-sheet/", [&](const http::Request& r, const std::string& sub) {
+//       return serveShareLink(r, sub, "day_sheet", pool, [](const SharedView& v) { return publicPage(...);
+//       });
+//   });
+//
+// Unknown, revoked and expired links answer 404; a password is asked for with
+// HTTP Basic (any user name) and a wrong or missing one answers 401; every
+// page served counts one view. Tokens and passwords never reach a log.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "db/Pool.h"
+#include "http/Message.h"
+
+namespace tv::functions {
+
+struct NewShareLink {
+    std::string kind; // "day_sheet" or "budget"
+    std::string tourId;
+    std::string createdBy;
+    nlohmann::json venueIds = nlohmann::json::array();
+    nlohmann::json options = nlohmann::json::object();
+    std::optional<std::string> password; // absent: no password
+    bool locked = false;
+    nlohmann::json snapshot = nullptr; // what a locked link shows
+    std::string expiresIn = "30d";     // "7d", "30d", "18m" or "never"
+};
+
+// The SQL interval of an expiry choice ("" for never); nothing when unknown.
+std::optional<std::string> shareExpiryInterval(const std::string& expiresIn);
+
+// Stores the link and answers its token. Throws on a database failure.
+std::string createShareLink(db::Pool& pool, const NewShareLink& link);
+
+// The active links of a tour of that kind covering the day, newest first, as
+// {id, share_options, day_count, is_locked, has_password, expires_at,
+// view_count, last_viewed_at}.
+nlohmann::json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& tourId,
+                              const std::string& venueId);
+
+// The tour of a link of that kind (revoked or not); nothing when unknown.
+std::optional<std::string> shareLinkTour(db::Pool& pool, const std::string& kind, const std::string& shareId);
+
+void revokeShareLink(db::Pool& pool, const std::string& shareId);
+
+// What a served link shows.
+struct SharedView {
+    std::string tourId;
+    nlohmann::json venueIds;
+    nlohmann::json options;
+    bool locked = false;
+    nlohmann::json snapshot;
+};
+
+// subPath is the token (what follows the mount point). render answers the page.
+http::Response serveShareLink(const http::Request& request, const std::string& subPath,
+                              const std::string& kind, db::Pool& pool,
+                              const std::function<http::Response(const SharedView&)>& render);
+
+} // namespace tv::functions
