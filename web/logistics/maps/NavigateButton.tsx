@@ -7,7 +7,7 @@ import { openExternal } from '../../app/navigation/openExternal';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import type { LatLng } from '../travelModes';
-import { geocodeAddress, isCoordinate } from './geocodeAddress';
+import { geocodeAddress, isCoordinate } from '../geocoding/geocodeAddress';
 import { NAVIGATION_APPS, navigationLink, type NavigationApp } from './navigationLinks';
 
 export interface NavigateButtonProps {

@@ -6,7 +6,7 @@ import { getSignedStorageUrl } from '../../documents/storedFiles';
 import { openExternal } from '../../app/navigation/openExternal';
 import { entities, type EntityApi } from '../../store/entities';
 import type { EntityRecord, ShowDateRecord, StayRecord, TravelLegRecord } from '../../store/entityMap';
-import { geocodeIfMissing } from '../maps/geocodeAddress';
+import { geocodeIfMissing } from '../geocoding/geocodeAddress';
 import type { LegVehicleRouting } from './legVehicleRouting';
 
 type EdgeCall = (body: Record<string, unknown>) => Promise<EdgeFunctionAnswer<unknown>>;
