@@ -8,6 +8,7 @@ import { entities, type EntityApi } from '../../store/entities';
 import type { EntityRecord, ShowDateRecord, StayRecord, TravelLegRecord } from '../../store/entityMap';
 import { geocodeIfMissing } from '../geocoding/geocodeAddress';
 import type { LegVehicleRouting } from './legVehicleRouting';
+import { appLegVehicleRouting } from '../vehicles/appLegVehicleRouting';
 
 type EdgeCall = (body: Record<string, unknown>) => Promise<EdgeFunctionAnswer<unknown>>;
 
@@ -56,6 +57,7 @@ export const appTravelStore: TravelStore = {
   uploadFile: (args) => Core.UploadFile(args),
   openStoredFile,
   geocodeIfMissing,
+  vehicleRouting: appLegVehicleRouting,
 };
 
 export const TravelStoreContext = createContext<TravelStore>(appTravelStore);

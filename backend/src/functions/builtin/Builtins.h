@@ -55,7 +55,8 @@ void registerVenueFunctions(Registry& registry, const config::Settings& settings
 void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
 void registerPushFunctions(Registry& registry, db::Pool& pool, const ProviderSettings& providers);
-// flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
+// flight-lookup, google-directions, here-route and maps-config: a leg's flight schedule, the travel time
+// between two addresses, a vehicle's truck route and the map tiles.
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
