@@ -33,6 +33,7 @@ import { staysForDay } from '../../logistics/stays/staysForDay';
 import { useDayTimeZone } from '../../logistics/timezones';
 import { useLightMode } from '../../app/theme/useLightMode';
 import type { TourRecord } from '../../store/entityMap';
+import { FleetPill } from '../../logistics/vehicles/FleetPill';
 
 type Row = Record<string, unknown>;
 
@@ -224,6 +225,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
         <Button variant="secondary" size="sm" asChild>
           <Link to={`${pagePath('TourMap')}?tour=${encodeURIComponent(tourId)}`}>Map</Link>
         </Button>
+        <FleetPill tourId={tourId} artistId={artistId} />
         {user.role === 'admin' ? <EnableModulesButton tour={tour as unknown as TourLike} currentModule="tourvane" /> : null}
         {user.role === 'admin' ? <DeleteTourButton tour={tour as unknown as TourLike} currentUser={user} /> : null}
       </div>

@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
 import { AccommodationSection } from '../../logistics/sections/AccommodationSection';
 import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
+import { DaySheetDayMap } from '../../logistics/daymap/DaySheetDayMap';
 import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
 import { ScheduleSection } from '../schedule/ScheduleSection';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
@@ -98,4 +99,5 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
       />
     ),
   },
+  { key: 'day_map', title: 'Day Map', column: 2, narrowTab: 'map', render: (c) => <DaySheetDayMap tourId={c.tourId} day={c.day} lightMode={c.lightMode} /> },
 ];
