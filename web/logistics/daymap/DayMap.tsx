@@ -123,7 +123,7 @@ function MapArea({ places, legs, routes, positions, height }: { places: MapPlace
 
   if (provider.error) return <p className="text-sm text-destructive">Couldn&apos;t load the map: {provider.error}</p>;
   return (
-    <div className="relative overflow-hidden rounded-lg border border-border" style={{ height }}>
+    <div className="relative isolate overflow-hidden rounded-lg border border-border" style={{ height }}>
       <div ref={element} className="h-full w-full" data-testid="day-map-canvas" />
       {provider.loading && (
         <div className="absolute inset-0 flex items-center justify-center">

@@ -19,7 +19,7 @@ export function FleetPill({ tourId, artistId, lightMode, compact = false }: { to
           <DialogHeader>
             <DialogTitle>Fleet for this tour</DialogTitle>
           </DialogHeader>
-          <TourFleetPanel tourId={tourId} artistId={artistId ?? ''} lightMode={lightMode} />
+          <TourFleetPanel tourId={tourId} artistId={artistId ?? ''} lightMode={lightMode} showTitle={false} />
         </DialogContent>
       </Dialog>
     </>

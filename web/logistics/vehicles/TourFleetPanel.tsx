@@ -84,7 +84,7 @@ function FleetCard({ row, library, onChanged }: { row: FleetRow; library: Librar
   );
 }
 
-export function TourFleetPanel({ tourId, artistId }: { tourId: string; artistId: string; lightMode?: boolean }) {
+export function TourFleetPanel({ tourId, artistId, showTitle = true }: { tourId: string; artistId: string; lightMode?: boolean; showTitle?: boolean }) {
   const client = useQueryClient();
   const [routing, setRouting] = useState(false);
   const library = useQuery({
@@ -124,7 +124,7 @@ export function TourFleetPanel({ tourId, artistId }: { tourId: string; artistId:
   return (
     <section className="flex flex-col gap-3" data-testid="tour-fleet-panel">
       <header className="flex flex-wrap items-center gap-2">
-        <h3 className="text-base font-semibold">Fleet for this tour</h3>
+        {showTitle && <h3 className="text-base font-semibold">Fleet for this tour</h3>}
         <span className="ml-auto flex gap-2">
           {rows.length > 0 && (
             <Button type="button" variant="secondary" size="sm" disabled={routing} title="Calculate HERE routes for every leg on this tour that's missing one" onClick={() => void routeAll()}>
