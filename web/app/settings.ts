@@ -28,6 +28,9 @@ export const settings = {
   geocoderUrl: read('TOURVANE_GEOCODER_URL'),
   roadRoutingUrl: read('TOURVANE_ROAD_ROUTING_URL').replace(/\/+$/, ''),
   mapTilesUrl: read('TOURVANE_MAP_TILES_URL'),
+  weatherGeocodingUrl: read('TOURVANE_WEATHER_GEOCODING_URL'),
+  weatherForecastUrl: read('TOURVANE_WEATHER_FORECAST_URL'),
+  weatherArchiveUrl: read('TOURVANE_WEATHER_ARCHIVE_URL'),
 } as const;
 
 export type DeploymentSettings = typeof settings;

@@ -716,8 +716,22 @@ export const ENTITY_DECLARATIONS = {
     },
   },
   GuestListLimit: { table: 'guest_list_limits', fields: { ...showDateScoped, max_guests: 'number' } },
-  TourFleet: { table: 'tour_fleet', fields: { tour_id: 'text', artist_vehicle_id: 'text' } },
-  TravelLegVehicle: { table: 'travel_leg_vehicles', fields: { travel_info_id: 'text', tour_fleet_id: 'text' } },
+  TourFleet: { table: 'tour_fleet', fields: { tour_id: 'text', artist_vehicle_id: 'text', snapshot: 'json' } },
+  TravelLegVehicle: {
+    table: 'travel_leg_vehicles',
+    fields: {
+      travel_info_id: 'text',
+      tour_fleet_id: 'text',
+      avoid_tolls: 'boolean',
+      avoid_motorways: 'boolean',
+      avoid_ferries: 'boolean',
+      route_polyline: 'text',
+      route_duration_sec: 'number',
+      route_distance_m: 'number',
+      route_warnings: 'json',
+      route_fetched_at: 'text',
+    },
+  },
   TravelPlan: { table: 'travel_plans', fields: travelPlanFields },
 
   // Venues

@@ -38,6 +38,7 @@ import { useLightMode } from '../../app/theme/useLightMode';
 import type { TourRecord } from '../../store/entityMap';
 import { AIDocumentUpload } from '../import/AIDocumentUpload';
 import { DaySheetExportButtons } from '../export/DaySheetExportButtons';
+import { FleetPill } from '../../logistics/vehicles/FleetPill';
 
 type Row = Record<string, unknown>;
 
@@ -214,7 +215,10 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   // Controls other parts of the day sheet bring, one line each. Page controls (Fleet, broadcast) sit beside "Map"
   // in the page header and the narrow header; day controls (Today View) in the day header and the narrow header;
   // export controls in the day header and the narrow "Export" card of "Notes & Files".
-  const pageControls: ReactNode[] = [<DaySheetSharingControls key="sharing" tour={tour} day={day} days={list} permission={permission} user={user} />];
+  const pageControls: ReactNode[] = [
+    <FleetPill key="fleet" tourId={tourId} artistId={artistId} />,
+    <DaySheetSharingControls key="sharing" tour={tour} day={day} days={list} permission={permission} user={user} />,
+  ];
   const dayControls: ReactNode[] = [];
   const exportControls: ReactNode[] = [<DaySheetExportButtons key="export" services={services} tour={tour} day={day} days={list} user={user} permission={permission} />];
   const mapLink = (

@@ -10,6 +10,7 @@ import { GuestListSection } from '../guests/GuestListSection';
 import { TourvaneNotes } from '../notes/TourvaneNotes';
 import { VenueDetailsSection } from '../venue/VenueDetailsSection';
 import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
+import { DaySheetDayMap } from '../../logistics/daymap/DaySheetDayMap';
 import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
 import { ScheduleSection } from '../schedule/ScheduleSection';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
@@ -141,4 +142,5 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
     ownCard: true,
     render: (c) => <GuestListSection services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} tourName={String(c.tour.name ?? '')} dayName={c.day.name} dayDate={c.day.date} />,
   },
+  { key: 'day_map', title: 'Day Map', column: 2, narrowTab: 'map', render: (c) => <DaySheetDayMap tourId={c.tourId} day={c.day} lightMode={c.lightMode} /> },
 ];

@@ -7,8 +7,11 @@ import { openExternal } from '../../app/navigation/openExternal';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import type { LatLng } from '../travelModes';
-import { geocodeAddress, isCoordinate } from './geocodeAddress';
+import { geocodeAddress, isCoordinate } from '../geocoding/geocodeAddress';
 import { NAVIGATION_APPS, navigationLink, type NavigationApp } from './navigationLinks';
+import { openAppLink } from './openAppLink';
+import { opener } from '../../backend/native';
+import { isDesktop } from '../../app/platform';
 
 export interface NavigateButtonProps {
   address: string;
@@ -44,7 +47,13 @@ export function NavigateButton({ address, latitude, longitude, compact = false, 
         // Keeping the position is a convenience; opening the app goes on.
       }
     }
-    await openExternal(navigationLink(app, address, position, destinationLabel));
+    const appLabel = NAVIGATION_APPS.find((entry) => entry.app === app)?.label ?? app;
+    await openAppLink(navigationLink(app, address, position, destinationLabel), appLabel, {
+      isDesktop,
+      openWithSystem: (url) => opener.openUrl(url),
+      openExternal,
+      alert: (message) => window.alert(message),
+    });
     setOpen(false);
   };
 

@@ -5,8 +5,9 @@ import { Core, getDirections, lookupFlight, lookupVenue, type EdgeFunctionAnswer
 import { getSignedStorageUrl, openFile } from '../../documents/storedFiles';
 import { entities, type EntityApi } from '../../store/entities';
 import type { EntityRecord, ShowDateRecord, StayRecord, TravelLegRecord } from '../../store/entityMap';
-import { geocodeIfMissing } from '../maps/geocodeAddress';
+import { geocodeIfMissing } from '../geocoding/geocodeAddress';
 import type { LegVehicleRouting } from './legVehicleRouting';
+import { appLegVehicleRouting } from '../vehicles/appLegVehicleRouting';
 
 type EdgeCall = (body: Record<string, unknown>) => Promise<EdgeFunctionAnswer<unknown>>;
 
@@ -55,6 +56,7 @@ export const appTravelStore: TravelStore = {
   uploadFile: (args) => Core.UploadFile(args),
   openStoredFile,
   geocodeIfMissing,
+  vehicleRouting: appLegVehicleRouting,
 };
 
 export const TravelStoreContext = createContext<TravelStore>(appTravelStore);

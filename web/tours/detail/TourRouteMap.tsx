@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { Spinner } from '../../app/ui/spinner';
-import { geocodeAddress, isCoordinate } from '../../logistics/maps/geocodeAddress';
+import { geocodeAddress, isCoordinate } from '../../logistics/geocoding/geocodeAddress';
 import { mapServiceSettings, missingMapSetting } from '../../logistics/maps/mapSettings';
 import { drivingRoute } from '../../logistics/maps/roadRoute';
 import { TILE_ATTRIBUTION, useMapProvider } from '../../logistics/maps/useMapProvider';

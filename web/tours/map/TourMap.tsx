@@ -11,7 +11,7 @@ import { TOUR_ID_KEYS, firstParam } from '../../app/navigation/urlParams';
 import { Button } from '../../app/ui/button';
 import { Spinner, SpinnerScreen } from '../../app/ui/spinner';
 import { NavigateButton } from '../../logistics/maps/NavigateButton';
-import { geocodeAddress } from '../../logistics/maps/geocodeAddress';
+import { geocodeAddress } from '../../logistics/geocoding/geocodeAddress';
 import type { LeafletNamespace } from '../../logistics/maps/loadLeaflet';
 import { TILE_ATTRIBUTION, useMapProvider } from '../../logistics/maps/useMapProvider';
 import { flightArcPoints, travelModeStyle, type LatLng } from '../../logistics/travelModes';

@@ -58,7 +58,8 @@ void registerPushFunctions(Registry& registry, const config::Settings& settings,
                            const ProviderSettings& providers);
 // backupBudgetData and repairLegacyBudgetItems: administrators' backup and repair of a tour's budget.
 void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
-// flight-lookup and google-directions: a leg's flight schedule and the travel time between two addresses.
+// flight-lookup, google-directions, here-route and maps-config: a leg's flight schedule, the travel time
+// between two addresses, a vehicle's truck route and the map tiles.
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
 // calculateTourIncome: a scenario's income totals for the tour's budget viewers.
 void registerBudgetFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);

@@ -14,8 +14,6 @@ struct ProviderFunction {
 
 const ProviderFunction kProviderFunctions[] = {
     {"generate-image", ProviderKind::Model},
-    {"maps-config", ProviderKind::Maps},
-    {"here-route", ProviderKind::Routing},
     {"start-oauth-flow", ProviderKind::MailProvider},
     {"connect-email-provider", ProviderKind::MailProvider},
     {"sync-inbound-emails", ProviderKind::MailProvider},

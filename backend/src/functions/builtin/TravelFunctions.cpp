@@ -13,7 +13,14 @@
 // "walking"). Answers {duration_minutes, distance_km}, or 404 {error} when the
 // provider finds no route.
 //
-// Both need a signed-in caller; the provider contracts are in backend/README.md.
+// here-route {origin, destination, vehicle, avoidance}: a truck route for one
+// vehicle from the routing provider. Each end is {lat, lng} or {address};
+// answers {polyline (flexible polyline), duration_sec, distance_m, warnings}.
+//
+// maps-config {}: the tile address template ({z}/{x}/{y}), its attribution and
+// the maps provider's key, for the front end's map.
+//
+// All need a signed-in caller; the provider contracts are in backend/README.md.
 #include <cmath>
 #include <optional>
 
@@ -152,6 +159,112 @@ FunctionOutcome findDirections(const ProviderSettings& providers, const Function
     return answer;
 }
 
+// One end of a route as the provider takes it: finite {lat, lng}, else a
+// non-blank address; nothing when the end is neither.
+std::optional<json> routeEnd(const json& body, const char* key) {
+    if (!body.contains(key) || !body[key].is_object())
+        return std::nullopt;
+    const json& end = body[key];
+    auto lat = numberOrNull(end, "lat");
+    auto lng = numberOrNull(end, "lng");
+    if (lat.is_number() && lng.is_number()) {
+        double latitude = lat.get<double>(), longitude = lng.get<double>();
+        if (std::abs(latitude) > 90 || std::abs(longitude) > 180)
+            return std::nullopt;
+        return json{{"lat", latitude}, {"lng", longitude}};
+    }
+    auto address = textField(end, "address");
+    if (address.find_first_not_of(" \t\r\n") == std::string::npos)
+        return std::nullopt;
+    return json{{"address", address}};
+}
+
+// The vehicle's numbers must each be a finite number or null (or missing).
+std::optional<json> routeVehicle(const json& body) {
+    json vehicle = body.contains("vehicle") ? body["vehicle"] : json::object();
+    if (vehicle.is_null())
+        vehicle = json::object();
+    if (!vehicle.is_object())
+        return std::nullopt;
+    auto type = textField(vehicle, "type");
+    json profile = {{"type", type.empty() ? "van" : type},
+                    {"has_trailer", vehicle.value("has_trailer", json(false)).is_boolean()
+                                        ? vehicle.value("has_trailer", false)
+                                        : false}};
+    for (const char* key : {"height_m", "width_m", "length_m", "weight_t", "axles"}) {
+        if (!vehicle.contains(key) || vehicle[key].is_null()) {
+            profile[key] = nullptr;
+            continue;
+        }
+        if (!vehicle[key].is_number() || !std::isfinite(vehicle[key].get<double>()) ||
+            vehicle[key].get<double>() < 0)
+            return std::nullopt;
+        profile[key] = vehicle[key];
+    }
+    return profile;
+}
+
+json routeAvoidance(const json& body) {
+    json given =
+        body.contains("avoidance") && body["avoidance"].is_object() ? body["avoidance"] : json::object();
+    json avoidance = json::object();
+    for (const char* key : {"tolls", "motorways", "ferries"})
+        avoidance[key] = given.contains(key) && given[key].is_boolean() && given[key].get<bool>();
+    return avoidance;
+}
+
+FunctionOutcome routeVehicleLeg(const ProviderSettings& providers, const FunctionCall& call) {
+    constexpr const char* kName = "here-route";
+    if (!call.signedIn())
+        return FunctionFailure{401, "Not authenticated"};
+    auto origin = routeEnd(call.body, "origin");
+    auto destination = routeEnd(call.body, "destination");
+    if (!origin || !destination)
+        return FunctionFailure{400,
+                               "origin and destination must each be {lat, lng} or a non-blank {address}"};
+    auto vehicle = routeVehicle(call.body);
+    if (!vehicle)
+        return FunctionFailure{
+            400, "vehicle height_m, width_m, length_m, weight_t and axles must be numbers or null"};
+    auto endpoint = providers.require(ProviderKind::Routing);
+    if (auto* missing = std::get_if<ProviderMissing>(&endpoint))
+        return FunctionFailure{503, missing->message};
+    auto reply = postJson(std::get<ProviderEndpoint>(endpoint), "/v1/truck-route",
+                          {{"origin", *origin},
+                           {"destination", *destination},
+                           {"vehicle", *vehicle},
+                           {"avoid", routeAvoidance(call.body)}},
+                          kProviderTimeoutMilliseconds);
+    if (reply.status == 404)
+        return FunctionFailure{404, "No route found"};
+    if (reply.status != 200 || !reply.body.is_object())
+        return providerFailed(kName, "the routing provider", reply);
+    auto polyline = textOrNull(reply.body, "polyline");
+    auto seconds = numberOrNull(reply.body, "duration_seconds");
+    if (polyline.is_null() || seconds.is_null() || seconds.get<double>() < 0)
+        return FunctionFailure{404, "No route found"};
+    auto meters = numberOrNull(reply.body, "distance_meters");
+    json warnings = reply.body.contains("warnings") && reply.body["warnings"].is_array()
+                        ? reply.body["warnings"]
+                        : json::array();
+    return json{{"polyline", polyline},
+                {"duration_sec", std::lround(seconds.get<double>())},
+                {"distance_m", meters.is_number() ? json(std::lround(meters.get<double>())) : json(nullptr)},
+                {"warnings", warnings}};
+}
+
+const char* const kTileAttribution = "© OpenStreetMap contributors";
+
+FunctionOutcome mapsConfig(const ProviderSettings& providers, const FunctionCall& call) {
+    if (!call.signedIn())
+        return FunctionFailure{401, "Not authenticated"};
+    auto endpoint = providers.require(ProviderKind::Maps);
+    if (auto* missing = std::get_if<ProviderMissing>(&endpoint))
+        return FunctionFailure{503, missing->message};
+    const auto& maps = std::get<ProviderEndpoint>(endpoint);
+    return json{{"tileUrl", maps.baseUrl}, {"attribution", kTileAttribution}, {"apiKey", maps.key}};
+}
+
 } // namespace
 
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers) {
@@ -159,6 +272,10 @@ void registerTravelFunctions(Registry& registry, const ProviderSettings& provide
                  [&providers](const FunctionCall& call) { return lookUpFlight(providers, call); });
     registry.add("google-directions",
                  [&providers](const FunctionCall& call) { return findDirections(providers, call); });
+    registry.add("here-route",
+                 [&providers](const FunctionCall& call) { return routeVehicleLeg(providers, call); });
+    registry.add("maps-config",
+                 [&providers](const FunctionCall& call) { return mapsConfig(providers, call); });
 }
 
 } // namespace tv::functions

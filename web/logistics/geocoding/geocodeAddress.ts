@@ -1,7 +1,7 @@
 // Turns an address into a position through the configured geocoder, trying simpler forms of the address
 // one after another under one time limit; hits and misses are remembered for the page's life.
 import type { LatLng } from '../travelModes';
-import { mapServiceSettings } from './mapSettings';
+import { mapServiceSettings, missingMapSetting } from '../maps/mapSettings';
 
 export const GEOCODE_TIME_LIMIT_MS = 8000;
 
@@ -19,9 +19,8 @@ export function geocodeVariants(address: string): string[] {
     const rest = whole.slice(comma + 1).trim();
     if (rest && rest !== whole) add(rest);
   }
-  const last = variants[variants.length - 1] ?? '';
-  const withoutFlat = last.replace(/\b(\d{1,4})\s*,\s*\d{1,4}\s*,/g, '$1,');
-  if (withoutFlat !== last) add(withoutFlat);
+  // A flat number written after the house number ("12, 3, High St") is dropped from every form so far.
+  for (const variant of [...variants]) add(variant.replace(/\b(\d{1,4})\s*,\s*\d{1,4}\s*,/g, '$1,'));
   const parts = whole.split(',').map((part) => part.trim()).filter(Boolean);
   if (parts.length >= 2) add(parts.slice(-2).join(', '));
   return variants;
@@ -35,6 +34,7 @@ export interface Geocoder {
 
 export function createGeocoder(options: { url: () => string; fetch?: typeof fetch; timeLimitMs?: number }): Geocoder {
   const cache = new Map<string, LatLng | null>();
+  let unsetLogged = false;
   const doFetch = options.fetch ?? ((input, init) => fetch(input, init));
   const timeLimit = options.timeLimitMs ?? GEOCODE_TIME_LIMIT_MS;
 
@@ -62,7 +62,11 @@ export function createGeocoder(options: { url: () => string; fetch?: typeof fetc
       const key = normalise(address);
       if (cache.has(key)) return cache.get(key) ?? null;
       const base = options.url();
-      if (!base) return null;
+      if (!base) {
+        if (!unsetLogged) console.warn('[geocode] ' + missingMapSetting('geocoderUrl'));
+        unsetLogged = true;
+        return null;
+      }
       const controller = new AbortController();
       const timer = setTimeout(() => controller.abort(), timeLimit);
       try {

@@ -1,0 +1,27 @@
+import { describe, expect, it, vi } from 'vitest';
+import { openAppLink } from './openAppLink';
+
+function openers(desktop: boolean, systemFails: boolean) {
+  return {
+    isDesktop: () => desktop,
+    openWithSystem: vi.fn(async () => {
+      if (systemFails) throw new Error('scheme not allowed');
+    }),
+    openExternal: vi.fn(async () => undefined),
+    alert: vi.fn(),
+  };
+}
+
+describe('opening an app link', () => {
+  it.each([
+    ['a refused app link on the desktop alerts, naming the app', true, true, 'tomtomgo://x-callback-url/navigate?destination=1,2', { system: 1, external: 0, alert: 1 }],
+    ['an accepted app link on the desktop opens quietly', true, false, 'tomtomgo://x-callback-url/navigate?destination=1,2', { system: 1, external: 0, alert: 0 }],
+    ['a web link on the desktop takes the usual way', true, true, 'https://m.uber.com/ul/?action=setPickup', { system: 0, external: 1, alert: 0 }],
+    ['anything off the desktop takes the usual way', false, true, 'tomtomgo://x-callback-url/navigate', { system: 0, external: 1, alert: 0 }],
+  ])('%s', async (_, desktop, fails, url, expected) => {
+    const opened = openers(desktop, fails);
+    await openAppLink(url, 'TomTom', opened);
+    expect({ system: opened.openWithSystem.mock.calls.length, external: opened.openExternal.mock.calls.length, alert: opened.alert.mock.calls.length }).toEqual(expected);
+    if (expected.alert) expect(opened.alert).toHaveBeenCalledWith("Couldn't open TomTom on this computer — try Google Maps, Apple Maps or Waze instead.");
+  });
+});

@@ -1,0 +1,70 @@
+// The places around a venue kept on its directory record: their categories in display order, the order
+// within a category, how a distance reads and the directions links of a place.
+export const NEARBY_CATEGORIES = [
+  { key: 'food', label: 'Food' },
+  { key: 'coffee', label: 'Coffee' },
+  { key: 'grocery', label: 'Grocery' },
+  { key: 'pharmacy', label: 'Pharmacy' },
+  { key: 'parking', label: 'Parking' },
+  { key: 'atm', label: 'ATM' },
+  { key: 'hospital', label: 'Hospital' },
+  { key: 'music_shop', label: 'Music shop' },
+  { key: 'laundry', label: 'Launderette' },
+  { key: 'train_station', label: 'Train station' },
+] as const;
+
+export const NEARBY_STALE_DAYS = 14;
+
+export interface NearbyPlace {
+  id: string;
+  name: string;
+  address?: string | null;
+  lat?: number | null;
+  lng?: number | null;
+  category: string;
+  distance_m?: number | null;
+  rating?: number | null;
+  source: 'google' | 'user';
+  notes?: string | null;
+}
+
+const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+
+/** The places of one category: users' first, then nearest first, places without a distance last. */
+export function placesOfCategory(places: readonly NearbyPlace[], category: string): NearbyPlace[] {
+  return places
+    .filter((place) => place.category === category)
+    .sort((a, b) => {
+      if ((a.source === 'user') !== (b.source === 'user')) return a.source === 'user' ? -1 : 1;
+      const da = isNumber(a.distance_m) ? a.distance_m : Infinity;
+      const db = isNumber(b.distance_m) ? b.distance_m : Infinity;
+      return da === db ? 0 : da < db ? -1 : 1;
+    });
+}
+
+/** "950m" under a kilometre, else kilometres with one decimal: "1.2km". */
+export function formatNearbyDistance(metres: number): string {
+  return metres < 1000 ? `${Math.round(metres)}m` : `${(metres / 1000).toFixed(1)}km`;
+}
+
+/** Whether the places were fetched more than fourteen days ago, or never. */
+export function nearbyIsStale(fetchedAt: string | null | undefined, now: Date = new Date()): boolean {
+  const at = fetchedAt ? Date.parse(fetchedAt) : Number.NaN;
+  return Number.isNaN(at) || now.getTime() - at > NEARBY_STALE_DAYS * 86_400_000;
+}
+
+export function nearbyDirections(place: NearbyPlace, venue: { latitude?: number | null; longitude?: number | null } | null): { google: string; apple: string; waze: string } {
+  const positioned = isNumber(place.lat) && isNumber(place.lng);
+  const position = positioned ? `${place.lat},${place.lng}` : '';
+  const described = [place.name, place.address].filter(Boolean).join(' ');
+  const google = new URLSearchParams({ api: '1', destination: positioned ? position : described });
+  if (place.source === 'google') google.set('destination_place_id', place.id);
+  if (venue && isNumber(venue.latitude) && isNumber(venue.longitude)) google.set('origin', `${venue.latitude},${venue.longitude}`);
+  const apple = positioned ? new URLSearchParams({ daddr: position, q: place.name, dirflg: 'd' }) : new URLSearchParams({ q: described });
+  const waze = positioned ? new URLSearchParams({ ll: position, navigate: 'yes' }) : new URLSearchParams({ q: described });
+  return {
+    google: `https://www.google.com/maps/dir/?${google}`,
+    apple: `https://maps.apple.com/?${apple}`,
+    waze: `https://waze.com/ul?${waze}`,
+  };
+}

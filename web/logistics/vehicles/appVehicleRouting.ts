@@ -1,0 +1,32 @@
+// The application's vehicle routing: the local store's tables, the routing function (refused at once
+// offline, its own error text on failure) and a direct backend read of a leg for "Route all".
+import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, supabase } from '../../backend/client';
+import { deviceReportsOnline } from '../../backend/forceOffline';
+import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
+import { entities } from '../../store/entities';
+import type { TravelLegRecord } from '../../store/entityMap';
+import { createVehicleRouting, type VehicleRoutingPort } from './vehicleRouting';
+
+function requireOnline(): void {
+  if (!deviceReportsOnline()) throw new Error(EDGE_FUNCTIONS_OFFLINE_MESSAGE);
+}
+
+export const appVehicleRoutingPort: VehicleRoutingPort = {
+  legs: entities.TourvaneTravelInfo,
+  scheduleItems: entities.TourvaneScheduleItem,
+  fleet: entities.TourFleet,
+  legVehicles: entities.TravelLegVehicle,
+  requireOnline,
+  async hereRoute(body) {
+    if (!deviceReportsOnline()) return { data: null, error: { message: EDGE_FUNCTIONS_OFFLINE_MESSAGE } };
+    return invokeEdgeFunction('here-route', body);
+  },
+  async readLegFromBackend(legId) {
+    requireOnline();
+    const { data, error } = await supabase.from('tourvane_travel_info').select('*').eq('id', legId).limit(1);
+    if (error) throw new Error(error.message);
+    return ((data ?? [])[0] as TravelLegRecord | undefined) ?? null;
+  },
+};
+
+export const appVehicleRouting = createVehicleRouting(appVehicleRoutingPort);
