@@ -68,7 +68,7 @@ export async function sendAdvance(context: SendContext, calls: SendCalls): Promi
     try {
       await calls.insertRequest(request);
     } catch (error) {
-      throw new Error('Failed to create advance request: ' + (error instanceof Error ? error.message : String(error)));
+      throw new Error('Failed to create advance request: ' + (error instanceof Error ? error.message : String(error)), { cause: error });
     }
     try {
       const { data, error } = await calls.sendEmail({

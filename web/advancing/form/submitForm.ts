@@ -24,14 +24,14 @@ export async function submitAdvanceSubmission(submission: Submission, calls: Sub
       await calls.submitMessage(submission.token, message, answeredSenderEmail(submission.answers), submission.attachments);
     } catch (error) {
       const what = submission.attachments.length > 0 ? 'attachments' : 'message';
-      throw new Error('Failed to save ' + what + ': ' + ((error instanceof Error && error.message) || 'unknown error'));
+      throw new Error('Failed to save ' + what + ': ' + ((error instanceof Error && error.message) || 'unknown error'), { cause: error });
     }
   }
   try {
     await calls.submitAnswers(submission.token, submission.answers);
   } catch (error) {
     const reason = error instanceof Error ? error.message : '';
-    throw new Error(reason.includes('already_submitted') ? 'This form was already submitted' : 'Failed to save response');
+    throw new Error(reason.includes('already_submitted') ? 'This form was already submitted' : 'Failed to save response', { cause: error });
   }
   try {
     await calls.notify(submission.token);
