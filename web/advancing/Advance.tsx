@@ -1,5 +1,6 @@
 // The Advance page of one tour ("/advance?id=…"): per show date and category the recipients, the
 // advance e-mail with its form link, the state of the request and the promoter's answers.
+import { useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Mail, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
@@ -17,9 +18,10 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from '../app/ui/tabs';
 import { functions } from '../backend/client';
 import type { TourRecord } from '../store/entityMap';
 import { useCurrentUser, useTour } from '../tours/detail/tourData';
-import { STANDARD_CATEGORIES, contactField, isStandardCategory, type AdvanceRequest } from './advanceRecords';
+import { STANDARD_CATEGORIES, contactField, isStandardCategory, type AdvanceMessage, type AdvanceRequest } from './advanceRecords';
 import { advanceStatus, isSentOrBeyond, isSubmittedOrBeyond, statusBar, type AdvanceState } from './advanceStatus';
 import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
+import { copyResponseToDaySheet, type CopyAnswer } from './copyResponse';
 import { CategoryCard } from './page/CategoryCard';
 import { insertRequest, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
 import { remainingConfirmation, remainingCandidates, sendRemainingLabel } from './page/sendRemaining';
@@ -62,6 +64,7 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
   const user = useCurrentUser();
   const { confirm } = useConfirm();
   const backUrl = useModuleBackUrl({ tour });
+  const queryClient = useQueryClient();
   const [selectedId, setSelectedId] = useState<string | null>(initialVenueId);
   const [sendingKey, setSendingKey] = useState<string | null>(null);
   const [banner, setBanner] = useState<string | null>(null);
@@ -286,6 +289,24 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
                 messages={data.messages.data ?? []}
                 onSend={(category) => void handleSendAdvance(selected, category)}
                 onSendRemaining={() => void handleSendRemaining(selected)}
+                onCopy={(responseId) =>
+                  copyResponseToDaySheet(responseId, {
+                    invoke: async (body) => {
+                      const { data: answer, error } = await functions.invoke<CopyAnswer>('copy-response-to-tourvane', body);
+                      return { data: answer, error: error ? { message: await functionErrorText(error) } : null };
+                    },
+                    confirm,
+                    alert: (text) => window.alert(text),
+                  }).then(async (written) => {
+                    if (written) await queryClient.invalidateQueries({ predicate: (query) => query.queryKey.includes(tourId) });
+                    return written;
+                  })
+                }
+                dayLink={(venueId) =>
+                  `${pagePath('TourvaneTour')}?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(venueId)}&date=${encodeURIComponent(
+                    dates.find((d) => d.id === venueId)?.date ?? '',
+                  )}`
+                }
                 onSaveContacts={async (category, cc, value) => {
                   await saveContactField(tourId, selected.id, contactField(category, cc), value, data.contacts.data ?? []);
                   await refresh();
@@ -309,13 +330,15 @@ interface DatePanelProps {
   state: AdvanceState;
   canEdit: boolean;
   sendingKey: string | null;
-  messages: import('./advanceRecords').AdvanceMessage[];
+  messages: AdvanceMessage[];
   onSend: (category: string) => void;
   onSendRemaining: () => void;
   onSaveContacts: (category: string, cc: boolean, value: string) => Promise<void>;
+  onCopy: (responseId: string) => Promise<string | null>;
+  dayLink: (venueId: string) => string;
 }
 
-function DatePanel({ date, state, canEdit, sendingKey, messages, onSend, onSendRemaining, onSaveContacts }: DatePanelProps) {
+function DatePanel({ date, state, canEdit, sendingKey, messages, onSend, onSendRemaining, onSaveContacts, onCopy, dayLink }: DatePanelProps) {
   const statuses = STANDARD_CATEGORIES.map((category) => advanceStatus(state, date.id, category).label);
   const sent = statuses.filter(isSentOrBeyond).length;
   const submitted = statuses.filter(isSubmittedOrBeyond).length;
@@ -360,6 +383,8 @@ function DatePanel({ date, state, canEdit, sendingKey, messages, onSend, onSendR
           sending={sendingKey === date.id + '-' + category}
           onSend={() => onSend(category)}
           onSaveContacts={(cc, value) => onSaveContacts(category, cc, value)}
+          onCopy={onCopy}
+          dayLink={dayLink}
         />
       ))}
     </section>

@@ -2,6 +2,7 @@
 // its response.
 import { ChevronDown, ChevronUp, Send } from 'lucide-react';
 import { useState } from 'react';
+import { Link } from 'react-router';
 import { Button } from '../../app/ui/button';
 import { Card } from '../../app/ui/card';
 import { cn } from '../../app/ui/cn';
@@ -37,10 +38,17 @@ interface Props {
   sending: boolean;
   onSend: () => void;
   onSaveContacts: (cc: boolean, value: string) => Promise<void>;
+  /** Copies a response into the day sheet; answers the show date written, or null. */
+  onCopy: (responseId: string) => Promise<string | null>;
+  /** The day-sheet address of a written show date. */
+  dayLink: (venueId: string) => string;
 }
 
-export function CategoryCard({ venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts }: Props) {
+export function CategoryCard(props: Props) {
+  const { venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts, onCopy, dayLink } = props;
   const [expanded, setExpanded] = useState(false);
+  const [copying, setCopying] = useState(false);
+  const [copiedTo, setCopiedTo] = useState<string | null>(null);
   const badge = statusBadge(status, false);
   const to = (group?.[contactField(category)] ?? '') as string;
   const cc = (group?.[contactField(category, true)] ?? '') as string;
@@ -76,7 +84,31 @@ export function CategoryCard({ venueId, category, status, group, requests, respo
         </div>
       </div>
       {expanded && submitted && latest && (
-        <ResponseView response={latest} requestCount={requests.length} messages={messages.filter((m) => m.advance_request_id === latest.advance_request_id)} />
+        <>
+          <ResponseView response={latest} requestCount={requests.length} messages={messages.filter((m) => m.advance_request_id === latest.advance_request_id)} />
+          {canEdit && (
+            <div className="flex flex-wrap items-center gap-3">
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={copying}
+                onClick={() => {
+                  setCopying(true);
+                  void onCopy(latest.id)
+                    .then((written) => written && setCopiedTo(written))
+                    .finally(() => setCopying(false));
+                }}
+              >
+                {copying ? 'Copying…' : 'Copy to Day Sheet'}
+              </Button>
+              {copiedTo && (
+                <Link to={dayLink(copiedTo)} className="text-sm text-primary hover:underline">
+                  View updated day
+                </Link>
+              )}
+            </div>
+          )}
+        </>
       )}
       {expanded && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
       {expanded && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
