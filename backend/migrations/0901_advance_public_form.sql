@@ -5,7 +5,7 @@
 
 -- A request by its token, locked for the caller's transaction; nothing for
 -- an unknown token.
-CREATE FUNCTION tourvane_internal.advance_request_by_token(p_token text) RETURNS public.advance_requests
+CREATE FUNCTION tourvane.advance_request_by_token(p_token text) RETURNS public.advance_requests
 LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
   SELECT r FROM public.advance_requests r
   WHERE p_token IS NOT NULL AND btrim(p_token) <> '' AND r.token = p_token
@@ -15,7 +15,7 @@ $$;
 -- Why a token cannot be used right now, or NULL when it can: 'invalid_link',
 -- 'link_expired' or 'already_submitted'. Used by the procedures below and by
 -- the server's upload and message functions.
-CREATE FUNCTION tourvane_internal.advance_token_refusal(r public.advance_requests) RETURNS text
+CREATE FUNCTION tourvane.advance_token_refusal(r public.advance_requests) RETURNS text
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
   SELECT CASE
     WHEN r.id IS NULL THEN 'invalid_link'
@@ -44,8 +44,8 @@ $$;
 CREATE FUNCTION public.open_advance_form(p_token text, p_template_id text DEFAULT NULL) RETURNS jsonb
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  r public.advance_requests := tourvane_internal.advance_request_by_token(p_token);
-  refusal text := tourvane_internal.advance_token_refusal(r);
+  r public.advance_requests := tourvane.advance_request_by_token(p_token);
+  refusal text := tourvane.advance_token_refusal(r);
   t public.advance_form_templates;
 BEGIN
   IF refusal = 'invalid_link' THEN
@@ -79,8 +79,8 @@ $$;
 CREATE FUNCTION public.submit_advance_form(p_token text, p_response_data jsonb) RETURNS jsonb
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  r public.advance_requests := tourvane_internal.advance_request_by_token(p_token);
-  refusal text := tourvane_internal.advance_token_refusal(r);
+  r public.advance_requests := tourvane.advance_request_by_token(p_token);
+  refusal text := tourvane.advance_token_refusal(r);
   response_id text := gen_random_uuid()::text;
 BEGIN
   IF refusal IS NOT NULL THEN
@@ -98,13 +98,16 @@ $$;
 
 GRANT EXECUTE ON FUNCTION public.open_advance_form(text, text) TO anon, authenticated;
 GRANT EXECUTE ON FUNCTION public.submit_advance_form(text, jsonb) TO anon, authenticated;
-REVOKE EXECUTE ON FUNCTION tourvane_internal.advance_request_by_token(text) FROM PUBLIC;
-REVOKE EXECUTE ON FUNCTION tourvane_internal.advance_token_refusal(public.advance_requests) FROM PUBLIC;
+-- The server's upload and message functions check tokens with the same two helpers.
+REVOKE EXECUTE ON FUNCTION tourvane.advance_request_by_token(text) FROM PUBLIC, anon, authenticated;
+REVOKE EXECUTE ON FUNCTION tourvane.advance_token_refusal(public.advance_requests) FROM PUBLIC, anon, authenticated;
+GRANT EXECUTE ON FUNCTION tourvane.advance_request_by_token(text) TO service_role;
+GRANT EXECUTE ON FUNCTION tourvane.advance_token_refusal(public.advance_requests) TO service_role;
 REVOKE EXECUTE ON FUNCTION tourvane_internal.advance_form_template(public.advance_requests, text) FROM PUBLIC;
 
 -- The users who may edit a tour, as the tour's own checks decide for each of
--- the people tied to it. For the server only.
-CREATE FUNCTION tourvane_internal.tour_editor_ids(p_tour_id text) RETURNS SETOF text
+-- the people tied to it. For the server only (notify-advance-response).
+CREATE FUNCTION tourvane.tour_editor_ids(p_tour_id text) RETURNS SETOF text
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   saved text := current_setting('request.jwt.claims', true);
@@ -124,7 +127,8 @@ BEGIN
   PERFORM set_config('request.jwt.claim.sub', coalesce(saved_sub, ''), true);
 END
 $$;
-REVOKE EXECUTE ON FUNCTION tourvane_internal.tour_editor_ids(text) FROM PUBLIC;
+REVOKE EXECUTE ON FUNCTION tourvane.tour_editor_ids(text) FROM PUBLIC, anon, authenticated;
+GRANT EXECUTE ON FUNCTION tourvane.tour_editor_ids(text) TO service_role;
 
 -- How far the caller reaches a tour (0 none, 1 view, 2 comment, 3 edit, 4 manage): the Advance page
 -- offers its editing controls from level 3, as the tour's own policies decide.

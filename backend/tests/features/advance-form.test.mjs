@@ -4,16 +4,10 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { anonClient, serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, must, serviceClient, signedInUser, uid } from './support/backend.mjs';
 
 const options = { timeout: 120000 };
 let t;
-
-async function must(promise, what) {
-  const { data, error } = await promise;
-  if (error) throw new Error(`${what}: ${error.message}`);
-  return data;
-}
 
 before(async () => {
   const service = serviceClient();
