@@ -308,7 +308,7 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
                   )}`
                 }
                 onSaveContacts={async (category, cc, value) => {
-                  await saveContactField(tourId, selected.id, contactField(category, cc), value, data.contacts.data ?? []);
+                  await saveContactField(tourId, selected.id, contactField(category, cc), value);
                   await refresh();
                 }}
               />

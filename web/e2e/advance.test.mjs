@@ -90,7 +90,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await moveWithinApp(page, `/advance?id=${tour.id}`);
   await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor({ timeout: 20000 });
   await page.getByRole('heading', { name: 'Roundhouse · London' }).waitFor({ timeout: 20000 });
-  const templates = await eventually(backend, `advance_form_templates?tour_id=eq.${tour.id}&select=name,title&order=name`, (rows) => rows.length === 3);
+  const templates = await eventually(backend, `advance_form_templates?tour_id=eq.${tour.id}&select=name,title&order=name`, (rows) => rows.length >= 3);
   assert.deepEqual(templates.map((row) => row.title), ['General Advance', 'Hospitality Advance', 'Production Advance']);
 
   const general = page.getByTestId('advance-card-general');
@@ -99,8 +99,9 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await general.getByRole('button', { name: 'Add CC recipients' }).click();
   await general.getByLabel('CC').fill('c@z.com');
   await general.getByLabel('To').focus();
-  await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_contacts,general_cc_contacts`,
+  const groups = await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_contacts,general_cc_contacts`,
     (rows) => rows[0]?.general_contacts === 'a@x.com, b@y.com' && rows[0]?.general_cc_contacts === 'c@z.com');
+  assert.deepEqual(groups, [{ general_contacts: 'a@x.com, b@y.com', general_cc_contacts: 'c@z.com' }], 'one group holds both fields');
   await general.getByText('Ready to send').waitFor({ timeout: 20000 });
   await shootBoth(page, 'advance-recipients');
 
@@ -128,7 +129,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   const answered = await fetch(`${backend.BACKEND_URL}/rest/v1/rpc/submit_advance_form`, {
     method: 'POST',
     headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
-    body: JSON.stringify({ p_token: requests[0].token, p_response_data: { 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test' } }),
+    body: JSON.stringify({ p_token: requests[0].token, p_response_data: { 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30' } }),
   });
   assert.equal(answered.status, 200);
   await page.getByRole('button', { name: 'Sync' }).click();
@@ -136,7 +137,13 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await general.getByText('Sam Stage').waitFor({ timeout: 20000 });
   assert.equal(await page.getByText('1 / 3 sent · 1 submitted').count(), 1);
   await shootBoth(page, 'advance-response');
-  assert.equal(await page.getByRole('heading', { name: date.name + ' · London' }).count(), 1);
+
+  // The answers go into the day sheet: the sound check becomes the day's schedule item.
+  await general.getByRole('button', { name: 'Copy to Day Sheet' }).click();
+  await general.getByRole('link', { name: 'View updated day' }).waitFor({ timeout: 20000 });
+  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (1 fields updated)'), alerts.join(' | '));
+  const items = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time`);
+  assert.deepEqual(items, [{ title: 'Soundcheck', start_time: '16:30' }]);
 });
 
 test('the public form: without a token, answered once, and the thank-you card on reopening', async (t) => {

@@ -86,11 +86,20 @@ export function useAdvanceRefresh(tourId: string) {
     );
 }
 
+// Saves run one after another, so two fields saved at once never make two groups for one date.
+let savesInOrder: Promise<unknown> = Promise.resolve();
+
 /** Writes one recipients field of a show date's contact group (creating the group when there is none). */
-export async function saveContactField(tourId: string, venueId: string, field: string, value: string, groups: AdvanceContactGroup[]): Promise<void> {
-  const group = groups.find((g) => g.venue_id === venueId);
-  if (group) await appClient.entities.AdvanceContactGroup.update(group.id, { [field]: value });
-  else await appClient.entities.AdvanceContactGroup.create({ tour_id: tourId, venue_id: venueId, [field]: value });
+export function saveContactField(tourId: string, venueId: string, field: string, value: string): Promise<void> {
+  const save = async () => {
+    // Read afresh: the page's list may not hold a group the other field created a moment ago.
+    const group = (await readContactGroups(tourId)).find((g) => g.venue_id === venueId);
+    if (group) await appClient.entities.AdvanceContactGroup.update(group.id, { [field]: value });
+    else await appClient.entities.AdvanceContactGroup.create({ tour_id: tourId, venue_id: venueId, [field]: value });
+  };
+  const next = savesInOrder.then(save, save);
+  savesInOrder = next.catch(() => undefined);
+  return next;
 }
 
 export async function insertRequest(request: AdvanceRequest): Promise<void> {
