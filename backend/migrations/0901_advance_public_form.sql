@@ -75,8 +75,9 @@ $$;
 -- Submits the form: the response takes its tour, show date and category from
 -- the request, and the request becomes "submitted", in one transaction.
 -- Refused (P0001 with the refusal as message) for an unknown, expired or
--- answered token.
-CREATE FUNCTION public.submit_advance_form(p_token text, p_response_data jsonb) RETURNS jsonb
+-- answered token. The answers come as JSON text of an object and are stored
+-- as sent, so they keep the order of the form's questions.
+CREATE FUNCTION public.submit_advance_form(p_token text, p_response_data text) RETURNS jsonb
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   r public.advance_requests := tourvane.advance_request_by_token(p_token);
@@ -86,18 +87,22 @@ BEGIN
   IF refusal IS NOT NULL THEN
     RAISE EXCEPTION '%', refusal USING ERRCODE = 'P0001';
   END IF;
-  IF p_response_data IS NULL OR jsonb_typeof(p_response_data) <> 'object' THEN
+  BEGIN
+    IF json_typeof(p_response_data::json) IS DISTINCT FROM 'object' THEN
+      RAISE EXCEPTION 'answers_must_be_an_object';
+    END IF;
+  EXCEPTION WHEN others THEN
     RAISE EXCEPTION 'answers_must_be_an_object' USING ERRCODE = '22023';
-  END IF;
+  END;
   INSERT INTO public.advance_responses (id, advance_request_id, tour_id, venue_id, category, response_data, submitted_at)
-  VALUES (response_id, r.id, r.tour_id, r.venue_id, r.category, p_response_data::text, now());
+  VALUES (response_id, r.id, r.tour_id, r.venue_id, r.category, p_response_data, now());
   UPDATE public.advance_requests SET status = 'submitted' WHERE id = r.id;
   RETURN jsonb_build_object('id', response_id, 'status', 'submitted');
 END
 $$;
 
 GRANT EXECUTE ON FUNCTION public.open_advance_form(text, text) TO anon, authenticated;
-GRANT EXECUTE ON FUNCTION public.submit_advance_form(text, jsonb) TO anon, authenticated;
+GRANT EXECUTE ON FUNCTION public.submit_advance_form(text, text) TO anon, authenticated;
 -- The server's upload and message functions check tokens with the same two helpers.
 REVOKE EXECUTE ON FUNCTION tourvane.advance_request_by_token(text) FROM PUBLIC, anon, authenticated;
 REVOKE EXECUTE ON FUNCTION tourvane.advance_token_refusal(public.advance_requests) FROM PUBLIC, anon, authenticated;

@@ -129,7 +129,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   const answered = await fetch(`${backend.BACKEND_URL}/rest/v1/rpc/submit_advance_form`, {
     method: 'POST',
     headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
-    body: JSON.stringify({ p_token: requests[0].token, p_response_data: { 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30' } }),
+    body: JSON.stringify({ p_token: requests[0].token, p_response_data: JSON.stringify({ 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30' }) }),
   });
   assert.equal(answered.status, 200);
   await page.getByRole('button', { name: 'Sync' }).click();

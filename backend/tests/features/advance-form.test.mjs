@@ -43,7 +43,7 @@ async function template(values) {
 }
 
 const open = (token, templateId = null) => anonClient().rpc('open_advance_form', { p_token: token, p_template_id: templateId });
-const submit = (token, answers) => anonClient().rpc('submit_advance_form', { p_token: token, p_response_data: answers });
+const submit = (token, answers) => anonClient().rpc('submit_advance_form', { p_token: token, p_response_data: JSON.stringify(answers) });
 const stored = async (id) => must(t.service.from('advance_requests').select('*').eq('id', id).single(), 'stored request');
 
 test('opening answers the state of the link; only the first opening sets opened_at', options, async () => {
@@ -90,11 +90,12 @@ test('the form uses the named template only when it belongs to the request\'s to
 
 test('submitting stores the answers by label and marks the request; a second submission is refused', options, async () => {
   const request = await sentRequest();
-  const answers = { 'Venue Contact Name': 'Sam', 'Venue Contact Email': 'sam@venue.test' };
+  const answers = { 'Venue Contact Name': 'Sam', 'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:00' };
   const first = await must(submit(request.token, answers), 'submit');
   assert.equal(first.status, 'submitted');
   const response = await must(t.service.from('advance_responses').select('*').eq('advance_request_id', request.id).single(), 'response');
   assert.deepEqual(JSON.parse(response.response_data), answers);
+  assert.deepEqual(Object.keys(JSON.parse(response.response_data)), Object.keys(answers), 'the answers keep the form\'s order');
   assert.deepEqual([response.tour_id, response.venue_id, response.category], [t.tour.id, t.date.id, 'general']);
   assert.equal((await stored(request.id)).status, 'submitted');
 

@@ -122,7 +122,7 @@ test('notify-advance-response tells the tour\'s editors once, for an answered re
   assert.equal((await call(extra.url, null, 'notify-advance-response', { token: r.token })).status, 409, 'not answered yet');
   const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
     method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ p_token: r.token, p_response_data: { 'Venue Contact Name': 'Sam' } }),
+    body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify({ 'Venue Contact Name': 'Sam' }) }),
   });
   assert.equal(submitted.status, 200);
   await must(service.from('device_push_tokens').insert({ id: uid('dpt'), user_id: t.owner.id, token: `tok-${randomUUID()}`, platform: 'ios' }), 'device');
@@ -177,7 +177,7 @@ test('copy-response-to-tourvane writes the answers into the day sheet, asking be
     const r = await request();
     const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
       method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ p_token: r.token, p_response_data: answers }),
+      body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify(answers) }),
     });
     assert.equal(submitted.status, 200);
     const [response] = await must(service.from('advance_responses').select('id').eq('advance_request_id', r.id), 'response');

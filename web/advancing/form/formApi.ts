@@ -16,7 +16,7 @@ export async function openAdvanceForm(token: string, templateId: string | null):
 }
 
 export async function submitAdvanceForm(token: string, answers: Record<string, unknown>): Promise<void> {
-  const { error } = await supabase.rpc('submit_advance_form', { p_token: token, p_response_data: answers });
+  const { error } = await supabase.rpc('submit_advance_form', { p_token: token, p_response_data: JSON.stringify(answers) });
   if (error) throw new Error(error.message);
 }
 
