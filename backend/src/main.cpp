@@ -113,6 +113,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerCalendarFunctions(functions, settings, pool);
     tv::functions::registerDaySheetShareFunctions(functions, settings, pool);
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
+    tv::functions::registerAdvanceFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);
@@ -137,6 +138,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
                       }});
     // Uploads may be larger than other requests; multipart framing adds a little.
     server.allowLargerBodies("/storage/v1/", storageConfig.maxObjectBytes + 1024 * 1024);
+    // A promoter's file for the advance form: up to 25 MB.
+    server.allowLargerBodies("/functions/v1/upload-advance-attachment", 26 * 1024 * 1024);
     if (!server.listen())
         return 1;
     realtime.start();

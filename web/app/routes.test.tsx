@@ -64,7 +64,7 @@ describe('route table', () => {
     expect(router.state.location.pathname).toBe('/landing');
   });
 
-  it.each(['/shared-receipts?id=T1', '/advance', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
+  it.each(['/shared-receipts?id=T1', '/merch-dashboard', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
     const router = renderAt(address);
     await screen.findByRole('heading', { name: 'Not available yet' });
     expect(router.state.location.pathname + router.state.location.search).toBe(address);
@@ -76,6 +76,12 @@ describe('route table', () => {
   ])('%s is a public page of the main script', async (address, button) => {
     renderAt(address);
     expect(await screen.findByRole('button', { name: button })).toBeTruthy();
+  });
+
+  it('/advance-form is public: without a session it shows the form page, never sign-in', async () => {
+    const router = renderAt('/advance-form');
+    expect(await screen.findByText('Invalid link - no token provided', undefined, { timeout: 10_000 })).toBeTruthy();
+    expect(router.state.location.pathname).toBe('/advance-form');
   });
 
   it.each([

@@ -41,6 +41,8 @@ const PublicVenueVerify = lazy(() => import('../venues/public/PublicVenueVerify'
 const AdminVenues = lazy(() => import('../venues/admin/AdminVenues'));
 const Riders = lazy(() => import('../riders/Riders'));
 const RiderDetail = lazy(() => import('../riders/RiderDetail'));
+const Advance = lazy(() => import('../advancing/Advance'));
+const AdvanceForm = lazy(() => import('../advancing/form/AdvanceForm'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -82,6 +84,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   AdminVenues: <AdminVenues />,
   Riders: <Riders />,
   RiderDetail: <RiderDetail />,
+  Advance: <Advance />,
 };
 
 /**
@@ -99,6 +102,8 @@ export function appRoutes(): RouteObject[] {
     { path: '/venues/verify', element: <PublicVenueVerify />, errorElement },
     { path: '/venues/:id/suggest-edit', element: <PublicVenueSubmit mode="edit" />, errorElement },
     { path: '/venues/:id', element: <PublicVenueDetail />, errorElement },
+    // A promoter's advance form, opened from the e-mailed link without an account.
+    { path: '/advance-form', element: <AdvanceForm />, errorElement },
     {
       path: '/',
       element: <Layout />,

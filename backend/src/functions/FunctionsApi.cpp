@@ -3,6 +3,7 @@
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
 #include "storage/CallerScope.h"
+#include "storage/Multipart.h"
 
 namespace tv::functions {
 
@@ -45,6 +46,22 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
         }
     }
     nlohmann::json body = nlohmann::json::object();
+    const auto* contentType = request.header("content-type");
+    if (contentType && storage::multipartBoundary(*contentType)) {
+        // A file upload: the text fields become the body, the file travels beside it.
+        auto form = storage::parseMultipart(*contentType, request.body);
+        if (!form)
+            return http::jsonResponse(400, {{"error", "The request body is not valid multipart"}});
+        for (const auto& [field, value] : form->fields)
+            body[field] = value;
+        std::optional<UploadedFile> file;
+        if (form->file)
+            file = UploadedFile{form->file->fileName, form->file->contentType, form->file->bytes};
+        auto [status, answer] = registry_.invoke(name, body, caller, file ? &*file : nullptr);
+        if (status >= 500)
+            log::line("Functions", name + " answered " + std::to_string(status));
+        return http::jsonResponse(status, answer);
+    }
     if (!request.body.empty()) {
         body = nlohmann::json::parse(request.body, nullptr, false);
         if (body.is_discarded())

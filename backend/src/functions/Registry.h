@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,18 @@
 
 namespace tv::functions {
 
+// The file of a multipart call (its bytes point into the request body).
+struct UploadedFile {
+    std::string fileName;
+    std::string contentType;
+    std::string_view bytes;
+};
+
 struct FunctionCall {
     std::string name;
-    nlohmann::json body;              // the JSON body ({} when empty)
-    const identity::Identity& caller; // role anon, authenticated or service_role
+    nlohmann::json body;                // the JSON body ({} when empty), or a multipart call's text fields
+    const identity::Identity& caller;   // role anon, authenticated or service_role
+    const UploadedFile* file = nullptr; // the file of a multipart call
     bool signedIn() const { return caller.role == "authenticated" && !caller.subject().empty(); }
 };
 
@@ -48,7 +57,8 @@ public:
     // Runs the named handler; unknown names answer 404, throwing handlers 500.
     // Answers the HTTP status and the JSON body.
     std::pair<int, nlohmann::json> invoke(const std::string& name, const nlohmann::json& body,
-                                          const identity::Identity& caller) const;
+                                          const identity::Identity& caller,
+                                          const UploadedFile* file = nullptr) const;
 
 private:
     std::map<std::string, FunctionHandler> handlers_;

@@ -74,13 +74,16 @@ void MailDelivery::run() {
 int MailDelivery::deliverDue() {
     // Claiming pushes the next attempt out first, so a crash mid-send retries later instead of never.
     auto claimed = storage::runAsService(
-        pool_, {{"UPDATE public.mail_outbox SET attempts = attempts + 1, "
-                 "next_attempt_at = now() + make_interval(secs => 30 * power(2, attempts)) "
-                 "WHERE id IN (SELECT id FROM public.mail_outbox WHERE sent_at IS NULL AND attempts < $1 AND "
-                 "next_attempt_at <= now() "
-                 "ORDER BY created_at LIMIT 20 FOR UPDATE SKIP LOCKED) "
-                 "RETURNING id, recipient, subject, text_body, html_body",
-                 {std::to_string(settings_.maxAttempts)}}});
+        pool_,
+        {{"UPDATE public.mail_outbox SET attempts = attempts + 1, "
+          "next_attempt_at = now() + make_interval(secs => 30 * power(2, attempts)) "
+          "WHERE id IN (SELECT id FROM public.mail_outbox WHERE sent_at IS NULL AND attempts < $1 AND "
+          "next_attempt_at <= now() "
+          "ORDER BY created_at LIMIT 20 FOR UPDATE SKIP LOCKED) "
+          "RETURNING id, recipient, subject, text_body, html_body, "
+          "(SELECT string_agg(c, ',') FROM jsonb_array_elements_text(coalesce(cc_recipients, '[]')) c), "
+          "reply_to, sender_name, in_reply_to",
+          {std::to_string(settings_.maxAttempts)}}});
     if (auto* e = std::get_if<db::PgError>(&claimed)) {
         if (!e->connectionLost())
             log::line("Mail", "cannot read the outbox: " + e->message);
@@ -90,6 +93,19 @@ int MailDelivery::deliverDue() {
     int sent = 0;
     for (int i = 0; i < rows.rows(); ++i) {
         Mail mail{rows.text(i, 0), rows.text(i, 1), rows.text(i, 2), rows.text(i, 3), rows.optText(i, 4)};
+        if (auto copies = rows.optText(i, 5)) {
+            for (std::size_t start = 0; start <= copies->size();) {
+                auto comma = copies->find(',', start);
+                if (comma == std::string::npos)
+                    comma = copies->size();
+                if (comma > start)
+                    mail.ccRecipients.push_back(copies->substr(start, comma - start));
+                start = comma + 1;
+            }
+        }
+        mail.replyTo = rows.optText(i, 6);
+        mail.senderName = rows.optText(i, 7);
+        mail.inReplyTo = rows.optText(i, 8);
         auto failure = smtp_.send(mail);
         if (failure)
             log::line("Mail", "mail " + mail.id + " not delivered: " + *failure);

@@ -55,6 +55,24 @@ std::string headerText(const std::string& value) {
     return "=?UTF-8?B?" + base64(flat) + "?=";
 }
 
+std::string fromHeader(const Mail& mail, const std::string& from) {
+    if (!mail.senderName || mail.senderName->empty())
+        return headerText(from);
+    auto open = from.rfind('<');
+    auto close = from.rfind('>');
+    const auto address = open != std::string::npos && close != std::string::npos && close > open
+                             ? from.substr(open + 1, close - open - 1)
+                             : from;
+    std::string name;
+    for (char c : *mail.senderName) {
+        if (c != '"' && c != '\\' && c != '<' && c != '>')
+            name.push_back(c);
+    }
+    const auto shown = headerText(name);
+    const bool encoded = shown.rfind("=?", 0) == 0;
+    return (encoded ? shown : "\"" + shown + "\"") + " <" + headerText(address) + ">";
+}
+
 std::string renderMessage(const Mail& mail, const std::string& from, const std::string& messageId,
                           std::time_t now) {
     char date[64];
@@ -63,8 +81,20 @@ std::string renderMessage(const Mail& mail, const std::string& from, const std::
     std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &utc);
     const std::string boundary = "tourvane-" + messageId.substr(0, messageId.find('@'));
     std::string out;
-    out += "From: " + headerText(from) + "\r\n";
+    out += "From: " + fromHeader(mail, from) + "\r\n";
     out += "To: " + headerText(mail.recipient) + "\r\n";
+    if (!mail.ccRecipients.empty()) {
+        std::string cc;
+        for (const auto& address : mail.ccRecipients)
+            cc += (cc.empty() ? "" : ", ") + headerText(address);
+        out += "Cc: " + cc + "\r\n";
+    }
+    if (mail.replyTo && plainAddress(*mail.replyTo))
+        out += "Reply-To: " + headerText(*mail.replyTo) + "\r\n";
+    if (mail.inReplyTo && !mail.inReplyTo->empty()) {
+        out += "In-Reply-To: <" + headerText(*mail.inReplyTo) + ">\r\n";
+        out += "References: <" + headerText(*mail.inReplyTo) + ">\r\n";
+    }
     out += "Subject: " + headerText(mail.subject) + "\r\n";
     out += std::string("Date: ") + date + "\r\n";
     out += "Message-ID: <" + messageId + ">\r\n";

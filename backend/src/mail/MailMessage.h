@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tv::mail {
 
@@ -16,6 +17,13 @@ struct Mail {
     std::string subject;
     std::string textBody;
     std::optional<std::string> htmlBody;
+    // Copies, each a plain address; mails whose copies are not all plain are not sent.
+    std::vector<std::string> ccRecipients = {};
+    // Where replies go (a plain address), and the name shown beside the sender's address.
+    std::optional<std::string> replyTo = std::nullopt;
+    std::optional<std::string> senderName = std::nullopt;
+    // The Message-ID of the mail this one answers (without angle brackets).
+    std::optional<std::string> inReplyTo = std::nullopt;
 };
 
 // A plain address local@domain: no spaces, angle brackets, commas or line breaks.
@@ -24,6 +32,9 @@ bool plainAddress(const std::string& address);
 // One header line's value: line breaks become spaces; non-ASCII text becomes
 // an RFC 2047 encoded word.
 std::string headerText(const std::string& value);
+
+// The From header: the sender's address under the mail's sender name, when it has one.
+std::string fromHeader(const Mail& mail, const std::string& from);
 
 std::string renderMessage(const Mail& mail, const std::string& from, const std::string& messageId,
                           std::time_t now);

@@ -46,6 +46,10 @@ std::optional<std::string> SmtpSender::send(const Mail& mail) const {
         return "no SMTP server is configured";
     if (!plainAddress(mail.recipient))
         return "the recipient is not a plain e-mail address";
+    for (const auto& copy : mail.ccRecipients) {
+        if (!plainAddress(copy))
+            return "a copy's recipient is not a plain e-mail address";
+    }
     const auto sender = envelopeAddress(settings_.from);
     if (!plainAddress(sender))
         return "the sender address is not a plain e-mail address";
@@ -57,6 +61,11 @@ std::optional<std::string> SmtpSender::send(const Mail& mail) const {
         return "cannot start the mail client";
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(
         curl_slist_append(nullptr, ("<" + mail.recipient + ">").c_str()), curl_slist_free_all);
+    for (const auto& copy : mail.ccRecipients) {
+        // Appending to a list that has a head answers that head, or null when out of memory.
+        if (!recipients || !curl_slist_append(recipients.get(), ("<" + copy + ">").c_str()))
+            return "cannot list the recipients";
+    }
     const std::string fromEnvelope = "<" + sender + ">";
     curl_easy_setopt(curl.get(), CURLOPT_URL, settings_.url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");

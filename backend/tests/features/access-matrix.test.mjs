@@ -199,6 +199,10 @@ async function probe(table, actor) {
   return outcomes;
 }
 
+// Columns named like a placement key that name something else: an advance request's template_id is
+// its form template (the request hangs on its tour), not a task template.
+const NOT_PLACEMENT = new Set(['advance_requests.template_id']);
+
 // ---------------------------------------------------------------- tests
 test('every table of schema public is declared, guarded and placed by all its keys', () => {
   const undeclared = report.tables.filter((t) => !t.rule).map((t) => t.table);
@@ -207,7 +211,8 @@ test('every table of schema public is declared, guarded and placed by all its ke
   assert.deepEqual(unguarded, [], 'tables without row-level security');
   const unplaced = report.tables.flatMap((t) => report.placement_keys
     .filter((key) => t.columns.some((c) => c.name === key) && t.rule.written !== 'server_only' && !t.rule.parents.includes(key))
-    .map((key) => `${t.table}.${key}`));
+    .map((key) => `${t.table}.${key}`))
+    .filter((column) => !NOT_PLACEMENT.has(column));
   assert.deepEqual(unplaced, [], 'placement keys the declaration leaves out');
 });
 
@@ -224,8 +229,8 @@ test('each actor reaches exactly what the declaration allows, on every table', {
   assert.deepEqual(wrong, []);
 });
 
-// The public venue directory's submission form and its e-mail confirmation.
-const PUBLIC_PROCEDURES = ['public_submit_venue', 'public_verify_venue_submission'];
+// The public venue directory's submission form and its e-mail confirmation; the public advance form.
+const PUBLIC_PROCEDURES = ['open_advance_form', 'public_submit_venue', 'public_verify_venue_submission', 'submit_advance_form'];
 
 test('no procedure is callable anonymously unless granted on purpose', async () => {
   assert.deepEqual(report.anon_procedures, PUBLIC_PROCEDURES);

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "../fakes/FakeSmtp.h"
+#include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
 #include "mail/SmtpSender.h"
 
@@ -34,6 +35,54 @@ TEST(MailMessage, KeepsStoredTextOutOfTheHeaders) {
                           {"a,b@c.test", false}};
     for (const auto& c : cases)
         EXPECT_EQ(plainAddress(c.address), c.plain) << c.address;
+}
+
+TEST(MailMessage, CarriesCopiesReplyToSenderNameAndThread) {
+    ASSERT_GE(sodium_init(), 0);
+    Mail mail{"m2", "promoter@venue.test", "Advance", "Text", std::nullopt};
+    mail.ccRecipients = {"c@z.test", "d@z.test"};
+    mail.replyTo = "manager@band.test";
+    mail.senderName = "Sam \"The\" <Manager>";
+    mail.inReplyTo = "first@tourvane.test";
+    auto text = renderMessage(mail, "Tourvane <no-reply@tourvane.test>", "abc@tourvane.test", 0);
+    EXPECT_NE(text.find("From: \"Sam The Manager\" <no-reply@tourvane.test>\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cc: c@z.test, d@z.test\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Reply-To: manager@band.test\r\n"), std::string::npos);
+    EXPECT_NE(text.find("In-Reply-To: <first@tourvane.test>\r\n"), std::string::npos);
+    EXPECT_NE(text.find("References: <first@tourvane.test>\r\n"), std::string::npos);
+
+    Mail plain{"m3", "a@b.test", "Hi", "Text", std::nullopt};
+    plain.replyTo = "x@y.test>\r\nBcc: v@w.test";
+    auto unnamed = renderMessage(plain, "Tourvane <no-reply@tourvane.test>", "abc@tourvane.test", 0);
+    EXPECT_NE(unnamed.find("From: Tourvane <no-reply@tourvane.test>\r\n"), std::string::npos);
+    EXPECT_EQ(unnamed.find("Reply-To:"), std::string::npos);
+    EXPECT_EQ(unnamed.find("Cc:"), std::string::npos);
+}
+
+TEST(MailHtml, KeepsFormattingAndDropsEverythingElse) {
+    struct Case {
+        const char* html;
+        const char* sanitised;
+    };
+    const Case cases[] = {
+        {"<p>Hi <strong>there</strong></p>", "<p>Hi <strong>there</strong></p>"},
+        {"<p onclick=\"x()\" style=\"color:red\">a</p>", "<p>a</p>"},
+        {"a<script>alert(1)</script>b", "ab"},
+        {"<STYLE>p{}</STYLE>c", "c"},
+        {"<a href=\"https://x.test/?a=1&b=2\" target=_blank>x</a>",
+         "<a href=\"https://x.test/?a=1&amp;b=2\">x</a>"},
+        {"<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
+        {"<a href=' JaVaScRiPt:alert(1)'>x</a>", "<a>x</a>"},
+        {"<img src=x onerror=alert(1)>ok", "ok"},
+        {"<ul><li>one</li></ul><br/>", "<ul><li>one</li></ul><br>"},
+        {"1 < 2 > 0", "1 &lt; 2 &gt; 0"},
+        {"<!-- hidden -->shown", "shown"},
+        {"<iframe src=x></iframe>after", "after"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sanitiseMailHtml(c.html), c.sanitised) << c.html;
+    EXPECT_EQ(escapeHtml("<b>\"Tom & Jo's\"</b>"), "&lt;b&gt;&quot;Tom &amp; Jo&#39;s&quot;&lt;/b&gt;");
+    EXPECT_EQ(htmlToText("<p>Hi &amp; bye</p><p>Two<br>lines</p>"), "Hi & bye\nTwo\nlines\n");
 }
 
 TEST(MailSmtp, HandsTheMessageToTheServer) {

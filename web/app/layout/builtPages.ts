@@ -29,6 +29,7 @@ export const BUILT_PAGES = new Set<string>([
   'AdminVenues',
   'Riders',
   'RiderDetail',
+  'Advance',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

@@ -30,6 +30,11 @@ std::optional<CallerAccount> readAccount(const std::string& userId, const config
 // has checked the caller; throws on a database failure.
 std::vector<db::Result> serviceQuery(db::Pool& pool, std::vector<db::Statement> statements);
 
+// The product site (TOURVANE_PRODUCT_SITE_URL, named by kProductSiteEnv)
+// without a trailing slash; empty when unset.
+extern const char* const kProductSiteEnv;
+std::string productSiteUrl();
+
 // A string member of a JSON body; empty when missing or not a string.
 std::string textField(const nlohmann::json& body, const char* key);
 
@@ -56,6 +61,23 @@ void registerAccountFunctions(Registry& registry, db::Pool& pool);
 // send-push: a message to the caller's or a tour's devices through the push provider.
 void registerPushFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                            const ProviderSettings& providers);
+// A push message to users' devices through the push provider, recorded in
+// push_messages (sender empty for the server's own messages); answers
+// {total} or the provider's failure. The recipients are checked by the caller.
+struct PushContent {
+    std::string title;
+    std::string body;
+    nlohmann::json data = nullptr;
+};
+FunctionOutcome deliverPush(db::Pool& pool, const ProviderSettings& providers, const std::string& sender,
+                            const std::string& tourId, const nlohmann::json& userIds,
+                            const PushContent& content);
+// send-advance-email, copy-response-to-tourvane, submit-advance-message,
+// notify-advance-response and upload-advance-attachment: advance requests,
+// their answers copied into the day sheet, the public form's messages and
+// files, and the tour team's notice of a response.
+void registerAdvanceFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                              const ProviderSettings& providers, const std::string& storageDir);
 // backupBudgetData and repairLegacyBudgetItems: administrators' backup and repair of a tour's budget.
 void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // flight-lookup, google-directions, here-route and maps-config: a leg's flight schedule, the travel time

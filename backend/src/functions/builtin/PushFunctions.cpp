@@ -89,17 +89,58 @@ std::variant<json, FunctionFailure> recipients(const FunctionCall& call, const P
     return ids;
 }
 
-void record(db::Pool& pool, const std::string& sender, const PushRequest& request, const json& ids,
-            std::size_t devices, long long accepted, const char* outcome) {
-    serviceQuery(pool,
-                 {{"INSERT INTO public.push_messages (created_by, sender_user_id, sent_to_tour_id, "
-                   "recipient_user_ids, "
-                   "title, body, data, device_count, accepted_count, outcome) "
-                   "VALUES ($1, $1, $2, $3::jsonb, $4, $5, $6::jsonb, $7::int, $8::int, $9)",
-                   {sender, request.tourId.empty() ? db::Param{} : db::Param{request.tourId}, ids.dump(),
-                    request.title, request.body, request.data.is_null() ? db::Param{} : request.data.dump(),
-                    std::to_string(devices), std::to_string(accepted), std::string(outcome)}}});
+void record(db::Pool& pool, const std::string& sender, const std::string& tourId, const PushContent& content,
+            const json& ids, std::size_t devices, long long accepted, const char* outcome) {
+    serviceQuery(pool, {{"INSERT INTO public.push_messages (created_by, sender_user_id, sent_to_tour_id, "
+                         "recipient_user_ids, "
+                         "title, body, data, device_count, accepted_count, outcome) "
+                         "VALUES ($1, $1, $2, $3::jsonb, $4, $5, $6::jsonb, $7::int, $8::int, $9)",
+                         {sender.empty() ? db::Param{} : db::Param{sender},
+                          tourId.empty() ? db::Param{} : db::Param{tourId}, ids.dump(), content.title,
+                          content.body, content.data.is_null() ? db::Param{} : content.data.dump(),
+                          std::to_string(devices), std::to_string(accepted), std::string(outcome)}}});
 }
+
+} // namespace
+
+FunctionOutcome deliverPush(db::Pool& pool, const ProviderSettings& providers, const std::string& sender,
+                            const std::string& tourId, const nlohmann::json& ids,
+                            const PushContent& content) {
+    auto results =
+        serviceQuery(pool, {{"SELECT token, coalesce(platform, '') FROM public.device_push_tokens "
+                             "WHERE user_id IN (SELECT jsonb_array_elements_text($1::jsonb)) ORDER BY token",
+                             {ids.dump()}}});
+    json tokens = json::array();
+    for (int row = 0; row < results.front().rows(); ++row)
+        tokens.push_back(
+            {{"token", results.front().text(row, 0)}, {"platform", results.front().text(row, 1)}});
+    if (tokens.empty()) {
+        record(pool, sender, tourId, content, ids, 0, 0, "no_devices");
+        return json{{"total", 0}};
+    }
+    auto endpoint = providers.require(ProviderKind::Push);
+    if (auto* missing = std::get_if<ProviderMissing>(&endpoint)) {
+        record(pool, sender, tourId, content, ids, tokens.size(), 0, "provider_missing");
+        return FunctionFailure{503, missing->message};
+    }
+    auto reply = postJson(
+        std::get<ProviderEndpoint>(endpoint), "/v1/send",
+        {{"tokens", tokens}, {"title", content.title}, {"body", content.body}, {"data", content.data}});
+    const bool ok = reply.status >= 200 && reply.status < 300 && reply.body.is_object() &&
+                    reply.body.contains("accepted") && reply.body["accepted"].is_number_integer();
+    if (!ok) {
+        const auto why = reply.status == 0 ? reply.error : "status " + std::to_string(reply.status);
+        record(pool, sender, tourId, content, ids, tokens.size(), 0, "failed");
+        log::line("Functions", "push: the push delivery provider failed: " + why);
+        return FunctionFailure{502, "The push delivery provider failed: " + why};
+    }
+    const auto accepted = std::clamp<long long>(reply.body["accepted"].get<long long>(), 0,
+                                                static_cast<long long>(tokens.size()));
+    record(pool, sender, tourId, content, ids, tokens.size(), accepted, "sent");
+    return json{{"total", accepted}};
+}
+
+namespace {
 
 FunctionOutcome sendPush(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
                          const ProviderSettings& providers) {
@@ -113,40 +154,8 @@ FunctionOutcome sendPush(const FunctionCall& call, const config::Settings& setti
     if (auto* failure = std::get_if<FunctionFailure>(&chosen))
         return *failure;
     const auto& ids = std::get<json>(chosen);
-    const auto sender = call.caller.subject();
-
-    auto results =
-        serviceQuery(pool, {{"SELECT token, coalesce(platform, '') FROM public.device_push_tokens "
-                             "WHERE user_id IN (SELECT jsonb_array_elements_text($1::jsonb)) ORDER BY token",
-                             {ids.dump()}}});
-    json tokens = json::array();
-    for (int row = 0; row < results.front().rows(); ++row)
-        tokens.push_back(
-            {{"token", results.front().text(row, 0)}, {"platform", results.front().text(row, 1)}});
-    if (tokens.empty()) {
-        record(pool, sender, request, ids, 0, 0, "no_devices");
-        return json{{"total", 0}};
-    }
-    auto endpoint = providers.require(ProviderKind::Push);
-    if (auto* missing = std::get_if<ProviderMissing>(&endpoint)) {
-        record(pool, sender, request, ids, tokens.size(), 0, "provider_missing");
-        return FunctionFailure{503, missing->message};
-    }
-    auto reply = postJson(
-        std::get<ProviderEndpoint>(endpoint), "/v1/send",
-        {{"tokens", tokens}, {"title", request.title}, {"body", request.body}, {"data", request.data}});
-    const bool ok = reply.status >= 200 && reply.status < 300 && reply.body.is_object() &&
-                    reply.body.contains("accepted") && reply.body["accepted"].is_number_integer();
-    if (!ok) {
-        const auto why = reply.status == 0 ? reply.error : "status " + std::to_string(reply.status);
-        record(pool, sender, request, ids, tokens.size(), 0, "failed");
-        log::line("Functions", "send-push: the push delivery provider failed: " + why);
-        return FunctionFailure{502, "The push delivery provider failed: " + why};
-    }
-    const auto accepted = std::clamp<long long>(reply.body["accepted"].get<long long>(), 0,
-                                                static_cast<long long>(tokens.size()));
-    record(pool, sender, request, ids, tokens.size(), accepted, "sent");
-    return json{{"total", accepted}};
+    return deliverPush(pool, providers, call.caller.subject(), request.tourId, ids,
+                       PushContent{request.title, request.body, request.data});
 }
 
 } // namespace

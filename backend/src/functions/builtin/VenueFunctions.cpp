@@ -27,7 +27,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kProductSiteEnv = "TOURVANE_PRODUCT_SITE_URL";
 const char* const kNearbyCategories[] = {"food", "coffee",   "grocery",    "pharmacy", "parking",
                                          "atm",  "hospital", "music_shop", "laundry",  "train_station"};
 
@@ -325,12 +324,7 @@ FunctionOutcome sendSubmissionVerification(const FunctionCall& call, db::Pool& p
 
 void registerVenueFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                             const ProviderSettings& providers) {
-    const auto environment = config::processEnvironment();
-    std::string productSite;
-    if (auto it = environment.find(kProductSiteEnv); it != environment.end())
-        productSite = it->second;
-    while (!productSite.empty() && productSite.back() == '/')
-        productSite.pop_back();
+    const auto productSite = productSiteUrl();
     registry.add("venue-lookup", [&pool, &providers](const FunctionCall& call) {
         return lookupVenue(call, pool, providers);
     });

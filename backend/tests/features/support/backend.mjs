@@ -75,3 +75,10 @@ export async function signedInUser(tag = 'user') {
 }
 
 export const iso = (date) => date.toISOString();
+
+// The data of a supabase-js answer; throws with `what` and the message on an error.
+export async function must(promise, what) {
+  const { data, error } = await promise;
+  if (error) throw new Error(`${what}: ${error.message}`);
+  return data;
+}

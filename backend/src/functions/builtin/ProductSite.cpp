@@ -1,0 +1,18 @@
+// The product site's address as the mailed links use it.
+#include "functions/builtin/Builtins.h"
+
+namespace tv::functions {
+
+const char* const kProductSiteEnv = "TOURVANE_PRODUCT_SITE_URL";
+
+std::string productSiteUrl() {
+    const auto environment = config::processEnvironment();
+    std::string site;
+    if (auto it = environment.find(kProductSiteEnv); it != environment.end())
+        site = it->second;
+    while (!site.empty() && site.back() == '/')
+        site.pop_back();
+    return site;
+}
+
+} // namespace tv::functions

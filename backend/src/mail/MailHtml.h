@@ -1,0 +1,24 @@
+#pragma once
+// HTML that a client hands in for an e-mail body, kept to simple formatting:
+// paragraphs, line breaks, emphasis, lists, headings, quotes and links to
+// http(s) or mailto addresses. Every other tag is dropped (script and style
+// with their content), every attribute but a link's href is dropped, and text
+// is escaped, so nothing a client writes can run or load in a reader's mail.
+//
+//   auto html = sanitiseMailHtml("<p onclick=x>Hi <script>y</script><a href=\"https://a.test\">a</a></p>");
+//   // "<p>Hi <a href=\"https://a.test\">a</a></p>"
+#include <string>
+#include <string_view>
+
+namespace tv::mail {
+
+std::string sanitiseMailHtml(std::string_view html);
+
+// Text as HTML: & < > " and ' escaped.
+std::string escapeHtml(std::string_view text);
+
+// The text of sanitised HTML for the plain part: tags removed, line breaks at
+// paragraph, line and list ends, the common entities decoded.
+std::string htmlToText(std::string_view html);
+
+} // namespace tv::mail

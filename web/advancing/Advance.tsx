@@ -1,0 +1,406 @@
+// The Advance page of one tour ("/advance?id=…"): per show date and category the recipients, the
+// advance e-mail with its form link, the state of the request and the promoter's answers.
+import { useQueryClient } from '@tanstack/react-query';
+import { ArrowLeft, Mail, RefreshCw } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { Link, useSearchParams } from 'react-router';
+import { useConfirm } from '../app/confirm/useConfirm';
+import { parseLocalDate } from '../app/dateUtils';
+import { useModuleGate } from '../app/guards/useModuleGate';
+import { pagePath } from '../app/navigation/pagePath';
+import { TOUR_ID_KEYS, firstParam } from '../app/navigation/urlParams';
+import { useModuleBackUrl } from '../app/navigation/useModuleBackUrl';
+import { Button } from '../app/ui/button';
+import { Card } from '../app/ui/card';
+import { cn } from '../app/ui/cn';
+import { SpinnerScreen } from '../app/ui/spinner';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../app/ui/tabs';
+import { functions } from '../backend/client';
+import type { TourRecord } from '../store/entityMap';
+import { useCurrentUser, useTour } from '../tours/detail/tourData';
+import { STANDARD_CATEGORIES, contactField, isStandardCategory, type AdvanceMessage, type AdvanceRequest } from './advanceRecords';
+import { advanceStatus, isSentOrBeyond, isSubmittedOrBeyond, statusBar, type AdvanceState } from './advanceStatus';
+import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
+import { copyResponseToDaySheet, type CopyAnswer } from './copyResponse';
+import { CategoryCard } from './page/CategoryCard';
+import { insertRequest, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
+import { remainingConfirmation, remainingCandidates, sendRemainingLabel } from './page/sendRemaining';
+import { sendAdvance, sendResultText, senderOf, ADVANCE_LIFETIME_MS } from './sendAdvance';
+
+const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
+
+const shortDate = (date: string | null | undefined) =>
+  parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { weekday: 'short', day: 'numeric', month: 'short' }) ?? '';
+const longDate = (date: string | null | undefined) =>
+  parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) ?? '';
+const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export default function Advance() {
+  const [params] = useSearchParams();
+  const tourId = firstParam(params, TOUR_ID_KEYS) ?? '';
+  const tour = useTour(tourId || undefined);
+  const gate = useModuleGate('advance', tourId || null);
+  if (!tourId)
+    return (
+      <section className="mx-auto max-w-xl px-4 py-20 text-center">
+        <h1 className="text-xl font-semibold">No Tour Selected</h1>
+        <p className="text-sm text-muted-foreground">Open Advance from a tour dashboard.</p>
+      </section>
+    );
+  if (tour.isPending || gate.loading) return <SpinnerScreen text="Loading advance..." />;
+  if (!tour.data || !gate.allowed)
+    return (
+      <section className="mx-auto max-w-xl px-4 py-20 text-center">
+        <h1 className="text-xl font-semibold">Tour Not Found</h1>
+      </section>
+    );
+  return <AdvancePage tour={tour.data} initialVenueId={params.get('venueId')} />;
+}
+
+function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueId: string | null }) {
+  const tourId = tour.id;
+  const data = useAdvanceData(tourId);
+  const refresh = useAdvanceRefresh(tourId);
+  const user = useCurrentUser();
+  const { confirm } = useConfirm();
+  const backUrl = useModuleBackUrl({ tour });
+  const queryClient = useQueryClient();
+  const [selectedId, setSelectedId] = useState<string | null>(initialVenueId);
+  const [sendingKey, setSendingKey] = useState<string | null>(null);
+  const [banner, setBanner] = useState<string | null>(null);
+  const [syncing, setSyncing] = useState(false);
+
+  const dates = useMemo(() => data.venues.data ?? [], [data.venues.data]);
+  const selected = dates.find((d) => d.id === selectedId) ?? dates[0] ?? null;
+  useEffect(() => {
+    if (dates.length > 0 && !dates.some((d) => d.id === selectedId)) setSelectedId(dates[0].id);
+  }, [dates, selectedId]);
+
+  const state: AdvanceState = useMemo(
+    () => ({ requests: data.requests.data ?? [], responses: data.responses.data ?? [], contacts: data.contacts.data ?? [] }),
+    [data.requests.data, data.responses.data, data.contacts.data],
+  );
+  const templates = data.templates.data ?? [];
+  const canEdit = data.canEdit;
+
+  async function runSend(showDate: ShowDate, category: string, to: string, cc: string) {
+    const template = templates.find((t) => t.name === category && t.is_active) ?? null;
+    const outcome = await sendAdvance(
+      {
+        tour: { id: tourId, name: tour.name, artist_name: tour.artist_name },
+        showDate: { id: showDate.id, name: showDate.name, date: showDate.date },
+        category,
+        to: parseEmailList(to),
+        cc: parseEmailList(cc),
+        template,
+        extraFiles: [],
+        riderUrl: null,
+        sender: senderOf(user.data ?? {}),
+      },
+      {
+        newId: () => crypto.randomUUID(),
+        now: () => new Date(),
+        insertRequest,
+        sendEmail: (body) => functions.invoke<{ success?: boolean }>('send-advance-email', body).then(async ({ data: answer, error }) => ({
+          data: answer,
+          error: error ? { message: await functionErrorText(error) } : null,
+        })),
+      },
+    );
+    return outcome;
+  }
+
+  async function handleSendAdvance(showDate: ShowDate, category: string) {
+    setBanner(null);
+    if (!tourId) return setBanner('Missing tour ID');
+    if (!showDate.id || !showDate.date) return setBanner('Invalid venue data');
+    if (!isStandardCategory(category)) return setBanner('Invalid category: ' + category);
+    (document.activeElement as HTMLElement | null)?.blur?.();
+    await wait(250);
+    const groups = await readContactGroups(tourId);
+    const group = groups.find((g) => g.venue_id === showDate.id);
+    const toText = (group?.[contactField(category)] ?? '') as string;
+    const ccText = (group?.[contactField(category, true)] ?? '') as string;
+    if (toText.trim() === '') return setBanner('Please add contacts first');
+    const to = parseEmailList(toText);
+    if (to.valid.length === 0) return setBanner(noValidRecipientsText(to));
+    const cc = parseEmailList(ccText);
+    const ok = await confirm({ title: 'Send Advance', message: sendConfirmationText(to, cc), confirmText: 'Send', cancelText: 'Cancel' });
+    if (!ok) return;
+    setSendingKey(showDate.id + '-' + category);
+    try {
+      const outcome = await runSend(showDate, category, toText, ccText);
+      const text = sendResultText(outcome, cc.valid.length);
+      if (text === null) setBanner('No emails were sent — please check the recipients field and try again.');
+      else window.alert(text);
+      if (outcome.failed.length > 0) setBanner('Sent to ' + outcome.sent.length + ' recipients, failed for ' + outcome.failed.length);
+    } catch (error) {
+      setBanner((error instanceof Error && error.message) || 'Failed to send');
+    } finally {
+      setSendingKey(null);
+      await refresh();
+    }
+  }
+
+  async function handleSendRemaining(showDate: ShowDate) {
+    const groups = await readContactGroups(tourId);
+    const candidates = remainingCandidates({ ...state, contacts: groups }, showDate.id);
+    if (candidates.length === 0) {
+      window.alert('Nothing to send — remaining categories have no contacts, or everything is already sent.');
+      return;
+    }
+    const ok = await confirm({ title: 'Send remaining advances', message: remainingConfirmation(showDate.name ?? '', candidates), confirmText: 'Send all', cancelText: 'Cancel' });
+    if (!ok) return;
+    const group = groups.find((g) => g.venue_id === showDate.id);
+    for (const category of candidates) {
+      const toText = (group?.[contactField(category)] ?? '') as string;
+      if (parseEmailList(toText).valid.length === 0) continue;
+      setSendingKey(showDate.id + '-' + category);
+      try {
+        await runSend(showDate, category, toText, (group?.[contactField(category, true)] ?? '') as string);
+      } catch (error) {
+        console.error('[advance] sending ' + category + ' failed:', error);
+      }
+    }
+    setSendingKey(null);
+    await refresh();
+  }
+
+  async function sendTestEmail() {
+    const email = user.data?.email;
+    const first = data.venues.data?.[0];
+    if (!email) return;
+    if (!first) {
+      window.alert('No venues found to test with');
+      return;
+    }
+    const template = templates.find((t) => t.name === 'general') ?? null;
+    const now = new Date();
+    const request: AdvanceRequest = {
+      id: crypto.randomUUID(),
+      tour_id: tourId,
+      venue_id: first.id,
+      venue_name: first.name || 'Test Venue',
+      show_date: first.date || now.toISOString(),
+      category: 'general',
+      recipient_email: email,
+      status: 'sent',
+      sent_at: now.toISOString(),
+      token: crypto.randomUUID(),
+      expires_at: new Date(now.getTime() + ADVANCE_LIFETIME_MS).toISOString(),
+      template_id: template?.id ?? null,
+      is_test: true,
+    };
+    try {
+      await insertRequest(request);
+      const { error } = await functions.invoke('send-advance-email', {
+        recipient_email: email,
+        tour_id: tourId,
+        venue_id: first.id,
+        tour_name: tour.name,
+        artist_name: tour.artist_name,
+        venue_name: request.venue_name,
+        show_date: request.show_date,
+        category: 'general',
+        token: request.token,
+        email_signoff: template?.email_signoff ?? '',
+        email_subject: template?.email_subject || 'Advance Form Request',
+        advance_request_id: request.id,
+      });
+      if (error) throw new Error(await functionErrorText(error));
+      window.alert('✅ Test email sent to ' + email);
+    } catch (error) {
+      window.alert('❌ Failed to send test email: ' + (error instanceof Error ? error.message : String(error)));
+    }
+  }
+
+  async function sync() {
+    setSyncing(true);
+    await Promise.all([refresh(), wait(500)]);
+    setSyncing(false);
+  }
+
+  const back = backUrl ?? `${pagePath('TourDashboard')}?id=${encodeURIComponent(tourId)}&stay=true`;
+
+  return (
+    <div className="mx-auto flex w-full max-w-6xl flex-col gap-4 px-4 py-6">
+      <header className="flex flex-wrap items-center gap-3">
+        <Link to={back} className="text-muted-foreground hover:text-foreground" aria-label="Back">
+          <ArrowLeft className="h-5 w-5" aria-hidden />
+        </Link>
+        <div className="min-w-0 flex-1">
+          <h1 className="text-2xl font-bold">Advance</h1>
+          <p className="truncate text-sm text-muted-foreground">
+            {tour.name}
+            {tour.artist_name ? ' • ' + tour.artist_name : ''}
+          </p>
+        </div>
+        <Button variant="secondary" onClick={() => void sync()} disabled={syncing}>
+          <RefreshCw className={cn('h-4 w-4', syncing && 'animate-spin')} aria-hidden /> {syncing ? 'Syncing' : 'Sync'}
+        </Button>
+        {canEdit && (
+          <Button variant="secondary" onClick={() => void sendTestEmail()}>
+            <Mail className="h-4 w-4" aria-hidden /> Send Test Email
+          </Button>
+        )}
+      </header>
+      {banner && (
+        <div role="alert" className="rounded-lg border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm text-destructive">
+          {banner}
+        </div>
+      )}
+      <Tabs defaultValue="forms">
+        <TabsList>
+          <TabsTrigger value="forms">Advance Forms</TabsTrigger>
+          <TabsTrigger value="bookings">Bookings</TabsTrigger>
+        </TabsList>
+        <TabsContent value="forms" className="mt-4">
+          <div className="grid gap-4 md:grid-cols-[16rem_minmax(0,1fr)]">
+            <nav className="flex flex-col gap-1" aria-label="Show dates">
+              {dates.map((date) => (
+                <button
+                  key={date.id}
+                  type="button"
+                  onClick={() => setSelectedId(date.id)}
+                  aria-current={selected?.id === date.id}
+                  className={cn(
+                    'flex flex-col gap-1 rounded-lg border border-transparent px-3 py-2 text-left hover:bg-surface-raised',
+                    selected?.id === date.id && 'border-border bg-surface-raised',
+                  )}
+                >
+                  <span className="text-xs text-muted-foreground">{shortDate(date.date)}</span>
+                  <span className="truncate font-medium">{date.name}</span>
+                  {date.city && <span className="truncate text-xs text-muted-foreground">{date.city}</span>}
+                  <span className="flex gap-1">
+                    {STANDARD_CATEGORIES.map((category) => (
+                      <span key={category} className={cn('h-1.5 flex-1 rounded-full', BAR_CLASSES[statusBar(advanceStatus(state, date.id, category).label)])} />
+                    ))}
+                  </span>
+                </button>
+              ))}
+              {dates.length === 0 && canEdit && <p className="px-3 text-sm text-muted-foreground">No confirmed shows yet. Add one in Tourvane to start advancing.</p>}
+            </nav>
+            {selected ? (
+              <DatePanel
+                date={selected}
+                state={state}
+                canEdit={canEdit}
+                sendingKey={sendingKey}
+                messages={data.messages.data ?? []}
+                onSend={(category) => void handleSendAdvance(selected, category)}
+                onSendRemaining={() => void handleSendRemaining(selected)}
+                onCopy={(responseId) =>
+                  copyResponseToDaySheet(responseId, {
+                    invoke: async (body) => {
+                      const { data: answer, error } = await functions.invoke<CopyAnswer>('copy-response-to-tourvane', body);
+                      return { data: answer, error: error ? { message: await functionErrorText(error) } : null };
+                    },
+                    confirm,
+                    alert: (text) => window.alert(text),
+                  }).then(async (written) => {
+                    if (written) await queryClient.invalidateQueries({ predicate: (query) => query.queryKey.includes(tourId) });
+                    return written;
+                  })
+                }
+                dayLink={(venueId) =>
+                  `${pagePath('TourvaneTour')}?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(venueId)}&date=${encodeURIComponent(
+                    dates.find((d) => d.id === venueId)?.date ?? '',
+                  )}`
+                }
+                onSaveContacts={async (category, cc, value) => {
+                  await saveContactField(tourId, selected.id, contactField(category, cc), value);
+                  await refresh();
+                }}
+              />
+            ) : (
+              <p className="text-muted-foreground">No shows found for this tour.</p>
+            )}
+          </div>
+        </TabsContent>
+        <TabsContent value="bookings" className="mt-4">
+          <Card className="p-6 text-sm text-muted-foreground">Bookings are not available in this version yet.</Card>
+        </TabsContent>
+      </Tabs>
+    </div>
+  );
+}
+
+interface DatePanelProps {
+  date: ShowDate;
+  state: AdvanceState;
+  canEdit: boolean;
+  sendingKey: string | null;
+  messages: AdvanceMessage[];
+  onSend: (category: string) => void;
+  onSendRemaining: () => void;
+  onSaveContacts: (category: string, cc: boolean, value: string) => Promise<void>;
+  onCopy: (responseId: string) => Promise<string | null>;
+  dayLink: (venueId: string) => string;
+}
+
+function DatePanel({ date, state, canEdit, sendingKey, messages, onSend, onSendRemaining, onSaveContacts, onCopy, dayLink }: DatePanelProps) {
+  const statuses = STANDARD_CATEGORIES.map((category) => advanceStatus(state, date.id, category).label);
+  const sent = statuses.filter(isSentOrBeyond).length;
+  const submitted = statuses.filter(isSubmittedOrBeyond).length;
+  const remainingLabel = sendRemainingLabel(statuses);
+  return (
+    <section className="flex min-w-0 flex-col gap-4">
+      <div>
+        <h2 className="text-xl font-semibold">
+          {date.name}
+          {date.city ? ' · ' + date.city : ''}
+        </h2>
+        <p className="text-sm text-muted-foreground">{longDate(date.date)}</p>
+      </div>
+      <Card className="flex flex-col gap-2 p-4">
+        <div className="flex flex-wrap items-center justify-between gap-2">
+          <span className="text-sm font-medium">Advance progress</span>
+          {remainingLabel && canEdit && (
+            <Button size="sm" variant="secondary" onClick={onSendRemaining} disabled={sendingKey !== null}>
+              {remainingLabel}
+            </Button>
+          )}
+        </div>
+        <div className="flex h-2 overflow-hidden rounded-full bg-muted" aria-hidden>
+          <span className="bg-success" style={{ width: `${(submitted / 3) * 100}%` }} />
+          <span className="bg-amber-500" style={{ width: `${((sent - submitted) / 3) * 100}%` }} />
+        </div>
+        <span className="text-xs text-muted-foreground">
+          {sent} / 3 sent · {submitted} submitted
+        </span>
+      </Card>
+      {STANDARD_CATEGORIES.map((category, index) => (
+        <CategoryCard
+          key={date.id + category}
+          venueId={date.id}
+          category={category}
+          status={statuses[index]}
+          group={state.contacts.find((g) => g.venue_id === date.id)}
+          requests={state.requests.filter((r) => r.venue_id === date.id && r.category === category && !r.is_test)}
+          responses={state.responses.filter((r) => r.venue_id === date.id && r.category === category)}
+          messages={messages}
+          canEdit={canEdit}
+          sending={sendingKey === date.id + '-' + category}
+          onSend={() => onSend(category)}
+          onSaveContacts={(cc, value) => onSaveContacts(category, cc, value)}
+          onCopy={onCopy}
+          dayLink={dayLink}
+        />
+      ))}
+    </section>
+  );
+}
+
+/** The text of a function's refusal: its own error message when it answered one. */
+async function functionErrorText(error: Error): Promise<string> {
+  const context = (error as Error & { context?: Response }).context;
+  if (context && typeof context.json === 'function') {
+    try {
+      const body = (await context.clone().json()) as { error?: string };
+      if (body.error) return body.error;
+    } catch {
+      // not JSON
+    }
+  }
+  return error.message;
+}

@@ -1,0 +1,117 @@
+// One category of the selected show date: its state, its send action and, expanded, its recipients or
+// its response.
+import { ChevronDown, ChevronUp, Send } from 'lucide-react';
+import { useState } from 'react';
+import { Link } from 'react-router';
+import { Button } from '../../app/ui/button';
+import { Card } from '../../app/ui/card';
+import { cn } from '../../app/ui/cn';
+import type { AdvanceContactGroup, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
+import { capitalised, contactField } from '../advanceRecords';
+import { isSubmittedOrBeyond, statusBadge, type AdvanceStatusLabel } from '../advanceStatus';
+import { RecipientsEditor } from './RecipientsEditor';
+import { ResponseView } from './ResponseView';
+
+export const CATEGORY_DESCRIPTIONS: Record<string, string> = {
+  general: 'Contact info, tourvane times, door times, capacity',
+  production: 'PA, monitors, PM contact, stage plot, tech rider',
+  hospitality: 'Dressing rooms, catering, dietary notes',
+};
+
+const BADGE_CLASSES: Record<string, string> = {
+  Submitted: 'bg-success/15 text-success',
+  'Sent · waiting': 'bg-amber-500/15 text-amber-700 dark:text-amber-300',
+  'Ready to send': 'bg-surface-raised text-foreground',
+  'Not started': 'bg-muted text-muted-foreground',
+  Thread: 'bg-primary/15 text-primary',
+};
+
+interface Props {
+  venueId: string;
+  category: string;
+  status: AdvanceStatusLabel;
+  group: AdvanceContactGroup | undefined;
+  requests: AdvanceRequest[];
+  responses: AdvanceResponse[];
+  messages: AdvanceMessage[];
+  canEdit: boolean;
+  sending: boolean;
+  onSend: () => void;
+  onSaveContacts: (cc: boolean, value: string) => Promise<void>;
+  /** Copies a response into the day sheet; answers the show date written, or null. */
+  onCopy: (responseId: string) => Promise<string | null>;
+  /** The day-sheet address of a written show date. */
+  dayLink: (venueId: string) => string;
+}
+
+export function CategoryCard(props: Props) {
+  const { venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts, onCopy, dayLink } = props;
+  const [expanded, setExpanded] = useState(false);
+  const [copying, setCopying] = useState(false);
+  const [copiedTo, setCopiedTo] = useState<string | null>(null);
+  const badge = statusBadge(status, false);
+  const to = (group?.[contactField(category)] ?? '') as string;
+  const cc = (group?.[contactField(category, true)] ?? '') as string;
+  const submitted = isSubmittedOrBeyond(status);
+  const latest = [...responses].sort((a, b) => (b.submitted_at ?? '').localeCompare(a.submitted_at ?? ''))[0];
+  const cardKey = venueId + '-' + category;
+
+  return (
+    <Card className="flex flex-col gap-3 p-4" data-testid={`advance-card-${category}`}>
+      <div className="flex flex-wrap items-start gap-3">
+        <div className="min-w-0 flex-1">
+          <div className="flex flex-wrap items-center gap-2">
+            <h3 className="font-semibold">{capitalised(category)}</h3>
+            <span className={cn('rounded-full px-2 py-0.5 text-xs font-medium', BADGE_CLASSES[badge])}>{badge}</span>
+          </div>
+          <p className="text-sm text-muted-foreground">{CATEGORY_DESCRIPTIONS[category]}</p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          {status === 'Sent' && (
+            <Button variant="secondary" size="sm" disabled={!canEdit || sending} title="Advance already sent — click to resend" onClick={onSend}>
+              <Send className="h-4 w-4" aria-hidden /> Sent
+            </Button>
+          )}
+          {!submitted && status !== 'Sent' && to.trim() !== '' && (
+            <Button size="sm" disabled={!canEdit || sending} onClick={onSend}>
+              <Send className="h-4 w-4" aria-hidden /> {sending ? 'Sending…' : 'Send advance'}
+            </Button>
+          )}
+          <Button variant="ghost" size="sm" aria-expanded={expanded} onClick={() => setExpanded((open) => !open)}>
+            {expanded ? <ChevronUp className="h-4 w-4" aria-hidden /> : <ChevronDown className="h-4 w-4" aria-hidden />}
+            {expanded ? 'Collapse' : 'Expand'}
+          </Button>
+        </div>
+      </div>
+      {expanded && submitted && latest && (
+        <>
+          <ResponseView response={latest} requestCount={requests.length} messages={messages.filter((m) => m.advance_request_id === latest.advance_request_id)} />
+          {canEdit && (
+            <div className="flex flex-wrap items-center gap-3">
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={copying}
+                onClick={() => {
+                  setCopying(true);
+                  void onCopy(latest.id)
+                    .then((written) => written && setCopiedTo(written))
+                    .finally(() => setCopying(false));
+                }}
+              >
+                {copying ? 'Copying…' : 'Copy to Day Sheet'}
+              </Button>
+              {copiedTo && (
+                <Link to={dayLink(copiedTo)} className="text-sm text-primary hover:underline">
+                  View updated day
+                </Link>
+              )}
+            </div>
+          )}
+        </>
+      )}
+      {expanded && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
+      {expanded && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
+    </Card>
+  );
+}

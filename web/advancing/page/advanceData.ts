@@ -1,0 +1,112 @@
+// The Advance page's reads and writes. Requests, responses and the promoters' messages come straight
+// from the backend (they are made there); templates and contact groups go through the entity interface.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { supabase } from '../../backend/client';
+import { appClient } from '../../store/appClient';
+import type { AdvanceContactGroup, AdvanceFormTemplate, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
+import { advanceDateList, type AdvanceDate } from '../advanceDates';
+import { ensureDefaultTemplates } from '../defaultTemplates';
+
+export const advanceKeys = {
+  templates: (tourId: string) => ['advanceTemplates', tourId],
+  contacts: (tourId: string) => ['advanceContacts', tourId],
+  requests: (tourId: string) => ['advanceRequests', tourId],
+  responses: (tourId: string) => ['advanceResponses', tourId],
+  messages: (tourId: string) => ['advanceVenueMessages', tourId],
+  venues: (tourId: string) => ['venues', tourId],
+  level: (tourId: string) => ['advanceTourLevel', tourId],
+};
+
+async function rows<T>(promise: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
+  const { data, error } = await promise;
+  if (error) throw new Error(error.message);
+  return (data ?? []) as T[];
+}
+
+export type ShowDate = AdvanceDate & { tour_id?: string | null; country?: string | null; day_type?: string | null };
+
+export function useAdvanceData(tourId: string) {
+  const venues = useQuery({
+    queryKey: advanceKeys.venues(tourId),
+    queryFn: async () => advanceDateList((await appClient.entities.Venue.filter({ tour_id: tourId })) as unknown as ShowDate[]),
+  });
+  const requests = useQuery({
+    queryKey: advanceKeys.requests(tourId),
+    queryFn: () => rows<AdvanceRequest>(supabase.from('advance_requests').select('*').eq('tour_id', tourId).order('created_at')),
+  });
+  const responses = useQuery({
+    queryKey: advanceKeys.responses(tourId),
+    queryFn: () => rows<AdvanceResponse>(supabase.from('advance_responses').select('*').eq('tour_id', tourId).order('submitted_at')),
+  });
+  const messages = useQuery({
+    queryKey: advanceKeys.messages(tourId),
+    queryFn: () => rows<AdvanceMessage>(supabase.from('advance_messages').select('*').eq('tour_id', tourId).order('created_at')),
+  });
+  const contacts = useQuery({
+    queryKey: advanceKeys.contacts(tourId),
+    queryFn: async () => (await appClient.entities.AdvanceContactGroup.filter({ tour_id: tourId })) as unknown as AdvanceContactGroup[],
+  });
+  const templates = useQuery({
+    queryKey: advanceKeys.templates(tourId),
+    queryFn: async () => {
+      // The default set is made only after the backend itself answered that the tour has none.
+      const made = await ensureDefaultTemplates(tourId, {
+        backendTemplateIds: async (id) => (await rows<{ id: string }>(supabase.from('advance_form_templates').select('id').eq('tour_id', id))).map((t) => t.id),
+        create: async (template) => {
+          const { error } = await supabase.from('advance_form_templates').insert(template);
+          if (error && error.code !== '23505') throw new Error(error.message);
+        },
+      }).catch((error: unknown) => {
+        console.warn('[advance] default templates not checked:', error);
+        return false;
+      });
+      if (made) return rows<AdvanceFormTemplate>(supabase.from('advance_form_templates').select('*').eq('tour_id', tourId));
+      return (await appClient.entities.AdvanceFormTemplate.filter({ tour_id: tourId })) as unknown as AdvanceFormTemplate[];
+    },
+  });
+  const level = useQuery({
+    queryKey: advanceKeys.level(tourId),
+    queryFn: async () => {
+      const { data, error } = await supabase.rpc('my_tour_level', { p_tour_id: tourId });
+      if (error) throw new Error(error.message);
+      return Number(data ?? 0);
+    },
+    retry: false,
+  });
+  return { venues, requests, responses, messages, contacts, templates, canEdit: (level.data ?? 0) >= 3 };
+}
+
+export function useAdvanceRefresh(tourId: string) {
+  const client = useQueryClient();
+  return () =>
+    Promise.all(
+      [advanceKeys.requests(tourId), advanceKeys.responses(tourId), advanceKeys.contacts(tourId), advanceKeys.messages(tourId)].map((queryKey) =>
+        client.invalidateQueries({ queryKey }),
+      ),
+    );
+}
+
+// Saves run one after another, so two fields saved at once never make two groups for one date.
+let savesInOrder: Promise<unknown> = Promise.resolve();
+
+/** Writes one recipients field of a show date's contact group (creating the group when there is none). */
+export function saveContactField(tourId: string, venueId: string, field: string, value: string): Promise<void> {
+  const save = async () => {
+    // Read afresh: the page's list may not hold a group the other field created a moment ago.
+    const group = (await readContactGroups(tourId)).find((g) => g.venue_id === venueId);
+    if (group) await appClient.entities.AdvanceContactGroup.update(group.id, { [field]: value });
+    else await appClient.entities.AdvanceContactGroup.create({ tour_id: tourId, venue_id: venueId, [field]: value });
+  };
+  const next = savesInOrder.then(save, save);
+  savesInOrder = next.catch(() => undefined);
+  return next;
+}
+
+export async function insertRequest(request: AdvanceRequest): Promise<void> {
+  const { error } = await supabase.from('advance_requests').insert(request);
+  if (error) throw new Error(error.message);
+}
+
+/** Reads the contact groups again from the entity interface (a pending recipients edit has saved by then). */
+export const readContactGroups = async (tourId: string): Promise<AdvanceContactGroup[]> =>
+  (await appClient.entities.AdvanceContactGroup.filter({ tour_id: tourId })) as unknown as AdvanceContactGroup[];

@@ -1,0 +1,205 @@
+// Advancing in Chromium against the built front end and the running local backend: the tour's owner
+// enters recipients and sends a date's general advance to two addresses with a copy, the promoter answers
+// through the public form, and the answers show on the Advance page. The functions are served by a
+// second server instance that knows the product site (the shared local server does not).
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { LandingPage } from './landing-page.mjs';
+import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
+
+const shared = useSite({ withBrowser: false });
+const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
+const PASSWORD = 'advance-pass-1';
+const PRODUCT_SITE = 'https://tourvane.example';
+let functionsServer;
+
+before(async () => {
+  functionsServer = await startExtraServer({ TOURVANE_PRODUCT_SITE_URL: PRODUCT_SITE });
+});
+after(async () => functionsServer?.stop());
+
+const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` });
+
+async function serviceRows(backend, path) {
+  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
+  assert.equal(response.status, 200, `reading ${path}`);
+  return response.json();
+}
+
+/** Rows of `path` once `ready` accepts them (writes reach the backend through the store's queue). */
+async function eventually(backend, path, ready) {
+  let rows = [];
+  for (let attempt = 0; attempt < 600; attempt++) {
+    rows = await serviceRows(backend, path);
+    if (ready(rows)) return rows;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return rows;
+}
+
+/** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
+async function shootBoth(page, name) {
+  if (!SCREENSHOT) return;
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
+  await page.getByTitle('Switch to Light Mode').click();
+  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
+  await page.getByTitle('Switch to Dark Mode').click();
+}
+
+async function tourWithDate(backend, email) {
+  const suffix = randomUUID().slice(0, 8);
+  const artist = { id: randomUUID(), name: `Night Owls ${suffix}`, owner_email: email };
+  await insertAsService(backend, 'artists', artist);
+  const tour = { id: randomUUID(), name: `Summer Run ${suffix}`, artist_id: artist.id, artist_name: artist.name };
+  await insertAsService(backend, 'tours', tour);
+  const date = { id: randomUUID(), tour_id: tour.id, name: 'Roundhouse', city: 'London', country: 'GB', date: '2026-07-05', day_type: 'show_day' };
+  await insertAsService(backend, 'tour_dates', date);
+  return { artist, tour, date };
+}
+
+test('the owner sends a date\'s general advance to two addresses with a copy and reads the answers', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('advance-owner');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
+  const { tour, date } = await tourWithDate(backend, email);
+
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await watchedPage(t, browser.context);
+  await page.setViewportSize({ width: 1360, height: 900 });
+  // Function calls go to the instance that knows the product site.
+  await page.route('**/functions/v1/**', (route) => {
+    const url = new URL(route.request().url());
+    return route.continue({ url: functionsServer.url + url.pathname + url.search });
+  });
+  const alerts = [];
+  page.on('dialog', (dialog) => {
+    alerts.push(dialog.message());
+    void dialog.accept();
+  });
+  const landing = await new LandingPage(page, shared.site.url).open();
+  await landing.fill({ email, password: PASSWORD });
+  await landing.submitButton('Sign In').click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+
+  await moveWithinApp(page, `/advance?id=${tour.id}`);
+  await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Roundhouse · London' }).waitFor({ timeout: 20000 });
+  const templates = await eventually(backend, `advance_form_templates?tour_id=eq.${tour.id}&select=name,title&order=name`, (rows) => rows.length >= 3);
+  assert.deepEqual(templates.map((row) => row.title), ['General Advance', 'Hospitality Advance', 'Production Advance']);
+
+  const general = page.getByTestId('advance-card-general');
+  await general.getByRole('button', { name: 'Expand' }).click();
+  await general.getByLabel('To').fill('a@x.com, b@y.com');
+  await general.getByRole('button', { name: 'Add CC recipients' }).click();
+  await general.getByLabel('CC').fill('c@z.com');
+  await general.getByLabel('To').focus();
+  const groups = await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_contacts,general_cc_contacts`,
+    (rows) => rows[0]?.general_contacts === 'a@x.com, b@y.com' && rows[0]?.general_cc_contacts === 'c@z.com');
+  assert.deepEqual(groups, [{ general_contacts: 'a@x.com, b@y.com', general_cc_contacts: 'c@z.com' }], 'one group holds both fields');
+  await general.getByText('Ready to send').waitFor({ timeout: 20000 });
+  await shootBoth(page, 'advance-recipients');
+
+  await general.getByRole('button', { name: 'Send advance' }).click();
+  const question = page.getByRole('alertdialog');
+  await question.getByText('Send advance forms to 2 recipient(s)?').waitFor();
+  assert.match(await question.innerText(), /CC: 1 recipient\(s\)/);
+  await question.getByRole('button', { name: 'Send', exact: true }).click();
+  await general.getByText('Sent · waiting').waitFor({ timeout: 20000 });
+  assert.ok(alerts.includes("✅ Successfully sent to 2 recipient(s) with 1 CC'd"), alerts.join(' | '));
+
+  const requests = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&select=id,token,recipient_email,sent_at,expires_at,cc_emails&order=recipient_email`);
+  assert.deepEqual(requests.map((r) => r.recipient_email), ['a@x.com', 'b@y.com']);
+  assert.notEqual(requests[0].token, requests[1].token);
+  for (const r of requests) {
+    assert.equal(new Date(r.expires_at) - new Date(r.sent_at), 21 * 86400000);
+    const [mail] = await serviceRows(backend, `mail_outbox?recipient=eq.${r.recipient_email}&select=cc_recipients,html_body,reply_to&order=created_at.desc&limit=1`);
+    assert.deepEqual(mail.cc_recipients, ['c@z.com']);
+    assert.ok(mail.html_body.includes(`${PRODUCT_SITE}/advance-form?token=${r.token}`));
+    assert.equal(mail.reply_to, email.toLowerCase());
+  }
+  await shootBoth(page, 'advance-sent');
+
+  // The promoter answers through the public form's procedure; Sync shows the answers.
+  const answered = await fetch(`${backend.BACKEND_URL}/rest/v1/rpc/submit_advance_form`, {
+    method: 'POST',
+    headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
+    body: JSON.stringify({ p_token: requests[0].token, p_response_data: JSON.stringify({ 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30' }) }),
+  });
+  assert.equal(answered.status, 200);
+  await page.getByRole('button', { name: 'Sync' }).click();
+  await general.getByText('Submitted', { exact: true }).waitFor({ timeout: 20000 });
+  await general.getByText('Sam Stage').waitFor({ timeout: 20000 });
+  assert.equal(await page.getByText('1 / 3 sent · 1 submitted').count(), 1);
+  await shootBoth(page, 'advance-response');
+
+  // The answers go into the day sheet: the sound check becomes the day's schedule item.
+  await general.getByRole('button', { name: 'Copy to Day Sheet' }).click();
+  await general.getByRole('link', { name: 'View updated day' }).waitFor({ timeout: 20000 });
+  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (1 fields updated)'), alerts.join(' | '));
+  const items = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time`);
+  assert.deepEqual(items, [{ title: 'Soundcheck', start_time: '16:30' }]);
+});
+
+test('the public form: without a token, answered once, and the thank-you card on reopening', async (t) => {
+  const backend = await readBackendEnv();
+  const { tour, date } = await tourWithDate(backend, uniqueEmail('advance-form-owner'));
+  const token = randomUUID();
+  await insertAsService(backend, 'advance_requests', {
+    id: randomUUID(), tour_id: tour.id, venue_id: date.id, venue_name: date.name, show_date: date.date, category: 'production',
+    recipient_email: 'pm@venue.test', status: 'sent', sent_at: new Date().toISOString(), token,
+    expires_at: new Date(Date.now() + 21 * 86400000).toISOString(), form_template_version: 1,
+  });
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await watchedPage(t, browser.context);
+  await page.setViewportSize({ width: 1100, height: 900 });
+  const alerts = [];
+  page.on('dialog', (dialog) => {
+    alerts.push(dialog.message());
+    void dialog.accept();
+  });
+
+  await page.goto(`${shared.site.url}/advance-form`);
+  await page.getByText('Invalid link - no token provided').waitFor({ timeout: 20000 });
+  await page.goto(`${shared.site.url}/advance-form?token=${randomUUID()}`);
+  await page.getByText('Invalid or expired link', { exact: true }).waitFor({ timeout: 20000 });
+
+  for (const [theme, light] of [['dark', 'false'], ['light', 'true']]) {
+    await page.evaluate((value) => localStorage.setItem('light_mode', value), light);
+    await page.goto(`${shared.site.url}/advance-form?token=${token}`);
+    await page.getByRole('heading', { name: 'Production Form' }).waitFor({ timeout: 20000 });
+    if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/advance-form-${theme}.png`, fullPage: true });
+  }
+  await page.getByText(/Sunday,? 5 July 2026/).waitFor();
+  const [opened] = await serviceRows(backend, `advance_requests?token=eq.${token}&select=status,opened_at`);
+  assert.equal(opened.status, 'opened');
+
+  await page.getByLabel('Production Manager Name').fill('Pat Producer');
+  await page.getByLabel('Production Manager Email').fill('pat@venue.test');
+  await page.getByLabel('Production Manager Phone').fill('+44 20 0000');
+  await page.getByLabel('Power Available').fill('63A three-phase');
+  await page.getByPlaceholder('…or paste a Google Drive / Dropbox link').first().fill('not a link');
+  await page.getByRole('button', { name: 'Add link' }).first().click();
+  await page.getByText('Please enter a valid URL').waitFor();
+  await page.getByRole('button', { name: 'Submit Form' }).click();
+  await page.getByRole('heading', { name: 'Thank You!' }).waitFor({ timeout: 20000 });
+  if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/advance-form-thanks-light.png`, fullPage: true });
+  assert.deepEqual(alerts, []);
+
+  const [response] = await serviceRows(backend, `advance_responses?tour_id=eq.${tour.id}&select=response_data,category`);
+  const answers = JSON.parse(response.response_data);
+  assert.equal(answers['Production Manager Name'], 'Pat Producer');
+  assert.equal(answers['Power Available'], '63A three-phase');
+  assert.equal(response.category, 'production');
+  const [submitted] = await serviceRows(backend, `advance_requests?token=eq.${token}&select=status,opened_at`);
+  assert.deepEqual(submitted, { status: 'submitted', opened_at: opened.opened_at });
+
+  await page.goto(`${shared.site.url}/advance-form?token=${token}`);
+  await page.getByRole('heading', { name: 'Thank You!' }).waitFor({ timeout: 20000 });
+});
