@@ -6,11 +6,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
+import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite({ withBrowser: false });
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -23,33 +24,6 @@ before(async () => {
 });
 after(async () => functionsServer?.stop());
 
-const serviceHeaders = (backend) => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` });
-
-async function serviceRows(backend, path) {
-  const response = await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers: serviceHeaders(backend) });
-  assert.equal(response.status, 200, `reading ${path}`);
-  return response.json();
-}
-
-/** Rows of `path` once `ready` accepts them (writes reach the backend through the store's queue). */
-async function eventually(backend, path, ready) {
-  let rows = [];
-  for (let attempt = 0; attempt < 600; attempt++) {
-    rows = await serviceRows(backend, path);
-    if (ready(rows)) return rows;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  return rows;
-}
-
-/** Screenshots in the dark theme (the default) and the light one, switched by the header's button. */
-async function shootBoth(page, name) {
-  if (!SCREENSHOT) return;
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-dark.png`, fullPage: true });
-  await page.getByTitle('Switch to Light Mode').click();
-  await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage: true });
-  await page.getByTitle('Switch to Dark Mode').click();
-}
 
 async function tourWithDate(backend, email) {
   const suffix = randomUUID().slice(0, 8);

@@ -5,9 +5,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { insertAsService, readBackendEnv } from './support/accounts.mjs';
+import { eventually, insertAsService, readBackendEnv } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
-import { lightAndDarkShots, ownedTour, serviceRowsWhen, signedInBudgetPage } from './support/budgetPages.mjs';
+import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
+import { shootBoth } from './support/screens.mjs';
 import { useSite } from './support/harness.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
@@ -51,7 +52,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
   await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
-  const [scenario] = await serviceRowsWhen(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
+  const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
   await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
   const panel = page.getByTestId('budget-assistant');
   const instruction = panel.getByLabel('Instruction');
@@ -77,7 +78,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await review.getByRole('button', { name: 'Add 1 item' }).click();
   await message.getByText('Added 1 item', { exact: true }).waitFor();
   assert.equal(await instruction.inputValue(), '', 'the instruction is cleared');
-  const [hotel] = await serviceRowsWhen(backend, `accommodation_line_items?tour_id=eq.${owner.tourId}&select=hotel_name,total_cost,number_of_rooms,scenario_id,created_by`);
+  const [hotel] = await eventually(backend, `accommodation_line_items?tour_id=eq.${owner.tourId}&select=hotel_name,total_cost,number_of_rooms,scenario_id,created_by`);
   assert.deepEqual([hotel.hotel_name, Number(hotel.total_cost), Number(hotel.number_of_rooms), hotel.scenario_id], ['Station Hotel', 270, 3, scenario.id]);
   assert.notEqual(hotel.created_by, 'model');
   await page.getByTestId('tour-budget').getByText('Station Hotel', { exact: false }).first().waitFor();
@@ -93,7 +94,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await review.getByRole('button', { name: 'Add 1 item' }).click();
   await message.getByText(`Added 0 items (1 failed — No SalaryLineItem ${OTHER_LINE} in this tour)`).waitFor();
   await review.getByRole('button', { name: 'Cancel' }).click();
-  const [other] = await serviceRowsWhen(backend, `salary_line_items?id=eq.${OTHER_LINE}&select=total_cost`);
+  const [other] = await eventually(backend, `salary_line_items?id=eq.${OTHER_LINE}&select=total_cost`);
   assert.equal(Number(other.total_cost), 500);
 
   // Four files are refused before anything is sent; one quote is analysed after saying what it is.
@@ -114,7 +115,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await review.getByText('pick one').waitFor();
   const sent = provider.requests.at(-1).body;
   assert.equal(sent.documents[0].media_type, 'application/pdf');
-  await lightAndDarkShots(page, 'budget-assistant-review');
+  await shootBoth(page, 'budget-assistant-review');
 
   // All three combined under a name: one production line of 100 + 200 + 50.
   await review.getByRole('button', { name: 'Select all' }).click();
@@ -125,7 +126,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await review.getByText('3 items · total £350.00 → will be added as 1 line').waitFor();
   await addGrouped.click();
   await message.getByText('Added 1 grouped line').waitFor();
-  const [line] = await serviceRowsWhen(backend, `budget_items?tour_id=eq.${owner.tourId}&description=eq.Backline&select=category,quantity,unit_cost,total_cost,scenario_id`);
+  const [line] = await eventually(backend, `budget_items?tour_id=eq.${owner.tourId}&description=eq.Backline&select=category,quantity,unit_cost,total_cost,scenario_id`);
   assert.deepEqual([line.category, Number(line.quantity), Number(line.unit_cost), Number(line.total_cost), line.scenario_id], ['production_expenses', 1, 350, 350, scenario.id]);
-  await lightAndDarkShots(page, 'budget-assistant-applied');
+  await shootBoth(page, 'budget-assistant-applied');
 });

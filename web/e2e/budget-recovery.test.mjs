@@ -5,9 +5,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
-import { insertAsService, readBackendEnv } from './support/accounts.mjs';
+import { eventually, insertAsService, readBackendEnv } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
-import { lightAndDarkShots, ownedTour, serviceRowsWhen, signedInBudgetPage } from './support/budgetPages.mjs';
+import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
+import { shootBoth } from './support/screens.mjs';
 import { useSite } from './support/harness.mjs';
 
 const shared = useSite();
@@ -67,7 +68,7 @@ test('recovery: an administrator backs up and repairs a tour\'s budget', { timeo
   await alerts.seen(3);
   assert.equal(alerts.at(-1), 'Repaired 2 budget items.');
   await page.getByText('Total items repaired: 2').waitFor();
-  await lightAndDarkShots(page, 'budget-data-recovery');
-  const rows = await serviceRowsWhen(backend, `salary_line_items?tour_id=eq.${admin.tourId}&select=scenario_id`);
+  await shootBoth(page, 'budget-data-recovery');
+  const rows = await eventually(backend, `salary_line_items?tour_id=eq.${admin.tourId}&select=scenario_id`);
   assert.deepEqual(rows.map((r) => r.scenario_id), [defaultId, defaultId]);
 });

@@ -3,9 +3,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { insertAsService, readBackendEnv } from './support/accounts.mjs';
+import { eventually, insertAsService, readBackendEnv } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
-import { lightAndDarkShots, ownedTour, serviceRowsWhen, signedInBudgetPage } from './support/budgetPages.mjs';
+import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
+import { shootBoth } from './support/screens.mjs';
 import { useSite } from './support/harness.mjs';
 
 const shared = useSite();
@@ -35,7 +36,7 @@ test('templates: apply twice, then create one', { timeout: 240000 }, async (t) =
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
   await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
-  const [scenario] = await serviceRowsWhen(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
+  const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
 
   const openApply = async () => {
     await page.getByRole('button', { name: 'Templates' }).click();
@@ -46,15 +47,15 @@ test('templates: apply twice, then create one', { timeout: 240000 }, async (t) =
   await dialog.getByText('Your Templates').waitFor();
   await dialog.getByText('5 items').waitFor();
   await dialog.getByText('2 salaries').waitFor();
-  await lightAndDarkShots(page, 'budget-templates-apply');
+  await shootBoth(page, 'budget-templates-apply');
   await dialog.getByRole('button', { name: /Club Run/ }).click();
   await page.getByText('Added 5 budget items.').waitFor();
-  const salaries = await serviceRowsWhen(backend, `salary_line_items?tour_id=eq.${owner.tourId}&select=crew_name,notes,total_cost,scenario_id&order=crew_name`, (rows) => rows.length === 2);
+  const salaries = await eventually(backend, `salary_line_items?tour_id=eq.${owner.tourId}&select=crew_name,notes,total_cost,scenario_id&order=crew_name`, (rows) => rows.length === 2);
   assert.deepEqual(salaries.map((s) => [s.crew_name, s.notes, Number(s.total_cost), s.scenario_id]), [
     ['Driver', 'Applies to: both', 0, scenario.id],
     ['Tour Manager', 'Applies to: show only', 0, scenario.id],
   ]);
-  const items = await serviceRowsWhen(backend, `budget_items?tour_id=eq.${owner.tourId}&select=category,description,notes,total_cost,vat_treatment&order=description`, (rows) => rows.length === 3);
+  const items = await eventually(backend, `budget_items?tour_id=eq.${owner.tourId}&select=category,description,notes,total_cost,vat_treatment&order=description`, (rows) => rows.length === 3);
   assert.deepEqual(items.map((i) => [i.category, i.description, i.notes, Number(i.total_cost), i.vat_treatment]), [
     ['production_expenses', 'Backline', 'Cost type: fixed', 0, 'no_vat'],
     ['per_diems', 'Band per diems', 'Cost type: per person per day', 0, 'no_vat'],
@@ -67,10 +68,10 @@ test('templates: apply twice, then create one', { timeout: 240000 }, async (t) =
   dialog = await openApply();
   await dialog.getByRole('button', { name: /Club Run/ }).click();
   await dialog.getByText('Your budget already has 5 line items. The template has 5 items.').waitFor();
-  await lightAndDarkShots(page, 'budget-templates-confirm');
+  await shootBoth(page, 'budget-templates-confirm');
   await dialog.getByRole('button', { name: 'Apply Template' }).click();
   await page.getByText('Added 0 items. Skipped 5 duplicate(s).').waitFor();
-  const after = await serviceRowsWhen(backend, `salary_line_items?tour_id=eq.${owner.tourId}&select=id`);
+  const after = await eventually(backend, `salary_line_items?tour_id=eq.${owner.tourId}&select=id`);
   assert.equal(after.length, 2);
 
   // A new template with one item.
@@ -84,10 +85,10 @@ test('templates: apply twice, then create one', { timeout: 240000 }, async (t) =
   await manager.getByLabel('Description').last().fill('Wristbands');
   await manager.getByLabel('Cost type').last().selectOption('per_person');
   await manager.getByText('Line Items (1 total)').waitFor();
-  await lightAndDarkShots(page, 'budget-templates-manager');
+  await shootBoth(page, 'budget-templates-manager');
   await manager.getByRole('button', { name: 'Save Template' }).click();
   await manager.getByText('Your Templates (2)').waitFor();
-  const [saved] = await serviceRowsWhen(backend, `budget_templates?artist_id=eq.${owner.artistId}&name=eq.Festival%20Weekend&select=template_data,is_system_template,currency`);
+  const [saved] = await eventually(backend, `budget_templates?artist_id=eq.${owner.artistId}&name=eq.Festival%20Weekend&select=template_data,is_system_template,currency`);
   const misc = saved.template_data.categories.find((c) => c.key === 'misc_expenses');
   assert.deepEqual(misc.items, [{ description: 'Wristbands', unit_cost: 0, cost_type: 'per_person', applies_to: 'both' }]);
   assert.deepEqual([saved.is_system_template, saved.currency, saved.template_data.categories.length], [false, 'GBP', 8]);

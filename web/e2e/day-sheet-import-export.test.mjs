@@ -8,10 +8,11 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { serviceRowsWhen, shootBothThemes, signIn } from './support/walks.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
 const shared = useSite();
@@ -63,7 +64,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   const detail = { id: randomUUID(), tour_id: tourId, venue_id: days[0], address: 'Torstr. 1, 10115 Berlin, Germany', phone: '000' };
   await insertAsService(backend, 'tourvane_venue_details', hiding);
   await insertAsService(backend, 'tourvane_venue_details', detail);
-  const rows = (query, ready) => serviceRowsWhen(backend, query, ready);
+  const rows = (query, ready) => eventually(backend, query, ready);
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
@@ -72,7 +73,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await moveWithinApp(page, `/tourvane-tour?tourId=${tourId}&date=2025-06-14`);
   await page.getByTestId('ai-document-upload').waitFor({ timeout: 20000 });
   await page.getByText('Drop file or click to import').waitFor();
-  await shootBothThemes(page, SCREENSHOT, 'import-drop-zone');
+  await shootBoth(page, 'import-drop-zone', { fullPage: false });
 
   // Without a model provider the shared server refuses; the toast carries the status and the body's start.
   await drop(page, [pdfFile('advance.pdf')]);
@@ -103,7 +104,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await drop(page, [pdfFile('one.pdf'), pdfFile('two.pdf'), pdfFile('three.pdf')]);
   await page.getByText('What would you like to do with these 3 files?').waitFor();
   await page.getByText('Analysis only runs on the first file (one.pdf); the rest just save.').waitFor();
-  await shootBothThemes(page, SCREENSHOT, 'import-chooser');
+  await shootBoth(page, 'import-chooser', { fullPage: false });
   await page.getByRole('button', { name: 'Analyse and save (analyse first, save all)' }).click();
   const review = page.getByTestId('import-review');
   await review.getByText('1 schedule item').waitFor({ timeout: 15000 });
@@ -143,7 +144,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await review.getByRole('checkbox', { name: 'Include item 2' }).click();
   await review.getByText('1 of 2 schedule items').waitFor();
   await review.getByText('Hotel: Grand Hotel').waitFor();
-  await shootBothThemes(page, SCREENSHOT, 'import-review');
+  await shootBoth(page, 'import-review', { fullPage: false });
   await review.getByRole('button', { name: 'Import Selected' }).click();
   await page.getByText('Selected data imported').waitFor({ timeout: 20000 });
 
@@ -167,7 +168,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await single.getByText('Location: Berlin, Germany').waitFor();
   await single.getByText('Schedule (1 items)').waitFor();
   await single.getByText('Notes (1)').waitFor({ timeout: 15000 });
-  await shootBothThemes(page, SCREENSHOT, 'export-day-dialog');
+  await shootBoth(page, 'export-day-dialog', { fullPage: false });
   // Every frame the export adds is sandboxed without scripts, and none is left behind.
   await page.evaluate(() => {
     const view = globalThis;
@@ -197,7 +198,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await several.getByRole('button', { name: 'Export 0 Days as PDF' }).waitFor();
   assert.equal(await several.getByRole('button', { name: 'Export 0 Days as PDF' }).isDisabled(), true);
   await several.getByRole('button', { name: 'Select All' }).click();
-  await shootBothThemes(page, SCREENSHOT, 'export-days-dialog');
+  await shootBoth(page, 'export-days-dialog', { fullPage: false });
   const downloadAll = page.waitForEvent('download');
   await several.getByRole('button', { name: 'Export 3 Days as PDF' }).click();
   const all = await downloadAll;

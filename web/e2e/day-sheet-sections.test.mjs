@@ -6,37 +6,20 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
+import { localDay } from './support/days.mjs';
+import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
-const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
-
-async function signIn(page, email, password) {
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
-}
 
 async function shoot(page, name) {
-  if (!SCREENSHOT) return;
   // Tall enough for every section without a full-page capture (which repeats the sticky bar half-way down).
   await page.setViewportSize({ width: 1400, height: 2300 });
-  for (const light of [true, false]) {
-    await page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode').click().catch(() => undefined);
-    await page.waitForTimeout(300); // the theme's colours settle
-    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
-  }
+  await shootBoth(page, name, { fullPage: false });
 }
-
-const localDay = (daysFromToday) => {
-  const day = new Date();
-  day.setDate(day.getDate() + daysFromToday);
-  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
-};
 
 /** Answers the next browser alert with its text. */
 const nextAlert = (page) =>
@@ -46,18 +29,6 @@ const nextAlert = (page) =>
       void dialog.accept();
     });
   });
-
-/** The backend's rows at `path` (service key) once `ready` holds for them, polled. */
-async function eventually(backend, path, ready) {
-  const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
-  let list = [];
-  for (let attempt = 0; attempt < 100; attempt++) {
-    if (attempt) await new Promise((done) => setTimeout(done, 100));
-    list = await (await fetch(`${backend.BACKEND_URL}/rest/v1/${path}`, { headers })).json();
-    if (ready(list)) break;
-  }
-  return list;
-}
 
 async function openDaySheet(page, tourId) {
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
@@ -85,7 +56,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   // The administrator.
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1400, height: 1100 });
-  await signIn(page, adminEmail, 'admin-pass-1');
+  await signIn(page, shared.site.url, adminEmail, 'admin-pass-1');
   await openDaySheet(page, tourId);
 
   const notes = page.getByTestId('notes-section');
@@ -142,7 +113,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   // The viewer.
   const viewer = await watchedPage(t, shared.browser.context);
   await viewer.setViewportSize({ width: 1400, height: 1100 });
-  await signIn(viewer, viewerEmail, 'viewer-pass-1');
+  await signIn(viewer, shared.site.url, viewerEmail, 'viewer-pass-1');
   await openDaySheet(viewer, tourId);
   const viewerNotes = viewer.getByTestId('notes-section');
   await viewerNotes.getByTestId('note-card').filter({ hasText: 'Stage opens at 14:00' }).waitFor({ timeout: 15000 });

@@ -12,11 +12,12 @@ import fs from 'node:fs/promises';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+import { localDay } from './support/days.mjs';
+import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
-const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 
 let provider;
 let extra;
@@ -28,33 +29,6 @@ after(async () => {
   await extra?.stop();
   await provider?.stop();
 });
-
-async function signIn(page, email, password) {
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 15000 });
-}
-
-async function shoot(page, name) {
-  if (!SCREENSHOT) return;
-  for (const light of [true, false]) {
-    // The app's own theme switch: stored choice, root class and the change event its pages listen to.
-    await page.evaluate((wanted) => {
-      globalThis.localStorage.setItem('light_mode', String(wanted));
-      globalThis.document.documentElement.classList.toggle('light-mode', wanted);
-      globalThis.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: wanted } }));
-    }, light);
-    await page.evaluate(() => new Promise((done) => globalThis.requestAnimationFrame(() => globalThis.requestAnimationFrame(done))));
-    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png` });
-  }
-}
-
-const localDay = (daysFromToday) => {
-  const day = new Date();
-  day.setDate(day.getDate() + daysFromToday);
-  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
-};
 
 test('templates, share links, broadcasts and the Today view', async (t) => {
   const backend = await readBackendEnv();
@@ -88,7 +62,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  await signIn(page, adminEmail, 'admin-pass-1');
+  await signIn(page, shared.site.url, adminEmail, 'admin-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
   await page.getByTestId('day-header').waitFor({ timeout: 20000 });
 
@@ -104,7 +78,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
     await items.nth(index).getByLabel('Title').fill(title);
     await items.nth(index).getByLabel('Start').fill(start);
   }
-  await shoot(page, 'templates-editor');
+  await shootBoth(page, 'templates-editor', { fullPage: false });
   await page.getByRole('button', { name: 'Save Template' }).click();
   await page.getByTestId('template-card').filter({ hasText: '3 items' }).waitFor();
   await page.keyboard.press('Escape');
@@ -117,7 +91,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.getByText('4 shows in range').waitFor();
   await page.getByRole('button', { name: 'Apply to 4 shows' }).click();
   await page.getByRole('status').filter({ hasText: 'Added 12 items across 4 shows.' }).waitFor();
-  await shoot(page, 'apply-template');
+  await shootBoth(page, 'apply-template', { fullPage: false });
   const applied = await rows(`tourvane_schedule_items?tour_id=eq.${tourId}&title=in.(Load%20in,Soundcheck,Doors)&select=venue_id`);
   assert.equal(applied.length, 12);
   assert.deepEqual([...new Set(applied.map((row) => row.venue_id))].sort(), [...dayIds].sort());
@@ -133,7 +107,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   const link = await page.getByLabel('Share link').inputValue();
   assert.match(link, /\/share\/day-sheet\/[A-Za-z0-9_-]{43}$/);
   await page.getByTestId('active-share').filter({ hasText: '0 views' }).waitFor();
-  await shoot(page, 'share-created');
+  await shootBoth(page, 'share-created', { fullPage: false });
   const shared_ = await fetch(link);
   assert.equal(shared_.status, 200);
   const html = await shared_.text();
@@ -142,7 +116,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.keyboard.press('Escape');
   await page.getByRole('button', { name: 'Share Live Link' }).click();
   await page.getByTestId('active-share').filter({ hasText: '1 view' }).waitFor();
-  await shoot(page, 'share-list');
+  await shootBoth(page, 'share-list', { fullPage: false });
   await page.getByRole('button', { name: 'Revoke this share' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Revoke' }).click();
   await page.getByText('No active shares yet.').waitFor();
@@ -164,7 +138,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   assert.equal((await page.getByLabel('Broadcast message').inputValue()).length, 200);
   await page.getByText('200/200 characters').waitFor();
   await page.getByLabel('Broadcast message').fill('');
-  await shoot(page, 'broadcast');
+  await shootBoth(page, 'broadcast', { fullPage: false });
   await page.getByRole('button', { name: 'Send broadcast' }).click();
   await page.getByText('Broadcast sent!').waitFor();
   const sent = provider.requests.at(-1).body;
@@ -178,7 +152,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.getByText('⏳ 1 pending approval').waitFor();
   await page.getByText('Press call').waitFor();
   assert.equal(await page.getByText('Private dinner').count(), 0);
-  await shoot(page, 'today-view');
+  await shootBoth(page, 'today-view', { fullPage: false });
   const download = page.waitForEvent('download');
   await page.getByRole('button', { name: 'Export PDF' }).click();
   const file = await download;
@@ -192,5 +166,5 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: quietTour, date: localDay(-1), name: 'Yesterday Hall', city: 'Lille', day_type: 'show_day' });
   await moveWithinApp(page, `/tourvane-today?id=${quietTour}`);
   await page.getByRole('heading', { name: 'No Show Today' }).waitFor({ timeout: 15000 });
-  await shoot(page, 'today-no-show');
+  await shootBoth(page, 'today-no-show', { fullPage: false });
 });

@@ -14,14 +14,9 @@ import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { shootBoth } from './support/screens.mjs';
+import { localDay } from './support/days.mjs';
 
 const shared = useSite();
-
-const localDay = (daysFromToday) => {
-  const day = new Date();
-  day.setDate(day.getDate() + daysFromToday);
-  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
-};
 
 /** A new user who administers a new artist (named `artistWord` and a run suffix) with one active tour in GB. */
 async function adminWithTour(backend, { label, fullName, artistWord }) {

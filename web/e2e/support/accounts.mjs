@@ -85,7 +85,7 @@ export async function serviceRows(backend, path) {
  * Rows at `path` once `ready` accepts them: the store sends a page's writes shortly after the page makes them.
  * Answers the last rows read when they never become ready, so the test's own assertion names what is missing.
  */
-export async function eventually(backend, path, ready, attempts = 600) {
+export async function eventually(backend, path, ready = (rows) => rows.length > 0, attempts = 600) {
   let rows = [];
   for (let attempt = 0; attempt < attempts; attempt++) {
     rows = await serviceRows(backend, path);

@@ -1,4 +1,6 @@
 // Screenshots of a page in both themes, for looking at what a walk drew.
+import { mkdir } from 'node:fs/promises';
+
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 
 /**
@@ -8,6 +10,7 @@ const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
  */
 export async function shootBoth(page, name, { fullPage = true } = {}) {
   if (!SCREENSHOT) return;
+  await mkdir(SCREENSHOT, { recursive: true });
   // Colour transitions off, so a busy machine never catches a theme half-way.
   await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
   const setLightMode = (light) =>
