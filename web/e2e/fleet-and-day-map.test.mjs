@@ -14,10 +14,11 @@ import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } 
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { startMapFakes } from './support/mapFakes.mjs';
-import { LandingPage } from './landing-page.mjs';
+import { signIn } from './landing-page.mjs';
+import { localDay } from './support/days.mjs';
+import { shootBoth } from './support/screens.mjs';
 import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
 
-const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const WEB = resolve(import.meta.dirname, '..');
 const PASSWORD = 'fleet-pass-1';
 // Leeds to York along three points, in the flexible-polyline encoding (precision 5).
@@ -82,19 +83,6 @@ after(async () => {
   if (dist) await rm(dist, { recursive: true, force: true });
 });
 
-async function shoot(page, name) {
-  if (!SCREENSHOT) return;
-  for (const light of [true, false]) {
-    await page.getByTitle(light ? 'Switch to Light Mode' : 'Switch to Dark Mode').click().catch(() => undefined);
-    await page.screenshot({ path: `${SCREENSHOT}/${name}-${light ? 'light' : 'dark'}.png`, fullPage: true });
-  }
-}
-
-const today = () => {
-  const day = new Date();
-  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
-};
-
 test('fleet → a drive with two vehicles and a flight → Route all → the day map', async (t) => {
   const run = randomUUID().slice(0, 8);
   const email = uniqueEmail('fleet');
@@ -105,16 +93,13 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   const tourId = randomUUID();
   await insertAsService(backend, 'tours', { id: tourId, name: 'Kestrel Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
   const dayId = randomUUID();
-  await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: today(), name: 'Corn Exchange', city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: 'Corn Exchange', city: 'Leeds', country: 'GB', day_type: 'show_day' });
   await insertAsService(backend, 'artist_vehicles', { id: randomUUID(), artist_id: artist.id, name: 'Leeds Van', vehicle_type: 'van', height_m: 2.5, width_m: 2, length_m: 6 });
   await insertAsService(backend, 'artist_vehicles', { id: randomUUID(), artist_id: artist.id, name: 'York Truck', vehicle_type: 'box_truck', height_m: 4, weight_t: 7.5 });
 
   const page = await watchedPage(t, browser.context);
   await page.setViewportSize({ width: 1400, height: 900 });
-  const landing = await new LandingPage(page, site.url).open();
-  await landing.fill({ email, password: PASSWORD });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  await signIn(page, site.url, email, PASSWORD);
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
 
   // The fleet: both library vehicles taken onto the tour.
@@ -128,7 +113,7 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   }
   await dialog.getByText('All artist vehicles added').waitFor();
   await dialog.getByText('Van · 2.5m × 2m × 6m').waitFor();
-  await shoot(page, 'fleet-dialog');
+  await shootBoth(page, 'fleet-dialog');
 
   // A drive using both vehicles, and a flight, as the leg form stores them.
   const headers = { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}` };
@@ -146,7 +131,7 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   await page.keyboard.press('Escape');
 
   // The leg takes its slowest vehicle; the strip shows both routes.
-  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${today()}`);
+  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
   const strip = page.getByTestId('leg-vehicles-strip');
   await strip.getByText('York Truck').waitFor({ timeout: 20000 });
   await strip.getByText('· 4h 5m').waitFor();
@@ -166,5 +151,5 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   const lines = await canvas.locator('path.day-map-line').evaluateAll((paths) => paths.map((path) => [path.getAttribute('stroke'), path.getAttribute('stroke-dasharray') ?? '']));
   assert.deepEqual(lines.filter(([colour]) => colour !== '#94A3B8').sort(), [['#2563EB', ''], ['#7C3AED', '8 10'], ['#A855F7', '']]);
   await page.getByTestId('day-map-legend').getByText('Paris CDG → Leeds Bradford').waitFor();
-  await shoot(page, 'day-map');
+  await shootBoth(page, 'day-map');
 });
