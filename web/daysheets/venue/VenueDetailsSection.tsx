@@ -13,6 +13,7 @@ import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { NavigateButton } from '../../logistics/maps/NavigateButton';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
 import { canonicalToVenueDetail, telHref, webHref, wholeNumber } from '../../venues/venueValues';
+import { geocodeIfMissing } from '../../logistics/geocoding/geocodeAddress';
 import { lookupVenue, saveVenueToCache, seedFromDaySheet, seedFromLookup, useCanonicalVenue } from '../../venues/venueWiring';
 import type { CanonicalVenue } from '../../venues/venueRecord';
 import { CopyToDatesDialog, type CopyTargetDay } from '../CopyToDatesDialog';
@@ -107,15 +108,30 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
     for (const [field] of TEXT_FIELDS) values[field] = form[field];
     const record = { tour_id: tourId, venue_id: venueId, ...values, visibility_mode: form.visibility.visibility_mode, visible_user_ids: everyone ? [] : form.visibility.visible_user_ids };
     const creating = !editingId;
+    const id = editingId ?? crypto.randomUUID();
+    const before = records.data?.find((detail) => detail.id === editingId) as { latitude?: number | null; longitude?: number | null } | undefined;
+    let saved = false;
     try {
       if (editingId) await services.records.TourvaneVenueDetail.update(editingId, record);
-      else await services.records.TourvaneVenueDetail.create({ id: crypto.randomUUID(), ...record });
+      else await services.records.TourvaneVenueDetail.create({ id, ...record });
+      saved = true;
     } catch (error) {
       console.error('[VenueDetailsSection] Failed to save venue detail:', errorText(error));
     }
     setForm(null);
     setEditingId(null);
     await refresh();
+    if (saved) {
+      void geocodeIfMissing({
+        address: form.address,
+        latitude: before?.latitude,
+        longitude: before?.longitude,
+        onResolved: async (position) => {
+          await services.records.TourvaneVenueDetail.update(id, { latitude: position.lat, longitude: position.lng });
+          await refresh();
+        },
+      });
+    }
     if (form.address || form.phone || form.website) {
       const answer = await saveVenueToCache({ venue_name: day.name, city: day.city, country: day.country, address: form.address, phone: form.phone, website: form.website, user_id: currentUser.id });
       if (answer.error) console.warn('[VenueDetailsSection] Venue cache not updated:', answer.error.message);
