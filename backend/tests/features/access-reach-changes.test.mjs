@@ -14,31 +14,31 @@ let bob;
 let artist;
 let otherArtist;
 let tour;
-let expense;
+let day;
 
 before(async () => {
   [alice, bob] = await Promise.all([signedInUser('alice'), signedInUser('bob')]);
   artist = uid('artist');
   otherArtist = uid('artist');
   tour = uid('tour');
-  expense = uid('exp');
+  day = uid('day');
   const ok = async (request) => assert.equal((await request).error, null);
   await ok(alice.client.from('artists').insert([
     { id: artist, name: `Reach ${artist}`, owner_email: alice.email },
     { id: otherArtist, name: `Reach ${otherArtist}`, owner_email: alice.email },
   ]));
   await ok(alice.client.from('tours').insert({ id: tour, name: 'Reach tour', artist_id: artist }));
-  await ok(alice.client.from('expenses').insert({ id: expense, tour_id: tour, amount: 5 }));
+  await ok(alice.client.from('tour_dates').insert({ id: day, tour_id: tour, date: '2026-07-01' }));
 });
 
 // What Bob reads of the tour, asserted to be the same on every request.
 async function bobSees() {
   const answers = await Promise.all(Array.from({ length: READS_AT_ONCE }, () =>
-    bob.client.from('expenses').select('id').eq('tour_id', tour)));
+    bob.client.from('tour_dates').select('id').eq('tour_id', tour)));
   for (const { error } of answers) assert.equal(error, null);
   const seen = new Set(answers.map(({ data }) => data.map((row) => row.id).join(',')));
   assert.equal(seen.size, 1, `every request reads the same: ${[...seen].join(' | ')}`);
-  return [...seen][0] === expense;
+  return [...seen][0] === day;
 }
 
 async function done(request) {

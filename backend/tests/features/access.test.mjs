@@ -14,6 +14,7 @@ before(async () => {
   assert.equal((await alice.client.from('artists').insert({ id: aliceArtist, name: `Alice ${aliceArtist}`, owner_email: alice.email })).error, null);
   assert.equal((await alice.client.from('tours').insert({ id: aliceTour, name: 'Alice tour', artist_id: aliceArtist })).error, null);
   assert.equal((await alice.client.from('expenses').insert({ id: uid('exp'), tour_id: aliceTour, amount: 5 })).error, null);
+  assert.equal((await alice.client.from('tour_dates').insert({ id: uid('day'), tour_id: aliceTour, date: '2026-07-01', name: 'Alice day' })).error, null);
 });
 
 test('anonymous callers see nothing and change nothing', async () => {
@@ -63,8 +64,11 @@ test('artist members see the artist, its tours and its members’ profiles; view
 
   const tours = await carol.client.from('tours').select('id').eq('artist_id', aliceArtist);
   assert.deepEqual(tours.data, [{ id: aliceTour }]);
+  const days = await carol.client.from('tour_dates').select('name').eq('tour_id', aliceTour);
+  assert.deepEqual(days.data, [{ name: 'Alice day' }]);
+  // Money rows need a money module besides the membership.
   const expenses = await carol.client.from('expenses').select('amount').eq('tour_id', aliceTour);
-  assert.deepEqual(expenses.data, [{ amount: 5 }]);
+  assert.deepEqual(expenses.data, []);
   const edit = await carol.client.from('tours').update({ name: 'Viewer edit' }).eq('id', aliceTour).select();
   assert.deepEqual(edit.data, [], 'viewers read only');
   const profiles = await carol.client.rpc('get_artist_member_profiles', { p_artist_id: aliceArtist });
@@ -203,17 +207,17 @@ test("rows are not planted into another tenant's tour, and the server names thei
   }
   assert.deepEqual((await t.owner.client.from('expenses').select('id').eq('tour_id', t.tour.id)).data, []);
   // A client's created_by is ignored: the caller is the creator, and stays so.
-  const own = uid('exp');
-  assert.equal((await t.eve.client.from('expenses').insert({ id: own, tour_id: t.eveTour.id, amount: 1, created_by: t.owner.id })).error, null);
-  await t.eve.client.from('expenses').update({ created_by: t.owner.id }).eq('id', own);
-  assert.equal((await t.service.from('expenses').select('created_by').eq('id', own).single()).data.created_by, t.eve.id);
+  const own = uid('day');
+  assert.equal((await t.eve.client.from('tour_dates').insert({ id: own, tour_id: t.eveTour.id, date: '2027-05-03', created_by: t.owner.id })).error, null);
+  await t.eve.client.from('tour_dates').update({ created_by: t.owner.id }).eq('id', own);
+  assert.equal((await t.service.from('tour_dates').select('created_by').eq('id', own).single()).data.created_by, t.eve.id);
   // Being its creator does not keep a row of a tour open to a former member.
-  const byEditor = uid('exp');
-  assert.equal((await t.tourEditor.client.from('expenses').insert({ id: byEditor, tour_id: t.tour.id, amount: 3 })).error, null);
+  const byEditor = uid('day');
+  assert.equal((await t.tourEditor.client.from('tour_dates').insert({ id: byEditor, tour_id: t.tour.id, date: '2027-05-04' })).error, null);
   await t.service.from('tour_members').delete().eq('user_id', t.tourEditor.id);
-  assert.equal(await seesRow(t.tourEditor, 'expenses', byEditor), false);
-  await t.tourEditor.client.from('expenses').delete().eq('id', byEditor);
-  assert.ok((await t.service.from('expenses').select('id').eq('id', byEditor).single()).data);
+  assert.equal(await seesRow(t.tourEditor, 'tour_dates', byEditor), false);
+  await t.tourEditor.client.from('tour_dates').delete().eq('id', byEditor);
+  assert.ok((await t.service.from('tour_dates').select('id').eq('id', byEditor).single()).data);
 });
 
 test('editors do not take over: ownership, names and placement keys change only by the owner', async () => {
