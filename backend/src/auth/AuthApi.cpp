@@ -111,8 +111,9 @@ struct MailBodies {
 };
 
 MailBodies mailBodies(const std::string& subject, const std::string& intro, const std::string& link) {
-    return {intro + "\n\n" + link + "\n", "<p>" + http::escapeHtml(intro) + "</p><p><a href=\"" + http::escapeHtml(link) +
-                                              "\">" + http::escapeHtml(subject) + "</a></p>"};
+    return {intro + "\n\n" + link + "\n", "<p>" + http::escapeHtml(intro) + "</p><p><a href=\"" +
+                                              http::escapeHtml(link) + "\">" + http::escapeHtml(subject) +
+                                              "</a></p>"};
 }
 
 } // namespace
