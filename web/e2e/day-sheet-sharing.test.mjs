@@ -67,7 +67,9 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.getByTestId('day-header').waitFor({ timeout: 20000 });
 
   // A template of three items.
-  await page.getByRole('button', { name: 'Templates' }).click();
+  const schedule = page.getByTestId('schedule-section');
+  await schedule.getByRole('button', { name: 'Templates' }).click();
+  await page.getByRole('menuitem', { name: 'Manage Templates' }).click();
   await page.getByText('No templates yet. Create one to save a recurring day-sheet schedule.').waitFor();
   await page.getByRole('button', { name: 'New Template' }).click();
   await page.getByLabel('Template Name').fill('Arena day');
@@ -84,7 +86,8 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.keyboard.press('Escape');
 
   // Applied to a four-day range.
-  await page.getByRole('button', { name: 'Apply Template' }).click();
+  await schedule.getByRole('button', { name: 'Templates' }).click();
+  await page.getByRole('menuitem', { name: 'Apply Template' }).click();
   await page.getByRole('radio', { name: /Arena day/ }).check();
   await page.getByRole('radio', { name: /Show range/ }).check();
   await page.getByLabel('To', { exact: true }).fill(localDay(3));

@@ -6,6 +6,7 @@
 #include "auth/Passwords.h"
 #include "auth/RedirectTarget.h"
 #include "http/ClientAddress.h"
+#include "http/HtmlText.h"
 #include "http/Url.h"
 #include "identity/ApiKeys.h"
 #include "identity/Jwt.h"
@@ -70,29 +71,6 @@ ApiError weakPassword(int minLength) {
     return e;
 }
 
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string userAgent(const http::Request& r) {
     const auto* ua = r.header("user-agent");
     return ua ? ua->substr(0, 512) : std::string();
@@ -133,8 +111,9 @@ struct MailBodies {
 };
 
 MailBodies mailBodies(const std::string& subject, const std::string& intro, const std::string& link) {
-    return {intro + "\n\n" + link + "\n", "<p>" + htmlEscape(intro) + "</p><p><a href=\"" + htmlEscape(link) +
-                                              "\">" + htmlEscape(subject) + "</a></p>"};
+    return {intro + "\n\n" + link + "\n", "<p>" + http::escapeHtml(intro) + "</p><p><a href=\"" +
+                                              http::escapeHtml(link) + "\">" + http::escapeHtml(subject) +
+                                              "</a></p>"};
 }
 
 } // namespace

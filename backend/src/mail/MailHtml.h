@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "http/HtmlText.h"
+
 namespace tv::mail {
 
 std::string sanitiseMailHtml(std::string_view html);
 
 // Text as HTML: & < > " and ' escaped.
-std::string escapeHtml(std::string_view text);
+using http::escapeHtml;
 
 // The text of sanitised HTML for the plain part: tags removed, line breaks at
 // paragraph, line and list ends, the common entities decoded.

@@ -140,7 +140,7 @@ test('a loopback address in file_urls is refused without the server connecting t
     const address = `http://127.0.0.1:${listener.address().port}/storage/v1/object/public/uploads/x`;
     const answer = await asked({ status: 200, body: { answer: 'never' } }, 'invoke-ai', { prompt: 'p', file_urls: [address] });
     assert.equal(answer.status, 400);
-    assert.match(answer.body.error, /^file_urls must/);
+    assert.equal(answer.body.error, 'file_urls must name stored files');
     assert.equal(answer.asked, 0);
     assert.equal(connections, 0, 'the server never connects to an address it was handed');
   } finally {

@@ -1,7 +1,7 @@
 // The day's guest list: passes, plus-ones and payment with an approval flow, the day's limit, and PDF and CSV
 // exports. Writes show at once under a temporary id and are rolled back when they fail.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { Check, Download, Mail, Plus, X } from 'lucide-react';
+import { Check, Download, Mail, Plus, Share2, X } from 'lucide-react';
 import { useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { Button } from '../../app/ui/button';
@@ -10,7 +10,7 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigge
 import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { toast } from '../../app/ui/toaster';
-import { saveCsv, savePdf } from '../../documents/exports';
+import { CSV_MIME_TYPE, PDF_MIME_TYPE, saveCsv, savePdf, shareOrSave } from '../../documents/exports';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
 import type { DaySectionProps } from '../contacts/ContactsSection';
@@ -172,17 +172,38 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
     await queryClient.invalidateQueries({ queryKey: limitKey });
   };
 
-  const exportAs = async (kind: 'pdf' | 'csv') => {
+  // The file of one export: its name, a save through the export path, and its bytes for the share sheet.
+  const exportFile = (kind: 'pdf' | 'csv') => {
     const fileName = guestFileName(tourName || 'Tour', dayName || 'Venue', kind);
     const exportedAt = new Date().toLocaleString();
+    if (kind === 'pdf') {
+      const pdf = guestListPdf({ guests: shown, tourName, dayName, dayDate: dayDate ? new Date(dayDate + 'T00:00:00').toLocaleDateString() : '', totals, limit, exportedAt });
+      return { fileName, save: () => savePdf(pdf, fileName), file: () => new File([pdf.output('arraybuffer')], fileName, { type: PDF_MIME_TYPE }) };
+    }
+    const csv = guestListCsv(shown, exportedAt);
+    return { fileName, save: () => saveCsv(csv, fileName), file: () => new File([csv], fileName, { type: CSV_MIME_TYPE }) };
+  };
+
+  const exportAs = async (kind: 'pdf' | 'csv') => {
     try {
-      const saved = kind === 'pdf'
-        ? await savePdf(guestListPdf({ guests: shown, tourName, dayName, dayDate: dayDate ? new Date(dayDate + 'T00:00:00').toLocaleDateString() : '', totals, limit, exportedAt }), fileName)
-        : await saveCsv(guestListCsv(shown, exportedAt), fileName);
-      if (saved) toast('Guest list downloaded', { description: fileName });
+      const { fileName, save } = exportFile(kind);
+      if (await save()) toast('Guest list downloaded', { description: fileName });
     } catch (error) {
       console.error('[GuestListSection] Export failed:', errorText(error));
       toast.error('Download failed', { description: 'Please try again.' });
+    }
+  };
+
+  const shareAs = async (kind: 'pdf' | 'csv') => {
+    const tour = tourName || 'Tour';
+    const day = dayName || 'Venue';
+    try {
+      const { fileName, save, file } = exportFile(kind);
+      const outcome = await shareOrSave(file(), { title: 'Guest List - ' + tour + ' - ' + day, text: 'Guest list for ' + tour + ' at ' + day }, save);
+      if (outcome === 'saved') toast('Guest list downloaded', { description: fileName });
+    } catch (error) {
+      console.error('[GuestListSection] Share failed:', errorText(error));
+      window.alert('Failed to share guest list. Please try again.');
     }
   };
 
@@ -227,6 +248,18 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
               <Input aria-label="Max guests" className="h-8 w-20" type="number" value={limitText ?? String(limit)} onChange={(event) => setLimitText(event.target.value)} onBlur={() => void saveLimit()} />
             </label>
           )}
+          <DropdownMenu>
+            <DropdownMenuTrigger asChild>
+              <Button variant="secondary" size="sm">
+                <Share2 className="mr-1 h-4 w-4" aria-hidden="true" />
+                Share
+              </Button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent>
+              <DropdownMenuItem onSelect={() => void shareAs('pdf')}> Share as PDF</DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => void shareAs('csv')}> Share as spreadsheet</DropdownMenuItem>
+            </DropdownMenuContent>
+          </DropdownMenu>
           <DropdownMenu>
             <DropdownMenuTrigger asChild>
               <Button variant="secondary" size="sm">

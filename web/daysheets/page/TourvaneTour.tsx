@@ -29,6 +29,7 @@ import { DAY_SHEET_SECTIONS, type DaySheetContext, type DaySheetSection } from '
 import { DaySheetSharingControls } from '../share/DaySheetSharingControls';
 import { EditShowDateDialog } from './EditShowDateDialog';
 import { NarrowDaySheet } from './NarrowDaySheet';
+import { listenForPullDown } from './pullToRefresh';
 import { useCollapsedCards, useNarrowScreen, useScheduleView } from './useDaySheetLayout';
 import { mayEdit, resolveTourPermission } from './tourPermission';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
@@ -167,9 +168,11 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
     const refresh = () => void queryClient.invalidateQueries();
     window.addEventListener('syncComplete', refresh);
     window.addEventListener('offlineDataRefreshed', refresh);
+    const stopPulls = listenForPullDown(window, refresh);
     return () => {
       window.removeEventListener('syncComplete', refresh);
       window.removeEventListener('offlineDataRefreshed', refresh);
+      stopPulls();
     };
   }, [queryClient]);
 

@@ -1,5 +1,5 @@
 // The day's schedule: items in day-offset and start order, the running item marked by the "now" line, durations,
-// personal reminders, and for editors adding, editing, deleting and bulk-deleting items. The page draws the card
+// personal reminders, and for editors adding, editing, deleting and bulk-deleting items and the templates menu. The page draws the card
 // around it; on narrow screens it hands in the "comfort" or "compact" layout.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus, Trash2 } from 'lucide-react';
@@ -13,6 +13,7 @@ import { timeZoneCrossZoneStep } from './crossZoneStep';
 import { ReminderMenu } from './ReminderMenu';
 import { ScheduleItemForm } from './ScheduleItemForm';
 import { ScheduleItemView, type ScheduleLayout } from './ScheduleItemView';
+import { ScheduleTemplatesMenu } from '../templates/ScheduleTemplatesMenu';
 import { nowIndicatorState } from './nowIndicator';
 import {
   bulkDeleteMessage,
@@ -135,6 +136,7 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
               <Trash2 className="h-4 w-4" /> Delete ({tickedIds.length})
             </Button>
           ) : null}
+          <ScheduleTemplatesMenu tourId={tourId} day={{ id: venueId, date, name: venueName }} currentUser={currentUser} manages={userPermission === 'admin' || currentUser.role === 'admin'} />
           {!form ? (
             <Button size="sm" variant="secondary" onClick={() => setForm(emptyScheduleForm())}>
               <Plus className="h-4 w-4" /> Add

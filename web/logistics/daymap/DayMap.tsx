@@ -11,7 +11,8 @@ import type { ShowDateRecord } from '../../store/entityMap';
 import { geocodeAddress } from '../geocoding/geocodeAddress';
 import { NavigateButton } from '../maps/NavigateButton';
 import type { LeafletNamespace } from '../maps/loadLeaflet';
-import { TILE_ATTRIBUTION, useMapProvider } from '../maps/useMapProvider';
+import { useMapProvider } from '../maps/useMapProvider';
+import { useLeafletMap } from '../maps/useLeafletMap';
 import { travelModeStyle, type LatLng } from '../travelModes';
 import { WeatherPanel } from '../weather/WeatherPanel';
 import {
@@ -66,24 +67,8 @@ function usePositions(addresses: string[]): Positions {
 function MapArea({ places, legs, routes, positions, height }: { places: MapPlace[]; legs: MapLeg[]; routes: ReturnType<typeof dayMapRoutes>; positions: Positions; height: number }) {
   const provider = useMapProvider();
   const element = useRef<HTMLDivElement>(null);
-  const mapRef = useRef<import('leaflet').Map | null>(null);
-  const layerRef = useRef<import('leaflet').LayerGroup | null>(null);
   const L = provider.leaflet;
-
-  useEffect(() => {
-    if (!L || !element.current) return;
-    const map = L.map(element.current, { zoomControl: true, attributionControl: true }).setView([DAY_MAP_START.lat, DAY_MAP_START.lng], DAY_MAP_START.zoom);
-    L.tileLayer(provider.tilesUrl, { attribution: TILE_ATTRIBUTION }).addTo(map);
-    mapRef.current = map;
-    layerRef.current = L.layerGroup().addTo(map);
-    const resize = new ResizeObserver(() => map.invalidateSize());
-    resize.observe(element.current);
-    return () => {
-      resize.disconnect();
-      map.remove();
-      mapRef.current = null;
-    };
-  }, [L, provider.tilesUrl]);
+  const { mapRef, layerRef } = useLeafletMap(element, L, provider.tilesUrl, DAY_MAP_START);
 
   useEffect(() => {
     const map = mapRef.current;
@@ -119,7 +104,7 @@ function MapArea({ places, legs, routes, positions, height }: { places: MapPlace
     if (view && 'centre' in view) map.setView([view.centre.lat, view.centre.lng], view.zoom);
     else if (view) map.fitBounds(L.latLngBounds(view.fit.map((point) => [point.lat, point.lng] as [number, number])), { padding: [60, 60] });
     element.current?.setAttribute('data-zoom', String(map.getZoom()));
-  }, [L, places, legs, routes, positions]);
+  }, [L, mapRef, layerRef, places, legs, routes, positions]);
 
   if (provider.error) return <p className="text-sm text-destructive">Couldn&apos;t load the map: {provider.error}</p>;
   return (

@@ -1,17 +1,6 @@
 // The places around a venue kept on its directory record: their categories in display order, the order
 // within a category, how a distance reads and the directions links of a place.
-export const NEARBY_CATEGORIES = [
-  { key: 'food', label: 'Food' },
-  { key: 'coffee', label: 'Coffee' },
-  { key: 'grocery', label: 'Grocery' },
-  { key: 'pharmacy', label: 'Pharmacy' },
-  { key: 'parking', label: 'Parking' },
-  { key: 'atm', label: 'ATM' },
-  { key: 'hospital', label: 'Hospital' },
-  { key: 'music_shop', label: 'Music shop' },
-  { key: 'laundry', label: 'Launderette' },
-  { key: 'train_station', label: 'Train station' },
-] as const;
+export { NEARBY_CATEGORIES } from '../../venues/venueRecord';
 
 export const NEARBY_STALE_DAYS = 14;
 

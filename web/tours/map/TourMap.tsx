@@ -13,7 +13,8 @@ import { Spinner, SpinnerScreen } from '../../app/ui/spinner';
 import { NavigateButton } from '../../logistics/maps/NavigateButton';
 import { geocodeAddress } from '../../logistics/geocoding/geocodeAddress';
 import type { LeafletNamespace } from '../../logistics/maps/loadLeaflet';
-import { TILE_ATTRIBUTION, useMapProvider } from '../../logistics/maps/useMapProvider';
+import { useMapProvider } from '../../logistics/maps/useMapProvider';
+import { useLeafletMap } from '../../logistics/maps/useLeafletMap';
 import { flightArcPoints, travelModeStyle, type LatLng } from '../../logistics/travelModes';
 import { appClient } from '../../store/appClient';
 import { useTour } from '../detail/tourData';
@@ -133,25 +134,8 @@ function showIcon(L: LeafletNamespace, number: number, isSelected: boolean) {
 
 function MapCanvas({ provider, shows, positions, modes, selected, onSelect }: CanvasProps) {
   const element = useRef<HTMLDivElement>(null);
-  const mapRef = useRef<import('leaflet').Map | null>(null);
-  const layerRef = useRef<import('leaflet').LayerGroup | null>(null);
   const L = provider.leaflet;
-
-  useEffect(() => {
-    if (!L || !element.current) return;
-    const map = L.map(element.current, { zoomControl: true }).setView([51.5, -0.13], 5);
-    L.tileLayer(provider.tilesUrl, { attribution: TILE_ATTRIBUTION }).addTo(map);
-    mapRef.current = map;
-    layerRef.current = L.layerGroup().addTo(map);
-    // The map is drawn inside a flexible area: it learns its real size when the area settles or changes.
-    const resize = new ResizeObserver(() => map.invalidateSize());
-    resize.observe(element.current);
-    return () => {
-      resize.disconnect();
-      map.remove();
-      mapRef.current = null;
-    };
-  }, [L, provider.tilesUrl]);
+  const { mapRef, layerRef } = useLeafletMap(element, L, provider.tilesUrl, { lat: 51.5, lng: -0.13, zoom: 5 });
 
   useEffect(() => {
     const map = mapRef.current;
@@ -172,7 +156,7 @@ function MapCanvas({ provider, shows, positions, modes, selected, onSelect }: Ca
         .on('click', () => onSelect(show.id))
         .addTo(layer);
     }
-  }, [L, shows, positions, modes, selected, onSelect]);
+  }, [L, mapRef, layerRef, shows, positions, modes, selected, onSelect]);
 
   // The view follows the placed shows (not the selection, which pans by itself).
   const placedPoints = shows.map((show) => positions[show.id]).filter((at): at is LatLng => typeof at === 'object');
@@ -193,7 +177,7 @@ function MapCanvas({ provider, shows, positions, modes, selected, onSelect }: Ca
     if (!map || !at || at === 'failed') return;
     // One move without animation: markers redrawn during a running zoom animation land in the wrong place.
     map.setView([at.lat, at.lng], map.getZoom() < 10 ? 12 : map.getZoom(), { animate: false });
-  }, [selected, positions]);
+  }, [mapRef, selected, positions]);
 
   if (provider.error) {
     return (

@@ -28,10 +28,8 @@ namespace {
 
 constexpr const char* kInvokeName = "invoke-ai";
 constexpr const char* kExtractName = "extract-file-data";
-constexpr const char* kRefusedFiles =
-    "file_urls must be signed links or addresses of documents in this server's storage that you may read";
-constexpr const char* kRefusedFile =
-    "file_url must be a signed link or address of a document in this server's storage that you may read";
+constexpr const char* kRefusedFiles = "file_urls must name stored files";
+constexpr const char* kRefusedFile = "file_url must name a stored file";
 constexpr const char* kNotJson = "The assistant's answer was not the JSON that was asked for";
 constexpr const char* kBadSchema = "response_json_schema must be a JSON schema object";
 constexpr const char* kExtractPrompt =

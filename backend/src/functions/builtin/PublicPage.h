@@ -7,12 +7,13 @@
 //   http::Response r = publicPage("Shared day sheet", body);
 #include <string>
 
+#include "http/HtmlText.h"
 #include "http/Message.h"
 
 namespace tv::functions {
 
 // &, <, >, " and ' as entities.
-std::string escapeHtml(const std::string& text);
+using http::escapeHtml;
 
 // Rich text (HTML) as plain text: line and paragraph breaks kept as new lines,
 // tags removed, the common entities decoded, runs of blank lines folded.
