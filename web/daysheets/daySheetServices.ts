@@ -62,6 +62,11 @@ export interface DaySheetServices {
   createArtist(name: string, ownerEmail: string | null): Promise<{ created: Row } | { duplicate: Row | null }>;
 }
 
+/** The query of one of a day's record lists, under the key the page, its sections and its exports share. */
+export function dayListQuery(services: DaySheetServices, name: keyof DaySheetServices['records'], key: string, tourId: string, dayId: string, limit?: number) {
+  return { queryKey: [key, tourId, dayId], queryFn: () => services.records[name].filter({ tour_id: tourId, venue_id: dayId }, undefined, limit), enabled: !!dayId } as const;
+}
+
 export const DaySheetServicesContext = createContext<DaySheetServices | null>(null);
 
 let realServices: Promise<DaySheetServices> | null = null;

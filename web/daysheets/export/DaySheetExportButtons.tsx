@@ -5,7 +5,7 @@ import { FileDown, Files } from 'lucide-react';
 import { Button } from '../../app/ui/button';
 import { staysForDay } from '../../logistics/stays/staysForDay';
 import type { StayRecord } from '../../store/entityMap';
-import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
+import { dayListQuery, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import type { Day } from '../page/tourDays';
 import { visibleLists, type DayLists } from './dayExportData';
 import { ExportDaySheetDialog } from './ExportDaySheetDialog';
@@ -26,8 +26,7 @@ export function DaySheetExportButtons({ services, tour, day, days, user, permiss
   const tourId = String(tour.id);
   const dayId = day?.id ?? '';
   const artistId = (tour.artist_id as string | null) ?? null;
-  const read = (name: keyof DaySheetServices['records'], key: string, limit: number) =>
-    ({ queryKey: [key, tourId, dayId], queryFn: () => services.records[name].filter({ tour_id: tourId, venue_id: dayId }, undefined, limit), enabled: !!dayId }) as const;
+  const read = (name: keyof DaySheetServices['records'], key: string, limit: number) => dayListQuery(services, name, key, tourId, dayId, limit);
   const scheduleItems = useQuery(read('TourvaneScheduleItem', 'tourvaneSchedule', 100)).data ?? [];
   const notes = useQuery(read('TourvaneNote', 'tourvaneNotes', 100)).data ?? [];
   const contacts = useQuery(read('TourvaneContact', 'tourvaneContacts', 100)).data ?? [];

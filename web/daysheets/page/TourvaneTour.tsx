@@ -18,7 +18,7 @@ import { DateCard } from '../DateCard';
 import { DayTypeColoursDialog } from '../DayTypeColoursDialog';
 import { dayTypeKeyOf } from '../dayTypes';
 import { dayCaption } from '../dayTypeOverrides';
-import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
+import { dayListQuery, useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { useDayTypeConfig } from '../useDayTypeConfig';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
 import { AddDatesDialog } from './AddDatesDialog';
@@ -138,8 +138,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   const day = list.find((entry) => entry.id === chosenId) ?? null;
 
   const dayId = day?.id ?? '';
-  const read = (name: keyof DaySheetServices['records'], key: string, limit: number) =>
-    ({ queryKey: [key, tourId, dayId], queryFn: () => services.records[name].filter({ tour_id: tourId, venue_id: dayId }, undefined, limit), enabled: !!dayId, refetchInterval: 15_000 }) as const;
+  const read = (name: keyof DaySheetServices['records'], key: string, limit: number) => ({ ...dayListQuery(services, name, key, tourId, dayId, limit), refetchInterval: 15_000 });
   const notes = useQuery(read('TourvaneNote', 'tourvaneNotes', 100));
   const contacts = useQuery(read('TourvaneContact', 'tourvaneContacts', 100));
   const venue = useQuery(read('TourvaneVenueDetail', 'tourvaneVenueDetails', 50));

@@ -13,7 +13,7 @@ import { savePdf } from '../../documents/exports';
 import { useDayTimeZone } from '../../logistics/timezones';
 import { todayKey } from '../../tours/calendar/calendarDays';
 import { TimezoneClock } from '../clock/TimezoneClock';
-import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
+import { dayListQuery, useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { buildTodayPdf } from './todayPdf';
 import { guestCounts, guestsVisibleTo, longDate, todayPdfFileName, todaysDay, todaysSchedule, visibleToUser } from './todayRules';
 
@@ -68,8 +68,7 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
   const venues = useQuery({ queryKey: ['venues', tourId], queryFn: () => services.records.TourvaneTourDate.filter({ tour_id: tourId }), enabled: !!tourId, refetchOnMount: 'always' });
   const day = todaysDay(venues.data ?? [], today);
   const dayId = day ? String(day.id) : '';
-  const read = (name: keyof DaySheetServices['records'], key: string) =>
-    ({ queryKey: [key, tourId, dayId], queryFn: () => services.records[name].filter({ tour_id: tourId, venue_id: dayId }), enabled: !!dayId, refetchOnMount: 'always' }) as const;
+  const read = (name: keyof DaySheetServices['records'], key: string) => ({ ...dayListQuery(services, name, key, tourId, dayId), refetchOnMount: 'always' as const });
   const schedule = useQuery(read('TourvaneScheduleItem', 'tourvaneSchedule'));
   const details = useQuery(read('TourvaneVenueDetail', 'tourvaneVenueDetails'));
   const stays = useQuery(read('TourvaneAccommodation', 'tourvaneAccommodation'));
