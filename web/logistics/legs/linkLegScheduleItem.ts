@@ -25,10 +25,10 @@ export function legItemTitle(leg: LegValues): string {
 }
 
 /** The item fields a leg decides (without its tour and day, which an item gets once, on creation). */
-export function legItemFields(leg: LegValues): Row {
+export function legItemFields(leg: LegValues, title: (leg: LegValues) => string = legItemTitle): Row {
   const everyone = !leg.visibility_mode;
   return {
-    title: legItemTitle(leg),
+    title: title(leg),
     start_time: leg.departure_time || leg.arrival_time || null,
     end_time: leg.arrival_time || null,
     estimated_duration_minutes: leg.estimated_duration_minutes ?? null,
@@ -45,14 +45,19 @@ export function legItemFields(leg: LegValues): Row {
  * was deleted on its own (the leg still naming it) is replaced by a new one rather than patched into a row
  * without tour or day.
  */
-export async function linkLegScheduleItem(leg: LegValues, legId: string | null | undefined, ports: LinkPorts): Promise<LinkOutcome> {
+export async function linkLegScheduleItem(
+  leg: LegValues,
+  legId: string | null | undefined,
+  ports: LinkPorts,
+  title: (leg: LegValues) => string = legItemTitle,
+): Promise<LinkOutcome> {
   const linked = leg.linked_schedule_item_id;
   if (linked && (await ports.scheduleItems.get(linked))) {
-    await ports.scheduleItems.update(linked, legItemFields(leg));
+    await ports.scheduleItems.update(linked, legItemFields(leg, title));
     return { action: 'updated', itemId: linked };
   }
   if (!legId || !(leg.departure_time || leg.arrival_time)) return { action: 'none' };
-  const item = await ports.scheduleItems.create({ tour_id: leg.tour_id, venue_id: leg.venue_id, ...legItemFields(leg) });
+  const item = await ports.scheduleItems.create({ tour_id: leg.tour_id, venue_id: leg.venue_id, ...legItemFields(leg, title) });
   const itemId = String(item.id);
   await ports.legs.update(legId, { linked_schedule_item_id: itemId });
   return { action: 'created', itemId };
