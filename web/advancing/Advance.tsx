@@ -26,6 +26,8 @@ import { CategoryCard } from './page/CategoryCard';
 import { insertRequest, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
 import { remainingConfirmation, remainingCandidates, sendRemainingLabel } from './page/sendRemaining';
 import { sendAdvance, sendResultText, senderOf, ADVANCE_LIFETIME_MS } from './sendAdvance';
+import { AddShowDayDialog } from './bookings/AddShowDayDialog';
+import { BookingTracker } from './bookings/BookingTracker';
 
 const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
 
@@ -279,6 +281,7 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
                 </button>
               ))}
               {dates.length === 0 && canEdit && <p className="px-3 text-sm text-muted-foreground">No confirmed shows yet. Add one in Tourvane to start advancing.</p>}
+              {canEdit && <AddShowDayDialog tourId={tourId} />}
             </nav>
             {selected ? (
               <DatePanel
@@ -318,7 +321,7 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
           </div>
         </TabsContent>
         <TabsContent value="bookings" className="mt-4">
-          <Card className="p-6 text-sm text-muted-foreground">Bookings are not available in this version yet.</Card>
+          <BookingTracker tourId={tourId} tourName={tour.name} artistName={tour.artist_name} dates={dates} canEdit={canEdit} />
         </TabsContent>
       </Tabs>
     </div>
