@@ -30,6 +30,16 @@ export const roomsOf = (text: string): number => {
 
 const selectClass = 'h-10 w-full rounded-lg border border-border bg-input px-2 text-sm text-foreground';
 
+/** A group of controls under one caption (a label would name only its first control). */
+function Group({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div role="group" aria-label={label} className="flex min-w-0 flex-col gap-1 text-xs font-medium text-muted-foreground">
+      <span>{label}</span>
+      {children}
+    </div>
+  );
+}
+
 function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
     <label className="flex min-w-0 flex-col gap-1 text-xs font-medium text-muted-foreground">
@@ -89,7 +99,7 @@ export function BookingForm({ booking, dates, onSave, onClose }: Props) {
             </Button>
           ))}
         </div>
-        <Field label="Dates">
+        <Group label="Dates">
           <div className="flex flex-wrap gap-1.5">
             {dates.map((day) =>
               day.date ? (
@@ -108,7 +118,7 @@ export function BookingForm({ booking, dates, onSave, onClose }: Props) {
               ) : null,
             )}
           </div>
-        </Field>
+        </Group>
         <div className="grid grid-cols-2 gap-3">
           {text('booking_reference', 'Booking Ref')}
           <Field label="Status">
@@ -167,7 +177,7 @@ export function BookingForm({ booking, dates, onSave, onClose }: Props) {
             {text('dropoff_time', 'Dropoff time')}
           </div>
         )}
-        <Field label="Passengers">
+        <Group label="Passengers">
           <ul className="flex flex-wrap gap-1.5">
             {passengers.map((passenger: Passenger, index) => (
               <li key={index} className="flex items-center gap-1 rounded-full bg-surface-raised px-2.5 py-1 text-xs text-foreground">
@@ -186,7 +196,7 @@ export function BookingForm({ booking, dates, onSave, onClose }: Props) {
               <Plus className="h-4 w-4" aria-hidden />
             </Button>
           </div>
-        </Field>
+        </Group>
         <Field label="Notes">
           <textarea className="min-h-20 rounded-lg border border-border bg-input p-2 text-sm text-foreground" value={draft.notes ?? ''} onChange={(event) => set({ notes: event.target.value })} />
         </Field>
