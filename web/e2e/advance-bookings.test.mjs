@@ -188,6 +188,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   await page.getByRole('dialog', { name: 'Export PDF' }).getByRole('button', { name: 'Export 2 dates' }).click();
   const pdfFile = await pdfDownload;
   assert.equal(pdfFile.suggestedFilename(), `${artist.name} - ${tour.name} Bookings.pdf`);
+  if (process.env.TOURVANE_SCREENSHOT_DIR) await pdfFile.saveAs(`${process.env.TOURVANE_SCREENSHOT_DIR}/bookings-export.pdf`);
   const pdf = await readFile(await pdfFile.path(), 'latin1');
   assert.match(pdf, /^%PDF-/);
   assert.equal((pdf.match(/\/Type \/Page\b/g) ?? []).length, 2, 'one page per chosen date of the flights');

@@ -192,7 +192,7 @@ export function BookingForm({ booking, dates, onSave, onClose }: Props) {
           <div className="flex gap-2">
             <Input placeholder="Name" aria-label="Passenger name" value={name} onChange={(event) => setName(event.target.value)} onKeyDown={(event) => event.key === 'Enter' && (event.preventDefault(), addPassenger())} />
             <Input placeholder="Email (optional)" aria-label="Passenger email" value={email} onChange={(event) => setEmail(event.target.value)} onKeyDown={(event) => event.key === 'Enter' && (event.preventDefault(), addPassenger())} />
-            <Button size="icon" variant="secondary" aria-label="Add passenger" onClick={addPassenger}>
+            <Button size="icon" variant="secondary" className="h-10 w-10 shrink-0" aria-label="Add passenger" onClick={addPassenger}>
               <Plus className="h-4 w-4" aria-hidden />
             </Button>
           </div>
