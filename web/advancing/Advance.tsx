@@ -321,7 +321,7 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
           </div>
         </TabsContent>
         <TabsContent value="bookings" className="mt-4">
-          <BookingTracker tourId={tourId} tourName={tour.name} artistName={tour.artist_name} dates={dates} canEdit={canEdit} />
+          <BookingTracker tourId={tourId} tourName={tour.name} artistName={tour.artist_name} canEdit={canEdit} />
         </TabsContent>
       </Tabs>
     </div>

@@ -71,6 +71,8 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   const zenith = { id: randomUUID(), tour_id: tour.id, name: 'Zénith', city: 'Paris', country: 'FR', date: '2026-07-06', day_type: 'show_day' };
   await insertAsService(backend, 'tour_dates', olympia);
   await insertAsService(backend, 'tour_dates', zenith);
+  // An unnamed travel day: the advance list leaves it out, the bookings may still be filed under it.
+  await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tour.id, name: '', city: 'Lyon', country: 'FR', date: '2026-07-07', day_type: 'travel_day' });
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
@@ -110,6 +112,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   // Filed under the second show date as well, the flight is listed under both days.
   await sunday.getByRole('article', { name: 'British Airways BA304' }).getByRole('button', { name: 'Edit booking' }).click();
   const form = page.getByRole('dialog', { name: 'Edit Booking' });
+  await form.getByRole('button', { name: '7 Jul — Lyon' }).waitFor();
   await form.getByRole('button', { name: '6 Jul — Zénith' }).click();
   await shootBoth(page, 'bookings-form', { fullPage: false });
   await form.getByRole('button', { name: 'Update' }).click();

@@ -70,7 +70,7 @@ export function BookingSyncDialog({ booking, dates, onSync, onClose }: Props) {
                     chosen.includes(day.date) ? 'border-primary bg-primary/15' : 'border-border hover:bg-surface-raised',
                   )}
                 >
-                  {weekdayDayMonth(day.date) + ' — ' + (day.name ?? '') + (day.city ? ', ' + day.city : '')}
+                  {weekdayDayMonth(day.date) + ' — ' + [day.name, day.city].filter(Boolean).join(', ')}
                 </button>
               ) : null,
             )}

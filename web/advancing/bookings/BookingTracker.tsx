@@ -16,7 +16,7 @@ import { BOOKING_FILTERS, filterBookings, fullDate, groupBookingsByDate, type Bo
 import { EXTRACTED_TEXT, type ExtractedBooking } from './bookingExtraction';
 import { temporaryBookingId, type AdvanceBooking, type BookingTourDate } from './bookingRecord';
 import { syncBookingToTourvane, syncFailedText, syncedText } from './bookingSync';
-import { BOOKINGS_POLL_MS, bookingStore, bookingsKey, readingPorts, syncPorts, useBookings } from './bookingsData';
+import { BOOKINGS_POLL_MS, bookingStore, bookingsKey, readingPorts, syncPorts, useBookings, useTourDates } from './bookingsData';
 
 const NOTICE_MS = 3_000;
 
@@ -24,15 +24,15 @@ interface Props {
   tourId: string;
   tourName?: string | null;
   artistName?: string | null;
-  dates: readonly BookingTourDate[];
   canEdit: boolean;
 }
 
-export function BookingTracker({ tourId, tourName, artistName, dates, canEdit }: Props) {
+export function BookingTracker({ tourId, tourName, artistName, canEdit }: Props) {
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
   const [importing, setImporting] = useState(false);
   const bookings = useBookings(tourId, importing);
+  const dates: readonly BookingTourDate[] = useTourDates(tourId).data ?? [];
   const [filter, setFilter] = useState<BookingFilter>('all');
   const [editing, setEditing] = useState<AdvanceBooking | 'new' | null>(null);
   const [syncing, setSyncing] = useState<AdvanceBooking | null>(null);

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { directAssistantAnswer, encodeDocument } from '../../documents/integrations/directAssistant';
 import { integrationServices } from '../../documents/integrations/services';
 import { appClient } from '../../store/appClient';
-import type { AdvanceBooking } from './bookingRecord';
+import type { AdvanceBooking, BookingTourDate } from './bookingRecord';
 import { CONFIRMATION_LINK_SECONDS, type ReadingPorts } from './bookingExtraction';
 import type { SyncPorts } from './bookingSync';
 
@@ -22,6 +22,18 @@ export function useBookings(tourId: string, paused: boolean) {
     queryFn: async () => (await appClient.entities.AdvanceBooking.filter({ tour_id: tourId })) as unknown as AdvanceBooking[],
     staleTime: BOOKINGS_FRESH_MS,
     refetchInterval: paused ? false : BOOKINGS_POLL_MS,
+  });
+}
+
+/**
+ * Every date of the tour, sorted by date: bookings may be filed under and copied to any of them, also those the
+ * advance list leaves out (unnamed days). Kept under the tour's "venues" key, so adding a date refreshes it.
+ */
+export function useTourDates(tourId: string) {
+  return useQuery({
+    queryKey: ['venues', tourId, 'all'],
+    queryFn: async () =>
+      ((await appClient.entities.Venue.filter({ tour_id: tourId })) as unknown as BookingTourDate[]).sort((a, b) => (a.date ?? '').localeCompare(b.date ?? '')),
   });
 }
 
