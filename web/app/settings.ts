@@ -27,7 +27,6 @@ export const settings = {
   datedRatesUrl: read('TOURVANE_DATED_RATES_URL'),
   geocoderUrl: read('TOURVANE_GEOCODER_URL'),
   roadRoutingUrl: read('TOURVANE_ROAD_ROUTING_URL').replace(/\/+$/, ''),
-  mapTilesUrl: read('TOURVANE_MAP_TILES_URL'),
   weatherGeocodingUrl: read('TOURVANE_WEATHER_GEOCODING_URL'),
   weatherForecastUrl: read('TOURVANE_WEATHER_FORECAST_URL'),
   weatherArchiveUrl: read('TOURVANE_WEATHER_ARCHIVE_URL'),

@@ -1,32 +1,35 @@
 // The fleet and the day map in Chromium: two library vehicles taken onto the tour from the day sheet's
 // "Fleet" dialog, a drive using both and a flight, "Route all" through a fake truck router, and the day map
-// drawing the flight as a dashed arc and the drive as one line per vehicle. The map services are fakes on
-// loopback; the backend is a second server on the local database with the routing provider set.
+// drawing the flight as a dashed arc and the drive as one line per vehicle; then the day's "Nearby" panel, the
+// venue looked up into the directory and its places fetched once. The map, routing and places services are
+// fakes on loopback; the backend is a second server on the local database with those providers set.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { randomUUID } from 'node:crypto';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { rm } from 'node:fs/promises';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { startMapFakes } from './support/mapFakes.mjs';
+import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { signIn } from './landing-page.mjs';
 import { localDay } from './support/days.mjs';
 import { shootBoth } from './support/screens.mjs';
-import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
+import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
-const WEB = resolve(import.meta.dirname, '..');
 const PASSWORD = 'fleet-pass-1';
 // Leeds to York along three points, in the flexible-polyline encoding (precision 5).
 const ROUTES = { 'Leeds Van': 'BF47qpKrnzG3tPju0B_uPr8mB', 'York Truck': 'BF47qpKrnzGn1Fz1qBvnZ70wB' };
+const NEARBY = [
+  { id: 'g-food', name: 'Late Kitchen', address: '2 Call Lane', lat: 53.796, lng: -1.54, category: 'food', distance_m: 950, rating: 4.4 },
+  { id: 'g-coffee', name: 'Bean There', address: '1 Kirkgate', lat: 53.797, lng: -1.539, category: 'coffee', distance_m: 1234, rating: 4.72 },
+];
 
 let backend;
 let fakes;
 let router;
+let places;
 let extra;
 let dist;
 let site;
@@ -48,28 +51,17 @@ function startRouter() {
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done({ asked, url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((closed) => server.close(closed)) })));
 }
 
-async function buildFor(settings) {
-  const out = await mkdtemp(join(tmpdir(), 'tourvane-fleet-'));
-  const defaults = Object.fromEntries(
-    (await readFile(resolve(WEB, '../deploy/defaults.env'), 'utf8'))
-      .split('\n')
-      .filter((line) => /^TOURVANE_[A-Z0-9_]+=/.test(line))
-      .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
-  );
-  const env = { ...process.env, ...defaults, TOURVANE_BACKEND_PUBLIC_KEY: backend.BACKEND_PUBLIC_KEY, ...settings };
-  await new Promise((done, fail) => {
-    const child = spawn('npx', ['vite', 'build', '--logLevel', 'error', '--outDir', out, '--emptyOutDir'], { cwd: WEB, env, stdio: 'inherit' });
-    child.on('exit', (code) => (code === 0 ? done() : fail(new Error('front-end build failed: ' + code))));
-  });
-  return out;
-}
-
 before(async () => {
   backend = await readBackendEnv();
   fakes = await startMapFakes();
   router = await startRouter();
-  extra = await startExtraServer({ TOURVANE_ROUTING_PROVIDER_URL: router.url, TOURVANE_ROUTING_PROVIDER_KEY: 'routing-key' });
-  dist = await buildFor({ ...fakes.settings, TOURVANE_BACKEND_URL: extra.url });
+  places = await startFakeProvider((path) =>
+    path === '/v1/places/find'
+      ? { status: 200, body: { place: { place_id: `fake-${randomUUID()}`, address: 'Call Lane, Leeds LS1 7BR', latitude: 53.7955, longitude: -1.5416 } } }
+      : { status: 200, body: { places: NEARBY } },
+  );
+  extra = await startExtraServer({ ...fakes.backendSettings, TOURVANE_PLACES_PROVIDER_URL: places.url, TOURVANE_PLACES_PROVIDER_KEY: 'places-key', TOURVANE_ROUTING_PROVIDER_URL: router.url, TOURVANE_ROUTING_PROVIDER_KEY: 'routing-key' });
+  dist = await buildWithSettings(backend, { ...fakes.settings, TOURVANE_BACKEND_URL: extra.url }, 'tourvane-fleet-');
   site = await serveDist(dist);
   browser = await launchBrowser();
 });
@@ -79,6 +71,7 @@ after(async () => {
   await site?.close();
   await extra?.stop();
   await router?.close();
+  await places?.stop();
   await fakes?.close();
   if (dist) await rm(dist, { recursive: true, force: true });
 });
@@ -93,7 +86,8 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   const tourId = randomUUID();
   await insertAsService(backend, 'tours', { id: tourId, name: 'Kestrel Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
   const dayId = randomUUID();
-  await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: 'Corn Exchange', city: 'Leeds', country: 'GB', day_type: 'show_day' });
+  const venueName = `Corn Exchange ${run}`;
+  await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: venueName, city: 'Leeds', country: 'GB', day_type: 'show_day' });
   await insertAsService(backend, 'artist_vehicles', { id: randomUUID(), artist_id: artist.id, name: 'Leeds Van', vehicle_type: 'van', height_m: 2.5, width_m: 2, length_m: 6 });
   await insertAsService(backend, 'artist_vehicles', { id: randomUUID(), artist_id: artist.id, name: 'York Truck', vehicle_type: 'box_truck', height_m: 4, weight_t: 7.5 });
 
@@ -137,11 +131,7 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   await strip.getByText('· 4h 5m').waitFor();
   await strip.getByText('· 3h 10m').waitFor();
   // The store sends its writes shortly after the page makes them.
-  let leg = [];
-  for (let attempt = 0; attempt < 100 && leg[0]?.estimated_duration_minutes !== 245; attempt++) {
-    if (attempt) await new Promise((done) => setTimeout(done, 100));
-    leg = await (await fetch(`${backend.BACKEND_URL}/rest/v1/tourvane_travel_info?id=eq.${drive}&select=estimated_duration_minutes,arrival_time`, { headers })).json();
-  }
+  const leg = await eventually(backend, `tourvane_travel_info?id=eq.${drive}&select=estimated_duration_minutes,arrival_time`, (rows) => rows[0]?.estimated_duration_minutes === 245);
   assert.deepEqual(leg, [{ estimated_duration_minutes: 245, arrival_time: '14:05' }]);
 
   // The day map: a dashed purple arc for the flight and one solid line per routed vehicle.
@@ -152,4 +142,30 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   assert.deepEqual(lines.filter(([colour]) => colour !== '#94A3B8').sort(), [['#2563EB', ''], ['#7C3AED', '8 10'], ['#A855F7', '']]);
   await page.getByTestId('day-map-legend').getByText('Paris CDG → Leeds Bradford').waitFor();
   await shootBoth(page, 'day-map');
+
+  // Nearby: the unmatched venue is looked up into the directory and its places fetched once, by themselves.
+  const nearby = page.getByTestId('nearby-panel');
+  await nearby.waitFor({ timeout: 30000 });
+  await nearby.getByText('Late Kitchen').waitFor({ timeout: 20000 });
+  await nearby.getByText('950m').waitFor();
+  await nearby.getByRole('tab', { name: 'Coffee 1' }).click();
+  await nearby.getByText('Bean There').waitFor();
+  await nearby.getByText('1.2km').waitFor();
+  await nearby.getByText('★ 4.7').waitFor();
+  assert.equal(await nearby.getByRole('button', { name: 'Refresh' }).count(), 0, 'only super administrators refresh');
+  assert.deepEqual(places.requests.map((request) => request.path), ['/v1/places/find', '/v1/places/nearby']);
+
+  // A place of one's own, added to the shared record and listed first.
+  await nearby.getByRole('button', { name: 'Add', exact: true }).click();
+  const addDialog = page.getByRole('dialog', { name: 'Add a place · Coffee' });
+  await addDialog.getByLabel('Name').fill('  Night Espresso ');
+  await addDialog.getByLabel('Notes (optional)').fill('Open till 2');
+  await addDialog.getByRole('button', { name: 'Add', exact: true }).click();
+  await page.getByText('Place added').waitFor();
+  await nearby.getByText('Added by user').waitFor();
+  assert.deepEqual(await nearby.getByTestId('nearby-place').locator('p.font-medium').allTextContents(), ['Night Espresso', 'Bean There']);
+  const [directory] = await (await fetch(`${backend.BACKEND_URL}/rest/v1/venues?name=eq.${encodeURIComponent(venueName)}&select=nearby_places`, { headers })).json();
+  assert.deepEqual(directory.nearby_places.map((place) => [place.name, place.source]).sort(), [['Bean There', 'google'], ['Late Kitchen', 'google'], ['Night Espresso', 'user']]);
+  await nearby.scrollIntoViewIfNeeded();
+  await shootBoth(page, 'nearby', { fullPage: false });
 });

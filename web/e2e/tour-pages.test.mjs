@@ -1,7 +1,8 @@
 // The tour pages in Chromium against the built front end and the running local backend, with the map
 // services on loopback: the dashboard's tiles, rename and date range; the detail page's venues, road
 // route and travel plans; the tour map's hops and legend; the members page.
-// The front end is built for this file with the fakes' addresses (the map services are build settings).
+// The front end is built for this file with the fakes' addresses and talks to a second backend server whose
+// maps provider is the fake tile server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -13,12 +14,14 @@ import { watchedPage } from './support/harness.mjs';
 import { startMapFakes } from './support/mapFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
+import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
 
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const PASSWORD = 'tour-pages-1';
 
 let backend;
 let fakes;
+let extra;
 let dist;
 let site;
 let browser;
@@ -26,7 +29,8 @@ let browser;
 before(async () => {
   backend = await readBackendEnv();
   fakes = await startMapFakes();
-  dist = await buildWithSettings(backend, fakes.settings, 'tourvane-tour-pages-');
+  extra = await startExtraServer(fakes.backendSettings);
+  dist = await buildWithSettings(backend, { ...fakes.settings, TOURVANE_BACKEND_URL: extra.url }, 'tourvane-tour-pages-');
   site = await serveDist(dist);
   browser = await launchBrowser();
 });
@@ -34,6 +38,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await site?.close();
+  await extra?.stop();
   await fakes?.close();
   if (dist) await rm(dist, { recursive: true, force: true });
 });

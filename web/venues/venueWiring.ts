@@ -5,6 +5,7 @@ import { supabase } from '../backend/client';
 import { getSignedStorageUrl } from '../documents/storedFiles';
 import { lookupVenue, saveVenueToCache } from '../documents/integrations/edgeFunctionInvoker';
 import { appClient } from '../store/appClient';
+import { writeLocal } from '../store/sync/merge';
 import { CANONICAL_VENUE_FRESH_MS, canonicalVenueQueryKey, putIntoCachedMatches, refreshCanonicalMatches } from './canonicalQueries';
 import { appendVenueSpec, readVenue, uploadVenueSpec } from './directoryApi';
 import { matchCanonicalVenue, type DirectoryReader } from './matchVenue';
@@ -51,7 +52,12 @@ export async function seedFromDaySheet(queryClient: QueryClient, showDate: ShowD
 export function seedFromLookup(queryClient: QueryClient, showDate: ShowDateKey): Promise<void> {
   return seedCanonicalVenueFromLookup(showDate, {
     lookupVenue,
-    insert: async (record) => await supabase.from('venues').insert(record),
+    insert: async (record) => {
+      const answer = await supabase.from('venues').insert(record).select().maybeSingle();
+      // The match reads the local store: the new row goes there at once rather than with the next refresh.
+      if (!answer.error && answer.data) await writeLocal('venues', answer.data).catch((error: unknown) => console.error('[canonical-write] local copy failed:', error));
+      return answer;
+    },
     newId: () => crypto.randomUUID(),
     refreshMatches: () => refreshCanonicalMatches(queryClient),
   });

@@ -11,6 +11,7 @@ import { TourvaneNotes } from '../notes/TourvaneNotes';
 import { VenueDetailsSection } from '../venue/VenueDetailsSection';
 import { TravelInfoSection } from '../../logistics/sections/TravelInfoSection';
 import { DaySheetDayMap } from '../../logistics/daymap/DaySheetDayMap';
+import { TonightsCity } from '../../logistics/nearby/TonightsCity';
 import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
 import { ScheduleSection } from '../schedule/ScheduleSection';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
@@ -143,4 +144,5 @@ export const DAY_SHEET_SECTIONS: readonly DaySheetSection[] = [
     render: (c) => <GuestListSection services={c.services} tourId={c.tourId} venueId={c.day.id} lightMode={c.lightMode} currentUser={c.currentUser} allUsers={c.allUsers} userPermission={c.userPermission} tourName={String(c.tour.name ?? '')} dayName={c.day.name} dayDate={c.day.date} />,
   },
   { key: 'day_map', title: 'Day Map', column: 2, narrowTab: 'map', render: (c) => <DaySheetDayMap tourId={c.tourId} day={c.day} lightMode={c.lightMode} /> },
+  { key: 'tonights_city', title: 'Nearby', column: 2, narrowTab: 'map', render: (c) => <TonightsCity venueId={c.day.id} userEmail={c.currentUser.email} lightMode={c.lightMode} /> },
 ];

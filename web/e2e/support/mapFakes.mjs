@@ -1,5 +1,7 @@
 // Loopback stand-ins for the outside map services: a geocoder answering known cities, a road router
-// answering every leg as 160934.4 m along a straight line, and a tile server of plain grey tiles.
+// answering every leg as 160934.4 m along a straight line, and a tile server of plain grey tiles. The first two
+// are front-end build settings (`settings`); the tiles are the backend's maps provider (`backendSettings`, for
+// a server started with startExtraServer).
 import { createServer } from 'node:http';
 import { crc32, deflateSync } from 'node:zlib';
 
@@ -65,8 +67,8 @@ export async function startMapFakes() {
     settings: {
       TOURVANE_GEOCODER_URL: `${base}/search`,
       TOURVANE_ROAD_ROUTING_URL: base,
-      TOURVANE_MAP_TILES_URL: `${base}/tiles/{z}/{x}/{y}.png`,
     },
+    backendSettings: { TOURVANE_MAPS_PROVIDER_URL: `${base}/tiles/{z}/{x}/{y}.png`, TOURVANE_MAPS_PROVIDER_KEY: '' },
     close: () => new Promise((done) => server.close(done)),
   };
 }

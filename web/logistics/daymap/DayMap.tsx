@@ -68,7 +68,7 @@ function MapArea({ places, legs, routes, positions, height }: { places: MapPlace
   const provider = useMapProvider();
   const element = useRef<HTMLDivElement>(null);
   const L = provider.leaflet;
-  const { mapRef, layerRef } = useLeafletMap(element, L, provider.tilesUrl, DAY_MAP_START);
+  const { mapRef, layerRef } = useLeafletMap(element, L, provider.tiles, DAY_MAP_START);
 
   useEffect(() => {
     const map = mapRef.current;

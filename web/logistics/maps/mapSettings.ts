@@ -6,22 +6,19 @@ export interface MapServiceSettings {
   geocoderUrl: string;
   /** An OSRM-style routing service root (`/route/v1/driving/…`). */
   roadRoutingUrl: string;
-  /** A tile address template with {z}, {x} and {y}. */
-  mapTilesUrl: string;
 }
 
 export const MAP_SETTING_NAMES = {
   geocoderUrl: 'TOURVANE_GEOCODER_URL',
   roadRoutingUrl: 'TOURVANE_ROAD_ROUTING_URL',
-  mapTilesUrl: 'TOURVANE_MAP_TILES_URL',
 } as const satisfies Record<keyof MapServiceSettings, string>;
 
 export function mapServiceSettings(): MapServiceSettings {
-  return { geocoderUrl: settings.geocoderUrl, roadRoutingUrl: settings.roadRoutingUrl, mapTilesUrl: settings.mapTilesUrl };
+  return { geocoderUrl: settings.geocoderUrl, roadRoutingUrl: settings.roadRoutingUrl };
 }
 
 /** The sentence shown where a service is needed but its setting is empty. */
 export function missingMapSetting(service: keyof MapServiceSettings): string {
-  const what = { geocoderUrl: 'Address lookup', roadRoutingUrl: 'Road routing', mapTilesUrl: 'Map tiles' }[service];
+  const what = { geocoderUrl: 'Address lookup', roadRoutingUrl: 'Road routing' }[service];
   return `${what} is not configured: set ${MAP_SETTING_NAMES[service]}.`;
 }

@@ -2,7 +2,8 @@
 // its real size whenever its area settles or changes. Made once per element and tile address; removed with them.
 import { useEffect, useRef, type RefObject } from 'react';
 import type { LeafletNamespace } from './loadLeaflet';
-import { TILE_ATTRIBUTION } from './useMapProvider';
+import type { MapTiles } from './mapsConfig';
+import { addTileLayer } from './useMapProvider';
 
 export interface MapStart {
   lat: number;
@@ -10,14 +11,14 @@ export interface MapStart {
   zoom: number;
 }
 
-export function useLeafletMap(element: RefObject<HTMLDivElement | null>, L: LeafletNamespace | null, tilesUrl: string, start: MapStart) {
+export function useLeafletMap(element: RefObject<HTMLDivElement | null>, L: LeafletNamespace | null, tiles: MapTiles | null, start: MapStart) {
   const mapRef = useRef<import('leaflet').Map | null>(null);
   const layerRef = useRef<import('leaflet').LayerGroup | null>(null);
   const { lat, lng, zoom } = start;
   useEffect(() => {
-    if (!L || !element.current) return;
+    if (!L || !tiles || !element.current) return;
     const map = L.map(element.current, { zoomControl: true, attributionControl: true }).setView([lat, lng], zoom);
-    L.tileLayer(tilesUrl, { attribution: TILE_ATTRIBUTION }).addTo(map);
+    addTileLayer(L, map, tiles);
     mapRef.current = map;
     layerRef.current = L.layerGroup().addTo(map);
     const resize = new ResizeObserver(() => map.invalidateSize());
@@ -28,6 +29,6 @@ export function useLeafletMap(element: RefObject<HTMLDivElement | null>, L: Leaf
       mapRef.current = null;
       layerRef.current = null;
     };
-  }, [L, tilesUrl, element, lat, lng, zoom]);
+  }, [L, tiles, element, lat, lng, zoom]);
   return { mapRef, layerRef };
 }

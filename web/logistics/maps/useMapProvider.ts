@@ -1,32 +1,37 @@
-// What a map needs before it can draw: the map library and the tile service. A missing tile setting is
-// answered as an error naming it; the library failing to load likewise.
+// What a map needs before it can draw: the map library and the tiles of the maps provider (from the backend).
+// Either failing is answered as an error with its message.
 import { useEffect, useState } from 'react';
 import { loadLeaflet, type LeafletNamespace } from './loadLeaflet';
-import { mapServiceSettings, missingMapSetting } from './mapSettings';
-
-export const TILE_ATTRIBUTION = '© <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a>';
+import { loadMapTiles, type MapTiles } from './mapsConfig';
 
 export interface MapProvider {
   leaflet: LeafletNamespace | null;
-  tilesUrl: string;
+  tiles: MapTiles | null;
   loading: boolean;
   error: string | null;
 }
 
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 export function useMapProvider(): MapProvider {
-  const tilesUrl = mapServiceSettings().mapTilesUrl;
-  const [state, setState] = useState<{ leaflet: LeafletNamespace | null; error: string | null }>({ leaflet: null, error: null });
+  const [state, setState] = useState<Omit<MapProvider, 'loading'>>({ leaflet: null, tiles: null, error: null });
   useEffect(() => {
-    if (!tilesUrl) return;
     let active = true;
-    loadLeaflet().then(
-      (leaflet) => active && setState({ leaflet, error: null }),
-      (error: unknown) => active && setState({ leaflet: null, error: error instanceof Error ? error.message : String(error) }),
+    Promise.all([loadLeaflet(), loadMapTiles()]).then(
+      ([leaflet, tiles]) => active && setState({ leaflet, tiles, error: null }),
+      (error: unknown) => {
+        console.error('[maps] could not load the map:', messageOf(error));
+        if (active) setState({ leaflet: null, tiles: null, error: messageOf(error) });
+      },
     );
     return () => {
       active = false;
     };
-  }, [tilesUrl]);
-  if (!tilesUrl) return { leaflet: null, tilesUrl, loading: false, error: missingMapSetting('mapTilesUrl') };
-  return { leaflet: state.leaflet, tilesUrl, loading: !state.leaflet && !state.error, error: state.error };
+  }, []);
+  return { ...state, loading: !state.leaflet && !state.error };
+}
+
+/** The tile layer of a map, with the provider's attribution and key. */
+export function addTileLayer(L: LeafletNamespace, map: import('leaflet').Map, tiles: MapTiles): void {
+  L.tileLayer(tiles.tileUrl, { attribution: tiles.attribution, apiKey: tiles.apiKey } as import('leaflet').TileLayerOptions).addTo(map);
 }

@@ -1,23 +1,25 @@
 // The places around a venue kept on its directory record: their categories in display order, the order
 // within a category, how a distance reads and the directions links of a place.
-export { NEARBY_CATEGORIES } from '../../venues/venueRecord';
+import { NEARBY_CATEGORIES, type NearbyPlace as StoredNearbyPlace } from '../../venues/venueRecord';
+
+export { NEARBY_CATEGORIES };
 
 export const NEARBY_STALE_DAYS = 14;
 
-export interface NearbyPlace {
-  id: string;
-  name: string;
-  address?: string | null;
-  lat?: number | null;
-  lng?: number | null;
-  category: string;
-  distance_m?: number | null;
-  rating?: number | null;
-  source: 'google' | 'user';
-  notes?: string | null;
-}
+/** A place as the panel shows it: a stored place with its id, name, category and source known. */
+export type NearbyPlace = StoredNearbyPlace & { id: string; name: string; category: string; source: 'google' | 'user' };
 
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+const CATEGORY_KEYS: ReadonlySet<string> = new Set(NEARBY_CATEGORIES.map((category) => category.key));
+
+/** The stored places the panel shows: named places of the ten categories (others are not shown). */
+export function shownPlaces(stored: readonly StoredNearbyPlace[] | null | undefined): NearbyPlace[] {
+  return (stored ?? []).flatMap((place) =>
+    typeof place.name === 'string' && place.name && typeof place.category === 'string' && CATEGORY_KEYS.has(place.category)
+      ? [{ ...place, id: String(place.id ?? ''), name: place.name, category: place.category, source: place.source === 'user' ? 'user' : 'google' } as NearbyPlace]
+      : [],
+  );
+}
 
 /** The places of one category: users' first, then nearest first, places without a distance last. */
 export function placesOfCategory(places: readonly NearbyPlace[], category: string): NearbyPlace[] {

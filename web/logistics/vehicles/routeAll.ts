@@ -26,7 +26,7 @@ export async function routeAllLegs(port: VehicleRoutingPort, routing: VehicleRou
   for (const fleetId of fleetIds) rows.push(...(await port.legVehicles.filter({ tour_fleet_id: fleetId })));
   const unrouted = rows.filter((row) => !row.route_polyline);
   const outcome: RouteAllOutcome = { attempted: 0, routed: 0, orphans: 0, failures: [] };
-  const routedLegs = new Set<string>();
+  const routedLegs = new Map<string, LegVehicleRow[]>();
 
   await Promise.all(
     unrouted.map(async (row) => {
@@ -54,17 +54,17 @@ export async function routeAllLegs(port: VehicleRoutingPort, routing: VehicleRou
       outcome.attempted += 1;
       const { origin, destination } = routing.legEndpoints(leg);
       try {
-        await routing.routeLegVehicle({ legVehicleId: row.id, origin, destination });
+        const { row: routed } = await routing.routeLegVehicle({ legVehicleId: row.id, origin, destination });
         outcome.routed += 1;
-        routedLegs.add(leg.id);
+        routedLegs.set(leg.id, [...(routedLegs.get(leg.id) ?? []), routed]);
       } catch (error) {
         outcome.failures.push('HERE routing failed: ' + errorText(error));
       }
     }),
   );
-  for (const legId of routedLegs) {
+  for (const [legId, routed] of routedLegs) {
     try {
-      await routing.syncLegTimes(legId);
+      await routing.syncLegTimes(legId, routed);
     } catch (error) {
       console.error('[TourFleetPanel] Time sync failed:', errorText(error));
     }

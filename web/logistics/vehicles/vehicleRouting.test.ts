@@ -130,4 +130,18 @@ describe('Route all', () => {
     expect(notice).toEqual({ ok: false, title: '1 routed', description: '1 still failing — first: missing destination on "Oslo" → "(unnamed)"' });
     expect(tables.legs.rows.get('leg')).toMatchObject({ estimated_duration_minutes: 190 });
   });
+
+  it.each(['Route all', 'the leg form'])('after %s the leg takes its slowest route even when the rows read back lag behind the routes', async (path) => {
+    const { tables, port } = world();
+    tables.legs.seed(road('10:00'));
+    tables.legVehicles.seed({ id: 'a', travel_info_id: 'leg', tour_fleet_id: 'van' }, { id: 'b', travel_info_id: 'leg', tour_fleet_id: 'truck' });
+    // Reads answer the rows as they were before routing, as a read from a backend the writes have not reached yet.
+    const before = [...tables.legVehicles.rows.values()].map((row) => ({ ...row }));
+    const lagging = { ...port, legVehicles: { ...port.legVehicles, filter: async (where: Record<string, unknown>) => (where.travel_info_id ? before : port.legVehicles.filter(where)) } } as VehicleRoutingPort;
+    const lagged = createVehicleRouting(lagging);
+    if (path === 'Route all') await routeAllLegs(lagging, lagged, ['van', 'truck']);
+    else await lagged.routeLegVehicles(tables.legs.rows.get('leg') as never, ['a', 'b']);
+    expect(tables.legs.rows.get('leg')).toMatchObject({ estimated_duration_minutes: 245, arrival_time: '14:05' });
+  });
 });
+

@@ -118,12 +118,19 @@ export function createVehicleRouting(port: VehicleRoutingPort) {
     return { row: updated, route };
   }
 
-  async function syncLegTimes(legId: string): Promise<{ changed: boolean; minutes: number | null; arrivalTime: string | null }> {
+  /**
+   * The leg takes the time of its slowest routed vehicle. Rows the caller has just routed count as answered,
+   * whatever a read of the rows (which may come from the backend before those writes reach it) says.
+   */
+  async function syncLegTimes(legId: string, justRouted: readonly LegVehicleRow[] = []): Promise<{ changed: boolean; minutes: number | null; arrivalTime: string | null }> {
     const unchanged = { changed: false, minutes: null, arrivalTime: null };
     if (!legId) return unchanged;
     const leg = await port.legs.get(legId).catch(() => null);
     if (!leg) return unchanged;
-    const times = legTimesFromRoutes(leg, await port.legVehicles.filter({ travel_info_id: legId }));
+    const fresh = new Map(justRouted.filter((row) => row.travel_info_id === legId).map((row) => [row.id, row]));
+    const read = await port.legVehicles.filter({ travel_info_id: legId });
+    const rows = [...read.map((row) => fresh.get(row.id) ?? row), ...[...fresh.values()].filter((row) => !read.some((known) => known.id === row.id))];
+    const times = legTimesFromRoutes(leg, rows);
     if (!times) return unchanged;
     const legChanges: Partial<TravelLegRecord> = { estimated_duration_minutes: times.minutes };
     if (times.arrivalOffset) Object.assign(legChanges, { arrival_time: times.arrivalTime, arrival_date_offset: times.arrivalOffset });
@@ -173,9 +180,13 @@ export function createVehicleRouting(port: VehicleRoutingPort) {
     const { origin, destination } = legEndpoints(leg);
     if (rowIds.length === 0 || !origin || !destination) return;
     const outcomes = await Promise.allSettled(rowIds.map((legVehicleId) => routeLegVehicle({ legVehicleId, origin, destination })));
-    for (const outcome of outcomes) if (outcome.status === 'rejected') console.error('[vehicleRouting] Route failed:', errorText(outcome.reason));
+    const routed: LegVehicleRow[] = [];
+    for (const outcome of outcomes) {
+      if (outcome.status === 'rejected') console.error('[vehicleRouting] Route failed:', errorText(outcome.reason));
+      else routed.push(outcome.value.row);
+    }
     try {
-      await syncLegTimes(leg.id);
+      await syncLegTimes(leg.id, routed);
     } catch (error) {
       console.error('[TourvaneTravelInfo] Time sync failed:', errorText(error));
     }

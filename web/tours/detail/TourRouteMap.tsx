@@ -9,7 +9,7 @@ import { Spinner } from '../../app/ui/spinner';
 import { geocodeAddress, isCoordinate } from '../../logistics/geocoding/geocodeAddress';
 import { mapServiceSettings, missingMapSetting } from '../../logistics/maps/mapSettings';
 import { drivingRoute } from '../../logistics/maps/roadRoute';
-import { TILE_ATTRIBUTION, useMapProvider } from '../../logistics/maps/useMapProvider';
+import { addTileLayer, useMapProvider } from '../../logistics/maps/useMapProvider';
 import { appClient } from '../../store/appClient';
 import { litresText, milesFromMetres, milesText, poundsText, routeTotals, routeVenues, venueQuery, type RouteLeg, type RouteTotals } from './routeEstimate';
 import { useVenues, type VenueRecord } from './venueRecords';
@@ -138,14 +138,14 @@ function EstimateView({ estimate }: { estimate: Estimate }) {
 }
 
 function RouteLeafletMap({ estimate }: { estimate: Estimate }) {
-  const { leaflet: L, tilesUrl, loading, error } = useMapProvider();
+  const { leaflet: L, tiles, loading, error } = useMapProvider();
   const element = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    if (!L || !element.current) return;
+    if (!L || !tiles || !element.current) return;
     const placed = estimate.venues.filter((venue) => isCoordinate(venue.latitude) && isCoordinate(venue.longitude));
     const first = placed[0];
     const map = L.map(element.current).setView(first ? [first.latitude as number, first.longitude as number] : [51.5, -0.13], 6);
-    L.tileLayer(tilesUrl, { attribution: TILE_ATTRIBUTION }).addTo(map);
+    addTileLayer(L, map, tiles);
     for (const venue of placed) {
       const popup = document.createElement('div');
       popup.append(
@@ -163,7 +163,7 @@ function RouteLeafletMap({ estimate }: { estimate: Estimate }) {
     return () => {
       map.remove();
     };
-  }, [L, tilesUrl, estimate]);
+  }, [L, tiles, estimate]);
 
   if (error) return <p className="flex h-24 items-center justify-center rounded-xl border border-border text-sm text-muted-foreground">{error}</p>;
   return (

@@ -135,7 +135,7 @@ function showIcon(L: LeafletNamespace, number: number, isSelected: boolean) {
 function MapCanvas({ provider, shows, positions, modes, selected, onSelect }: CanvasProps) {
   const element = useRef<HTMLDivElement>(null);
   const L = provider.leaflet;
-  const { mapRef, layerRef } = useLeafletMap(element, L, provider.tilesUrl, { lat: 51.5, lng: -0.13, zoom: 5 });
+  const { mapRef, layerRef } = useLeafletMap(element, L, provider.tiles, { lat: 51.5, lng: -0.13, zoom: 5 });
 
   useEffect(() => {
     const map = mapRef.current;
