@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { ANALYSIS_FAILED, BOOKING_EXTRACTION_PROMPT, CONFIRMATION_LINK_SECONDS, NO_BOOKINGS_FOUND, bookingsFromAnswer, confirmationPath, readConfirmations, type ReadingPorts } from './bookingExtraction';
+import { ANALYSIS_FAILED, BOOKING_EXTRACTION_PROMPT, NO_BOOKINGS_FOUND, bookingsFromAnswer, confirmationPath, readConfirmations, type ReadingPorts } from './bookingExtraction';
 
 const SOURCE = { file_url: 'https://files.test/signed/itinerary.pdf', file_name: 'itinerary.pdf' };
 const twoFlights = {
@@ -82,9 +82,8 @@ describe('reading dropped confirmations', () => {
     ['../../etc/passwd', 'booking-docs/1751700000000-.._.._etc_passwd'],
   ])('%s is stored as %s', (name, path) => expect(confirmationPath(name, 1751700000000)).toBe(path));
 
-  it('asks for JSON only, with the grouping rules, and links the stored file for a year', () => {
+  it('asks for JSON only, with the grouping rules', () => {
     expect(BOOKING_EXTRACTION_PROMPT).toMatch(/ONLY a JSON object/);
     expect(BOOKING_EXTRACTION_PROMPT).toMatch(/share the flight number, the departure airport, the departure time and the booking date/);
-    expect(CONFIRMATION_LINK_SECONDS).toBe(31536000);
   });
 });

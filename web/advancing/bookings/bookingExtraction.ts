@@ -66,8 +66,6 @@ export function confirmationPath(fileName: string, nowMs = Date.now()): string {
   return 'booking-docs/' + nowMs + '-' + fileName.replace(/[^A-Za-z0-9._-]/g, '_');
 }
 
-/** A signed link to a stored confirmation lasts a year. */
-export const CONFIRMATION_LINK_SECONDS = 365 * 24 * 60 * 60;
 
 const TEXT_FIELDS = [
   'booking_reference', 'airline_name', 'flight_number', 'departure_airport', 'arrival_airport', 'departure_time', 'arrival_time',

@@ -3,9 +3,10 @@
 import { useQuery } from '@tanstack/react-query';
 import { directAssistantAnswer, encodeDocument } from '../../documents/integrations/directAssistant';
 import { integrationServices } from '../../documents/integrations/services';
+import { SIGNED_URL_SECONDS } from '../../documents/storedFiles';
 import { appClient } from '../../store/appClient';
 import type { AdvanceBooking, BookingTourDate } from './bookingRecord';
-import { CONFIRMATION_LINK_SECONDS, type ReadingPorts } from './bookingExtraction';
+import type { ReadingPorts } from './bookingExtraction';
 import type { SyncPorts } from './bookingSync';
 
 type Row = Record<string, unknown>;
@@ -48,7 +49,7 @@ export const readingPorts: ReadingPorts = {
     const bucket = integrationServices().bucket('uploads');
     const { error } = await bucket.upload(path, await file.arrayBuffer(), { contentType: file.type || 'application/octet-stream', upsert: false });
     if (error) throw new Error(error.message);
-    const { data } = await bucket.createSignedUrl(path, CONFIRMATION_LINK_SECONDS);
+    const { data } = await bucket.createSignedUrl(path, SIGNED_URL_SECONDS.keptWithRecord);
     return data?.signedUrl ?? '';
   },
   encode: (file) => encodeDocument(file),
