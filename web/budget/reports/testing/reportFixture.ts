@@ -7,7 +7,16 @@ export const fixtureTour = { id: 'tour-1', name: 'Summer Run', artist_name: 'Nov
 
 const noLines: ScenarioLines = { salaries: [], accommodations: [], busExpenses: [], budgetItems: [] };
 
-export function reportOf(overrides: Partial<Omit<BudgetReportSources, 'lines'>> & { lines?: Partial<ScenarioLines> } = {}): BudgetReport {
+type Rows = readonly Record<string, unknown>[];
+/** Records as tests write them: only the fields a case needs. */
+export type LooseSources = { [K in Exclude<keyof BudgetReportSources, 'lines' | 'tour' | 'sources' | 'scenarioId'>]?: Rows } & {
+  tour?: Record<string, unknown>;
+  scenarioId?: string | null;
+  sources?: { [K in keyof BudgetReportSources['sources']]: Rows };
+  lines?: { [K in keyof ScenarioLines]?: Rows };
+};
+
+export function reportOf(overrides: LooseSources = {}): BudgetReport {
   const { lines, ...rest } = overrides;
   return budgetReport({
     tour: fixtureTour,
@@ -21,9 +30,9 @@ export function reportOf(overrides: Partial<Omit<BudgetReportSources, 'lines'>> 
     budgetNotes: [],
     showDates: [],
     fundingSources: [],
-    ...rest,
-    lines: { ...noLines, ...lines },
-  });
+    ...(rest as Partial<BudgetReportSources>),
+    lines: { ...noLines, ...(lines as Partial<ScenarioLines>) },
+  } as unknown as BudgetReportSources);
 }
 
 export const item = (id: string, category: string, fields: Record<string, unknown>) => ({ id, tour_id: 'tour-1', category, description: id, quantity: 1, ...fields });
