@@ -7,7 +7,7 @@ import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { PdfPreviewDialog } from '../../documents/pdf';
 import type { TourRecord } from '../../store/entityMap';
-import { budgetPdfFileName, buildBudgetReportPdf } from './budgetReportPdf';
+import { budgetPdfFileName } from './reportFileNames';
 import { signForPdf } from './reportLinks';
 import { errorMessage, type RenderReportTrigger } from './reportTrigger';
 import { useBudgetReport } from './useBudgetReport';
@@ -31,6 +31,8 @@ export function BudgetReportPdf({ tour, scenarioId, renderTrigger, lightMode }: 
   const [optionsOpen, setOptionsOpen] = useState(false);
   const [includeRouting, setIncludeRouting] = useState(storedIncludeRouting);
   const [exporting, setExporting] = useState(false);
+  // Busy while exporting, and while the budget is still being read.
+  const busy = exporting || report === null;
   const [doc, setDoc] = useState<jsPDF | null>(null);
 
   const open = () => {
@@ -42,6 +44,8 @@ export function BudgetReportPdf({ tour, scenarioId, renderTrigger, lightMode }: 
     setOptionsOpen(false);
     setExporting(true);
     try {
+      // jsPDF is loaded on the first export only.
+      const { buildBudgetReportPdf } = await import('./budgetReportPdf');
       setDoc(await buildBudgetReportPdf(report, { includeRouting, sign: signForPdf }));
     } catch (error) {
       console.error('[BudgetReportPdf] Export error:', errorMessage(error));
@@ -54,9 +58,9 @@ export function BudgetReportPdf({ tour, scenarioId, renderTrigger, lightMode }: 
   return (
     <>
       {renderTrigger ? (
-        renderTrigger({ onClick: open, exporting })
+        renderTrigger({ onClick: open, exporting: busy })
       ) : (
-        <Button type="button" size="sm" variant="outline" onClick={open} disabled={exporting}>
+        <Button type="button" size="sm" variant="outline" onClick={open} disabled={busy}>
           <FileText className="h-4 w-4" /> Export Summary
         </Button>
       )}

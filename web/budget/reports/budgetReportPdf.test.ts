@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { budgetPdfFileName, buildBudgetReportPdf } from './budgetReportPdf';
+import { buildBudgetReportPdf } from './budgetReportPdf';
+import { budgetPdfFileName } from './reportFileNames';
 import { item, type LooseSources, reportOf } from './testing/reportFixture';
 import { pdfPagesText } from './testing/readPdfText';
 

@@ -16,7 +16,7 @@ import type { BudgetReport } from './budgetReport';
 import {
   accommodationActual, busUnits, dayOf, expenseOriginal, groupConsolidatedAccommodation, incomeDeductions, isForeignIncome, lineNotesText, localAmount, reportDay,
 } from './reportRows';
-import { deductionText, reportPounds, reportVariance, truncateToCents } from './reportMoney';
+import { deductionText, reportPounds, reportVariance } from './reportMoney';
 
 /** Signs a stored file for the report; null when no link can be made. */
 export type PdfLinkSigner = (reference: string, purpose: 'settlement' | 'receipt') => Promise<string | null>;
@@ -539,9 +539,3 @@ export async function buildBudgetReportPdf(report: BudgetReport | null, options:
   return w.doc;
 }
 
-/** The PDF's file name: tour name + " - Budget Summary.pdf". */
-export function budgetPdfFileName(tourName: string | null | undefined): string {
-  return tourName ? tourName + ' - Budget Summary.pdf' : 'Budget Summary.pdf';
-}
-
-export { truncateToCents };

@@ -1,6 +1,7 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import { buildBudgetWorkbook, MONEY_FORMAT, workbookFileName } from './budgetWorkbook';
+import { buildBudgetWorkbook, MONEY_FORMAT } from './budgetWorkbook';
+import { workbookFileName } from './reportFileNames';
 import { item, reportOf } from './testing/reportFixture';
 import type { BudgetReport } from './budgetReport';
 

@@ -386,8 +386,3 @@ export async function buildBudgetWorkbook(report: BudgetReport, sign: LinkSigner
   cashSheet(workbook, report);
   return workbook;
 }
-
-/** The workbook's file name: tour name + " - Budget" (+ " (scenario)") + ".xlsx". */
-export function workbookFileName(tourName: string | null | undefined, scenarioName: string | null): string {
-  return (tourName || 'Tour') + ' - Budget' + (scenarioName ? ` (${scenarioName})` : '') + '.xlsx';
-}
