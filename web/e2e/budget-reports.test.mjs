@@ -50,15 +50,42 @@ async function reportTour() {
     withholding_tax_rate: 15, withholding_tax_amount_gbp: 1275,
   });
   await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: '2025-06-06', name: 'Olympia', city: 'Paris', country: 'France', day_type: 'show_day' });
+  const receipt = await uploadAs(email, `receipts/${tourId}.jpg`);
+  await insertAsService(backend, 'expenses', {
+    id: randomUUID(), tour_id: tourId, amount: 85, vendor: 'Total Energies', category: 'fuel', payment_method: 'credit_card', original_currency: 'EUR', original_amount: 100,
+    exchange_rate_to_gbp: 0.85, expense_date: '2025-06-06', receipt_url: receipt,
+  });
   return { email, tourId, tourName, artistName };
+}
+
+/** A private file stored by the user, as the receipt upload stores it; answers its stored address. */
+async function uploadAs(email, path) {
+  const login = await fetch(`${backend.BACKEND_URL}/auth/v1/token?grant_type=password`, {
+    method: 'POST',
+    headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
+    body: JSON.stringify({ email, password: PASSWORD }),
+  });
+  const { access_token: token } = await login.json();
+  const stored = await fetch(`${backend.BACKEND_URL}/storage/v1/object/uploads/${path}`, {
+    method: 'POST',
+    headers: { apikey: backend.BACKEND_PUBLIC_KEY, authorization: `Bearer ${token}`, 'content-type': 'image/jpeg' },
+    body: new Uint8Array([0xff, 0xd8, 0xff, 0xd9]),
+  });
+  assert.ok(stored.ok, `storing the receipt: ${stored.status}`);
+  return `${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/${path}`;
 }
 
 async function pdfText(path) {
   const pdfjs = await import('pdfjs-dist/legacy/build/pdf.mjs');
   const pdf = await pdfjs.getDocument({ data: new Uint8Array(await readFile(path)), useSystemFonts: false, isEvalSupported: false, verbosity: 0 }).promise;
   const pages = [];
-  for (let n = 1; n <= pdf.numPages; n++) pages.push((await (await pdf.getPage(n)).getTextContent()).items.map((i) => i.str).filter((s) => s.trim()));
-  return pages;
+  const links = [];
+  for (let n = 1; n <= pdf.numPages; n++) {
+    const page = await pdf.getPage(n);
+    pages.push((await page.getTextContent()).items.map((i) => i.str).filter((s) => s.trim()));
+    links.push(...(await page.getAnnotations()).filter((a) => a.url).map((a) => a.url));
+  }
+  return { pages, links };
 }
 
 test('budget reports: the workbook and the close-out PDF from the budget page', { timeout: 300000 }, async (t) => {
@@ -82,7 +109,10 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   assert.equal(sheet.suggestedFilename(), `${tourName} - Budget (Default Budget).xlsx`);
   const book = new ExcelJS.Workbook();
   await book.xlsx.load(await readFile(await sheet.path()));
-  assert.deepEqual(book.worksheets.map((s) => s.name), ['Summary', 'Salaries', 'Accommodation', 'Bus & Trucking', 'Other Expenses', 'Income']);
+  assert.deepEqual(book.worksheets.map((s) => s.name), ['Summary', 'Salaries', 'Accommodation', 'Bus & Trucking', 'Other Expenses', 'Income', 'Actual Expenses']);
+  const spent = book.getWorksheet('Actual Expenses').getRow(3);
+  assert.equal(spent.getCell(6).value, 'EUR 100.00');
+  assert.match(spent.getCell(8).value.hyperlink, new RegExp(`/storage/v1/object/sign/uploads/receipts/${tourId}\\.jpg\\?`), 'the receipt is signed for the workbook');
   const mileage = book.getWorksheet('Bus & Trucking').getRow(3);
   assert.deepEqual([mileage.getCell(1).value, mileage.getCell(4).value, mileage.getCell(5).value, mileage.getCell(6).value], ['Mileage', 1.5, 240, 68.19]);
   assert.equal(book.getWorksheet('Summary').getCell('A1').value, `${artistName} - ${tourName}`);
@@ -104,9 +134,12 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   await shootBoth(page, 'report-preview', { fullPage: false });
   const [pdf] = await Promise.all([page.waitForEvent('download'), preview.getByRole('button', { name: 'Download' }).click()]);
   assert.equal(pdf.suggestedFilename(), `${tourName} - Budget Summary.pdf`);
-  const pages = await pdfText(await pdf.path());
+  const { pages, links } = await pdfText(await pdf.path());
+  assert.equal(links.length, 1);
+  assert.match(links[0], new RegExp(`/storage/v1/object/sign/uploads/receipts/${tourId}\\.jpg\\?`), 'the receipt is linked, signed');
   const text = pages.flat();
   for (const expected of ['£10.99', '£68.19', 'Income Schedule', 'Ccy', 'Local Amt', 'Rate', '1 EUR = £0.8500', 'Scenario: Default Budget']) assert.ok(text.some((s) => s.includes(expected)), expected);
+  assert.equal(text[text.indexOf('CARD EXPENSES') + 1], '£85.00', 'a credit-card expense counts as a card expense');
   assert.equal(text.includes('Routing'), false, 'no routing page when it was turned off');
   assert.equal(pages.at(-1).at(-1), 'Generated from Tourvane • ' + artistName);
 
