@@ -105,6 +105,7 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   // The workbook from the page's own button (ready once the budget is read), read back.
   const excelButton = page.getByRole('button', { name: 'Export Excel' });
   await excelButton.and(page.locator(':enabled')).waitFor({ timeout: 30000 });
+  await shootBoth(page, 'budget-export-buttons', { fullPage: false });
   const [sheet] = await Promise.all([page.waitForEvent('download'), excelButton.click()]);
   assert.equal(sheet.suggestedFilename(), `${tourName} - Budget (Default Budget).xlsx`);
   const book = new ExcelJS.Workbook();
@@ -120,6 +121,7 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   // The Summary's export card: the workbook again, then the PDF through its options.
   const exports = page.getByTestId('summary-exports');
   await exports.scrollIntoViewIfNeeded();
+  await shootBoth(page, 'summary-export-card', { fullPage: false });
   const [again] = await Promise.all([page.waitForEvent('download'), exports.getByRole('button', { name: /Spreadsheet \(Excel\)/ }).click()]);
   assert.equal(again.suggestedFilename(), `${tourName} - Budget (Default Budget).xlsx`);
   await exports.getByRole('button', { name: /Final Report \(PDF\)/ }).click();
