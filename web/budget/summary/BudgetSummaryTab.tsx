@@ -16,6 +16,7 @@ import { type ContingencyType, type ScenarioLines, budgetPerDay, categoryFigures
 import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyles';
 import { HEALTH_BAR, HEALTH_CLASSES, profitHealth, spendHealth } from './healthColours';
 import { ReimbursementsPanel } from '../../scenarios/ReimbursementsPanel';
+import { ShareBudgetButton } from '../share/ShareBudgetButton';
 
 interface Props {
   tour: TourRecord;
@@ -316,6 +317,7 @@ export function BudgetSummaryTab(props: Props) {
           )}
         </CardContent>
       </Card>
+      {props.canEdit ? <ShareBudgetButton tourId={tour.id} currentScenarioId={scenario?.id ?? null} /> : null}
     </div>
   );
 }

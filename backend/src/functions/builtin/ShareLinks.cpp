@@ -1,5 +1,6 @@
 #include "functions/builtin/ShareLinks.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "auth/Passwords.h"
@@ -64,6 +65,37 @@ std::optional<std::string> shareExpiryInterval(const std::string& expiresIn) {
     return std::nullopt;
 }
 
+SharePasswordChoice sharePasswordOf(const json& body) {
+    SharePasswordChoice choice;
+    if (!body.is_object() || !body.contains("password") || body["password"].is_null())
+        return choice;
+    if (!body["password"].is_string()) {
+        choice.error = "password must be text or null";
+        return choice;
+    }
+    const auto password = body["password"].get<std::string>();
+    const auto first = password.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return choice;
+    const auto trimmed = password.substr(first, password.find_last_not_of(" \t\r\n") - first + 1);
+    // Characters, not bytes: UTF-8 continuation bytes do not start one.
+    const auto characters = std::count_if(trimmed.begin(), trimmed.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (characters > 64) {
+        choice.error = "password must be at most 64 characters";
+        return choice;
+    }
+    choice.password = trimmed;
+    return choice;
+}
+
+std::string shareAddress(const config::Settings& settings, const std::string& path, const std::string& token) {
+    auto base = settings.publicUrl;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + path + token;
+}
+
 std::string createShareLink(db::Pool& pool, const NewShareLink& link) {
     const auto interval = shareExpiryInterval(link.expiresIn).value_or("30 days");
     const auto token = auth::randomToken();
@@ -71,12 +103,13 @@ std::string createShareLink(db::Pool& pool, const NewShareLink& link) {
         link.password ? db::Param{auth::hashPassword(*link.password)} : db::Param{};
     serviceQuery(pool,
                  {{"INSERT INTO public.share_links (id, created_by, kind, tour_id, venue_ids, share_options, "
-                   "token_sha256, password_hash, is_locked, snapshot, expires_at) "
+                   "token_sha256, password_hash, is_locked, snapshot, expires_at, scenario_id) "
                    "VALUES ($1, $2, $3, $4, $5::jsonb, $6::jsonb, $7, $8, $9::boolean, $10::jsonb, "
-                   "CASE WHEN $11 = '' THEN NULL ELSE now() + $11::interval END)",
+                   "CASE WHEN $11 = '' THEN NULL ELSE now() + $11::interval END, $12)",
                    {auth::randomUuid(), link.createdBy, link.kind, link.tourId, link.venueIds.dump(),
                     link.options.dump(), auth::sha256Hex(token), passwordHash, link.locked ? "true" : "false",
-                    link.snapshot.is_null() ? db::Param{} : db::Param{link.snapshot.dump()}, interval}}});
+                    link.snapshot.is_null() ? db::Param{} : db::Param{link.snapshot.dump()}, interval,
+                    link.scenarioId ? db::Param{*link.scenarioId} : db::Param{}}}});
     log::line("Share", link.kind + " link created on tour " + link.tourId + " by " + link.createdBy);
     return token;
 }
@@ -87,7 +120,7 @@ json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& 
         pool, {{"SELECT id, share_options::text, greatest(jsonb_array_length(venue_ids), 1), is_locked, "
                 "password_hash IS NOT NULL, "
                 "to_char(expires_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), view_count, "
-                "to_char(last_viewed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
+                "to_char(last_viewed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), scenario_id "
                 "FROM public.share_links WHERE kind = $1 AND tour_id = $2 AND revoked_at IS NULL "
                 "AND (expires_at IS NULL OR expires_at > now()) AND ($3 = '' OR venue_ids ? $3) "
                 "ORDER BY created_at DESC, id",
@@ -95,14 +128,17 @@ json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& 
     const auto& rows = results.front();
     json shares = json::array();
     for (int row = 0; row < rows.rows(); ++row) {
-        shares.push_back({{"id", rows.text(row, 0)},
+        json entry = {{"id", rows.text(row, 0)},
                           {"share_options", json::parse(rows.text(row, 1))},
                           {"day_count", std::stoi(rows.text(row, 2))},
                           {"is_locked", rows.text(row, 3) == "t"},
                           {"has_password", rows.text(row, 4) == "t"},
                           {"expires_at", rows.isNull(row, 5) ? json(nullptr) : json(rows.text(row, 5))},
                           {"view_count", std::stoi(rows.text(row, 6))},
-                          {"last_viewed_at", rows.isNull(row, 7) ? json(nullptr) : json(rows.text(row, 7))}});
+                          {"last_viewed_at", rows.isNull(row, 7) ? json(nullptr) : json(rows.text(row, 7))}};
+        if (!rows.isNull(row, 8))
+            entry["scenario_id"] = rows.text(row, 8);
+        shares.push_back(std::move(entry));
     }
     return shares;
 }
@@ -132,7 +168,7 @@ http::Response serveShareLink(const http::Request& request, const std::string& s
     try {
         auto found = serviceQuery(
             pool, {{"SELECT id, tour_id, venue_ids::text, share_options::text, is_locked, snapshot::text, "
-                    "password_hash FROM public.share_links WHERE kind = $1 AND token_sha256 = $2 "
+                    "password_hash, scenario_id FROM public.share_links WHERE kind = $1 AND token_sha256 = $2 "
                     "AND revoked_at IS NULL AND (expires_at IS NULL OR expires_at > now())",
                     {kind, auth::sha256Hex(subPath)}}});
         const auto& link = found.front();
@@ -150,9 +186,12 @@ http::Response serveShareLink(const http::Request& request, const std::string& s
         view.options = json::parse(link.text(0, 3));
         view.locked = link.text(0, 4) == "t";
         view.snapshot = parsedOrNull(link, 0, 5);
+        if (!link.isNull(0, 7))
+            view.scenarioId = link.text(0, 7);
         auto page = render(view);
-        if (request.method == "HEAD") {
-            page.body.clear();
+        if (request.method == "HEAD" || page.status != 200) {
+            if (request.method == "HEAD")
+                page.body.clear();
             return page;
         }
         serviceQuery(pool,
