@@ -1,9 +1,15 @@
--- Read-only share links of a scenario's budget: the link names its scenario,
--- and the page's figures are worked out here, in numeric, by the budget's own
--- money rules (lines of a scenario, the actual of a line, contingency), so a
--- recipient sees the same pounds and pence as the budget page.
+-- Read-only share links of a scenario's budget (rows of share_links, kind
+-- "budget"): the page's figures are worked out here, in numeric, by the
+-- budget's own money rules (lines of a scenario, the actual of a line,
+-- contingency), so a recipient sees the same pounds and pence as the budget
+-- page.
 
-ALTER TABLE public.share_links ADD COLUMN IF NOT EXISTS scenario_id text;
+-- The cash a link's cash tracker lists (the road's own migration adds the same).
+ALTER TABLE public.cash_entries
+  ADD COLUMN IF NOT EXISTS date text,
+  ADD COLUMN IF NOT EXISTS description text,
+  ADD COLUMN IF NOT EXISTS amount numeric,
+  ADD COLUMN IF NOT EXISTS currency text;
 
 -- A number stored in a row (numeric or text), 0 when missing or unreadable.
 CREATE OR REPLACE FUNCTION tourvane_internal.share_amount(p_value jsonb) RETURNS numeric

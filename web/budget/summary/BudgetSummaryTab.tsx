@@ -317,7 +317,7 @@ export function BudgetSummaryTab(props: Props) {
           )}
         </CardContent>
       </Card>
-      {props.canEdit ? <ShareBudgetButton tourId={tour.id} currentScenarioId={scenario?.id ?? null} /> : null}
+      {props.canEdit ? <div className="flex flex-wrap gap-2"><ShareBudgetButton tourId={tour.id} currentScenarioId={scenario?.id ?? null} /></div> : null}
     </div>
   );
 }

@@ -49,8 +49,9 @@ bool callerReachesBudget(const FunctionCall& call, const std::string& tourId, in
 
 json readContent(db::Pool& pool, const std::string& tourId, const std::optional<std::string>& scenarioId,
                  const json& options) {
-    auto results = serviceQuery(pool, {{"SELECT tourvane.budget_share_content($1, $2, $3::jsonb)::text",
-                                        {tourId, scenarioId ? db::Param{*scenarioId} : db::Param{}, options.dump()}}});
+    auto results =
+        serviceQuery(pool, {{"SELECT tourvane.budget_share_content($1, $2, $3::jsonb)::text",
+                             {tourId, scenarioId ? db::Param{*scenarioId} : db::Param{}, options.dump()}}});
     const auto& row = results.front();
     if (row.rows() != 1 || row.isNull(0, 0))
         return nullptr;
@@ -83,8 +84,9 @@ FunctionOutcome createShare(const FunctionCall& call, const config::Settings& se
         return FunctionFailure{400, "scenario_id must be a scenario id or null"};
     if (scenario.is_string() && !scenario.get<std::string>().empty()) {
         link.scenarioId = scenario.get<std::string>();
-        auto known = serviceQuery(
-            pool, {{"SELECT count(*) FROM public.budgets WHERE id = $1 AND tour_id = $2", {*link.scenarioId, tourId}}});
+        auto known =
+            serviceQuery(pool, {{"SELECT count(*) FROM public.budgets WHERE id = $1 AND tour_id = $2",
+                                 {*link.scenarioId, tourId}}});
         if (known.front().text(0, 0) != "1")
             return FunctionFailure{400, "The scenario is not one of this tour's"};
     }
@@ -130,8 +132,9 @@ FunctionOutcome shareBudgetToken(const FunctionCall& call, const config::Setting
 }
 
 std::string text(const json& object, const char* key) {
-    return object.is_object() && object.contains(key) && object[key].is_string() ? object[key].get<std::string>()
-                                                                                 : std::string();
+    return object.is_object() && object.contains(key) && object[key].is_string()
+               ? object[key].get<std::string>()
+               : std::string();
 }
 
 bool over(const json& object) {
@@ -182,7 +185,8 @@ std::string totalsHtml(const json& totals, bool actuals) {
             (actuals ? "<td></td><td></td>" : "") + "</tr>";
     if (!text(totals, "contingency").empty())
         html += "<tr><td>" + escapeHtml(text(totals, "contingency_label")) + "</td><td class=\"num\">" +
-                escapeHtml(text(totals, "contingency")) + "</td>" + (actuals ? "<td></td><td></td>" : "") + "</tr>";
+                escapeHtml(text(totals, "contingency")) + "</td>" + (actuals ? "<td></td><td></td>" : "") +
+                "</tr>";
     json total = totals;
     total["budgeted"] = text(totals, "total");
     return html + "<tr class=\"total\"><th>Total Expenses</th>" + figureCells(total, actuals, "th") +
@@ -225,13 +229,15 @@ std::string cashHtml(const json& cash) {
     std::string html = "<h2>Cash Tracker</h2><section class=\"card\"><table>";
     const auto onHand = joined(cash.value("on_hand", json::array()));
     const auto spent = joined(cash.value("cash_expenses", json::array()));
-    html += "<tr><td>Starting Cash</td><td class=\"num\">" + escapeHtml(text(cash, "starting")) + "</td></tr>";
+    html +=
+        "<tr><td>Starting Cash</td><td class=\"num\">" + escapeHtml(text(cash, "starting")) + "</td></tr>";
     for (const auto& entry : cash.value("entries", json::array())) {
         html += "<tr><td>" + escapeHtml(text(entry, "description")) + " <span class=\"muted\">" +
                 escapeHtml(text(entry, "date")) + "</span></td><td class=\"num\">+" +
                 escapeHtml(text(entry, "amount")) + "</td></tr>";
     }
-    html += "<tr><td>Cash Expenses</td><td class=\"num\">" + escapeHtml(spent.empty() ? "—" : spent) + "</td></tr>";
+    html += "<tr><td>Cash Expenses</td><td class=\"num\">" + escapeHtml(spent.empty() ? "—" : spent) +
+            "</td></tr>";
     return html + "<tr class=\"total\"><th>Cash on Hand</th><th class=\"num\">" +
            escapeHtml(onHand.empty() ? "0.00" : onHand) + "</th></tr></table></section>";
 }
