@@ -110,6 +110,7 @@ test('Income tab: the assistant adds a show fee; "Analyze with AI" reads the dea
   const [income] = await eventually(backend, `income?tour_id=eq.${owner.tourId}&description=eq.Harbour%20Festival&select=amount,amount_gbp,net_income_gbp,scenario_id`);
   assert.deepEqual([Number(income.amount), Number(income.amount_gbp), Number(income.net_income_gbp), income.scenario_id], [4200, 4200, 4200, scenario.id]);
   await tab.getByText('Harbour Festival').first().waitFor();
+  await shootBoth(page, 'income-tab-assistant', { fullPage: false });
 
   await tab.getByRole('button', { name: 'Add Show Income' }).click();
   const form = page.getByTestId('income-form');
@@ -128,5 +129,6 @@ test('Income tab: the assistant adds a show fee; "Analyze with AI" reads the dea
   assert.equal(await form.getByLabel('Withholding Tax Rate (%)').inputValue(), '15');
   assert.equal(await form.getByLabel('Agent Commission (%)').inputValue(), '10');
   assert.equal(await form.getByLabel('Buyout Amount').inputValue(), '500');
-  await shootBoth(page, 'income-tab-analyzed');
+  await form.getByLabel('Deal Notes').scrollIntoViewIfNeeded();
+  await shootBoth(page, 'income-form-analyzed', { fullPage: false });
 });
