@@ -1,5 +1,5 @@
 #pragma once
-// Read-only share links of a tour (day sheets now, the budget later: `kind`).
+// Read-only share links of a tour (day sheets and budgets: `kind`).
 // A link's address carries 32 random bytes; the table keeps only their
 // SHA-256, and an optional password only as its Argon2id hash, so neither can
 // be read back. The public page is served without a session:
