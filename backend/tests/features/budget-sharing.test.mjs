@@ -6,7 +6,7 @@
 // revoked, expired and foreign links.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHash, randomUUID } from 'node:crypto';
+import { createHash, randomBytes, randomUUID } from 'node:crypto';
 import { backendUrl, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
 import { assertPasswordAndUnknownTokens } from './support/shareLinks.mjs';
 
@@ -211,7 +211,7 @@ test('refusals: unknown, malformed, revoked, expired and day-sheet links 404; a 
   assert.equal((await openPage(expiring)).status, 404);
 
   // A day-sheet link's token opens nothing here, and a budget link nothing there.
-  const daySheetToken = 'D'.repeat(43);
+  const daySheetToken = randomBytes(32).toString('base64url');
   await ok(service.from('share_links').insert({ id: uid('sl'), kind: 'day_sheet', tour_id: tourId, token_sha256: digest(daySheetToken), venue_ids: [] }), 'day sheet link');
   assert.equal((await openPage(daySheetToken)).status, 404);
   const budgetToken = tokenOf((await share(owner, createBody())).body.url);
