@@ -20,6 +20,7 @@
 #include "functions/FunctionsApi.h"
 #include "functions/builtin/Builtins.h"
 #include "functions/builtin/CalendarFeed.h"
+#include "functions/builtin/BudgetShare.h"
 #include "functions/builtin/DaySheetShare.h"
 #include "http/Router.h"
 #include "http/Server.h"
@@ -112,6 +113,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerDocumentFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerCalendarFunctions(functions, settings, pool);
     tv::functions::registerDaySheetShareFunctions(functions, settings, pool);
+    tv::functions::registerBudgetShareFunctions(functions, settings, pool);
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerAdvanceFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
@@ -125,6 +127,10 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     // People without an account open a shared day sheet by its link token.
     router.mount("/share/day-sheet/", [&](const tv::http::Request& r, const std::string& sub) {
         return tv::functions::serveDaySheetShare(r, sub, pool);
+    });
+    // ... and a shared budget.
+    router.mount("/share/budget/", [&](const tv::http::Request& r, const std::string& sub) {
+        return tv::functions::serveBudgetShare(r, sub, pool);
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
     tv::realtime::Hub realtime(settings, pool);

@@ -2,7 +2,7 @@
 // provider the panel names the missing setting; with a fake provider on loopback (behind a second server
 // instance) instructions and dropped quotes become proposals that are reviewed and applied, and a proposal
 // naming another tour's line changes nothing there.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { eventually, insertAsService, readBackendEnv } from './support/accounts.mjs';
@@ -10,7 +10,7 @@ import { moveWithinApp } from './support/browser.mjs';
 import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { useSite } from './support/harness.mjs';
-import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+import { routeAssistantToFake, useFakeModel } from './support/modelFakes.mjs';
 
 const shared = useSite();
 const OTHER_LINE = randomUUID();
@@ -28,20 +28,10 @@ const ANSWERS = [
 ];
 
 let backend;
-let provider;
-let extra;
 before(async () => {
   backend = await readBackendEnv();
-  provider = await startFakeProvider((_, body) => {
-    const found = ANSWERS.find(([words]) => String(body?.prompt ?? '').toLowerCase().includes(words));
-    return { status: 200, body: { answer: found ? found[1] : { actions: [], summary: '' } } };
-  });
-  extra = await startExtraServer({ TOURVANE_MODEL_PROVIDER_URL: provider.url, TOURVANE_MODEL_PROVIDER_KEY: 'e2e-model-key' });
 });
-after(async () => {
-  await extra?.stop();
-  await provider?.stop();
-});
+const fake = useFakeModel(ANSWERS);
 
 test('assistant: proposals reviewed and applied to this tour only', { timeout: 240000 }, async (t) => {
   const owner = await ownedTour(backend, 'assistant');
@@ -63,9 +53,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await panel.getByRole('button', { name: 'Suggest changes' }).click();
   await message.getByText("Error: The assistant's model provider is not configured (set TOURVANE_MODEL_PROVIDER_URL)").waitFor();
 
-  await page.route(`${backend.BACKEND_URL}/functions/v1/invoke-ai`, async (route) => {
-    await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
-  });
+  await routeAssistantToFake(page, backend, fake);
 
   // "Hotel" is an accommodation line of this tour and scenario; the model's tour and author are ignored.
   await panel.getByRole('button', { name: 'Suggest changes' }).click();
@@ -99,11 +87,11 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
 
   // Four files are refused before anything is sent; one quote is analysed after saying what it is.
   const pdf = (name) => ({ name, mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% quote\n') });
-  const asked = provider.requests.length;
+  const asked = fake.provider.requests.length;
   const files = panel.getByTestId('assistant-file-input');
   await files.setInputFiles(['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf'].map(pdf));
   await message.getByText('Please drop 3 files or fewer at once.').waitFor();
-  assert.equal(provider.requests.length, asked, 'nothing was sent');
+  assert.equal(fake.provider.requests.length, asked, 'nothing was sent');
   await files.setInputFiles([pdf('ferry-quote.pdf')]);
   const kind = panel.getByTestId('assistant-file-kind');
   await kind.getByText('What kind of file is this?').waitFor();
@@ -113,7 +101,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await kind.getByRole('button', { name: 'Quote / estimate' }).click();
   await review.getByText('1 of 3 selected').waitFor();
   await review.getByText('pick one').waitFor();
-  const sent = provider.requests.at(-1).body;
+  const sent = fake.provider.requests.at(-1).body;
   assert.equal(sent.documents[0].media_type, 'application/pdf');
   await shootBoth(page, 'budget-assistant-review');
 

@@ -10,7 +10,9 @@ import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import { Decimal, formatCurrency, toDecimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
 import { storedScenarioId } from '../budget/model/scenarioLines';
+import { Core } from '../documents/integrations';
 import type { TourRecord } from '../store/entityMap';
+import { ANALYSIS_FAILED_MESSAGE, DEAL_NOTES_SCHEMA, analysedFee, dealNotesPrompt, termsFromAnswer } from './dealNotesAnalysis';
 import { INCOME_CURRENCIES } from './currencies';
 import { exchangeRateService } from './exchangeRates';
 import { INCOME_MESSAGES, computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeNet } from './incomeNet';
@@ -102,6 +104,7 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
   );
   const [calculating, setCalculating] = useState(false);
   const [saving, setSaving] = useState(false);
+  const [analysing, setAnalysing] = useState(false);
 
   const terms = (rate: Decimal) =>
     computeIncomeNet({
@@ -160,6 +163,22 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
       window.alert(INCOME_MESSAGES.calculateFailed);
     } finally {
       setCalculating(false);
+    }
+  };
+
+  const analyse = async () => {
+    setAnalysing(true);
+    try {
+      const prompt = dealNotesPrompt(analysedFee(fields.guaranteed, fields.potential), fields.currency, fields.dealNotes);
+      const answer = await Core.InvokeLLM({ prompt, response_json_schema: DEAL_NOTES_SCHEMA });
+      const { terms, explanation } = termsFromAnswer(fields, answer);
+      setFields((prev) => ({ ...prev, ...terms }));
+      if (explanation) window.alert('AI Analysis: ' + explanation);
+    } catch (error) {
+      console.error('[IncomeForm] Deal notes analysis failed:', error);
+      window.alert(ANALYSIS_FAILED_MESSAGE);
+    } finally {
+      setAnalysing(false);
     }
   };
 
@@ -245,6 +264,11 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
           value={fields.dealNotes}
           onChange={(e) => set('dealNotes', e.target.value)}
         />
+        {fields.dealNotes.trim() && hasAmount ? (
+          <Button type="button" size="sm" variant="outline" disabled={analysing} onClick={() => void analyse()}>
+            {analysing ? 'Analyzing...' : '✨ Analyze with AI'}
+          </Button>
+        ) : null}
       </Field>
       <div className="grid gap-3 sm:grid-cols-3">
         <Field id="income-currency" label="Currency">

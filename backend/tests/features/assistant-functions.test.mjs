@@ -128,7 +128,7 @@ test('addresses that are not the caller\'s readable documents of this server, an
   }
 });
 
-test('a loopback address in file_urls is refused without the server connecting to it', async () => {
+test('a loopback address is refused by both functions without the server connecting to it', async () => {
   const net = await import('node:net');
   let connections = 0;
   const listener = net.createServer((socket) => {
@@ -137,11 +137,17 @@ test('a loopback address in file_urls is refused without the server connecting t
   });
   await new Promise((resolve) => listener.listen(0, '127.0.0.1', resolve));
   try {
-    const address = `http://127.0.0.1:${listener.address().port}/storage/v1/object/public/uploads/x`;
-    const answer = await asked({ status: 200, body: { answer: 'never' } }, 'invoke-ai', { prompt: 'p', file_urls: [address] });
-    assert.equal(answer.status, 400);
-    assert.equal(answer.body.error, 'file_urls must name stored files');
-    assert.equal(answer.asked, 0);
+    const port = listener.address().port;
+    const addresses = [`http://127.0.0.1:${port}/storage/v1/object/public/uploads/x`, `http://127.0.0.1:${port}/storage/v1/object/authenticated/uploads/x`];
+    for (const address of addresses) {
+      for (const [name, body, error] of [
+        ['invoke-ai', { prompt: 'p', file_urls: [address] }, 'file_urls must name stored files'],
+        ['extract-file-data', { file_url: address }, 'file_url must name a stored file'],
+      ]) {
+        const answer = await asked({ status: 200, body: { answer: 'never' } }, name, body);
+        assert.deepEqual({ status: answer.status, error: answer.body.error, asked: answer.asked }, { status: 400, error, asked: 0 }, `${name} ${address}`);
+      }
+    }
     assert.equal(connections, 0, 'the server never connects to an address it was handed');
   } finally {
     await new Promise((resolve) => listener.close(resolve));

@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { anonClient, backendUrl, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
 import { startExtraServer, startFakeProvider } from './support/extraServer.mjs';
+import { assertPasswordAndUnknownTokens } from './support/shareLinks.mjs';
 
 const service = serviceClient();
 let owner;
@@ -39,7 +40,6 @@ const allSections = { include_schedule: true, include_notes: true, include_venue
 const createBody = (extra = {}) => ({ action: 'create', tour_id: tourId, venue_ids: [dayId], share_options: allSections, password: null, is_locked: false, expires_in: '30d', ...extra });
 const tokenOf = (url) => url.split('/share/day-sheet/')[1];
 const openPage = (token, headers = {}) => fetch(`${backendUrl}/share/day-sheet/${token}`, { headers });
-const basic = (password) => ({ Authorization: 'Basic ' + Buffer.from(`anyone:${password}`).toString('base64') });
 
 before(async () => {
   [owner, editor, viewer, stranger] = await Promise.all(['share-owner', 'share-editor', 'share-viewer', 'share-stranger'].map((tag) => signedInUser(tag)));
@@ -164,18 +164,7 @@ test('the shared page: only ticked sections and what everyone sees, escaped, und
 
 test('refusals: unknown, malformed, revoked and expired links 404; a password link 401 without the right password', async () => {
   const protectedLink = tokenOf((await share(owner, createBody({ password: 'open sesame' }))).body.url);
-  const cases = [
-    [protectedLink, {}, 401],
-    [protectedLink, basic('wrong'), 401],
-    [protectedLink, basic('open sesame'), 200],
-    ['A'.repeat(43), {}, 404],
-    ['../../etc/passwd', {}, 404],
-  ];
-  for (const [token, headers, status] of cases) {
-    const response = await openPage(token, headers);
-    assert.equal(response.status, status, `${token.slice(0, 8)} ${JSON.stringify(headers)}`);
-    if (status === 401) assert.match(response.headers.get('www-authenticate'), /^Basic /);
-  }
+  await assertPasswordAndUnknownTokens(openPage, protectedLink, 'open sesame');
   const revoked = await share(owner, createBody());
   const revokedToken = tokenOf(revoked.body.url);
   const id = (await ok(service.from('share_links').select('id').eq('token_sha256', createHash('sha256').update(revokedToken).digest('hex')), 'id'))[0].id;

@@ -2,6 +2,7 @@
 // a model touch only this tour's records of the named entity: an update or delete whose id is not among them
 // fails, and the data keeps only the entity's own fields (never id, tour, scenario or author).
 import { toStoredAmount } from '../money';
+import { completeAssistantIncome } from './assistantIncome';
 import { resolveAssistantEntity, writableData, type AssistantEntity } from './assistantEntities';
 import { tickedSum, type AssistantAction } from './proposal';
 
@@ -48,7 +49,8 @@ async function applyOne(action: AssistantAction, target: ApplyTarget, store: Pro
   switch (action.type) {
     case 'create': {
       if (!data) throw new Error(`Missing data for ${entity}`);
-      await store.create(entity, { ...data, tour_id: target.tourId, ...(target.scenarioId ? { scenario_id: target.scenarioId } : {}) });
+      const record = entity === 'Income' ? completeAssistantIncome(data) : data;
+      await store.create(entity, { ...record, tour_id: target.tourId, ...(target.scenarioId ? { scenario_id: target.scenarioId } : {}) });
       return;
     }
     case 'update': {

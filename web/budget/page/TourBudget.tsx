@@ -390,7 +390,8 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           {['production_expenses', 'production_rehearsal_expenses', 'misc_expenses'].map((key) => genericSection(key, BUDGET_SECTION_TITLES[key], label(key)))}
           {customSections('other')}
         </TabsContent>
-        <TabsContent value="income">
+        <TabsContent value="income" className="space-y-3">
+          {assistant}
           <IncomeTab tourId={tourId} scenarioId={scenarioId} incomes={scenarioIncomes} canEdit={canEdit} isAdmin={access.isAdmin} />
         </TabsContent>
       </Tabs>

@@ -17,6 +17,7 @@ import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyle
 import { HEALTH_BAR, HEALTH_CLASSES, profitHealth, spendHealth } from './healthColours';
 import { ReimbursementsPanel } from '../../scenarios/ReimbursementsPanel';
 import { SummaryExports } from '../reports/SummaryExports';
+import { ShareBudgetButton } from '../share/ShareBudgetButton';
 
 interface Props {
   tour: TourRecord;
@@ -320,6 +321,7 @@ export function BudgetSummaryTab(props: Props) {
         </CardContent>
       </Card>
       <SummaryExports tour={tour} scenarioId={props.scenarioId ?? scenario?.id ?? null} />
+      {props.canEdit ? <div className="flex flex-wrap gap-2"><ShareBudgetButton tourId={tour.id} currentScenarioId={scenario?.id ?? null} /></div> : null}
     </div>
   );
 }

@@ -1,12 +1,13 @@
 // "Share day sheet": read-only links of one or more days for people without an account, made and revoked by
 // the backend; a new link's address is shown once.
-import { Check, Copy, ExternalLink, Lock, Trash2, KeyRound, CalendarDays } from 'lucide-react';
+import { Trash2, CalendarDays } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { parseLocalDate } from '../../app/dateUtils';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { Input } from '../../app/ui/input';
+import { ShareErrorBox, ShareStateBadges, ShownOnceLink, shareErrorText as messageOf } from './ShareLinkParts';
 import {
   allSectionsTicked,
   callShareFunction,
@@ -36,8 +37,6 @@ export interface ShareDaySheetDialogProps {
   tourVenues: readonly ShareDay[];
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 function dateText(date: string | null | undefined, options: Intl.DateTimeFormatOptions): string {
   const parsed = date ? parseLocalDate(date) : undefined;
   return parsed && !Number.isNaN(parsed.getTime()) ? parsed.toLocaleDateString('en-GB', options) : '';
@@ -53,7 +52,6 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
   const [locked, setLocked] = useState(false);
   const [url, setUrl] = useState<string | null>(null);
   const [working, setWorking] = useState(false);
-  const [copied, setCopied] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [shares, setShares] = useState<ShareEntry[]>([]);
 
@@ -98,16 +96,6 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
     }
   };
 
-  const copy = async () => {
-    try {
-      await navigator.clipboard.writeText(url ?? '');
-      setCopied(true);
-      setTimeout(() => setCopied(false), 2500);
-    } catch (failure) {
-      setError('Copy failed: ' + messageOf(failure));
-    }
-  };
-
   const revoke = async (entry: ShareEntry) => {
     const yes = await confirm({ title: 'Revoke share?', message: 'The link will stop working immediately for anyone who has it.', confirmText: 'Revoke', cancelText: 'Cancel', destructive: true });
     if (!yes) return;
@@ -146,34 +134,10 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
           </DialogDescription>
         </DialogHeader>
 
-        {error ? (
-          <div role="alert" className="flex items-start justify-between gap-2 rounded-lg border border-destructive/40 bg-destructive/10 p-3 text-sm text-foreground">
-            <span>{error}</span>
-            <button type="button" className="text-xs underline" onClick={() => setError(null)}>
-              Dismiss
-            </button>
-          </div>
-        ) : null}
+        <ShareErrorBox error={error} onDismiss={() => setError(null)} />
 
         {url ? (
-          <div className="space-y-3">
-            <Input readOnly aria-label="Share link" value={url} onFocus={(e) => e.target.select()} />
-            <p className="text-sm text-muted-foreground">
-              Share link created. Copy it now — for security, this URL is shown <strong className="text-foreground">once only</strong>.
-            </p>
-            <div className="flex flex-wrap gap-2">
-              <Button size="sm" onClick={() => void copy()}>
-                {copied ? <Check className="h-4 w-4" /> : <Copy className="h-4 w-4" />}
-                {copied ? ' Copied' : 'Copy'}
-              </Button>
-              <Button size="sm" variant="secondary" onClick={() => window.open(url, '_blank', 'noopener')}>
-                <ExternalLink className="h-4 w-4" /> Open in new tab
-              </Button>
-              <Button size="sm" variant="ghost" onClick={() => setUrl(null)}>
-                Create another
-              </Button>
-            </div>
-          </div>
+          <ShownOnceLink url={url} onOpen={(address) => window.open(address, '_blank', 'noopener')} onAnother={() => setUrl(null)} onError={setError} />
         ) : (
           <div className="space-y-4">
             {sortedDays.length > 1 ? (
@@ -265,16 +229,7 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
                             <CalendarDays className="h-3 w-3" /> {entry.day_count} days
                           </span>
                         ) : null}
-                        {entry.is_locked ? (
-                          <span title="Locked snapshot" className="inline-flex items-center gap-1 text-xs text-muted-foreground">
-                            <Lock className="h-3 w-3" /> locked
-                          </span>
-                        ) : null}
-                        {entry.has_password ? (
-                          <span title="Password protected" className="inline-flex items-center gap-1 text-xs text-muted-foreground">
-                            <KeyRound className="h-3 w-3" /> password
-                          </span>
-                        ) : null}
+                        <ShareStateBadges locked={entry.is_locked} password={entry.has_password} />
                       </div>
                       <p className="text-xs text-muted-foreground">{lines.expiry}</p>
                       <p className="text-xs text-muted-foreground">{lines.lastViewed}</p>

@@ -88,11 +88,16 @@ export interface ShareCallSettings {
   fetch?: typeof fetch;
 }
 
-/** POSTs a request to the backend's share function; fails with the answer's error, else "HTTP " + status. */
-export async function callShareFunction<T = unknown>(request: ShareRequest, settings: ShareCallSettings): Promise<T> {
+/** POSTs a request to the backend's day-sheet share function; fails with the answer's error, else "HTTP " + status. */
+export function callShareFunction<T = unknown>(request: ShareRequest, settings: ShareCallSettings): Promise<T> {
+  return postShareFunction<T>('share-daysheet-token', request, settings);
+}
+
+/** POSTs a request to a share function of the backend (day sheets, budgets) with the session's token. */
+export async function postShareFunction<T = unknown>(name: string, request: object, settings: ShareCallSettings): Promise<T> {
   const token = await settings.accessToken();
   if (!token) throw new Error('Not authenticated');
-  const response = await (settings.fetch ?? fetch)(settings.backendUrl.replace(/\/+$/, '') + '/functions/v1/share-daysheet-token', {
+  const response = await (settings.fetch ?? fetch)(settings.backendUrl.replace(/\/+$/, '') + '/functions/v1/' + name, {
     method: 'POST',
     headers: { Authorization: 'Bearer ' + token, 'Content-Type': 'application/json', apikey: settings.publicKey },
     body: JSON.stringify(request),
@@ -106,12 +111,16 @@ const plural = (count: number, word: string) => `${count} ${word}${count === 1 ?
 
 const shortDate = (iso: string) => new Date(iso).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
 
-/** The lines of an active link: "3 sections", "Expires 5 Jul 2025 • 1 view", "Not yet viewed". */
-export function shareEntryLines(entry: ShareEntry): { sections: string; expiry: string; lastViewed: string } {
-  const sections = SHARE_SECTIONS.filter((section) => entry.share_options?.[section.key]).length;
+/** Any active link's expiry and views, and when it was last opened: "Expires 5 Jul 2025 • 1 view", "Not yet viewed". */
+export function shareUseLines(entry: Pick<ShareEntry, 'expires_at' | 'view_count' | 'last_viewed_at'>): { expiry: string; lastViewed: string } {
   return {
-    sections: plural(sections, 'section'),
     expiry: 'Expires ' + (entry.expires_at ? shortDate(entry.expires_at) : 'Never') + ' • ' + plural(entry.view_count ?? 0, 'view'),
     lastViewed: entry.last_viewed_at ? 'Last viewed ' + new Date(entry.last_viewed_at).toLocaleString('en-GB') : 'Not yet viewed',
   };
+}
+
+/** The lines of an active day-sheet link: "3 sections", "Expires 5 Jul 2025 • 1 view", "Not yet viewed". */
+export function shareEntryLines(entry: ShareEntry): { sections: string; expiry: string; lastViewed: string } {
+  const sections = SHARE_SECTIONS.filter((section) => entry.share_options?.[section.key]).length;
+  return { sections: plural(sections, 'section'), ...shareUseLines(entry) };
 }

@@ -256,14 +256,10 @@ FunctionOutcome createShare(const FunctionCall& call, const config::Settings& se
     link.createdBy = call.caller.subject();
     link.venueIds = venueIds;
     link.options = options;
-    if (body.contains("password") && !body["password"].is_null()) {
-        if (!body["password"].is_string())
-            return FunctionFailure{400, "password must be text or null"};
-        auto password = body["password"].get<std::string>();
-        const auto first = password.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos)
-            link.password = password.substr(first, password.find_last_not_of(" \t\r\n") - first + 1);
-    }
+    auto password = sharePasswordOf(body);
+    if (!password.error.empty())
+        return FunctionFailure{400, password.error};
+    link.password = password.password;
     link.locked = body.value("is_locked", false) == true;
     const auto expiresIn = textField(body, "expires_in");
     link.expiresIn = expiresIn.empty() ? "30d" : expiresIn;
@@ -272,11 +268,7 @@ FunctionOutcome createShare(const FunctionCall& call, const config::Settings& se
     if (link.locked)
         link.snapshot = readDaySheetContent(pool, tourId, venueIds, options);
 
-    const auto token = createShareLink(pool, link);
-    auto base = settings.publicUrl;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return json{{"url", base + "/share/day-sheet/" + token}};
+    return json{{"url", shareAddress(settings, "/share/day-sheet/", createShareLink(pool, link))}};
 }
 
 FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {

@@ -139,9 +139,13 @@ http::Response publicPage(const std::string& title, const std::string& bodyHtml)
         ".row{display:flex;gap:12px;padding:4px 0;border-top:1px solid #f0f0f0}.row:first-child{border-top:0}"
         ".time{min-width:96px;font-variant-numeric:tabular-nums;color:#c2410c;font-weight:600}"
         ".muted{color:#666}.text{white-space:pre-line}footer{margin-top:32px;font-size:12px;color:#888}"
+        "table{width:100%;border-collapse:collapse}th,td{text-align:left;vertical-align:top;padding:6px "
+        "4px;border-top:1px solid #f0f0f0}tr:first-child th,tr:first-child td{border-top:0}"
+        ".num{width:20%;text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}"
+        ".over{color:#b91c1c}"
         "@media (prefers-color-scheme:dark){body{background:#141414;color:#eee}"
         "section.card{background:#1f1f1f;border-color:#333}.row{border-color:#2a2a2a}"
-        ".muted,h3{color:#aaa}h2,.time{color:#fb923c}}"
+        ".muted,h3{color:#aaa}h2,.time{color:#fb923c}.over{color:#f87171}th,td{border-color:#2a2a2a}}"
         "</style></head><body><main>" +
         bodyHtml + "<footer>Shared read-only from Tourvane</footer></main></body></html>\n";
     r.set("Content-Type", "text/html; charset=utf-8");

@@ -1,5 +1,6 @@
 #include "functions/builtin/ShareLinks.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "auth/Passwords.h"
@@ -44,6 +45,27 @@ http::Response askForPassword() {
     return r;
 }
 
+// A budget link's scenario rides in its stored options (the table has no
+// column of its own); callers see it apart from the options.
+constexpr const char* kScenarioKey = "scenario_id";
+
+json storedOptions(const NewShareLink& link) {
+    json options = link.options;
+    if (link.scenarioId)
+        options[kScenarioKey] = *link.scenarioId;
+    return options;
+}
+
+std::optional<std::string> takeScenario(json& options) {
+    if (!options.is_object() || !options.contains(kScenarioKey))
+        return std::nullopt;
+    std::optional<std::string> scenario;
+    if (options[kScenarioKey].is_string())
+        scenario = options[kScenarioKey].get<std::string>();
+    options.erase(kScenarioKey);
+    return scenario;
+}
+
 json parsedOrNull(const db::Result& result, int row, int col) {
     if (result.isNull(row, col))
         return nullptr;
@@ -64,19 +86,53 @@ std::optional<std::string> shareExpiryInterval(const std::string& expiresIn) {
     return std::nullopt;
 }
 
+SharePasswordChoice sharePasswordOf(const json& body) {
+    SharePasswordChoice choice;
+    if (!body.is_object() || !body.contains("password") || body["password"].is_null())
+        return choice;
+    if (!body["password"].is_string()) {
+        choice.error = "password must be text or null";
+        return choice;
+    }
+    const auto password = body["password"].get<std::string>();
+    const auto first = password.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return choice;
+    const auto trimmed = password.substr(first, password.find_last_not_of(" \t\r\n") - first + 1);
+    // Characters, not bytes: UTF-8 continuation bytes do not start one.
+    const auto characters = std::count_if(trimmed.begin(), trimmed.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (characters > 64) {
+        choice.error = "password must be at most 64 characters";
+        return choice;
+    }
+    choice.password = trimmed;
+    return choice;
+}
+
+std::string shareAddress(const config::Settings& settings, const std::string& path,
+                         const std::string& token) {
+    auto base = settings.publicUrl;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + path + token;
+}
+
 std::string createShareLink(db::Pool& pool, const NewShareLink& link) {
     const auto interval = shareExpiryInterval(link.expiresIn).value_or("30 days");
     const auto token = auth::randomToken();
     const db::Param passwordHash =
         link.password ? db::Param{auth::hashPassword(*link.password)} : db::Param{};
-    serviceQuery(pool,
-                 {{"INSERT INTO public.share_links (id, created_by, kind, tour_id, venue_ids, share_options, "
-                   "token_sha256, password_hash, is_locked, snapshot, expires_at) "
-                   "VALUES ($1, $2, $3, $4, $5::jsonb, $6::jsonb, $7, $8, $9::boolean, $10::jsonb, "
-                   "CASE WHEN $11 = '' THEN NULL ELSE now() + $11::interval END)",
-                   {auth::randomUuid(), link.createdBy, link.kind, link.tourId, link.venueIds.dump(),
-                    link.options.dump(), auth::sha256Hex(token), passwordHash, link.locked ? "true" : "false",
-                    link.snapshot.is_null() ? db::Param{} : db::Param{link.snapshot.dump()}, interval}}});
+    serviceQuery(
+        pool,
+        {{"INSERT INTO public.share_links (id, created_by, kind, tour_id, venue_ids, share_options, "
+          "token_sha256, password_hash, is_locked, snapshot, expires_at) "
+          "VALUES ($1, $2, $3, $4, $5::jsonb, $6::jsonb, $7, $8, $9::boolean, $10::jsonb, "
+          "CASE WHEN $11 = '' THEN NULL ELSE now() + $11::interval END)",
+          {auth::randomUuid(), link.createdBy, link.kind, link.tourId, link.venueIds.dump(),
+           storedOptions(link).dump(), auth::sha256Hex(token), passwordHash, link.locked ? "true" : "false",
+           link.snapshot.is_null() ? db::Param{} : db::Param{link.snapshot.dump()}, interval}}});
     log::line("Share", link.kind + " link created on tour " + link.tourId + " by " + link.createdBy);
     return token;
 }
@@ -95,14 +151,19 @@ json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& 
     const auto& rows = results.front();
     json shares = json::array();
     for (int row = 0; row < rows.rows(); ++row) {
-        shares.push_back({{"id", rows.text(row, 0)},
-                          {"share_options", json::parse(rows.text(row, 1))},
-                          {"day_count", std::stoi(rows.text(row, 2))},
-                          {"is_locked", rows.text(row, 3) == "t"},
-                          {"has_password", rows.text(row, 4) == "t"},
-                          {"expires_at", rows.isNull(row, 5) ? json(nullptr) : json(rows.text(row, 5))},
-                          {"view_count", std::stoi(rows.text(row, 6))},
-                          {"last_viewed_at", rows.isNull(row, 7) ? json(nullptr) : json(rows.text(row, 7))}});
+        auto options = json::parse(rows.text(row, 1));
+        const auto scenarioId = takeScenario(options);
+        json entry = {{"id", rows.text(row, 0)},
+                      {"share_options", options},
+                      {"day_count", std::stoi(rows.text(row, 2))},
+                      {"is_locked", rows.text(row, 3) == "t"},
+                      {"has_password", rows.text(row, 4) == "t"},
+                      {"expires_at", rows.isNull(row, 5) ? json(nullptr) : json(rows.text(row, 5))},
+                      {"view_count", std::stoi(rows.text(row, 6))},
+                      {"last_viewed_at", rows.isNull(row, 7) ? json(nullptr) : json(rows.text(row, 7))}};
+        if (scenarioId)
+            entry["scenario_id"] = *scenarioId;
+        shares.push_back(std::move(entry));
     }
     return shares;
 }
@@ -148,11 +209,13 @@ http::Response serveShareLink(const http::Request& request, const std::string& s
         view.tourId = link.text(0, 1);
         view.venueIds = json::parse(link.text(0, 2));
         view.options = json::parse(link.text(0, 3));
+        view.scenarioId = takeScenario(view.options);
         view.locked = link.text(0, 4) == "t";
         view.snapshot = parsedOrNull(link, 0, 5);
         auto page = render(view);
-        if (request.method == "HEAD") {
-            page.body.clear();
+        if (request.method == "HEAD" || page.status != 200) {
+            if (request.method == "HEAD")
+                page.body.clear();
             return page;
         }
         serviceQuery(pool,

@@ -1,5 +1,5 @@
 #pragma once
-// Read-only share links of a tour (day sheets now, the budget later: `kind`).
+// Read-only share links of a tour (day sheets and budgets: `kind`).
 // A link's address carries 32 random bytes; the table keeps only their
 // SHA-256, and an optional password only as its Argon2id hash, so neither can
 // be read back. The public page is served without a session:
@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/Settings.h"
 #include "db/Pool.h"
 #include "http/Message.h"
 
@@ -29,6 +30,7 @@ struct NewShareLink {
     std::string tourId;
     std::string createdBy;
     nlohmann::json venueIds = nlohmann::json::array();
+    std::optional<std::string> scenarioId; // a budget link's scenario; absent: the records without one
     nlohmann::json options = nlohmann::json::object();
     std::optional<std::string> password; // absent: no password
     bool locked = false;
@@ -39,12 +41,26 @@ struct NewShareLink {
 // The SQL interval of an expiry choice ("" for never); nothing when unknown.
 std::optional<std::string> shareExpiryInterval(const std::string& expiresIn);
 
+// The password of a "create" request's `password`: trimmed; null, absent or
+// blank means none. `error` is set when it is not text or is longer than 64
+// characters.
+struct SharePasswordChoice {
+    std::optional<std::string> password;
+    std::string error;
+};
+SharePasswordChoice sharePasswordOf(const nlohmann::json& body);
+
+// The address a link is opened at: the server's public address + path + token.
+// Example: shareAddress(settings, "/share/budget/", token).
+std::string shareAddress(const config::Settings& settings, const std::string& path, const std::string& token);
+
 // Stores the link and answers its token. Throws on a database failure.
 std::string createShareLink(db::Pool& pool, const NewShareLink& link);
 
-// The active links of a tour of that kind covering the day, newest first, as
-// {id, share_options, day_count, is_locked, has_password, expires_at,
-// view_count, last_viewed_at}.
+// The active links of a tour of that kind covering the day (any day when
+// venueId is empty), newest first, as {id, share_options, day_count,
+// is_locked, has_password, expires_at, view_count, last_viewed_at}, with
+// `scenario_id` for a link that names a scenario.
 nlohmann::json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& tourId,
                               const std::string& venueId);
 
@@ -57,6 +73,7 @@ void revokeShareLink(db::Pool& pool, const std::string& shareId);
 struct SharedView {
     std::string tourId;
     nlohmann::json venueIds;
+    std::optional<std::string> scenarioId;
     nlohmann::json options;
     bool locked = false;
     nlohmann::json snapshot;
