@@ -30,6 +30,12 @@ let site;
 let provider;
 let extra;
 let browser;
+
+/** Both themes from the top of the page (a scrolled page draws the frame's sticky bar mid-shot). */
+async function shoot(page, name, options) {
+  await page.evaluate('window.scrollTo(0, 0)');
+  await shootBoth(page, name, options);
+}
 const rateAnswer = 'I cannot say';
 
 before(async () => {
@@ -80,23 +86,23 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
   // A document fills the form; a pasted e-mail then replaces it and becomes the notes.
   await wizard.getByRole('tab', { name: 'Upload File' }).click();
   await wizard.getByTestId('offer-file-input').setInputFiles({ name: 'offer.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% offer\n') });
-  await page.waitForFunction(() => document.querySelector('#offer-venue')?.value === 'Barrowland Ballroom');
+  await page.waitForFunction("document.querySelector('#offer-venue')?.value === 'Barrowland Ballroom'");
   assert.equal(await wizard.getByLabel('Show Date *').inputValue(), '2025-07-01');
   await wizard.getByRole('tab', { name: 'Paste Email' }).click();
   await wizard.getByLabel('Paste offer email or text').fill(PASTED);
   await wizard.getByRole('button', { name: 'Extract with AI' }).click();
-  await page.waitForFunction(() => document.querySelector('#offer-venue')?.value === 'O2 Academy');
+  await page.waitForFunction("document.querySelector('#offer-venue')?.value === 'O2 Academy'");
   const values = await Promise.all(['Offer Amount *', 'Currency', 'Buyout Amount', 'Withholding Tax Rate (%)', 'Agent Commission (%)', 'Notes'].map((label) => wizard.getByLabel(label).inputValue()));
   assert.deepEqual(values, ['10000', 'EUR', '500', '15', '10', PASTED]);
   await wizard.getByText('Auto-set based on Germany').waitFor();
-  await shootBoth(page, 'rapid-offer-details');
+  await shoot(page, 'rapid-offer-details');
   await next.click();
 
   // The artist's two crew, both ticked.
   await wizard.getByLabel('Select Artist *').selectOption({ label: owner.artistName });
   await wizard.getByRole('button', { name: 'Select All' }).click();
   await wizard.getByTestId('offer-crew-count').getByText('2 crew members selected').waitFor();
-  await shootBoth(page, 'rapid-crew');
+  await shoot(page, 'rapid-crew');
   await next.click();
 
   // Flights bring airport transfers of 300 and travel days; two rooms for three nights.
@@ -108,7 +114,7 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
   await wizard.getByLabel('Number of Nights').fill('3');
   await wizard.getByTestId('offer-stay-total').getByText('£600.00').waitFor();
   assert.equal(await wizard.getByTestId('offer-crew-travel-row').count(), 2);
-  await shootBoth(page, 'rapid-travel');
+  await shoot(page, 'rapid-travel');
 
   // No rate service and an unreadable answer: the review stops and says so; "Retry" reaches the service.
   const latest = `${fakes.settings.TOURVANE_LATEST_RATES_URL}/EUR`;
@@ -117,7 +123,7 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
   const failed = wizard.getByTestId('offer-rate-failed');
   await failed.getByText('Could not get a valid exchange rate from EUR to GBP. Check your connection and try again.').waitFor();
   assert.equal(await wizard.getByRole('button', { name: 'Calculate', exact: true }).isDisabled(), true, 'no figures without a rate');
-  await shootBoth(page, 'rapid-rate-failed', { fullPage: false });
+  await shoot(page, 'rapid-rate-failed', { fullPage: false });
   await page.unroute(latest);
   await failed.getByRole('button', { name: 'Retry' }).click();
 
@@ -137,7 +143,7 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
   await result.getByText('Contingency (10%)').waitFor();
   assert.equal(await wizard.getByTestId('offer-estimated').textContent(), 'Estimated Profit:£4,226.00');
   assert.deepEqual([fakes.asked.length, provider.requests.length], asked, 'no new rate was asked for');
-  await shootBoth(page, 'rapid-review');
+  await shoot(page, 'rapid-review');
 
   await wizard.getByRole('button', { name: 'Calculate', exact: true }).click();
   const summary = wizard.getByTestId('offer-summary');
@@ -153,7 +159,7 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
     ['completed', 6800, 4226, 0.85, 10, 1440, null],
   );
   assert.equal(saved.created_by, owner.userId);
-  await shootBoth(page, 'rapid-summary');
+  await shoot(page, 'rapid-summary');
 
   await summary.getByRole('button', { name: 'Convert to Standard Tour' }).click();
   await summary.getByRole('link', { name: 'View Created Tour' }).waitFor();

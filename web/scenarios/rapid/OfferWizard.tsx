@@ -100,13 +100,13 @@ export function OfferWizard({ services }: { services: RapidBudgetServices }) {
             const open = index <= reached && index !== step && progress.stage !== 'converting';
             const current = index === step;
             return (
-              <li key={entry.title}>
+              <li key={entry.title} className="h-full">
                 <button
                   type="button"
                   disabled={!open}
                   aria-current={current ? 'step' : undefined}
                   onClick={() => goTo(index)}
-                  className={`flex w-full items-start gap-2 rounded-xl border p-2 text-left transition-colors disabled:cursor-default ${current ? 'border-primary bg-primary/10' : index <= reached ? 'border-border bg-surface hover:bg-surface-raised' : 'border-border bg-surface opacity-60'}`}
+                  className={`flex h-full w-full items-start gap-2 rounded-xl border p-2 text-left transition-colors disabled:cursor-default ${current ? 'border-primary bg-primary/10' : index <= reached ? 'border-border bg-surface hover:bg-surface-raised' : 'border-border bg-surface opacity-60'}`}
                 >
                   <span className={`flex h-6 w-6 shrink-0 items-center justify-center rounded-full text-xs font-semibold ${current || index < reached ? 'bg-primary text-primary-foreground' : 'bg-surface-raised text-muted-foreground'}`}>
                     {index + 1}

@@ -189,15 +189,16 @@ export function TravelStep({ offer, onChange }: Props) {
           <div key={cost.id} className="flex items-center gap-2">
             <Input aria-label={`Shared cost ${index + 1} description`} placeholder="Description" value={cost.description} onChange={(e) => onChange(updateSharedCost(offer, cost.id, { description: e.target.value }))} />
             <span className="text-sm text-muted-foreground">£</span>
-            <Input
-              aria-label={`Shared cost ${index + 1} amount`}
-              className="w-32"
-              type="number"
-              min="0"
-              step="0.01"
-              value={cost.amount}
-              onChange={(e) => onChange(updateSharedCost(offer, cost.id, { amount: e.target.value }))}
-            />
+            <div className="w-32 shrink-0">
+              <Input
+                aria-label={`Shared cost ${index + 1} amount`}
+                type="number"
+                min="0"
+                step="0.01"
+                value={cost.amount}
+                onChange={(e) => onChange(updateSharedCost(offer, cost.id, { amount: e.target.value }))}
+              />
+            </div>
             <Button type="button" size="icon" variant="ghost" aria-label={`Remove ${cost.description || 'cost'}`} onClick={() => onChange(removeSharedCost(offer, cost.id))}>
               <Trash2 className="h-4 w-4" />
             </Button>
