@@ -1,13 +1,12 @@
-// The Rapid Budget page: a quick profit or loss of one offer before it is accepted.
+// The Rapid Budget page: a quick profit or loss of one offer before it is accepted. The route loads this
+// module on first visit, so the real services are imported here directly.
 import { ArrowLeft } from 'lucide-react';
 import { PageLink } from '../../app/layout/PageLink';
 import { Button } from '../../app/ui/button';
-import { SpinnerScreen } from '../../app/ui/spinner';
 import { OfferWizard } from './OfferWizard';
-import { useRapidBudgetServices } from './rapidBudgetServices';
+import { rapidBudgetServices } from './rapidBudgetWiring';
 
 export default function RapidBudget() {
-  const services = useRapidBudgetServices();
   return (
     <div className="mx-auto max-w-5xl space-y-6 px-4 py-8" data-testid="rapid-budget">
       <header className="flex items-center gap-4">
@@ -21,7 +20,7 @@ export default function RapidBudget() {
           <p className="text-sm text-muted-foreground">Quick profit/loss calculator</p>
         </div>
       </header>
-      {services ? <OfferWizard services={services} /> : <SpinnerScreen text="Loading..." />}
+      <OfferWizard services={rapidBudgetServices} />
     </div>
   );
 }

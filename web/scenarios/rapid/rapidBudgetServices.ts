@@ -1,6 +1,5 @@
-// What the quick offer page calls, as narrow types: the real wiring (rapidBudgetWiring.ts) satisfies them,
-// tests hand in their own.
-import { createContext, useContext, useEffect, useState } from 'react';
+// What the quick offer wizard calls, as narrow types: the real wiring (rapidBudgetWiring.ts) satisfies them;
+// the wizard takes them as a property, so a test can hand in its own.
 import type { OfferRateSources } from './offerRate';
 import type { OfferTourEntities } from './offerRecords';
 import type { CrewListMember } from './offerState';
@@ -20,25 +19,4 @@ export interface RapidBudgetServices extends OfferRateSources {
   saveOffer(record: Record<string, unknown>): Promise<unknown>;
   tourEntities: OfferTourEntities;
   makeId(): string;
-}
-
-export const RapidBudgetServicesContext = createContext<RapidBudgetServices | null>(null);
-
-let realServices: Promise<RapidBudgetServices> | null = null;
-
-export function useRapidBudgetServices(): RapidBudgetServices | null {
-  const provided = useContext(RapidBudgetServicesContext);
-  const [loaded, setLoaded] = useState<RapidBudgetServices | null>(null);
-  useEffect(() => {
-    if (provided) return;
-    let active = true;
-    realServices ??= import('./rapidBudgetWiring').then((module) => module.rapidBudgetServices);
-    void realServices.then((services) => {
-      if (active) setLoaded(services);
-    });
-    return () => {
-      active = false;
-    };
-  }, [provided]);
-  return provided ?? loaded;
 }
