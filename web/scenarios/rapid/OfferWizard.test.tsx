@@ -92,7 +92,7 @@ describe('OfferWizard', () => {
 
     fireEvent.click(button('Convert to Standard Tour'));
     await waitFor(() => expect(window.alert).toHaveBeenCalledWith('Failed to create tour. Please try again.'));
-    expect(console.error).toHaveBeenCalledWith('Failed to convert to tour:', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('[RapidBudget] Failed to convert to tour:', 'Income refused');
     expect(written).toEqual(['Tour', 'TourvaneTourDate']);
     expect(button('Convert to Standard Tour')).toHaveProperty('disabled', false);
   });

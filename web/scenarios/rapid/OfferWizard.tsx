@@ -79,7 +79,7 @@ export function OfferWizard({ services }: { services: RapidBudgetServices }) {
       await queryClient.invalidateQueries({ queryKey: ['tours'] });
       setProgress({ stage: 'converted', tourId });
     } catch (error) {
-      console.error('Failed to convert to tour:', error);
+      console.error('[RapidBudget] Failed to convert to tour:', messageOf(error));
       window.alert('Failed to create tour. Please try again.');
       setProgress({ stage: 'saved' });
     }
