@@ -43,6 +43,7 @@ const Riders = lazy(() => import('../riders/Riders'));
 const RiderDetail = lazy(() => import('../riders/RiderDetail'));
 const Advance = lazy(() => import('../advancing/Advance'));
 const AdvanceForm = lazy(() => import('../advancing/form/AdvanceForm'));
+const RapidBudget = lazy(() => import('../scenarios/rapid/RapidBudget'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -85,6 +86,7 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Riders: <Riders />,
   RiderDetail: <RiderDetail />,
   Advance: <Advance />,
+  RapidBudget: <RapidBudget />,
 };
 
 /**

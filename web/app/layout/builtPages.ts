@@ -30,6 +30,7 @@ export const BUILT_PAGES = new Set<string>([
   'Riders',
   'RiderDetail',
   'Advance',
+  'RapidBudget',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {
