@@ -1,7 +1,7 @@
 // The Advance page of one tour ("/advance?id=…"): per show date and category the recipients, the
 // advance e-mail with its form link, the state of the request and the promoter's answers.
 import { useQueryClient } from '@tanstack/react-query';
-import { ArrowLeft, Mail, MessagesSquare, RefreshCw } from 'lucide-react';
+import { ArrowLeft, FilePen, Mail, MessagesSquare, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { useConfirm } from '../app/confirm/useConfirm';
@@ -33,6 +33,7 @@ import { deleteCustomThread } from './conversation/customThreads';
 import { chaseHtml } from './conversation/replyMessage';
 import { threadKeys, useThreadMessages, useThreads } from './conversation/threadData';
 import type { AdvanceEmailThread } from './conversation/threadRecords';
+import { TemplateEditor } from './templates/TemplateEditor';
 
 const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
 
@@ -84,6 +85,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
   );
   const [fullScreen, setFullScreen] = useState(false);
   const [newThreadOpen, setNewThreadOpen] = useState(false);
+  const [editingTemplates, setEditingTemplates] = useState(false);
 
   const dates = useMemo(() => data.venues.data ?? [], [data.venues.data]);
   const selected = dates.find((d) => d.id === selectedId) ?? dates[0] ?? null;
@@ -277,6 +279,11 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
           <RefreshCw className={cn('h-4 w-4', syncing && 'animate-spin')} aria-hidden /> {syncing ? 'Syncing' : 'Sync'}
         </Button>
         {canEdit && (
+          <Button variant="secondary" onClick={() => setEditingTemplates(true)}>
+            <FilePen className="h-4 w-4" aria-hidden /> Edit Forms
+          </Button>
+        )}
+        {canEdit && (
           <Button variant="secondary" onClick={() => void sendTestEmail()}>
             <Mail className="h-4 w-4" aria-hidden /> Send Test Email
           </Button>
@@ -384,6 +391,16 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
             />
           )}
           </div>
+          {canEdit && (
+            <TemplateEditor
+              open={editingTemplates}
+              tourId={tourId}
+              artistName={tour.artist_name ?? ''}
+              templates={templates}
+              lightMode={lightMode}
+              onClose={() => setEditingTemplates(false)}
+            />
+          )}
           {selected && canEdit && (
             <NewThreadDialog
               open={newThreadOpen}
