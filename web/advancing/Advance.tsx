@@ -34,6 +34,7 @@ import { chaseHtml } from './conversation/replyMessage';
 import { threadKeys, useThreadMessages, useThreads } from './conversation/threadData';
 import type { AdvanceEmailThread } from './conversation/threadRecords';
 import { TemplateEditor } from './templates/TemplateEditor';
+import { riderUrlForSending, useRiderPacksForSending } from './templates/riderForSending';
 
 const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
 
@@ -86,6 +87,8 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
   const [fullScreen, setFullScreen] = useState(false);
   const [newThreadOpen, setNewThreadOpen] = useState(false);
   const [editingTemplates, setEditingTemplates] = useState(false);
+  const [riderTicks, setRiderTicks] = useState<Record<string, boolean>>({});
+  const riderPacks = useRiderPacksForSending(tourId, tour.artist_name ?? '');
 
   const dates = useMemo(() => data.venues.data ?? [], [data.venues.data]);
   const selected = dates.find((d) => d.id === selectedId) ?? dates[0] ?? null;
@@ -111,7 +114,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         cc: parseEmailList(cc),
         template,
         extraFiles: [],
-        riderUrl: null,
+        riderUrl: riderTicks[showDate.id + '-' + category] ? await riderUrlForSending(riderPacks.data ?? [], tour.artist_id, tour.artist_name ?? '') : null,
         sender: senderOf(user.data ?? {}),
       },
       {
@@ -362,6 +365,14 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
                 onChase={(category) => toggleConversation(category, chaseHtml(category, selected.name))}
                 onNewThread={() => setNewThreadOpen(true)}
                 onDeleteThread={(thread) => void removeThread(thread)}
+                riderTick={
+                  (riderPacks.data ?? []).length > 0
+                    ? (category) => ({
+                        checked: Boolean(riderTicks[selected.id + '-' + category]),
+                        onChange: (checked) => setRiderTicks((ticks) => ({ ...ticks, [selected.id + '-' + category]: checked })),
+                      })
+                    : undefined
+                }
               />
             ) : (
               <p className="text-muted-foreground">No shows found for this tour.</p>
@@ -441,6 +452,7 @@ interface DatePanelProps {
   onChase: (category: string) => void;
   onNewThread: () => void;
   onDeleteThread: (thread: AdvanceEmailThread) => void;
+  riderTick?: (category: string) => { checked: boolean; onChange: (checked: boolean) => void };
 }
 
 function DatePanel(props: DatePanelProps) {
@@ -494,6 +506,7 @@ function DatePanel(props: DatePanelProps) {
           dayLink={dayLink}
           onConversation={() => props.onConversation(category)}
           onChase={() => props.onChase(category)}
+          riderTick={props.riderTick?.(category)}
         />
       ))}
       {customThreads.map((thread) => {

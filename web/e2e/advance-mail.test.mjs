@@ -80,9 +80,10 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   // Connecting: the consent pop-up returns a code, the backend exchanges it and keeps the token to itself.
   await moveWithinApp(page, '/profile');
   const card = page.getByTestId('email-connection-card');
+  const connectedAlert = page.waitForEvent('dialog', { timeout: 30000 });
   await card.getByRole('button', { name: 'Connect Gmail' }).click();
+  assert.match((await connectedAlert).message(), /^✅ Successfully connected ada@mailbox\.test\n\n✓ Token saved and verified\n✓ Expires: /);
   await card.getByText('Gmail · ada@mailbox.test').waitFor({ timeout: 30000 });
-  assert.ok(alerts.some((text) => text.startsWith('✅ Successfully connected ada@mailbox.test\n\n✓ Token saved and verified')), alerts.join(' | '));
   assert.deepEqual(provider.state.exchanges.map((e) => e.redirect_uri), [`${site.url}/oauth-callback`], 'the exchange names the consent request\'s redirect address');
   const [connection] = await serviceRows(backend, `email_connections?connected_email=eq.ada@mailbox.test&select=*&order=created_at.desc&limit=1`);
   assert.equal(connection.token_saved, true);
@@ -120,6 +121,25 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   assert.equal(await inbound.getByText('promoter', { exact: true }).count(), 1);
   await shootBoth(page, 'advance-conversation', { fullPage: false });
   await panel.getByRole('button', { name: 'Close thread' }).click();
+
+  // The templates: each save raises the version; the editor shows the questions of the category.
+  for (const title of ['Show Basics', 'Show Basics 2']) {
+    await page.getByRole('button', { name: 'Edit Forms' }).click();
+    const editor = page.getByRole('dialog');
+    await editor.getByText('Venue Contact Name').or(editor.locator('input[value="Venue Contact Name"]')).first().waitFor({ timeout: 20000 });
+    await editor.getByLabel('Form Title').fill(title);
+    if (title === 'Show Basics') {
+      await editor.getByRole('button', { name: 'Add Question' }).click();
+      assert.equal(await editor.getByTestId('template-question').count(), 7);
+      await shootBoth(page, 'advance-template-editor', { fullPage: false });
+    }
+    await editor.getByRole('button', { name: 'Save Template' }).click();
+    await editor.waitFor({ state: 'detached', timeout: 20000 });
+    await eventually(backend, `advance_form_templates?tour_id=eq.${tour.id}&name=eq.general&title=eq.${encodeURIComponent(title)}&select=id`);
+  }
+  const [saved] = await serviceRows(backend, `advance_form_templates?tour_id=eq.${tour.id}&name=eq.general&select=version,questions_json`);
+  assert.equal(saved.version, 3);
+  assert.equal(JSON.parse(saved.questions_json).at(-1).label, 'New Question');
 
   // A custom thread: its category comes from the name, its first message goes out, and it can be deleted.
   await page.getByRole('button', { name: 'New thread' }).click();

@@ -49,11 +49,13 @@ interface Props {
   /** A custom thread's card: its title and recipients, deleted with its messages. */
   customThread?: { title: string; recipient: string | null; cc: string[] };
   onDelete?: () => void;
+  /** The "Tour rider" tick, when the tour has rider packs to send. */
+  riderTick?: { checked: boolean; onChange: (checked: boolean) => void };
 }
 
 export function CategoryCard(props: Props) {
   const { venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts, onCopy, dayLink } = props;
-  const { onConversation, onChase, customThread, onDelete } = props;
+  const { onConversation, onChase, customThread, onDelete, riderTick } = props;
   const [expanded, setExpanded] = useState(false);
   const [copying, setCopying] = useState(false);
   const [copiedTo, setCopiedTo] = useState<string | null>(null);
@@ -147,6 +149,11 @@ export function CategoryCard(props: Props) {
         </div>
       )}
       {expanded && !customThread && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
+      {expanded && !customThread && !submitted && canEdit && riderTick && (
+        <label className="flex items-center gap-2 text-sm">
+          <input type="checkbox" checked={riderTick.checked} onChange={(event) => riderTick.onChange(event.target.checked)} /> Tour rider
+        </label>
+      )}
       {expanded && !customThread && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
     </Card>
   );

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { AdvanceFormTemplate } from '../advanceRecords';
 import { riderPdfName } from './riderPdfForEmail';
+import { packsForSending } from './riderForSending';
+import type { RiderPackRecord } from '../../store/entityMap';
 import { draftOf, moved, templateValues } from './templateSave';
 
 const stored: AdvanceFormTemplate = { id: 't1', tour_id: 'tour', name: 'general', title: 'General Advance', version: 2, questions_json: '[{"id":"q1","label":"Name","type":"text"}]' };
@@ -44,5 +46,13 @@ describe('riderPdfName', () => {
     [null, null, {}, 'Rider_Rider_7.pdf'],
   ])('%j %s %j', (artist, name, pack, file) => {
     expect(riderPdfName(artist, name, pack, 7)).toBe(file);
+  });
+});
+
+describe('packsForSending', () => {
+  const pack = (id: string, values: Record<string, unknown>) => ({ id, ...values }) as unknown as RiderPackRecord;
+  it('takes the tour\'s packs first, then the artist\'s defaults, and nothing else', () => {
+    const packs = [pack('default', { tour_id: null, is_artist_default: true }), pack('other-tour', { tour_id: 'x' }), pack('plain', { tour_id: null }), pack('own', { tour_id: 'tour' })];
+    expect(packsForSending(packs, 'tour').map((p) => p.id)).toEqual(['own', 'default']);
   });
 });
