@@ -59,7 +59,7 @@ async function tourWithSentRequest(email) {
 test('the owner connects a mailbox through the pop-up, talks with the promoter and keeps custom threads', async (t) => {
   const email = uniqueEmail('advance-mail-owner');
   await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
-  const { tour, request } = await tourWithSentRequest(email);
+  const { tour, date, request } = await tourWithSentRequest(email);
 
   const browser = await launchBrowser();
   t.after(() => browser.close());
@@ -106,7 +106,7 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
 
   // The promoter answers; a synchronisation outside the page stores it and the open panel shows it.
   provider.state.inbox.push({ id: `<${randomUUID()}@venue.test>`, from: 'promoter@venue.test', to: ['ada@mailbox.test'], subject: 'Re: Advance Form - Roundhouse',
-    text: 'Attached.\nCheers, Pat', sent_at: new Date().toISOString(), in_reply_to: sent.id, attachments: [] });
+    text: 'Attached.\nCheers, Pat', sent_at: new Date().toISOString(), in_reply_to: sent.id, attachments: [{ url: 'https://files.venue.test/plot.pdf', filename: 'plot.pdf' }] });
   const signedIn = await fetch(`${backend.BACKEND_URL}/auth/v1/token?grant_type=password`, {
     method: 'POST', headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' }, body: JSON.stringify({ email, password: PASSWORD }),
   }).then((response) => response.json());
@@ -119,6 +119,11 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   const inbound = panel.locator('[data-direction="inbound"]');
   await inbound.getByText('Cheers, Pat').waitFor({ timeout: 30000 });
   assert.equal(await inbound.getByText('promoter', { exact: true }).count(), 1);
+  // A received file goes into the show date's day-sheet files once.
+  await inbound.getByRole('button', { name: 'Save to day sheet' }).click();
+  await inbound.getByText('Saved to day sheet').waitFor({ timeout: 20000 });
+  const savedFiles = await eventually(backend, `tourvane_attachments?venue_id=eq.${date.id}&select=file_name,file_url`);
+  assert.deepEqual(savedFiles, [{ file_name: 'plot.pdf', file_url: 'https://files.venue.test/plot.pdf' }]);
   await shootBoth(page, 'advance-conversation', { fullPage: false });
   await panel.getByRole('button', { name: 'Close thread' }).click();
 

@@ -18,6 +18,7 @@ import { senderColour } from './senderColour';
 import { threadKeys } from './threadData';
 import { listOf, threadMessages, type AdvanceEmailMessage, type AdvanceEmailThread, type MessageAttachment } from './threadRecords';
 import { useInboundSync } from './useInboundSync';
+import { useDaySheetFiles } from './useDaySheetFiles';
 
 const WIDTH_KEY = 'advance_thread_width';
 const MIN_WIDTH = 280;
@@ -76,6 +77,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
   const shown = [...conversation, ...optimistic];
   const initialCc = useMemo(() => (selected ? ccPrefill(conversation, user.email, selected.recipient_email) : ''), [selected?.id, thread?.id]); // eslint-disable-line react-hooks/exhaustive-deps
   const [syncing, setSyncing] = useState(false);
+  const daySheetFiles = useDaySheetFiles(tourId, dateId, user.id);
 
   const title = (customTitle || capitalised(category) + ' advance') + ' · ' + dateName;
 
@@ -190,7 +192,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
           <ol className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto" data-testid="conversation-messages">
             {shown.length === 0 && <li className="text-sm text-muted-foreground">Start a conversation with {selected.recipient_email}</li>}
             {shown.map((message) => (
-              <MessageBubble key={message.id} message={message} dark={!lightMode} />
+              <MessageBubble key={message.id} message={message} dark={!lightMode} daySheet={daySheetFiles} />
             ))}
           </ol>
           <ReplyBox
@@ -214,7 +216,12 @@ function addressLine(value: unknown): string[] {
   return listOf<unknown>(value).filter((a): a is string => typeof a === 'string');
 }
 
-function MessageBubble({ message, dark }: { message: AdvanceEmailMessage; dark: boolean }) {
+interface DaySheetFiles {
+  isSaved(url: string): boolean;
+  save(file: MessageAttachment): Promise<void>;
+}
+
+function MessageBubble({ message, dark, daySheet }: { message: AdvanceEmailMessage; dark: boolean; daySheet: DaySheetFiles }) {
   const outbound = message.direction !== 'inbound';
   const from = message.from_email ?? message.sender_email ?? '';
   const colours = outbound ? null : senderColour(from, dark);
@@ -241,10 +248,20 @@ function MessageBubble({ message, dark }: { message: AdvanceEmailMessage; dark: 
       {files.length > 0 && (
         <ul className="mt-1 flex flex-col gap-0.5 text-xs">
           {files.map((file) => (
-            <li key={file.url}>
+            <li key={file.url} className="flex flex-wrap items-center gap-2">
               <a href={file.url} target="_blank" rel="noreferrer noopener" className="underline" title="Open attachment">
                 {file.filename || 'Attachment'}
               </a>
+              {!outbound &&
+                (daySheet.isSaved(file.url) ? (
+                  <span className="flex items-center gap-0.5 opacity-80">
+                    <CheckCircle2 className="h-3 w-3" aria-hidden /> Saved to day sheet
+                  </span>
+                ) : (
+                  <button type="button" className="underline opacity-80 hover:opacity-100" onClick={() => void daySheet.save(file)}>
+                    Save to day sheet
+                  </button>
+                ))}
             </li>
           ))}
         </ul>
