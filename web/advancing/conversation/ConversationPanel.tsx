@@ -12,6 +12,7 @@ import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
 import { sendAdvanceMessageAsUser, sendThreadedReply } from '../../documents/integrations/edgeFunctionInvoker';
 import { connectedMailbox, connectionStatusKey, readConnectionStatus } from '../../teams/profile/mail/connectionStatus';
 import { capitalised, type AdvanceMessage, type AdvanceRequest } from '../advanceRecords';
+import { attachmentList, safeLink } from '../attachmentLinks';
 import { ccPrefill, optimisticMessage, productSender, replyBody } from './replyMessage';
 import { ReplyBox } from './ReplyBox';
 import { senderColour } from './senderColour';
@@ -160,7 +161,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
       ) : (
         <ul className="flex flex-col gap-1">
           {requests.map((request) => {
-            const files = venueMessages.filter((m) => m.advance_request_id === request.id).reduce((n, m) => n + listOf(m.attachments).length, 0);
+            const files = venueMessages.filter((m) => m.advance_request_id === request.id).reduce((n, m) => n + attachmentList(m.attachments).length, 0);
             return (
               <li key={request.id}>
                 <button
@@ -227,7 +228,11 @@ function MessageBubble({ message, dark, daySheet }: { message: AdvanceEmailMessa
   const colours = outbound ? null : senderColour(from, dark);
   const to = addressLine(message.to_emails);
   const cc = addressLine(message.cc_emails);
-  const files = listOf<MessageAttachment>(message.attachments).filter((f) => /^https?:\/\//i.test(f?.url ?? ''));
+  // Only http(s) addresses become links.
+  const files = attachmentList(message.attachments).flatMap((f) => {
+    const url = safeLink(f.url);
+    return url ? [{ ...f, url }] : [];
+  });
   return (
     <li
       className={cn('max-w-[90%] rounded-xl border px-3 py-2 text-sm', outbound ? 'self-end border-primary/30 bg-primary/10' : 'self-start')}
