@@ -40,8 +40,12 @@ function popupMessage(popup: Window): Promise<{ code: string | null; error: stri
       popup.close();
       finish({ code: event.data.code ?? null, error: event.data.error ?? null });
     };
+    // The pop-up posts its message and closes itself at once: once it is seen closed, one more check passes
+    // before listening stops, so a message already on its way is still taken.
+    let seenClosed = false;
     const closedCheck = window.setInterval(() => {
-      if (popup.closed) finish(null);
+      if (seenClosed) finish(null);
+      seenClosed = popup.closed;
     }, 500);
     window.addEventListener('message', onMessage);
   });
