@@ -1,7 +1,7 @@
 // The Advance page of one tour ("/advance?id=…"): per show date and category the recipients, the
 // advance e-mail with its form link, the state of the request and the promoter's answers.
 import { useQueryClient } from '@tanstack/react-query';
-import { ArrowLeft, Mail, RefreshCw } from 'lucide-react';
+import { ArrowLeft, FilePen, Mail, MessagesSquare, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { useConfirm } from '../app/confirm/useConfirm';
@@ -18,7 +18,7 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from '../app/ui/tabs';
 import { functions } from '../backend/client';
 import type { TourRecord } from '../store/entityMap';
 import { useCurrentUser, useTour } from '../tours/detail/tourData';
-import { STANDARD_CATEGORIES, contactField, isStandardCategory, type AdvanceMessage, type AdvanceRequest } from './advanceRecords';
+import { STANDARD_CATEGORIES, contactField, isCustomCategory, isStandardCategory, jsonList, type AdvanceMessage, type AdvanceRequest } from './advanceRecords';
 import { advanceStatus, isSentOrBeyond, isSubmittedOrBeyond, statusBar, type AdvanceState } from './advanceStatus';
 import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
 import { copyResponseToDaySheet, type CopyAnswer } from './copyResponse';
@@ -28,6 +28,15 @@ import { remainingConfirmation, remainingCandidates, sendRemainingLabel } from '
 import { sendAdvance, sendResultText, senderOf, ADVANCE_LIFETIME_MS } from './sendAdvance';
 import { AddShowDayDialog } from './bookings/AddShowDayDialog';
 import { BookingTracker } from './bookings/BookingTracker';
+import { useLightMode } from '../app/theme/useLightMode';
+import { ConversationPanel } from './conversation/ConversationPanel';
+import { NewThreadDialog } from './conversation/NewThreadDialog';
+import { deleteCustomThread } from './conversation/customThreads';
+import { chaseHtml } from './conversation/replyMessage';
+import { threadKeys, useThreadMessages, useThreads } from './conversation/threadData';
+import type { AdvanceEmailThread } from './conversation/threadRecords';
+import { TemplateEditor } from './templates/TemplateEditor';
+import { riderUrlForSending, useRiderPacksForSending } from './templates/riderForSending';
 
 const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
 
@@ -56,10 +65,10 @@ export default function Advance() {
         <h1 className="text-xl font-semibold">Tour Not Found</h1>
       </section>
     );
-  return <AdvancePage tour={tour.data} initialVenueId={params.get('venueId')} />;
+  return <AdvancePage tour={tour.data} initialVenueId={params.get('venueId')} initialCategory={params.get('category')} />;
 }
 
-function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueId: string | null }) {
+function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourRecord; initialVenueId: string | null; initialCategory: string | null }) {
   const tourId = tour.id;
   const data = useAdvanceData(tourId);
   const refresh = useAdvanceRefresh(tourId);
@@ -71,6 +80,17 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
   const [sendingKey, setSendingKey] = useState<string | null>(null);
   const [banner, setBanner] = useState<string | null>(null);
   const [syncing, setSyncing] = useState(false);
+  const lightMode = useLightMode();
+  const threads = useThreads(tourId);
+  const threadMessages = useThreadMessages(tourId);
+  const [conversation, setConversation] = useState<{ venueId: string; category: string; fill: string | null } | null>(
+    initialVenueId && initialCategory && isStandardCategory(initialCategory) ? { venueId: initialVenueId, category: initialCategory, fill: null } : null,
+  );
+  const [fullScreen, setFullScreen] = useState(false);
+  const [newThreadOpen, setNewThreadOpen] = useState(false);
+  const [editingTemplates, setEditingTemplates] = useState(false);
+  const [riderTicks, setRiderTicks] = useState<Record<string, boolean>>({});
+  const riderPacks = useRiderPacksForSending(tourId, tour.artist_name ?? '');
 
   const dates = useMemo(() => data.venues.data ?? [], [data.venues.data]);
   const selected = dates.find((d) => d.id === selectedId) ?? dates[0] ?? null;
@@ -96,7 +116,7 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
         cc: parseEmailList(cc),
         template,
         extraFiles: [],
-        riderUrl: null,
+        riderUrl: riderTicks[showDate.id + '-' + category] ? await riderUrlForSending(riderPacks.data ?? [], tour.artist_id, tour.artist_name ?? '') : null,
         sender: senderOf(user.data ?? {}),
       },
       {
@@ -222,6 +242,29 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
     setSyncing(false);
   }
 
+  async function removeThread(thread: AdvanceEmailThread) {
+    const ok = await confirm({
+      title: 'Delete ' + (thread.title ? '"' + thread.title + '"' : 'this thread') + '?',
+      message: 'This removes the thread and every message in it. It cannot be undone.',
+      confirmText: 'Delete',
+      cancelText: 'Cancel',
+      destructive: true,
+    });
+    if (!ok) return;
+    if (conversation?.category === thread.category) setConversation(null);
+    try {
+      await deleteCustomThread(thread);
+    } catch (error) {
+      window.alert('Failed to delete thread: ' + ((error instanceof Error && error.message) || 'Unknown error'));
+    }
+    await Promise.all([['advanceRequests', tourId], threadKeys.threads(tourId)].map((queryKey) => queryClient.invalidateQueries({ queryKey })));
+  }
+
+  const toggleConversation = (category: string, fill: string | null = null) =>
+    setConversation((open) => (open && open.category === category && open.venueId === selected?.id && fill === null ? null : selected ? { venueId: selected.id, category, fill } : null));
+  const panelThread = conversation ? (threads.data ?? []).find((t) => t.venue_id === conversation.venueId && t.category === conversation.category && isCustomCategory(t.category)) : undefined;
+  const panelDate = conversation ? dates.find((d) => d.id === conversation.venueId) : undefined;
+
   const back = backUrl ?? `${pagePath('TourDashboard')}?id=${encodeURIComponent(tourId)}&stay=true`;
 
   return (
@@ -241,6 +284,11 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
           <RefreshCw className={cn('h-4 w-4', syncing && 'animate-spin')} aria-hidden /> {syncing ? 'Syncing' : 'Sync'}
         </Button>
         {canEdit && (
+          <Button variant="secondary" onClick={() => setEditingTemplates(true)}>
+            <FilePen className="h-4 w-4" aria-hidden /> Edit Forms
+          </Button>
+        )}
+        {canEdit && (
           <Button variant="secondary" onClick={() => void sendTestEmail()}>
             <Mail className="h-4 w-4" aria-hidden /> Send Test Email
           </Button>
@@ -257,7 +305,8 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
           <TabsTrigger value="bookings">Bookings</TabsTrigger>
         </TabsList>
         <TabsContent value="forms" className="mt-4">
-          <div className="grid gap-4 md:grid-cols-[16rem_minmax(0,1fr)]">
+          <div className="flex items-start gap-4">
+          <div className={cn('grid min-w-0 flex-1 gap-4 md:grid-cols-[16rem_minmax(0,1fr)]', conversation && fullScreen && 'hidden')}>
             <nav className="flex flex-col gap-1" aria-label="Show dates">
               {dates.map((date) => (
                 <button
@@ -314,11 +363,73 @@ function AdvancePage({ tour, initialVenueId }: { tour: TourRecord; initialVenueI
                   await saveContactField(tourId, selected.id, contactField(category, cc), value);
                   await refresh();
                 }}
+                threads={(threads.data ?? []).filter((t) => t.venue_id === selected.id && isCustomCategory(t.category) && t.title)}
+                onConversation={(category) => toggleConversation(category)}
+                onChase={(category) => toggleConversation(category, chaseHtml(category, selected.name))}
+                onNewThread={() => setNewThreadOpen(true)}
+                onDeleteThread={(thread) => void removeThread(thread)}
+                riderTick={
+                  (riderPacks.data ?? []).length > 0
+                    ? (category) => ({
+                        checked: Boolean(riderTicks[selected.id + '-' + category]),
+                        onChange: (checked) => setRiderTicks((ticks) => ({ ...ticks, [selected.id + '-' + category]: checked })),
+                      })
+                    : undefined
+                }
               />
             ) : (
               <p className="text-muted-foreground">No shows found for this tour.</p>
             )}
           </div>
+          {conversation && panelDate && (
+            <ConversationPanel
+              key={conversation.venueId + '-' + conversation.category}
+              tourId={tourId}
+              dateId={conversation.venueId}
+              dateName={panelDate.name || panelDate.city || ''}
+              category={conversation.category}
+              customTitle={panelThread?.title ?? null}
+              requests={state.requests.filter((r) => r.venue_id === conversation.venueId && r.category === conversation.category && !r.is_test)}
+              threads={threads.data ?? []}
+              messages={threadMessages.data ?? []}
+              venueMessages={data.messages.data ?? []}
+              user={{ id: user.data?.id as string | undefined, email: user.data?.email as string | undefined, full_name: user.data?.full_name as string | undefined }}
+              fill={conversation.fill}
+              fullScreen={fullScreen}
+              lightMode={lightMode}
+              onFullScreen={setFullScreen}
+              onClose={() => {
+                setConversation(null);
+                setFullScreen(false);
+              }}
+            />
+          )}
+          </div>
+          {canEdit && (
+            <TemplateEditor
+              open={editingTemplates}
+              tourId={tourId}
+              artistName={tour.artist_name ?? ''}
+              templates={templates}
+              lightMode={lightMode}
+              onClose={() => setEditingTemplates(false)}
+            />
+          )}
+          {selected && canEdit && (
+            <NewThreadDialog
+              open={newThreadOpen}
+              tourId={tourId}
+              date={{ id: selected.id, name: selected.name, date: selected.date }}
+              user={{ email: user.data?.email as string | undefined, full_name: user.data?.full_name as string | undefined }}
+              lightMode={lightMode}
+              onClose={() => setNewThreadOpen(false)}
+              onCreated={(category) => {
+                setNewThreadOpen(false);
+                void Promise.all([['advanceRequests', tourId], threadKeys.threads(tourId)].map((queryKey) => queryClient.invalidateQueries({ queryKey })));
+                setConversation({ venueId: selected.id, category, fill: null });
+              }}
+            />
+          )}
         </TabsContent>
         <TabsContent value="bookings" className="mt-4">
           <BookingTracker tourId={tourId} tourName={tour.name} artistName={tour.artist_name} canEdit={canEdit} />
@@ -339,9 +450,17 @@ interface DatePanelProps {
   onSaveContacts: (category: string, cc: boolean, value: string) => Promise<void>;
   onCopy: (responseId: string) => Promise<string | null>;
   dayLink: (venueId: string) => string;
+  threads: AdvanceEmailThread[];
+  onConversation: (category: string) => void;
+  onChase: (category: string) => void;
+  onNewThread: () => void;
+  onDeleteThread: (thread: AdvanceEmailThread) => void;
+  riderTick?: (category: string) => { checked: boolean; onChange: (checked: boolean) => void };
 }
 
-function DatePanel({ date, state, canEdit, sendingKey, messages, onSend, onSendRemaining, onSaveContacts, onCopy, dayLink }: DatePanelProps) {
+function DatePanel(props: DatePanelProps) {
+  const { date, state, canEdit, sendingKey, messages, onSend, onSendRemaining, onSaveContacts, onCopy, dayLink } = props;
+  const customThreads = props.threads.filter((thread, index, all) => all.findIndex((t) => t.category === thread.category) === index);
   const statuses = STANDARD_CATEGORIES.map((category) => advanceStatus(state, date.id, category).label);
   const sent = statuses.filter(isSentOrBeyond).length;
   const submitted = statuses.filter(isSubmittedOrBeyond).length;
@@ -388,8 +507,40 @@ function DatePanel({ date, state, canEdit, sendingKey, messages, onSend, onSendR
           onSaveContacts={(cc, value) => onSaveContacts(category, cc, value)}
           onCopy={onCopy}
           dayLink={dayLink}
+          onConversation={() => props.onConversation(category)}
+          onChase={() => props.onChase(category)}
+          riderTick={props.riderTick?.(category)}
         />
       ))}
+      {customThreads.map((thread) => {
+        const request = state.requests.find((r) => r.id === thread.advance_request_id);
+        return (
+          <CategoryCard
+            key={thread.id}
+            venueId={date.id}
+            category={thread.category ?? ''}
+            status="Sent"
+            group={undefined}
+            requests={request ? [request] : []}
+            responses={[]}
+            messages={messages}
+            canEdit={canEdit}
+            sending={false}
+            onSend={() => undefined}
+            onSaveContacts={async () => undefined}
+            onCopy={async () => null}
+            dayLink={dayLink}
+            onConversation={() => props.onConversation(thread.category ?? '')}
+            customThread={{ title: thread.title ?? '', recipient: thread.recipient_email ?? request?.recipient_email ?? null, cc: jsonList<string>(request?.cc_emails) }}
+            onDelete={() => props.onDeleteThread(thread)}
+          />
+        );
+      })}
+      {canEdit && (
+        <Button variant="secondary" className="self-start" onClick={props.onNewThread}>
+          <MessagesSquare className="h-4 w-4" aria-hidden /> New thread
+        </Button>
+      )}
     </section>
   );
 }

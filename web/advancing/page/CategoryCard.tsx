@@ -1,6 +1,6 @@
 // One category of the selected show date: its state, its send action and, expanded, its recipients or
 // its response.
-import { ChevronDown, ChevronUp, Send } from 'lucide-react';
+import { BellRing, ChevronDown, ChevronUp, MessagesSquare, Send, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { Link } from 'react-router';
 import { Button } from '../../app/ui/button';
@@ -42,14 +42,24 @@ interface Props {
   onCopy: (responseId: string) => Promise<string | null>;
   /** The day-sheet address of a written show date. */
   dayLink: (venueId: string) => string;
+  /** Opens or closes the conversation panel on this card. */
+  onConversation?: () => void;
+  /** Opens the panel with a polite reminder in the reply box. */
+  onChase?: () => void;
+  /** A custom thread's card: its title and recipients, deleted with its messages. */
+  customThread?: { title: string; recipient: string | null; cc: string[] };
+  onDelete?: () => void;
+  /** The "Tour rider" tick, when the tour has rider packs to send. */
+  riderTick?: { checked: boolean; onChange: (checked: boolean) => void };
 }
 
 export function CategoryCard(props: Props) {
   const { venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts, onCopy, dayLink } = props;
+  const { onConversation, onChase, customThread, onDelete, riderTick } = props;
   const [expanded, setExpanded] = useState(false);
   const [copying, setCopying] = useState(false);
   const [copiedTo, setCopiedTo] = useState<string | null>(null);
-  const badge = statusBadge(status, false);
+  const badge = statusBadge(status, Boolean(customThread));
   const to = (group?.[contactField(category)] ?? '') as string;
   const cc = (group?.[contactField(category, true)] ?? '') as string;
   const submitted = isSubmittedOrBeyond(status);
@@ -61,18 +71,33 @@ export function CategoryCard(props: Props) {
       <div className="flex flex-wrap items-start gap-3">
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
-            <h3 className="font-semibold">{capitalised(category)}</h3>
+            <h3 className="font-semibold [overflow-wrap:anywhere]">{customThread ? customThread.title : capitalised(category)}</h3>
             <span className={cn('rounded-full px-2 py-0.5 text-xs font-medium', BADGE_CLASSES[badge])}>{badge}</span>
           </div>
-          <p className="text-sm text-muted-foreground">{CATEGORY_DESCRIPTIONS[category]}</p>
+          <p className="text-sm text-muted-foreground">{customThread ? 'Custom thread' : CATEGORY_DESCRIPTIONS[category]}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          {status === 'Sent' && (
+          {onConversation && (customThread || status === 'Sent') && (
+            <Button variant="secondary" size="sm" onClick={onConversation}>
+              <MessagesSquare className="h-4 w-4" aria-hidden /> Conversation
+            </Button>
+          )}
+          {onChase && !customThread && status === 'Sent' && canEdit && (
+            <Button variant="secondary" size="sm" title="Send a polite reminder to the promoter" onClick={onChase}>
+              <BellRing className="h-4 w-4" aria-hidden /> Chase
+            </Button>
+          )}
+          {customThread && canEdit && onDelete && (
+            <Button variant="ghost" size="sm" aria-label="Delete thread" title="Delete thread" onClick={onDelete}>
+              <Trash2 className="h-4 w-4" aria-hidden />
+            </Button>
+          )}
+          {!customThread && status === 'Sent' && (
             <Button variant="secondary" size="sm" disabled={!canEdit || sending} title="Advance already sent — click to resend" onClick={onSend}>
               <Send className="h-4 w-4" aria-hidden /> Sent
             </Button>
           )}
-          {!submitted && status !== 'Sent' && to.trim() !== '' && (
+          {!customThread && !submitted && status !== 'Sent' && to.trim() !== '' && (
             <Button size="sm" disabled={!canEdit || sending} onClick={onSend}>
               <Send className="h-4 w-4" aria-hidden /> {sending ? 'Sending…' : 'Send advance'}
             </Button>
@@ -110,8 +135,26 @@ export function CategoryCard(props: Props) {
           )}
         </>
       )}
-      {expanded && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
-      {expanded && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
+      {expanded && customThread && (
+        <div className="flex flex-col gap-1 text-sm">
+          <p>
+            <span className="text-muted-foreground">To:</span> {customThread.recipient || '—'}
+          </p>
+          {customThread.cc.length > 0 && (
+            <p>
+              <span className="text-muted-foreground">CC:</span> {customThread.cc.join(', ')}
+            </p>
+          )}
+          <p className="text-muted-foreground">Use the Conversation panel to reply or add more recipients.</p>
+        </div>
+      )}
+      {expanded && !customThread && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
+      {expanded && !customThread && !submitted && canEdit && riderTick && (
+        <label className="flex items-center gap-2 text-sm">
+          <input type="checkbox" checked={riderTick.checked} onChange={(event) => riderTick.onChange(event.target.checked)} /> Tour rider
+        </label>
+      )}
+      {expanded && !customThread && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
     </Card>
   );
 }

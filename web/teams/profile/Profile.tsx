@@ -15,6 +15,9 @@ import { displayName, useCurrentUser } from '../currentUser';
 import { NativeSelect, PageColumn, errorText } from '../pageParts';
 import { joinFullName, splitFullName } from './profileName';
 import { computerTimeZone, offeredTimeZones } from './timeZones';
+import { EmailConnectionCard } from './mail/EmailConnectionCard';
+import { isNativeMobile } from '../../app/platform';
+import { useLightMode } from '../../app/theme/useLightMode';
 
 export const DELETE_QUESTIONS = [
   {
@@ -33,6 +36,7 @@ export default function Profile() {
   const { user, reload } = useCurrentUser();
   const { toast } = useToast();
   const { confirm } = useConfirm();
+  const lightMode = useLightMode();
   const [form, setForm] = useState({ first_name: '', last_name: '', home_timezone: '' });
   const [saving, setSaving] = useState(false);
   const [uploading, setUploading] = useState(false);
@@ -144,6 +148,8 @@ export default function Profile() {
           <Button className="self-start" disabled={saving} onClick={() => void save()}>{saving ? 'Saving...' : 'Save Changes'}</Button>
         </CardContent>
       </Card>
+
+      {!isNativeMobile() && <EmailConnectionCard currentUser={{ id: String(user.id), email: user.email, role: user.role }} lightMode={lightMode} />}
 
       <Card>
         <CardHeader><CardTitle className="text-lg">Password &amp; Security</CardTitle></CardHeader>

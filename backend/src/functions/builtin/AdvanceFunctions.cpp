@@ -10,7 +10,7 @@
 // The public form's functions are keyed by the request's token and refuse an
 // unknown, expired or answered request (tourvane.advance_token_refusal).
 #include "auth/Passwords.h"
-#include "functions/builtin/Builtins.h"
+#include "functions/builtin/AdvanceMail.h"
 #include "log/Events.h"
 #include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
@@ -26,34 +26,6 @@ namespace {
 constexpr std::size_t kMaxAttachmentBytes = 25 * 1024 * 1024;
 constexpr std::size_t kMaxMessageChars = 20000;
 constexpr std::size_t kMaxMessageAttachments = 20;
-
-std::string capitalised(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
-
-bool editsTour(const FunctionCall& call, const config::Settings& settings, const std::string& tourId,
-               db::Pool& pool) {
-    auto outcome = storage::runAsCaller(pool, call.caller, settings,
-                                        {{"SELECT coalesce(tourvane.can_edit_tour($1), false)", {tourId}}});
-    if (auto* e = std::get_if<db::PgError>(&outcome))
-        throw std::runtime_error("database: " + e->sqlstate + " " + e->message);
-    const auto& results = std::get<std::vector<db::Result>>(outcome);
-    return results.front().rows() == 1 && results.front().text(0, 0) == "t";
-}
-
-// A stored object of this server (public, signed or authenticated address).
-bool ownStoredObject(const std::string& url, const config::Settings& settings) {
-    const auto prefix = settings.publicUrl + "/storage/v1/object/";
-    return url.rfind(prefix, 0) == 0 && url.find_first_of(" \r\n\"<>") == std::string::npos;
-}
-
-std::string fileNameOf(const std::string& url) {
-    auto path = url.substr(0, url.find('?'));
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // ---------------------------------------------------------------- send-advance-email
 FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
@@ -150,20 +122,12 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
           "VALUES (gen_random_uuid()::text, $1, $2, $3, $4, $5, $6::jsonb, $7, $8, $9, $10::jsonb) RETURNING "
           "id",
           {to, subject, text, html, account->userId, copies.dump(), account->email, senderName, messageId,
-           fileList.dump()}},
-         {"INSERT INTO public.advance_email_threads (id, tour_id, venue_id, advance_request_id, category, "
-          "subject, "
-          "recipient_email, created_by) SELECT gen_random_uuid()::text, $1, $2, $3, $4, $5, $6, $7 "
-          "WHERE NOT EXISTS (SELECT 1 FROM public.advance_email_threads WHERE advance_request_id = $3)",
-          {tourId, row.text(0, 1), requestId, category, subject, to, account->userId}},
-         {"INSERT INTO public.advance_email_messages (id, tour_id, thread_id, advance_request_id, direction, "
-          "sender_email, from_email, to_email, to_emails, cc_emails, subject, body, sent_at, attachments, "
-          "provider_message_id, created_by) SELECT gen_random_uuid()::text, $1, t.id, $2, 'outbound', $3, "
-          "$3, $4, "
-          "jsonb_build_array($4::text), $5::jsonb, $6, $7, now(), $8::jsonb, $9, $10 "
-          "FROM public.advance_email_threads t WHERE t.advance_request_id = $2 ORDER BY t.created_at LIMIT 1",
-          {tourId, requestId, account->email, to, copies.dump(), subject, html, fileList.dump(), messageId,
-           account->userId}}});
+           fileList.dump()}}});
+    std::vector<std::string> copyList;
+    for (const auto& address : copies)
+        copyList.push_back(address.get<std::string>());
+    recordOutbound(pool, OutboundRecord{tourId, row.text(0, 1), requestId, category, subject, to, copyList,
+                                        account->email, html, fileList, messageId, account->userId});
     log::line("Functions",
               "send-advance-email queued mail " + results.front().text(0, 0) + " for request " + requestId);
     return json{{"success", true}};

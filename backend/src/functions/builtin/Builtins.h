@@ -78,6 +78,13 @@ FunctionOutcome deliverPush(db::Pool& pool, const ProviderSettings& providers, c
 // files, and the tour team's notice of a response.
 void registerAdvanceFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                               const ProviderSettings& providers, const std::string& storageDir);
+// start-oauth-flow, deposit-oauth-code, connect-email-provider, get-email-connection-status,
+// disconnect-email-provider and get-oauth-diagnostics: connecting a user's mailbox.
+void registerMailAccountFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                  const ProviderSettings& providers);
+// send-threaded-reply, send-advance-message-as-user and sync-inbound-emails: the conversation of a request.
+void registerMailThreadFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                 const ProviderSettings& providers);
 // backupBudgetData and repairLegacyBudgetItems: administrators' backup and repair of a tour's budget.
 void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // flight-lookup, google-directions, here-route and maps-config: a leg's flight schedule, the travel time
@@ -91,6 +98,8 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerAccessFunctions(registry, settings, pool);
     registerProviderFunctions(registry, providers);
     registerMailFunctions(registry, settings, pool);
+    registerMailAccountFunctions(registry, settings, pool, providers);
+    registerMailThreadFunctions(registry, settings, pool, providers);
     registerAccountFunctions(registry, pool);
     registerPushFunctions(registry, settings, pool, providers);
     registerTravelFunctions(registry, providers);

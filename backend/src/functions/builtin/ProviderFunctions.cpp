@@ -14,11 +14,6 @@ struct ProviderFunction {
 
 const ProviderFunction kProviderFunctions[] = {
     {"generate-image", ProviderKind::Model},
-    {"start-oauth-flow", ProviderKind::MailProvider},
-    {"connect-email-provider", ProviderKind::MailProvider},
-    {"sync-inbound-emails", ProviderKind::MailProvider},
-    {"send-threaded-reply", ProviderKind::MailProvider},
-    {"send-advance-message-as-user", ProviderKind::MailProvider},
 };
 
 } // namespace

@@ -1,0 +1,83 @@
+// Custom threads: made by the "New thread" dialog (a request that never expires, its thread and a first
+// message) and removed with every message in them by the tour's editors.
+import { supabase } from '../../backend/client';
+import { sendAdvanceMessageAsUser, sendThreadedReply, type EdgeFunctionAnswer } from '../../documents/integrations/edgeFunctionInvoker';
+import type { AdvanceRequest } from '../advanceRecords';
+import { customCategory, threadAddresses } from '../customThread';
+import { productSender, replyBody } from './replyMessage';
+import type { AdvanceEmailThread } from './threadRecords';
+
+export interface NewThreadInput {
+  tourId: string;
+  date: { id: string; name?: string | null; date?: string | null };
+  name: string;
+  toText: string;
+  ccText: string;
+  html: string;
+  user: { email?: string | null; full_name?: string | null };
+  connectedEmail: string | null;
+}
+
+/** Makes the thread and sends its first message; answers the category and recipient, or throws the failure. */
+export async function createCustomThread(input: NewThreadInput): Promise<{ category: string; recipient: string }> {
+  const name = input.name.trim();
+  const [recipient] = threadAddresses(input.toText);
+  const cc = threadAddresses(input.ccText);
+  const category = customCategory(name);
+  const now = new Date().toISOString();
+  const request: AdvanceRequest = {
+    id: crypto.randomUUID(),
+    tour_id: input.tourId,
+    venue_id: input.date.id,
+    venue_name: input.date.name ?? null,
+    show_date: input.date.date ?? null,
+    category,
+    recipient_email: recipient,
+    cc_emails: cc.length > 0 ? JSON.stringify(cc) : null,
+    status: 'sent',
+    sent_at: now,
+    token: crypto.randomUUID(),
+    expires_at: null,
+  };
+  const made = await supabase.from('advance_requests').insert({ ...request, created_at: now, updated_at: now });
+  if (made.error) throw new Error('Failed to create request: ' + made.error.message);
+  const thread: AdvanceEmailThread = {
+    id: crypto.randomUUID(),
+    tour_id: input.tourId,
+    venue_id: input.date.id,
+    advance_request_id: request.id,
+    category,
+    title: name,
+    subject: name + ' - ' + (input.date.name || 'Show'),
+    recipient_email: recipient,
+  };
+  const threadMade = await supabase.from('advance_email_threads').insert({ ...thread, created_at: now, updated_at: now });
+  if (threadMade.error) throw new Error('Failed to create thread: ' + threadMade.error.message);
+  const html = input.html.trim() ? input.html : '<p>Hello,</p><p>Starting a new thread for ' + escapeName(name) + '.</p>';
+  const body = replyBody({ request, thread, panelCategory: category, html, ccText: cc.join(', '), attachments: [] });
+  const answer: EdgeFunctionAnswer = input.connectedEmail
+    ? await sendAdvanceMessageAsUser({ ...body })
+    : await sendThreadedReply({ ...body, ...productSender(input.user, input.connectedEmail) });
+  if (answer.error) throw new Error(answer.error.message || 'Send failed');
+  return { category, recipient };
+}
+
+function escapeName(name: string): string {
+  return name.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+/** Removes the thread's messages (one by one; a failed one is logged and skipped), the thread and its request. */
+export async function deleteCustomThread(thread: AdvanceEmailThread): Promise<void> {
+  const { data, error } = await supabase.from('advance_email_messages').select('id').eq('thread_id', thread.id).limit(500);
+  if (error) throw new Error(error.message);
+  for (const message of data ?? []) {
+    const removed = await supabase.from('advance_email_messages').delete().eq('id', message.id);
+    if (removed.error) console.error('[advance] deleting message ' + message.id + ' failed:', removed.error.message);
+  }
+  const threadGone = await supabase.from('advance_email_threads').delete().eq('id', thread.id);
+  if (threadGone.error) throw new Error(threadGone.error.message);
+  if (thread.advance_request_id) {
+    const requestGone = await supabase.from('advance_requests').delete().eq('id', thread.advance_request_id);
+    if (requestGone.error) throw new Error(requestGone.error.message);
+  }
+}
