@@ -44,6 +44,7 @@ import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
 import { useTourIncome } from '../../scenarios/useTourIncome';
 import { useBudgetExpenseFlow } from '../expenses/useBudgetExpenseFlow';
 import { Receipt } from 'lucide-react';
+import { FundingSourcesButton } from '../../scenarios/FundingSourcesDialog';
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
@@ -339,6 +340,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
             <Receipt className="h-4 w-4" /> Add Expense
           </Button>
         ) : null}
+        <FundingSourcesButton scenarioId={scenarioId} tourId={tourId} canEdit={canEdit} />
         <Button type="button" size="sm" variant="outline" onClick={() => setHistoryOpen(true)}>
           <History className="h-4 w-4" /> History
         </Button>
