@@ -75,10 +75,10 @@ export function PayerSplitEditor({ lineAmount, allocations, fundingSources, onSa
           <div className="space-y-2">
             {rows.map((row, index) => (
               <div key={index} className="space-y-2 rounded-md border border-border p-2" data-testid="paid-by-row">
-                <div className="flex flex-wrap items-center gap-2">
+                <div className="grid grid-cols-[7.5rem_minmax(0,1fr)_7rem_auto] items-center gap-2">
                   <select
                     aria-label="Payer"
-                    className={selectClass + ' w-32'}
+                    className={selectClass}
                     value={row.payer}
                     onChange={(e) => change(index, { payer: e.target.value, ...(e.target.value !== 'funding' ? { funding_source_id: '' } : {}) })}
                   >
@@ -91,14 +91,14 @@ export function PayerSplitEditor({ lineAmount, allocations, fundingSources, onSa
                   <div className="min-w-0 flex-1 text-sm text-muted-foreground">
                     <PayerDetail row={row} fundingSources={fundingSources} onSource={(id) => change(index, { funding_source_id: id })} />
                   </div>
-                  <Input aria-label="Amount" className="w-28" type="number" step="0.01" value={row.amount} onChange={(e) => change(index, { amount: e.target.value })} />
+                  <Input aria-label="Amount" type="number" step="0.01" value={row.amount} onChange={(e) => change(index, { amount: e.target.value })} />
                   <Button type="button" size="icon" variant="ghost" aria-label="Remove" onClick={() => setRows((all) => all.filter((_, i) => i !== index))}>
                     <Trash2 className="h-4 w-4" />
                   </Button>
                 </div>
                 {row.payer !== 'band' ? (
-                  <div className="flex flex-wrap items-center gap-2">
-                    <select aria-label="Paid upfront by…" className={selectClass + ' w-56'} value={row.paid_upfront_by} onChange={(e) => change(index, { paid_upfront_by: e.target.value })}>
+                  <div className="grid grid-cols-2 items-center gap-2">
+                    <select aria-label="Paid upfront by…" className={selectClass} value={row.paid_upfront_by} onChange={(e) => change(index, { paid_upfront_by: e.target.value })}>
                       {UPFRONT.map(([value, label]) => (
                         <option key={value} value={value}>
                           {value === '' ? label : `Paid upfront by ${label}`}
@@ -108,7 +108,6 @@ export function PayerSplitEditor({ lineAmount, allocations, fundingSources, onSa
                     {row.paid_upfront_by === 'individual' || row.paid_upfront_by === 'other' ? (
                       <Input
                         aria-label="Paid upfront by name"
-                        className="w-48"
                         placeholder="e.g. Sam"
                         value={row.paid_upfront_by_name}
                         onChange={(e) => change(index, { paid_upfront_by_name: e.target.value })}
