@@ -111,3 +111,36 @@ test('payers: Paid by splits, reimbursement marks and funding sources', { timeou
   const [added] = await eventually(backend, `funding_sources?budget_id=eq.${scenario}&select=name,amount_agreed_gbp,amount_received_gbp,exclude_from_mgmt_comm,status,type`);
   assert.deepEqual([added.name, Number(added.amount_agreed_gbp), Number(added.amount_received_gbp), added.exclude_from_mgmt_comm, added.status, added.type], ['Arts Council', 2500, 0, true, 'planned', 'grant']);
 });
+
+test('accommodation: a consolidated group dragged above a single night; only moved lines are written', { timeout: 180000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const owner = await ownedTour(backend, 'nights');
+  const group = randomUUID();
+  const night = async (location, date, order, grouped) => {
+    const id = randomUUID();
+    await insertAsService(backend, 'accommodation_line_items', {
+      id, tour_id: owner.tourId, scenario_id: null, date, location, hotel_name: `${location} Inn`, number_of_rooms: 1, rate_per_room: 80, total_cost: 80, order,
+      ...(grouped ? { bulk_group_id: group, is_consolidated: true } : {}),
+    });
+    return id;
+  };
+  await night('Leeds', '2026-09-01', 0, false);
+  await night('York', '2026-09-02', 1, true);
+  await night('York', '2026-09-03', 2, true);
+  const hull = await night('Hull', '2026-09-04', 3, false);
+  const [before] = await serviceRows(backend, `accommodation_line_items?id=eq.${hull}&select=updated_at`);
+
+  const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
+  await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
+  const handle = page.getByTestId('accommodation-group').getByLabel('Drag to reorder');
+  await handle.focus();
+  await page.keyboard.press('Space');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Space');
+  const wanted = [['2026-09-02', 0], ['2026-09-03', 1], ['2026-09-01', 2], ['2026-09-04', 3]];
+  const rows = await eventually(backend, `accommodation_line_items?tour_id=eq.${owner.tourId}&select=id,date,order,updated_at&order=order`, (found) => JSON.stringify(found.map((r) => [r.date, r.order])) === JSON.stringify(wanted));
+  assert.equal(rows.find((r) => r.id === hull).updated_at, before.updated_at, 'the night that kept its place is not written');
+  await shootBoth(page, 'accommodation-dragged');
+});
