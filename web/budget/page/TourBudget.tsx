@@ -310,7 +310,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     for (const entity of ['SalaryLineItem', 'AccommodationLineItem', 'BudgetLineItem', 'BusExpenseLineItem', 'Income'] as const)
       void queryClient.invalidateQueries({ queryKey: [LIST_KEYS[entity], tourId] });
   };
-  const assistant = canEdit ? <BudgetAssistant tourId={tourId} tour={tour} onUpdate={readLinesAgain} currentScenarioId={scenarioId} /> : null;
+  const assistant = canEdit ? <BudgetAssistant tourId={tourId} tour={tour} onUpdate={readLinesAgain} currentScenarioId={scenarioId} onAddAsExpense={(file) => expenseFlow.openExpense({ file })} /> : null;
   const lineCount = lines.salaries.length + lines.accommodations.length + lines.busExpenses.length + lines.budgetItems.length;
 
   return (
