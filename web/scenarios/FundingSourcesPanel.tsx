@@ -3,7 +3,7 @@
 // named by lines first clears its parts from them, so the band's cost stays consistent.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { useState } from 'react';
 import { useConfirm } from '../app/confirm/useConfirm';
 import { toast } from '../app/toast/toastStore';
 import { Button } from '../app/ui/button';
@@ -13,10 +13,8 @@ import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import { toDecimal } from '../budget/money';
 import { pounds } from '../budget/model/display';
 import type { FundingSourceRecord } from '../budget/model/records';
-import { linesOfScenario } from '../budget/model/scenarioLines';
-import type { ScenarioLines } from '../budget/model/totals';
 import { LIST_KEYS, pageQueryOptions, useTourRows } from '../budget/page/budgetQueries';
-import { ensureDefaultScenario } from '../budget/page/defaultScenario';
+import { useScenarioLines } from '../budget/page/useScenarioLines';
 import { appClient } from '../store/appClient';
 import { fundingSourceStatus } from './budgetPayerSplit';
 import { allocatedToSource, clearedMessage, linesNamingSource, removalMessage, withoutSource } from './fundingSourceRules';
@@ -69,22 +67,8 @@ export function FundingSourcesPanel({ scenarioId, tourId, canEdit = true }: { sc
     ...pageQueryOptions,
     staleTime: 30_000,
   });
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId), networkMode: 'offlineFirst' });
-  const salaries = useTourRows('SalaryLineItem', tourId);
-  const accommodations = useTourRows('AccommodationLineItem', tourId);
-  const busExpenses = useTourRows('BusExpenseLineItem', tourId);
-  const budgetItems = useTourRows('BudgetLineItem', tourId);
+  const { lines } = useScenarioLines(tourId, scenarioId);
   const expenses = useTourRows('Expense', tourId);
-  const isDefault = Boolean(scenarios.data?.find((s) => s.id === scenarioId)?.is_default);
-  const lines: ScenarioLines = useMemo(
-    () => ({
-      salaries: linesOfScenario(salaries.data ?? [], scenarioId, isDefault),
-      accommodations: linesOfScenario(accommodations.data ?? [], scenarioId, isDefault),
-      busExpenses: linesOfScenario(busExpenses.data ?? [], scenarioId, isDefault),
-      budgetItems: linesOfScenario(budgetItems.data ?? [], scenarioId, isDefault),
-    }),
-    [salaries.data, accommodations.data, busExpenses.data, budgetItems.data, scenarioId, isDefault],
-  );
   const scenarioExpenses = (expenses.data ?? []).filter((e) => e.scenario_id === scenarioId);
 
   const [editing, setEditing] = useState<FundingSourceRecord | 'new' | null>(null);

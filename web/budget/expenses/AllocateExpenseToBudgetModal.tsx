@@ -1,6 +1,5 @@
 // "Allocate to Budget Line": picks one line of a scenario (grouped in tabs) and the amount of the expense it
 // carries. The caller writes the choice; the dialog only reads the tour's scenarios and lines.
-import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
@@ -10,9 +9,8 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
 import { selectClass } from '../editors/fieldStyles';
 import { pounds } from '../model/display';
 import type { CustomCategoryRecord, ExpenseRecord } from '../model/records';
-import { linesOfScenario } from '../model/scenarioLines';
 import { useTourRows } from '../page/budgetQueries';
-import { ensureDefaultScenario } from '../page/defaultScenario';
+import { useScenarioLines } from '../page/useScenarioLines';
 import { toStoredAmount, parseDecimal } from '../money';
 import { allocationGroups } from './allocationGroups';
 import type { AllocationChoice } from './expenseAllocations';
@@ -27,15 +25,10 @@ export interface AllocateExpenseToBudgetModalProps {
 }
 
 export function AllocateExpenseToBudgetModal({ open, onOpenChange, tourId, expense, onAllocate, defaultScenarioId }: AllocateExpenseToBudgetModalProps) {
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId), enabled: open, networkMode: 'offlineFirst' });
-  const salaries = useTourRows('SalaryLineItem', tourId, { enabled: open });
-  const accommodations = useTourRows('AccommodationLineItem', tourId, { enabled: open });
-  const busExpenses = useTourRows('BusExpenseLineItem', tourId, { enabled: open });
-  const budgetItems = useTourRows('BudgetLineItem', tourId, { enabled: open });
+  const [scenarioId, setScenarioId] = useState<string | null>(defaultScenarioId ?? null);
+  const { scenarios, lines } = useScenarioLines(tourId, scenarioId, open);
   const customs = useTourRows('CustomBudgetCategory', tourId, { enabled: open });
-
-  const fallbackScenario = defaultScenarioId || scenarios.data?.find((s) => s.is_default)?.id || scenarios.data?.[0]?.id || null;
-  const [scenarioId, setScenarioId] = useState<string | null>(fallbackScenario);
+  const fallbackScenario = defaultScenarioId || scenarios.find((s) => s.is_default)?.id || scenarios[0]?.id || null;
   const [amount, setAmount] = useState('');
   const [chosen, setChosen] = useState<{ lineType: string; id: string } | null>(null);
   useEffect(() => {
@@ -47,20 +40,7 @@ export function AllocateExpenseToBudgetModal({ open, onOpenChange, tourId, expen
     if (open) setScenarioId(fallbackScenario);
   }, [open, fallbackScenario]);
 
-  const isDefault = Boolean(scenarios.data?.find((s) => s.id === scenarioId)?.is_default);
-  const groups = useMemo(
-    () =>
-      allocationGroups(
-        {
-          salaries: linesOfScenario(salaries.data ?? [], scenarioId, isDefault),
-          accommodations: linesOfScenario(accommodations.data ?? [], scenarioId, isDefault),
-          busExpenses: linesOfScenario(busExpenses.data ?? [], scenarioId, isDefault),
-          budgetItems: linesOfScenario(budgetItems.data ?? [], scenarioId, isDefault),
-        },
-        (customs.data ?? []) as CustomCategoryRecord[],
-      ),
-    [salaries.data, accommodations.data, busExpenses.data, budgetItems.data, customs.data, scenarioId, isDefault],
-  );
+  const groups = useMemo(() => allocationGroups(lines, (customs.data ?? []) as CustomCategoryRecord[]), [lines, customs.data]);
 
   const allocate = async () => {
     if (!chosen) {
@@ -95,7 +75,7 @@ export function AllocateExpenseToBudgetModal({ open, onOpenChange, tourId, expen
           <div className="space-y-1">
             <Label htmlFor="allocate-scenario">Budget Scenario</Label>
             <select id="allocate-scenario" className={selectClass} value={scenarioId ?? ''} onChange={(e) => setScenarioId(e.target.value || null)}>
-              {(scenarios.data ?? []).map((s) => (
+              {scenarios.map((s) => (
                 <option key={s.id} value={s.id}>
                   {s.name}
                 </option>

@@ -23,7 +23,7 @@ import { BUDGET_CATEGORIES, BUDGET_SECTION_TITLES, type ParentTab } from '../mod
 import { liveAllocations } from '../model/lineActual';
 import { headerCommissionPct, headerContingency, headerFigures } from '../model/profit';
 import type { CustomCategoryRecord, ScenarioRecord } from '../model/records';
-import { linesOfScenario } from '../model/scenarioLines';
+import { linesOfScenario, scenarioLinesOf } from '../model/scenarioLines';
 import { categoryFigures, type ScenarioLines } from '../model/totals';
 import { BudgetSummaryTab } from '../summary/BudgetSummaryTab';
 import { BudgetVersionHistory } from '../versions/BudgetVersionHistory';
@@ -220,12 +220,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   const scenario: ScenarioRecord | null = scenarios.data?.find((s) => s.id === scenarioId) ?? null;
   const isDefault = Boolean(scenario?.is_default);
   const lines: ScenarioLines = useMemo(
-    () => ({
-      salaries: linesOfScenario(salaries.data ?? [], scenarioId, isDefault),
-      accommodations: linesOfScenario(accommodations.data ?? [], scenarioId, isDefault),
-      busExpenses: linesOfScenario(busExpenses.data ?? [], scenarioId, isDefault),
-      budgetItems: linesOfScenario(budgetItems.data ?? [], scenarioId, isDefault),
-    }),
+    () => scenarioLinesOf({ salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data }, scenarioId, isDefault),
     [salaries.data, accommodations.data, busExpenses.data, budgetItems.data, scenarioId, isDefault],
   );
   const scenarioIncomes = useMemo(() => linesOfScenario(incomes.data ?? [], scenarioId, isDefault), [incomes.data, scenarioId, isDefault]);
