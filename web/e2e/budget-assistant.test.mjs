@@ -92,12 +92,17 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   await files.setInputFiles(['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf'].map(pdf));
   await message.getByText('Please drop 3 files or fewer at once.').waitFor();
   assert.equal(fake.provider.requests.length, asked, 'nothing was sent');
-  await files.setInputFiles([pdf('ferry-quote.pdf')]);
   const kind = panel.getByTestId('assistant-file-kind');
-  await kind.getByText('What kind of file is this?').waitFor();
   const expense = kind.getByRole('button', { name: 'Actual expense' });
+  await files.setInputFiles(['a.pdf', 'b.pdf'].map(pdf));
+  await kind.getByText('What kind of file are these?').waitFor();
   assert.equal(await expense.isDisabled(), true);
-  assert.equal(await expense.getAttribute('title'), 'Expense flow not available here');
+  assert.equal(await expense.getAttribute('title'), 'Pick one file at a time for expenses');
+  await kind.getByRole('button', { name: 'Cancel' }).click();
+  await files.setInputFiles([pdf('ferry-quote.pdf')]);
+  await kind.getByText('What kind of file is this?').waitFor();
+  assert.equal(await expense.isDisabled(), false, 'the expense dialog takes one receipt');
+  assert.equal(await expense.getAttribute('title'), null);
   await kind.getByRole('button', { name: 'Quote / estimate' }).click();
   await review.getByText('1 of 3 selected').waitFor();
   await review.getByText('pick one').waitFor();
@@ -117,4 +122,13 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   const [line] = await eventually(backend, `budget_items?tour_id=eq.${owner.tourId}&description=eq.Backline&select=category,quantity,unit_cost,total_cost,scenario_id`);
   assert.deepEqual([line.category, Number(line.quantity), Number(line.unit_cost), Number(line.total_cost), line.scenario_id], ['production_expenses', 1, 350, 350, scenario.id]);
   await shootBoth(page, 'budget-assistant-applied');
+
+  // A paid receipt goes to the expense dialog, stored and read there.
+  await files.setInputFiles([pdf('paid-receipt.pdf')]);
+  await expense.click();
+  const expenseDialog = page.getByTestId('manual-expense-dialog');
+  await expenseDialog.getByRole('heading', { name: 'Review & Save Expense' }).waitFor();
+  await expenseDialog.getByRole('button', { name: 'View Receipt' }).waitFor();
+  assert.match(fake.provider.requests.at(-1).body.prompt, /receipt or invoice image/);
+  await expenseDialog.getByRole('button', { name: 'Cancel' }).click();
 });

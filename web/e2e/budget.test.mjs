@@ -82,7 +82,7 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await page.getByLabel('VAT Treatment').selectOption('plus_vat');
   await page.getByRole('button', { name: 'Add', exact: true }).click();
   await page.getByText('Plus VAT (£40.00 VAT)').waitFor();
-  await page.getByRole('button', { name: 'Add Expense' }).click();
+  await page.getByRole('button', { name: 'Add Expense' }).last().click(); // the bus editor's, below the page's own
   await page.getByLabel('Expense Type *').selectOption('mileage');
   await page.getByLabel('Miles Driven').fill('240');
   await page.getByText('10.00 gal').waitFor();

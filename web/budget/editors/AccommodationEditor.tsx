@@ -14,6 +14,8 @@ import { type EditorProps, sharedRowProps } from './editorProps';
 import { useLineForm } from './useLineForm';
 import { EditorSection, Field, FormActions, NotesField, asText, formBoxClass, nextOrder } from './EditorSection';
 import { LineRow, Variance } from './LineRow';
+import { reorderedGroupOrders } from './lineOrder';
+import { SortableLines, orderWriter } from './SortableLines';
 import { VatSelect } from './VatSelect';
 
 type Props = EditorProps<AccommodationLine>;
@@ -21,7 +23,9 @@ type Props = EditorProps<AccommodationLine>;
 const EMPTY = { date: '', start: '', end: '', location: '', hotel_name: '', number_of_rooms: '', rate_per_room: '', vat_treatment: 'no_vat', notes: '' };
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
-type Entry = { kind: 'line'; line: AccommodationLine } | { kind: 'group'; id: string; lines: AccommodationLine[] };
+type Entry = { kind: 'line'; id: string; line: AccommodationLine } | { kind: 'group'; id: string; lines: AccommodationLine[] };
+
+const linesOfEntry = (entry: Entry): AccommodationLine[] => (entry.kind === 'group' ? entry.lines : [entry.line]);
 
 /** Consolidated groups become one entry (where their first line stands); other lines stay one by one. */
 function entriesOf(lines: readonly AccommodationLine[]): Entry[] {
@@ -36,7 +40,7 @@ function entriesOf(lines: readonly AccommodationLine[]): Entry[] {
         groups.set(line.bulk_group_id, created);
         entries.push({ kind: 'group', id: line.bulk_group_id, lines: created });
       }
-    } else entries.push({ kind: 'line', line });
+    } else entries.push({ kind: 'line', id: line.id, line });
   }
   for (const entry of entries) if (entry.kind === 'group') entry.lines.sort((a, b) => (a.date ?? '').localeCompare(b.date ?? ''));
   return entries;
@@ -52,6 +56,7 @@ export function AccommodationEditor(props: Props) {
   const figures = accommodationFigures(form);
   const row = sharedRowProps(props);
   const nights = useRange && form.start && form.end ? nightsOfRange(form.start, form.end) : [];
+  const entries = entriesOf(props.lines);
 
   const close = () => {
     lineForm.close();
@@ -148,10 +153,17 @@ export function AccommodationEditor(props: Props) {
 
   return (
     <EditorSection title="Accommodation" lines={props.lines} addLabel="Add Accommodation" emptyText="No accommodation added yet" canEdit={canEdit} formOpen={open} onAdd={add} form={formView}>
-      {entriesOf(props.lines).map((entry) =>
+      <SortableLines
+        listId="lines-accommodation"
+        lines={entries}
+        onReorder={orderWriter(props.callbacks)}
+        ordersAfterMove={(from, to) => reorderedGroupOrders(entries.map(linesOfEntry), from, to)}
+      >
+        {(entry, handle) =>
         entry.kind === 'group' ? (
           <GroupRow
             key={entry.id}
+            dragHandle={handle}
             group={entry.lines}
             {...props}
             sources={row.sources}
@@ -167,6 +179,7 @@ export function AccommodationEditor(props: Props) {
         ) : (
           <LineRow
             key={entry.line.id}
+            dragHandle={handle}
             {...row}
             lineType="accommodation"
             line={entry.line}
@@ -186,13 +199,14 @@ export function AccommodationEditor(props: Props) {
             {vatDescription(entry.line.vat_treatment, entry.line.vat_amount) ? <div className="text-xs text-muted-foreground">{vatDescription(entry.line.vat_treatment, entry.line.vat_amount)}</div> : null}
             {entry.line.notes ? <div className="text-xs text-muted-foreground">{entry.line.notes}</div> : null}
           </LineRow>
-        ),
-      )}
+        )
+        }
+      </SortableLines>
     </EditorSection>
   );
 }
 
-function GroupRow(props: Props & { group: AccommodationLine[]; sources: Parameters<typeof lineActual>[2]; canEdit: boolean; onEdit(): void }) {
+function GroupRow(props: Props & { group: AccommodationLine[]; sources: Parameters<typeof lineActual>[2]; canEdit: boolean; onEdit(): void; dragHandle?: React.ReactNode }) {
   const { group: lines, sources } = props;
   const first = lines[0];
   const last = lines[lines.length - 1];
@@ -202,6 +216,7 @@ function GroupRow(props: Props & { group: AccommodationLine[]; sources: Paramete
   return (
     <div className="rounded-lg border border-border bg-surface p-3 text-sm" data-testid="accommodation-group">
       <div className="flex flex-wrap items-start gap-3">
+        {props.dragHandle}
         <div className="min-w-0 flex-1">
           <div className="font-medium">
             {formatDateSafe(first.date, 'EEE d MMM')} → {formatDateSafe(last.date, 'EEE d MMM yyyy')} {first.location ? `• ${first.location}` : ''}

@@ -8,7 +8,11 @@ import { toDecimal } from '../money';
 import type { LineType } from '../model/categories';
 import { pounds, varianceText } from '../model/display';
 import { lineActual, type ActualSources } from '../model/lineActual';
-import type { BudgetNoteRecord, ExpenseRecord } from '../model/records';
+import type { BudgetNoteRecord, ExpenseRecord, FundingSourceRecord } from '../model/records';
+import { useQueryClient } from '@tanstack/react-query';
+import { appClient } from '../../store/appClient';
+import { PayerSplitEditor } from '../../scenarios/PayerSplitEditor';
+import { LIST_KEYS } from '../page/budgetQueries';
 import { ActualCell } from './ActualCell';
 import { BudgetNotesThread } from './BudgetNotesThread';
 import { negativeClass } from './fieldStyles';
@@ -17,7 +21,7 @@ export interface LineRowProps {
   tour: TourRecord;
   scenarioId: string | null;
   lineType: LineType;
-  line: { id: string; total_cost?: number | null };
+  line: { id: string; total_cost?: number | null; payer_allocations?: unknown };
   description: string;
   children: ReactNode;
   sources: ActualSources;
@@ -31,6 +35,9 @@ export interface LineRowProps {
   budgetedLabel?: string;
   /** The drag handle of a list editors reorder (absent otherwise). */
   dragHandle?: ReactNode;
+  fundingSources?: readonly FundingSourceRecord[];
+  /** Writes the line's "Paid by" split; absent for users who may not edit. */
+  savePayers?: (id: string, parts: unknown) => Promise<void>;
 }
 
 export function Variance({ budgeted, actual }: { budgeted: unknown; actual: unknown }) {
@@ -50,7 +57,19 @@ export function LineRow(props: LineRowProps) {
     >
       <div className="flex flex-wrap items-start gap-3">
         {props.dragHandle}
-        <div className="min-w-0 flex-1 text-sm">{props.children}</div>
+        <div className="min-w-0 flex-1 text-sm">
+          {props.children}
+          <div className="mt-1 flex items-center gap-1 text-xs text-muted-foreground">
+            <span>Paid by:</span>
+            <PayerSplitEditor
+              lineAmount={line.total_cost}
+              allocations={line.payer_allocations}
+              fundingSources={props.fundingSources ?? []}
+              canEdit={Boolean(props.savePayers)}
+              onSave={(parts) => props.savePayers?.(line.id, parts)}
+            />
+          </div>
+        </div>
         <div className="grid grid-cols-3 gap-4 text-right text-sm">
           <div>
             <div className="text-xs text-muted-foreground">{props.budgetedLabel ?? 'Budgeted'}</div>
@@ -83,12 +102,27 @@ export function LineRow(props: LineRowProps) {
           ) : null}
         </div>
       </div>
-      {allocated.length > 0 ? <AllocatedExpenses allocated={allocated} expenses={props.expenses} /> : null}
+      {allocated.length > 0 ? (
+        <AllocatedExpenses allocated={allocated} expenses={props.expenses} fundingSources={props.fundingSources ?? []} canEdit={Boolean(props.savePayers)} tourId={props.tour.id} />
+      ) : null}
     </div>
   );
 }
 
-function AllocatedExpenses({ allocated, expenses }: { allocated: ActualSources['allocations']; expenses: readonly ExpenseRecord[] }) {
+interface AllocatedExpensesProps {
+  allocated: ActualSources['allocations'];
+  expenses: readonly ExpenseRecord[];
+  fundingSources: readonly FundingSourceRecord[];
+  canEdit: boolean;
+  tourId: string;
+}
+
+function AllocatedExpenses({ allocated, expenses, fundingSources, canEdit, tourId }: AllocatedExpensesProps) {
+  const queryClient = useQueryClient();
+  const savePayers = async (id: string, parts: unknown) => {
+    await appClient.entities.Expense.update(id, { payer_allocations: parts } as Partial<ExpenseRecord>);
+    await queryClient.invalidateQueries({ queryKey: [LIST_KEYS.Expense, tourId] });
+  };
   const shown = allocated.flatMap((a) => {
     const expense = expenses.find((e) => e.id === a.expense_id);
     return expense ? [{ a, expense }] : [];
@@ -101,7 +135,8 @@ function AllocatedExpenses({ allocated, expenses }: { allocated: ActualSources['
         <div key={a.id} className="flex justify-between gap-2">
           <span>
             🧾 {expense.description || expense.vendor || expense.name} {expense.expense_date ? `• ${expense.expense_date}` : ''}{' '}
-            <span className="rounded bg-muted px-1">On The Road</span>
+            <span className="rounded bg-muted px-1">On The Road</span>{' '}
+            <PayerSplitEditor lineAmount={expense.amount} allocations={expense.payer_allocations} fundingSources={fundingSources} canEdit={canEdit} onSave={(parts) => savePayers(expense.id, parts)} />
           </span>
           <span>{pounds(a.allocated_amount)}</span>
         </div>

@@ -14,14 +14,16 @@ interface Props<L extends { id: string; order?: unknown }> {
   listId: string;
   lines: readonly L[];
   onReorder?: (changes: OrderChange[]) => Promise<unknown> | void;
+  /** The orders after a row moved, for rows that stand for several lines (default: one line a row). */
+  ordersAfterMove?: (from: number, to: number) => OrderChange[];
   children(line: L, handle: ReactNode): ReactNode;
 }
 
-export function SortableLines<L extends { id: string; order?: unknown }>({ listId, lines, onReorder, children }: Props<L>) {
+export function SortableLines<L extends { id: string; order?: unknown }>({ listId, lines, onReorder, ordersAfterMove, children }: Props<L>) {
   if (!onReorder) return <div className="space-y-2">{lines.map((line) => <div key={line.id}>{children(line, null)}</div>)}</div>;
   const dropped = (result: DropResult) => {
     if (!result.destination) return;
-    const changes = reorderedOrders(lines, result.source.index, result.destination.index);
+    const changes = (ordersAfterMove ?? ((from: number, to: number) => reorderedOrders(lines, from, to)))(result.source.index, result.destination.index);
     if (changes.length > 0) void onReorder(changes);
   };
   return (

@@ -31,5 +31,7 @@ export function sharedRowProps<R>(props: EditorProps<R>) {
     canEdit: Boolean(props.callbacks),
     canComment: props.canComment,
     writer: props.writer,
+    fundingSources: props.fundingSources,
+    savePayers: props.callbacks ? (id: string, parts: unknown) => props.callbacks!.onUpdate(id, { payer_allocations: parts } as unknown as Partial<R>) : undefined,
   };
 }

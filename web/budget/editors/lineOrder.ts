@@ -13,10 +13,20 @@ function storedOrder(order: unknown): number | null {
   return Number.isFinite(value) ? value : null;
 }
 
-export function reorderedOrders(lines: readonly { id: string; order?: unknown }[], from: number, to: number): OrderChange[] {
-  if (from === to || from < 0 || from >= lines.length || to < 0 || to >= lines.length) return [];
-  const moved = [...lines];
-  const [line] = moved.splice(from, 1);
-  moved.splice(to, 0, line);
-  return moved.flatMap((item, index) => (storedOrder(item.order) === index ? [] : [{ id: item.id, order: index }]));
+type Ordered = { id: string; order?: unknown };
+
+export function reorderedOrders(lines: readonly Ordered[], from: number, to: number): OrderChange[] {
+  return reorderedGroupOrders(lines.map((line) => [line]), from, to);
+}
+
+/**
+ * The same for a list whose rows may each stand for several lines (a consolidated group of nights): the rows
+ * move as wholes, and every line takes its index in the list read row by row.
+ */
+export function reorderedGroupOrders(rows: readonly (readonly Ordered[])[], from: number, to: number): OrderChange[] {
+  if (from === to || from < 0 || from >= rows.length || to < 0 || to >= rows.length) return [];
+  const moved = [...rows];
+  const [row] = moved.splice(from, 1);
+  moved.splice(to, 0, row);
+  return moved.flat().flatMap((item, index) => (storedOrder(item.order) === index ? [] : [{ id: item.id, order: index }]));
 }

@@ -30,3 +30,13 @@ export function linesOfScenario<R extends ScenarioScoped>(records: readonly R[],
     .sort((a, b) => orderOf(a.record) - orderOf(b.record) || a.index - b.index)
     .map(({ record }) => record);
 }
+
+/** The four kinds of line of one scenario, each by `linesOfScenario`. */
+export function scenarioLinesOf<S, A, B, I>(
+  rows: { salaries?: readonly S[]; accommodations?: readonly A[]; busExpenses?: readonly B[]; budgetItems?: readonly I[] },
+  scenarioId: string | null | undefined,
+  isDefault: boolean,
+): { salaries: S[]; accommodations: A[]; busExpenses: B[]; budgetItems: I[] } {
+  const of = <R,>(list: readonly R[] | undefined) => linesOfScenario((list ?? []) as readonly (R & { scenario_id?: unknown; order?: unknown })[], scenarioId, isDefault) as R[];
+  return { salaries: of(rows.salaries), accommodations: of(rows.accommodations), busExpenses: of(rows.busExpenses), budgetItems: of(rows.budgetItems) };
+}

@@ -23,7 +23,7 @@ import { BUDGET_CATEGORIES, BUDGET_SECTION_TITLES, type ParentTab } from '../mod
 import { liveAllocations } from '../model/lineActual';
 import { headerCommissionPct, headerContingency, headerFigures } from '../model/profit';
 import type { CustomCategoryRecord, ScenarioRecord } from '../model/records';
-import { linesOfScenario } from '../model/scenarioLines';
+import { linesOfScenario, scenarioLinesOf } from '../model/scenarioLines';
 import { categoryFigures, type ScenarioLines } from '../model/totals';
 import { BudgetSummaryTab } from '../summary/BudgetSummaryTab';
 import { BudgetVersionHistory } from '../versions/BudgetVersionHistory';
@@ -44,6 +44,9 @@ import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
 import { useTourIncome } from '../../scenarios/useTourIncome';
 import { BudgetReportExcel } from '../reports/BudgetReportExcel';
 import { BudgetReportPdf } from '../reports/BudgetReportPdf';
+import { useBudgetExpenseFlow } from '../expenses/useBudgetExpenseFlow';
+import { Receipt } from 'lucide-react';
+import { FundingSourcesButton } from '../../scenarios/FundingSourcesDialog';
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
@@ -209,6 +212,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     ...pageQueryOptions,
   });
   useBudgetAutoSnapshot({ tourId, enabled: access.canView });
+  const expenseFlow = useBudgetExpenseFlow({ tourId, scenarioId, scenarios: scenarios.data ?? [], customCategories: (customCategories.data ?? []) as CustomCategoryRecord[] });
 
   const [routingOpen, setRoutingOpen] = useState(false);
   const [categoryOpen, setCategoryOpen] = useState(false);
@@ -218,12 +222,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   const scenario: ScenarioRecord | null = scenarios.data?.find((s) => s.id === scenarioId) ?? null;
   const isDefault = Boolean(scenario?.is_default);
   const lines: ScenarioLines = useMemo(
-    () => ({
-      salaries: linesOfScenario(salaries.data ?? [], scenarioId, isDefault),
-      accommodations: linesOfScenario(accommodations.data ?? [], scenarioId, isDefault),
-      busExpenses: linesOfScenario(busExpenses.data ?? [], scenarioId, isDefault),
-      budgetItems: linesOfScenario(budgetItems.data ?? [], scenarioId, isDefault),
-    }),
+    () => scenarioLinesOf({ salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data }, scenarioId, isDefault),
     [salaries.data, accommodations.data, busExpenses.data, budgetItems.data, scenarioId, isDefault],
   );
   const scenarioIncomes = useMemo(() => linesOfScenario(incomes.data ?? [], scenarioId, isDefault), [incomes.data, scenarioId, isDefault]);
@@ -308,7 +307,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     for (const entity of ['SalaryLineItem', 'AccommodationLineItem', 'BudgetLineItem', 'BusExpenseLineItem', 'Income'] as const)
       void queryClient.invalidateQueries({ queryKey: [LIST_KEYS[entity], tourId] });
   };
-  const assistant = canEdit ? <BudgetAssistant tourId={tourId} tour={tour} onUpdate={readLinesAgain} currentScenarioId={scenarioId} /> : null;
+  const assistant = canEdit ? <BudgetAssistant tourId={tourId} tour={tour} onUpdate={readLinesAgain} currentScenarioId={scenarioId} onAddAsExpense={(file) => expenseFlow.openExpense({ file })} /> : null;
   const lineCount = lines.salaries.length + lines.accommodations.length + lines.busExpenses.length + lines.budgetItems.length;
 
   return (
@@ -333,6 +332,12 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
         {canEdit ? (
           <BudgetTemplatesMenu tourId={tourId} scenarioId={scenarioId} artistId={tour.artist_id ?? null} existingItemCount={lineCount} onApplied={readLinesAgain} />
         ) : null}
+        {canEdit ? (
+          <Button type="button" size="sm" variant="outline" onClick={() => expenseFlow.openExpense()}>
+            <Receipt className="h-4 w-4" /> Add Expense
+          </Button>
+        ) : null}
+        <FundingSourcesButton scenarioId={scenarioId} tourId={tourId} canEdit={canEdit} />
         <Button type="button" size="sm" variant="outline" onClick={() => setHistoryOpen(true)}>
           <History className="h-4 w-4" /> History
         </Button>
@@ -404,6 +409,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           await queryClient.invalidateQueries({ queryKey: [LIST_KEYS.CustomBudgetCategory, tourId] });
         }}
       />
+      {expenseFlow.dialogs}
       <BudgetVersionHistory open={historyOpen} onOpenChange={setHistoryOpen} tourId={tourId} tourName={tour.name} />
     </section>
   );
