@@ -43,6 +43,9 @@ const Riders = lazy(() => import('../riders/Riders'));
 const RiderDetail = lazy(() => import('../riders/RiderDetail'));
 const Advance = lazy(() => import('../advancing/Advance'));
 const AdvanceForm = lazy(() => import('../advancing/form/AdvanceForm'));
+const OnTheRoad = lazy(() => import('../road/list/OnTheRoad'));
+const OnTheRoadDashboard = lazy(() => import('../road/dashboard/OnTheRoadDashboard'));
+const SharedReceipts = lazy(() => import('../road/gallery/SharedReceipts'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -85,6 +88,9 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Riders: <Riders />,
   RiderDetail: <RiderDetail />,
   Advance: <Advance />,
+  OnTheRoad: <OnTheRoad />,
+  OnTheRoadDashboard: <OnTheRoadDashboard />,
+  SharedReceipts: <SharedReceipts />,
 };
 
 /**

@@ -30,6 +30,9 @@ export const BUILT_PAGES = new Set<string>([
   'Riders',
   'RiderDetail',
   'Advance',
+  'OnTheRoad',
+  'OnTheRoadDashboard',
+  'SharedReceipts',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

@@ -1,11 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { currencySymbol, formatAmount } from '../../budget/money';
 import { amountAsPaid } from '../expenses/amountAsPaid';
 import { CASH_CURRENCIES } from './cashCurrencies';
-import { cashOnHand, type CashIn, type CashOut } from './cashOnHand';
+import { cashBalanceText, cashOnHand, type CashIn, type CashOut } from './cashOnHand';
 
-const shown = (balances: Map<string, { toString(): string }>) =>
-  Object.fromEntries([...balances].map(([currency, balance]) => [currency, currencySymbol(currency) + formatAmount(balance as never)]));
+const shown = (balances: ReturnType<typeof cashOnHand>) =>
+  Object.fromEntries([...balances].map(([currency, balance]) => [currency, cashBalanceText(currency, balance)]));
 
 const income50Gbp: CashIn = { amount: 50, currency: 'GBP' };
 

@@ -1,6 +1,6 @@
 // Cash on hand per currency: the starting cash in the budget currency, plus cash that came in, less what was
 // paid in cash, each in the currency it changed hands in.
-import { Decimal, parseDecimal } from '../../budget/money';
+import { Decimal, currencySymbol, formatAmount, parseDecimal } from '../../budget/money';
 import { amountAsPaid, type PaidFields } from '../expenses/amountAsPaid';
 
 export interface CashIn {
@@ -34,4 +34,10 @@ export function cashOnHand(tour: CashTour, entries: readonly CashIn[], expenses:
   }
   for (const [currency, balance] of balances) if (balance.abs().compare(NEGLIGIBLE) <= 0) balances.delete(currency);
   return balances;
+}
+
+/** A balance as the cash screens print it: the currency's symbol (else its code) and two decimals, "-€30.00". */
+export function cashBalanceText(currency: string, balance: Decimal): string {
+  const text = formatAmount(balance);
+  return text.startsWith('-') ? `-${currencySymbol(currency)}${text.slice(1)}` : `${currencySymbol(currency)}${text}`;
 }
