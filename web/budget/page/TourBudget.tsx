@@ -42,6 +42,8 @@ import { BudgetTemplatesMenu } from '../templates/BudgetTemplatesMenu';
 import { IncomeTab } from '../../scenarios/IncomeTab';
 import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
 import { useTourIncome } from '../../scenarios/useTourIncome';
+import { useBudgetExpenseFlow } from '../expenses/useBudgetExpenseFlow';
+import { Receipt } from 'lucide-react';
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
@@ -207,6 +209,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     ...pageQueryOptions,
   });
   useBudgetAutoSnapshot({ tourId, enabled: access.canView });
+  const expenseFlow = useBudgetExpenseFlow({ tourId, scenarioId, scenarios: scenarios.data ?? [], customCategories: (customCategories.data ?? []) as CustomCategoryRecord[] });
 
   const [routingOpen, setRoutingOpen] = useState(false);
   const [categoryOpen, setCategoryOpen] = useState(false);
@@ -331,6 +334,11 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
         {canEdit ? (
           <BudgetTemplatesMenu tourId={tourId} scenarioId={scenarioId} artistId={tour.artist_id ?? null} existingItemCount={lineCount} onApplied={readLinesAgain} />
         ) : null}
+        {canEdit ? (
+          <Button type="button" size="sm" variant="outline" onClick={() => expenseFlow.openExpense()}>
+            <Receipt className="h-4 w-4" /> Add Expense
+          </Button>
+        ) : null}
         <Button type="button" size="sm" variant="outline" onClick={() => setHistoryOpen(true)}>
           <History className="h-4 w-4" /> History
         </Button>
@@ -398,6 +406,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
           await queryClient.invalidateQueries({ queryKey: [LIST_KEYS.CustomBudgetCategory, tourId] });
         }}
       />
+      {expenseFlow.dialogs}
       <BudgetVersionHistory open={historyOpen} onOpenChange={setHistoryOpen} tourId={tourId} tourName={tour.name} />
     </section>
   );

@@ -1,0 +1,44 @@
+// The design system's own question for a rate the exchange-rate service could not give: a number field with
+// "Use rate" and "Cancel". Answers the typed text, or null when dismissed.
+import { useState } from 'react';
+import { AlertDialog, AlertDialogContent, AlertDialogDescription, AlertDialogTitle } from '../../app/ui/alert-dialog';
+import { Button } from '../../app/ui/button';
+import { Input } from '../../app/ui/input';
+
+export interface RateQuestion {
+  text: string;
+  answer(value: string | null): void;
+}
+
+export function RateQuestionDialog({ question }: { question: RateQuestion | null }) {
+  const [value, setValue] = useState('');
+  const settle = (answer: string | null) => {
+    question?.answer(answer);
+    setValue('');
+  };
+  return (
+    <AlertDialog open={Boolean(question)} onOpenChange={(open) => !open && settle(null)}>
+      {question ? (
+        <AlertDialogContent>
+          <AlertDialogTitle>Exchange rate needed</AlertDialogTitle>
+          <AlertDialogDescription>{question.text}</AlertDialogDescription>
+          <form
+            className="space-y-3"
+            onSubmit={(event) => {
+              event.preventDefault();
+              settle(value);
+            }}
+          >
+            <Input aria-label="Exchange rate" inputMode="decimal" placeholder="0.85" value={value} onChange={(e) => setValue(e.target.value)} autoFocus />
+            <div className="flex justify-end gap-2">
+              <Button type="button" variant="outline" onClick={() => settle(null)}>
+                Cancel
+              </Button>
+              <Button type="submit">Use rate</Button>
+            </div>
+          </form>
+        </AlertDialogContent>
+      ) : null}
+    </AlertDialog>
+  );
+}
