@@ -15,6 +15,7 @@ import type { ArtistMemberRecord, ArtistRecord, TourRecord, UserModuleAccessReco
 import { useCurrentUser, useTour, type TourUser } from '../../tours/detail/tourData';
 import { CashTracker } from '../cash/CashTracker';
 import { ExpenseTracker } from '../expenses/ExpenseTracker';
+import { useRoadExpenseFlow } from '../expenses/useRoadExpenseFlow';
 import { roadAccess } from './roadAccess';
 import { useCashEntries, useDefaultScenarioFunding, useExpenses } from './roadQueries';
 
@@ -116,7 +117,8 @@ function RoadDashboard({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }
   const queryClient = useQueryClient();
   const entries = useCashEntries(tour.id);
   const expenses = useExpenses(tour.id);
-  const { fundingSources } = useDefaultScenarioFunding(tour.id);
+  const { fundingSources, scenario, scenarios } = useDefaultScenarioFunding(tour.id);
+  const flow = useRoadExpenseFlow({ tourId: tour.id, scenario, scenarios });
   const back = useModuleBackUrl({ tour }) ?? ROAD_LIST;
 
   useEffect(() => {
@@ -151,12 +153,28 @@ function RoadDashboard({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }
           <TabsTrigger value="cash">Cash Tracker</TabsTrigger>
         </TabsList>
         <TabsContent value="expenses" className="mt-6">
-          <ExpenseTracker tour={tour} entries={entries.data ?? []} expenses={expenses.data ?? []} canEdit={canEdit} />
+          <ExpenseTracker
+            tour={tour}
+            entries={entries.data ?? []}
+            expenses={expenses.data ?? []}
+            canEdit={canEdit}
+            onReceipts={flow.reviewReceipts}
+            onAdd={() => flow.openExpense()}
+            onEdit={(expense) => flow.openExpense(expense)}
+          />
         </TabsContent>
         <TabsContent value="cash" className="mt-6">
-          <CashTracker tour={tour} entries={entries.data ?? []} expenses={expenses.data ?? []} fundingSources={fundingSources} canEdit={canEdit} />
+          <CashTracker
+            tour={tour}
+            entries={entries.data ?? []}
+            expenses={expenses.data ?? []}
+            fundingSources={fundingSources}
+            canEdit={canEdit}
+            onEditExpense={(expense) => flow.openExpense(expense)}
+          />
         </TabsContent>
       </Tabs>
+      {canEdit && flow.dialogs}
     </div>
   );
 }

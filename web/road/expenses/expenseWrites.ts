@@ -1,10 +1,8 @@
-// The road dashboard's expense writes that touch more than one record: deleting an expense with its
-// allocations, and giving an expense a new allocation in place of its old ones.
+// Deleting an expense from the road dashboard: its allocations go with it, the budget lines stay.
 import type { AllocationRecord } from '../../budget/model/records';
 
 export interface AllocationStore {
   filter(query: { expense_id: string }): Promise<AllocationRecord[]>;
-  create(record: Partial<AllocationRecord>): Promise<AllocationRecord>;
   delete(id: string): Promise<void>;
 }
 
@@ -20,25 +18,4 @@ export async function deleteExpenseWithAllocations(expenseId: string, expenses: 
     if (outcome.status === 'rejected') console.warn('[OnTheRoadDashboard] allocation not deleted:', String(outcome.reason));
   }
   await expenses.delete(expenseId);
-}
-
-/**
- * The expense's allocation becomes `allocation`. The new row is created first and the others deleted after,
- * so a failure at any step leaves the expense allocated (twice at worst, never not at all).
- */
-export async function replaceAllocation(
-  expenseId: string,
-  allocation: Omit<Partial<AllocationRecord>, 'expense_id'>,
-  allocations: AllocationStore,
-): Promise<AllocationRecord> {
-  const created = await allocations.create({ ...allocation, expense_id: expenseId });
-  const earlier = (await allocations.filter({ expense_id: expenseId })).filter((row) => row.id !== created.id);
-  for (const row of earlier) {
-    try {
-      await allocations.delete(row.id);
-    } catch (error) {
-      console.warn('[OnTheRoadDashboard] Could not clear prior allocations after re-allocating:', error instanceof Error ? error.message : String(error));
-    }
-  }
-  return created;
 }
