@@ -137,6 +137,8 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
         4: { cellWidth: 22, halign: 'right' }, 5: { cellWidth: 16 }, 6: { cellWidth: 18, halign: 'center' },
       },
       didParseCell: (data) => {
+        // The narrow "Currency" heading fits on one line at the body's size.
+        if (data.section === 'head') data.cell.styles.fontSize = 8;
         if (data.section === 'body' && data.column.index === 6 && data.cell.raw === 'View') {
           data.cell.styles.textColor = LINK;
           data.cell.styles.fontStyle = 'bold';
