@@ -144,7 +144,8 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
 
   const crewPage = await otherUserPage(t, crew);
   await moveWithinApp(crewPage, `/tour-detail?id=${tourId}`);
-  await crewPage.getByRole('link', { name: 'View Budget Details' }).waitFor({ timeout: 20000 });
+  await crewPage.getByRole('link', { name: 'View Budget Details' }).first().waitFor({ timeout: 20000 });
+  await crewPage.getByRole('tab', { name: 'Venues & Route' }).click();
   assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
   await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
   await crewPage.getByText('100.0 miles').first().waitFor();
@@ -157,14 +158,20 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
 
   await moveWithinApp(page, `/tour-detail?id=${tourId}`);
-  await page.getByText('Tour Venues').waitFor({ timeout: 20000 });
-  assert.equal(await page.getByRole('tab', { name: 'Venues & Route' }).getAttribute('aria-selected'), 'true');
-  for (const tab of ['Overview', 'Income', 'Expenses']) assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), true, tab);
-  for (const button of ['Add Income', 'Add Expense', 'View Receipts', 'Export Budget Report', 'Export Excel']) {
-    assert.equal(await page.getByRole('button', { name: button }).isDisabled(), true, button);
+  await page.getByRole('heading', { name: 'Budget Summary' }).waitFor({ timeout: 20000 });
+  assert.equal(await page.getByRole('tab', { name: 'Overview' }).getAttribute('aria-selected'), 'true');
+  for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', true]]) {
+    assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), disabled, tab);
   }
-  assert.equal(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), `/tour-budget?id=${tourId}`);
-  assert.equal(await page.getByText('Gross Income (GBP)').count(), 0, 'no summary figures');
+  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', true], ['Export Excel', true]]) {
+    assert.equal(await page.getByRole('button', { name: button }).isDisabled(), disabled, button);
+  }
+  // The summary works on the tour's default scenario, which the budget link then opens.
+  assert.match(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), new RegExp(`^/tour-budget\\?id=${tourId}&scenario=[^&]+$`));
+  assert.equal(await page.getByText('Gross Income (GBP)').count(), 1, 'the summary figures');
+  await shootBoth(page, 'tour-detail-overview');
+  await page.getByRole('tab', { name: 'Venues & Route' }).click();
+  await page.getByText('Tour Venues').waitFor();
 
   await page.getByRole('button', { name: 'Calculate Route' }).click();
   await page.getByText('100.0 miles').first().waitFor();
