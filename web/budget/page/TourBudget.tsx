@@ -44,6 +44,8 @@ import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
 import { useTourIncome } from '../../scenarios/useTourIncome';
 import { useBudgetExpenseFlow } from '../expenses/useBudgetExpenseFlow';
 import { Receipt } from 'lucide-react';
+import { BudgetReportExcel } from '../reports/BudgetReportExcel';
+import { BudgetReportPdf } from '../reports/BudgetReportPdf';
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
@@ -342,6 +344,8 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
         <Button type="button" size="sm" variant="outline" onClick={() => setHistoryOpen(true)}>
           <History className="h-4 w-4" /> History
         </Button>
+        <BudgetReportPdf tour={tour} scenarioId={scenarioId} />
+        <BudgetReportExcel tour={tour} scenarioId={scenarioId} />
       </div>
       <Tabs defaultValue="summary">
         <TabsList className="flex-wrap">
@@ -362,6 +366,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
             fundingSources={fundingSources.data ?? []}
             customCategories={customs}
             canEdit={canEdit}
+            scenarioId={scenarioId}
           />
         </TabsContent>
         <TabsContent value="salaries" className="space-y-3">

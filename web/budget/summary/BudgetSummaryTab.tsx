@@ -16,6 +16,7 @@ import { type ContingencyType, type ScenarioLines, budgetPerDay, categoryFigures
 import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyles';
 import { HEALTH_BAR, HEALTH_CLASSES, profitHealth, spendHealth } from './healthColours';
 import { ReimbursementsPanel } from '../../scenarios/ReimbursementsPanel';
+import { SummaryExports } from '../reports/SummaryExports';
 
 interface Props {
   tour: TourRecord;
@@ -27,6 +28,8 @@ interface Props {
   fundingSources: readonly FundingSourceRecord[];
   customCategories: readonly CustomCategoryRecord[];
   canEdit: boolean;
+  /** The chosen scenario id (also one not among the scenarios), for the exports. */
+  scenarioId?: string | null;
 }
 
 type View = 'guaranteed' | 'potential' | 'actual';
@@ -316,6 +319,7 @@ export function BudgetSummaryTab(props: Props) {
           )}
         </CardContent>
       </Card>
+      <SummaryExports tour={tour} scenarioId={props.scenarioId ?? scenario?.id ?? null} />
     </div>
   );
 }

@@ -1,0 +1,48 @@
+// The budget workbook of a tour's chosen scenario, handed straight to the export helper.
+import { FileSpreadsheet } from 'lucide-react';
+import { useState } from 'react';
+import { Button } from '../../app/ui/button';
+import { saveExcel } from '../../documents/exports';
+import type { TourRecord } from '../../store/entityMap';
+import { workbookFileName } from './reportFileNames';
+import { signForWorkbook } from './reportLinks';
+import { errorMessage, type RenderReportTrigger } from './reportTrigger';
+import { useBudgetReport } from './useBudgetReport';
+
+interface Props {
+  tour: TourRecord;
+  scenarioId: string | null;
+  renderTrigger?: RenderReportTrigger;
+}
+
+export function BudgetReportExcel({ tour, scenarioId, renderTrigger }: Props) {
+  const report = useBudgetReport(tour, scenarioId);
+  const [exporting, setExporting] = useState(false);
+  // Busy while exporting, and while the budget is still being read.
+  const busy = exporting || report === null;
+
+  const run = async () => {
+    if (exporting) return;
+    setExporting(true);
+    try {
+      if (!report) throw new Error('Budget data is not available. Please wait for data to load.');
+      // ExcelJS is loaded on the first export only.
+      const { buildBudgetWorkbook } = await import('./budgetWorkbook');
+      const workbook = await buildBudgetWorkbook(report, signForWorkbook);
+      await saveExcel(await workbook.xlsx.writeBuffer(), workbookFileName(tour.name, report.scenarioName));
+    } catch (error) {
+      console.error('[BudgetReportExcel] Export error:', errorMessage(error));
+      window.alert('Failed to export budget spreadsheet');
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  return renderTrigger ? (
+    <>{renderTrigger({ onClick: () => void run(), exporting: busy })}</>
+  ) : (
+    <Button type="button" size="sm" variant="outline" onClick={() => void run()} disabled={busy}>
+      <FileSpreadsheet className="h-4 w-4" /> Export Excel
+    </Button>
+  );
+}
