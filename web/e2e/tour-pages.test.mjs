@@ -163,12 +163,14 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', true]]) {
     assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), disabled, tab);
   }
-  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', true], ['Export Excel', true]]) {
+  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', true]]) {
     assert.equal(await page.getByRole('button', { name: button }).isDisabled(), disabled, button);
   }
   // The summary works on the tour's default scenario, which the budget link then opens.
   assert.match(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), new RegExp(`^/tour-budget\\?id=${tourId}&scenario=[^&]+$`));
   assert.equal(await page.getByText('Gross Income (GBP)').count(), 1, 'the summary figures');
+  // The exports are offered once the budget is read.
+  for (const button of ['Export Excel', 'Export Summary']) await page.locator('button:enabled', { hasText: button }).waitFor();
   await shootBoth(page, 'tour-detail-overview');
   await page.getByRole('tab', { name: 'Venues & Route' }).click();
   await page.getByText('Tour Venues').waitFor();

@@ -22,6 +22,7 @@ import { TourRouteMap } from './TourRouteMap';
 import { TourVenuesEditor } from './TourVenuesEditor';
 import { TravelPlansPanel } from './TravelPlansPanel';
 import { useCurrentUser } from './tourData';
+import { BudgetReportExcel } from '../../budget/reports/BudgetReportExcel';
 import { BudgetSummary } from '../finance/BudgetSummary';
 import { FinanceTiles } from '../finance/FinanceTiles';
 import { ReceiptsDialog } from '../finance/ReceiptsDialog';
@@ -169,9 +170,7 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
         <Button variant="secondary" size="sm" disabled title={NOT_YET}>
           Export Budget Report
         </Button>
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          Export Excel
-        </Button>
+        <BudgetReportExcel tour={tour} scenarioId={finance.scenarioId} />
         {canEdit && <MoveToBinButton tour={tour} />}
       </div>
 

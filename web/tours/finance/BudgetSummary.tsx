@@ -3,6 +3,7 @@
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { BudgetReportPdf } from '../../budget/reports/BudgetReportPdf';
 import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
 import type { TourRecord } from '../../store/entityMap';
 import { selectClass } from '../../teams/artists/fields';
@@ -26,7 +27,10 @@ export function BudgetSummary({ tour, inputs, figures, scenarioId, notes, onScen
     <Card>
       <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-3">
         <CardTitle className="text-lg">Budget Summary</CardTitle>
-        <ScenarioSelector tourId={tour.id} currentScenarioId={scenarioId} onScenarioChange={onScenarioChange} canEdit={canEdit} />
+        <div className="flex flex-wrap items-center gap-2">
+          <ScenarioSelector tourId={tour.id} currentScenarioId={scenarioId} onScenarioChange={onScenarioChange} canEdit={canEdit} />
+          <BudgetReportPdf tour={tour} scenarioId={scenarioId} />
+        </div>
       </CardHeader>
       <CardContent>
         {notes && (
