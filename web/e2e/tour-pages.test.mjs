@@ -4,8 +4,10 @@
 // The front end is built for this file with the fakes' addresses (the map services are build settings).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { readFile, rm } from 'node:fs/promises';
+import { promisify } from 'node:util';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
@@ -163,7 +165,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', true]]) {
     assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), disabled, tab);
   }
-  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', true]]) {
+  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', false]]) {
     assert.equal(await page.getByRole('button', { name: button }).isDisabled(), disabled, button);
   }
   // The summary works on the tour's default scenario, which the budget link then opens.
@@ -171,6 +173,13 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   assert.equal(await page.getByText('Gross Income (GBP)').count(), 1, 'the summary figures');
   // The exports are offered once the budget is read.
   for (const button of ['Export Excel', 'Export Summary']) await page.locator('button:enabled', { hasText: button }).waitFor();
+  const report = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Export Budget Report' }).click();
+  const reportFile = await report;
+  assert.equal(reportFile.suggestedFilename(), `Summer Run ${tourId.slice(0, 4)} - Budget Report.pdf`);
+  if (process.env.TOURVANE_SCREENSHOT_DIR) {
+    await promisify(execFile)('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '3', await reportFile.path(), `${process.env.TOURVANE_SCREENSHOT_DIR}/tour-financial-report`]);
+  }
   await shootBoth(page, 'tour-detail-overview');
   await page.getByRole('tab', { name: 'Venues & Route' }).click();
   await page.getByText('Tour Venues').waitFor();

@@ -24,6 +24,7 @@ import { TravelPlansPanel } from './TravelPlansPanel';
 import { useCurrentUser } from './tourData';
 import { BudgetReportExcel } from '../../budget/reports/BudgetReportExcel';
 import { BudgetSummary } from '../finance/BudgetSummary';
+import { ExportBudgetReportButton } from '../finance/ExportBudgetReportButton';
 import { FinanceTiles } from '../finance/FinanceTiles';
 import { ReceiptsDialog } from '../finance/ReceiptsDialog';
 import { TourExpenseList } from '../finance/TourExpenseList';
@@ -167,9 +168,7 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
         <Button variant="secondary" size="sm" onClick={() => setReceiptsOpen(true)}>
           View Receipts ({receiptTotal})
         </Button>
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          Export Budget Report
-        </Button>
+        <ExportBudgetReportButton report={{ tour, inputs: finance.inputs, figures: finance.figures, expenses: finance.expenses, incomes: finance.incomes }} />
         <BudgetReportExcel tour={tour} scenarioId={finance.scenarioId} />
         {canEdit && <MoveToBinButton tour={tour} />}
       </div>

@@ -34,5 +34,5 @@ export function useTourFinance(tour: TourRecord) {
     incomes: incomes.data ?? [],
     commissionPercent: tour.management_commission_percent,
   };
-  return { scenario, scenarioId, setScenarioId, inputs, figures: financeFigures(inputs), expenses: expenses.data ?? [] };
+  return { scenario, scenarioId, setScenarioId, inputs, figures: financeFigures(inputs), expenses: expenses.data ?? [], incomes: incomes.data ?? [] };
 }
