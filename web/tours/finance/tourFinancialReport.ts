@@ -121,7 +121,7 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
     didParseCell: (data) => {
       if (data.section !== 'body') return;
       const [label, , colour] = overview[data.row.index];
-      if (label === '') data.cell.styles.minCellHeight = 3;
+      if (label === '') Object.assign(data.cell.styles, { minCellHeight: 3, cellPadding: 0.5 });
       if (/Net|Projected/.test(label)) Object.assign(data.cell.styles, { fillColor: LIGHT, fontStyle: 'bold' });
       if (colour && data.column.index === 1) data.cell.styles.textColor = colour;
     },
