@@ -103,8 +103,8 @@ test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
   await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
-  // Budgeting, the day sheets, riders and advancing have their pages; the other two modules are shown disabled.
-  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 2, 'the modules without a page are disabled');
+  // Budgeting, the day sheets, riders, advancing and the road module have their pages; merchandise is shown disabled.
+  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 1, 'the module without a page is disabled');
   assert.match(await page.url(), /\/tour-dashboard\?/, 'no redirect to a page that is not built');
 
   await page.getByTitle('Click to rename tour').click();
