@@ -53,7 +53,7 @@ after(async () => {
 /** A photograph-sized PNG drawn by the browser itself. */
 async function receiptPicture(page) {
   const dataUrl = await page.evaluate(() => {
-    const canvas = document.createElement('canvas');
+    const canvas = globalThis.document.createElement('canvas'); // the page's document
     canvas.width = 3000;
     canvas.height = 2000;
     const context = canvas.getContext('2d');
