@@ -44,6 +44,9 @@ const RiderDetail = lazy(() => import('../riders/RiderDetail'));
 const Advance = lazy(() => import('../advancing/Advance'));
 const AdvanceForm = lazy(() => import('../advancing/form/AdvanceForm'));
 const RapidBudget = lazy(() => import('../scenarios/rapid/RapidBudget'));
+const OnTheRoad = lazy(() => import('../road/list/OnTheRoad'));
+const OnTheRoadDashboard = lazy(() => import('../road/dashboard/OnTheRoadDashboard'));
+const SharedReceipts = lazy(() => import('../road/gallery/SharedReceipts'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -87,6 +90,9 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   RiderDetail: <RiderDetail />,
   Advance: <Advance />,
   RapidBudget: <RapidBudget />,
+  OnTheRoad: <OnTheRoad />,
+  OnTheRoadDashboard: <OnTheRoadDashboard />,
+  SharedReceipts: <SharedReceipts />,
 };
 
 /**

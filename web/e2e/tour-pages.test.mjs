@@ -5,8 +5,10 @@
 // maps provider is the fake tile server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { readFile, rm } from 'node:fs/promises';
+import { promisify } from 'node:util';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
@@ -106,8 +108,8 @@ test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
   await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
-  // Budgeting, the day sheets, riders and advancing have their pages; the other two modules are shown disabled.
-  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 2, 'the modules without a page are disabled');
+  // Budgeting, the day sheets, riders, advancing and the road module have their pages; merchandise is shown disabled.
+  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 1, 'the module without a page is disabled');
   assert.match(await page.url(), /\/tour-dashboard\?/, 'no redirect to a page that is not built');
 
   await page.getByTitle('Click to rename tour').click();
@@ -149,7 +151,8 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
 
   const crewPage = await otherUserPage(t, crew);
   await moveWithinApp(crewPage, `/tour-detail?id=${tourId}`);
-  await crewPage.getByRole('link', { name: 'View Budget Details' }).waitFor({ timeout: 20000 });
+  await crewPage.getByRole('link', { name: 'View Budget Details' }).first().waitFor({ timeout: 20000 });
+  await crewPage.getByRole('tab', { name: 'Venues & Route' }).click();
   assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
   await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
   await crewPage.getByText('100.0 miles').first().waitFor();
@@ -162,14 +165,29 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
 
   await moveWithinApp(page, `/tour-detail?id=${tourId}`);
-  await page.getByText('Tour Venues').waitFor({ timeout: 20000 });
-  assert.equal(await page.getByRole('tab', { name: 'Venues & Route' }).getAttribute('aria-selected'), 'true');
-  for (const tab of ['Overview', 'Income', 'Expenses']) assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), true, tab);
-  for (const button of ['Add Income', 'Add Expense', 'View Receipts', 'Export Budget Report', 'Export Excel']) {
-    assert.equal(await page.getByRole('button', { name: button }).isDisabled(), true, button);
+  await page.getByRole('heading', { name: 'Budget Summary' }).waitFor({ timeout: 20000 });
+  assert.equal(await page.getByRole('tab', { name: 'Overview' }).getAttribute('aria-selected'), 'true');
+  for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', true]]) {
+    assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), disabled, tab);
   }
-  assert.equal(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), `/tour-budget?id=${tourId}`);
-  assert.equal(await page.getByText('Gross Income (GBP)').count(), 0, 'no summary figures');
+  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', false]]) {
+    assert.equal(await page.getByRole('button', { name: button }).isDisabled(), disabled, button);
+  }
+  // The summary works on the tour's default scenario, which the budget link then opens.
+  assert.match(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), new RegExp(`^/tour-budget\\?id=${tourId}&scenario=[^&]+$`));
+  assert.equal(await page.getByText('Gross Income (GBP)').count(), 1, 'the summary figures');
+  // The exports are offered once the budget is read.
+  for (const button of ['Export Excel', 'Export Summary']) await page.locator('button:enabled', { hasText: button }).waitFor();
+  const report = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Export Budget Report' }).click();
+  const reportFile = await report;
+  assert.equal(reportFile.suggestedFilename(), `Summer Run ${tourId.slice(0, 4)} - Budget Report.pdf`);
+  if (process.env.TOURVANE_SCREENSHOT_DIR) {
+    await promisify(execFile)('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '3', await reportFile.path(), `${process.env.TOURVANE_SCREENSHOT_DIR}/tour-financial-report`]);
+  }
+  await shootBoth(page, 'tour-detail-overview');
+  await page.getByRole('tab', { name: 'Venues & Route' }).click();
+  await page.getByText('Tour Venues').waitFor();
 
   await page.getByRole('button', { name: 'Calculate Route' }).click();
   await page.getByText('100.0 miles').first().waitFor();

@@ -31,6 +31,9 @@ export const BUILT_PAGES = new Set<string>([
   'RiderDetail',
   'Advance',
   'RapidBudget',
+  'OnTheRoad',
+  'OnTheRoadDashboard',
+  'SharedReceipts',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

@@ -1,6 +1,7 @@
-// The budgeting module's page of one tour: its header and the tabs that are not financial (venues and
-// route, travel plans). The finance tabs and buttons are shown disabled until they exist.
+// The budgeting module's page of one tour: its header with the money figures, the budget summary, venues and
+// route, travel plans and expenses. Finance controls that do not exist yet are shown disabled.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
 import { ArrowLeft } from 'lucide-react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { COUNTRIES } from '../../app/countries';
@@ -21,6 +22,13 @@ import { TourRouteMap } from './TourRouteMap';
 import { TourVenuesEditor } from './TourVenuesEditor';
 import { TravelPlansPanel } from './TravelPlansPanel';
 import { useCurrentUser } from './tourData';
+import { BudgetReportExcel } from '../../budget/reports/BudgetReportExcel';
+import { BudgetSummary } from '../finance/BudgetSummary';
+import { ExportBudgetReportButton } from '../finance/ExportBudgetReportButton';
+import { FinanceTiles } from '../finance/FinanceTiles';
+import { ReceiptsDialog } from '../finance/ReceiptsDialog';
+import { TourExpenseList } from '../finance/TourExpenseList';
+import { useTourFinance } from '../finance/useTourFinance';
 
 const STATUSES = [
   { value: 'offer', label: 'Offer' },
@@ -91,6 +99,9 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
     await queryClient.invalidateQueries({ queryKey: ['tour', tour.id] });
   };
   const status = STATUSES.find((entry) => entry.value === tour.status);
+  const finance = useTourFinance(tour);
+  const [receiptsOpen, setReceiptsOpen] = useState(false);
+  const receiptTotal = finance.expenses.filter((expense) => expense.receipt_url).length;
 
   return (
     <section className="mx-auto w-full max-w-6xl px-4 py-6">
@@ -138,6 +149,8 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
         </div>
       </header>
 
+      <FinanceTiles figures={finance.figures} />
+
       <div className="mt-4 flex flex-wrap gap-2" aria-label="Budget and finance">
         <Button variant="secondary" size="sm" asChild>
           <Link to={budgetLink(tour.id)}>{canEdit ? 'Manage Budget' : 'View Budget Details'}</Link>
@@ -152,38 +165,47 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
             </Button>
           </>
         )}
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          View Receipts
+        <Button variant="secondary" size="sm" onClick={() => setReceiptsOpen(true)}>
+          View Receipts ({receiptTotal})
         </Button>
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          Export Budget Report
-        </Button>
-        <Button variant="secondary" size="sm" disabled title={NOT_YET}>
-          Export Excel
-        </Button>
+        <ExportBudgetReportButton report={{ tour, inputs: finance.inputs, figures: finance.figures, expenses: finance.expenses, incomes: finance.incomes }} />
+        <BudgetReportExcel tour={tour} scenarioId={finance.scenarioId} />
         {canEdit && <MoveToBinButton tour={tour} />}
       </div>
 
-      <Tabs defaultValue="venues" className="mt-6">
+      <ReceiptsDialog expenses={finance.expenses} open={receiptsOpen} onOpenChange={setReceiptsOpen} />
+
+      <Tabs defaultValue="overview" className="mt-6">
         <TabsList className="flex-wrap">
-          <TabsTrigger value="overview" disabled title={NOT_YET}>
-            Overview
-          </TabsTrigger>
+          <TabsTrigger value="overview">Overview</TabsTrigger>
           <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
           <TabsTrigger value="travel">Travel Plans</TabsTrigger>
           <TabsTrigger value="income" disabled title={NOT_YET}>
             Income
           </TabsTrigger>
-          <TabsTrigger value="expenses" disabled title={NOT_YET}>
-            Expenses
-          </TabsTrigger>
+          <TabsTrigger value="expenses">Expenses</TabsTrigger>
         </TabsList>
+        <TabsContent value="overview" className="mt-4">
+          <BudgetSummary
+            tour={tour}
+            inputs={finance.inputs}
+            figures={finance.figures}
+            scenarioId={finance.scenarioId}
+            notes={(finance.scenario ? finance.scenario.notes : tour.budget_notes) as string | null}
+            onScenarioChange={finance.setScenarioId}
+            canEdit={canEdit}
+            onCommissionChange={(percent) => void update({ management_commission_percent: percent })}
+          />
+        </TabsContent>
         <TabsContent value="venues" className="mt-4 flex flex-col gap-6">
           {canEdit && <TourVenuesEditor tourId={tour.id} tour={tour} />}
           <TourRouteMap tourId={tour.id} canEdit={canEdit} />
         </TabsContent>
         <TabsContent value="travel" className="mt-4">
           <TravelPlansPanel tourId={tour.id} tour={tour} canEdit={canEdit} />
+        </TabsContent>
+        <TabsContent value="expenses" className="mt-4">
+          <TourExpenseList tourId={tour.id} expenses={finance.expenses} canEdit={canEdit} />
         </TabsContent>
       </Tabs>
     </section>

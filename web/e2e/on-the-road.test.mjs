@@ -1,0 +1,168 @@
+// The road module in Chromium against the local backend, with the rate services and the assistant's model
+// provider on loopback: the road list leads to a tour's dashboard; a photographed receipt paid in euros is
+// read into the expense dialog and stored in GBP with the amount as paid; cash income joins the euro float;
+// the CSV and the PDF report are saved; the receipt gallery shows the receipt in its folder.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { eventually, insertAsService, readBackendEnv, updateAsService } from './support/accounts.mjs';
+import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
+import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
+import { buildWithSettings } from './support/buildWithSettings.mjs';
+import { startRateFakes } from './support/rateFakes.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+
+const READING = { date: '2026-07-05', merchant_name: 'Pret', category: 'per_diems', payment_method: 'cash', net_amount: 30, vat_amount: 0, total_amount: 30, currency: 'EUR', description: 'Lunch' };
+
+let backend;
+let rates;
+let provider;
+let extra;
+let dist;
+let site;
+let browser;
+let scratch;
+
+before(async () => {
+  backend = await readBackendEnv();
+  rates = await startRateFakes();
+  provider = await startFakeProvider(() => ({ status: 200, body: { answer: '```json\n' + JSON.stringify(READING) + '\n```' } }));
+  extra = await startExtraServer({ TOURVANE_MODEL_PROVIDER_URL: provider.url, TOURVANE_MODEL_PROVIDER_KEY: 'e2e-model-key' });
+  dist = await buildWithSettings(backend, rates.settings, 'tourvane-road-');
+  site = await serveDist(dist);
+  browser = await launchBrowser();
+  scratch = await mkdtemp(join(tmpdir(), 'tourvane-road-files-'));
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await extra?.stop();
+  await provider?.stop();
+  await rates?.close();
+  if (dist) await rm(dist, { recursive: true, force: true });
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+/** A photograph-sized PNG drawn by the browser itself. */
+async function receiptPicture(page) {
+  const dataUrl = await page.evaluate(() => {
+    const canvas = globalThis.document.createElement('canvas'); // the page's document
+    canvas.width = 3000;
+    canvas.height = 2000;
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, 3000, 2000);
+    context.fillStyle = '#000';
+    context.font = '160px sans-serif';
+    context.fillText('PRET  EUR 30.00', 200, 1000);
+    return canvas.toDataURL('image/png');
+  });
+  return { name: 'IMG_2001.png', mimeType: 'image/png', buffer: Buffer.from(dataUrl.split(',')[1], 'base64') };
+}
+
+async function saved(page, click) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), click()]);
+  const path = join(scratch, download.suggestedFilename());
+  await download.saveAs(path);
+  return { name: download.suggestedFilename(), path };
+}
+
+test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 }, async (t) => {
+  const owner = await ownedTour(backend, 'road');
+  await updateAsService(backend, 'tours', owner.tourId, { budget_currency: 'EUR', starting_cash: 200 });
+  await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: owner.tourId, module_name: 'on_the_road' });
+  await insertAsService(backend, 'artist_permissions', { id: randomUUID(), user_email: owner.email, artist_name: owner.artistName, artist_id: owner.artistId, permission_level: 'editor' });
+  const { page, alerts } = await signedInBudgetPage(t, site, browser.context, owner.email);
+  await page.route(`${backend.BACKEND_URL}/functions/v1/invoke-ai`, async (route) => {
+    await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
+  });
+
+  // The road list: the artist's card, then the tour's card, which opens its dashboard.
+  await moveWithinApp(page, '/on-the-road');
+  await page.getByRole('heading', { name: 'ON THE ROAD' }).waitFor({ timeout: 30000 });
+  const artistCard = page.getByRole('button', { name: new RegExp(owner.artistName) });
+  await artistCard.waitFor({ timeout: 30000 });
+  assert.match(await artistCard.innerText(), /1 tour\b/);
+  await shootBoth(page, 'road-list');
+  await artistCard.click();
+  await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor();
+  await page.getByRole('link', { name: new RegExp(owner.tourName) }).click();
+  await page.getByText('On The Road Dashboard').waitFor({ timeout: 30000 });
+  assert.match(page.url(), new RegExp(`/on-the-road-dashboard\\?tourId=${owner.tourId}$`));
+
+  // A euro receipt, read by the assistant: stored as £25.50 with the 30 euros as paid.
+  await page.getByTestId('receipt-input').setInputFiles(await receiptPicture(page));
+  const dialog = page.getByTestId('manual-expense-dialog');
+  await dialog.getByRole('button', { name: 'Save Expense' }).waitFor({ timeout: 60000 });
+  const sent = provider.requests.at(-1).body;
+  assert.equal(sent.documents[0].media_type, 'image/jpeg');
+  assert.equal(await dialog.getByLabel('Name (Merchant)', { exact: true }).inputValue(), 'Pret');
+  assert.equal(await dialog.getByLabel('Currency').inputValue(), 'EUR');
+  assert.equal(await dialog.getByLabel('Payment Method').inputValue(), 'cash');
+  await dialog.getByRole('button', { name: 'Save Expense' }).click();
+  await dialog.waitFor({ state: 'hidden' });
+  const [lunch] = await eventually(backend, `expenses?tour_id=eq.${owner.tourId}&select=id,amount,currency,original_amount,original_currency,exchange_rate_to_gbp,vendor,receipt_url`);
+  assert.deepEqual([Number(lunch.amount), lunch.currency, Number(lunch.original_amount), lunch.original_currency, Number(lunch.exchange_rate_to_gbp), lunch.vendor],
+    [25.5, 'GBP', 30, 'EUR', 0.85, 'Pret']);
+  const row = page.getByTestId('expense-log').getByRole('row', { name: /Pret/ });
+  await row.waitFor();
+  for (const text of ['EUR 30.00', '@ 0.8500', '£25.50']) assert.ok((await row.innerText()).includes(text), text);
+  await shootBoth(page, 'road-expense-tracker');
+
+  // The viewer shows the stored receipt through a signed link.
+  await row.getByRole('button', { name: 'View' }).click();
+  const viewer = page.getByRole('dialog', { name: 'Receipt' });
+  await viewer.getByRole('img', { name: 'Receipt' }).waitFor();
+  assert.match(await viewer.getByRole('img', { name: 'Receipt' }).getAttribute('src'), /^https?:\/\/.*token=/);
+  await viewer.getByRole('button', { name: 'Close' }).click();
+
+  // Cash: 50 GBP of income beside the euro float less the euro lunch.
+  await page.getByRole('tab', { name: 'Cash Tracker' }).click();
+  await page.getByLabel('Amount').fill('50');
+  await page.getByLabel('Description / Source').fill('Merch "float"');
+  await page.getByRole('button', { name: 'Add Entry' }).click();
+  await page.getByTestId('cash-log').getByText('+GBP 50.00').waitFor();
+  assert.deepEqual(await page.getByTestId('cash-on-hand').locator('span').allInnerTexts(), ['€170.00', '£50.00']);
+  const [entry] = await eventually(backend, `cash_entries?tour_id=eq.${owner.tourId}&select=date,amount,currency,created_by`);
+  assert.deepEqual([entry.date, Number(entry.amount), entry.currency, entry.created_by], [new Date().toISOString().slice(0, 10), 50, 'GBP', 'user']);
+  await shootBoth(page, 'road-cash-tracker');
+
+  // The CSV and the PDF report are saved as downloads in a browser.
+  await page.getByRole('tab', { name: 'Expense Tracker' }).click();
+  const csv = await saved(page, () => page.getByRole('button', { name: 'CSV' }).click());
+  assert.equal(csv.name, `financial_report_${owner.tourName}.csv`);
+  const lines = (await readFile(csv.path, 'utf8')).split('\n');
+  assert.equal(lines[0], 'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL');
+  assert.match(lines[1], /^Cash Income,\d{4}-\d{2}-\d{2},Income,"Merch ""float""",50,GBP,Cash,$/);
+  assert.match(lines[2], /^Expense,2026-07-05,per_diems,"Lunch",-25.5,GBP,cash,https?:\/\/.+token=/);
+  await page.getByText('CSV downloaded — 2 rows. Receipt links valid 21 days.').waitFor();
+  const pdf = await saved(page, () => page.getByRole('button', { name: 'Export Report' }).click());
+  assert.equal(pdf.name, `${owner.tourName} - Expense Report.pdf`);
+  if (process.env.TOURVANE_SCREENSHOT_DIR) {
+    await promisify(execFile)('pdftoppm', ['-png', '-r', '60', pdf.path, join(process.env.TOURVANE_SCREENSHOT_DIR, 'road-expense-report')]);
+  }
+
+  // The gallery: one receipt in the "Per Diems" folder, in euros as paid.
+  await page.getByRole('link', { name: 'Gallery' }).click();
+  await page.getByRole('heading', { name: `${owner.tourName} Receipts` }).waitFor({ timeout: 30000 });
+  await page.getByText('1 Receipts Available').waitFor();
+  const folder = page.getByRole('button', { name: /Per Diems/ });
+  assert.match(await folder.innerText(), /1 receipt\s+€30\.00/);
+  await shootBoth(page, 'road-gallery');
+  await folder.click();
+  await page.getByRole('heading', { name: 'Per Diems (1)' }).waitFor();
+  await page.getByText('Lunch').first().click();
+  await page.getByRole('button', { name: 'Download Selected (1)' }).waitFor();
+  await shootBoth(page, 'road-gallery-folder');
+  assert.equal(alerts.length, 0, "no alert was shown");
+
+  await moveWithinApp(page, '/shared-receipts');
+  await page.getByRole('heading', { name: 'Tour ID required' }).waitFor();
+});

@@ -1,0 +1,223 @@
+// The road dashboard's "Expense Tracker": the receipt drop zone, the expense log and its exports.
+import { useQueryClient } from '@tanstack/react-query';
+import { Download, FileText, Images, Pencil, Plus, Trash2, Upload } from 'lucide-react';
+import { useRef, useState, type DragEvent } from 'react';
+import { Link } from 'react-router';
+import { useConfirm } from '../../app/confirm/useConfirm';
+import { pagePath } from '../../app/navigation/pagePath';
+import { Button } from '../../app/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { toast } from '../../app/ui/toaster';
+import { formatAmount, parseDecimal } from '../../budget/money';
+import type { ExpenseRecord } from '../../budget/model/records';
+import { appClient } from '../../store/appClient';
+import type { TourRecord } from '../../store/entityMap';
+import { expensesKey, invalidateBudgetKeys, type CashEntryRecord } from '../dashboard/roadQueries';
+import { ReceiptViewer } from '../receipts/ReceiptViewer';
+import { viewerFileName } from '../receipts/receiptFiles';
+import { downloadAllReceipts, exportExpensesCsv } from '../receipts/receiptLinks';
+import { exportExpenseReport } from '../receipts/expenseReportPdf';
+import { byDayAscending, expenseDay, expenseName, foreignColumns, paymentLabel, withBlanks } from './expenseLog';
+import { deleteExpenseWithAllocations, type AllocationStore } from './expenseWrites';
+
+interface ExpenseTrackerProps {
+  tour: TourRecord;
+  entries: CashEntryRecord[];
+  expenses: ExpenseRecord[];
+  canEdit: boolean;
+  /** Reads the dropped or picked receipts one after another; absent, the drop zone is not offered. */
+  onReceipts?: (files: File[]) => Promise<void>;
+  onAdd?: () => void;
+  onEdit?: (expense: ExpenseRecord) => void;
+}
+
+const allocationStore = appClient.entities.BudgetAllocation as unknown as AllocationStore;
+
+export function ExpenseTracker({ tour, entries, expenses, canEdit, onReceipts, onAdd, onEdit }: ExpenseTrackerProps) {
+  const queryClient = useQueryClient();
+  const { confirm } = useConfirm();
+  const [viewing, setViewing] = useState<ExpenseRecord | null>(null);
+  const [busy, setBusy] = useState<'zip' | 'pdf' | 'receipts' | null>(null);
+  const picker = useRef<HTMLInputElement>(null);
+  const sorted = byDayAscending(expenses);
+  const hasReceipts = expenses.some((e) => e.receipt_url);
+
+  const remove = async (expense: ExpenseRecord) => {
+    if (!(await confirm({ title: 'Delete Expense', message: 'Are you sure you want to delete this expense?', confirmText: 'Delete', cancelText: 'Cancel', destructive: true }))) return;
+    await deleteExpenseWithAllocations(expense.id, appClient.entities.Expense, allocationStore);
+    await queryClient.invalidateQueries({ queryKey: expensesKey(tour.id) });
+    await invalidateBudgetKeys(queryClient);
+  };
+
+  const takeFiles = async (files: File[]) => {
+    const receipts = files.filter((file) => file.type.startsWith('image/') || file.type === 'application/pdf' || /\.(pdf|heic|heif)$/i.test(file.name));
+    if (!receipts.length || !onReceipts) return;
+    setBusy('receipts');
+    try {
+      await onReceipts(receipts);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const run = async (kind: 'zip' | 'pdf', work: () => Promise<unknown>) => {
+    setBusy(kind);
+    try {
+      await work();
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const csv = async () => {
+    const id = toast.loading('Preparing receipt links…');
+    try {
+      toast.success(await exportExpensesCsv(tour, entries, expenses), { id });
+    } catch (error) {
+      toast.error(error instanceof Error && error.message ? error.message : 'CSV export failed', { id });
+    }
+  };
+
+  return (
+    <div className="space-y-6">
+      {canEdit && onReceipts && (
+        <div
+          role="button"
+          tabIndex={0}
+          data-testid="receipt-drop-zone"
+          className="flex cursor-pointer flex-col items-center gap-2 rounded-2xl border-2 border-dashed border-border bg-surface p-8 text-center hover:border-primary"
+          onClick={() => picker.current?.click()}
+          onKeyDown={(event) => event.key === 'Enter' && picker.current?.click()}
+          onDragOver={(event: DragEvent) => event.preventDefault()}
+          onDrop={(event: DragEvent) => {
+            event.preventDefault();
+            void takeFiles([...event.dataTransfer.files]);
+          }}
+        >
+          <Upload className="h-8 w-8 text-muted-foreground" aria-hidden="true" />
+          {busy === 'receipts' ? (
+            <p className="font-medium text-foreground">Processing receipt with AI...</p>
+          ) : (
+            <>
+              <p className="font-medium text-foreground">Drag &amp; Drop Receipts</p>
+              <p className="text-sm text-muted-foreground">or click to upload (Images, PDF)</p>
+            </>
+          )}
+          <input
+            ref={picker}
+            type="file"
+            multiple
+            accept="image/*,application/pdf"
+            className="hidden"
+            data-testid="receipt-input"
+            onChange={(event) => {
+              const files = [...(event.target.files ?? [])];
+              event.target.value = '';
+              void takeFiles(files);
+            }}
+          />
+        </div>
+      )}
+      <Card>
+        <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">
+          <CardTitle className="text-lg">Expense Log</CardTitle>
+          <div className="flex flex-wrap gap-2">
+            {canEdit && onAdd && (
+              <Button size="sm" onClick={onAdd}>
+                <Plus className="mr-1 h-4 w-4" /> Add Expense
+              </Button>
+            )}
+            <Button size="sm" variant="secondary" asChild>
+              <Link to={`${pagePath('SharedReceipts')}?tourId=${encodeURIComponent(tour.id)}`}>
+                <Images className="mr-1 h-4 w-4" /> Gallery
+              </Link>
+            </Button>
+            <Button size="sm" variant="secondary" disabled={busy === 'zip' || !hasReceipts} onClick={() => void run('zip', () => downloadAllReceipts(tour, expenses))}>
+              <Download className="mr-1 h-4 w-4" /> Download All
+            </Button>
+            <Button size="sm" variant="secondary" onClick={() => void csv()}>
+              <FileText className="mr-1 h-4 w-4" /> CSV
+            </Button>
+            <Button
+              size="sm"
+              variant="secondary"
+              disabled={busy === 'pdf'}
+              onClick={() =>
+                void run('pdf', () => exportExpenseReport(tour, entries, expenses).catch((error: unknown) => {
+                  console.error('[ExpenseReportPDF] failed:', error instanceof Error ? error.message : String(error));
+                  toast.error('Failed to generate PDF');
+                }))
+              }
+            >
+              {busy === 'pdf' ? 'Generating...' : 'Export Report'}
+            </Button>
+          </div>
+        </CardHeader>
+        <CardContent>
+          {sorted.length === 0 ? (
+            <div className="flex flex-col items-center gap-2 py-10 text-center">
+              <span className="text-4xl" aria-hidden="true">
+                🧾
+              </span>
+              <p className="font-medium text-foreground">No expenses yet</p>
+              {canEdit && <p className="text-sm text-muted-foreground">Upload receipts or add expenses manually to track spending</p>}
+            </div>
+          ) : (
+            <div className="overflow-x-auto">
+              <table className="w-full text-sm" data-testid="expense-log">
+                <thead>
+                  <tr className="border-b border-border text-left text-muted-foreground">
+                    {['Date', 'Name', 'Category', 'Payment', 'Original', 'Rate', 'GBP', 'Receipt'].map((heading) => (
+                      <th key={heading} className={`px-2 py-2 font-medium ${heading === 'GBP' ? 'text-right' : ''}`}>
+                        {heading}
+                      </th>
+                    ))}
+                    {canEdit && <th className="px-2 py-2" />}
+                  </tr>
+                </thead>
+                <tbody>
+                  {sorted.map((expense) => {
+                    const foreign = foreignColumns(expense);
+                    return (
+                      <tr key={expense.id} className="border-b border-border last:border-0">
+                        <td className="whitespace-nowrap px-2 py-2">{expenseDay(expense)}</td>
+                        <td className="px-2 py-2 font-medium text-foreground">{expenseName(expense)}</td>
+                        <td className="px-2 py-2 capitalize">{withBlanks(expense.category)}</td>
+                        <td className="px-2 py-2 capitalize">{paymentLabel(expense)}</td>
+                        <td className="whitespace-nowrap px-2 py-2">{foreign.original}</td>
+                        <td className="whitespace-nowrap px-2 py-2">{foreign.rate}</td>
+                        <td className="whitespace-nowrap px-2 py-2 text-right font-semibold">£{formatAmount(parseDecimal(expense.amount ?? null) ?? 0)}</td>
+                        <td className="px-2 py-2">
+                          {expense.receipt_url ? (
+                            <Button size="sm" variant="link" onClick={() => setViewing(expense)}>
+                              View
+                            </Button>
+                          ) : (
+                            '-'
+                          )}
+                        </td>
+                        {canEdit && (
+                          <td className="whitespace-nowrap px-2 py-2 text-right">
+                            {onEdit && (
+                              <Button size="icon" variant="ghost" aria-label="Edit expense" onClick={() => onEdit(expense)}>
+                                <Pencil className="h-4 w-4" />
+                              </Button>
+                            )}
+                            <Button size="icon" variant="ghost" aria-label="Delete expense" onClick={() => void remove(expense)}>
+                              <Trash2 className="h-4 w-4" />
+                            </Button>
+                          </td>
+                        )}
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </div>
+          )}
+        </CardContent>
+      </Card>
+      {viewing?.receipt_url && <ReceiptViewer address={viewing.receipt_url} fileName={viewerFileName(viewing)} onClose={() => setViewing(null)} />}
+    </div>
+  );
+}
