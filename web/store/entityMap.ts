@@ -103,7 +103,14 @@ const travelPlanFields = {
   notes: 'text',
 } as const;
 
-const lineItem = { budget_id: 'text', tour_id: 'text', scenario_id: 'text', ...payerSplit, payer_allocations_actual: 'json' } as const;
+const lineItem = {
+  budget_id: 'text',
+  tour_id: 'text',
+  scenario_id: 'text',
+  ...payerSplit,
+  payer_allocations_actual: 'json',
+  actual_amount: 'number',
+} as const;
 
 export const ENTITY_DECLARATIONS = {
   // Tours, people and access
@@ -547,7 +554,18 @@ export const ENTITY_DECLARATIONS = {
       notes: 'text',
     },
   },
-  CashEntry: { table: 'cash_entries', fields: tourScoped },
+  CashEntry: {
+    table: 'cash_entries',
+    fields: {
+      ...tourScoped,
+      date: 'text',
+      description: 'text',
+      amount: 'number',
+      currency: 'text',
+      funding_source_id: 'text',
+      created_by: 'text',
+    },
+  },
 
   // Show dates and day sheets ("venue" here means a show date)
   Venue: { table: 'tour_dates', fields: showDateFields },

@@ -1,0 +1,74 @@
+import { describe, expect, it } from 'vitest';
+import { freeZipEntryName } from '../../documents/exports/downloads';
+import { csvDoneMessage, expenseCsvLines, quotedDescription } from './expenseCsv';
+import { galleryFileName, isShowableAddress, viewerFileName, zipEntryName } from './receiptFiles';
+
+describe('CSV', () => {
+  it('writes the header, then the lines newest first', () => {
+    const lines = expenseCsvLines(
+      [{ date: '2026-07-05', description: 'Merch "float"', amount: 50, currency: 'GBP' }],
+      [{ id: 'e1', expense_date: '2026-07-06', category: 'per_diems', description: 'Lunch', amount: 12.5, payment_method: 'cash' }],
+      new Map(),
+    );
+    expect(lines).toEqual([
+      'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL',
+      'Expense,2026-07-06,per_diems,"Lunch",-12.5,GBP,cash,',
+      'Cash Income,2026-07-05,Income,"Merch ""float""",50,GBP,Cash,',
+    ]);
+  });
+
+  it("an expense's GBP amount is written as GBP, with its signed link", () => {
+    const [, line] = expenseCsvLines([], [{ id: 'e1', date: '2026-07-01', category: 'misc_expenses', description: 'Taxi', amount: 25.5, payment_method: 'cash' }],
+      new Map([['e1', 'https://files.example/sign/r.jpg?token=a']]));
+    expect(line).toBe('Expense,2026-07-01,misc_expenses,"Taxi",-25.5,GBP,cash,https://files.example/sign/r.jpg?token=a');
+  });
+
+  it.each([
+    ['Lunch', '"Lunch"'],
+    ['=HYPERLINK("http://x")', '"\'=HYPERLINK(""http://x"")"'],
+    ['+44 call', '"\'+44 call"'],
+    ['-5 refund', '"\'-5 refund"'],
+    ['@SUM(A1)', '"\'@SUM(A1)"'],
+    ['Tea = 2', '"Tea = 2"'],
+    [null, '""'],
+  ])('description %s → %s', (description, quoted) => {
+    expect(quotedDescription(description)).toBe(quoted);
+  });
+
+  it.each([[1, 'CSV downloaded — 1 row. Receipt links valid 21 days.'], [3, 'CSV downloaded — 3 rows. Receipt links valid 21 days.']])(
+    '%i rows', (rows, message) => expect(csvDoneMessage(rows)).toBe(message));
+});
+
+describe('receipt file names', () => {
+  const pret = { vendor: 'Pret', expense_date: '2026-07-05', receipt_url: 'https://h/storage/v1/object/public/uploads/a/IMG.JPG?x=1', description: 'Coffee & cake' };
+  it.each([
+    ['viewer', viewerFileName(pret), 'Pret_2026-07-05.jpg'],
+    ['zip', zipEntryName({ ...pret, vendor: 'Pret à Manger!' }), '2026-07-05_Pret_Manger_.jpg'],
+    ['zip without vendor or extension', zipEntryName({ date: '2026-07-01', receipt_url: 'https://h/r' }), '2026-07-01_receipt.pdf'],
+    ['gallery', galleryFileName(pret), 'Coffee___cake_2026-07-05.jpg'],
+    ['gallery without description or extension', galleryFileName({ date: '2026-07-01', receipt_url: 'https://h/r' }), 'receipt_2026-07-01.jpg'],
+  ])('%s', (_name, actual, expected) => expect(actual).toBe(expected));
+
+  it('two receipts of one vendor on one day are stored apart in the zip', () => {
+    const taken = new Set<string>();
+    const names = [pret, pret].map((expense) => {
+      const name = freeZipEntryName(zipEntryName(expense), taken);
+      taken.add(name);
+      return name;
+    });
+    expect(names).toEqual(['2026-07-05_Pret.jpg', '2026-07-05_Pret (2).jpg']);
+  });
+});
+
+it.each([
+  ['https://h/x.jpg', true],
+  ['http://h/x.pdf', true],
+  ['blob:http://h/1234', true],
+  ['javascript:alert(1)', false],
+  ['data:text/html,<script>1</script>', false],
+  ['file:///etc/passwd', false],
+  ['uploads/receipt.jpg', false],
+  ['', false],
+])('address %s is showable: %s', (address, showable) => {
+  expect(isShowableAddress(address)).toBe(showable);
+});
