@@ -64,7 +64,7 @@ describe('route table', () => {
     expect(router.state.location.pathname).toBe('/landing');
   });
 
-  it.each(['/shared-receipts?id=T1', '/merch-dashboard', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
+  it.each(['/shared-receipts?id=T1', '/on-the-road-dashboard'])('%s keeps its address while its page is not built', async (address) => {
     const router = renderAt(address);
     await screen.findByRole('heading', { name: 'Not available yet' });
     expect(router.state.location.pathname + router.state.location.search).toBe(address);

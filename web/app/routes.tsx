@@ -43,6 +43,8 @@ const Riders = lazy(() => import('../riders/Riders'));
 const RiderDetail = lazy(() => import('../riders/RiderDetail'));
 const Advance = lazy(() => import('../advancing/Advance'));
 const AdvanceForm = lazy(() => import('../advancing/form/AdvanceForm'));
+const MerchDashboard = lazy(() => import('../merch/dashboard/MerchDashboard'));
+const MerchShow = lazy(() => import('../merch/show/MerchShow'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -85,6 +87,8 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   Riders: <Riders />,
   RiderDetail: <RiderDetail />,
   Advance: <Advance />,
+  MerchDashboard: <MerchDashboard />,
+  MerchShow: <MerchShow />,
 };
 
 /**

@@ -30,6 +30,8 @@ export const BUILT_PAGES = new Set<string>([
   'Riders',
   'RiderDetail',
   'Advance',
+  'MerchDashboard',
+  'MerchShow',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {
