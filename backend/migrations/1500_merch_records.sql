@@ -70,6 +70,8 @@ ALTER TABLE public.tour_dates
   ADD COLUMN IF NOT EXISTS attendance integer,
   ADD COLUMN IF NOT EXISTS merch_notes text,
   ADD COLUMN IF NOT EXISTS merch_pushed_to_budget_at timestamptz;
+-- Pushed income carries the push's marker in its notes, as pushed expenses do.
+ALTER TABLE public.income ADD COLUMN IF NOT EXISTS notes text;
 ALTER TABLE public.tours
   ADD COLUMN IF NOT EXISTS card_processor_name text,
   ADD COLUMN IF NOT EXISTS card_processor_fee_percentage numeric;

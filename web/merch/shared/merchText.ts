@@ -8,9 +8,13 @@ export const shortShowDate = (date: string | null | undefined) =>
   parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { weekday: 'short', day: 'numeric', month: 'short' }) ?? '';
 export const longShowDate = (date: string | null | undefined) =>
   parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) ?? '';
-/** "1 May 2027". */
-export const dayMonthYear = (date: string | null | undefined) =>
-  parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' }) ?? '';
+const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+/** "2 Sep 2026": day, three-letter month and year, whatever the browser's month names. */
+export function dayMonthYear(date: string | null | undefined): string {
+  const day = parseLocalDate(date ?? undefined);
+  return day ? `${day.getDate()} ${SHORT_MONTHS[day.getMonth()]} ${day.getFullYear()}` : '';
+}
 
 export const variantsText = (item: MerchItem) => (variantsOf(item).length ? variantsOf(item).join(' · ') : 'no variants');
 

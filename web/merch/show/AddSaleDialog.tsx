@@ -1,5 +1,5 @@
 // Recording a sale by hand: the price fills in from the item's price for the variant and currency.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
 import { toast } from '../../app/toast/toastStore';
@@ -20,12 +20,12 @@ export function AddSaleDialog({ dateId, items, prices, store, onClose, onSaved }
   const item = items.find((i) => i.id === itemId) ?? null;
   const variants = variantsOf(item);
 
-  useEffect(() => {
-    if (!item) return;
-    const mine = prices.filter((p) => p.item_id === item.id && p.currency === currency);
-    const found = (variant ? mine.find((p) => p.variant === variant) : undefined) ?? mine.find((p) => !p.variant);
+  /** The item's price for the variant and currency, else its default price there; with neither the amount stays. */
+  function fillPrice(nextItemId: string, nextVariant: string, nextCurrency: string) {
+    const mine = prices.filter((p) => p.item_id === nextItemId && p.currency === nextCurrency);
+    const found = (nextVariant ? mine.find((p) => p.variant === nextVariant) : undefined) ?? mine.find((p) => !p.variant);
     if (found?.amount !== undefined && found.amount !== null) setAmount(String(found.amount));
-  }, [item, variant, currency, prices]);
+  }
 
   async function save() {
     if (!item) return toast({ title: 'Pick an item', variant: 'destructive' });
@@ -69,7 +69,9 @@ export function AddSaleDialog({ dateId, items, prices, store, onClose, onSaved }
             onChange={(e) => {
               setItemId(e.target.value);
               const next = items.find((i) => i.id === e.target.value);
-              if (!variantsOf(next).includes(variant)) setVariant('');
+              const kept = variantsOf(next).includes(variant) ? variant : '';
+              setVariant(kept);
+              fillPrice(e.target.value, kept, currency);
             }}
           >
             <option value="">— pick an item —</option>
@@ -82,7 +84,7 @@ export function AddSaleDialog({ dateId, items, prices, store, onClose, onSaved }
         </Field>
         {variants.length > 0 ? (
           <Field label="Variant">
-            <select aria-label="Variant" className={selectClass} value={variant} onChange={(e) => setVariant(e.target.value)}>
+            <select aria-label="Variant" className={selectClass} value={variant} onChange={(e) => (setVariant(e.target.value), fillPrice(itemId, e.target.value, currency))}>
               <option value="">— pick a variant —</option>
               {variants.map((v) => (
                 <option key={v}>{v}</option>
@@ -103,7 +105,7 @@ export function AddSaleDialog({ dateId, items, prices, store, onClose, onSaved }
         </div>
         <Field label="Unit price" hint="Auto-filled from the item's inventory price. Override here for odd deals.">
           <div className="flex gap-2">
-            <select aria-label="Currency" className={selectClass} value={currency} onChange={(e) => setCurrency(e.target.value)}>
+            <select aria-label="Currency" className={selectClass} value={currency} onChange={(e) => (setCurrency(e.target.value), fillPrice(itemId, variant, e.target.value))}>
               {MERCH_CURRENCIES.map((c) => (
                 <option key={c}>{c}</option>
               ))}

@@ -15,8 +15,10 @@ import { Input } from '../../app/ui/input';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { auth } from '../../app/wiring/auth';
 import { Decimal } from '../../budget/money';
+import { saveCsv } from '../../documents/exports';
 import { useTour } from '../../tours/detail/tourData';
 import { merchMoney, merchSymbol, merchWholeMoney } from '../logic/currencies';
+import { nightlySheetCsv, nightlySheetData, nightlySheetFileName } from '../logic/nightlySheet';
 import { calcSettlement, tourCardProcessor } from '../logic/settlement';
 import { plural } from '../logic/stock';
 import { entities, errorText, moveStock, newId, useInventory, type MerchSale } from '../merchData';
@@ -66,7 +68,7 @@ export default function MerchShow() {
   return <ShowPage dateId={dateId} tourId={tourId} tour={(tour.data ?? { id: tourId }) as TourLike} />;
 }
 
-type TourLike = { id: string; name?: string | null; artist_id?: string | null; card_processor_name?: string | null; card_processor_fee_percentage?: number | null };
+type TourLike = { id: string; name?: string | null; artist_id?: string | null; artist_name?: string | null; card_processor_name?: string | null; card_processor_fee_percentage?: number | null };
 
 function Section({ title, action, children }: { title: string; action?: ReactNode; children: ReactNode }) {
   return (
@@ -168,6 +170,20 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
     }
   }
 
+  async function exportSheet() {
+    try {
+      const sheet = nightlySheetData(sales, comps, allItems, stockRows, attendance ? Number(attendance) : null);
+      const csv = nightlySheetCsv(
+        sheet,
+        { artistName: tour.artist_name ?? null, tourName: tour.name ?? null, venue, dateText: longShowDate(date.date) },
+        { sales, concessions, fees, processor: tourCardProcessor(tour) },
+      );
+      await saveCsv(csv, nightlySheetFileName(tour.name ?? null, date.date ?? null, date.venue_name || date.name || null));
+    } catch (error) {
+      toast({ title: 'Could not export CSV', description: errorText(error), variant: 'destructive' });
+    }
+  }
+
   const cardTotals = [...settlement.cardGrossByCurrency].map(([c, v]) => merchWholeMoney(v, c)).join(' + ') || '—';
   const cashTotals =
     [...settlement.grossByCurrency]
@@ -255,6 +271,9 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
             </Button>
             <Button size="sm" variant="outline" onClick={() => setOpen({ kind: 'upload' })}>
                Upload card summary
+            </Button>
+            <Button size="sm" variant="outline" onClick={() => void exportSheet()}>
+               CSV / Spreadsheet
             </Button>
           </div>
         }

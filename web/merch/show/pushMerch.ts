@@ -2,6 +2,7 @@
 // income or expense (with its budget line and allocation). The show is stamped as pushed as soon as the
 // first budget row exists, so a push that fails half-way still warns before a retry duplicates rows.
 import { Decimal } from '../../budget/money';
+import { dayMonthYear } from '../shared/merchText';
 import { cashRollupMarker, gbpValue, pushNoteMarker, sellerOfLabel, type CashRollup, type PlannedBudgetLine, type PushShow } from '../logic/pushPlan';
 
 export interface LineChoice {
@@ -175,9 +176,4 @@ function payee(line: PlannedBudgetLine, venue: string): { name: string; vendor: 
   const name =
     line.kind === 'concession' ? venue || 'Venue' : line.kind === 'processor' ? line.label.split(' (')[0] || 'Card processor' : line.kind === 'seller_fee' ? sellerOfLabel(line.label) : 'Merch';
   return { name, vendor: name };
-}
-
-function dayMonthYear(date: string): string {
-  const [y, m, d] = date.split('-').map(Number);
-  return new Date(y, m - 1, d).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
 }
