@@ -12,18 +12,20 @@
 -- unless they are editors anyway.
 
 -- ---------------------------------------------------------------- fields
+-- An empty variant (an item's default price, stock row or movement) may arrive as null: the local store sends
+-- empty text as null, and every reader treats the two alike.
 ALTER TABLE public.merch_items
   ADD COLUMN IF NOT EXISTS name text,
-  ADD COLUMN IF NOT EXISTS variants jsonb NOT NULL DEFAULT '[]'::jsonb,
+  ADD COLUMN IF NOT EXISTS variants jsonb DEFAULT '[]'::jsonb,
   ADD COLUMN IF NOT EXISTS image_url text;
 ALTER TABLE public.merch_prices
-  ADD COLUMN IF NOT EXISTS variant text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS variant text,
   ADD COLUMN IF NOT EXISTS amount numeric;
 ALTER TABLE public.merch_stock
   ADD COLUMN IF NOT EXISTS starting_quantity integer NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS quantity_on_hand integer NOT NULL DEFAULT 0;
 ALTER TABLE public.merch_stock_movements
-  ADD COLUMN IF NOT EXISTS variant text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS variant text,
   ADD COLUMN IF NOT EXISTS delta integer NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS reason text,
   ADD COLUMN IF NOT EXISTS sale_id text,

@@ -73,7 +73,6 @@ async function confirmWith(page, button) {
 test('inventory: add an item, change its stock, reconcile, import a sheet, export the CSV, delete an item', { timeout: 300000 }, async (t) => {
   const owner = await tourWithShow('merch-inventory');
   const { page } = await signedInBudgetPage(t, site, browser.context, owner.email);
-  page.on('console', (m) => { if (/Sync|merch|error/i.test(m.text())) console.log('[browser]', m.text().slice(0, 400)); });
   await moveWithinApp(page, `/merch-dashboard?tourId=${owner.tourId}`);
   await page.getByText('No merch items yet').waitFor({ timeout: 30000 });
   await page.getByRole('link', { name: /· Roundhouse$/ }).waitFor();
@@ -98,7 +97,7 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   const stockOf = (ready) => rows(`merch_stock?item_id=eq.${item.id}&select=variant,quantity_on_hand,starting_quantity`, ready);
   await stockOf((found) => found.length === 2);
   const [price] = await rows(`merch_prices?item_id=eq.${item.id}&select=variant,currency,amount`);
-  assert.deepEqual([price.variant, price.currency, Number(price.amount)], ['', 'GBP', 25]);
+  assert.deepEqual([price.variant ?? '', price.currency, Number(price.amount)], ['', 'GBP', 25]);
 
   // 12 damaged S leave 28 of 40; a new start of 50 keeps the 12 gone; a restock of 10 M raises both.
   const row = page.getByTestId('merch-item-row').filter({ hasText: 'Tour Tee' });
@@ -219,7 +218,9 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   const [mMove] = await rows(`merch_stock_movements?sale_id=eq.${mSale.id}&select=id,delta,reason`);
   assert.deepEqual([mMove.delta, mMove.reason], [-2, 'sale']);
   await stockNow((found) => byVariant(found).M?.[0] === 8 && byVariant(found).S?.[0] === 8);
-  await page.getByTestId('sales-totals').getByText('£50 + €100 card · £30 cash · 4 sold').waitFor();
+  const totals = page.getByTestId('sales-totals');
+  await totals.filter({ hasText: '4 sold' }).waitFor().catch(async () => assert.fail(`the totals read ${await totals.textContent()}`));
+  assert.equal(await totals.textContent(), '£50 + €100 card · £30 cash · 4 sold');
 
   // The terminal summary: without a model provider the error names the setting; with the fake it is read.
   await page.getByRole('button', { name: 'Upload card summary' }).click();

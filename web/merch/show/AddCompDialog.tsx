@@ -5,6 +5,7 @@ import { Input } from '../../app/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { variantsOf } from '../logic/stock';
 import { entities, errorText, moveStock, newId, type MerchItem, type MerchStock } from '../merchData';
+import { ItemSelect } from '../shared/ItemSelect';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
 
 export function AddCompDialog({ dateId, items, stock, onClose, onSaved }: { dateId: string; items: MerchItem[]; stock: MerchStock[]; onClose: () => void; onSaved: () => void }) {
@@ -33,14 +34,7 @@ export function AddCompDialog({ dateId, items, stock, onClose, onSaved }: { date
     <MerchDialog title="Add comp" description="Complimentary item — stock goes down, no sale is recorded." onClose={onClose}>
       <div className="grid gap-3">
         <Field label="Item">
-          <select aria-label="Item" className={selectClass} value={itemId} onChange={(e) => (setItemId(e.target.value), setVariant(''))}>
-            <option value="">Pick an item</option>
-            {items.map((i) => (
-              <option key={i.id} value={i.id}>
-                {i.name}
-              </option>
-            ))}
-          </select>
+          <ItemSelect items={items} value={itemId} placeholder="Pick an item" onChange={(nextId) => (setItemId(nextId), setVariant(''))} />
         </Field>
         {variantsOf(item).length > 0 ? (
           <Field label="Variant">

@@ -6,6 +6,7 @@ import { toast } from '../../app/toast/toastStore';
 import { MERCH_CURRENCIES } from '../logic/currencies';
 import { variantsOf } from '../logic/stock';
 import { errorText, newId, type MerchItem, type MerchPrice } from '../merchData';
+import { ItemSelect } from '../shared/ItemSelect';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
 import { recordSale, type SaleStore } from './saleActions';
 
@@ -62,25 +63,18 @@ export function AddSaleDialog({ dateId, items, prices, store, onClose, onSaved }
     <MerchDialog title="Add a sale manually" onClose={onClose}>
       <div className="grid gap-3">
         <Field label="Item">
-          <select
-            aria-label="Item"
-            className={selectClass}
+          <ItemSelect
+            items={items}
             value={itemId}
-            onChange={(e) => {
-              setItemId(e.target.value);
-              const next = items.find((i) => i.id === e.target.value);
+            placeholder="— pick an item —"
+            onChange={(nextId) => {
+              setItemId(nextId);
+              const next = items.find((i) => i.id === nextId);
               const kept = variantsOf(next).includes(variant) ? variant : '';
               setVariant(kept);
-              fillPrice(e.target.value, kept, currency);
+              fillPrice(nextId, kept, currency);
             }}
-          >
-            <option value="">— pick an item —</option>
-            {items.map((i) => (
-              <option key={i.id} value={i.id}>
-                {i.name}
-              </option>
-            ))}
-          </select>
+          />
         </Field>
         {variants.length > 0 ? (
           <Field label="Variant">

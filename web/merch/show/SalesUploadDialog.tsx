@@ -10,6 +10,7 @@ import { MERCH_CURRENCIES, merchMoney } from '../logic/currencies';
 import { matchVariant, type ExtractedSale } from '../logic/salesImport';
 import { plural, variantsOf } from '../logic/stock';
 import { entities, errorText, newId, type MerchItem, type MerchSale } from '../merchData';
+import { ItemSelect } from '../shared/ItemSelect';
 import { MerchDialog, selectClass } from '../shared/MerchDialog';
 import { readSalesFile } from './readSalesFile';
 import { recordSale, removeSale, type SaleStore } from './saleActions';
@@ -192,22 +193,15 @@ export function SalesUploadDialog({
                   </span>
                 </label>
                 <div className="flex flex-wrap gap-2">
-                  <select
-                    aria-label="Item"
-                    className={selectClass}
+                  <ItemSelect
+                    items={items}
                     value={row.itemId ?? ''}
-                    onChange={(e) => {
-                      const next = items.find((i) => i.id === e.target.value) ?? null;
+                    placeholder="— pick an item —"
+                    onChange={(nextId) => {
+                      const next = items.find((i) => i.id === nextId) ?? null;
                       update(index, { itemId: next?.id ?? null, variant: matchVariant(next, row.rawVariant) });
                     }}
-                  >
-                    <option value="">— pick an item —</option>
-                    {items.map((i) => (
-                      <option key={i.id} value={i.id}>
-                        {i.name}
-                      </option>
-                    ))}
-                  </select>
+                  />
                   {variantsOf(item).length > 0 ? (
                     <select aria-label="Variant" className={selectClass} value={row.variant} onChange={(e) => update(index, { variant: e.target.value })}>
                       <option value="">(no variant)</option>
