@@ -228,8 +228,11 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   const summary = { name: 'sumup-night.csv', mimeType: 'text/csv', buffer: Buffer.from('Item,Qty,Price\nTour Tee L,1,25\nTour Tee L,2,25\nTour Tee L,1,25\n') };
   await dialog.getByText('A sales report has already been imported for this show (3 sales).', { exact: false }).waitFor();
   await dialog.getByLabel('Sales file').setInputFiles(summary);
-  await dialog.getByRole('button', { name: 'Merge' }).click();
+  await dialog.getByRole('button', { name: 'Replace' }).click();
   await dialog.getByTestId('upload-error').getByText(/^AI returned HTTP 503 — .*TOURVANE_MODEL_PROVIDER_URL/).waitFor();
+  // A replace whose file could not be read keeps the night's sales.
+  await dialog.getByText('has already been imported for this show (3 sales)', { exact: false }).waitFor();
+  assert.equal((await rows(`merch_sales?tour_date_id=eq.${owner.dateId}&select=id`)).length, 3);
   await page.route(`${backend.BACKEND_URL}/functions/v1/invoke-ai`, async (route) => {
     await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
   });

@@ -192,7 +192,7 @@ export function SalesUploadDialog({
                     {row.rawVariant ? ` · ${row.rawVariant}` : ''}
                   </span>
                 </label>
-                <div className="flex flex-wrap gap-2">
+                <div className="grid grid-cols-2 gap-2 sm:grid-cols-3">
                   <ItemSelect
                     items={items}
                     value={row.itemId ?? ''}
