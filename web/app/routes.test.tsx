@@ -64,12 +64,6 @@ describe('route table', () => {
     expect(router.state.location.pathname).toBe('/landing');
   });
 
-  it.each(['/merch-show?id=T1', '/merch-dashboard', '/rapid-budget'])('%s keeps its address while its page is not built', async (address) => {
-    const router = renderAt(address);
-    await screen.findByRole('heading', { name: 'Not available yet' });
-    expect(router.state.location.pathname + router.state.location.search).toBe(address);
-  });
-
   it.each([
     ['/landing', 'Sign In'],
     ['/reset-password', 'Update Password'],

@@ -3,7 +3,6 @@ import { Navigate, createBrowserRouter, createHashRouter, type RouteObject } fro
 import { ErrorScreen } from './ErrorScreen';
 import Index from './home/Index';
 import Layout from './layout/Layout';
-import { PageNotBuiltYet } from './layout/PageNotBuiltYet';
 import { pagePath } from './navigation/pagePath';
 import Landing from './public/Landing';
 import OAuthCallback from './public/OAuthCallback';
@@ -47,6 +46,8 @@ const RapidBudget = lazy(() => import('../scenarios/rapid/RapidBudget'));
 const OnTheRoad = lazy(() => import('../road/list/OnTheRoad'));
 const OnTheRoadDashboard = lazy(() => import('../road/dashboard/OnTheRoadDashboard'));
 const SharedReceipts = lazy(() => import('../road/gallery/SharedReceipts'));
+const MerchDashboard = lazy(() => import('../merch/dashboard/MerchDashboard'));
+const MerchShow = lazy(() => import('../merch/show/MerchShow'));
 // Stand-in host of the tour dialog until the tour lists open it.
 
 const errorElement = <ErrorScreen />;
@@ -60,8 +61,8 @@ export const FRAME_PAGES = [
   'RiderDetail', 'Advance',
 ] as const;
 
-/** The frame pages built so far; every other one holds its address with a notice until it exists. */
-const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement>> = {
+/** Every frame page's element. */
+const builtFramePages: Record<(typeof FRAME_PAGES)[number], ReactElement> = {
   Privacy: <Privacy />,
   Terms: <Terms />,
   ArtistManagement: <ArtistManagement />,
@@ -93,6 +94,8 @@ const builtFramePages: Partial<Record<(typeof FRAME_PAGES)[number], ReactElement
   OnTheRoad: <OnTheRoad />,
   OnTheRoadDashboard: <OnTheRoadDashboard />,
   SharedReceipts: <SharedReceipts />,
+  MerchDashboard: <MerchDashboard />,
+  MerchShow: <MerchShow />,
 };
 
 /**
@@ -119,7 +122,7 @@ export function appRoutes(): RouteObject[] {
       children: [
         { index: true, element: <Index /> },
         { path: 'index', element: <Index /> },
-        ...FRAME_PAGES.map((page) => ({ path: pagePath(page).slice(1), element: builtFramePages[page] ?? <PageNotBuiltYet /> })),
+        ...FRAME_PAGES.map((page) => ({ path: pagePath(page).slice(1), element: builtFramePages[page] })),
         { path: 'organisations', element: <Navigate to="/artist-management" replace /> },
       ],
     },

@@ -69,6 +69,9 @@ const showDateFields = {
   venue_city: 'text',
   venue_country: 'text',
   is_custom_day_title: 'boolean',
+  attendance: 'number',
+  merch_notes: 'text',
+  merch_pushed_to_budget_at: 'text',
 } as const;
 
 // The shared venue directory's record: identity, contact, logistics, technical and access facts, shared
@@ -891,15 +894,85 @@ export const ENTITY_DECLARATIONS = {
   AdvanceBooking: { table: 'advance_bookings', fields: tourScoped },
 
   // Merchandise
-  MerchItem: { table: 'merch_items', fields: { tour_id: 'text', artist_id: 'text' } },
-  MerchPrice: { table: 'merch_prices', fields: { item_id: 'text', currency: 'text' } },
-  MerchStock: { table: 'merch_stock', fields: { item_id: 'text', variant: 'text' } },
-  MerchSalesUpload: { table: 'merch_sales_uploads', fields: { tour_date_id: 'text', tour_id: 'text', reconciled_at: 'text' } },
-  MerchSale: { table: 'merch_sales', fields: { tour_date_id: 'text', item_id: 'text', upload_id: 'text' } },
-  MerchStockMovement: { table: 'merch_stock_movements', fields: { item_id: 'text', tour_date_id: 'text' } },
-  MerchConcession: { table: 'merch_concessions', fields: { tour_date_id: 'text' } },
-  MerchSellerFee: { table: 'merch_seller_fees', fields: { tour_date_id: 'text' } },
-  MerchCashReceipt: { table: 'merch_cash_receipts', fields: { tour_date_id: 'text', receipt_type: 'text', issued_at: 'text' } },
+  MerchItem: { table: 'merch_items', fields: { tour_id: 'text', artist_id: 'text', name: 'text', variants: 'json', image_url: 'text' } },
+  MerchPrice: { table: 'merch_prices', fields: { item_id: 'text', variant: 'text', currency: 'text', amount: 'number' } },
+  MerchStock: {
+    table: 'merch_stock',
+    fields: { tour_id: 'text', item_id: 'text', variant: 'text', starting_quantity: 'number', quantity_on_hand: 'number' },
+  },
+  MerchSalesUpload: {
+    table: 'merch_sales_uploads',
+    fields: {
+      tour_date_id: 'text',
+      tour_id: 'text',
+      file_url: 'text',
+      file_type: 'text',
+      source_platform: 'text',
+      reconciled_at: 'text',
+      reconciled_by: 'text',
+    },
+  },
+  MerchSale: {
+    table: 'merch_sales',
+    fields: {
+      tour_date_id: 'text',
+      item_id: 'text',
+      upload_id: 'text',
+      item_name_raw: 'text',
+      variant: 'text',
+      quantity: 'number',
+      unit_price: 'number',
+      currency: 'text',
+      payment_method: 'text',
+      source: 'text',
+      sold_at: 'text',
+    },
+  },
+  MerchStockMovement: {
+    table: 'merch_stock_movements',
+    fields: { item_id: 'text', tour_date_id: 'text', variant: 'text', delta: 'number', reason: 'text', sale_id: 'text', notes: 'text' },
+  },
+  MerchConcession: {
+    table: 'merch_concessions',
+    fields: {
+      tour_date_id: 'text',
+      structure: 'text',
+      percentage: 'number',
+      flat_amount: 'number',
+      flat_currency: 'text',
+      per_item_amount: 'number',
+      per_item_currency: 'text',
+      notes: 'text',
+    },
+  },
+  MerchSellerFee: {
+    table: 'merch_seller_fees',
+    fields: {
+      tour_date_id: 'text',
+      seller_name: 'text',
+      seller_contact: 'text',
+      flat_amount: 'number',
+      flat_currency: 'text',
+      percentage: 'number',
+      notes: 'text',
+    },
+  },
+  MerchCashReceipt: {
+    table: 'merch_cash_receipts',
+    fields: {
+      tour_date_id: 'text',
+      receipt_type: 'text',
+      issued_at: 'text',
+      recipient_name: 'text',
+      recipient_contact: 'text',
+      amount: 'number',
+      currency: 'text',
+      description: 'text',
+      issuer_signature_url: 'text',
+      recipient_signature_url: 'text',
+      budget_entry_id: 'text',
+    },
+  },
 } as const satisfies Record<string, EntityDeclaration>;
 
 export type EntityName = keyof typeof ENTITY_DECLARATIONS;

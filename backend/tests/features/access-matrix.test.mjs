@@ -8,7 +8,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { anonClient, serviceClient, uid } from './support/backend.mjs';
-import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel, moneyLevel } from './support/world.mjs';
+import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel, moneyLevel, merchAdmitted } from './support/world.mjs';
 
 let world;
 let report;
@@ -83,6 +83,8 @@ function holds(table, rule, token, actor, row) {
   if (token.startsWith('self:')) return selfLevel(table, actor) >= levelOf(token);
   // A tour's money: its level on the tour, for callers passing the money-module test.
   if (token.startsWith('money:')) return home === 'tour_id' && moneyLevel(actor, tenantOf(row, home)) >= levelOf(token);
+  // Merch: the module admits the caller for the tour of the row's home parent.
+  if (token === 'merch') return home !== undefined && merchAdmitted(actor, tenantOf(row, home));
   switch (token) {
     case 'creator': return home === undefined && row.created_by != null && row.created_by === person.id;
     case 'author': return row.created_by != null && row.created_by === person.id;

@@ -34,6 +34,8 @@ export const BUILT_PAGES = new Set<string>([
   'OnTheRoad',
   'OnTheRoadDashboard',
   'SharedReceipts',
+  'MerchDashboard',
+  'MerchShow',
 ]);
 
 export function isPageBuilt(pageName: string): boolean {

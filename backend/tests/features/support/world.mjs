@@ -40,6 +40,10 @@ const MONEY_ACTORS = {
   B: new Set(['ownerB', 'platformAdmin', 'superAdmin']),
 };
 export const moneyLevel = (actor, tenant) => (MONEY_ACTORS[tenant].has(actor) ? tourLevel(actor, tenant) : 0);
+// Who the merch module admits on each tenant's tour (artist owner and admins, a member with the merch module,
+// super administrators): they write its merch rows, whatever their level on the tour.
+const MERCH_ACTORS = { A: new Set(['ownerA', 'adminA', 'viewerA', 'superAdmin']), B: new Set(['ownerB', 'superAdmin']) };
+export const merchAdmitted = (actor, tenant) => MERCH_ACTORS[tenant].has(actor);
 export function parentLevel(actor, column, tenant) {
   const kind = PARENT_KIND[column];
   if (!kind) throw new Error(`no parent kind for ${column}`);
@@ -101,6 +105,7 @@ export async function buildWorld() {
     must(service.from('user_roles').insert({ id: uid('role'), email: users.superAdmin.email, role: 'super_admin' }), 'super admin'),
   ]);
   await must(service.from('user_module_access').insert({ id: uid('uma'), artist_member_id: viewerMember, module: 'budgeting' }), 'module grant');
+  await must(service.from('user_module_access').insert({ id: uid('uma'), artist_member_id: viewerMember, module: 'merch' }), 'merch grant');
   return { service, users, A, B };
 }
 

@@ -1,0 +1,58 @@
+// Exporting the inventory for a card terminal or the stand: one row per item and variant in one currency.
+import { useState } from 'react';
+import { Button } from '../../app/ui/button';
+import { toast } from '../../app/toast/toastStore';
+import { saveCsv, savePdf } from '../../documents/exports';
+import { inventoryFileName, inventoryRows } from '../logic/exports';
+import { exportInventoryCsv, inventoryPdf } from '../logic/inventoryExport';
+import { plural } from '../logic/stock';
+import { errorText, type MerchItem, type MerchPrice, type MerchStock } from '../merchData';
+import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
+
+export function InventoryExportDialog({ tourName, items, prices, stock, onClose }: { tourName: string; items: MerchItem[]; prices: MerchPrice[]; stock: MerchStock[]; onClose: () => void }) {
+  const currencies = [...new Set(prices.map((p) => p.currency ?? '').filter(Boolean))].sort();
+  const [currency, setCurrency] = useState(currencies[0] ?? 'GBP');
+  const rows = inventoryRows(items, prices, stock, currency);
+
+  async function csv() {
+    try {
+      const text = await exportInventoryCsv(rows, currency, tourName, saveCsv);
+      if (text) toast({ title: text });
+    } catch (error) {
+      toast({ title: 'Could not export CSV', description: errorText(error), variant: 'destructive' });
+    }
+  }
+  async function pdf() {
+    try {
+      if (await savePdf(inventoryPdf(rows, currency, tourName, new Date()), inventoryFileName(tourName, currency, 'pdf'))) {
+        toast({ title: `Exported ${plural(rows.length, 'row')} to PDF` });
+      }
+    } catch (error) {
+      toast({ title: 'Could not export PDF', description: errorText(error), variant: 'destructive' });
+    }
+  }
+
+  return (
+    <MerchDialog
+      title="Export inventory"
+      description="One row per item × variant, with current stock + starting stock + the price in the currency you pick. Upload the CSV to SumUp (or any POS) to keep catalogues in sync."
+      onClose={onClose}
+    >
+      <div className="grid gap-3">
+        <Field label="Price currency" hint="Only currencies you've already set prices in appear here.">
+          <select aria-label="Price currency" className={selectClass} value={currency} onChange={(e) => setCurrency(e.target.value)}>
+            {(currencies.length ? currencies : ['GBP']).map((code) => (
+              <option key={code}>{code}</option>
+            ))}
+          </select>
+        </Field>
+        <div className="flex justify-end gap-2">
+          <Button variant="outline" onClick={() => void pdf()}>
+            PDF
+          </Button>
+          <Button onClick={() => void csv()}>CSV</Button>
+        </div>
+      </div>
+    </MerchDialog>
+  );
+}
