@@ -102,14 +102,14 @@ async function otherUserPage(t, who) {
 
 const TEN_DAYS = Array.from({ length: 10 }, (_, i) => ({ date: `2026-06-${String(i + 1).padStart(2, '0')}`, name: 'TBC', city: 'TBC', day_type: 'show_day' }));
 
-test('tour dashboard: disabled tiles for unbuilt modules, rename, and a narrower range that keeps its days', async (t) => {
+test('tour dashboard: every module tile open, rename, and a narrower range that keeps its days', async (t) => {
   const owner = await account('dash', { role: 'admin' });
   const { tourId } = await tourWith(owner, { dates: TEN_DAYS });
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
   await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
-  // Budgeting, the day sheets, riders, advancing and the road module have their pages; merchandise is shown disabled.
-  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 1, 'the module without a page is disabled');
+  // Every module has its page: no tile is drawn disabled.
+  assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 0, 'no module tile is disabled');
   assert.match(await page.url(), /\/tour-dashboard\?/, 'no redirect to a page that is not built');
 
   await page.getByTitle('Click to rename tour').click();
