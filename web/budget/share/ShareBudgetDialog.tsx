@@ -3,14 +3,14 @@
 // shown once.
 import { Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
 import { openExternal } from '../../app/navigation/openExternal';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { Input } from '../../app/ui/input';
-import { ShareErrorBox, ShareStateBadges, ShownOnceLink, shareErrorText } from '../../daysheets/share/ShareLinkParts';
+import { ShareErrorBox, ShareStateBadges, ShownOnceLink } from '../../daysheets/share/ShareLinkParts';
 import { shareUseLines } from '../../daysheets/share/shareRequest';
 import { shareCallSettings } from '../../daysheets/share/sharingWiring';
+import { useShareLinks } from '../../daysheets/share/useShareLinks';
 import { selectClass } from '../editors/fieldStyles';
 import {
   BUDGET_SHARE_EXTRAS,
@@ -23,6 +23,7 @@ import {
   scenarioOptionLabel,
   sharedScenarioName,
   type BudgetShareEntry,
+  type BudgetShareRequest,
   type BudgetShareOptionKey,
   type BudgetShareOptions,
   type ExpiryChoice,
@@ -38,25 +39,16 @@ export interface ShareBudgetDialogProps {
 }
 
 export function ShareBudgetDialog({ open, onOpenChange, tourId, scenarios, currentScenarioId }: ShareBudgetDialogProps) {
-  const { confirm } = useConfirm();
   const [scenarioId, setScenarioId] = useState<string | null>(null);
   const [expiresIn, setExpiresIn] = useState<ExpiryChoice>('30d');
   const [password, setPassword] = useState('');
   const [options, setOptions] = useState<BudgetShareOptions>(defaultBudgetShareOptions);
   const [locked, setLocked] = useState(false);
-  const [url, setUrl] = useState<string | null>(null);
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [shares, setShares] = useState<BudgetShareEntry[]>([]);
-
-  const loadShares = async () => {
-    try {
-      const answer = await callBudgetShareFunction<{ shares?: BudgetShareEntry[] }>({ action: 'list', tour_id: tourId }, shareCallSettings);
-      setShares(answer?.shares ?? []);
-    } catch (failure) {
-      setError("Couldn't load active shares: " + shareErrorText(failure));
-    }
-  };
+  const { url, setUrl, working, error, setError, shares, restart, generate, revoke } = useShareLinks<BudgetShareEntry, BudgetShareRequest>({
+    call: (request) => callBudgetShareFunction(request, shareCallSettings),
+    listRequest: { action: 'list', tour_id: tourId },
+    revokeRequest: (shareId) => ({ action: 'revoke', share_id: shareId }),
+  });
 
   useEffect(() => {
     if (!open) return;
@@ -65,37 +57,10 @@ export function ShareBudgetDialog({ open, onOpenChange, tourId, scenarios, curre
     setPassword('');
     setOptions(defaultBudgetShareOptions());
     setLocked(false);
-    setUrl(null);
-    setError(null);
-    void loadShares();
+    restart();
     // The form starts afresh and the list is read again each time the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, tourId]);
-
-  const generate = async () => {
-    setWorking(true);
-    setError(null);
-    try {
-      const answer = await callBudgetShareFunction<{ url: string }>(createBudgetShareRequest({ tourId, scenarioId, options, password, locked, expiresIn }), shareCallSettings);
-      setUrl(answer.url);
-      await loadShares();
-    } catch (failure) {
-      setError("Couldn't create share: " + shareErrorText(failure));
-    } finally {
-      setWorking(false);
-    }
-  };
-
-  const revoke = async (entry: BudgetShareEntry) => {
-    const yes = await confirm({ title: 'Revoke share?', message: 'The link will stop working immediately for anyone who has it.', confirmText: 'Revoke', cancelText: 'Cancel', destructive: true });
-    if (!yes) return;
-    try {
-      await callBudgetShareFunction({ action: 'revoke', share_id: entry.id }, shareCallSettings);
-      await loadShares();
-    } catch (failure) {
-      setError("Couldn't revoke: " + shareErrorText(failure));
-    }
-  };
 
   const toggle = (key: BudgetShareOptionKey) => setOptions((current) => ({ ...current, [key]: !current[key] }));
   const tick = (key: BudgetShareOptionKey, label: string, help?: string) => (
@@ -180,7 +145,7 @@ export function ShareBudgetDialog({ open, onOpenChange, tourId, scenarios, curre
               </span>
             </label>
 
-            <Button disabled={!scenarioId || working} onClick={() => void generate()}>
+            <Button disabled={!scenarioId || working} onClick={() => void generate(createBudgetShareRequest({ tourId, scenarioId, options, password, locked, expiresIn }))}>
               {working ? ' Generating...' : 'Generate share link'}
             </Button>
           </div>

@@ -3,11 +3,10 @@
 import { Trash2, CalendarDays } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { parseLocalDate } from '../../app/dateUtils';
-import { useConfirm } from '../../app/confirm/useConfirm';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { Input } from '../../app/ui/input';
-import { ShareErrorBox, ShareStateBadges, ShownOnceLink, shareErrorText as messageOf } from './ShareLinkParts';
+import { ShareErrorBox, ShareStateBadges, ShownOnceLink } from './ShareLinkParts';
 import {
   allSectionsTicked,
   callShareFunction,
@@ -18,9 +17,11 @@ import {
   shareEntryLines,
   type ExpiryChoice,
   type ShareEntry,
+  type ShareRequest,
   type ShareOptions,
 } from './shareRequest';
 import { shareCallSettings } from './sharingWiring';
+import { useShareLinks } from './useShareLinks';
 
 export interface ShareDay {
   id: string;
@@ -43,26 +44,17 @@ function dateText(date: string | null | undefined, options: Intl.DateTimeFormatO
 }
 
 export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue, tourVenues }: ShareDaySheetDialogProps) {
-  const { confirm } = useConfirm();
   const [dayIds, setDayIds] = useState<string[]>([venueId]);
   const [choosingDays, setChoosingDays] = useState(false);
   const [expiresIn, setExpiresIn] = useState<ExpiryChoice>('30d');
   const [password, setPassword] = useState('');
   const [options, setOptions] = useState<ShareOptions>(allSectionsTicked);
   const [locked, setLocked] = useState(false);
-  const [url, setUrl] = useState<string | null>(null);
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [shares, setShares] = useState<ShareEntry[]>([]);
-
-  const loadShares = async () => {
-    try {
-      const answer = await callShareFunction<{ shares?: ShareEntry[] }>({ action: 'list', tour_id: tourId, venue_id: venueId }, shareCallSettings);
-      setShares(answer?.shares ?? []);
-    } catch (failure) {
-      setError("Couldn't load active shares: " + messageOf(failure));
-    }
-  };
+  const { url, setUrl, working, error, setError, shares, restart, generate, revoke } = useShareLinks<ShareEntry, ShareRequest>({
+    call: (request) => callShareFunction(request, shareCallSettings),
+    listRequest: { action: 'list', tour_id: tourId, venue_id: venueId },
+    revokeRequest: (shareId) => ({ action: 'revoke', share_id: shareId }),
+  });
 
   useEffect(() => {
     if (!open) return;
@@ -72,9 +64,7 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
     setPassword('');
     setOptions(allSectionsTicked());
     setLocked(false);
-    setUrl(null);
-    setError(null);
-    void loadShares();
+    restart();
     // The list is read again whenever the dialog opens on a day.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, tourId, venueId]);
@@ -82,30 +72,6 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
   const sortedDays = [...tourVenues].sort((a, b) => String(a.date ?? '').localeCompare(String(b.date ?? '')));
   const hint = generateHint(options, dayIds.length);
 
-  const generate = async () => {
-    setWorking(true);
-    setError(null);
-    try {
-      const answer = await callShareFunction<{ url: string }>(createRequest({ tourId, dayIds, options, password, locked, expiresIn }), shareCallSettings);
-      setUrl(answer.url);
-      await loadShares();
-    } catch (failure) {
-      setError("Couldn't create share: " + messageOf(failure));
-    } finally {
-      setWorking(false);
-    }
-  };
-
-  const revoke = async (entry: ShareEntry) => {
-    const yes = await confirm({ title: 'Revoke share?', message: 'The link will stop working immediately for anyone who has it.', confirmText: 'Revoke', cancelText: 'Cancel', destructive: true });
-    if (!yes) return;
-    try {
-      await callShareFunction({ action: 'revoke', share_id: entry.id }, shareCallSettings);
-      await loadShares();
-    } catch (failure) {
-      setError("Couldn't revoke: " + messageOf(failure));
-    }
-  };
 
   const oneDay = sortedDays.find((day) => day.id === dayIds[0]);
   const daysSummary =
@@ -203,7 +169,7 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
             </label>
 
             <div className="space-y-1">
-              <Button disabled={!!hint || working} onClick={() => void generate()}>
+              <Button disabled={!!hint || working} onClick={() => void generate(createRequest({ tourId, dayIds, options, password, locked, expiresIn }))}>
                 {working ? ' Generating...' : 'Generate share link' + (dayIds.length > 1 ? ` (${dayIds.length} days)` : '')}
               </Button>
               {hint ? <p className="text-xs text-muted-foreground">{hint}</p> : null}
