@@ -465,7 +465,8 @@ def test_starts_with_the_sqlite_store_and_shows_the_landing_page():
         session.wait_for_text("Confirm password")
         session.click_button("Sign in")
         session.shows_landing()
-        assert session.page_errors() == []
+        errors = session.page_errors()
+        assert errors == [], errors
         # The landing page may show before the store has finished creating its tables on a slow
         # machine; the store keeps going in the background, so wait for it before quitting.
         expected = {"tours", "tour_dates", "budgets", "tourvane_contacts", "_sync_queue", "_sync_meta", "_conflicts",
@@ -497,7 +498,8 @@ def test_a_record_created_offline_lands_in_the_database_file_and_the_queue():
             }})().catch((error) => done({{ error: String(error) }}));
         """, name)
         assert created.get("readBack") == name, created
-        assert session.page_errors() == []
+        errors = session.page_errors()
+        assert errors == [], errors
         assert session.quit_with_ctrl_q() == 0
     path = database_path(environment)
     rows = sqlite3_cli(path, "SELECT id, json_extract(data, '$.name') AS name, _pending_sync FROM tours "

@@ -6,6 +6,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { objectAddress, readable } from './support/files.mjs';
 
 let service;
 let people;
@@ -117,5 +118,19 @@ test('cash entry fields and line actual amounts round-trip', async () => {
     await must(people.owner.client.from(table).insert({ id, tour_id: tourId, actual_amount: 120.45 }), table);
     const line = await must(people.owner.client.from(table).select('actual_amount').eq('id', id).single(), table);
     assert.equal(Number(line.actual_amount), 120.45, table);
+  }
+});
+
+test('a receipt and a settlement document open for the tour\'s money people, not for others', async () => {
+  const receipt = `receipts/${uid('receipt')}.jpg`;
+  const settlement = `settlements/${uid('settlement')}.pdf`;
+  for (const path of [receipt, settlement]) {
+    const upload = await people['road-editor'].client.storage.from('uploads').upload(path, Buffer.from('file bytes'), { contentType: 'application/octet-stream' });
+    assert.equal(upload.error, null, path);
+  }
+  await must(people['road-editor'].client.from('expenses').insert(expense({ receipt_url: objectAddress(receipt) })), 'expense with receipt');
+  await must(service.from('income').insert({ id: uid('income'), tour_id: tourId, amount: 100, settlement_url: objectAddress(settlement) }), 'income with settlement');
+  for (const [tag, expected] of [['owner', true], ['road-viewer', true], ['daysheets-member', false], ['stranger', false]]) {
+    for (const path of [receipt, settlement]) assert.deepEqual(await readable(people[tag], path), [expected, expected], `${tag} opens ${path}`);
   }
 });
