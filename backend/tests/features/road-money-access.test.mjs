@@ -5,18 +5,12 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { must, serviceClient, signedInUser, uid } from './support/backend.mjs';
 import { objectAddress, readable } from './support/files.mjs';
 
 let service;
 let people;
 let tourId;
-
-async function must(promise, what) {
-  const { data, error } = await promise;
-  if (error) throw new Error(`${what}: ${error.message}`);
-  return data;
-}
 
 before(async () => {
   service = serviceClient();
