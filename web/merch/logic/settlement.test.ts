@@ -88,4 +88,21 @@ describe('calcSettlement', () => {
     expect(s.processorLines[0].amount.toString()).toBe('0.845');
     expect(s.feeLines[0].label).toBe('Seller (flat)');
   });
+
+  it('lists currencies in the editors order whatever order the sales were entered in', () => {
+    const entered: SettlementSale[] = [
+      { quantity: 1, unit_price: 100, currency: 'EUR', payment_method: 'card' },
+      { quantity: 1, unit_price: 5, currency: 'SEK', payment_method: 'card' },
+      { quantity: 2, unit_price: 25, currency: 'GBP', payment_method: 'card' },
+      { quantity: 1, unit_price: 9, currency: 'USD', payment_method: 'cash' },
+    ];
+    const processor = tourCardProcessor({ card_processor_fee_percentage: 2 });
+    for (const sales of [entered, [...entered].reverse()]) {
+      const s = calcSettlement(sales, [{ structure: 'flat', flat_amount: 10, flat_currency: 'CHF' }], [], processor);
+      expect([...s.grossByCurrency.keys()]).toEqual(['GBP', 'EUR', 'USD', 'SEK']);
+      expect([...s.cardGrossByCurrency.keys()]).toEqual(['GBP', 'EUR', 'SEK']);
+      expect([...s.processorDeductionsByCurrency.keys()]).toEqual(['GBP', 'EUR', 'SEK']);
+      expect([...s.netByCurrency.keys()]).toEqual(['GBP', 'EUR', 'USD', 'CHF', 'SEK']);
+    }
+  });
 });

@@ -2,6 +2,7 @@
 // venue's cuts and the sellers' fees, each taken from gross, and what is left per currency. Exact decimals,
 // never rounded here.
 import { Decimal, parseDecimal, type DecimalInput } from '../../budget/money';
+import { inMerchOrder } from './currencies';
 
 export interface SettlementSale {
   currency?: string | null;
@@ -58,6 +59,11 @@ function addTo(map: ByCurrency, currency: string, amount: Decimal): void {
   map.set(currency, (map.get(currency) ?? Decimal.ZERO).add(amount));
 }
 
+/** The same amounts with the currencies in the editors' order, whatever order the sales came in. */
+function ordered(map: ByCurrency): ByCurrency {
+  return new Map(inMerchOrder(map.keys()).map((currency) => [currency, map.get(currency) as Decimal]));
+}
+
 /** The card-processor input of a tour: present only with a percentage that is set and not 0. */
 export function tourCardProcessor(tour: {
   card_processor_name?: string | null;
@@ -77,17 +83,19 @@ export function calcSettlement(
   fees: readonly SettlementFee[],
   processor: CardProcessor | null,
 ): Settlement {
-  const gross: ByCurrency = new Map();
-  const card: ByCurrency = new Map();
+  const saleGross: ByCurrency = new Map();
+  const saleCard: ByCurrency = new Map();
   let totalUnits = Decimal.ZERO;
   for (const sale of sales) {
     const currency = sale.currency || 'GBP';
     const quantity = number(sale.quantity);
     const amount = number(sale.unit_price).mul(quantity);
-    addTo(gross, currency, amount);
-    if (sale.payment_method !== 'cash') addTo(card, currency, amount);
+    addTo(saleGross, currency, amount);
+    if (sale.payment_method !== 'cash') addTo(saleCard, currency, amount);
     totalUnits = totalUnits.add(quantity);
   }
+  const gross = ordered(saleGross);
+  const card = ordered(saleCard);
 
   const processorLines: SettlementLine[] = [];
   const processorBy: ByCurrency = new Map();
@@ -148,8 +156,7 @@ export function calcSettlement(
 
   const net: ByCurrency = new Map();
   const zero = Decimal.ZERO;
-  for (const currency of [...gross.keys(), ...concessionBy.keys(), ...feeBy.keys(), ...processorBy.keys()]) {
-    if (net.has(currency)) continue;
+  for (const currency of inMerchOrder([...gross.keys(), ...concessionBy.keys(), ...feeBy.keys(), ...processorBy.keys()])) {
     net.set(
       currency,
       (gross.get(currency) ?? zero)
@@ -163,11 +170,11 @@ export function calcSettlement(
     grossByCurrency: gross,
     cardGrossByCurrency: card,
     processorLines,
-    processorDeductionsByCurrency: processorBy,
+    processorDeductionsByCurrency: ordered(processorBy),
     concessionLines,
-    concessionDeductionsByCurrency: concessionBy,
+    concessionDeductionsByCurrency: ordered(concessionBy),
     feeLines,
-    feeDeductionsByCurrency: feeBy,
+    feeDeductionsByCurrency: ordered(feeBy),
     netByCurrency: net,
     totalUnits,
   };
