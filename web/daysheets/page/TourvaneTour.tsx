@@ -31,7 +31,8 @@ import { EditShowDateDialog } from './EditShowDateDialog';
 import { NarrowDaySheet } from './NarrowDaySheet';
 import { listenForPullDown } from './pullToRefresh';
 import { useCollapsedCards, useNarrowScreen, useScheduleView } from './useDaySheetLayout';
-import { mayEdit, resolveTourPermission } from './tourPermission';
+import { mayEdit } from './tourPermission';
+import { readPermission, readTour } from './tourPageReads';
 import { dayToChoose, daysOf, deleteDayMessage, newDayRecords, tourIdFrom, type Day } from './tourDays';
 import { staysForDay } from '../../logistics/stays/staysForDay';
 import { useDayTimeZone } from '../../logistics/timezones';
@@ -65,20 +66,24 @@ function TourPage({ services, user }: { services: DaySheetServices; user: DayShe
       setParams(next, { replace: true });
     }
   }, [tourId, params, setParams]);
-  const tour = useQuery({ queryKey: ['tour', tourId], queryFn: () => services.records.Tour.get(tourId!), enabled: !!tourId, staleTime: 300_000 });
+  const queryClient = useQueryClient();
+  const tour = useQuery({
+    queryKey: ['tour', tourId],
+    queryFn: () => readTour(services.records.Tour, tourId!, queryClient.getQueryData<Row | null>(['tour', tourId])),
+    enabled: !!tourId,
+    staleTime: 300_000,
+  });
+  const shownPermission = useRef<string | null | undefined>(undefined);
   const permission = useQuery({
-    queryKey: ['userPermission', tour.data?.artist_name, tour.data?.artist_id, user.email, user.id],
+    queryKey: ['userPermission', tourId, tour.data?.artist_name, tour.data?.artist_id, user.email, user.id],
     enabled: !!tour.data,
     staleTime: 300_000,
-    queryFn: () =>
-      resolveTourPermission(tour.data!, user, {
-        grants: () => services.records.ArtistUserPermission.list(),
-        artists: () => services.records.Artist.list(),
-        memberships: () => services.records.ArtistMember.list(),
-        moduleGrants: () => services.records.UserModuleAccess.list(),
-        online: services.canReachNetwork(),
-      }),
+    // A new key for the same tour and user (a refreshed tour row, say) keeps the answer on screen until its own
+    // comes: a loading screen in between would take the page, and any dialog open on it, away.
+    placeholderData: (previous, previousQuery) => (previousQuery?.queryKey[1] === tourId && previousQuery.queryKey[5] === user.id ? previous : undefined),
+    queryFn: () => readPermission(services, tour.data!, user, shownPermission.current),
   });
+  shownPermission.current = permission.data;
   if (!tourId) return <Missing deleted={false} />;
   if (tour.isPending || (tour.data && permission.isPending)) return <SpinnerScreen text="Loading tour..." />;
   if (!tour.data || tour.data.status === 'deleted' || tour.data.deleted_at) return <Missing deleted={!!tour.data} />;
