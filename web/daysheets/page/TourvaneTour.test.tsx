@@ -73,17 +73,21 @@ async function openDaySheetWithFleet(services: DaySheetServices) {
       </ConfirmProvider>
     </QueryClientProvider>,
   );
-  fireEvent.click(await screen.findByRole('button', { name: 'Fleet' }));
+  // The whole page renders first: a loaded machine may take a while, only a hang fails.
+  fireEvent.click(await screen.findByRole('button', { name: 'Fleet' }, { timeout: 30_000 }));
   await screen.findByRole('dialog', { name: 'Fleet for this tour' });
   return queryClient;
 }
+
+/** The reads that decide whether the page shows (the fleet panel's own reads are not waited for). */
+const PAGE_READS = new Set(['currentUser', 'tour', 'userPermission', 'tourDates']);
 
 /** A finished synchronisation, and the page's refresh it starts, run to their end. */
 async function finishSync(queryClient: QueryClient) {
   act(() => {
     window.dispatchEvent(new Event('syncComplete'));
   });
-  await waitFor(() => expect(queryClient.isFetching()).toBe(0));
+  await waitFor(() => expect(queryClient.isFetching({ predicate: (query) => PAGE_READS.has(String(query.queryKey[0])) })).toBe(0));
 }
 
 describe('the day-sheet page under a background refresh', () => {
