@@ -12,7 +12,10 @@ export function ExportBudgetReportButton({ report }: { report: ReportInput }) {
   const run = async () => {
     setRunning(true);
     try {
-      await exportTourFinancialReport({ ...report, customCategories: customCategories.data ?? [], budgetNotes: budgetNotes.data ?? [] });
+      // A click before the two reads answered waits for them rather than drawing the report without them.
+      const categories = customCategories.data ?? (await customCategories.refetch()).data ?? [];
+      const notes = budgetNotes.data ?? (await budgetNotes.refetch()).data ?? [];
+      await exportTourFinancialReport({ ...report, customCategories: categories, budgetNotes: notes });
     } catch (error) {
       console.error('[TourFinancialReport] export failed:', error instanceof Error ? error.message : String(error));
       window.alert('Failed to export budget report');
@@ -21,7 +24,7 @@ export function ExportBudgetReportButton({ report }: { report: ReportInput }) {
     }
   };
   return (
-    <Button variant="secondary" size="sm" disabled={running || customCategories.isPending || budgetNotes.isPending} onClick={() => void run()}>
+    <Button variant="secondary" size="sm" disabled={running} onClick={() => void run()}>
       {running ? 'Generating...' : 'Export Budget Report'}
     </Button>
   );
