@@ -1,7 +1,8 @@
 // The road module in Chromium against the local backend, with the rate services and the assistant's model
 // provider on loopback: the road list leads to a tour's dashboard; a photographed receipt paid in euros is
 // read into the expense dialog and stored in GBP with the amount as paid; cash income joins the euro float;
-// the CSV and the PDF report are saved; the receipt gallery shows the receipt in its folder.
+// the CSV and the PDF report are saved; the receipt gallery shows the receipt in its folder. A member without
+// the road module is turned away; an admin creates a tour from the list and deletes tours with their money.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -10,9 +11,9 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { eventually, insertAsService, readBackendEnv, updateAsService } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
-import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
+import { ownedTour, signedInBudgetPage, WALK_PASSWORD } from './support/budgetPages.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
@@ -114,6 +115,18 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const row = page.getByTestId('expense-log').getByRole('row', { name: /Pret/ });
   await row.waitFor();
   for (const text of ['EUR 30.00', '@ 0.8500', '£25.50']) assert.ok((await row.innerText()).includes(text), text);
+
+  // Who paid: the promoter covers £10 of the lunch, the band the rest.
+  await row.getByTestId('paid-by-button').filter({ hasText: 'Band' }).click();
+  const paidBy = page.getByTestId('paid-by-dialog');
+  await paidBy.getByText('Line total: £25.50').waitFor();
+  await paidBy.getByRole('button', { name: 'Promoter', exact: true }).click();
+  await paidBy.getByLabel('Amount').fill('10');
+  await paidBy.getByRole('button', { name: 'Save', exact: true }).click();
+  await paidBy.waitFor({ state: 'hidden' });
+  await row.getByTestId('paid-by-button').filter({ hasText: 'Band £15.50 · Promoter £10.00' }).waitFor();
+  const [paid] = await eventually(backend, `expenses?id=eq.${lunch.id}&select=payer_allocations`, (rows) => Array.isArray(rows[0]?.payer_allocations));
+  assert.deepEqual(paid.payer_allocations.map((part) => [part.payer, Number(part.amount)]), [['promoter', 10]]);
   await shootBoth(page, 'road-expense-tracker');
 
   // The viewer shows the stored receipt through a signed link.
@@ -165,4 +178,85 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
 
   await moveWithinApp(page, '/shared-receipts');
   await page.getByRole('heading', { name: 'Tour ID required' }).waitFor();
+
+  // A viewer member of the artist whose only module is the day sheets may read the tour but not its road money.
+  const strangerEmail = uniqueEmail('road-denied');
+  const strangerId = await createConfirmedAccount(backend, { email: strangerEmail, password: WALK_PASSWORD, fullName: 'Road Stranger' });
+  const membership = randomUUID();
+  await insertAsService(backend, 'artist_members', { id: membership, artist_id: owner.artistId, user_id: strangerId, role: 'viewer' });
+  await insertAsService(backend, 'user_module_access', { id: randomUUID(), artist_member_id: membership, module: 'tourvane' });
+  const { page: stranger } = await signedInBudgetPage(t, site, browser.context, strangerEmail);
+  await moveWithinApp(stranger, `/on-the-road-dashboard?tourId=${owner.tourId}`);
+  await stranger.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 30000 });
+  await stranger.getByText("You don't have permission to view On The Road for this tour.").waitFor();
+  await stranger.getByText(`Contact your admin to request access to "${owner.artistName}".`).waitFor();
+  const debug = await stranger.getByTestId('road-access-debug').innerText();
+  assert.match(debug, new RegExp(`Membership: viewer \\(${membership}\\)`));
+  assert.match(debug, /Modules: tourvane/);
+  assert.match(debug, /On The Road access: NO/);
+  assert.equal(await stranger.getByText('Cash on Hand').count(), 0);
+  await shootBoth(stranger, 'road-access-denied');
+});
+
+test('on the road: an admin creates a tour from the list and deletes tours with their expenses and cash', { timeout: 300000 }, async (t) => {
+  const admin = await ownedTour(backend, 'road-admin', { role: 'admin' });
+  const other = await ownedTour(backend, 'road-other');
+  const money = (tourId, tag) => [
+    ['expenses', { id: randomUUID(), tour_id: tourId, amount: 12, currency: 'GBP', category: 'misc_expenses', payment_method: 'cash', expense_date: '2026-09-02', vendor: `Taxi ${tag}` }],
+    ['cash_entries', { id: randomUUID(), tour_id: tourId, amount: 40, currency: 'GBP', description: `Float ${tag}`, date: '2026-09-01', created_by: 'user' }],
+  ];
+  for (const [table, row] of [...money(admin.tourId, 'a'), ...money(other.tourId, 'b')]) await insertAsService(backend, table, row);
+  const { page, alerts } = await signedInBudgetPage(t, site, browser.context, admin.email);
+  await moveWithinApp(page, `/on-the-road?artist=${encodeURIComponent(admin.artistName)}`);
+  await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor({ timeout: 30000 });
+
+  // "New Tour": the tour dialog with the chosen artist; the road module's tours start "active".
+  await page.getByRole('button', { name: 'New Tour' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Create New Tour' });
+  await dialog.getByLabel('Tour Name').fill('Road Run');
+  await dialog.getByLabel('Start Date').fill('2026-10-01');
+  await dialog.getByLabel('End Date').fill('2026-10-04');
+  await shootBoth(page, 'road-new-tour', { fullPage: false });
+  await dialog.getByRole('button', { name: 'Create Tour' }).click();
+  const modules = page.getByRole('dialog').filter({ hasText: 'Select which modules this tour should be available in:' });
+  await modules.waitFor({ timeout: 30000 });
+  await modules.getByRole('button', { name: 'Save Changes' }).click();
+  await modules.waitFor({ state: 'detached' });
+  const [made] = await eventually(backend, `tours?artist_name=eq.${encodeURIComponent(admin.artistName)}&name=eq.Road%20Run&select=id,status`);
+  assert.equal(made.status, 'active');
+  await eventually(backend, `tour_module_links?tour_id=eq.${made.id}&module_name=eq.on_the_road&select=id`);
+  const cards = page.getByTestId('road-tour-card');
+  await cards.filter({ hasText: 'Road Run' }).waitFor();
+  await shootBoth(page, 'road-list-artist');
+
+  // Deleting asks first; "Cancel" keeps everything.
+  const deleteSeeded = page.getByRole('button', { name: `Delete ${admin.tourName}` });
+  await deleteSeeded.click();
+  const confirmation = page.getByRole('alertdialog', { name: 'Delete Tour' });
+  await confirmation.getByText('Are you sure you want to delete this tour and all its expenses? This cannot be undone.').waitFor();
+  await confirmation.getByRole('button', { name: 'Cancel' }).click();
+  await confirmation.waitFor({ state: 'detached' });
+  assert.equal((await serviceRows(backend, `tours?id=eq.${admin.tourId}&select=id`)).length, 1);
+
+  // "Delete": the tour goes with its expense and cash entry; another artist's tour keeps its own.
+  await deleteSeeded.click();
+  await confirmation.getByRole('button', { name: 'Delete', exact: true }).click();
+  await cards.filter({ hasText: admin.tourName }).waitFor({ state: 'detached', timeout: 30000 });
+  await eventually(backend, `tours?id=eq.${admin.tourId}&select=id`, (rows) => rows.length === 0);
+  for (const table of ['expenses', 'cash_entries']) {
+    assert.deepEqual(await serviceRows(backend, `${table}?tour_id=eq.${admin.tourId}&select=id`), [], `${table} of the deleted tour`);
+    assert.equal((await serviceRows(backend, `${table}?tour_id=eq.${other.tourId}&select=id`)).length, 1, `${table} of another tour`);
+  }
+
+  // The last tour gone, the artist's empty list offers "Create Tour".
+  await page.getByRole('button', { name: 'Delete Road Run' }).click();
+  await confirmation.getByRole('button', { name: 'Delete', exact: true }).click();
+  await page.getByRole('heading', { name: `No Tours for ${admin.artistName}` }).waitFor({ timeout: 30000 });
+  await page.getByText('Create a tour to start tracking finances on the road').waitFor();
+  await page.getByRole('button', { name: 'Create Tour' }).click();
+  await dialog.getByLabel('Tour Name').waitFor();
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  await shootBoth(page, 'road-list-empty-artist');
+  assert.equal(alerts.length, 0, 'no alert was shown');
 });

@@ -158,6 +158,7 @@ function RoadDashboard({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }
             entries={entries.data ?? []}
             expenses={expenses.data ?? []}
             canEdit={canEdit}
+            fundingSources={fundingSources}
             onReceipts={flow.reviewReceipts}
             onAdd={() => flow.openExpense()}
             onEdit={(expense) => flow.openExpense(expense)}

@@ -9,7 +9,8 @@ import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { toast } from '../../app/ui/toaster';
 import { formatAmount, parseDecimal } from '../../budget/money';
-import type { ExpenseRecord } from '../../budget/model/records';
+import type { ExpenseRecord, FundingSourceRecord } from '../../budget/model/records';
+import { PayerSplitEditor } from '../../scenarios/PayerSplitEditor';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { expensesKey, invalidateBudgetKeys, type CashEntryRecord } from '../dashboard/roadQueries';
@@ -25,6 +26,8 @@ interface ExpenseTrackerProps {
   entries: CashEntryRecord[];
   expenses: ExpenseRecord[];
   canEdit: boolean;
+  /** The default scenario's funding sources, offered by the "Paid by" split. */
+  fundingSources: readonly FundingSourceRecord[];
   /** Reads the dropped or picked receipts one after another; absent, the drop zone is not offered. */
   onReceipts?: (files: File[]) => Promise<void>;
   onAdd?: () => void;
@@ -33,7 +36,7 @@ interface ExpenseTrackerProps {
 
 const allocationStore = appClient.entities.BudgetAllocation as unknown as AllocationStore;
 
-export function ExpenseTracker({ tour, entries, expenses, canEdit, onReceipts, onAdd, onEdit }: ExpenseTrackerProps) {
+export function ExpenseTracker({ tour, entries, expenses, canEdit, fundingSources, onReceipts, onAdd, onEdit }: ExpenseTrackerProps) {
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
   const [viewing, setViewing] = useState<ExpenseRecord | null>(null);
@@ -47,6 +50,17 @@ export function ExpenseTracker({ tour, entries, expenses, canEdit, onReceipts, o
     await deleteExpenseWithAllocations(expense.id, appClient.entities.Expense, allocationStore);
     await queryClient.invalidateQueries({ queryKey: expensesKey(tour.id) });
     await invalidateBudgetKeys(queryClient);
+  };
+
+  // Who paid: the whole list is written; a failure keeps the dialog open with what was entered.
+  const savePayers = async (expense: ExpenseRecord, parts: unknown) => {
+    try {
+      await appClient.entities.Expense.update(expense.id, { payer_allocations: parts } as Partial<ExpenseRecord>);
+    } catch (error) {
+      toast.error('Could not save who paid: ' + (error instanceof Error ? error.message : String(error)));
+      throw error;
+    }
+    await queryClient.invalidateQueries({ queryKey: expensesKey(tour.id) });
   };
 
   const takeFiles = async (files: File[]) => {
@@ -181,7 +195,19 @@ export function ExpenseTracker({ tour, entries, expenses, canEdit, onReceipts, o
                     return (
                       <tr key={expense.id} className="border-b border-border last:border-0">
                         <td className="whitespace-nowrap px-2 py-2">{expenseDay(expense)}</td>
-                        <td className="px-2 py-2 font-medium text-foreground">{expenseName(expense)}</td>
+                        <td className="px-2 py-2 font-medium text-foreground">
+                          {expenseName(expense)}
+                          {canEdit && (
+                            <div className="mt-0.5 font-normal">
+                              <PayerSplitEditor
+                                lineAmount={expense.amount}
+                                allocations={expense.payer_allocations}
+                                fundingSources={fundingSources}
+                                onSave={(parts) => savePayers(expense, parts)}
+                              />
+                            </div>
+                          )}
+                        </td>
                         <td className="px-2 py-2 capitalize">{withBlanks(expense.category)}</td>
                         <td className="px-2 py-2 capitalize">{paymentLabel(expense)}</td>
                         <td className="whitespace-nowrap px-2 py-2">{foreign.original}</td>

@@ -1,19 +1,26 @@
 // The road module's tour list ("/on-the-road"): one card per artist, then the artist's current and previous
 // tours, each opening its road dashboard; a diagnostics box and "System Status" below.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { ArrowLeft, MapPin } from 'lucide-react';
+import { ArrowLeft, MapPin, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
+import { useConfirm } from '../../app/confirm/useConfirm';
 import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { toast } from '../../app/ui/toaster';
+import { EnableModulesModal } from '../../teams/EnableModulesModal';
+import { CreateTourDialog } from '../../tours/create/CreateTourDialog';
+import { createTour } from '../../tours/create/createTourFlows';
+import type { CreateTourData } from '../../tours/create/tourCreation';
 import { useTourListServices, type TourListServices, type TourListUser } from '../../tours/list/tourListServices';
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from '../../tours/rules/tourDates';
 import type { TourLike } from '../../tours/rules/tourStatus';
-import { artistCards, roadTours, type RoadViewer } from './roadTours';
+import { DELETE_ROAD_TOUR_CONFIRMATION, deleteRoadTour } from './deleteRoadTour';
+import { retryInit } from './retryInit';
+import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './roadTours';
 
 const SIGN_IN_LIMIT_MS = 8000;
 
@@ -39,8 +46,10 @@ function useSignIn(services: TourListServices) {
 
 function RoadList({ services }: { services: TourListServices }) {
   const queryClient = useQueryClient();
+  const { confirm } = useConfirm();
   const [params] = useSearchParams();
   const [artist, setArtist] = useState<string | null>(params.get('artist'));
+  const [created, setCreated] = useState<{ id: string; name: string } | null>(null);
   const { user, timedOut } = useSignIn(services);
   const isAdmin = user?.role === 'admin';
   const email = user?.email ?? '';
@@ -72,6 +81,7 @@ function RoadList({ services }: { services: TourListServices }) {
     email,
     admin: isAdmin,
     grantArtistNames: (grants.data ?? []).map((g) => String(g.artist_name ?? '')).filter(Boolean),
+    editorArtistNames: (grants.data ?? []).filter((g) => g.permission_level === 'editor').map((g) => String(g.artist_name ?? '')),
   };
   const roadTourIds = new Set((links.data ?? []).filter((l) => l.module_name === 'on_the_road').map((l) => String(l.tour_id)));
   const visible = roadTours({ tours: tours.data ?? [], artists: artists.data ?? [], roadTourIds }, viewer);
@@ -79,10 +89,23 @@ function RoadList({ services }: { services: TourListServices }) {
   const loading = tours.isPending || artists.isPending || links.isPending;
   const failure = tours.error ?? artists.error ?? links.error;
   const retryQueries = () => void Promise.all(['roadTours', 'roadArtists', 'roadModuleLinks', 'roadGrants'].map((key) => queryClient.refetchQueries({ queryKey: [key] })));
-  // The query caches only: the local store and its queue of unsent writes stay.
-  const retryInit = () => {
-    queryClient.clear();
-    window.location.reload();
+  // The road module's tours are running: they are created "active", then the module is offered for them.
+  const createRoadTour = async (data: CreateTourData) => {
+    const tour = await createTour({ ...data, status: 'active' }, services.creationServices(queryClient, (message) => confirm({ message })));
+    await queryClient.invalidateQueries({ queryKey: ['roadTours'] });
+    setCreated({ id: tour.id, name: String(tour.name ?? data.name) });
+    return tour;
+  };
+  const createButton = (label: string) => (isAdmin ? <CreateTourDialog defaultArtist={artist} onCreateTour={createRoadTour} triggerLabel={label} /> : null);
+  const removeTour = async (tour: TourLike) => {
+    if (!(await confirm(DELETE_ROAD_TOUR_CONFIRMATION))) return;
+    try {
+      const { Expense, CashEntry, Tour } = services.entities;
+      await deleteRoadTour(tour.id, { Expense, CashEntry, Tour });
+    } catch (error) {
+      toast.error(error instanceof Error ? error.message : String(error));
+    }
+    await Promise.all([queryClient.invalidateQueries({ queryKey: ['tours'] }), queryClient.invalidateQueries({ queryKey: ['roadTours'] })]);
   };
   const diagnostics = {
     initialised: true,
@@ -99,7 +122,7 @@ function RoadList({ services }: { services: TourListServices }) {
 
   return (
     <div className="mx-auto max-w-6xl px-4 py-8">
-      <Header user={user} artist={artist} />
+      <Header user={user} artist={artist} newTour={createButton('New Tour')} />
       {failure ? (
         <Card className="my-6 p-6 text-center">
           <h2 className="text-lg font-semibold text-foreground">Failed to Load Data</h2>
@@ -109,11 +132,18 @@ function RoadList({ services }: { services: TourListServices }) {
       ) : loading ? (
         <p className="py-12 text-center text-muted-foreground">Loading tours...</p>
       ) : artist ? (
-        <ArtistTourList artist={artist} tours={visible.filter((t) => t.artist_name === artist)} onBack={() => setArtist(null)} />
+        <ArtistTourList
+          artist={artist}
+          tours={visible.filter((t) => t.artist_name === artist)}
+          onBack={() => setArtist(null)}
+          onDelete={(tour) => (mayDeleteRoadTour(viewer, tour) ? () => void removeTour(tour) : null)}
+          createButton={createButton('Create Tour')}
+        />
       ) : cards.length === 0 ? (
         <div className="flex flex-col items-center gap-2 py-16 text-center">
           <h2 className="text-xl font-semibold text-foreground">No On The Road Tours</h2>
           <p className="text-muted-foreground">{isAdmin ? 'Create a tour and enable On The Road to track cash and expenses' : 'No tours available. Contact your admin for access.'}</p>
+          {createButton('Create Tour')}
         </div>
       ) : (
         <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-3" data-testid="road-artist-cards">
@@ -162,7 +192,7 @@ function RoadList({ services }: { services: TourListServices }) {
             <CardTitle className="text-base">System Status</CardTitle>
           </CardHeader>
           <CardContent className="flex flex-wrap gap-2">
-            <Button size="sm" variant="secondary" onClick={retryInit}>
+            <Button size="sm" variant="secondary" onClick={() => retryInit(queryClient)}>
               Retry Init
             </Button>
             <Button size="sm" variant="secondary" onClick={retryQueries}>
@@ -171,11 +201,21 @@ function RoadList({ services }: { services: TourListServices }) {
           </CardContent>
         </Card>
       </div>
+      {created ? (
+        <EnableModulesModal
+          open
+          onOpenChange={(open) => !open && setCreated(null)}
+          tourId={created.id}
+          tourName={created.name}
+          currentModule="on_the_road"
+          onSuccess={() => void queryClient.invalidateQueries({ queryKey: ['roadModuleLinks'] })}
+        />
+      ) : null}
     </div>
   );
 }
 
-function Header({ user, artist }: { user: TourListUser; artist: string | null }) {
+function Header({ user, artist, newTour }: { user: TourListUser; artist: string | null; newTour: React.ReactNode }) {
   return (
     <header className="mb-8 flex flex-wrap items-center gap-4">
       <Button asChild variant="ghost" size="sm">
@@ -192,26 +232,53 @@ function Header({ user, artist }: { user: TourListUser; artist: string | null })
           <Link to={pagePath('ArtistManagement')}>Artists</Link>
         </Button>
       )}
+      {newTour}
     </header>
   );
 }
 
-function TourCard({ tour, dimmed }: { tour: TourLike; dimmed?: boolean }) {
+/** A tour's delete action for the user, or null when the user may not delete it. */
+type DeleteOf = (tour: TourLike) => (() => void) | null;
+
+function TourCard({ tour, dimmed, onDelete }: { tour: TourLike; dimmed?: boolean; onDelete: (() => void) | null }) {
   return (
-    <Link to={`${pagePath('OnTheRoadDashboard')}?tourId=${encodeURIComponent(tour.id)}`} className={dimmed ? 'opacity-60' : ''}>
-      <Card className="h-full p-5 hover:border-primary">
-        <p className="font-semibold text-foreground">{tour.name || 'Untitled Tour'}</p>
-        <p className="text-sm text-muted-foreground">{tour.artist_name || 'Unknown Artist'}</p>
-        <p className="mt-2 flex items-center gap-1 text-sm text-muted-foreground">
-          <MapPin className="h-3.5 w-3.5" aria-hidden="true" />
-          {formatDateSafe(tour.start_date, 'MMM d')} - {formatDateSafe(tour.end_date, 'MMM d, yyyy')}
-        </p>
-      </Card>
-    </Link>
+    <div className={`relative ${dimmed ? 'opacity-60' : ''}`} data-testid="road-tour-card">
+      <Link to={`${pagePath('OnTheRoadDashboard')}?tourId=${encodeURIComponent(tour.id)}`}>
+        <Card className="h-full p-5 pr-12 hover:border-primary">
+          <p className="font-semibold text-foreground">{tour.name || 'Untitled Tour'}</p>
+          <p className="text-sm text-muted-foreground">{tour.artist_name || 'Unknown Artist'}</p>
+          <p className="mt-2 flex items-center gap-1 text-sm text-muted-foreground">
+            <MapPin className="h-3.5 w-3.5" aria-hidden="true" />
+            {formatDateSafe(tour.start_date, 'MMM d')} - {formatDateSafe(tour.end_date, 'MMM d, yyyy')}
+          </p>
+        </Card>
+      </Link>
+      {onDelete && (
+        <Button
+          size="icon"
+          variant="ghost"
+          className="absolute right-2 top-2 text-muted-foreground hover:text-red-500"
+          aria-label={`Delete ${tour.name || 'Untitled Tour'}`}
+          title="Delete Tour"
+          onClick={onDelete}
+        >
+          <Trash2 className="h-4 w-4" />
+        </Button>
+      )}
+    </div>
   );
 }
 
-function ArtistTourList({ artist, tours, onBack }: { artist: string; tours: TourLike[]; onBack: () => void }) {
+interface ArtistTourListProps {
+  artist: string;
+  tours: TourLike[];
+  onBack: () => void;
+  onDelete: DeleteOf;
+  /** "Create Tour" for those who may create, else nothing. */
+  createButton: React.ReactNode;
+}
+
+function ArtistTourList({ artist, tours, onBack, onDelete, createButton }: ArtistTourListProps) {
   const now = new Date();
   const current = tours.filter((t) => !isPreviousTour(t, now)).sort(compareToursForList);
   const previous = tours.filter((t) => isPreviousTour(t, now)).sort(compareByReferenceNewestFirst);
@@ -224,6 +291,7 @@ function ArtistTourList({ artist, tours, onBack }: { artist: string; tours: Tour
         <div className="flex flex-col items-center gap-2 py-12 text-center">
           <h2 className="text-xl font-semibold text-foreground">No Tours for {artist || 'this artist'}</h2>
           <p className="text-muted-foreground">Create a tour to start tracking finances on the road</p>
+          {createButton}
         </div>
       ) : (
         <>
@@ -231,7 +299,7 @@ function ArtistTourList({ artist, tours, onBack }: { artist: string; tours: Tour
             <h2 className="mb-3 text-lg font-semibold text-foreground">Current / Upcoming Tours</h2>
             <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-3">
               {current.map((tour) => (
-                <TourCard key={tour.id} tour={tour} />
+                <TourCard key={tour.id} tour={tour} onDelete={onDelete(tour)} />
               ))}
             </div>
           </section>
@@ -240,7 +308,7 @@ function ArtistTourList({ artist, tours, onBack }: { artist: string; tours: Tour
               <h2 className="mb-3 text-lg font-semibold text-foreground">Previous Tours</h2>
               <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-3">
                 {previous.map((tour) => (
-                  <TourCard key={tour.id} tour={tour} dimmed />
+                  <TourCard key={tour.id} tour={tour} dimmed onDelete={onDelete(tour)} />
                 ))}
               </div>
             </section>

@@ -1,6 +1,6 @@
 import { expect, it } from 'vitest';
 import type { TourLike } from '../../tours/rules/tourStatus';
-import { artistCards, roadTours, type RoadViewer } from './roadTours';
+import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './roadTours';
 
 const tours = [
   { id: 'linked', name: 'Linked', artist_name: 'The Band', status: 'planning' },
@@ -32,4 +32,17 @@ it('artist cards count tours and name the first three', () => {
   expect(artistCards(many.slice(0, 1), ['Zed', 'The Band'], viewer({ grantArtistNames: ['the band'] }))).toEqual([
     { name: 'The Band', count: 1, countText: '1 tour', firstTours: ['A'], more: null },
   ]);
+});
+
+it.each<[string, Partial<RoadViewer>, boolean]>([
+  ['profile role admin', { admin: true }, true],
+  ['an editor grant for the tour\'s artist, named loosely', { grantArtistNames: ['The Band'], editorArtistNames: [' the band '] }, true],
+  ['an editor grant for another artist', { grantArtistNames: ['Other Act', 'The Band'], editorArtistNames: ['Other Act'] }, false],
+  ['a viewer grant for the tour\'s artist', { grantArtistNames: ['The Band'] }, false],
+])('the delete control: %s → %s', (_name, change, shown) => {
+  expect(mayDeleteRoadTour(viewer(change), { artist_name: 'The Band' })).toBe(shown);
+});
+
+it('no delete control for a tour without an artist, whatever the grants', () => {
+  expect(mayDeleteRoadTour(viewer({ editorArtistNames: [''] }), { artist_name: '' })).toBe(false);
 });

@@ -8,6 +8,8 @@ export interface RoadViewer {
   admin: boolean;
   /** Artist names of the user's grants. */
   grantArtistNames: readonly string[];
+  /** Artist names of the user's grants of level "editor". */
+  editorArtistNames?: readonly string[];
 }
 
 export interface RoadInputs<T extends TourLike> {
@@ -61,4 +63,11 @@ export function artistCards(tours: readonly TourLike[], artistNames: readonly st
       more: own.length > 3 ? `+${own.length - 3} more` : null,
     };
   });
+}
+
+/** Who sees a tour card's delete control: profile role "admin", or an "editor" grant for the tour's artist. */
+export function mayDeleteRoadTour(viewer: RoadViewer, tour: Pick<TourLike, 'artist_name'>): boolean {
+  if (viewer.admin) return true;
+  const artist = textKey(tour.artist_name);
+  return artist !== '' && (viewer.editorArtistNames ?? []).some((name) => textKey(name) === artist);
 }

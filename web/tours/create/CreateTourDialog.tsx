@@ -36,6 +36,8 @@ export interface CreateTourDialogProps {
   defaultArtist?: string | null;
   lightMode?: boolean;
   services?: TourDialogServices;
+  /** The opening button's text ("New Tour" unless given). */
+  triggerLabel?: string;
 }
 
 const selectClass = 'flex h-10 w-full rounded-lg border border-border bg-input px-3 text-sm text-foreground';
@@ -44,7 +46,7 @@ function messageOf(error: unknown, fallback = 'Unknown error'): string {
   return error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : fallback;
 }
 
-export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourDialogServices }: CreateTourDialogProps) {
+export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourDialogServices, triggerLabel = 'New Tour' }: CreateTourDialogProps) {
   const artist = defaultArtist ?? '';
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState<TourForm>(() => defaultTourForm(artist));
@@ -169,7 +171,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
     <>
       <Button onClick={() => setOpen(true)}>
         <Plus className="mr-1 h-4 w-4" aria-hidden />
-        New Tour
+        {triggerLabel}
       </Button>
       <Dialog open={open} onOpenChange={setOpen}>
         <DialogContent className="max-h-[90vh] overflow-y-auto sm:max-w-3xl">

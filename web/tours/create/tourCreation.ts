@@ -38,7 +38,9 @@ export function defaultTourForm(artist = ''): TourForm {
 }
 
 /** What the dialog hands to a creation flow. */
-export interface CreateTourData extends Omit<TourForm, 'home_country'> {
+export interface CreateTourData extends Omit<TourForm, 'home_country' | 'status'> {
+  /** "planning" from the dialog; the road module's tours start "active". */
+  status: TourForm['status'] | 'active';
   home_country: string | null;
   routing_image_url: string | null;
   venues: VenueEntry[];

@@ -1,16 +1,17 @@
 // The "Tour Financial Report" PDF behind "Export Budget Report": a cover, then one section per page group
-// (executive summary, budget against actual, income, expenses, budget summary, VAT), each page after the cover
-// numbered without it.
+// (executive summary, budget against actual, the detailed budget, income, expenses, budget summary, VAT),
+// each page after the cover numbered without it.
 import { format } from 'date-fns';
 import { jsPDF } from 'jspdf';
 import { autoTable, type RowInput } from 'jspdf-autotable';
-import { parseLocalDate } from '../../app/dateUtils';
-import { Decimal, formatAmount, sumDecimals, toDecimal, type DecimalInput } from '../../budget/money';
-import type { ExpenseRecord, IncomeRecord } from '../../budget/model/records';
+import { Decimal, sumDecimals } from '../../budget/money';
+import type { BudgetNoteRecord, CustomCategoryRecord, ExpenseRecord, IncomeRecord } from '../../budget/model/records';
 import { savePdf } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
-import { expenseDay, withBlanks } from '../../road/expenses/expenseLog';
+import { expenseDay } from '../../road/expenses/expenseLog';
 import type { FinanceFigures, FinanceInputs } from './financeFigures';
+import { analysisCategories, breakdownTables, vatItemRows } from './tourFinancialReportTables';
+import { reportDay as day, reportFigure as amountOf, reportMoney as money, reportPounds as pounds, titleOfKey as capitalised } from './tourFinancialReportText';
 
 type Rgb = [number, number, number];
 const PRIMARY: Rgb = [30, 58, 138];
@@ -22,15 +23,8 @@ const BORDER: Rgb = [226, 232, 240];
 const GREEN: Rgb = [22, 163, 74];
 const RED: Rgb = [220, 38, 38];
 const MARGIN = 15;
-
-const money = (value: DecimalInput) => formatAmount(Decimal.from(value).roundCents());
-const pounds = (value: DecimalInput) => `£${money(value)}`;
-const amountOf = (value: unknown) => toDecimal(value as DecimalInput);
-const day = (value: unknown) => {
-  const parsed = parseLocalDate(typeof value === 'string' ? value : undefined);
-  return parsed && !Number.isNaN(parsed.getTime()) ? format(parsed, 'd MMM yyyy') : '';
-};
-const capitalised = (text: string) => text.replace(/\b\w/g, (c) => c.toUpperCase());
+/** A table of the breakdown starts on a new page when less than this is left above the bottom margin. */
+const TABLE_ROOM = 50;
 
 export interface ReportInput {
   tour: TourRecord;
@@ -38,6 +32,10 @@ export interface ReportInput {
   figures: FinanceFigures;
   expenses: readonly ExpenseRecord[];
   incomes: readonly IncomeRecord[];
+  /** The tour's custom budget categories (their lines are among `inputs.otherLines`). */
+  customCategories?: readonly CustomCategoryRecord[];
+  /** The tour's budget notes, shown beside the lines they belong to. */
+  budgetNotes?: readonly BudgetNoteRecord[];
 }
 
 /** The cover's status: a tour without one is still being planned. */
@@ -52,7 +50,7 @@ export function budgetVariance(budget: Decimal, spent: Decimal): { text: string;
   return { text: `${over ? 'Over' : 'Under'} by ${pounds(budget.sub(spent).abs())}`, over };
 }
 
-export function buildTourFinancialReport({ tour, inputs, figures, expenses, incomes }: ReportInput, today = new Date()): jsPDF {
+export function buildTourFinancialReport({ tour, inputs, figures, expenses, incomes, customCategories = [], budgetNotes = [] }: ReportInput, today = new Date()): jsPDF {
   const doc = new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' });
   const width = doc.internal.pageSize.getWidth();
   const height = doc.internal.pageSize.getHeight();
@@ -137,8 +135,8 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
     ['Salaries', figures.salaries, spentOn('salaries'), false],
     ['Accommodation', figures.accommodation, spentOn('accommodation'), false],
     ['Bus and Trucking Expenses', figures.bus, spentOn('bus_expenses'), false],
-    ...([['Per Diems', 'per_diems'], ['Airfares & Transport', 'airfares_ground_transport'], ['Misc Expenses', 'misc_expenses'], ['Production', 'production_expenses'], ['Rehearsal', 'production_rehearsal_expenses']] as const)
-      .map(([label, key]) => [label, otherTotal(key), spentOn(key), false] as [string, Decimal, Decimal, boolean])
+    ...analysisCategories(customCategories)
+      .map(({ label, key }) => [label, otherTotal(key), spentOn(key), false] as [string, Decimal, Decimal, boolean])
       .filter(([, budgeted, actual]) => budgeted.isPositive() || actual.isPositive()),
   ];
   // Income is good above its budget; costs are good below theirs.
@@ -158,6 +156,27 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
       }
     },
   });
+
+  // The detailed budget: one table per kind of line, a new page before a table that would start too low.
+  section('Detailed Budget Breakdown');
+  let y = 30;
+  for (const table of breakdownTables({ inputs, expenses, customCategories, budgetNotes })) {
+    if (height - MARGIN - y < TABLE_ROOM) {
+      doc.addPage();
+      y = 20;
+    }
+    doc.setTextColor(...DARK).setFont('helvetica', 'bold').setFontSize(11).text(table.title, MARGIN, y + 4);
+    autoTable(doc, {
+      ...grid,
+      startY: y + 7,
+      margin: { ...grid.margin, top: 20 },
+      styles: { ...grid.styles, fontSize: 8, cellPadding: 3 },
+      headStyles: { fillColor: LIGHT, textColor: DARK, fontStyle: 'bold' },
+      head: [table.head],
+      body: table.body,
+    });
+    y = lastY() + 8;
+  }
 
   // Income.
   section('Income Detail');
@@ -184,7 +203,7 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
       startY: 30,
       styles: { ...grid.styles, fontSize: 7, cellPadding: 2 },
       head: [['Date', 'Category', 'Payment', 'Description', 'Location', 'Amount', 'Notes']],
-      body: expenses.map((e) => [expenseDay(e), capitalised(withBlanks(e.category)), capitalised(withBlanks(e.payment_method)), (e.description ?? '').slice(0, 25),
+      body: expenses.map((e) => [expenseDay(e), capitalised(e.category), capitalised(e.payment_method), (e.description ?? '').slice(0, 25),
         (e.location ?? '').slice(0, 15), pounds(amountOf(e.amount)), e.notes ?? '']),
       foot: [['TOTAL EXPENSES', '', '', '', '', pounds(figures.spent), '']],
       footStyles: { fillColor: DARK, textColor: 255, fontStyle: 'bold' },
@@ -212,7 +231,7 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
     startY: 36,
     head: [['Category', 'Items', 'Amount (GBP)']],
     body: groups.map(([label, lines]) => [label, String(lines.length), pounds(total(lines))]),
-    foot: [['TOTAL BUDGETED', String(groups.reduce((n, [, lines]) => n + lines.length, 0)), pounds(figures.totalBudget)]],
+    foot: [['TOTAL BUDGETED', String(inputs.salaries.length + inputs.accommodations.length + inputs.busExpenses.length + inputs.otherLines.length), pounds(figures.totalBudget)]],
     footStyles: { fillColor: DARK, textColor: 255, fontStyle: 'bold' },
     columnStyles: { 1: { halign: 'right' }, 2: { halign: 'right' } },
   });
@@ -225,8 +244,12 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
 
   section('VAT Breakdown');
   const vatOf = (lines: ReadonlyArray<{ vat_amount?: unknown }>) => sumDecimals(lines.map((l) => amountOf(l.vat_amount)));
-  const vatRows = groups.filter(([label]) => label !== 'Salaries');
-  const allVat = vatOf(vatRows.flatMap(([, lines]) => lines));
+  const vatRows: Array<[string, ReadonlyArray<{ total_cost?: unknown; vat_amount?: unknown }>]> = [
+    ['Accommodation', inputs.accommodations],
+    ['Bus and Trucking Expenses', inputs.busExpenses],
+    ...analysisCategories(customCategories).map(({ label, key }): [string, readonly { total_cost?: unknown; vat_amount?: unknown }[]] => [label, inputs.otherLines.filter((l) => l.category === key)]),
+  ];
+  const allVat = vatOf([...inputs.accommodations, ...inputs.busExpenses, ...inputs.otherLines] as ReadonlyArray<{ vat_amount?: unknown }>);
   doc.setTextColor(...DARK).setFont('helvetica', 'bold').setFontSize(12).text('VAT Summary by Category', MARGIN, 32);
   autoTable(doc, {
     ...grid,
@@ -237,6 +260,25 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
     footStyles: { fillColor: DARK, textColor: 255, fontStyle: 'bold' },
     columnStyles: { 1: { halign: 'right' }, 2: { halign: 'right' }, 3: { halign: 'right' } },
   });
+  let vatY = lastY() + 10;
+  if (height - MARGIN - vatY < TABLE_ROOM) {
+    doc.addPage();
+    vatY = 20;
+  }
+  doc.setTextColor(...DARK).setFont('helvetica', 'bold').setFontSize(12).text('Detailed VAT Items', MARGIN, vatY);
+  const vatItems = vatItemRows({ inputs, customCategories });
+  if (vatItems.length) {
+    autoTable(doc, {
+      ...grid,
+      startY: vatY + 4,
+      margin: { ...grid.margin, top: 20 },
+      head: [['Description', 'Category', 'VAT Treatment', 'VAT Amount']],
+      body: vatItems,
+      columnStyles: { 3: { halign: 'right' } },
+    });
+  } else {
+    doc.setTextColor(...MUTED).setFont('helvetica', 'italic').setFontSize(10).text('No VAT items recorded', MARGIN, vatY + 8);
+  }
 
   // Footers: every page but the cover, counted without it.
   const pages = doc.getNumberOfPages();
