@@ -76,7 +76,8 @@ async function downloaded(page, click) {
   await click();
   const download = await saving;
   const text = (await readFile(await download.path())).toString('latin1');
-  return { name: download.suggestedFilename(), text, images: (text.match(/\/Subtype \/Image/g) ?? []).length };
+  // Images drawn on the pages (an image with transparency is stored as two objects, but drawn once).
+  return { name: download.suggestedFilename(), text, images: (text.match(/\/I\d+ Do/g) ?? []).length };
 }
 
 const fileSafe = (text) => text.replace(/[^A-Za-z0-9_-]+/g, '_');
@@ -269,7 +270,11 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     await dialog.getByLabel('Quantity').fill(String(quantity));
     await dialog.getByLabel('Payment').selectOption(payment);
     await dialog.getByLabel('Currency').selectOption(currency);
-    if (currency === 'GBP') assert.equal(await dialog.getByLabel('Unit price').inputValue(), '25', 'the price fills in');
+    if (currency === 'GBP') {
+      // The price fills in, also when the prices arrive after the dialog opened.
+      const filled = await page.waitForFunction(`document.querySelector('input[aria-label="Unit price"]')?.value === '25'`, null, { timeout: 15000 }).catch(() => null);
+      assert.ok(filled, `the price fills in (it reads "${await dialog.getByLabel('Unit price').inputValue()}")`);
+    }
     if (price !== null) await dialog.getByLabel('Unit price').fill(String(price));
     await dialog.getByRole('button', { name: 'Add sale' }).click();
     await page.getByText('Sale added').first().waitFor();
@@ -382,7 +387,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   // the GBP venue cut goes onto the budget's existing line.
   await page.getByRole('button', { name: 'Push to Budget' }).click();
   dialog = page.getByRole('dialog');
-  await dialog.getByText('Rate 0.8500', { exact: false }).waitFor();
+  await dialog.getByText('Rate 0.8500', { exact: false }).first().waitFor();
   assert.equal(await dialog.getByLabel('Sam (flat)').isChecked(), false);
   await dialog.getByText('Already in Budget via a cash receipt').waitFor();
   const gbpCut = dialog.getByTestId('push-line').filter({ hasText: 'Venue cut (10% of GBP gross)' });
@@ -411,7 +416,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   await page.getByRole('button', { name: 'Push to Budget' }).click();
   dialog = page.getByRole('dialog');
   await dialog.getByText('Already pushed to Budget on', { exact: false }).waitFor();
-  await dialog.getByText('Rate 0.8500', { exact: false }).waitFor();
+  await dialog.getByText('Rate 0.8500', { exact: false }).first().waitFor();
   await dialog.getByRole('button', { name: 'Push', exact: true }).click();
   await page.getByText('Pushed to Cash Tracker + Budget').first().waitFor();
   await cardIncomes((found) => found.length === 4);
