@@ -215,6 +215,7 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   await dialog.getByRole('button', { name: 'Preview' }).click();
   const preview = page.getByRole('dialog', { name: 'Preview pricelist' });
   await preview.locator('canvas').first().waitFor({ timeout: 30000 });
+  await preview.getByText('Rendering…').waitFor({ state: 'hidden', timeout: 30000 });
   await shootBoth(page, 'merch-pricelist-preview', { fullPage: false });
   const pricelist = await downloaded(page, () => preview.getByRole('button', { name: 'Download' }).click());
   assert.equal(pricelist.name, `${fileSafe(owner.artistName)}-pricelist-GBP.pdf`);

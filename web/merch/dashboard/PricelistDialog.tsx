@@ -129,16 +129,16 @@ export function PricelistDialog({
           <p className="text-xs text-muted-foreground">Give two items the same name + price to merge them into one row on the sheet.</p>
           <ul className="grid max-h-64 gap-1 overflow-y-auto rounded-md border border-border p-2" data-testid="pricelist-items">
             {sorted.map((item) => (
-              <li key={item.id} className="flex flex-wrap items-center gap-2">
+              <li key={item.id} className="grid grid-cols-[auto_minmax(0,1fr)] items-center gap-x-2 gap-y-0.5">
                 <input type="checkbox" aria-label={`Print ${item.name ?? ''}`} checked={Boolean(ticked[item.id])} onChange={(e) => setTicked({ ...ticked, [item.id]: e.target.checked })} />
                 {ticked[item.id] ? (
-                  <>
-                    <Input aria-label={`Printed name of ${item.name ?? ''}`} className="h-8 w-56" value={names[item.id] ?? ''} onChange={(e) => setNames({ ...names, [item.id]: e.target.value })} />
-                    {(names[item.id] ?? '') !== (item.name ?? '') ? <span className="text-xs text-muted-foreground">· renamed from &quot;{item.name}&quot;</span> : null}
-                  </>
+                  <Input aria-label={`Printed name of ${item.name ?? ''}`} className="h-8" value={names[item.id] ?? ''} onChange={(e) => setNames({ ...names, [item.id]: e.target.value })} />
                 ) : (
                   <span className="text-muted-foreground">{item.name}</span>
                 )}
+                {ticked[item.id] && (names[item.id] ?? '') !== (item.name ?? '') ? (
+                  <span className="col-start-2 text-xs text-muted-foreground">· renamed from &quot;{item.name}&quot;</span>
+                ) : null}
               </li>
             ))}
           </ul>
