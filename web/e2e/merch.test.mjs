@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { readFile, rm } from 'node:fs/promises';
-import { eventually, insertAsService, readBackendEnv } from './support/accounts.mjs';
+import { eventually, insertAsService, readBackendEnv, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
@@ -56,8 +56,35 @@ after(async () => {
 const rows = (path, ready) => eventually(backend, path, ready);
 const byVariant = (found) => Object.fromEntries(found.map((r) => [r.variant, [r.quantity_on_hand, r.starting_quantity]]));
 
+// A 1 × 1 PNG: the artist's logo, stored privately and readable through the artist's row.
+const LOGO = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64');
+
+async function storeLogo(artistId) {
+  const path = `logos/${artistId}.png`;
+  const stored = await fetch(`${backend.BACKEND_URL}/storage/v1/object/uploads/${path}`, {
+    method: 'POST',
+    headers: { apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'image/png' },
+    body: LOGO,
+  });
+  assert.ok(stored.ok, `storing the logo: ${stored.status} ${await stored.text()}`);
+  await updateAsService(backend, 'artists', artistId, { logo_url: `${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/${path}` });
+}
+
+/** Saves what `click` downloads; answers its suggested name and its bytes as text (our PDFs are not compressed). */
+async function downloaded(page, click) {
+  const saving = page.waitForEvent('download');
+  await click();
+  const download = await saving;
+  const text = (await readFile(await download.path())).toString('latin1');
+  // Images drawn on the pages (an image with transparency is stored as two objects, but drawn once).
+  return { name: download.suggestedFilename(), text, images: (text.match(/\/I\d+ Do/g) ?? []).length };
+}
+
+const fileSafe = (text) => text.replace(/[^A-Za-z0-9_-]+/g, '_');
+
 async function tourWithShow(tag) {
   const owner = await ownedTour(backend, tag);
+  await storeLogo(owner.artistId);
   const dateId = randomUUID();
   await insertAsService(backend, 'tour_dates', {
     id: dateId, tour_id: owner.tourId, date: '2026-09-02', venue_name: 'Roundhouse', city: 'London', country: 'UK', day_type: 'show_day',
@@ -169,8 +196,41 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
     '',
   ]);
   await page.getByText('Exported 4 rows to CSV').waitFor();
+  const inventoryPdf = await downloaded(page, () => dialog.getByRole('button', { name: 'PDF', exact: true }).click());
+  assert.equal(inventoryPdf.name, `${slug}-inventory-gbp.pdf`);
+  assert.ok(inventoryPdf.text.startsWith('%PDF') && inventoryPdf.text.includes('(Merch Inventory)'));
   await page.keyboard.press('Escape');
   await shootBoth(page, 'merch-dashboard');
+
+  // The stand's pricelist, "Tee" printed under another name; the logo heads it.
+  await page.getByRole('button', { name: 'Actions' }).click();
+  await page.getByRole('menuitem', { name: 'Pricelist' }).click();
+  dialog = page.getByRole('dialog');
+  await dialog.getByText('Items (2 / 2)').waitFor();
+  await dialog.getByLabel('Printed name of Tee').fill('Tee Shirt');
+  await dialog.getByText('· renamed from "Tee"').waitFor();
+  await dialog.getByLabel('Subtitle').fill('Autumn 2026 UK Tour');
+  await dialog.getByText('Thank you for supporting the tour.').waitFor();
+  await shootBoth(page, 'merch-pricelist');
+  await dialog.getByRole('button', { name: 'Preview' }).click();
+  const preview = page.getByRole('dialog', { name: 'Preview pricelist' });
+  await preview.locator('canvas').first().waitFor({ timeout: 30000 });
+  await preview.getByText('Rendering…').waitFor({ state: 'hidden', timeout: 30000 });
+  await shootBoth(page, 'merch-pricelist-preview', { fullPage: false });
+  const pricelist = await downloaded(page, () => preview.getByRole('button', { name: 'Download' }).click());
+  assert.equal(pricelist.name, `${fileSafe(owner.artistName)}-pricelist-GBP.pdf`);
+  assert.ok(pricelist.text.includes('(PRICELIST)') && pricelist.text.includes('(Autumn 2026 UK Tour)'));
+  assert.ok(pricelist.text.includes('(Tee Shirt)') && pricelist.text.includes('(Tour Tee)'));
+  assert.equal(pricelist.images, 2, 'the logo and the note are printed');
+  assert.ok(!pricelist.text.includes(`(${owner.artistName.toUpperCase()})`), 'with a logo the name is not printed');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+
+  // The tour summary of every show.
+  await page.getByRole('button', { name: 'Actions' }).click();
+  const summary = await downloaded(page, () => page.getByRole('menuitem', { name: 'Tour summary' }).click());
+  assert.equal(summary.name, `merch-tour-summary-${fileSafe(owner.tourName)}.pdf`);
+  assert.ok(summary.text.includes('(Merch tour summary)') && summary.text.includes('(Shows: 1)') && summary.text.includes('(Roundhouse)'));
+  assert.equal(summary.images, 1, 'the logo heads the summary');
 
   // Deleting "Tee" removes its prices and stock.
   await page.getByTestId('merch-item-row').filter({ hasText: /^TTee/ }).getByRole('button', { name: 'Delete item' }).click();
@@ -191,6 +251,12 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     await insertAsService(backend, 'merch_stock', { id: randomUUID(), tour_id: owner.tourId, item_id: itemId, variant, starting_quantity: count, quantity_on_hand: count });
   }
   const stockNow = (ready) => rows(`merch_stock?item_id=eq.${itemId}&select=variant,quantity_on_hand,starting_quantity`, ready);
+  // The venue takes 10 %; the budget already has a line for venue cuts.
+  await insertAsService(backend, 'merch_concessions', { id: randomUUID(), tour_date_id: owner.dateId, structure: 'percentage', percentage: 10 });
+  const scenarioId = randomUUID();
+  await insertAsService(backend, 'budgets', { id: scenarioId, tour_id: owner.tourId, name: 'Main', is_default: true });
+  const venueLineId = randomUUID();
+  await insertAsService(backend, 'budget_items', { id: venueLineId, tour_id: owner.tourId, scenario_id: scenarioId, category: 'misc_expenses', description: 'Venue cuts 2026', quantity: 1, unit_cost: 0, total_cost: 0 });
 
   const { page } = await signedInBudgetPage(t, site, browser.context, owner.email);
   await moveWithinApp(page, `/merch-show?tourDateId=${owner.dateId}`);
@@ -205,7 +271,11 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     await dialog.getByLabel('Quantity').fill(String(quantity));
     await dialog.getByLabel('Payment').selectOption(payment);
     await dialog.getByLabel('Currency').selectOption(currency);
-    if (currency === 'GBP') assert.equal(await dialog.getByLabel('Unit price').inputValue(), '25', 'the price fills in');
+    if (currency === 'GBP') {
+      // The price fills in, also when the prices arrive after the dialog opened.
+      const filled = await page.waitForFunction(`document.querySelector('input[aria-label="Unit price"]')?.value === '25'`, null, { timeout: 15000 }).catch(() => null);
+      assert.ok(filled, `the price fills in (it reads "${await dialog.getByLabel('Unit price').inputValue()}")`);
+    }
     if (price !== null) await dialog.getByLabel('Unit price').fill(String(price));
     await dialog.getByRole('button', { name: 'Add sale' }).click();
     await page.getByText('Sale added').first().waitFor();
@@ -298,12 +368,31 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     'Merch seller cash — Sam · Roundhouse', 'salaries', 'cash', 40, 'GBP',
   ]);
 
-  // The push: one cash roll-up, card revenue per currency at the show-date rate; Sam is already in the budget.
+  // The receipt printed again later, with the logo and both signatures read from storage.
+  const reprinted = await downloaded(page, () => page.getByTestId('receipt-row').getByRole('button', { name: 'Re-download PDF' }).click());
+  assert.match(reprinted.name, /^seller-payment-.*-2026-09-02-Roundhouse\.pdf$/);
+  assert.ok(reprinted.text.includes('(Received by Sam)'));
+  assert.equal(reprinted.images, 3, 'logo and two signatures');
+
+  // The night's sheet as PDF and CSV.
+  await page.getByRole('button', { name: 'Export' }).click();
+  const sheetPdf = await downloaded(page, () => page.getByRole('menuitem', { name: 'PDF' }).click());
+  assert.equal(sheetPdf.name, `merch-${fileSafe(owner.tourName)}-2026-09-02-Roundhouse.pdf`);
+  assert.ok(sheetPdf.text.includes('(Merch nightly sales sheet)') && sheetPdf.text.includes('(Items sold: 8)') && sheetPdf.text.includes('(Net settlement)'));
+  assert.equal(sheetPdf.images, 1, 'the logo heads the sheet');
+  await page.getByRole('button', { name: 'Export' }).click();
+  const sheetCsv = await downloaded(page, () => page.getByRole('menuitem', { name: 'CSV / Spreadsheet' }).click());
+  assert.equal(sheetCsv.name, `merch-${fileSafe(owner.tourName)}-2026-09-02-Roundhouse.csv`);
+
+  // The push: one cash roll-up, card revenue per currency at the show-date rate; Sam is already in the budget;
+  // the GBP venue cut goes onto the budget's existing line.
   await page.getByRole('button', { name: 'Push to Budget' }).click();
   dialog = page.getByRole('dialog');
-  await dialog.getByText('Rate 0.8500', { exact: false }).waitFor();
+  await dialog.getByText('Rate 0.8500', { exact: false }).first().waitFor();
   assert.equal(await dialog.getByLabel('Sam (flat)').isChecked(), false);
   await dialog.getByText('Already in Budget via a cash receipt').waitFor();
+  const gbpCut = dialog.getByTestId('push-line').filter({ hasText: 'Venue cut (10% of GBP gross)' });
+  await gbpCut.getByLabel('→ Budget line').selectOption({ label: 'Venue cuts 2026' });
   await shootBoth(page, 'merch-push');
   await dialog.getByRole('button', { name: 'Push', exact: true }).click();
   await page.getByText('Pushed to Cash Tracker + Budget').waitFor();
@@ -317,12 +406,18 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     ['Merch · Card revenue (GBP) · Roundhouse', 150, 150],
   ]);
   await rows(`tour_dates?id=eq.${owner.dateId}&select=merch_pushed_to_budget_at`, (found) => found[0]?.merch_pushed_to_budget_at);
+  const [onExisting] = await rows(`budget_allocations?budget_line_id=eq.${venueLineId}&select=budget_line_type,allocated_amount,expense_id`);
+  assert.deepEqual([onExisting.budget_line_type, Number(onExisting.allocated_amount)], ['budget_line_item', 18]);
+  const [cutExpense] = await rows(`expenses?id=eq.${onExisting.expense_id}&select=description,category,custom_payment_method`);
+  assert.deepEqual([cutExpense.description, cutExpense.category, cutExpense.custom_payment_method], ['Merch · Venue cut (10% of GBP gross) · Roundhouse', 'misc_expenses', 'Deducted at source']);
+  const newLines = await rows(`budget_items?tour_id=eq.${owner.tourId}&select=id,description`, (found) => found.length === 2);
+  assert.deepEqual(newLines.map((l) => l.description).sort(), ['Venue concessions', 'Venue cuts 2026'], 'the EUR cut made one new line; the GBP cut none');
   await page.getByText('Pushed', { exact: true }).waitFor();
 
   await page.getByRole('button', { name: 'Push to Budget' }).click();
   dialog = page.getByRole('dialog');
   await dialog.getByText('Already pushed to Budget on', { exact: false }).waitFor();
-  await dialog.getByText('Rate 0.8500', { exact: false }).waitFor();
+  await dialog.getByText('Rate 0.8500', { exact: false }).first().waitFor();
   await dialog.getByRole('button', { name: 'Push', exact: true }).click();
   await page.getByText('Pushed to Cash Tracker + Budget').first().waitFor();
   await cardIncomes((found) => found.length === 4);

@@ -13,6 +13,7 @@ import { Button } from '../../app/ui/button';
 import { Card } from '../../app/ui/card';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { Input } from '../../app/ui/input';
+import { savePdf } from '../../documents/exports';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { useTour } from '../../tours/detail/tourData';
 import { compareText, plural, variantsOf } from '../logic/stock';
@@ -23,7 +24,9 @@ import { InventoryExportDialog } from './InventoryExportDialog';
 import { MerchAdjustStock } from './MerchAdjustStock';
 import { MerchImport } from './MerchImport';
 import { MerchItemEditor } from './MerchItemEditor';
+import { PricelistDialog } from './PricelistDialog';
 import { ReconcileStockDialog } from './ReconcileStockDialog';
+import { exportTourSummary, type SummaryTour } from './tourSummaryExport';
 
 type Open =
   | { kind: 'editor'; item: MerchItem | null }
@@ -31,6 +34,7 @@ type Open =
   | { kind: 'import' }
   | { kind: 'reconcile' }
   | { kind: 'inventory' }
+  | { kind: 'pricelist' }
   | null;
 
 function useFold(key: string): [boolean, () => void] {
@@ -49,7 +53,7 @@ export default function MerchDashboard() {
   return <DashboardPage tourId={tourId} tour={tour.data ?? null} />;
 }
 
-function DashboardPage({ tourId, tour }: { tourId: string; tour: { id: string; name?: string | null; artist_id?: string | null; artist_name?: string | null } | null }) {
+function DashboardPage({ tourId, tour }: { tourId: string; tour: (SummaryTour & { id: string }) | null }) {
   const { items, prices, stock } = useInventory(tourId);
   const dates = useTourDates(tourId);
   const refresh = useInvalidateInventory(tourId);
@@ -57,6 +61,7 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: { id: string; n
   const { confirm } = useConfirm();
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<Open>(null);
+  const [summarising, setSummarising] = useState(false);
   const [inventoryOpen, toggleInventory] = useFold('merchInventoryOpen');
   const [showsOpen, toggleShows] = useFold('merchShowsOpen');
   const allItems = useMemo(() => items.data ?? [], [items.data]);
@@ -88,6 +93,17 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: { id: string; n
     }
   }
 
+  async function summary() {
+    setSummarising(true);
+    try {
+      await exportTourSummary(tour ?? {}, showDates, allItems, stockRows, savePdf);
+    } catch (error) {
+      toast({ title: 'Could not export tour summary', description: errorText(error), variant: 'destructive' });
+    } finally {
+      setSummarising(false);
+    }
+  }
+
   const noItems = allItems.length === 0;
   return (
     <section className="mx-auto grid max-w-4xl gap-4 px-4 py-6" data-testid="merch-dashboard">
@@ -104,9 +120,15 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: { id: string; n
             <Button variant="outline">Actions</Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent align="end">
+            <DropdownMenuItem disabled={noItems} onSelect={() => setOpen({ kind: 'pricelist' })}>
+               Pricelist
+            </DropdownMenuItem>
             <DropdownMenuItem onSelect={() => setOpen({ kind: 'import' })}> Import</DropdownMenuItem>
             <DropdownMenuItem disabled={noItems} onSelect={() => setOpen({ kind: 'reconcile' })}>
                Reconcile stock
+            </DropdownMenuItem>
+            <DropdownMenuItem disabled={noItems || showDates.length === 0 || summarising} onSelect={() => void summary()}>
+              Tour summary
             </DropdownMenuItem>
             <DropdownMenuItem disabled={noItems} onSelect={() => setOpen({ kind: 'inventory' })}>
                Inventory (CSV / PDF)
@@ -209,6 +231,7 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: { id: string; n
       {open?.kind === 'adjust' ? <MerchAdjustStock tourId={tourId} item={open.item} stock={stockRows} onClose={() => setOpen(null)} onSaved={() => void refresh()} /> : null}
       {open?.kind === 'import' ? <MerchImport tourId={tourId} artistId={tour?.artist_id ?? null} onClose={() => setOpen(null)} onSaved={() => void refresh()} /> : null}
       {open?.kind === 'reconcile' ? <ReconcileStockDialog tourId={tourId} items={allItems} stock={stockRows} onClose={() => setOpen(null)} onSaved={() => void refresh()} /> : null}
+      {open?.kind === 'pricelist' ? <PricelistDialog tour={tour ?? {}} items={allItems} prices={priceRows} dates={showDates} onClose={() => setOpen(null)} /> : null}
       {open?.kind === 'inventory' ? (
         <InventoryExportDialog tourName={tour?.name ?? ''} items={allItems} prices={priceRows} stock={stockRows} onClose={() => setOpen(null)} />
       ) : null}

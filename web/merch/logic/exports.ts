@@ -53,6 +53,12 @@ export function pricelistRows(entries: readonly PricelistEntry[], prices: readon
   return kept.sort((a, b) => compareText(a.printedName, b.printedName));
 }
 
+/** The first date today or later (dates compared as text), else the first date: its country suggests the currency. */
+export function nextShow<D extends { date?: string | null }>(dates: readonly D[], today: string): D | null {
+  const sorted = [...dates].sort((a, b) => (a.date ?? '').localeCompare(b.date ?? ''));
+  return sorted.find((d) => (d.date ?? '') >= today) ?? sorted[0] ?? null;
+}
+
 /** The largest item size (pt) from 14 down to 8 at which every row fits the height; 8 when none does. */
 export function autoItemSize(itemCount: number, available: number): number {
   for (const size of [14, 13, 12, 11, 10, 9, 8]) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { countryToCurrency, merchMoney } from './currencies';
-import { autoItemSize, inventoryCsv, inventoryFileName, inventoryRows, pricelistFileName, pricelistPriceText, pricelistRows } from './exports';
+import { autoItemSize, inventoryCsv, inventoryFileName, inventoryRows, nextShow, pricelistFileName, pricelistPriceText, pricelistRows } from './exports';
 import { CSV_TOO_SHORT, groupImportRows, headerRoles, importStockRows, lastPricePerKey, parseMerchCsv, readPriceCell } from './merchCsv';
 
 describe('spreadsheet import', () => {
@@ -85,6 +85,15 @@ describe('pricelist and inventory', () => {
     [null, 'EUR', 'pricelist-pricelist-EUR.pdf'],
   ])('pricelist of %j in %s is saved as %s', (artist, currency, name) => {
     expect(pricelistFileName(artist, currency)).toBe(name);
+  });
+
+  it.each([
+    ['2026-09-03', 'b'],
+    ['2026-09-02', 'a'],
+    ['2027-01-01', 'a'],
+  ])('on %s the next show is %s', (today, id) => {
+    const dates = [{ id: 'c', date: '2026-10-01' }, { id: 'a', date: '2026-09-02' }, { id: 'b', date: '2026-09-04' }];
+    expect(nextShow(dates, today)?.id).toBe(id);
   });
 
   it.each([

@@ -1,15 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { nightlySheetCsv, nightlySheetData, nightlySheetFileName } from './nightlySheet';
-
-const items = [
-  { id: 'tee', name: 'Tour Tee', variants: ['M', 'L'] },
-  { id: 'lp', name: 'LP', variants: [] },
-];
-const stock = [
-  { id: 'm', item_id: 'tee', variant: 'M', starting_quantity: 20, quantity_on_hand: 15 },
-  { id: 'l', item_id: 'tee', variant: 'L', starting_quantity: 20, quantity_on_hand: 18 },
-  { id: 'lp', item_id: 'lp', variant: '', starting_quantity: 10, quantity_on_hand: 10 },
-];
+import { fixtureItems as items, fixtureStock as stock } from './testing/inventoryFixture';
 
 describe('nightly sales sheet', () => {
   it('groups sales, places stock once per row and lists unsold inventory', () => {

@@ -3,6 +3,7 @@
 import { Decimal, parseDecimal } from '../../budget/money';
 import { merchMoney } from './currencies';
 import { csvValue, fileSafe } from './exports';
+import { deductionSections, netSettlementTable } from './settlementReport';
 import { calcSettlement, type CardProcessor, type SettlementConcession, type SettlementFee } from './settlement';
 import { compareText, findStockRow, normaliseVariant, variantsOf, type StockItem, type StockRow } from './stock';
 
@@ -167,20 +168,7 @@ export function nightlySheetCsv(
   lines.push(['Merch nightly sales sheet'], ['Tour', header.tourName ?? ''], ['Venue', header.venue], ['Date', header.dateText || '—']);
   if (sheet.attendance) lines.push(['Attendance', String(sheet.attendance)]);
   lines.push([], ['Item', 'Variant', 'Unit price', 'Qty sold', 'Comped', 'Card sale', 'Cash sale', 'Start stock', 'End stock']);
-  for (const row of sheet.rows) {
-    const money = (v: Decimal) => (row.currency ? merchMoney(v, row.currency) : '');
-    lines.push([
-      row.name + (row.notInInventory ? ' (not in inventory)' : ''),
-      row.variant,
-      row.unitPrice && row.currency ? merchMoney(row.unitPrice, row.currency) : '',
-      String(row.units),
-      row.comped === null ? '' : String(row.comped),
-      money(row.card),
-      money(row.cash),
-      row.start === null ? '' : String(row.start),
-      row.end === null ? '' : String(row.end),
-    ]);
-  }
+  for (const row of sheet.rows) lines.push(sheetRowCells(row));
   lines.push([], ['TOTALS'], ['Items sold', String(sheet.unitsSold)]);
   if (sheet.unitsComped > 0) lines.push(['Items comped', String(sheet.unitsComped)]);
   for (const [c, t] of sheet.totals) {
@@ -191,30 +179,43 @@ export function nightlySheetCsv(
     for (const [c, v] of sheet.spendPerHead) lines.push([`Spend per head (${c})`, merchMoney(v, c)]);
   }
   const s = calcSettlement(settlementInput.sales, settlementInput.concessions, settlementInput.fees, settlementInput.processor);
-  const section = (title: string, list: typeof s.concessionLines) => {
-    lines.push([], [title]);
-    if (list.length === 0) lines.push(['(none logged)']);
-    for (const line of list) lines.push([line.label, merchMoney(line.amount, line.currency)]);
-  };
-  section('Concessions / venue cut', s.concessionLines);
-  section('Seller fees', s.feeLines);
-  if (s.processorLines.length > 0) section('Card processor fees', s.processorLines);
-  const cardFees = [...s.processorDeductionsByCurrency.values()].some((v) => v.isPositive());
-  lines.push([], ['NET SETTLEMENT'], ['Currency', 'Gross', 'Venue cut', 'Seller fees', ...(cardFees ? ['Card fees'] : []), 'Net']);
-  const zero = Decimal.ZERO;
-  for (const [c, net] of s.netByCurrency) {
-    lines.push([
-      c,
-      merchMoney(s.grossByCurrency.get(c) ?? zero, c),
-      merchMoney(s.concessionDeductionsByCurrency.get(c) ?? zero, c),
-      merchMoney(s.feeDeductionsByCurrency.get(c) ?? zero, c),
-      ...(cardFees ? [merchMoney(s.processorDeductionsByCurrency.get(c) ?? zero, c)] : []),
-      merchMoney(net, c),
-    ]);
+  for (const section of deductionSections(s)) {
+    lines.push([], [section.title]);
+    if (section.lines.length === 0) lines.push(['(none logged)']);
+    lines.push(...section.lines);
   }
+  const net = netSettlementTable(s);
+  lines.push([], ['NET SETTLEMENT'], net.head, ...net.rows);
   return lines.map((cells) => cells.map(csvValue).join(',')).join('\n');
 }
 
-export function nightlySheetFileName(tourName: string | null, date: string | null, venue: string | null): string {
-  return `merch-${fileSafe(tourName || 'tour')}-${date || 'show'}-${fileSafe(venue || 'show')}.csv`;
+export function nightlySheetFileName(tourName: string | null, date: string | null, venue: string | null, extension: 'csv' | 'pdf' = 'csv'): string {
+  return `merch-${fileSafe(tourName || 'tour')}-${date || 'show'}-${fileSafe(venue || 'show')}.${extension}`;
+}
+
+/** One sheet row's cells: name (marked when not in inventory), variant, unit price, sold, comped, card, cash, start, end; empty cells for none. */
+export function sheetRowCells(row: SheetRow): string[] {
+  const money = (v: Decimal) => (row.currency ? merchMoney(v, row.currency) : '');
+  return [
+    row.name + (row.notInInventory ? ' (not in inventory)' : ''),
+    row.variant,
+    row.unitPrice && row.currency ? merchMoney(row.unitPrice, row.currency) : '',
+    String(row.units),
+    row.comped === null ? '' : String(row.comped),
+    money(row.card),
+    money(row.cash),
+    row.start === null ? '' : String(row.start),
+    row.end === null ? '' : String(row.end),
+  ];
+}
+
+/** Per currency: card, cash and their total; spend per head when attendance is known. */
+export function sheetTotalsRows(sheet: NightlySheet): string[][] {
+  return [...sheet.totals].map(([c, t]) => [
+    c,
+    merchMoney(t.card, c),
+    merchMoney(t.cash, c),
+    merchMoney(t.card.add(t.cash), c),
+    ...(sheet.attendance ? [merchMoney(sheet.spendPerHead.get(c) ?? Decimal.ZERO, c)] : []),
+  ]);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { budgetLines, cashRollups, gbpValue, pushNoteMarker, sellerPaymentExpense } from './pushPlan';
+import { budgetLines, cashRollups, existingBudgetLines, gbpValue, pushNoteMarker, pushScenario, sellerPaymentExpense } from './pushPlan';
 import { calcSettlement } from './settlement';
 
 const show = { id: 'date-1', venue_name: 'Roundhouse', date: '2027-05-01' };
@@ -68,5 +68,25 @@ describe('push plan', () => {
     expect(() =>
       sellerPaymentExpense({ tourId: 't', receiptId: 'r', sellerName: 'Sam', venueName: null, amount: 100, currency: 'EUR', rate: null, date: '2027-05-01' }),
     ).toThrow('No exchange rate for EUR');
+  });
+
+  it.each([
+    [[{ id: 'a' }, { id: 'b', is_default: true }], 'b'],
+    [[{ id: 'a' }, { id: 'b' }], 'a'],
+    [[], null],
+  ])('of scenarios %j the push writes into %s', (scenarios, id) => {
+    expect(pushScenario(scenarios)?.id ?? null).toBe(id);
+  });
+
+  it("offers the scenario's budget lines and those without a scenario, unnamed ones as (unnamed)", () => {
+    const lines = [
+      { id: 'mine', scenario_id: 'scn', description: 'Venue concessions' },
+      { id: 'loose', scenario_id: null, description: '' },
+      { id: 'other', scenario_id: 'plan-b', description: 'Elsewhere' },
+    ];
+    expect(existingBudgetLines(lines, 'scn')).toEqual([
+      { id: 'mine', label: 'Venue concessions' },
+      { id: 'loose', label: '(unnamed)' },
+    ]);
   });
 });

@@ -115,6 +115,27 @@ export function defaultBudgetLine(kind: BudgetLineKind): { name: string; categor
   }
 }
 
+export interface ScenarioRow {
+  id: string;
+  is_default?: boolean | null;
+}
+
+/** The scenario a push writes new budget lines into: the default one, else the first; null without any. */
+export function pushScenario<S extends ScenarioRow>(scenarios: readonly S[]): S | null {
+  return scenarios.find((s) => s.is_default) ?? scenarios[0] ?? null;
+}
+
+export interface ExistingBudgetLine {
+  id: string;
+  scenario_id?: string | null;
+  description?: string | null;
+}
+
+/** The lines an expense may be allocated to: those of the scenario, and those of no scenario; with their labels. */
+export function existingBudgetLines(lines: readonly ExistingBudgetLine[], scenarioId: string | null): Array<{ id: string; label: string }> {
+  return lines.filter((l) => !l.scenario_id || l.scenario_id === scenarioId).map((l) => ({ id: l.id, label: l.description || '(unnamed)' }));
+}
+
 /** The GBP value of an amount: itself in GBP, else amount × rate; null without a rate. */
 export function gbpValue(amount: DecimalInput, currency: string, rate: DecimalInput | null | undefined): Decimal | null {
   if (currency === 'GBP') return Decimal.from(amount);

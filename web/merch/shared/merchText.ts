@@ -8,7 +8,7 @@ export const shortShowDate = (date: string | null | undefined) =>
   parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { weekday: 'short', day: 'numeric', month: 'short' }) ?? '';
 export const longShowDate = (date: string | null | undefined) =>
   parseLocalDate(date ?? undefined)?.toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) ?? '';
-const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+export const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
 /** "2 Sep 2026": day, three-letter month and year, whatever the browser's month names. */
 export function dayMonthYear(date: string | null | undefined): string {

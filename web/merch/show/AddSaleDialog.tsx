@@ -1,5 +1,5 @@
 // Recording a sale by hand: the price fills in from the item's price for the variant and currency.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
 import { toast } from '../../app/toast/toastStore';
@@ -27,6 +27,12 @@ export function AddSaleDialog({ dateId, items, prices, store, onClose, onSaved }
     const found = (nextVariant ? mine.find((p) => p.variant === nextVariant) : undefined) ?? mine.find((p) => !p.variant);
     if (found?.amount !== undefined && found.amount !== null) setAmount(String(found.amount));
   }
+
+  // The prices may still be on their way when the dialog opens: fill the amount once they arrive, unless one was typed.
+  useEffect(() => {
+    if (itemId && amount === '') fillPrice(itemId, variant, currency);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [prices]);
 
   async function save() {
     if (!item) return toast({ title: 'Pick an item', variant: 'destructive' });

@@ -11,9 +11,9 @@ import { fetchFxRate, localDay } from '../../scenarios/exchangeRates';
 import { MERCH_CURRENCIES } from '../logic/currencies';
 import { sellerPaymentExpense } from '../logic/pushPlan';
 import { entities, errorText, newId, type ShowDateRecord } from '../merchData';
-import { longShowDate } from '../shared/merchText';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
-import { receiptFileName, receiptPdf } from './receiptPdf';
+import { printReceipt } from './printReceipt';
+import type { MerchCashReceipt } from './showData';
 import { SignaturePad, type SignaturePadHandle } from './SignaturePad';
 
 type ReceiptType = 'customer_sale' | 'seller_payment';
@@ -38,14 +38,12 @@ export function CashReceiptDialog({
   type,
   tour,
   date,
-  artistName = null,
   onClose,
   onSaved,
 }: {
   type: ReceiptType;
-  tour: { id: string; name?: string | null };
+  tour: { id: string; name?: string | null; artist_id?: string | null; artist_name?: string | null };
   date: ShowDateRecord;
-  artistName?: string | null;
   onClose: () => void;
   onSaved: () => void;
 }) {
@@ -73,13 +71,12 @@ export function CashReceiptDialog({
     }
     setSaving(true);
     const receiptId = newId();
-    const issuedAt = new Date();
+    let record: MerchCashReceipt;
     try {
       const issuerUrl = issuer ? await storedSignature(issuer, 'tm-sig') : null;
       const recipientUrl = recipient ? await storedSignature(recipient, 'seller-sig') : null;
-      await entities.MerchCashReceipt.create({
+      record = {
         id: receiptId,
-        tour_date_id: date.id,
         receipt_type: type,
         recipient_name: name.trim() || null,
         recipient_contact: contact.trim() || null,
@@ -88,8 +85,9 @@ export function CashReceiptDialog({
         description: description.trim() || null,
         issuer_signature_url: issuerUrl,
         recipient_signature_url: recipientUrl,
-        issued_at: issuedAt.toISOString(),
-      });
+        issued_at: new Date().toISOString(),
+      };
+      await entities.MerchCashReceipt.create({ ...record, tour_date_id: date.id });
     } catch (error) {
       setSaving(false);
       return toast({ title: 'Could not save receipt', description: errorText(error), variant: 'destructive' });
@@ -117,22 +115,8 @@ export function CashReceiptDialog({
       }
     }
     try {
-      const doc = receiptPdf({
-        type,
-        artistName,
-        tourName: tour.name ?? null,
-        venue: date.venue_name || date.name || null,
-        showDate: date.date ?? null,
-        showDateText: longShowDate(date.date),
-        issuedAt,
-        name: name.trim() || null,
-        contact: contact.trim() || null,
-        description: description.trim() || null,
-        amount: value.toFixed(2),
-        currency,
-        signatures: { issuer: issuer ? await dataUrl(issuer) : null, recipient: recipient ? await dataUrl(recipient) : null },
-      });
-      await savePdf(doc, receiptFileName({ type, tourName: tour.name ?? null, showDate: date.date ?? null, venue: date.venue_name ?? null }));
+      const signatures = { issuer: issuer ? await dataUrl(issuer) : null, recipient: recipient ? await dataUrl(recipient) : null };
+      await printReceipt(record, { tour, date }, savePdf, signatures);
     } catch (error) {
       toast({ title: 'Receipt saved but PDF export failed', description: errorText(error), variant: 'destructive' });
     }

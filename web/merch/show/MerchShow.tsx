@@ -1,7 +1,7 @@
 // One show's merch night ("/merch-show?tourDateId=…"): tonight's settlement, the sales with their uploads,
 // comps, venue cuts, seller fees, cash receipts, notes, the stock left, and the push to the budget.
 import { useQuery } from '@tanstack/react-query';
-import { ArrowLeft, CheckCircle2, Trash2 } from 'lucide-react';
+import { ArrowLeft, CheckCircle2, FileDown, Trash2 } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
@@ -11,28 +11,32 @@ import { TOUR_DATE_ID_KEYS, firstParam } from '../../app/navigation/urlParams';
 import { toast } from '../../app/toast/toastStore';
 import { Button } from '../../app/ui/button';
 import { Card } from '../../app/ui/card';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { Input } from '../../app/ui/input';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { auth } from '../../app/wiring/auth';
 import { Decimal } from '../../budget/money';
-import { saveCsv } from '../../documents/exports';
+import { saveCsv, savePdf } from '../../documents/exports';
 import { useTour } from '../../tours/detail/tourData';
 import { merchMoney, merchSymbol, merchWholeMoney } from '../logic/currencies';
 import { nightlySheetCsv, nightlySheetData, nightlySheetFileName } from '../logic/nightlySheet';
 import { calcSettlement, tourCardProcessor } from '../logic/settlement';
 import { plural } from '../logic/stock';
 import { entities, errorText, moveStock, newId, useInventory, type MerchSale } from '../merchData';
+import { nightlySheetPdf } from '../pdf/nightlySheetPdf';
+import { readArtistBrand } from '../pdf/artistBrand';
 import { ItemThumb } from '../shared/ItemThumb';
 import { longShowDate, stockTotals, variantsText } from '../shared/merchText';
 import { AddCompDialog } from './AddCompDialog';
 import { AddSaleDialog } from './AddSaleDialog';
 import { CashReceiptDialog } from './CashReceiptDialog';
 import { CardProcessorFeeDialog, ConcessionDialog, SellerFeeDialog } from './DeductionDialogs';
+import { printReceipt } from './printReceipt';
 import { PushMerchDialog } from './PushMerchDialog';
 import { removeSale, saleStore } from './saleActions';
 import { SalesUploadDialog } from './SalesUploadDialog';
 import { SettlementSummary, SettlementTable } from './SettlementSummary';
-import { useRefreshNight, useShowNight, type MerchConcession, type MerchSellerFee } from './showData';
+import { useRefreshNight, useShowNight, type MerchCashReceipt, type MerchConcession, type MerchSellerFee } from './showData';
 import { TodayScheduleDialog } from './TodayScheduleDialog';
 
 type Open =
@@ -103,6 +107,7 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
   const [attendance, setAttendance] = useState(date.attendance ? String(date.attendance) : '');
   const [notes, setNotes] = useState(date.merch_notes ?? '');
   const [savingNotes, setSavingNotes] = useState(false);
+  const [exporting, setExporting] = useState(false);
   const attendanceTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const venue = date.venue_name || date.name || 'Show';
   const afterSales = () => refresh('sales', 'stock', 'comps');
@@ -170,17 +175,32 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
     }
   }
 
-  async function exportSheet() {
+  const sheetHeader = (artistName: string | null) => ({ artistName, tourName: tour.name ?? null, venue, dateText: longShowDate(date.date) });
+  const sheetName = (extension: 'csv' | 'pdf') => nightlySheetFileName(tour.name ?? null, date.date ?? null, date.venue_name || date.name || null, extension);
+
+  async function exportSheet(kind: 'csv' | 'pdf') {
+    setExporting(true);
     try {
       const sheet = nightlySheetData(sales, comps, allItems, stockRows, attendance ? Number(attendance) : null);
-      const csv = nightlySheetCsv(
-        sheet,
-        { artistName: tour.artist_name ?? null, tourName: tour.name ?? null, venue, dateText: longShowDate(date.date) },
-        { sales, concessions, fees, processor: tourCardProcessor(tour) },
-      );
-      await saveCsv(csv, nightlySheetFileName(tour.name ?? null, date.date ?? null, date.venue_name || date.name || null));
+      if (kind === 'csv') {
+        const csv = nightlySheetCsv(sheet, sheetHeader(tour.artist_name ?? null), { sales, concessions, fees, processor: tourCardProcessor(tour) });
+        await saveCsv(csv, sheetName('csv'));
+      } else {
+        const brand = await readArtistBrand(tour);
+        await savePdf(nightlySheetPdf({ sheet, header: sheetHeader(brand.name || null), settlement, logo: brand.logo, now: new Date() }), sheetName('pdf'));
+      }
     } catch (error) {
-      toast({ title: 'Could not export CSV', description: errorText(error), variant: 'destructive' });
+      toast({ title: kind === 'csv' ? 'Could not export CSV' : 'Could not export PDF', description: errorText(error), variant: 'destructive' });
+    } finally {
+      setExporting(false);
+    }
+  }
+
+  async function reprint(receipt: MerchCashReceipt) {
+    try {
+      await printReceipt(receipt, { tour, date }, savePdf);
+    } catch (error) {
+      toast({ title: 'Could not re-print receipt', description: errorText(error), variant: 'destructive' });
     }
   }
 
@@ -272,9 +292,17 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
             <Button size="sm" variant="outline" onClick={() => setOpen({ kind: 'upload' })}>
                Upload card summary
             </Button>
-            <Button size="sm" variant="outline" onClick={() => void exportSheet()}>
-               CSV / Spreadsheet
-            </Button>
+            <DropdownMenu>
+              <DropdownMenuTrigger asChild>
+                <Button size="sm" variant="outline" disabled={exporting}>
+                  {exporting ? ' Exporting…' : ' Export'}
+                </Button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent align="end">
+                <DropdownMenuItem onSelect={() => void exportSheet('pdf')}> PDF</DropdownMenuItem>
+                <DropdownMenuItem onSelect={() => void exportSheet('csv')}> CSV / Spreadsheet</DropdownMenuItem>
+              </DropdownMenuContent>
+            </DropdownMenu>
           </div>
         }
       >
@@ -411,6 +439,9 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
                 {r.description ? ` · ${r.description}` : ''} · {timeOf(r.issued_at)}
               </div>
             </div>
+            <Button variant="ghost" size="icon" aria-label="Re-download PDF" title="Re-download PDF" onClick={() => void reprint(r)}>
+              <FileDown className="h-4 w-4" />
+            </Button>
             <Button
               variant="ghost"
               size="icon"

@@ -10,7 +10,17 @@ import { BUDGET_CATEGORIES } from '../../budget/model/categories';
 import { Decimal } from '../../budget/money';
 import { fetchFxRate, localDay } from '../../scenarios/exchangeRates';
 import { merchMoney } from '../logic/currencies';
-import { budgetLines, cashRollups, defaultBudgetLine, gbpValue, type PlannedBudgetLine } from '../logic/pushPlan';
+import {
+  budgetLines,
+  cashRollups,
+  defaultBudgetLine,
+  existingBudgetLines,
+  gbpValue,
+  pushScenario,
+  type ExistingBudgetLine,
+  type PlannedBudgetLine,
+  type ScenarioRow,
+} from '../logic/pushPlan';
 import type { Settlement } from '../logic/settlement';
 import { entities, errorText, newId, type ShowDateRecord } from '../merchData';
 import { MerchDialog, selectClass } from '../shared/MerchDialog';
@@ -41,6 +51,13 @@ export function PushMerchDialog({
 }) {
   const scenarios = useQuery({ queryKey: ['budgetScenarios', tourId], queryFn: () => entities.BudgetScenario.filter({ tour_id: tourId }) });
   const cashEntries = useQuery({ queryKey: ['cashEntries', tourId], queryFn: () => entities.CashEntry.filter({ tour_id: tourId }) });
+  const scenario = pushScenario((scenarios.data ?? []) as unknown as ScenarioRow[]);
+  const budgetLineRows = useQuery({
+    queryKey: ['budgetLineItems', tourId, scenario?.id ?? null],
+    queryFn: async () => (await entities.BudgetLineItem.filter({ tour_id: tourId })) as unknown as ExistingBudgetLine[],
+    enabled: scenarios.isSuccess,
+  });
+  const existing = existingBudgetLines(budgetLineRows.data ?? [], scenario?.id ?? null);
   const rollups = useMemo(
     () => cashRollups(settlement, date, (cashEntries.data ?? []) as Array<{ id: string; description?: string | null }>),
     [settlement, date, cashEntries.data],
@@ -89,8 +106,6 @@ export function PushMerchDialog({
         if (error) throw new Error(error.message);
         if (Number(level) < 3) throw new Error("You can't write this tour's cash tracker or budget (ask a tour editor to push).");
       }
-      const list = (scenarios.data ?? []) as Array<{ id: string; is_default?: boolean }>;
-      const scenario = list.find((s) => s.is_default) ?? list[0] ?? null;
       const result = await pushMerch(
         {
           tourId,
@@ -99,6 +114,7 @@ export function PushMerchDialog({
           rollups: tickedRollups,
           lines,
           choices,
+          existingLineIds: existing.map((l) => l.id),
           rates: Object.fromEntries(currencies.map((c) => [c, rateOf(c)])),
           today: localDay(new Date()),
         },
@@ -171,6 +187,11 @@ export function PushMerchDialog({
                 <div className="flex flex-wrap gap-2">
                   <select aria-label="→ Budget line" className={selectClass} value={choice.target} onChange={(e) => setChoice(line.key, { target: e.target.value })}>
                     <option value="new">+ New line…</option>
+                    {existing.map((l) => (
+                      <option key={l.id} value={l.id}>
+                        {l.label}
+                      </option>
+                    ))}
                     <option value="none">Leave unallocated</option>
                   </select>
                   {choice.target === 'new' ? (

@@ -40,6 +40,7 @@ const input = (entries = [] as Array<{ id: string; description: string }>) => ({
     'concession:0': { target: 'new', name: 'Venue concessions', category: 'misc_expenses', payment: 'Deducted at source' },
     'concession:1': { target: 'new', name: 'venue concessions', category: 'misc_expenses', payment: 'Deducted at source' },
   },
+  existingLineIds: ['line-venue'],
   rates: { EUR: 0.85 },
   today: '2027-05-01',
 });
@@ -68,6 +69,19 @@ describe('pushing a night', () => {
     expect(writes.filter(([, e]) => e === 'CashEntry').map(([op, , r]) => [op, r.id ?? null])).toEqual([['update', 'cash-1']]);
   });
 
+  it('allocates expenses to an existing budget line without making a new one', async () => {
+    const { store, writes } = memory();
+    const existing = { target: 'line-venue', name: '', category: 'misc_expenses', payment: 'Deducted at source' };
+    await pushMerch({ ...input(), choices: { 'concession:0': existing, 'concession:1': existing } }, store);
+    const created = (entity: string) => writes.filter(([op, e]) => op === 'create' && e === entity).map(([, , r]) => r);
+    expect(created('BudgetLineItem')).toEqual([]);
+    expect(created('Expense').map((r) => r.category)).toEqual(['misc_expenses', 'misc_expenses']);
+    expect(created('BudgetAllocation').map((r) => [r.budget_line_type, r.budget_line_id, r.allocated_amount])).toEqual([
+      ['budget_line_item', 'line-venue', 8],
+      ['budget_line_item', 'line-venue', 8.5],
+    ]);
+  });
+
   it.each([
     { failOn: 3, stamped: true, what: 'after the first income' },
     { failOn: 2, stamped: false, what: 'at the first income' },
@@ -80,6 +94,10 @@ describe('pushing a night', () => {
 
   it.each([
     [{ rates: {} }, 'FX rate missing for EUR — can\'t push'],
+    [
+      { choices: { 'concession:0': { target: 'line-deleted-meanwhile', name: '', category: 'misc_expenses', payment: 'Cash' } } },
+      'Pick an existing budget line for "Venue cut (10% of GBP gross)", or switch to a new line.',
+    ],
     [{ choices: { 'concession:0': { target: 'new', name: ' ', category: 'misc_expenses', payment: 'Cash' } } }, 'Give "Venue cut (10% of GBP gross)" a budget line name, or switch to unallocated.'],
   ])('refuses before writing anything: %j', async (change, message) => {
     const { store, writes } = memory();

@@ -6,7 +6,7 @@ import { dayMonthYear } from '../shared/merchText';
 import { cashRollupMarker, gbpValue, pushNoteMarker, sellerOfLabel, type CashRollup, type PlannedBudgetLine, type PushShow } from '../logic/pushPlan';
 
 export interface LineChoice {
-  /** "new" (a new budget line), "none" (unallocated) or the id of an existing "budget_line_item". */
+  /** "new" (a new budget line), "none" (unallocated), or the id of an existing "budget_line_item" ("" when none is picked). */
   target: 'new' | 'none' | string;
   name: string;
   category: string;
@@ -20,6 +20,8 @@ export interface PushInput {
   rollups: CashRollup[];
   lines: PlannedBudgetLine[];
   choices: Record<string, LineChoice>;
+  /** Ids of the budget lines an expense may be allocated to. */
+  existingLineIds: readonly string[];
   rates: Record<string, number | null>;
   today: string;
 }
@@ -63,7 +65,8 @@ export async function pushMerch(input: PushInput, store: PushStore): Promise<Pus
     if (line.kind === 'income') continue;
     const choice = input.choices[line.key];
     if (choice?.target === 'new' && !choice.name.trim()) throw new Error(`Give "${line.label}" a budget line name, or switch to unallocated.`);
-    if (choice && choice.target !== 'new' && choice.target !== 'none' && !choice.target) throw new Error(`Pick an existing budget line for "${line.label}", or switch to a new line.`);
+    // A picked line may have been deleted since the dialog read the budget: allocating to it would point nowhere.
+    if (choice && choice.target !== 'new' && choice.target !== 'none' && !input.existingLineIds.includes(choice.target)) throw new Error(`Pick an existing budget line for "${line.label}", or switch to a new line.`);
   }
   for (const line of ticked) {
     if (line.currency !== 'GBP' && (input.rates[line.currency] === null || input.rates[line.currency] === undefined)) {

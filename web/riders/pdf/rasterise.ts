@@ -7,8 +7,8 @@ import { PRINT, drawPlot, greyCopy, loadLibraryImage } from '../plot/drawPlot';
 import { CANVAS_HEIGHT, CANVAS_WIDTH, isLibraryIconUrl, readCanvas } from '../plot/plotTypes';
 import { hasText } from './riderPdfText';
 
-const STYLE = `
-.tvn-rasterise p { margin: 0 0 0.4em; }
+const style = (paragraphGapEm: number) => `
+.tvn-rasterise p { margin: 0 0 ${paragraphGapEm}em; }
 .tvn-rasterise p:last-child { margin-bottom: 0; }
 .tvn-rasterise .ql-align-center { text-align: center; }
 .tvn-rasterise .ql-align-right { text-align: right; }
@@ -28,18 +28,24 @@ export interface RasterisedHtml {
   h: number;
 }
 
-/** Rich text as an image 1200 pixels wide; null for HTML without visible text. Other users' HTML is sanitised first. */
-export async function rasteriseHtml(html: string, { widthPx = 1200, color = '#1F2933' } = {}): Promise<RasterisedHtml | null> {
+/**
+ * Rich text as an image 1200 pixels wide; null for HTML without visible text. Other users' HTML is sanitised first.
+ * `lineHeight` and `paragraphGapEm` tighten the text for documents with little room (a pricelist's foot note).
+ */
+export async function rasteriseHtml(
+  html: string,
+  { widthPx = 1200, color = '#1F2933', lineHeight = 1.3, paragraphGapEm = 0.4 } = {},
+): Promise<RasterisedHtml | null> {
   if (!hasText(html)) return null;
   const wrapper = document.createElement('div');
   wrapper.className = 'tvn-rasterise';
   wrapper.style.cssText = 'position:fixed;left:-10000px;top:0;';
-  const style = document.createElement('style');
-  style.textContent = STYLE;
+  const sheet = document.createElement('style');
+  sheet.textContent = style(paragraphGapEm);
   const block = document.createElement('div');
-  block.style.cssText = `width:${widthPx}px;background:#FFFFFF;color:${color};font:28px/1.3 system-ui, sans-serif;padding:4px 0 16px;box-sizing:border-box;`;
+  block.style.cssText = `width:${widthPx}px;background:#FFFFFF;color:${color};font:28px/${lineHeight} system-ui, sans-serif;padding:4px 0 16px;box-sizing:border-box;`;
   block.innerHTML = sanitiseRichText(html);
-  wrapper.append(style, block);
+  wrapper.append(sheet, block);
   document.body.append(wrapper);
   try {
     const canvas = await html2canvas(block, { scale: 1, backgroundColor: '#FFFFFF', logging: false });
