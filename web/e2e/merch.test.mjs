@@ -372,7 +372,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   const reprinted = await downloaded(page, () => page.getByTestId('receipt-row').getByRole('button', { name: 'Re-download PDF' }).click());
   assert.match(reprinted.name, /^seller-payment-.*-2026-09-02-Roundhouse\.pdf$/);
   assert.ok(reprinted.text.includes('(Received by Sam)'));
-  assert.equal(reprinted.images, 3, 'logo and two signatures');
+  assert.equal(reprinted.images, 1, 'the logo; a re-print leaves the signatures out');
 
   // The night's sheet as PDF and CSV.
   await page.getByRole('button', { name: 'Export' }).click();

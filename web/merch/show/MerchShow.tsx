@@ -198,7 +198,7 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
 
   async function reprint(receipt: MerchCashReceipt) {
     try {
-      await printReceipt(receipt, { tour, date }, savePdf);
+      await printReceipt(receipt, { tour, date }, savePdf, { issuer: null, recipient: null });
     } catch (error) {
       toast({ title: 'Could not re-print receipt', description: errorText(error), variant: 'destructive' });
     }

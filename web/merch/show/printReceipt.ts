@@ -1,5 +1,5 @@
 // Printing a cash receipt, when it is issued and again later from the night's list: the saved record, the
-// artist's logo and the signatures (read through the receipt's row), saved as a PDF.
+// artist's logo and the signatures, saved as a PDF. The night's list re-prints without the signatures.
 import { toDecimal } from '../../budget/money';
 import type { PdfDocument } from '../../documents/exports';
 import type { ShowDateRecord } from '../merchData';
