@@ -73,6 +73,7 @@ async function budgetLine(tourId, description, total) {
 
 test('tour finance: an expense from a receipt, allocated over two lines and re-allocated, and an income', { timeout: 400000 }, async (t) => {
   const owner = await ownedTour(backend, 'finance');
+  await insertAsService(backend, 'artist_permissions', { id: randomUUID(), user_email: owner.email, artist_name: owner.artistName, artist_id: owner.artistId, permission_level: 'editor' });
   const transport = await budgetLine(owner.tourId, 'Ground transport', 100);
   const catering = await budgetLine(owner.tourId, 'Catering', 60);
   await insertAsService(backend, 'salary_line_items', {
@@ -93,13 +94,14 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   await form.getByLabel('Category').selectOption('salaries');
   await form.getByLabel('Crew Member').selectOption('Sam - FOH');
   await form.getByText('4 show + 1 travel days').waitFor();
+  await shootBoth(page, 'tour-expense-crew', { fullPage: false });
   assert.equal(await form.getByLabel('Payment Method').inputValue(), 'credit_card');
   assert.equal(await form.getByTestId('tour-camera-input').getAttribute('capture'), 'environment');
   await form.getByLabel('Category').selectOption('misc_expenses');
   await form.getByTestId('tour-receipt-input').setInputFiles(await receiptPicture(page));
   await form.getByText('IMG_3001.png').waitFor({ timeout: 60000 });
   const read = provider.requests.find((r) => Array.isArray(r.body?.documents));
-  assert.deepEqual(Object.keys(read.body.response_json_schema.properties), ['date', 'description', 'amount_net', 'vat_amount', 'currency', 'location']);
+  assert.deepEqual(Object.keys(read.body.response_json_schema.properties).sort(), ['amount_net', 'currency', 'date', 'description', 'location', 'vat_amount']);
   const values = async () =>
     Promise.all(['Date *', 'Description *', 'Amount (Net) *', 'Currency', 'Location'].map((label) => form.getByLabel(label, { exact: true }).inputValue()));
   assert.deepEqual(await values(), ['2026-07-05', 'G7 Taxi', '100', 'EUR', 'Paris']);

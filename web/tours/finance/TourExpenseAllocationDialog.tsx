@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { Input } from '../../app/ui/input';
+import { negativeClass, positiveClass } from '../../budget/editors/fieldStyles';
 import { formatCurrency, parseDecimal, toDecimal } from '../../budget/money';
 import type { AllocationRecord, ExpenseRecord } from '../../budget/model/records';
 import { LIST_KEYS, useTourRows } from '../../budget/page/budgetQueries';
@@ -98,7 +99,7 @@ export function TourExpenseAllocationDialog({ open, onOpenChange, expense, tourI
           </div>
           <div>
             <p className="text-xs text-muted-foreground">Remaining</p>
-            <p data-testid="allocation-remaining" className={`text-lg font-semibold ${remaining.isZero() ? 'text-green-600 dark:text-green-400' : remaining.isNegative() ? 'text-red-500' : 'text-foreground'}`}>
+            <p data-testid="allocation-remaining" className={`text-lg font-semibold ${remaining.isZero() ? positiveClass : remaining.isNegative() ? negativeClass : 'text-foreground'}`}>
               {formatCurrency(remaining, 'GBP')}
             </p>
           </div>

@@ -216,7 +216,7 @@ export function TourExpenseForm({ tourId, onAddExpense, onCancel, editingExpense
             </p>
           )}
           {saveError && (
-            <p role="alert" className="rounded-lg border border-red-500/40 bg-red-500/10 p-3 text-sm text-red-600 dark:text-red-300 sm:col-span-2">
+            <p role="alert" className="rounded-lg border border-red-500/40 bg-red-500/10 p-3 text-sm text-red-300 light:text-red-700 sm:col-span-2">
               {saveError}
             </p>
           )}
