@@ -11,29 +11,23 @@ import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
+import { routeAssistantToFake, useFakeModel } from './support/modelFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
-import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
 const READING = { date: '2026-07-05', description: 'G7 Taxi', amount_net: 100, vat_amount: null, currency: 'EUR', location: 'Paris' };
+// The rate the fake model gives is changed by the walk: first an answer without a number.
+const RATE = ['exchange rate', 'I cannot look that up.'];
+const fake = useFakeModel([RATE, ['read the attached document', JSON.stringify(READING)]]);
 
 let backend;
 let rates;
-let provider;
-let extra;
 let dist;
 let site;
 let browser;
-// What the fake model answers when asked for a rate; the walk changes it.
-let rateAnswer = 'I cannot look that up.';
 
 before(async () => {
   backend = await readBackendEnv();
   rates = await startRateFakes();
-  provider = await startFakeProvider((_, body) => ({
-    status: 200,
-    body: { answer: String(body?.prompt ?? '').includes('exchange rate') ? rateAnswer : JSON.stringify(READING) },
-  }));
-  extra = await startExtraServer({ TOURVANE_MODEL_PROVIDER_URL: provider.url, TOURVANE_MODEL_PROVIDER_KEY: 'e2e-model-key' });
   dist = await buildWithSettings(backend, rates.settings, 'tourvane-tour-finance-');
   site = await serveDist(dist);
   browser = await launchBrowser();
@@ -42,8 +36,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await site?.close();
-  await extra?.stop();
-  await provider?.stop();
   await rates?.close();
   if (dist) await rm(dist, { recursive: true, force: true });
 });
@@ -80,11 +72,7 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
     id: randomUUID(), tour_id: owner.tourId, crew_name: 'Sam', role: 'FOH', total_cost: 1250, number_of_show_days: 4, number_of_travel_days: 1,
   });
   const { page } = await signedInBudgetPage(t, site, browser.context, owner.email);
-  for (const name of ['invoke-ai', 'extract-file-data']) {
-    await page.route(`${backend.BACKEND_URL}/functions/v1/${name}`, async (route) => {
-      await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/${name}` }) });
-    });
-  }
+  await routeAssistantToFake(page, backend, fake, ['invoke-ai', 'extract-file-data']);
   await moveWithinApp(page, `/tour-detail?id=${owner.tourId}`);
   await page.getByRole('heading', { name: 'Budget Summary' }).waitFor({ timeout: 30000 });
 
@@ -100,7 +88,7 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   await form.getByLabel('Category').selectOption('misc_expenses');
   await form.getByTestId('tour-receipt-input').setInputFiles(await receiptPicture(page));
   await form.getByText('IMG_3001.png').waitFor({ timeout: 60000 });
-  const read = provider.requests.find((r) => Array.isArray(r.body?.documents));
+  const read = fake.provider.requests.find((r) => Array.isArray(r.body?.documents));
   assert.deepEqual(Object.keys(read.body.response_json_schema.properties).sort(), ['amount_net', 'currency', 'date', 'description', 'location', 'vat_amount']);
   const values = async () =>
     Promise.all(['Date *', 'Description *', 'Amount (Net) *', 'Currency', 'Location'].map((label) => form.getByLabel(label, { exact: true }).inputValue()));
@@ -114,7 +102,7 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   await shootBoth(page, 'tour-expense-form');
 
   // With a rate, 100 EUR is stored as £85 in EUR, dated in both fields, with its receipt.
-  rateAnswer = 'Approximately 0.85';
+  RATE[1] = 'Approximately 0.85';
   await form.getByRole('button', { name: 'Add Expense' }).click();
   await form.waitFor({ state: 'hidden' });
   const expenses = await eventually(backend, `expenses?tour_id=eq.${owner.tourId}&select=id,amount,currency,exchange_rate_to_gbp,amount_net,vat_amount,date,expense_date,payment_method,location,receipt_url`);

@@ -7,8 +7,7 @@ import { useRef, useState, type DragEvent } from 'react';
 import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { Input } from '../../app/ui/input';
-import { EXPENSE_CURRENCIES } from '../../budget/expenses/expenseCurrencies';
-import { PAYMENT_METHODS } from '../../budget/expenses/expenseForm';
+import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } from '../../budget/expenses/expenseOptions';
 import { BUDGET_CATEGORIES } from '../../budget/model/categories';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { useTourRows } from '../../budget/page/budgetQueries';
@@ -123,11 +122,7 @@ export function TourExpenseForm({ tourId, onAddExpense, onCancel, editingExpense
           </Field>
           <Field id="tour-expense-payment" label="Payment Method">
             <select id="tour-expense-payment" className={selectClass} value={form.paymentMethod} onChange={(e) => set('paymentMethod', e.target.value)}>
-              {PAYMENT_METHODS.map((m) => (
-                <option key={m.value} value={m.value}>
-                  {m.label}
-                </option>
-              ))}
+              <PaymentMethodOptions />
             </select>
           </Field>
           {form.paymentMethod === 'other' && (
@@ -143,11 +138,7 @@ export function TourExpenseForm({ tourId, onAddExpense, onCancel, editingExpense
           )}
           <Field id="tour-expense-category" label="Category">
             <select id="tour-expense-category" className={selectClass} value={form.category} onChange={(e) => set('category', e.target.value)}>
-              {BUDGET_CATEGORIES.map((c) => (
-                <option key={c.key} value={c.key}>
-                  {c.label}
-                </option>
-              ))}
+              <BudgetCategoryOptions />
               {!BUDGET_CATEGORIES.some((c) => c.key === form.category) && <option value={form.category}>{form.category}</option>}
             </select>
           </Field>
@@ -200,11 +191,7 @@ export function TourExpenseForm({ tourId, onAddExpense, onCancel, editingExpense
           </Field>
           <Field id="tour-expense-currency" label="Currency">
             <select id="tour-expense-currency" className={selectClass} value={form.currency} onChange={(e) => set('currency', e.target.value)}>
-              {EXPENSE_CURRENCIES.map((c) => (
-                <option key={c.code} value={c.code}>
-                  {`${c.code} (${c.symbol}) - ${c.name}`}
-                </option>
-              ))}
+              <ExpenseCurrencyOptions />
             </select>
           </Field>
           <Field id="tour-expense-location" label="Location">
