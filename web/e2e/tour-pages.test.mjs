@@ -167,10 +167,10 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   await moveWithinApp(page, `/tour-detail?id=${tourId}`);
   await page.getByRole('heading', { name: 'Budget Summary' }).waitFor({ timeout: 20000 });
   assert.equal(await page.getByRole('tab', { name: 'Overview' }).getAttribute('aria-selected'), 'true');
-  for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', true]]) {
+  for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', false]]) {
     assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), disabled, tab);
   }
-  for (const [button, disabled] of [['Add Income', true], ['Add Expense', true], ['View Receipts (0)', false], ['Export Budget Report', false]]) {
+  for (const [button, disabled] of [['Add Income', false], ['Add Expense', false], ['View Receipts (0)', false], ['Export Budget Report', false]]) {
     assert.equal(await page.getByRole('button', { name: button }).isDisabled(), disabled, button);
   }
   // The summary works on the tour's default scenario, which the budget link then opens.

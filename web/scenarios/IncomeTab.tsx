@@ -10,8 +10,7 @@ import { appClient } from '../store/appClient';
 import { IncomeDebugPanel } from './IncomeDebugPanel';
 import { IncomeForm, type IncomeSubmission } from './IncomeForm';
 import { IncomeList } from './IncomeList';
-
-const isUpdate = (submission: IncomeSubmission): submission is { id: string; data: Partial<IncomeRecord> } => 'data' in submission;
+import { saveIncome } from './saveIncome';
 
 interface Props {
   tourId: string;
@@ -28,8 +27,7 @@ export function IncomeTab({ tourId, scenarioId, incomes, canEdit, isAdmin }: Pro
   const refresh = () => void queryClient.invalidateQueries({ queryKey: [LIST_KEYS.Income, tourId] });
 
   const save = async (submission: IncomeSubmission) => {
-    if (isUpdate(submission)) await appClient.entities.Income.update(submission.id, submission.data);
-    else await appClient.entities.Income.create(submission);
+    await saveIncome(submission);
     refresh();
     setEditing(null);
     setFormOpen(false);

@@ -13,10 +13,9 @@ import { readReceipt, ReceiptUploadError } from '../../road/receipts/readReceipt
 import { receiptPrefill } from '../../road/receipts/receiptReading';
 import { exchangeRateService, localDay } from '../../scenarios/exchangeRates';
 import { selectClass } from '../editors/fieldStyles';
-import { BUDGET_CATEGORIES } from '../model/categories';
 import type { CustomCategoryRecord, ExpenseRecord, ScenarioRecord } from '../model/records';
-import { EXPENSE_CURRENCIES } from './expenseCurrencies';
-import { PAYMENT_METHODS, expenseRate, expenseSubmission, initialExpenseForm, withPrefill, type ExpenseForm, type ExpenseSubmission } from './expenseForm';
+import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } from './expenseOptions';
+import { expenseRate, expenseSubmission, initialExpenseForm, withPrefill, type ExpenseForm, type ExpenseSubmission } from './expenseForm';
 import { RateQuestionDialog, type RateQuestion } from './RateQuestionDialog';
 
 export interface ManualExpenseDialogProps {
@@ -104,11 +103,7 @@ export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
           </Field>
           <Field id="expense-category" label="Category">
             <select id="expense-category" className={selectClass} value={form.category} onChange={(e) => set('category', e.target.value)}>
-              {BUDGET_CATEGORIES.map((c) => (
-                <option key={c.key} value={c.key}>
-                  {c.label}
-                </option>
-              ))}
+              <BudgetCategoryOptions />
               {customCategories.length > 0 ? (
                 <optgroup label="Custom Categories">
                   {customCategories.map((c) => (
@@ -128,11 +123,7 @@ export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
           </Field>
           <Field id="expense-currency" label="Currency">
             <select id="expense-currency" className={selectClass} value={form.currency} onChange={(e) => set('currency', e.target.value)}>
-              {EXPENSE_CURRENCIES.map((c) => (
-                <option key={c.code} value={c.code}>
-                  {`${c.code} (${c.symbol}) - ${c.name}`}
-                </option>
-              ))}
+              <ExpenseCurrencyOptions />
             </select>
           </Field>
           <div className="grid grid-cols-2 gap-3">
@@ -161,11 +152,7 @@ export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
           ) : null}
           <Field id="expense-payment" label="Payment Method">
             <select id="expense-payment" className={selectClass} value={form.paymentMethod} onChange={(e) => set('paymentMethod', e.target.value)}>
-              {PAYMENT_METHODS.map((m) => (
-                <option key={m.value} value={m.value}>
-                  {m.label}
-                </option>
-              ))}
+              <PaymentMethodOptions />
             </select>
           </Field>
           {form.paymentMethod === 'other' ? (

@@ -24,9 +24,11 @@ export function useFakeModel(answers, fallback = { actions: [], summary: '' }) {
   return fake;
 }
 
-/** Sends the page's `invoke-ai` requests to the fake's server instead of the local backend. */
-export async function routeAssistantToFake(page, backend, fake) {
-  await page.route(`${backend.BACKEND_URL}/functions/v1/invoke-ai`, async (route) => {
-    await route.fulfill({ response: await route.fetch({ url: `${fake.server.url}/functions/v1/invoke-ai` }) });
-  });
+/** Sends the page's requests to the named assistant functions (`invoke-ai` unless told) to the fake's server. */
+export async function routeAssistantToFake(page, backend, fake, functions = ['invoke-ai']) {
+  for (const name of functions) {
+    await page.route(`${backend.BACKEND_URL}/functions/v1/${name}`, async (route) => {
+      await route.fulfill({ response: await route.fetch({ url: `${fake.server.url}/functions/v1/${name}` }) });
+    });
+  }
 }

@@ -1,5 +1,5 @@
 // The budgeting module's page of one tour: its header with the money figures, the budget summary, venues and
-// route, travel plans and expenses. Finance controls that do not exist yet are shown disabled.
+// route, travel plans, income and expenses, with the expense and income forms above the tabs.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { ArrowLeft } from 'lucide-react';
@@ -28,7 +28,9 @@ import { ExportBudgetReportButton } from '../finance/ExportBudgetReportButton';
 import { FinanceTiles } from '../finance/FinanceTiles';
 import { ReceiptsDialog } from '../finance/ReceiptsDialog';
 import { TourExpenseList } from '../finance/TourExpenseList';
+import { useFinanceForms } from '../finance/useFinanceForms';
 import { useTourFinance } from '../finance/useTourFinance';
+import { IncomeList } from '../../scenarios/IncomeList';
 
 const STATUSES = [
   { value: 'offer', label: 'Offer' },
@@ -37,7 +39,6 @@ const STATUSES = [
   { value: 'completed', label: 'Completed' },
 ];
 const NO_COUNTRY = '__none__';
-const NOT_YET = 'Not available yet';
 
 /** The budget page of the tour, on the scenario last chosen there when there is one. */
 function budgetLink(tourId: string): string {
@@ -100,6 +101,7 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
   };
   const status = STATUSES.find((entry) => entry.value === tour.status);
   const finance = useTourFinance(tour);
+  const forms = useFinanceForms(tour.id, finance.scenarioId);
   const [receiptsOpen, setReceiptsOpen] = useState(false);
   const receiptTotal = finance.expenses.filter((expense) => expense.receipt_url).length;
 
@@ -157,10 +159,10 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
         </Button>
         {canEdit && (
           <>
-            <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+            <Button variant="secondary" size="sm" onClick={() => forms.openIncome()}>
               Add Income
             </Button>
-            <Button variant="secondary" size="sm" disabled title={NOT_YET}>
+            <Button variant="secondary" size="sm" onClick={() => forms.openExpense()}>
               Add Expense
             </Button>
           </>
@@ -174,15 +176,14 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
       </div>
 
       <ReceiptsDialog expenses={finance.expenses} open={receiptsOpen} onOpenChange={setReceiptsOpen} />
+      {canEdit && forms.panel}
 
       <Tabs defaultValue="overview" className="mt-6">
         <TabsList className="flex-wrap">
           <TabsTrigger value="overview">Overview</TabsTrigger>
           <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
           <TabsTrigger value="travel">Travel Plans</TabsTrigger>
-          <TabsTrigger value="income" disabled title={NOT_YET}>
-            Income
-          </TabsTrigger>
+          <TabsTrigger value="income">Income</TabsTrigger>
           <TabsTrigger value="expenses">Expenses</TabsTrigger>
         </TabsList>
         <TabsContent value="overview" className="mt-4">
@@ -204,8 +205,16 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
         <TabsContent value="travel" className="mt-4">
           <TravelPlansPanel tourId={tour.id} tour={tour} canEdit={canEdit} />
         </TabsContent>
+        <TabsContent value="income" className="mt-4">
+          <IncomeList
+            incomes={finance.incomes}
+            onEdit={canEdit ? forms.openIncome : null}
+            onDelete={canEdit ? forms.deleteIncome : null}
+            onActualUpdated={forms.refreshIncome}
+          />
+        </TabsContent>
         <TabsContent value="expenses" className="mt-4">
-          <TourExpenseList tourId={tour.id} expenses={finance.expenses} canEdit={canEdit} />
+          <TourExpenseList tourId={tour.id} expenses={finance.expenses} canEdit={canEdit} onEdit={forms.openExpense} onAllocate={forms.allocate} />
         </TabsContent>
       </Tabs>
     </section>

@@ -3,6 +3,7 @@
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { negativeClass, positiveClass } from '../../budget/editors/fieldStyles';
 import { BudgetReportPdf } from '../../budget/reports/BudgetReportPdf';
 import { ScenarioSelector } from '../../scenarios/ScenarioSelector';
 import type { TourRecord } from '../../store/entityMap';
@@ -75,7 +76,7 @@ export function BudgetSummary({ tour, inputs, figures, scenarioId, notes, onScen
                   </td>
                   <td className="px-2 py-2 text-right">{row.budgeted}</td>
                   <td className="px-2 py-2 text-right">{row.actual}</td>
-                  <td className={`px-2 py-2 text-right ${row.good ? 'text-green-600 dark:text-green-400' : 'text-red-500'}`}>{row.variance}</td>
+                  <td className={`px-2 py-2 text-right ${row.good ? positiveClass : negativeClass}`}>{row.variance}</td>
                 </tr>
               ))}
             </tbody>

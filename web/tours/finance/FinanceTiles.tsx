@@ -1,4 +1,5 @@
 // The six money figures under the tour detail page's header.
+import { negativeClass, positiveClass } from '../../budget/editors/fieldStyles';
 import type { FinanceFigures } from './financeFigures';
 import { financeTiles } from './financeFigures';
 
@@ -8,7 +9,7 @@ export function FinanceTiles({ figures }: { figures: FinanceFigures }) {
       {financeTiles(figures).map((tile) => (
         <div key={tile.label} className="rounded-2xl border border-border bg-surface p-4">
           <p className="text-xs text-muted-foreground">{tile.label}</p>
-          <p className={`mt-1 text-lg font-bold ${tile.tone === 'bad' ? 'text-red-500' : tile.tone === 'good' ? 'text-green-600 dark:text-green-400' : 'text-foreground'}`}>{tile.value}</p>
+          <p className={`mt-1 text-lg font-bold ${tile.tone === 'bad' ? negativeClass : tile.tone === 'good' ? positiveClass : 'text-foreground'}`}>{tile.value}</p>
         </div>
       ))}
     </div>

@@ -1,6 +1,6 @@
-// The tour detail page's "Expenses" tab: the tour's expenses newest first, with delete for editors.
+// The tour detail page's "Expenses" tab: the tour's expenses newest first; editors allocate, edit and delete them.
 import { useQueryClient } from '@tanstack/react-query';
-import { Trash2 } from 'lucide-react';
+import { Link2, Pencil, Trash2 } from 'lucide-react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { formatDateSafe } from '../../app/dateUtils';
 import { Button } from '../../app/ui/button';
@@ -10,7 +10,15 @@ import { expenseDay } from '../../road/expenses/expenseLog';
 import { appClient } from '../../store/appClient';
 import { CATEGORY_EMOJI } from './tourExpenseRecord';
 
-export function TourExpenseList({ tourId, expenses, canEdit }: { tourId: string; expenses: readonly ExpenseRecord[]; canEdit: boolean }) {
+interface Props {
+  tourId: string;
+  expenses: readonly ExpenseRecord[];
+  canEdit: boolean;
+  onEdit(expense: ExpenseRecord): void;
+  onAllocate(expense: ExpenseRecord): void;
+}
+
+export function TourExpenseList({ tourId, expenses, canEdit, onEdit, onAllocate }: Props) {
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
   const sorted = [...expenses].sort((a, b) => expenseDay(b).localeCompare(expenseDay(a)));
@@ -44,9 +52,17 @@ export function TourExpenseList({ tourId, expenses, canEdit }: { tourId: string;
           </div>
           <span className="font-semibold text-foreground">{formatCurrency(toDecimal(expense.amount), 'GBP')}</span>
           {canEdit && (
-            <Button size="icon" variant="ghost" aria-label="Delete expense" onClick={() => void remove(expense)}>
-              <Trash2 className="h-4 w-4" />
-            </Button>
+            <div className="flex items-center">
+              <Button size="icon" variant="ghost" title="Allocate to budget line" aria-label="Allocate to budget line" onClick={() => onAllocate(expense)}>
+                <Link2 className="h-4 w-4" />
+              </Button>
+              <Button size="icon" variant="ghost" aria-label="Edit expense" onClick={() => onEdit(expense)}>
+                <Pencil className="h-4 w-4" />
+              </Button>
+              <Button size="icon" variant="ghost" aria-label="Delete expense" onClick={() => void remove(expense)}>
+                <Trash2 className="h-4 w-4" />
+              </Button>
+            </div>
           )}
         </li>
       ))}
