@@ -116,6 +116,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerBudgetShareFunctions(functions, settings, pool);
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerAdvanceFunctions(functions, settings, pool, providers, storageConfig.dataDir);
+    tv::functions::registerMailThreadFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);
@@ -135,7 +136,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
     tv::realtime::Hub realtime(settings, pool);
     // Every mail waits in the outbox; with an SMTP server set it is delivered from there.
-    tv::mail::MailDelivery mail(tv::mail::deliverySettingsFromEnvironment(environment), pool);
+    tv::mail::MailDelivery mail(tv::mail::deliverySettingsFromEnvironment(environment), pool,
+                                tv::storage::BlobStore(storageConfig.dataDir));
 
     tv::http::Server server(settings, router);
     server.onUpgrade({&tv::realtime::Hub::isRealtimeUpgrade,

@@ -23,6 +23,7 @@ import { advanceStatus, isSentOrBeyond, isSubmittedOrBeyond, statusBar, type Adv
 import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
 import { copyResponseToDaySheet, type CopyAnswer } from './copyResponse';
 import { CategoryCard } from './page/CategoryCard';
+import { cardFileList, filesField, type CardFile } from './page/cardFiles';
 import { insertRequest, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
 import { remainingConfirmation, remainingCandidates, sendRemainingLabel } from './page/sendRemaining';
 import { sendAdvance, sendResultText, senderOf, ADVANCE_LIFETIME_MS } from './sendAdvance';
@@ -105,7 +106,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
   const templates = data.templates.data ?? [];
   const canEdit = data.canEdit;
 
-  async function runSend(showDate: ShowDate, category: string, to: string, cc: string) {
+  async function runSend(showDate: ShowDate, category: string, to: string, cc: string, extraFiles: CardFile[]) {
     const template = templates.find((t) => t.name === category && t.is_active) ?? null;
     const outcome = await sendAdvance(
       {
@@ -115,7 +116,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         to: parseEmailList(to),
         cc: parseEmailList(cc),
         template,
-        extraFiles: [],
+        extraFiles,
         riderUrl: riderTicks[showDate.id + '-' + category] ? await riderUrlForSending(riderPacks.data ?? [], tour.artist_id, tour.artist_name ?? '') : null,
         sender: senderOf(user.data ?? {}),
       },
@@ -151,7 +152,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
     if (!ok) return;
     setSendingKey(showDate.id + '-' + category);
     try {
-      const outcome = await runSend(showDate, category, toText, ccText);
+      const outcome = await runSend(showDate, category, toText, ccText, cardFileList(group?.[filesField(category)]));
       const text = sendResultText(outcome, cc.valid.length);
       if (text === null) setBanner('No emails were sent — please check the recipients field and try again.');
       else window.alert(text);
@@ -179,7 +180,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
       if (parseEmailList(toText).valid.length === 0) continue;
       setSendingKey(showDate.id + '-' + category);
       try {
-        await runSend(showDate, category, toText, (group?.[contactField(category, true)] ?? '') as string);
+        await runSend(showDate, category, toText, (group?.[contactField(category, true)] ?? '') as string, cardFileList(group?.[filesField(category)]));
       } catch (error) {
         console.error('[advance] sending ' + category + ' failed:', error);
       }
@@ -363,6 +364,10 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
                   await saveContactField(tourId, selected.id, contactField(category, cc), value);
                   await refresh();
                 }}
+                onSaveFiles={async (category, files) => {
+                  await saveContactField(tourId, selected.id, filesField(category), files);
+                  await refresh();
+                }}
                 threads={(threads.data ?? []).filter((t) => t.venue_id === selected.id && isCustomCategory(t.category) && t.title)}
                 onConversation={(category) => toggleConversation(category)}
                 onChase={(category) => toggleConversation(category, chaseHtml(category, selected.name))}
@@ -448,6 +453,7 @@ interface DatePanelProps {
   onSend: (category: string) => void;
   onSendRemaining: () => void;
   onSaveContacts: (category: string, cc: boolean, value: string) => Promise<void>;
+  onSaveFiles: (category: string, files: CardFile[]) => Promise<void>;
   onCopy: (responseId: string) => Promise<string | null>;
   dayLink: (venueId: string) => string;
   threads: AdvanceEmailThread[];
@@ -494,6 +500,7 @@ function DatePanel(props: DatePanelProps) {
       {STANDARD_CATEGORIES.map((category, index) => (
         <CategoryCard
           key={date.id + category}
+          tourId={date.tour_id ?? ''}
           venueId={date.id}
           category={category}
           status={statuses[index]}
@@ -505,6 +512,7 @@ function DatePanel(props: DatePanelProps) {
           sending={sendingKey === date.id + '-' + category}
           onSend={() => onSend(category)}
           onSaveContacts={(cc, value) => onSaveContacts(category, cc, value)}
+          onSaveFiles={(files) => props.onSaveFiles(category, files)}
           onCopy={onCopy}
           dayLink={dayLink}
           onConversation={() => props.onConversation(category)}
@@ -517,6 +525,7 @@ function DatePanel(props: DatePanelProps) {
         return (
           <CategoryCard
             key={thread.id}
+            tourId={date.tour_id ?? ''}
             venueId={date.id}
             category={thread.category ?? ''}
             status="Sent"
@@ -528,6 +537,7 @@ function DatePanel(props: DatePanelProps) {
             sending={false}
             onSend={() => undefined}
             onSaveContacts={async () => undefined}
+            onSaveFiles={async () => undefined}
             onCopy={async () => null}
             dayLink={dayLink}
             onConversation={() => props.onConversation(thread.category ?? '')}

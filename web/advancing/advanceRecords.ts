@@ -69,7 +69,7 @@ export interface AdvanceContactGroup {
   id: string;
   tour_id: string;
   venue_id: string;
-  [field: string]: string | null | undefined;
+  [field: string]: unknown;
 }
 
 export interface AdvanceMessage {

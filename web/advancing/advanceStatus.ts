@@ -23,7 +23,7 @@ export function advanceStatus(state: AdvanceState, venueId: string, category: st
   if (requests.some((r) => r.status === 'submitted')) return { label: 'Submitted', colour: 'green' };
   if (requests.some((r) => r.status === 'sent' || r.status === 'opened')) return { label: 'Sent', colour: 'yellow' };
   const group = state.contacts.find((c) => c.venue_id === venueId);
-  if ((group?.[contactField(category)] ?? '').trim() !== '') return { label: 'Contacts Added', colour: 'grey' };
+  if (((group?.[contactField(category)] ?? '') as string).trim() !== '') return { label: 'Contacts Added', colour: 'grey' };
   return { label: 'Not Started', colour: 'dark-grey' };
 }
 

@@ -55,6 +55,11 @@ describe('sendAdvance', () => {
       ['b@y.com', requests[1].token, requests[1].id, ['c@z.com'], 'General Advance Form'],
     ]);
     expect(bodies[0].attachment_urls).toEqual(['https://s/a.pdf', 'https://s/b.pdf']);
+    // The template's files (named "name") and the card's ("filename") go with the names they are sent under.
+    expect(bodies[0].attachment_files).toEqual([
+      { url: 'https://s/a.pdf', filename: 'a.pdf' },
+      { url: 'https://s/b.pdf', filename: 'b.pdf' },
+    ]);
   });
 
   it.each([

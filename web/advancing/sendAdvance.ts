@@ -37,9 +37,16 @@ export interface SendOutcome {
   failed: { email: string; error: string }[];
 }
 
+/** The template's files followed by the card's files, each with the name it is sent under. */
+export function attachmentFiles(template: AdvanceFormTemplate | null, extraFiles: SendFile[]): { url: string; filename: string }[] {
+  return [...jsonList<SendFile>(template?.template_attachments), ...extraFiles]
+    .filter((file) => Boolean(file.url))
+    .map((file) => ({ url: file.url, filename: file.filename || file.name || '' }));
+}
+
 /** The template's files followed by the card's files, as URLs. */
 export function attachmentUrls(template: AdvanceFormTemplate | null, extraFiles: SendFile[]): string[] {
-  return [...jsonList<SendFile>(template?.template_attachments), ...extraFiles].map((file) => file.url).filter(Boolean);
+  return attachmentFiles(template, extraFiles).map((file) => file.url);
 }
 
 export async function sendAdvance(context: SendContext, calls: SendCalls): Promise<SendOutcome> {
@@ -89,6 +96,7 @@ export async function sendAdvance(context: SendContext, calls: SendCalls): Promi
         advance_request_id: request.id,
         rider_attachment_url: context.riderUrl,
         attachment_urls: attachmentUrls(template, context.extraFiles),
+        attachment_files: attachmentFiles(template, context.extraFiles),
         sender_name: context.sender.name,
         sender_email: context.sender.email,
       });

@@ -106,7 +106,8 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
 
   // The promoter answers; a synchronisation outside the page stores it and the open panel shows it.
   provider.state.inbox.push({ id: `<${randomUUID()}@venue.test>`, from: 'promoter@venue.test', to: ['ada@mailbox.test'], subject: 'Re: Advance Form - Roundhouse',
-    text: 'Attached.\nCheers, Pat', sent_at: new Date().toISOString(), in_reply_to: sent.id, attachments: [{ url: 'https://files.venue.test/plot.pdf', filename: 'plot.pdf' }] });
+    text: 'Attached.\nCheers, Pat', sent_at: new Date().toISOString(), in_reply_to: sent.id,
+    attachments: [{ id: 'plot-1', filename: 'plot.pdf', content_type: 'application/pdf', data: Buffer.from('%PDF-1.4 plot').toString('base64') }] });
   const signedIn = await fetch(`${backend.BACKEND_URL}/auth/v1/token?grant_type=password`, {
     method: 'POST', headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' }, body: JSON.stringify({ email, password: PASSWORD }),
   }).then((response) => response.json());
@@ -122,8 +123,19 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   // A received file goes into the show date's day-sheet files once.
   await inbound.getByRole('button', { name: 'Save to day sheet' }).click();
   await inbound.getByText('Saved to day sheet').waitFor({ timeout: 20000 });
-  const savedFiles = await eventually(backend, `tourvane_attachments?venue_id=eq.${date.id}&select=file_name,file_url`);
-  assert.deepEqual(savedFiles, [{ file_name: 'plot.pdf', file_url: 'https://files.venue.test/plot.pdf' }]);
+  const [savedFile, ...others] = await eventually(backend, `tourvane_attachments?venue_id=eq.${date.id}&select=file_name,file_url`);
+  assert.deepEqual(others, []);
+  assert.equal(savedFile.file_name, 'plot.pdf');
+  // The received file is kept in the tour's private folder and opens through a short signed link only.
+  assert.ok(savedFile.file_url.startsWith(`${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/${tour.id}/advance-mail/`), savedFile.file_url);
+  const opened = browser.context.waitForEvent('page');
+  await inbound.getByRole('button', { name: 'plot.pdf' }).click();
+  const viewer = await opened;
+  await viewer.waitForLoadState();
+  assert.match(viewer.url(), new RegExp(`/storage/v1/object/sign/uploads/${tour.id}/advance-mail/.+/plot\\.pdf\\?token=`));
+  const expires = JSON.parse(Buffer.from(new URL(viewer.url()).searchParams.get('token').split('.')[1], 'base64url').toString());
+  assert.ok(expires.exp - Math.floor(Date.now() / 1000) <= 300, 'the link lasts 300 s');
+  await viewer.close();
   await shootBoth(page, 'advance-conversation', { fullPage: false });
   await panel.getByRole('button', { name: 'Close thread' }).click();
 

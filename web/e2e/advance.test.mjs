@@ -79,6 +79,24 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await general.getByText('Ready to send').waitFor({ timeout: 20000 });
   await shootBoth(page, 'advance-recipients');
 
+  // The card's own files: one over 10 MB is refused, the others are kept on the card and can be removed.
+  const picker = general.locator('input[type="file"]');
+  const plan = Buffer.from('%PDF-1.4 stage plan\n');
+  await picker.setInputFiles([
+    { name: 'Bühnenplan – Köln.pdf', mimeType: 'application/pdf', buffer: plan },
+    { name: 'huge.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(10 * 1024 * 1024 + 1) },
+    { name: 'old-notes.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4 old') },
+  ]);
+  await general.getByText('old-notes.pdf').waitFor({ timeout: 20000 });
+  assert.ok(alerts.includes('File "huge.pdf" exceeds 10MB limit'), alerts.join(' | '));
+  await general.getByRole('button', { name: 'Remove old-notes.pdf' }).click();
+  const [kept] = await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_files`,
+    (rows) => rows[0]?.general_files?.length === 1);
+  assert.equal(kept.general_files[0].filename, 'Bühnenplan – Köln.pdf');
+  assert.ok(kept.general_files[0].url.includes(`/storage/v1/object/authenticated/uploads/${tour.id}/advance-files/`), kept.general_files[0].url);
+  await general.getByText('Bühnenplan – Köln.pdf').waitFor();
+  await shootBoth(page, 'advance-card-files', { fullPage: false });
+
   await general.getByRole('button', { name: 'Send advance' }).click();
   const question = page.getByRole('alertdialog');
   await question.getByText('Send advance forms to 2 recipient(s)?').waitFor();
@@ -92,10 +110,13 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   assert.notEqual(requests[0].token, requests[1].token);
   for (const r of requests) {
     assert.equal(new Date(r.expires_at) - new Date(r.sent_at), 21 * 86400000);
-    const [mail] = await serviceRows(backend, `mail_outbox?recipient=eq.${r.recipient_email}&select=cc_recipients,html_body,reply_to&order=created_at.desc&limit=1`);
+    const [mail] = await serviceRows(backend, `mail_outbox?recipient=eq.${r.recipient_email}&select=cc_recipients,html_body,reply_to,attachments&order=created_at.desc&limit=1`);
     assert.deepEqual(mail.cc_recipients, ['c@z.com']);
     assert.ok(mail.html_body.includes(`${PRODUCT_SITE}/advance-form?token=${r.token}`));
     assert.equal(mail.reply_to, email.toLowerCase());
+    // The card's file goes inside the mail, as the stored object it is.
+    assert.deepEqual(mail.attachments.map((f) => [f.bucket, f.filename, f.size]), [['uploads', 'Bühnenplan – Köln.pdf', plan.length]]);
+    assert.ok(!mail.html_body.includes('/storage/v1/'), 'no link to the file in the mail');
   }
   await shootBoth(page, 'advance-sent');
 

@@ -810,6 +810,9 @@ export const ENTITY_DECLARATIONS = {
       general_cc_contacts: 'text',
       production_cc_contacts: 'text',
       hospitality_cc_contacts: 'text',
+      general_files: 'json',
+      production_files: 'json',
+      hospitality_files: 'json',
     },
   },
   AdvanceFormTemplate: {

@@ -1,5 +1,6 @@
 #include "mail/MailDelivery.h"
 
+#include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include "log/Events.h"
@@ -71,6 +72,34 @@ void MailDelivery::run() {
     }
 }
 
+std::variant<std::vector<MailFile>, std::string> MailDelivery::storedFiles(const std::string& attachments) {
+    std::vector<MailFile> files;
+    const auto list = nlohmann::json::parse(attachments, nullptr, false);
+    if (!list.is_array())
+        return files;
+    for (const auto& entry : list) {
+        // Entries without a stored object are links of mails queued before files travelled inside.
+        if (!entry.is_object() || !entry.contains("bucket") || !entry.contains("name"))
+            continue;
+        const auto bucket = entry.value("bucket", std::string());
+        const auto name = entry.value("name", std::string());
+        const auto fileName = entry.value("filename", std::string());
+        auto found = storage::runAsService(
+            pool_, {{"SELECT blob_key, content_type FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+                     {bucket, name}}});
+        if (auto* e = std::get_if<db::PgError>(&found))
+            return "cannot read the attached file " + fileName + ": " + e->message;
+        const auto& row = std::get<std::vector<db::Result>>(found).front();
+        if (row.rows() != 1)
+            return "the attached file " + fileName + " is no longer stored";
+        auto bytes = blobs_.read(row.text(0, 0));
+        if (auto* e = std::get_if<storage::BlobError>(&bytes))
+            return "cannot read the attached file " + fileName + ": " + e->message;
+        files.push_back({fileName, row.text(0, 1), std::get<std::string>(std::move(bytes))});
+    }
+    return files;
+}
+
 int MailDelivery::deliverDue() {
     // Claiming pushes the next attempt out first, so a crash mid-send retries later instead of never.
     auto claimed = storage::runAsService(
@@ -82,7 +111,7 @@ int MailDelivery::deliverDue() {
           "ORDER BY created_at LIMIT 20 FOR UPDATE SKIP LOCKED) "
           "RETURNING id, recipient, subject, text_body, html_body, "
           "(SELECT string_agg(c, ',') FROM jsonb_array_elements_text(coalesce(cc_recipients, '[]')) c), "
-          "reply_to, sender_name, in_reply_to",
+          "reply_to, sender_name, in_reply_to, coalesce(attachments, '[]'::jsonb)::text",
           {std::to_string(settings_.maxAttempts)}}});
     if (auto* e = std::get_if<db::PgError>(&claimed)) {
         if (!e->connectionLost())
@@ -106,7 +135,14 @@ int MailDelivery::deliverDue() {
         mail.replyTo = rows.optText(i, 6);
         mail.senderName = rows.optText(i, 7);
         mail.inReplyTo = rows.optText(i, 8);
-        auto failure = smtp_.send(mail);
+        std::optional<std::string> failure;
+        auto files = storedFiles(rows.text(i, 9));
+        if (auto* missing = std::get_if<std::string>(&files))
+            failure = *missing;
+        else {
+            mail.files = std::get<std::vector<MailFile>>(std::move(files));
+            failure = smtp_.send(mail);
+        }
         if (failure)
             log::line("Mail", "mail " + mail.id + " not delivered: " + *failure);
         else

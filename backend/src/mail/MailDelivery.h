@@ -5,15 +5,21 @@
 // rows (FOR UPDATE SKIP LOCKED, so several server instances never send one
 // mail twice), hands them to SMTP and records the outcome. Without a server
 // the mail simply stays in the outbox for `print-mail` and the tests.
+// A mail's files are stored objects named in its `attachments` (bucket and
+// name, checked when the mail was queued); their bytes are read from the
+// blob store at sending, and a mail whose file is gone is not sent.
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "db/Pool.h"
 #include "mail/SmtpSender.h"
+#include "storage/BlobStore.h"
 
 namespace tv::mail {
 
@@ -32,8 +38,8 @@ db::Statement outboxInsert(const Mail& mail);
 
 class MailDelivery {
 public:
-    MailDelivery(DeliverySettings settings, db::Pool& pool)
-        : settings_(std::move(settings)), smtp_(settings_.smtp), pool_(pool) {}
+    MailDelivery(DeliverySettings settings, db::Pool& pool, storage::BlobStore blobs)
+        : settings_(std::move(settings)), smtp_(settings_.smtp), pool_(pool), blobs_(std::move(blobs)) {}
     ~MailDelivery() { stop(); }
     // Starts the worker when a server is configured; logs where mail goes either way.
     void start();
@@ -43,9 +49,12 @@ public:
 
 private:
     void run();
+    // The files an outbox row names, or why they cannot be sent.
+    std::variant<std::vector<MailFile>, std::string> storedFiles(const std::string& attachments);
     DeliverySettings settings_;
     SmtpSender smtp_;
     db::Pool& pool_;
+    storage::BlobStore blobs_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

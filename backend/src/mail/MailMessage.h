@@ -1,7 +1,8 @@
 #pragma once
 // An e-mail as the outbox keeps it, and its rendering as an RFC 5322 message
-// (multipart/alternative with a text and an HTML part). Header values are
-// cleaned so that no stored text can add headers or recipients.
+// (multipart/alternative with a text and an HTML part; with files, that part
+// followed by one base64 part per file inside multipart/mixed). Header values
+// are cleaned so that no stored text can add headers or recipients.
 //
 //   auto text = renderMessage(mail, "Tourvane <no-reply@example.com>", messageId, now);
 #include <ctime>
@@ -10,6 +11,13 @@
 #include <vector>
 
 namespace tv::mail {
+
+// A file that travels inside the mail.
+struct MailFile {
+    std::string fileName;
+    std::string contentType;
+    std::string bytes;
+};
 
 struct Mail {
     std::string id;
@@ -24,6 +32,7 @@ struct Mail {
     std::optional<std::string> senderName = std::nullopt;
     // The Message-ID of the mail this one answers (without angle brackets).
     std::optional<std::string> inReplyTo = std::nullopt;
+    std::vector<MailFile> files = {};
 };
 
 // A plain address local@domain: no spaces, angle brackets, commas or line breaks.
@@ -38,6 +47,11 @@ std::string fromHeader(const Mail& mail, const std::string& from);
 
 std::string renderMessage(const Mail& mail, const std::string& from, const std::string& messageId,
                           std::time_t now);
+
+// The headers of one file's part: its type with the name, and the disposition
+// with the file name (RFC 2231 for non-ASCII names, RFC 2047 beside it for
+// older readers). An unusable type becomes application/octet-stream.
+std::string filePartHeaders(const MailFile& file);
 
 // Base64 in lines of 76 characters, as MIME bodies carry it.
 std::string base64Lines(const std::string& bytes);

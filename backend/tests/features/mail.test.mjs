@@ -4,52 +4,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import net from 'node:net';
 import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 
 import { restartServer, root } from '../fakes/server-control.mjs';
 import { anonClient, latestMail, linkIn, openLink, uniqueEmail } from './support/backend.mjs';
+import { startFakeSmtp } from './support/fakeSmtp.mjs';
 
 const printMail = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../tools/print-mail.sh');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// An SMTP server that accepts everything and keeps what it was given.
-function fakeSmtp() {
-  const received = [];
-  const server = net.createServer((socket) => {
-    let buffer = '';
-    let data = null;
-    let envelope = {};
-    socket.write('220 fake.test ESMTP\r\n');
-    socket.on('data', (chunk) => {
-      buffer += chunk.toString('latin1');
-      let end;
-      while ((end = buffer.indexOf('\r\n')) >= 0) {
-        const line = buffer.slice(0, end);
-        buffer = buffer.slice(end + 2);
-        if (data !== null) {
-          if (line === '.') {
-            received.push({ ...envelope, data });
-            data = null;
-            envelope = {};
-            socket.write('250 queued\r\n');
-          } else data += `${line}\n`;
-          continue;
-        }
-        const verb = line.slice(0, 4).toUpperCase();
-        if (verb === 'EHLO' || verb === 'HELO') socket.write('250-fake.test\r\n250 8BITMIME\r\n');
-        else if (verb === 'MAIL') { envelope.from = line; socket.write('250 OK\r\n'); }
-        else if (verb === 'RCPT') { envelope.to = line; socket.write('250 OK\r\n'); }
-        else if (verb === 'DATA') { data = ''; socket.write('354 go on\r\n'); }
-        else if (verb === 'QUIT') { socket.end('221 bye\r\n'); }
-        else socket.write('250 OK\r\n');
-      }
-    });
-    socket.on('error', () => {});
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, received, port: server.address().port })));
-}
 
 test('a sign-up mail waits in the outbox and print-mail shows it with its link', { timeout: 60000 }, async () => {
   const email = uniqueEmail('mail-outbox');
@@ -73,7 +36,7 @@ test('a sign-up mail waits in the outbox and print-mail shows it with its link',
 });
 
 test('with an SMTP server configured, outbox mail is delivered and marked sent', { timeout: 60000 }, async () => {
-  const smtp = await fakeSmtp();
+  const smtp = await startFakeSmtp();
   try {
     await restartServer({ TOURVANE_SMTP_URL: `smtp://127.0.0.1:${smtp.port}`, TOURVANE_MAIL_FROM: 'Tourvane <no-reply@tourvane.test>' });
     const email = uniqueEmail('mail-smtp');
@@ -81,7 +44,7 @@ test('with an SMTP server configured, outbox mail is delivered and marked sent',
     assert.equal(error, null);
     let delivered;
     for (let waited = 0; !delivered && waited < 15000; waited += 100) {
-      delivered = smtp.received.find((m) => m.to === `RCPT TO:<${email.toLowerCase()}>`);
+      delivered = smtp.received.find((m) => m.to.includes(`RCPT TO:<${email.toLowerCase()}>`));
       if (!delivered) await sleep(100);
     }
     assert.ok(delivered, 'the fake SMTP server received the sign-up mail');

@@ -59,6 +59,86 @@ TEST(MailMessage, CarriesCopiesReplyToSenderNameAndThread) {
     EXPECT_EQ(unnamed.find("Cc:"), std::string::npos);
 }
 
+TEST(MailMessage, NamesEachFilePartSafely) {
+    ASSERT_GE(sodium_init(), 0);
+    struct Case {
+        MailFile file;
+        const char* headers;
+    };
+    const Case cases[] = {
+        {{"plan.pdf", "application/pdf", ""},
+         "Content-Type: application/pdf; name=\"plan.pdf\"\r\nContent-Disposition: attachment; "
+         "filename=\"plan.pdf\"\r\n"},
+        // Parameters and odd case go; a type that is no type becomes octet-stream.
+        {{"a.txt", "Text/Plain; charset=utf-8", ""},
+         "Content-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; "
+         "filename=\"a.txt\"\r\n"},
+        {{"x", "text/html\r\nBcc: v@w.test", ""},
+         "Content-Type: application/octet-stream; name=\"x\"\r\nContent-Disposition: attachment; "
+         "filename=\"x\"\r\n"},
+        // Quotes are escaped, line breaks and path separators cannot leave the name.
+        {{"say \"hi\"\r\nBcc: v@w.test/..\\x", "", ""},
+         "Content-Type: application/octet-stream; name=\"say \\\"hi\\\"Bcc: "
+         "v@w.test_.._x\"\r\nContent-Disposition: "
+         "attachment; filename=\"say \\\"hi\\\"Bcc: v@w.test_.._x\"\r\n"},
+        {{"  ", "image/png", ""},
+         "Content-Type: image/png; name=\"file\"\r\nContent-Disposition: attachment; filename=\"file\"\r\n"},
+        // Non-ASCII: RFC 2231 (percent-encoded UTF-8) beside an RFC 2047 name for older readers.
+        {{"Köln €.pdf", "application/pdf", ""},
+         "Content-Type: application/pdf;\r\n "
+         "name=\"=?UTF-8?B?S8O2bG4g4oKsLnBkZg==?=\"\r\nContent-Disposition: "
+         "attachment;\r\n filename*0*=UTF-8''K%C3%B6ln%20%E2%82%AC.pdf\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filePartHeaders(c.file), c.headers) << c.file.fileName;
+
+    // A long non-ASCII name is cut into numbered pieces, never inside an escape.
+    std::string longName;
+    for (int i = 0; i < 30; ++i)
+        longName += "ü";
+    const auto headers = filePartHeaders({longName + ".pdf", "application/pdf", ""});
+    EXPECT_NE(headers.find(";\r\n filename*0*=UTF-8''%C3%BC"), std::string::npos) << headers;
+    EXPECT_NE(headers.find(";\r\n filename*1*=%C3%BC"), std::string::npos) << headers;
+    EXPECT_NE(headers.find(";\r\n filename*2*="), std::string::npos) << headers;
+    for (std::size_t at = headers.find("*="); at != std::string::npos; at = headers.find("*=", at + 1)) {
+        const auto end = headers.find_first_of(";\r", at);
+        EXPECT_LE(end - at - 2, 60u) << headers;
+    }
+}
+
+TEST(MailMessage, PutsTheTextAndEachFileIntoOneMixedMessage) {
+    ASSERT_GE(sodium_init(), 0);
+    Mail mail{"m4", "promoter@venue.test", "Advance", "Text", std::string("<p>HTML</p>")};
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(static_cast<char>(i % 256));
+    mail.files = {{"plan.pdf", "application/pdf", bytes}, {"empty.txt", "text/plain", ""}};
+    auto text = renderMessage(mail, "Tourvane <no-reply@tourvane.test>", "abc@tourvane.test", 0);
+    const auto mixed = text.find("Content-Type: multipart/mixed; boundary=\"mixed-tourvane-abc\"\r\n\r\n");
+    ASSERT_NE(mixed, std::string::npos) << text;
+    const auto alternative = text.find("--mixed-tourvane-abc\r\nContent-Type: multipart/alternative; "
+                                       "boundary=\"tourvane-abc\"\r\n\r\n");
+    const auto plan = text.find("--mixed-tourvane-abc\r\nContent-Type: application/pdf; name=\"plan.pdf\"\r\n"
+                                "Content-Disposition: attachment; filename=\"plan.pdf\"\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                base64Lines(bytes) + "--mixed-tourvane-abc\r\n");
+    const auto empty = text.find("filename=\"empty.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n\r\n"
+                                 "--mixed-tourvane-abc--\r\n");
+    EXPECT_LT(mixed, alternative);
+    EXPECT_NE(text.find("--tourvane-abc--\r\n--mixed-tourvane-abc\r\n"), std::string::npos) << text;
+    EXPECT_LT(alternative, plan);
+    EXPECT_NE(plan, std::string::npos) << text;
+    EXPECT_NE(empty, std::string::npos) << text;
+    EXPECT_EQ(text.size(),
+              text.find("--mixed-tourvane-abc--\r\n") + std::string("--mixed-tourvane-abc--\r\n").size());
+
+    // Without files the message stays as it was: no mixed part.
+    mail.files.clear();
+    EXPECT_EQ(renderMessage(mail, "Tourvane <no-reply@tourvane.test>", "abc@tourvane.test", 0)
+                  .find("multipart/mixed"),
+              std::string::npos);
+}
+
 TEST(MailHtml, KeepsFormattingAndDropsEverythingElse) {
     struct Case {
         const char* html;

@@ -20,6 +20,9 @@ import { threadKeys } from './threadData';
 import { listOf, threadMessages, type AdvanceEmailMessage, type AdvanceEmailThread, type MessageAttachment } from './threadRecords';
 import { useInboundSync } from './useInboundSync';
 import { useDaySheetFiles } from './useDaySheetFiles';
+import { attachmentAddress, openFailureText } from './attachmentOpening';
+import { useToast } from '../../app/toast/useToast';
+import { openFile } from '../../documents/storedFiles/openFile';
 
 const WIDTH_KEY = 'advance_thread_width';
 const MIN_WIDTH = 280;
@@ -233,6 +236,14 @@ function MessageBubble({ message, dark, daySheet }: { message: AdvanceEmailMessa
     const url = safeLink(f.url);
     return url ? [{ ...f, url }] : [];
   });
+  const { toast } = useToast();
+  const open = async (file: MessageAttachment) => {
+    try {
+      await openFile(await attachmentAddress(file.url), file.filename);
+    } catch (error) {
+      toast({ title: 'Could not open attachment', description: openFailureText(error), variant: 'destructive' });
+    }
+  };
   return (
     <li
       className={cn('max-w-[90%] rounded-xl border px-3 py-2 text-sm', outbound ? 'self-end border-primary/30 bg-primary/10' : 'self-start')}
@@ -254,9 +265,9 @@ function MessageBubble({ message, dark, daySheet }: { message: AdvanceEmailMessa
         <ul className="mt-1 flex flex-col gap-0.5 text-xs">
           {files.map((file) => (
             <li key={file.url} className="flex flex-wrap items-center gap-2">
-              <a href={file.url} target="_blank" rel="noreferrer noopener" className="underline" title="Open attachment">
+              <button type="button" className="underline" title="Open attachment" onClick={() => void open(file)}>
                 {file.filename || 'Attachment'}
-              </a>
+              </button>
               {!outbound &&
                 (daySheet.isSaved(file.url) ? (
                   <span className="flex items-center gap-0.5 opacity-80">

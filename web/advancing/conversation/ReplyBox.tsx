@@ -7,8 +7,7 @@ import { supabase } from '../../backend/client';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { isBlankHtml } from './replyMessage';
 import type { MessageAttachment } from './threadRecords';
-
-const ACCEPTED = '.pdf,.doc,.docx,.xls,.xlsx,.png,.jpg,.jpeg,.gif';
+import { ADVANCE_FILE_TYPES as ACCEPTED } from '../page/cardFiles';
 
 interface Props {
   tourId: string;

@@ -9,6 +9,8 @@ import { cn } from '../../app/ui/cn';
 import type { AdvanceContactGroup, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { capitalised, contactField } from '../advanceRecords';
 import { isSubmittedOrBeyond, statusBadge, type AdvanceStatusLabel } from '../advanceStatus';
+import { CardFiles } from './CardFiles';
+import { cardFileList, filesField, type CardFile } from './cardFiles';
 import { RecipientsEditor } from './RecipientsEditor';
 import { ResponseView } from './ResponseView';
 
@@ -27,6 +29,7 @@ const BADGE_CLASSES: Record<string, string> = {
 };
 
 interface Props {
+  tourId: string;
   venueId: string;
   category: string;
   status: AdvanceStatusLabel;
@@ -38,6 +41,8 @@ interface Props {
   sending: boolean;
   onSend: () => void;
   onSaveContacts: (cc: boolean, value: string) => Promise<void>;
+  /** Keeps the card's own files (sent with its advance e-mail). */
+  onSaveFiles: (files: CardFile[]) => Promise<void>;
   /** Copies a response into the day sheet; answers the show date written, or null. */
   onCopy: (responseId: string) => Promise<string | null>;
   /** The day-sheet address of a written show date. */
@@ -54,7 +59,7 @@ interface Props {
 }
 
 export function CategoryCard(props: Props) {
-  const { venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts, onCopy, dayLink } = props;
+  const { tourId, venueId, category, status, group, requests, responses, messages, canEdit, sending, onSend, onSaveContacts, onSaveFiles, onCopy, dayLink } = props;
   const { onConversation, onChase, customThread, onDelete, riderTick } = props;
   const [expanded, setExpanded] = useState(false);
   const [copying, setCopying] = useState(false);
@@ -149,10 +154,8 @@ export function CategoryCard(props: Props) {
         </div>
       )}
       {expanded && !customThread && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
-      {expanded && !customThread && !submitted && canEdit && riderTick && (
-        <label className="flex items-center gap-2 text-sm">
-          <input type="checkbox" checked={riderTick.checked} onChange={(event) => riderTick.onChange(event.target.checked)} /> Tour rider
-        </label>
+      {expanded && !customThread && !submitted && canEdit && (
+        <CardFiles tourId={tourId} files={cardFileList(group?.[filesField(category)])} onChange={onSaveFiles} riderTick={riderTick} />
       )}
       {expanded && !customThread && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
     </Card>

@@ -90,7 +90,8 @@ export function useAdvanceRefresh(tourId: string) {
 let savesInOrder: Promise<unknown> = Promise.resolve();
 
 /** Writes one recipients field of a show date's contact group (creating the group when there is none). */
-export function saveContactField(tourId: string, venueId: string, field: string, value: string): Promise<void> {
+/** Writes one field of the date's contact group (recipients text, or a card's list of files). */
+export function saveContactField(tourId: string, venueId: string, field: string, value: unknown): Promise<void> {
   const save = async () => {
     // Read afresh: the page's list may not hold a group the other field created a moment ago.
     const group = (await readContactGroups(tourId)).find((g) => g.venue_id === venueId);

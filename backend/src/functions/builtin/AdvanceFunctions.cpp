@@ -5,12 +5,14 @@
 // word: the request id, token and recipient must match a stored request of a
 // tour the caller edits; the copies come from that request; the product
 // sender sends under the caller's name with Reply-To the caller; the HTML is
-// sanitised; only files stored on this server are linked.
+// sanitised; only files stored on this server that the caller may read go
+// along, inside the mail.
 //
 // The public form's functions are keyed by the request's token and refuse an
 // unknown, expired or answered request (tourvane.advance_token_refusal).
 #include "auth/Passwords.h"
 #include "functions/builtin/AdvanceMail.h"
+#include "functions/builtin/MailAttachments.h"
 #include "log/Events.h"
 #include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
@@ -69,16 +71,23 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
         }
     }
 
-    std::vector<std::string> files;
+    // The template's and the card's files, then the rider: each travels inside the mail.
+    std::vector<MailFileChoice> choices;
     auto addFile = [&](const json& value) -> bool {
         if (value.is_null())
             return true;
-        if (!value.is_string() || !ownStoredObject(value.get<std::string>(), settings))
+        if (!value.is_string())
             return false;
-        files.push_back(value.get<std::string>());
+        choices.push_back({value.get<std::string>(), {}});
         return true;
     };
-    if (call.body.contains("attachment_urls") && call.body["attachment_urls"].is_array()) {
+    // With their names ({url, filename}) when the client gives them, else the bare addresses.
+    if (call.body.contains("attachment_files") && call.body["attachment_files"].is_array()) {
+        auto named = mailFileChoices(call.body["attachment_files"]);
+        if (!named)
+            return FunctionFailure{400, "attachment_files must be a list of files"};
+        choices = *named;
+    } else if (call.body.contains("attachment_urls") && call.body["attachment_urls"].is_array()) {
         for (const auto& url : call.body["attachment_urls"]) {
             if (!addFile(url))
                 return FunctionFailure{400, "Only files stored in Tourvane can be attached"};
@@ -86,6 +95,10 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
     }
     if (call.body.contains("rider_attachment_url") && !addFile(call.body["rider_attachment_url"]))
         return FunctionFailure{400, "Only files stored in Tourvane can be attached"};
+    auto chosen = chooseMailFiles(call, settings, pool, choices);
+    if (auto* refused = std::get_if<FunctionFailure>(&chosen))
+        return *refused;
+    const auto& files = std::get<std::vector<ChosenMailFile>>(chosen);
 
     auto subject = textField(call.body, "email_subject");
     if (subject.empty())
@@ -101,19 +114,9 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
     html += "<p>Please fill in the " + mail::escapeHtml(capitalised(category)) +
             " advance form:</p><p><a href=\"" + mail::escapeHtml(link) + "\">" + mail::escapeHtml(link) +
             "</a></p>";
-    if (!files.empty()) {
-        html += "<p>Attachments:</p><ul>";
-        for (const auto& file : files)
-            html += "<li><a href=\"" + mail::escapeHtml(file) + "\">" + mail::escapeHtml(fileNameOf(file)) +
-                    "</a></li>";
-        html += "</ul>";
-    }
     html += mail::sanitiseMailHtml(textField(call.body, "email_signoff"));
     const auto text = mail::htmlToText(html);
     const auto messageId = auth::randomUuid() + "@tourvane.advance";
-    json fileList = json::array();
-    for (const auto& file : files)
-        fileList.push_back({{"url", file}, {"filename", fileNameOf(file)}});
 
     auto results = serviceQuery(
         pool,
@@ -122,12 +125,13 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
           "VALUES (gen_random_uuid()::text, $1, $2, $3, $4, $5, $6::jsonb, $7, $8, $9, $10::jsonb) RETURNING "
           "id",
           {to, subject, text, html, account->userId, copies.dump(), account->email, senderName, messageId,
-           fileList.dump()}}});
+           outboxFiles(files).dump()}}});
     std::vector<std::string> copyList;
     for (const auto& address : copies)
         copyList.push_back(address.get<std::string>());
-    recordOutbound(pool, OutboundRecord{tourId, row.text(0, 1), requestId, category, subject, to, copyList,
-                                        account->email, html, fileList, messageId, account->userId});
+    recordOutbound(pool,
+                   OutboundRecord{tourId, row.text(0, 1), requestId, category, subject, to, copyList,
+                                  account->email, html, messageFiles(files), messageId, account->userId});
     log::line("Functions",
               "send-advance-email queued mail " + results.front().text(0, 0) + " for request " + requestId);
     return json{{"success", true}};
@@ -280,19 +284,6 @@ FunctionOutcome copyResponse(const FunctionCall& call, const config::Settings& s
         throw std::runtime_error("database: " + e->sqlstate + " " + e->message);
     }
     return json::parse(std::get<std::vector<db::Result>>(outcome).front().text(0, 0));
-}
-
-// A stored name's last part: letters, digits, '.', '-' and '_' only.
-std::string cleanFileName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '-' || c == '_';
-        out.push_back(plain ? c : '_');
-    }
-    if (out.size() > 100)
-        out = out.substr(out.size() - 100);
-    return out.empty() ? "file" : out;
 }
 
 FunctionOutcome uploadAdvanceAttachment(const FunctionCall& call, const config::Settings& settings,

@@ -23,35 +23,16 @@ bool editsTour(const FunctionCall& call, const config::Settings& settings, const
     return results.front().rows() == 1 && results.front().text(0, 0) == "t";
 }
 
-bool ownStoredObject(const std::string& url, const config::Settings& settings) {
-    const auto prefix = settings.publicUrl + "/storage/v1/object/";
-    return url.rfind(prefix, 0) == 0 && url.find_first_of(" \r\n\"<>") == std::string::npos &&
-           url.find("/../") == std::string::npos;
-}
-
-std::string fileNameOf(const std::string& url) {
-    auto path = url.substr(0, url.find('?'));
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::optional<json> ownAttachments(const json& list, const config::Settings& settings) {
-    json kept = json::array();
-    if (list.is_null())
-        return kept;
-    if (!list.is_array() || list.size() > 20)
-        return std::nullopt;
-    for (const auto& item : list) {
-        const auto url = item.is_object() ? textField(item, "url") : std::string();
-        if (!ownStoredObject(url, settings))
-            return std::nullopt;
-        auto name = textField(item, "filename");
-        json file = {{"url", url}, {"filename", name.empty() ? fileNameOf(url) : name}};
-        if (item.contains("size") && item["size"].is_number())
-            file["size"] = item["size"];
-        kept.push_back(file);
+std::string cleanFileName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
+        out.push_back(plain ? c : '_');
     }
-    return kept;
+    if (out.size() > 100)
+        out = out.substr(out.size() - 100);
+    return out.empty() ? "file" : out;
 }
 
 std::vector<std::string> plainAddresses(const json& list, std::size_t limit) {

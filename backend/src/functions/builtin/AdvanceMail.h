@@ -17,16 +17,8 @@ std::string capitalised(std::string text);
 bool editsTour(const FunctionCall& call, const config::Settings& settings, const std::string& tourId,
                db::Pool& pool);
 
-// A stored object of this server (public, signed or authenticated address).
-bool ownStoredObject(const std::string& url, const config::Settings& settings);
-
-// The last part of an address's path.
-std::string fileNameOf(const std::string& url);
-
-// The attachment objects a client hands in, kept only when each names one of
-// this server's stored objects: {filename, url[, size]}. Nothing when any is
-// from elsewhere.
-std::optional<nlohmann::json> ownAttachments(const nlohmann::json& list, const config::Settings& settings);
+// A stored name's last part: letters, digits, '.', '-' and '_' only, at most 100 characters.
+std::string cleanFileName(const std::string& name);
 
 // The valid plain addresses of a JSON list, lower-cased, at most `limit`.
 std::vector<std::string> plainAddresses(const nlohmann::json& list, std::size_t limit = 20);

@@ -82,9 +82,10 @@ void registerAdvanceFunctions(Registry& registry, const config::Settings& settin
 // disconnect-email-provider and get-oauth-diagnostics: connecting a user's mailbox.
 void registerMailAccountFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                   const ProviderSettings& providers);
-// send-threaded-reply, send-advance-message-as-user and sync-inbound-emails: the conversation of a request.
+// send-threaded-reply, send-advance-message-as-user and sync-inbound-emails: the conversation of a request
+// (files sent and received live in the blob store under storageDir).
 void registerMailThreadFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
-                                 const ProviderSettings& providers);
+                                 const ProviderSettings& providers, const std::string& storageDir);
 // backupBudgetData and repairLegacyBudgetItems: administrators' backup and repair of a tour's budget.
 void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 // flight-lookup, google-directions, here-route and maps-config: a leg's flight schedule, the travel time
@@ -99,7 +100,6 @@ inline void registerBuiltinFunctions(Registry& registry, const config::Settings&
     registerProviderFunctions(registry, providers);
     registerMailFunctions(registry, settings, pool);
     registerMailAccountFunctions(registry, settings, pool, providers);
-    registerMailThreadFunctions(registry, settings, pool, providers);
     registerAccountFunctions(registry, pool);
     registerPushFunctions(registry, settings, pool, providers);
     registerTravelFunctions(registry, providers);

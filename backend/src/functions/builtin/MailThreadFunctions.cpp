@@ -7,10 +7,17 @@
 //
 // sync-inbound-emails reads, from the caller's mailbox, the replies to the
 // messages of the threads the caller may read and stores each provider
-// message once (by its id), with its thread's tour.
+// message once (by its id), with its thread's tour; the files the provider
+// holds for a reply are kept in the tour's private folder, so the tour's
+// readers open them through short signed links.
+#include <memory>
+
 #include "auth/Passwords.h"
 #include "functions/builtin/AdvanceMail.h"
+#include "functions/builtin/MailAttachments.h"
 #include "functions/builtin/MailProviderClient.h"
+#include "functions/builtin/StoredDocuments.h"
+#include "http/Url.h"
 #include "log/Events.h"
 #include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
@@ -24,6 +31,7 @@ namespace {
 
 constexpr std::size_t kMaxBodyChars = 200000;
 constexpr std::size_t kMaxSyncThreads = 200;
+constexpr std::size_t kMaxInboundFileBytes = 25 * 1024 * 1024;
 
 // A reply as the caller asks for it, checked against the stored request.
 struct Reply {
@@ -37,7 +45,7 @@ struct Reply {
     std::string inReplyTo; // the thread's latest message id
     std::vector<std::string> copies;
     std::string html;
-    json attachments;
+    std::vector<ChosenMailFile> files;
     CallerAccount account;
 };
 
@@ -75,9 +83,12 @@ std::variant<Reply, FunctionFailure> readReply(const FunctionCall& call, const c
     auto account = readCallerAccount(call, settings, pool);
     if (!account)
         return FunctionFailure{401, "Not authenticated"};
-    auto attachments = ownAttachments(call.body.value("attachments", json()), settings);
-    if (!attachments)
-        return FunctionFailure{400, "Only files stored in Tourvane can be attached"};
+    auto choices = mailFileChoices(call.body.value("attachments", json()));
+    if (!choices)
+        return FunctionFailure{400, "attachments must be a list of files"};
+    auto chosen = chooseMailFiles(call, settings, pool, *choices);
+    if (auto* refused = std::get_if<FunctionFailure>(&chosen))
+        return *refused;
     auto subject = row.text(0, 6);
     if (subject.empty())
         subject = "Re: Advance Form - " + row.text(0, 3);
@@ -97,21 +108,28 @@ std::variant<Reply, FunctionFailure> readReply(const FunctionCall& call, const c
                  row.text(0, 7),
                  copies,
                  mail::sanitiseMailHtml(body),
-                 *attachments,
+                 std::get<std::vector<ChosenMailFile>>(std::move(chosen)),
                  *account};
 }
 
-// The HTML of a reply: the message and links to its files.
-std::string replyHtml(const Reply& reply) {
-    std::string html = reply.html;
-    if (!reply.attachments.empty()) {
-        html += "<p>Attachments:</p><ul>";
-        for (const auto& file : reply.attachments)
-            html += "<li><a href=\"" + mail::escapeHtml(file["url"].get<std::string>()) + "\">" +
-                    mail::escapeHtml(file["filename"].get<std::string>()) + "</a></li>";
-        html += "</ul>";
+// The files of a reply as the mail provider takes them: name, type and the bytes in base64.
+json providerFiles(db::Pool& pool, const storage::BlobStore& blobs,
+                   const std::vector<ChosenMailFile>& files) {
+    json out = json::array();
+    for (const auto& file : files) {
+        auto found =
+            serviceQuery(pool, {{"SELECT blob_key FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+                                 {file.bucket, file.name}}});
+        if (found.front().rows() != 1)
+            throw std::runtime_error("the attached file " + file.fileName + " is no longer stored");
+        auto bytes = blobs.read(found.front().text(0, 0));
+        if (auto* e = std::get_if<storage::BlobError>(&bytes))
+            throw std::runtime_error("storage: " + e->message);
+        out.push_back({{"filename", file.fileName},
+                       {"content_type", file.contentType},
+                       {"data", base64(std::get<std::string>(bytes))}});
     }
-    return html;
+    return out;
 }
 
 FunctionOutcome sendThreadedReply(const FunctionCall& call, const config::Settings& settings,
@@ -123,7 +141,7 @@ FunctionOutcome sendThreadedReply(const FunctionCall& call, const config::Settin
     auto senderName = textField(call.body, "sender_name");
     if (senderName.empty() || senderName.size() > 200)
         senderName = reply.account.email.substr(0, reply.account.email.find('@'));
-    const auto html = replyHtml(reply);
+    const auto& html = reply.html;
     const auto messageId = auth::randomUuid() + "@tourvane.advance";
     json copies = reply.copies;
     serviceQuery(
@@ -133,17 +151,18 @@ FunctionOutcome sendThreadedReply(const FunctionCall& call, const config::Settin
           "(gen_random_uuid()::text, $1, $2, $3, $4, $5, $6::jsonb, $7, $8, $9, nullif($10, ''), "
           "$11::jsonb)",
           {reply.recipient, reply.subject, mail::htmlToText(html), html, reply.account.userId, copies.dump(),
-           reply.account.email, senderName, messageId, reply.inReplyTo, reply.attachments.dump()}}});
+           reply.account.email, senderName, messageId, reply.inReplyTo, outboxFiles(reply.files).dump()}}});
     const auto threadId =
         recordOutbound(pool, {reply.tourId, reply.venueId, reply.requestId, reply.category, reply.subject,
                               reply.recipient, reply.copies, reply.account.email, reply.html,
-                              reply.attachments, messageId, reply.account.userId});
+                              messageFiles(reply.files), messageId, reply.account.userId});
     log::line("Functions", "send-threaded-reply queued a reply for request " + reply.requestId);
     return json{{"success", true}, {"thread_id", threadId}};
 }
 
 FunctionOutcome sendAsUser(const FunctionCall& call, const config::Settings& settings,
-                           const ProviderSettings& providers, db::Pool& pool) {
+                           const ProviderSettings& providers, db::Pool& pool,
+                           const storage::BlobStore& blobs) {
     auto found = requireMailProvider(providers);
     if (auto* failure = std::get_if<FunctionFailure>(&found))
         return *failure;
@@ -156,7 +175,7 @@ FunctionOutcome sendAsUser(const FunctionCall& call, const config::Settings& set
     if (auto* refusal = std::get_if<MailboxRefusal>(&access))
         return FunctionFailure{409, "Your mailbox is not connected: " + refusal->message};
     const auto& mailbox = std::get<MailboxAccess>(access);
-    const auto html = replyHtml(reply);
+    const auto& html = reply.html;
     auto sent = postJson(provider.endpoint, "/messages/send",
                          {{"access_token", mailbox.token},
                           {"from", mailbox.connectedEmail},
@@ -165,7 +184,8 @@ FunctionOutcome sendAsUser(const FunctionCall& call, const config::Settings& set
                           {"subject", reply.subject},
                           {"html", html},
                           {"text", mail::htmlToText(html)},
-                          {"in_reply_to", reply.inReplyTo}});
+                          {"in_reply_to", reply.inReplyTo},
+                          {"attachments", providerFiles(pool, blobs, reply.files)}});
     const auto providerId = sent.body.is_object() ? textField(sent.body, "id") : std::string();
     if (sent.status != 200 || providerId.empty()) {
         const auto why = sent.status == 0 ? sent.error : "status " + std::to_string(sent.status);
@@ -175,7 +195,7 @@ FunctionOutcome sendAsUser(const FunctionCall& call, const config::Settings& set
     const auto threadId =
         recordOutbound(pool, {reply.tourId, reply.venueId, reply.requestId, reply.category, reply.subject,
                               reply.recipient, reply.copies, mailbox.connectedEmail, reply.html,
-                              reply.attachments, providerId, reply.account.userId});
+                              messageFiles(reply.files), providerId, reply.account.userId});
     log::line("Functions", "send-advance-message-as-user sent a message for request " + reply.requestId);
     return json{{"success", true}, {"thread_id", threadId}};
 }
@@ -192,12 +212,84 @@ json addressList(const json& value) {
     return out;
 }
 
-json inboundAttachments(const json& value) {
+// Where a received message's files are fetched and kept.
+struct InboundFiles {
+    db::Pool& pool;
+    const config::Settings& settings;
+    const storage::BlobStore& blobs;
+    const MailProvider& provider;
+    std::string accessToken;
+    std::string tourId;
+};
+
+// One file the provider holds for a message, kept in the tour's folder of the
+// private uploads bucket: the tour's readers reach it, through short signed
+// links. Nothing when the provider does not hand it over or it is too large.
+std::optional<json> keepInboundFile(const InboundFiles& at, const std::string& messageId, const json& item) {
+    const auto fileName =
+        textField(item, "filename").empty() ? std::string("attachment") : textField(item, "filename");
+    auto fetched = postJson(at.provider.endpoint, "/messages/attachment",
+                            {{"access_token", at.accessToken},
+                             {"message_id", messageId},
+                             {"attachment_id", textField(item, "id")}});
+    const auto data = fetched.body.is_object() ? textField(fetched.body, "data") : std::string();
+    auto bytes = decodeBase64(data);
+    if (fetched.status != 200 || !bytes) {
+        log::line("Functions",
+                  "sync-inbound-emails: the mail provider did not hand over a file of message " + messageId);
+        return std::nullopt;
+    }
+    if (bytes->size() > kMaxInboundFileBytes) {
+        log::line("Functions",
+                  "sync-inbound-emails: a file of message " + messageId + " is larger than 25 MB");
+        return std::nullopt;
+    }
+    auto written = at.blobs.write("uploads", *bytes);
+    if (auto* e = std::get_if<storage::BlobError>(&written))
+        throw std::runtime_error("storage: " + e->message);
+    const auto key = std::get<std::string>(written);
+    const auto name = at.tourId + "/advance-mail/" + auth::randomUuid() + "/" + cleanFileName(fileName);
+    auto contentType = textField(item, "content_type");
+    if (contentType.empty() || contentType.size() > 127)
+        contentType = "application/octet-stream";
+    try {
+        serviceQuery(
+            at.pool,
+            {{"INSERT INTO storage.objects (id, bucket_id, name, owner, size, content_type, blob_key) "
+              "VALUES (gen_random_uuid(), 'uploads', $1, NULL, $2::bigint, $3, $4)",
+              {name, std::to_string(bytes->size()), contentType, key}}});
+    } catch (...) {
+        at.blobs.remove(key);
+        throw;
+    }
+    std::string encoded;
+    for (std::size_t start = 0; start <= name.size();) {
+        auto slash = name.find('/', start);
+        if (slash == std::string::npos)
+            slash = name.size();
+        encoded += (encoded.empty() ? "" : "/") + http::percentEncode(name.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return json{{"url", at.settings.publicUrl + "/storage/v1/object/authenticated/uploads/" + encoded},
+                {"filename", fileName},
+                {"content_type", contentType},
+                {"size", bytes->size()}};
+}
+
+// The files of a received message: those the provider holds are kept here; plain http(s) links stay links.
+json inboundAttachments(const InboundFiles& at, const std::string& messageId, const json& value) {
     json out = json::array();
     if (!value.is_array())
         return out;
     for (const auto& item : value) {
-        const auto url = item.is_object() ? textField(item, "url") : std::string();
+        if (!item.is_object())
+            continue;
+        if (!textField(item, "id").empty()) {
+            if (auto kept = keepInboundFile(at, messageId, item))
+                out.push_back(*kept);
+            continue;
+        }
+        const auto url = textField(item, "url");
         if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
             continue;
         json file = {{"url", url}, {"filename", textField(item, "filename")}};
@@ -211,7 +303,8 @@ json inboundAttachments(const json& value) {
 }
 
 FunctionOutcome syncInbound(const FunctionCall& call, const config::Settings& settings,
-                            const ProviderSettings& providers, db::Pool& pool) {
+                            const ProviderSettings& providers, db::Pool& pool,
+                            const storage::BlobStore& blobs) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
     const auto ids = call.body.value("thread_ids", json::array());
@@ -264,6 +357,14 @@ FunctionOutcome syncInbound(const FunctionCall& call, const config::Settings& se
             const auto from = message.is_object() ? textField(message, "from") : std::string();
             if (providerId.empty() || !mail::plainAddress(from))
                 continue;
+            // A message already stored keeps its files; they are fetched only for a new one.
+            if (serviceQuery(pool,
+                             {{"SELECT 1 FROM public.advance_email_messages WHERE provider_message_id = $1",
+                               {providerId}}})
+                    .front()
+                    .rows() > 0)
+                continue;
+            const InboundFiles at{pool, settings, blobs, provider, mailbox.token, threads.text(i, 1)};
             const auto to = addressList(message.value("to", json()));
             const auto cc = addressList(message.value("cc", json()));
             auto sentAt = textField(message, "sent_at");
@@ -281,7 +382,8 @@ FunctionOutcome syncInbound(const FunctionCall& call, const config::Settings& se
                   {threads.text(i, 1), threads.text(i, 0), threads.text(i, 2), from,
                    to.empty() ? db::Param{} : db::Param{to[0].get<std::string>()}, to.dump(), cc.dump(),
                    textField(message, "subject"), textField(message, "text"), sentAt,
-                   inboundAttachments(message.value("attachments", json())).dump(), providerId}}});
+                   inboundAttachments(at, providerId, message.value("attachments", json())).dump(),
+                   providerId}}});
             synced += stored.front().rows();
         }
     }
@@ -297,15 +399,17 @@ FunctionOutcome syncInbound(const FunctionCall& call, const config::Settings& se
 } // namespace
 
 void registerMailThreadFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
-                                 const ProviderSettings& providers) {
+                                 const ProviderSettings& providers, const std::string& storageDir) {
+    auto blobs = std::make_shared<const storage::BlobStore>(storageDir);
     registry.add("send-threaded-reply", [&settings, &pool](const FunctionCall& call) {
         return sendThreadedReply(call, settings, pool);
     });
-    registry.add("send-advance-message-as-user", [&settings, &providers, &pool](const FunctionCall& call) {
-        return sendAsUser(call, settings, providers, pool);
-    });
-    registry.add("sync-inbound-emails", [&settings, &providers, &pool](const FunctionCall& call) {
-        return syncInbound(call, settings, providers, pool);
+    registry.add("send-advance-message-as-user",
+                 [&settings, &providers, &pool, blobs](const FunctionCall& call) {
+                     return sendAsUser(call, settings, providers, pool, *blobs);
+                 });
+    registry.add("sync-inbound-emails", [&settings, &providers, &pool, blobs](const FunctionCall& call) {
+        return syncInbound(call, settings, providers, pool, *blobs);
     });
 }
 

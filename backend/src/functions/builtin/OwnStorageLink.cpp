@@ -61,4 +61,13 @@ std::variant<OwnStorageLink, LinkRefused> parseOwnStorageAddress(const std::stri
     return objectOf(rest, {});
 }
 
+std::variant<OwnStorageLink, LinkRefused> parseOwnObjectAddress(const std::string& address,
+                                                                const std::string& publicUrl) {
+    const std::string prefix = storagePrefix(publicUrl, "public");
+    if (!startsWith(address, prefix))
+        return parseOwnStorageAddress(address, publicUrl);
+    auto rest = std::string_view(address).substr(prefix.size());
+    return objectOf(rest.substr(0, rest.find_first_of("?#")), {});
+}
+
 } // namespace tv::functions

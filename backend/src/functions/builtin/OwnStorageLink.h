@@ -37,4 +37,10 @@ std::variant<OwnStorageLink, LinkRefused> parseOwnStorageLink(const std::string&
 std::variant<OwnStorageLink, LinkRefused> parseOwnStorageAddress(const std::string& address,
                                                                  const std::string& publicUrl);
 
+// Any object address of this server: the public address (query ignored), the
+// authenticated address or a signed link. A signed link's token is kept but
+// not needed: callers of this form decide by the caller's own right to read.
+std::variant<OwnStorageLink, LinkRefused> parseOwnObjectAddress(const std::string& address,
+                                                                const std::string& publicUrl);
+
 } // namespace tv::functions

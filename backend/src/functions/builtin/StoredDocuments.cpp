@@ -49,6 +49,28 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
+std::optional<std::string> decodeBase64(const std::string& text) {
+    std::string standard = text;
+    for (auto& c : standard) {
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
+    }
+    while (!standard.empty() && standard.back() == '=')
+        standard.pop_back();
+    std::string out(standard.size(), '\0');
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), standard.data(),
+                          standard.size(), "\r\n", &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
+        end != standard.data() + standard.size())
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
 nlohmann::json inlineDocument(const StoredDocument& document) {
     return {{"name", document.name}, {"media_type", document.mediaType}, {"base64", base64(document.bytes)}};
 }

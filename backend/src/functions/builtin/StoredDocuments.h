@@ -9,6 +9,7 @@
 //   auto document = reader.read(call, fileUrl);
 //   if (auto* refused = std::get_if<LinkRefused>(&document)) return fail(400, ...);
 //   json inline = inlineDocument(std::get<StoredDocument>(document)); // {name, media_type, base64}
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -46,6 +47,8 @@ private:
 
 // Standard base64 of the bytes (with padding).
 std::string base64(const std::string& bytes);
+// The bytes of standard or URL-safe base64 (padding optional); nothing when the text is not base64.
+std::optional<std::string> decodeBase64(const std::string& text);
 
 // A document as the model provider receives it: {name, media_type, base64}.
 nlohmann::json inlineDocument(const StoredDocument& document);

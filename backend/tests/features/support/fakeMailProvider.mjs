@@ -2,14 +2,17 @@
 // a consent page that sends the browser back to the redirect address with a
 // code (and the state when one was given), the code exchange and refresh,
 // the mailbox's address, sending, and the listing of replies to known
-// message ids. Tests put replies into `inbox` and read what was sent in `sent`.
+// message ids, and the files of a reply (listed by id; their bytes are handed
+// over one by one, in base64, as the provider's attachment call does). Tests
+// put replies into `inbox` (a file: {id, filename, content_type, data: base64})
+// and read what was sent in `sent`.
 import http from 'node:http';
 import { randomUUID } from 'node:crypto';
 
 export async function startFakeMailProvider({ key = 'mail-provider-key', clientId = 'client-0042', clientSecret = 'client-secret', mailbox = 'tm@mailbox.test' } = {}) {
   const codes = new Map(); // code -> { redirect_uri, email }
   const tokens = new Map(); // access or refresh token -> email
-  const state = { mailbox, inbox: [], sent: [], exchanges: [], refuseExchange: false };
+  const state = { mailbox, inbox: [], sent: [], exchanges: [], refuseExchange: false, attachmentFetches: 0 };
 
   const json = (response, status, body) => {
     response.writeHead(status, { 'Content-Type': 'application/json' });
@@ -49,7 +52,16 @@ export async function startFakeMailProvider({ key = 'mail-provider-key', clientI
     '/messages/list': (body) => {
       if (!tokens.has(body.access_token)) return [401, { error: 'invalid_token' }];
       const known = new Set(body.in_reply_to ?? []);
-      return [200, { messages: state.inbox.filter((m) => known.has(m.in_reply_to)) }];
+      const listed = state.inbox.filter((m) => known.has(m.in_reply_to))
+        .map((m) => ({ ...m, attachments: (m.attachments ?? []).map(({ data, ...file }) => file) }));
+      return [200, { messages: listed }];
+    },
+    '/messages/attachment': (body) => {
+      if (!tokens.has(body.access_token)) return [401, { error: 'invalid_token' }];
+      state.attachmentFetches += 1;
+      const message = state.inbox.find((m) => m.id === body.message_id);
+      const file = message?.attachments?.find((a) => a.id && a.id === body.attachment_id);
+      return file ? [200, { data: file.data, size: Buffer.from(file.data, 'base64').length }] : [404, { error: 'not_found' }];
     },
   };
 
