@@ -152,10 +152,8 @@ private:
             if (ec != asio::error::would_block && ec != asio::error::try_again)
                 return written(ec, keepAlive);
         }
-        auto done = [self = shared_from_this(), out, serializer, keepAlive](beast::error_code ec2,
-                                                                            std::size_t) {
-            self->written(ec2, keepAlive);
-        };
+        auto done = [self = shared_from_this(), out, serializer,
+                     keepAlive](beast::error_code ec2, std::size_t) { self->written(ec2, keepAlive); };
         stream_.expires_after(std::chrono::seconds(120));
         if (head)
             bhttp::async_write_header(stream_, *serializer, done);
