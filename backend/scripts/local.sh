@@ -111,7 +111,7 @@ CONF
         # Large answers (a page of 1,000 rows as JSON) take megabytes that the
         # C library would hand back to the system after every statement and
         # fault in again for the next one; the backends keep them instead.
-        as_postgres env MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=134217728 \
+        as_postgres env MALLOC_MMAP_THRESHOLD_=8388608 MALLOC_TRIM_THRESHOLD_=33554432 \
             "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/postgres.log" -w -t 60 start >/dev/null \
             || die "PostgreSQL did not start, see $root/postgres.log"
     fi

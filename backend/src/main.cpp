@@ -71,8 +71,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     // way out. The C library would map fresh pages for each copy and give them
     // back afterwards, so every such request paid for faulting them in again;
     // kept, the next request reuses them.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     if (settings.jwtSecret.size() < 32) {
         tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
         return 1;
