@@ -11,6 +11,8 @@
 // a process list; the token (a user's access token) defaults to the key.
 #include <utility> // boost 1.74 asio uses std::exchange without including it
 
+#include <malloc.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -111,6 +113,11 @@ int main(int argc, char** argv) {
                              "--requests FILE | --mode health [--port P] [--threads N] [--seconds S]\n");
         return 2;
     }
+    // Answers of a thousand rows are a megabyte each: kept between requests,
+    // their memory is not faulted in afresh for every answer, as a browser
+    // would not either (the client's own cost stays out of the figures).
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     std::atomic<long long> done{0}, failed{0};
     std::atomic<bool> stop{false};
     std::once_flag firstFailure;

@@ -108,7 +108,11 @@ CONF
     install -d -o postgres -g postgres -m 700 "$root/run"
     if ! pg_running; then
         say "starting PostgreSQL on 127.0.0.1:$PG_PORT"
-        as_postgres "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/postgres.log" -w -t 60 start >/dev/null \
+        # Large answers (a page of 1,000 rows as JSON) take megabytes that the
+        # C library would hand back to the system after every statement and
+        # fault in again for the next one; the backends keep them instead.
+        as_postgres env MALLOC_MMAP_THRESHOLD_=8388608 MALLOC_TRIM_THRESHOLD_=33554432 \
+            "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/postgres.log" -w -t 60 start >/dev/null \
             || die "PostgreSQL did not start, see $root/postgres.log"
     fi
     if [[ "$(psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = 'tourvane'")" != "1" ]]; then

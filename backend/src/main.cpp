@@ -3,6 +3,7 @@
 //   tourvane-backend migrate [--settings FILE]
 //   tourvane-backend mint-key anon|service_role [--settings FILE]
 //   tourvane-backend print-settings [--settings FILE]
+#include <malloc.h>
 #include <sodium.h>
 
 #include <filesystem>
@@ -66,6 +67,12 @@ tv::storage::StorageSettings storageSettings(const std::optional<std::string>& s
 }
 
 int serve(const tv::config::Settings& settings, const std::optional<std::string>& settingsFile) {
+    // Answers of a thousand rows are megabytes, copied a few times on their
+    // way out. The C library would map fresh pages for each copy and give them
+    // back afterwards, so every such request paid for faulting them in again;
+    // kept, the next request reuses them.
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     if (settings.jwtSecret.size() < 32) {
         tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
         return 1;

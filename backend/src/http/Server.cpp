@@ -135,18 +135,38 @@ private:
         auto serializer = std::make_shared<bhttp::response_serializer<bhttp::string_body>>(*out);
         if (head)
             serializer->split(true);
-        auto done = [self = shared_from_this(), out, serializer, keepAlive](beast::error_code ec,
-                                                                            std::size_t) {
-            if (ec || !keepAlive) {
-                self->close();
-                return;
-            }
-            self->readNext();
-        };
+        // Most answers fit the socket's send buffer: written at once, the
+        // connection goes on reading on this thread. A completion handler
+        // would be queued and usually run by another thread, woken for it.
+        // What the socket does not take at once is written asynchronously,
+        // so a client that reads slowly holds up no thread.
+        beast::error_code ec;
+        stream_.socket().non_blocking(true, ec);
+        if (!ec) {
+            if (head)
+                bhttp::write_header(stream_.socket(), *serializer, ec);
+            else
+                bhttp::write(stream_.socket(), *serializer, ec);
+            if (!ec)
+                return written(ec, keepAlive);
+            if (ec != asio::error::would_block && ec != asio::error::try_again)
+                return written(ec, keepAlive);
+        }
+        auto done = [self = shared_from_this(), out, serializer,
+                     keepAlive](beast::error_code ec2, std::size_t) { self->written(ec2, keepAlive); };
+        stream_.expires_after(std::chrono::seconds(120));
         if (head)
             bhttp::async_write_header(stream_, *serializer, done);
         else
             bhttp::async_write(stream_, *serializer, done);
+    }
+
+    void written(beast::error_code ec, bool keepAlive) {
+        if (ec || !keepAlive) {
+            close();
+            return;
+        }
+        readNext();
     }
 
     void close() {

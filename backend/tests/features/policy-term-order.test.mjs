@@ -1,0 +1,99 @@
+// Policies decide on the caller before the row: a super administrator is
+// admitted without the sets of everyone's tours and scenarios being built,
+// still reads and writes every money row, and a stranger still reads none.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { must, serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { ownerRows } from './support/ownerSql.mjs';
+
+let service;
+let superAdmin;
+let stranger;
+let tourId;
+let scenarioId;
+
+before(async () => {
+  service = serviceClient();
+  [superAdmin, stranger] = await Promise.all([signedInUser('order-super-admin'), signedInUser('order-stranger')]);
+  await must(service.from('user_roles').insert({ id: uid('role'), email: superAdmin.email, role: 'super_admin' }), 'super admin');
+  const owner = await signedInUser('order-owner');
+  const artistId = uid('artist');
+  tourId = uid('tour');
+  scenarioId = uid('scenario');
+  await must(service.from('artists').insert({ id: artistId, name: `Order ${randomUUID()}`, owner_email: owner.email }), 'artist');
+  await must(service.from('tours').insert({ id: tourId, name: 'Order tour', artist_id: artistId }), 'tour');
+  await must(service.from('budgets').insert({ id: scenarioId, tour_id: tourId, name: 'Default Budget', is_default: true }), 'scenario');
+});
+
+const MONEY_ROWS = [
+  ['budget_items', () => ({ tour_id: tourId, category: 'misc_expenses', description: 'Gaffer tape', total_cost: 12 })],
+  ['expenses', () => ({ tour_id: tourId, category: 'misc_expenses', description: 'Taxi', amount: 20, currency: 'GBP', payment_method: 'cash' })],
+  ['cash_entries', () => ({ tour_id: tourId, date: '2026-10-01', description: 'Float', amount: 50, currency: 'EUR' })],
+  ['funding_sources', () => ({ budget_id: scenarioId, name: 'Arts grant', amount_agreed_gbp: 300 })],
+];
+
+for (const [table, fields] of MONEY_ROWS) {
+  test(`${table}: a super administrator reads, writes and removes another company's row; a stranger reads none`, async () => {
+    const id = uid('row');
+    await must(service.from(table).insert({ id, ...fields() }), 'service insert');
+    const seen = async (who) => (await must(who.client.from(table).select('id').eq('id', id), 'read')).length;
+    assert.equal(await seen(superAdmin), 1);
+    assert.equal(await seen(stranger), 0);
+    const own = uid('row');
+    await must(superAdmin.client.from(table).insert({ id: own, ...fields() }), 'super admin insert');
+    assert.equal(await seen(stranger), 0);
+    const updated = await must(superAdmin.client.from(table).update({ updated_at: new Date().toISOString() }).eq('id', own).select('id'), 'update');
+    assert.equal(updated.length, 1);
+    assert.ok((await stranger.client.from(table).insert({ id: uid('row'), ...fields() })).error, 'a stranger writes nothing');
+    const removed = await must(superAdmin.client.from(table).delete().eq('id', own).select('id'), 'delete');
+    assert.equal(removed.length, 1);
+  });
+}
+
+// The helper functions one read called, run as the super administrator with
+// the claims the server would set.
+function helpersCalledBySuperAdminReading(table, column, value) {
+  const claims = JSON.stringify({ sub: superAdmin.id, email: superAdmin.email, role: 'authenticated', aud: 'authenticated' });
+  return ownerRows(`
+SET track_functions = 'all';
+BEGIN;
+SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', :'claims', true),
+       set_config('request.jwt.claim.sub', :'sub', true) \\g /dev/null
+SELECT count(*) FROM public.${table} WHERE ${column} = :'value' \\g /dev/null
+SELECT funcname FROM pg_stat_xact_user_functions ORDER BY 1;
+COMMIT;`, { claims, sub: superAdmin.id, value }).map(([name]) => name);
+}
+
+test('a super administrator reading a tour\'s money rows builds no set of tours or scenarios', async () => {
+  for (const [table, fields] of MONEY_ROWS) {
+    const row = { id: uid('row'), ...fields() };
+    await must(service.from(table).insert(row), table);
+    const [column, value] = row.budget_id ? ['budget_id', scenarioId] : ['tour_id', tourId];
+    const called = helpersCalledBySuperAdminReading(table, column, value);
+    assert.ok(called.includes('is_super_admin'), `${table}: asks whether the caller is a super administrator (${called})`);
+    for (const setHelper of ['money_tour_ids_at', 'money_budget_ids_at', 'tour_ids_at']) {
+      assert.ok(!called.includes(setHelper), `${table}: ${setHelper} was called (${called})`);
+    }
+  }
+});
+
+// Every policy, hand-written or generated: each OR that holds a super
+// administrator test holds it before its terms that depend on the row.
+test('every policy names a super administrator before the sets of the rows', () => {
+  const superAdminTerm = '( SELECT tourvane.is_super_admin() AS is_super_admin)';
+  const sets = /tourvane\.(money_tour_ids_at|money_budget_ids_at|tour_ids_at|tour_date_ids_at|artist_ids_at)\(/;
+  const policies = ownerRows(`SELECT schemaname || '.' || tablename, policyname, coalesce(qual, ''), coalesce(with_check, '')
+                              FROM pg_policies ORDER BY 1, 2`);
+  assert.ok(policies.length > 100, 'the policies are listed');
+  const late = [];
+  for (const [table, name, ...conditions] of policies) {
+    for (const condition of conditions) {
+      const at = condition.indexOf(superAdminTerm);
+      if (at > 0 && sets.test(condition.slice(0, at))) {
+        late.push(`${table} ${name}: ${condition.slice(0, 160)}`);
+      }
+    }
+  }
+  assert.deepEqual(late, []);
+});
