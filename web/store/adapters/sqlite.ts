@@ -507,25 +507,31 @@ export class SQLiteAdapter extends StorageAdapter {
   /**
    * Writes the records a page at a time, each page in one call of the SQL service and one transaction. A page
    * the busy database refused is tried once more after a moment; a record that fails alone is logged and the
-   * others stay written. Answers every record, as stored or (when it failed) unchanged.
+   * others stay written. Answers every record, as stored or (when it failed) unchanged. The next page's
+   * statements are built while the shell writes the page before it; the pages still go one after another.
    */
   private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
     const stored = [...records];
-    for (let start = 0; start < records.length; start += BULK_PAGE_ROWS) {
-      const page = records.slice(start, start + BULK_PAGE_ROWS);
-      let statements: Array<RowStatement | null>;
+    const statementsFrom = async (start: number): Promise<Array<RowStatement | null> | null> => {
       try {
-        statements = await Promise.all(page.map((record) => this.rowStatement(table, record)));
+        return await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map((record) => this.rowStatement(table, record)));
       } catch (error) {
         console.error(`[SQLiteAdapter] bulkPut(${table}) failed:`, errorText(error));
-        continue;
+        return null;
       }
-      const results = await this.runBatch(`bulkPut(${table})`, statements);
-      statements.forEach((statement, index) => {
+    };
+    let next = records.length > 0 ? statementsFrom(0) : null;
+    for (let start = 0; next; start += BULK_PAGE_ROWS) {
+      const statements = await next;
+      const writing = statements ? this.runBatch(`bulkPut(${table})`, statements) : null;
+      const following = start + BULK_PAGE_ROWS;
+      next = following < records.length ? statementsFrom(following) : null;
+      const results = await writing;
+      statements?.forEach((statement, index) => {
         const result = results?.[index];
         if (!statement || result === undefined) return;
         if (typeof result === 'string') console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, result);
-        else stored[start + index] = storedRecord(statement, page[index], result[1]);
+        else stored[start + index] = storedRecord(statement, records[start + index], result[1]);
       });
     }
     return stored;
@@ -584,15 +590,17 @@ export class SQLiteAdapter extends StorageAdapter {
     return positions.map((position) => (position ? answer[position[0]]?.[position[1]] : undefined));
   }
 
+  /** Sends the batch at once when the store is open (so work that follows overlaps the write), else after opening. */
   private async executeBatchWithBusyRetry(what: string, groups: BatchStatement[]): Promise<BatchRowResult[][] | null> {
+    const send = () => this.sql.executeBatch(this.database, groups);
     try {
-      await this.open();
+      const first = this.opened ? send() : this.open().then(send);
       try {
-        return await this.sql.executeBatch(this.database, groups);
+        return await first;
       } catch (error) {
         if (!isBusyError(error)) throw error;
         await delay(BUSY_RETRY_DELAY_MS);
-        return await this.sql.executeBatch(this.database, groups);
+        return await send();
       }
     } catch (error) {
       console.error(`[SQLiteAdapter] ${what} failed:`, errorText(error));
