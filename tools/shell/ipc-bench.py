@@ -56,12 +56,18 @@ PAGE_SCRIPT = f"""
       }}
       if (part === 'round trips') {{
 
-      for (let i = 0; i < 50; i++) await invoke('plugin:app|version');
-      const command = await time(async () => {{ for (let i = 0; i < roundTrips; i++) await invoke('plugin:app|version'); }});
+      const command = () => invoke('plugin:app|version');
       const fetchFile = async () => (await fetch('{ipc_e2e.NAMES["appOrigin"]}/favicon.svg')).arrayBuffer();
-      for (let i = 0; i < 50; i++) await fetchFile();
-      const file = await time(async () => {{ for (let i = 0; i < roundTrips; i++) await fetchFile(); }});
-      return done({{ command: command / roundTrips, file: file / roundTrips }});
+      for (let i = 0; i < 50; i++) {{ await command(); await fetchFile(); }}
+      // In alternating blocks, so both see the same background work of the page and of the machine.
+      const spent = {{ command: 0, file: 0 }};
+      for (let sent = 0; sent < roundTrips; sent += 100) {{
+        for (const [name, work] of [['command', command], ['file', fetchFile]]) {{
+          spent[name] += await time(async () => {{ for (let i = 0; i < 100; i++) await work(); }});
+        }}
+      }}
+      const blocks = Math.ceil(roundTrips / 100) * 100;
+      return done({{ command: spent.command / blocks, file: spent.file / blocks }});
       }}
 
       const db = await invoke('plugin:sql|load', {{ db: 'sqlite:bench.db' }});

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { INTERNAL_TABLE_SCHEMAS, SCHEMA_VERSION, TABLE_SCHEMAS, sqliteSchemaStatements } from '../schema';
 import { createTempSqlite, type TempSqlite } from '../testing/tempSqlite';
 import { SQLITE_DATABASE, SQLiteAdapter } from './sqlite';
+import type { SqlService } from './sqlService';
 
 let db: TempSqlite;
 
@@ -258,6 +259,36 @@ describe('data tables', () => {
     ]);
     expect(await db.adapter.get('tourvane_schedule_items', 's0005')).toEqual(records[5]);
     expect(await db.adapter.where('tourvane_schedule_items', 'tour_date_id', 'd3')).toHaveLength(357);
+  });
+
+  it('builds each page ahead while the one before is written, the pages still landing in order (a later copy wins)', async () => {
+    // A service that takes batches as encoded bytes, as the shell does, and answers each only when told to.
+    const encodeBatch = vi.fn((database: string, statements: unknown) => new TextEncoder().encode(JSON.stringify({ db: database, statements })));
+    const written: Array<() => Promise<void>> = [];
+    const service: SqlService = Object.assign(Object.create(db.service) as SqlService, {
+      encodeBatch,
+      executeBatch: (database: string, statements: Parameters<typeof db.service.executeBatch>[1], encoded?: Uint8Array) =>
+        new Promise<Awaited<ReturnType<typeof db.service.executeBatch>>>((resolve, reject) => {
+          expect(JSON.parse(new TextDecoder().decode(encoded))).toEqual({ db: database, statements });
+          written.push(() => db.service.executeBatch(database, statements).then(resolve, reject));
+        }),
+    });
+    const adapter = new SQLiteAdapter(service);
+    await adapter.open();
+    const records = Array.from({ length: 2200 }, (_, n) => ({ id: `n${n % 2100}`, title: `Copy ${n}`, updated_at: '2026-03-01T10:00:00.000Z' }));
+    const putting = adapter.bulkPut('tourvane_notes', records);
+    await vi.waitFor(() => expect(written).toHaveLength(1));
+    // The second page is encoded before the first is answered, and not sent until it is.
+    await vi.waitFor(() => expect(encodeBatch).toHaveBeenCalledTimes(2));
+    expect(written).toHaveLength(1);
+    for (let page = 0; page < 3; page++) {
+      await vi.waitFor(() => expect(written).toHaveLength(page + 1));
+      await written[page]();
+    }
+    expect(await putting).toEqual(records);
+    expect(await db.raw('SELECT COUNT(*) AS n FROM tourvane_notes WHERE _deleted = 0')).toEqual([{ n: 2100 }]);
+    expect(await db.adapter.get('tourvane_notes', 'n5')).toMatchObject({ title: 'Copy 2105' });
+    expect(await db.adapter.get('tourvane_notes', 'n150')).toMatchObject({ title: 'Copy 150' });
   });
 
   it('gives queue entries written in bulk their new local ids, and deletes in bulk by key', async () => {

@@ -91,6 +91,13 @@ interface RowStatement {
   assignedKey: string | null;
 }
 
+/** A batch ready to send: the statements grouped for the SQL service, where each row's answer is, the encoding. */
+interface PreparedBatch {
+  groups: BatchStatement[];
+  positions: Array<[group: number, row: number] | null>;
+  encoded: Uint8Array | undefined;
+}
+
 /** The record as stored: with the key the database gave it, when it gave one. */
 function storedRecord(statement: RowStatement, record: StoredRow, lastInsertId: number): StoredRow {
   return statement.assignedKey ? { ...record, [statement.assignedKey]: lastInsertId } : record;
@@ -512,22 +519,23 @@ export class SQLiteAdapter extends StorageAdapter {
    */
   private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
     const stored = [...records];
-    const statementsFrom = async (start: number): Promise<Array<RowStatement | null> | null> => {
+    const pageFrom = async (start: number): Promise<{ statements: Array<RowStatement | null>; batch: PreparedBatch } | null> => {
       try {
-        return await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map((record) => this.rowStatement(table, record)));
+        const statements = await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map((record) => this.rowStatement(table, record)));
+        return { statements, batch: this.prepareBatch(statements) };
       } catch (error) {
         console.error(`[SQLiteAdapter] bulkPut(${table}) failed:`, errorText(error));
         return null;
       }
     };
-    let next = records.length > 0 ? statementsFrom(0) : null;
+    let next = records.length > 0 ? pageFrom(0) : null;
     for (let start = 0; next; start += BULK_PAGE_ROWS) {
-      const statements = await next;
-      const writing = statements ? this.runBatch(`bulkPut(${table})`, statements) : null;
+      const page = await next;
+      const writing = page ? this.sendBatch(`bulkPut(${table})`, page.batch) : null;
       const following = start + BULK_PAGE_ROWS;
-      next = following < records.length ? statementsFrom(following) : null;
+      next = following < records.length ? pageFrom(following) : null;
       const results = await writing;
-      statements?.forEach((statement, index) => {
+      page?.statements.forEach((statement, index) => {
         const result = results?.[index];
         if (!statement || result === undefined) return;
         if (typeof result === 'string') console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, result);
@@ -568,7 +576,12 @@ export class SQLiteAdapter extends StorageAdapter {
    * prepared statement. Answers one result per given row (undefined for a skipped one), or null when the whole
    * batch failed (logged).
    */
-  private async runBatch(what: string, rows: Array<RowStatement | null>): Promise<Array<BatchRowResult | undefined> | null> {
+  private runBatch(what: string, rows: Array<RowStatement | null>): Promise<Array<BatchRowResult | undefined> | null> {
+    return this.sendBatch(what, this.prepareBatch(rows));
+  }
+
+  /** Groups the row statements for the SQL service and encodes them, ready to send. */
+  private prepareBatch(rows: Array<RowStatement | null>): PreparedBatch {
     const groups: BatchStatement[] = [];
     const positions: Array<[group: number, row: number] | null> = [];
     for (const row of rows) {
@@ -584,15 +597,21 @@ export class SQLiteAdapter extends StorageAdapter {
       positions.push([groups.length - 1, group.rows.length]);
       group.rows.push(row.values);
     }
+    const encoded = groups.length > 0 ? this.sql.encodeBatch?.(this.database, groups) : undefined;
+    return { groups, positions, encoded };
+  }
+
+  private async sendBatch(what: string, batch: PreparedBatch): Promise<Array<BatchRowResult | undefined> | null> {
+    const { groups, positions } = batch;
     if (groups.length === 0) return positions.map(() => undefined);
-    const answer = await this.executeBatchWithBusyRetry(what, groups);
+    const answer = await this.executeBatchWithBusyRetry(what, batch);
     if (!answer) return null;
     return positions.map((position) => (position ? answer[position[0]]?.[position[1]] : undefined));
   }
 
   /** Sends the batch at once when the store is open (so work that follows overlaps the write), else after opening. */
-  private async executeBatchWithBusyRetry(what: string, groups: BatchStatement[]): Promise<BatchRowResult[][] | null> {
-    const send = () => this.sql.executeBatch(this.database, groups);
+  private async executeBatchWithBusyRetry(what: string, batch: PreparedBatch): Promise<BatchRowResult[][] | null> {
+    const send = () => this.sql.executeBatch(this.database, batch.groups, batch.encoded);
     try {
       const first = this.opened ? send() : this.open().then(send);
       try {
