@@ -3,6 +3,7 @@ import { INTERNAL_TABLE_SCHEMAS, SCHEMA_VERSION, TABLE_SCHEMAS, sqliteSchemaStat
 import { createTempSqlite, type TempSqlite } from '../testing/tempSqlite';
 import { SQLITE_DATABASE, SQLiteAdapter } from './sqlite';
 import type { SqlService } from './sqlService';
+import { StorageAdapter } from './contract';
 
 let db: TempSqlite;
 
@@ -289,6 +290,26 @@ describe('data tables', () => {
     expect(await db.raw('SELECT COUNT(*) AS n FROM tourvane_notes WHERE _deleted = 0')).toEqual([{ n: 2100 }]);
     expect(await db.adapter.get('tourvane_notes', 'n5')).toMatchObject({ title: 'Copy 2105' });
     expect(await db.adapter.get('tourvane_notes', 'n150')).toMatchObject({ title: 'Copy 150' });
+  });
+
+  it('reads just the fields that start with a prefix, of live rows, as reading whole records would', async () => {
+    await db.adapter.bulkPut('rider_stage_plots', [
+      { id: 'p1', image_url: 'https://cdn.example/plot.png', file_url: null },
+      { id: 'p2', image_url: 'ftp://old/plot.png', file_url: 'http://x/a.pdf' },
+      { id: 'p3', image_url: 'HTTPS://upper/case.png' },
+      { id: 'p4', image_url: 42 },
+      { id: 'p5', image_url: 'https://gone/plot.png' },
+      { id: 'p6', image_url: "http%_'; --" },
+    ]);
+    await db.adapter.remove('rider_stage_plots', 'p5');
+    const expected = [
+      { image_url: 'https://cdn.example/plot.png', file_url: null },
+      { image_url: 'ftp://old/plot.png', file_url: 'http://x/a.pdf' },
+      { image_url: "http%_'; --", file_url: null },
+    ];
+    expect(await db.adapter.fieldsStartingWith('rider_stage_plots', ['image_url', 'file_url'], 'http')).toEqual(expected);
+    const wholeRecords = StorageAdapter.prototype.fieldsStartingWith.call(db.adapter, 'rider_stage_plots', ['image_url', 'file_url'], 'http');
+    expect((await wholeRecords).map((row) => ({ ...row, file_url: row.file_url ?? null }))).toEqual(expected);
   });
 
   it('gives queue entries written in bulk their new local ids, and deletes in bulk by key', async () => {

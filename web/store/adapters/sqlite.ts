@@ -342,6 +342,16 @@ export class SQLiteAdapter extends StorageAdapter {
     return (await this.toArray(table)).filter(predicate);
   }
 
+  override async fieldsStartingWith(table: string, fields: string[], prefix: string): Promise<Array<Record<string, unknown>>> {
+    if (!isDataTable(table) || fields.length === 0) return super.fieldsStartingWith(table, fields, prefix);
+    const columns = fields.map((field) => `${this.columnExpression(table, field)} AS ${assertIdentifier(field)}`);
+    const starts = fields.map((field) => `substr(${this.columnExpression(table, field)}, 1, length(?)) = ?`);
+    return this.select(
+      `SELECT ${columns.join(', ')} FROM ${assertIdentifier(table)} WHERE _deleted = 0 AND (${starts.join(' OR ')})`,
+      fields.flatMap(() => [prefix, prefix]),
+    );
+  }
+
   override async getVersion(): Promise<number> {
     await this.open();
     return this.readSchemaVersion();
