@@ -292,7 +292,6 @@ void IpcBridge::handle_scheme_request(SchemeRequest request) {
         return request.respond(text_response(500, head.error().message()));
 
     auto timing = std::make_shared<IpcTiming>(head.value().invoke.command);
-    timing->mark("request");
 
     auto shared_request = std::make_shared<SchemeRequest>(std::move(request));
     std::weak_ptr<IpcBridge> weak = weak_from_this();
