@@ -91,6 +91,7 @@ target_precompile_headers(tourvane-native-core PRIVATE ${TOURVANE_CORE_PRECOMPIL
 pkg_check_modules(NATIVE_DESKTOP REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libnotify libsecret-1)
 set(TOURVANE_NATIVE_SERVICE_SOURCES
   "${TOURVANE_ROOT}/src/ipc/IpcBridge.cpp"
+  "${TOURVANE_ROOT}/src/ipc/IpcTiming.cpp"
   "${TOURVANE_ROOT}/src/services/dialog/DialogService.cpp"
   "${TOURVANE_ROOT}/src/services/opener/OpenerService.cpp"
   "${TOURVANE_ROOT}/src/services/notification/NotificationService.cpp"

@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "ipc/Channels.h"
 #include "ipc/IpcNames.h"
+#include "ipc/IpcTiming.h"
 #include "platform/WebContext.h"
 #include "scripts/PageScripts.h"
 #include "services/common/Tasks.h"
@@ -58,17 +59,18 @@ static SchemeResponse text_response(int status, std::string const& message) {
     return with_access_headers({status, "text/plain", {}, Bytes(message.begin(), message.end())});
 }
 
-static SchemeResponse scheme_answer(InvokeAnswer const& answer) {
+static SchemeResponse scheme_answer(InvokeAnswer answer) {
     SchemeResponse response;
     response.status = 200;
     switch (answer.kind) {
     case InvokeAnswer::Kind::JsonText:
         response.content_type = "application/json";
         response.body.assign(answer.json_text.begin(), answer.json_text.end());
+        answer.json_text = {};
         break;
     case InvokeAnswer::Kind::Bytes:
         response.content_type = "application/octet-stream";
-        response.body = answer.bytes;
+        response.body = std::move(answer.bytes);
         break;
     case InvokeAnswer::Kind::Error: {
         auto text = json_text(answer.error);
@@ -82,36 +84,81 @@ static SchemeResponse scheme_answer(InvokeAnswer const& answer) {
     return with_access_headers(std::move(response));
 }
 
-// Reads the whole request body without blocking the main thread (WebKit may still be
-// receiving it), then calls `then` on the main thread.
-static void read_body_async(WebKitURISchemeRequest* request, std::function<void(ErrorOr<Bytes>)> then) {
+// Reads what the body stream holds without waiting: WebKit hands over a body it has received whole,
+// so for a fetch from the page this is usually all of it, with no trip through the main loop.
+// Answers whether the stream ended.
+static ErrorOr<bool> read_body_now(GInputStream* stream, Bytes& body) {
+    if (!G_IS_POLLABLE_INPUT_STREAM(stream) ||
+        !g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream)))
+        return false;
+    auto* pollable = G_POLLABLE_INPUT_STREAM(stream);
+    for (;;) {
+        auto filled = body.size();
+        body.resize(filled + std::max<std::size_t>(64 * 1024, filled));
+        GError* error = nullptr;
+        auto count = g_pollable_input_stream_read_nonblocking(pollable, body.data() + filled,
+                                                              body.size() - filled, nullptr, &error);
+        if (count < 0) {
+            body.resize(filled);
+            bool waits = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+            std::string message = error ? error->message : "cannot read the request body";
+            g_clear_error(&error);
+            if (waits)
+                return false;
+            return Error::with_kind("Ipc", message);
+        }
+        body.resize(filled + std::size_t(count));
+        if (count == 0)
+            return true;
+    }
+}
+
+// Reads the whole request body, calling `then` on the main thread: at once when the stream holds
+// all of it, otherwise without blocking the main thread (WebKit may still be receiving it).
+static void read_body(WebKitURISchemeRequest* request, std::function<void(ErrorOr<Bytes>)> then) {
     auto* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream)
         return then(Bytes{});
+    if (static bool told = false; IpcTiming::enabled() && !told) {
+        told = true;
+        log_line("IPC", std::string("request bodies come as ") + G_OBJECT_TYPE_NAME(stream));
+    }
+    Bytes start;
+    auto ended = read_body_now(stream, start);
+    if (ended.is_error() || ended.value()) {
+        g_object_unref(stream);
+        if (ended.is_error())
+            return then(ended.release_error());
+        return then(std::move(start));
+    }
+    struct Reading {
+        Bytes start;
+        std::function<void(ErrorOr<Bytes>)> then;
+    };
     auto* collected = g_memory_output_stream_new_resizable();
-    auto* continuation = new std::function<void(ErrorOr<Bytes>)>(std::move(then));
+    auto* reading = new Reading{std::move(start), std::move(then)};
     g_output_stream_splice_async(
         collected, stream,
         GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
         G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(ErrorOr<Bytes>)>> continuation(
-                static_cast<std::function<void(ErrorOr<Bytes>)>*>(data));
+            std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
             auto* output = G_OUTPUT_STREAM(source);
             GError* error = nullptr;
             if (g_output_stream_splice_finish(output, result, &error) < 0) {
                 std::string message = error ? error->message : "cannot read the request body";
                 g_clear_error(&error);
                 g_object_unref(output);
-                return (*continuation)(Error::with_kind("Ipc", message));
+                return reading->then(Error::with_kind("Ipc", message));
             }
             auto* memory = G_MEMORY_OUTPUT_STREAM(output);
             auto const* bytes = static_cast<std::uint8_t const*>(g_memory_output_stream_get_data(memory));
-            Bytes body(bytes, bytes + g_memory_output_stream_get_data_size(memory));
+            Bytes body = std::move(reading->start);
+            body.insert(body.end(), bytes, bytes + g_memory_output_stream_get_data_size(memory));
             g_object_unref(output);
-            (*continuation)(std::move(body));
+            reading->then(std::move(body));
         },
-        continuation);
+        reading);
     g_object_unref(stream);
 }
 
@@ -244,11 +291,14 @@ void IpcBridge::handle_scheme_request(SchemeRequest request) {
     if (head.is_error())
         return request.respond(text_response(500, head.error().message()));
 
+    auto timing = std::make_shared<IpcTiming>(head.value().invoke.command);
+
     auto shared_request = std::make_shared<SchemeRequest>(std::move(request));
     std::weak_ptr<IpcBridge> weak = weak_from_this();
     auto* native = static_cast<WebKitURISchemeRequest*>(shared_request->native_request());
-    read_body_async(native, [weak, shared_request, head = head.release_value(), labels = *labels,
-                             web_view](ErrorOr<Bytes> body) mutable {
+    read_body(native, [weak, shared_request, head = head.release_value(), labels = *labels, web_view,
+                       timing](ErrorOr<Bytes> body) mutable {
+        timing->mark("body");
         auto bridge = weak.lock();
         if (!bridge)
             return shared_request->respond(text_response(500, "failed to acquire webview reference"));
@@ -258,16 +308,24 @@ void IpcBridge::handle_scheme_request(SchemeRequest request) {
         if (decoded.is_error())
             return shared_request->respond(text_response(500, decoded.error().message()));
         head.invoke.body = decoded.release_value();
-        bridge->route_scheme_request(shared_request, std::move(head.invoke), labels, web_view);
+        timing->mark("decode");
+        bridge->route_scheme_request(shared_request, std::move(head.invoke), labels, web_view, timing);
     });
 }
 
 void IpcBridge::route_scheme_request(std::shared_ptr<SchemeRequest> shared_request, InvokeRequest invoke,
-                                     CallerLabels const& labels, WebKitWebView* web_view) {
-    auto responder = std::make_shared<Responder>([shared_request](InvokeAnswer answer) {
-        // Services may answer from any thread; WebKit takes the answer on the main thread.
-        run_on_main_thread(
-            [shared_request, answer = std::move(answer)] { shared_request->respond(scheme_answer(answer)); });
+                                     CallerLabels const& labels, WebKitWebView* web_view,
+                                     std::shared_ptr<IpcTiming> timing) {
+    auto responder = std::make_shared<Responder>([shared_request, timing](InvokeAnswer answer) {
+        timing->mark("service");
+        // Services may answer from any thread; WebKit takes the answer on the main thread (at once
+        // when the answer comes on it).
+        run_on_main_thread([shared_request, timing, answer = std::move(answer)]() mutable {
+            timing->mark("to the main thread");
+            shared_request->respond(scheme_answer(std::move(answer)));
+            timing->mark("answer");
+            timing->finish();
+        });
     });
     std::weak_ptr<IpcBridge> weak = weak_from_this();
     responder->on_abandon = [weak, shared_request] {

@@ -18,6 +18,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace tourvane {
 
+class IpcTiming;
 class WebContext;
 
 class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
@@ -34,7 +35,7 @@ public:
 private:
     std::optional<CallerLabels> labels_of(WebKitWebView*);
     void route_scheme_request(std::shared_ptr<SchemeRequest>, InvokeRequest, CallerLabels const&,
-                              WebKitWebView*);
+                              WebKitWebView*, std::shared_ptr<IpcTiming>);
 
     std::unique_ptr<CommandRouter> m_router;
     std::mutex m_lock;

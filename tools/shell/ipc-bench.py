@@ -10,10 +10,14 @@
   per-row calls   ROWS inserts, one plugin:sql|execute each, and one select of them, for reference
 
 Prints one line per figure with the ratio; the machine may be shared, so figures vary between runs.
+With TOURVANE_IPC_TIMING=1 the program logs the phases of each IPC request and the bench prints the median
+of each phase for the empty command.
 """
 
 import glob
 import os
+import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -52,12 +56,18 @@ PAGE_SCRIPT = f"""
       }}
       if (part === 'round trips') {{
 
-      for (let i = 0; i < 50; i++) await invoke('plugin:app|version');
-      const command = await time(async () => {{ for (let i = 0; i < roundTrips; i++) await invoke('plugin:app|version'); }});
+      const command = () => invoke('plugin:app|version');
       const fetchFile = async () => (await fetch('{ipc_e2e.NAMES["appOrigin"]}/favicon.svg')).arrayBuffer();
-      for (let i = 0; i < 50; i++) await fetchFile();
-      const file = await time(async () => {{ for (let i = 0; i < roundTrips; i++) await fetchFile(); }});
-      return done({{ command: command / roundTrips, file: file / roundTrips }});
+      for (let i = 0; i < 50; i++) {{ await command(); await fetchFile(); }}
+      // In alternating blocks, so both see the same background work of the page and of the machine.
+      const spent = {{ command: 0, file: 0 }};
+      for (let sent = 0; sent < roundTrips; sent += 100) {{
+        for (const [name, work] of [['command', command], ['file', fetchFile]]) {{
+          spent[name] += await time(async () => {{ for (let i = 0; i < 100; i++) await work(); }});
+        }}
+      }}
+      const blocks = Math.ceil(roundTrips / 100) * 100;
+      return done({{ command: spent.command / blocks, file: spent.file / blocks }});
       }}
 
       const db = await invoke('plugin:sql|load', {{ db: 'sqlite:bench.db' }});
@@ -83,6 +93,9 @@ def through_the_page():
             if "error" in result:
                 break
         store = glob.glob(os.path.join(session.environment["XDG_DATA_HOME"], "*", "tourvane.db"))
+        if os.environ.get("TOURVANE_IPC_TIMING"):
+            for command in ("plugin:app|version", "plugin:sql|execute_batch"):
+                print_phases(session.stderr_text(), command)
     finally:
         session.close()
     if "error" in result:
@@ -90,6 +103,22 @@ def through_the_page():
     assert result["count"] == ROWS and result["stored"] == ROWS, result
     assert store, "the page's store file was not found"
     return result, store[0]
+
+
+def print_phases(log, command):
+    """The median microseconds of each phase the program logged for `command` (TOURVANE_IPC_TIMING)."""
+    phases = {}
+    for line in log.splitlines():
+        if f"timing {command}:" not in line:
+            continue
+        for name, micros in re.findall(r"([a-z][a-z ]*?) (\d+) µs", line.split(":", 2)[-1]):
+            phases.setdefault(name.strip(), []).append(int(micros))
+    figures = ", ".join(f"{name} {statistics.median(values):.0f} µs" for name, values in phases.items())
+    print(f"[bench-ipc] phases of {command} in the shell (medians of {len(next(iter(phases.values()), []))}): "
+          f"{figures or 'none logged'}")
+    bodies = [line for line in log.splitlines() if "request bodies come as" in line]
+    if bodies:
+        print(f"[bench-ipc] {bodies[0].split('] ', 1)[-1]}")
 
 
 def sqlite3(database, script, *options):

@@ -168,6 +168,26 @@ def test_sql_execute_batch_writes_every_row_to_the_file_in_one_call(session):
 
 
 @session_case
+def test_a_body_of_megabytes_reaches_the_service_whole(session):
+    db = "sqlite:ipc-large-body.db"
+    session.invoke("plugin:sql|load", {"db": db})
+    session.invoke("plugin:sql|execute", {"db": db, "values": [], "query": "CREATE TABLE t (id TEXT PRIMARY KEY, v TEXT)"})
+    # About 5 MB of JSON: far more than one read of the body stream gives at a time.
+    answer = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const rows = Array.from({{ length: 2000 }}, (_, n) => ['r' + n, String(n % 10).repeat(2500) + '|' + n]);
+        const body = new TextEncoder().encode(JSON.stringify({{ db: arguments[0], statements: [{{ query: 'INSERT INTO t (id, v) VALUES (?, ?)', rows }}] }}));
+        window.{INTERNALS}.invoke('plugin:sql|execute_batch', body).then(
+          (value) => done({{ ok: [body.length > 5000000, value[0].length] }}), (error) => done({{ error }}));
+    """, db)
+    assert answer == {"ok": [True, 2000]}, answer
+    stored = session.invoke("plugin:sql|select", {"db": db, "values": [], "query": "SELECT COUNT(*) AS n, SUM(length(v)) AS size FROM t"})
+    assert stored == {"ok": [{"n": 2000, "size": sum(2501 + len(str(n)) for n in range(2000))}]}, stored
+    last = session.invoke("plugin:sql|select", {"db": db, "values": ["r1999"], "query": "SELECT v FROM t WHERE id = ?"})
+    assert last == {"ok": [{"v": "9" * 2500 + "|1999"}]}, last
+
+
+@session_case
 def test_refusals_answer_their_texts(session):
     cases = [
         ("plugin:process|exit", {"code": 3}, "Command plugin:process|exit not allowed by ACL"),
@@ -381,6 +401,7 @@ CASES = [
     test_service_page_scripts_are_in_place,
     test_sql_load_execute_select_on_a_real_database_file,
     test_sql_execute_batch_writes_every_row_to_the_file_in_one_call,
+    test_a_body_of_megabytes_reaches_the_service_whole,
     test_refusals_answer_their_texts,
     test_a_wrong_invoke_key_gets_no_answer_and_one_line,
     test_the_scheme_handler_refuses_malformed_requests_with_status_and_text,

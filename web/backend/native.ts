@@ -122,6 +122,11 @@ export interface SqlBatchStatement {
 /** One row's outcome in a batch: [rowsAffected, lastInsertId], or the error text of a row that failed alone. */
 export type SqlBatchRowResult = [number, number] | string;
 
+/** A bulk write's arguments as the shell takes them: the bytes of their JSON text. */
+export function encodeSqlBatch(db: string, statements: SqlBatchStatement[]): Uint8Array {
+  return new TextEncoder().encode(JSON.stringify({ db, statements }));
+}
+
 export const sql = {
   load: (db: string) => invoke<string>('plugin:sql|load', { db }),
   async execute(db: string, query: string, values: SqlValue[] = []): Promise<SqlExecuteResult> {
@@ -135,8 +140,9 @@ export const sql = {
   /** Every statement's rows in one transaction; answers, per statement, one result per row. */
   // Sent as the bytes of the JSON text: the web view hands a large binary body to the shell several times
   // faster than the same text.
-  executeBatch: (db: string, statements: SqlBatchStatement[]) =>
-    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', new TextEncoder().encode(JSON.stringify({ db, statements }))),
+  // `encoded` is the batch as `encodeSqlBatch` gives it, when the caller made it ahead of time.
+  executeBatch: (db: string, statements: SqlBatchStatement[], encoded: Uint8Array = encodeSqlBatch(db, statements)) =>
+    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', encoded),
 };
 
 // ---------------------------------------------------------------------------------------------

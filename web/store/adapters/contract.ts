@@ -81,6 +81,16 @@ export abstract class StorageAdapter {
   filter(_table: string, _predicate: (row: StoredRow) => boolean): Promise<StoredRow[]> {
     return notImplemented('filter');
   }
+  /**
+   * Of the live rows where one of `fields` holds text starting with `prefix`, just those fields, in row order
+   * (addresses worth keeping offline, without reading whole records). A store that can ask for them overrides it.
+   */
+  async fieldsStartingWith(table: string, fields: string[], prefix: string): Promise<Array<Record<string, unknown>>> {
+    const starts = (value: unknown) => typeof value === 'string' && value.startsWith(prefix);
+    return (await this.toArray(table))
+      .filter((row) => fields.some((field) => starts(row[field])))
+      .map((row) => Object.fromEntries(fields.map((field) => [field, row[field]])));
+  }
   count(_table: string): Promise<number> {
     return notImplemented('count');
   }

@@ -1,6 +1,6 @@
 // The native SQL service ("plugin:sql|load/execute/select/close") as the SQLite adapter sees it. Kept as a
 // small interface so tests can run the adapter against a real SQLite file outside the desktop shell.
-import { sql, type SqlBatchRowResult, type SqlBatchStatement } from '../../backend/native';
+import { encodeSqlBatch, sql, type SqlBatchRowResult, type SqlBatchStatement } from '../../backend/native';
 
 export type SqlValue = string | number | null;
 export type BatchStatement = SqlBatchStatement;
@@ -19,7 +19,12 @@ export interface SqlService {
    * per statement, per row [rowsAffected, lastInsertId] or the error text of a row that failed alone; a failure
    * of the whole batch (busy, a statement that does not prepare) writes nothing and rejects.
    */
-  executeBatch(db: string, statements: BatchStatement[]): Promise<BatchRowResult[][]>;
+  executeBatch(db: string, statements: BatchStatement[], encoded?: Uint8Array): Promise<BatchRowResult[][]>;
+  /**
+   * The batch encoded for sending, so a caller can do that work while an earlier batch is written; passed on as
+   * `encoded` with the same statements. Absent where there is nothing to encode.
+   */
+  encodeBatch?(db: string, statements: BatchStatement[]): Uint8Array;
 }
 
 /** The SQL service of the desktop shell. */
@@ -33,5 +38,6 @@ export const nativeSqlService: SqlService = {
   async close(db) {
     await sql.close(db);
   },
-  executeBatch: (db, statements) => sql.executeBatch(db, statements),
+  executeBatch: (db, statements, encoded) => sql.executeBatch(db, statements, encoded),
+  encodeBatch: encodeSqlBatch,
 };

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { INTERNAL_TABLE_SCHEMAS, SCHEMA_VERSION, TABLE_SCHEMAS, sqliteSchemaStatements } from '../schema';
 import { createTempSqlite, type TempSqlite } from '../testing/tempSqlite';
 import { SQLITE_DATABASE, SQLiteAdapter } from './sqlite';
+import type { SqlService } from './sqlService';
+import { StorageAdapter } from './contract';
 
 let db: TempSqlite;
 
@@ -258,6 +260,56 @@ describe('data tables', () => {
     ]);
     expect(await db.adapter.get('tourvane_schedule_items', 's0005')).toEqual(records[5]);
     expect(await db.adapter.where('tourvane_schedule_items', 'tour_date_id', 'd3')).toHaveLength(357);
+  });
+
+  it('builds each page ahead while the one before is written, the pages still landing in order (a later copy wins)', async () => {
+    // A service that takes batches as encoded bytes, as the shell does, and answers each only when told to.
+    const encodeBatch = vi.fn((database: string, statements: unknown) => new TextEncoder().encode(JSON.stringify({ db: database, statements })));
+    const written: Array<() => Promise<void>> = [];
+    const service: SqlService = Object.assign(Object.create(db.service) as SqlService, {
+      encodeBatch,
+      executeBatch: (database: string, statements: Parameters<typeof db.service.executeBatch>[1], encoded?: Uint8Array) =>
+        new Promise<Awaited<ReturnType<typeof db.service.executeBatch>>>((resolve, reject) => {
+          expect(JSON.parse(new TextDecoder().decode(encoded))).toEqual({ db: database, statements });
+          written.push(() => db.service.executeBatch(database, statements).then(resolve, reject));
+        }),
+    });
+    const adapter = new SQLiteAdapter(service);
+    await adapter.open();
+    const records = Array.from({ length: 2200 }, (_, n) => ({ id: `n${n % 2100}`, title: `Copy ${n}`, updated_at: '2026-03-01T10:00:00.000Z' }));
+    const putting = adapter.bulkPut('tourvane_notes', records);
+    await vi.waitFor(() => expect(written).toHaveLength(1));
+    // The second page is encoded before the first is answered, and not sent until it is.
+    await vi.waitFor(() => expect(encodeBatch).toHaveBeenCalledTimes(2));
+    expect(written).toHaveLength(1);
+    for (let page = 0; page < 3; page++) {
+      await vi.waitFor(() => expect(written).toHaveLength(page + 1));
+      await written[page]();
+    }
+    expect(await putting).toEqual(records);
+    expect(await db.raw('SELECT COUNT(*) AS n FROM tourvane_notes WHERE _deleted = 0')).toEqual([{ n: 2100 }]);
+    expect(await db.adapter.get('tourvane_notes', 'n5')).toMatchObject({ title: 'Copy 2105' });
+    expect(await db.adapter.get('tourvane_notes', 'n150')).toMatchObject({ title: 'Copy 150' });
+  });
+
+  it('reads just the fields that start with a prefix, of live rows, as reading whole records would', async () => {
+    await db.adapter.bulkPut('rider_stage_plots', [
+      { id: 'p1', image_url: 'https://cdn.example/plot.png', file_url: null },
+      { id: 'p2', image_url: 'ftp://old/plot.png', file_url: 'http://x/a.pdf' },
+      { id: 'p3', image_url: 'HTTPS://upper/case.png' },
+      { id: 'p4', image_url: 42 },
+      { id: 'p5', image_url: 'https://gone/plot.png' },
+      { id: 'p6', image_url: "http%_'; --" },
+    ]);
+    await db.adapter.remove('rider_stage_plots', 'p5');
+    const expected = [
+      { image_url: 'https://cdn.example/plot.png', file_url: null },
+      { image_url: 'ftp://old/plot.png', file_url: 'http://x/a.pdf' },
+      { image_url: "http%_'; --", file_url: null },
+    ];
+    expect(await db.adapter.fieldsStartingWith('rider_stage_plots', ['image_url', 'file_url'], 'http')).toEqual(expected);
+    const wholeRecords = StorageAdapter.prototype.fieldsStartingWith.call(db.adapter, 'rider_stage_plots', ['image_url', 'file_url'], 'http');
+    expect((await wholeRecords).map((row) => ({ ...row, file_url: row.file_url ?? null }))).toEqual(expected);
   });
 
   it('gives queue entries written in bulk their new local ids, and deletes in bulk by key', async () => {

@@ -91,6 +91,13 @@ interface RowStatement {
   assignedKey: string | null;
 }
 
+/** A batch ready to send: the statements grouped for the SQL service, where each row's answer is, the encoding. */
+interface PreparedBatch {
+  groups: BatchStatement[];
+  positions: Array<[group: number, row: number] | null>;
+  encoded: Uint8Array | undefined;
+}
+
 /** The record as stored: with the key the database gave it, when it gave one. */
 function storedRecord(statement: RowStatement, record: StoredRow, lastInsertId: number): StoredRow {
   return statement.assignedKey ? { ...record, [statement.assignedKey]: lastInsertId } : record;
@@ -335,6 +342,16 @@ export class SQLiteAdapter extends StorageAdapter {
     return (await this.toArray(table)).filter(predicate);
   }
 
+  override async fieldsStartingWith(table: string, fields: string[], prefix: string): Promise<Array<Record<string, unknown>>> {
+    if (!isDataTable(table) || fields.length === 0) return super.fieldsStartingWith(table, fields, prefix);
+    const columns = fields.map((field) => `${this.columnExpression(table, field)} AS ${assertIdentifier(field)}`);
+    const starts = fields.map((field) => `substr(${this.columnExpression(table, field)}, 1, length(?)) = ?`);
+    return this.select(
+      `SELECT ${columns.join(', ')} FROM ${assertIdentifier(table)} WHERE _deleted = 0 AND (${starts.join(' OR ')})`,
+      fields.flatMap(() => [prefix, prefix]),
+    );
+  }
+
   override async getVersion(): Promise<number> {
     await this.open();
     return this.readSchemaVersion();
@@ -507,25 +524,32 @@ export class SQLiteAdapter extends StorageAdapter {
   /**
    * Writes the records a page at a time, each page in one call of the SQL service and one transaction. A page
    * the busy database refused is tried once more after a moment; a record that fails alone is logged and the
-   * others stay written. Answers every record, as stored or (when it failed) unchanged.
+   * others stay written. Answers every record, as stored or (when it failed) unchanged. The next page's
+   * statements are built while the shell writes the page before it; the pages still go one after another.
    */
   private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
     const stored = [...records];
-    for (let start = 0; start < records.length; start += BULK_PAGE_ROWS) {
-      const page = records.slice(start, start + BULK_PAGE_ROWS);
-      let statements: Array<RowStatement | null>;
+    const pageFrom = async (start: number): Promise<{ statements: Array<RowStatement | null>; batch: PreparedBatch } | null> => {
       try {
-        statements = await Promise.all(page.map((record) => this.rowStatement(table, record)));
+        const statements = await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map((record) => this.rowStatement(table, record)));
+        return { statements, batch: this.prepareBatch(statements) };
       } catch (error) {
         console.error(`[SQLiteAdapter] bulkPut(${table}) failed:`, errorText(error));
-        continue;
+        return null;
       }
-      const results = await this.runBatch(`bulkPut(${table})`, statements);
-      statements.forEach((statement, index) => {
+    };
+    let next = records.length > 0 ? pageFrom(0) : null;
+    for (let start = 0; next; start += BULK_PAGE_ROWS) {
+      const page = await next;
+      const writing = page ? this.sendBatch(`bulkPut(${table})`, page.batch) : null;
+      const following = start + BULK_PAGE_ROWS;
+      next = following < records.length ? pageFrom(following) : null;
+      const results = await writing;
+      page?.statements.forEach((statement, index) => {
         const result = results?.[index];
         if (!statement || result === undefined) return;
         if (typeof result === 'string') console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, result);
-        else stored[start + index] = storedRecord(statement, page[index], result[1]);
+        else stored[start + index] = storedRecord(statement, records[start + index], result[1]);
       });
     }
     return stored;
@@ -562,7 +586,12 @@ export class SQLiteAdapter extends StorageAdapter {
    * prepared statement. Answers one result per given row (undefined for a skipped one), or null when the whole
    * batch failed (logged).
    */
-  private async runBatch(what: string, rows: Array<RowStatement | null>): Promise<Array<BatchRowResult | undefined> | null> {
+  private runBatch(what: string, rows: Array<RowStatement | null>): Promise<Array<BatchRowResult | undefined> | null> {
+    return this.sendBatch(what, this.prepareBatch(rows));
+  }
+
+  /** Groups the row statements for the SQL service and encodes them, ready to send. */
+  private prepareBatch(rows: Array<RowStatement | null>): PreparedBatch {
     const groups: BatchStatement[] = [];
     const positions: Array<[group: number, row: number] | null> = [];
     for (const row of rows) {
@@ -578,21 +607,29 @@ export class SQLiteAdapter extends StorageAdapter {
       positions.push([groups.length - 1, group.rows.length]);
       group.rows.push(row.values);
     }
+    const encoded = groups.length > 0 ? this.sql.encodeBatch?.(this.database, groups) : undefined;
+    return { groups, positions, encoded };
+  }
+
+  private async sendBatch(what: string, batch: PreparedBatch): Promise<Array<BatchRowResult | undefined> | null> {
+    const { groups, positions } = batch;
     if (groups.length === 0) return positions.map(() => undefined);
-    const answer = await this.executeBatchWithBusyRetry(what, groups);
+    const answer = await this.executeBatchWithBusyRetry(what, batch);
     if (!answer) return null;
     return positions.map((position) => (position ? answer[position[0]]?.[position[1]] : undefined));
   }
 
-  private async executeBatchWithBusyRetry(what: string, groups: BatchStatement[]): Promise<BatchRowResult[][] | null> {
+  /** Sends the batch at once when the store is open (so work that follows overlaps the write), else after opening. */
+  private async executeBatchWithBusyRetry(what: string, batch: PreparedBatch): Promise<BatchRowResult[][] | null> {
+    const send = () => this.sql.executeBatch(this.database, batch.groups, batch.encoded);
     try {
-      await this.open();
+      const first = this.opened ? send() : this.open().then(send);
       try {
-        return await this.sql.executeBatch(this.database, groups);
+        return await first;
       } catch (error) {
         if (!isBusyError(error)) throw error;
         await delay(BUSY_RETRY_DELAY_MS);
-        return await this.sql.executeBatch(this.database, groups);
+        return await send();
       }
     } catch (error) {
       console.error(`[SQLiteAdapter] ${what} failed:`, errorText(error));

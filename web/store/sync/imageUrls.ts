@@ -29,7 +29,7 @@ export async function collectImageUrls(): Promise<string[]> {
     if (!hasLocalTable(table)) continue;
     let rows: Array<Record<string, unknown>>;
     try {
-      rows = await adapter.toArray(table);
+      rows = await adapter.fieldsStartingWith(table, fields, 'http');
     } catch (error) {
       console.warn('[SyncEngine] Could not read ' + table + ' for image precache:', errorText(error));
       continue;

@@ -76,11 +76,10 @@ export async function pendingLocalIds(adapter: StorageAdapter, table: string): P
 export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<number> {
   if (!hasLocalTable(table) || rows.length === 0) return 0;
   const adapter = await activeAdapter();
-  const skip = await pendingDeleteIds(table);
   // Only the pending test here: a pull compares versions, so a copy it replaces with an older read is put
   // right by the next pull, while a server version stamped earlier than ours (a device with a slow clock)
-  // must still arrive.
-  const pending = await pendingLocalIds(adapter, table);
+  // must still arrive. The two reads go out together.
+  const [skip, pending] = await Promise.all([pendingDeleteIds(table), pendingLocalIds(adapter, table)]);
   const accepted = rows.filter(
     (row) => !pending.has(String(row.id)) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
   );
