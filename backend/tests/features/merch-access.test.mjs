@@ -144,3 +144,24 @@ test('an item photo and receipt signatures open for colleagues, not strangers', 
     assert.deepEqual(await readable(t[who], path), [expected, expected], `${who} opens ${path}`);
   }
 });
+
+test('the push asks how far the caller reaches the tour: only who may write its cash tracker and budget writes there', options, async () => {
+  // who, the level the dialog reads, whether cash-tracker and budget rows are written
+  const cases = [
+    ['owner', 4, true],
+    ['seller', 1, false], // holds the merch module as a viewer: records sales, never money rows
+    ['tourEditor', 3, false], // edits the tour without a money module: the first write is refused, nothing lands
+    ['stranger', 0, false],
+  ];
+  for (const [who, level, writes] of cases) {
+    const client = t[who].client;
+    assert.equal(await must(client.rpc('my_tour_level', { p_tour_id: t.tour.id }), `${who} level`), level, `${who} level`);
+    const cash = { id: uid('cash'), tour_id: t.tour.id, date: '2027-05-01', description: `Merch — Roundhouse [merch:${t.date.id}:GBP]`, amount: 30, currency: 'GBP', created_by: 'merch_push' };
+    const income = { id: uid('income'), tour_id: t.tour.id, amount: 50, currency: 'GBP', notes: 'Merch · Card revenue (GBP) · Roundhouse' };
+    const cashWrite = await client.from('cash_entries').insert(cash);
+    const incomeWrite = await client.from('income').insert(income);
+    assert.equal((await stored('cash_entries', cash.id)) !== null, writes, `${who} writes the cash tracker`);
+    assert.equal((await stored('income', income.id)) !== null, writes, `${who} writes the budget`);
+    if (!writes) assert.ok(cashWrite.error && incomeWrite.error, `${who} is told the write was refused`);
+  }
+});
