@@ -32,7 +32,7 @@ function PayerControl({ expense, props }: { expense: ExpenseRecord; props: Expen
 
 function ReceiptControl({ expense, props }: { expense: ExpenseRecord; props: ExpenseLogViewProps }) {
   return expense.receipt_url ? (
-    <Button size="sm" variant="link" className="h-auto p-0" onClick={() => props.onView(expense)}>
+    <Button size="sm" variant="link" className="px-0!" onClick={() => props.onView(expense)}>
       View
     </Button>
   ) : (
