@@ -19,6 +19,7 @@ import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+import { receiptPicture } from './support/receiptPictures.mjs';
 
 const READING = { date: '2026-07-05', merchant_name: 'Pret', category: 'per_diems', payment_method: 'cash', net_amount: 30, vat_amount: 0, total_amount: 30, currency: 'EUR', description: 'Lunch' };
 
@@ -52,22 +53,6 @@ after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
-/** A photograph-sized PNG drawn by the browser itself. */
-async function receiptPicture(page) {
-  const dataUrl = await page.evaluate(() => {
-    const canvas = globalThis.document.createElement('canvas'); // the page's document
-    canvas.width = 3000;
-    canvas.height = 2000;
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#fff';
-    context.fillRect(0, 0, 3000, 2000);
-    context.fillStyle = '#000';
-    context.font = '160px sans-serif';
-    context.fillText('PRET  EUR 30.00', 200, 1000);
-    return canvas.toDataURL('image/png');
-  });
-  return { name: 'IMG_2001.png', mimeType: 'image/png', buffer: Buffer.from(dataUrl.split(',')[1], 'base64') };
-}
 
 async function saved(page, click) {
   const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), click()]);
@@ -100,7 +85,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   assert.match(page.url(), new RegExp(`/on-the-road-dashboard\\?tourId=${owner.tourId}$`));
 
   // A euro receipt, read by the assistant: stored as £25.50 with the 30 euros as paid.
-  await page.getByTestId('receipt-input').setInputFiles(await receiptPicture(page));
+  await page.getByTestId('receipt-input').setInputFiles(await receiptPicture(page, { width: 3000, height: 2000, text: 'PRET  EUR 30.00', name: 'IMG_2001.png' }));
   const dialog = page.getByTestId('manual-expense-dialog');
   await dialog.getByRole('button', { name: 'Save Expense' }).waitFor({ timeout: 60000 });
   const sent = provider.requests.at(-1).body;

@@ -15,11 +15,11 @@ import { EnableModulesModal } from '../../teams/EnableModulesModal';
 import { useTourListServices, type TourListServices, type TourListUser } from '../../tours/list/tourListServices';
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from '../../tours/rules/tourDates';
 import type { TourLike } from '../../tours/rules/tourStatus';
-import { CreateRoadTourDialog } from './CreateRoadTourDialog';
+import { CreateModuleTourDialog } from '../../tours/create/CreateModuleTourDialog';
 import { DELETE_ROAD_TOUR_CONFIRMATION, deleteRoadTour } from './deleteRoadTour';
 import { retryInit } from './retryInit';
 import { roadTourCreationPorts } from './roadTourCreationPorts';
-import { roadFormArtists } from './roadTourForm';
+import { moduleFormArtists } from '../../tours/create/moduleTourForm';
 import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './roadTours';
 
 const SIGN_IN_LIMIT_MS = 8000;
@@ -201,10 +201,10 @@ function RoadList({ services }: { services: TourListServices }) {
         </Card>
       </div>
       {isAdmin ? (
-        <CreateRoadTourDialog
+        <CreateModuleTourDialog
           open={creating}
           onOpenChange={setCreating}
-          artistNames={roadFormArtists(artists.data ?? [], viewer)}
+          artistNames={moduleFormArtists(artists.data ?? [], viewer)}
           ports={roadTourCreationPorts(services, queryClient, email)}
           onCreated={setCreated}
         />

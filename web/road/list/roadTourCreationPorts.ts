@@ -2,9 +2,9 @@
 // creation that answers a taken name with the artist holding it.
 import type { QueryClient } from '@tanstack/react-query';
 import type { TourListServices } from '../../tours/list/tourListServices';
-import type { RoadTourCreationPorts } from './roadTourForm';
+import type { ModuleTourCreationPorts } from '../../tours/create/moduleTourForm';
 
-export function roadTourCreationPorts(services: TourListServices, queryClient: QueryClient, email: string): RoadTourCreationPorts {
+export function roadTourCreationPorts(services: TourListServices, queryClient: QueryClient, email: string): ModuleTourCreationPorts {
   return {
     listArtists: () => services.listArtists(),
     async createArtist(name, ownerEmail) {

@@ -1,25 +1,25 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ArtistStoreContext, type ArtistStore } from '../../teams/artists/artistStore';
-import { CreateRoadTourDialog } from './CreateRoadTourDialog';
-import type { RoadTourCreationPorts } from './roadTourForm';
+import { CreateModuleTourDialog } from './CreateModuleTourDialog';
+import type { ModuleTourCreationPorts } from './moduleTourForm';
 
 afterEach(cleanup);
 
-function portsAnswering(answer: Awaited<ReturnType<RoadTourCreationPorts['createArtist']>>) {
+function portsAnswering(answer: Awaited<ReturnType<ModuleTourCreationPorts['createArtist']>>) {
   return {
     listArtists: vi.fn(async () => []),
     createArtist: vi.fn(async () => answer),
     createTour: vi.fn(async (record: Record<string, unknown>) => ({ id: 't1', ...record })),
     currentUserEmail: async () => 'me@x.test',
     invalidate: vi.fn(),
-  } satisfies RoadTourCreationPorts;
+  } satisfies ModuleTourCreationPorts;
 }
 
-function fillAndSubmit(ports: RoadTourCreationPorts, artistNames: string[] = [], onCreated = vi.fn(), onOpenChange = vi.fn()) {
+function fillAndSubmit(ports: ModuleTourCreationPorts, artistNames: string[] = [], onCreated = vi.fn(), onOpenChange = vi.fn()) {
   render(
     <ArtistStoreContext.Provider value={{} as ArtistStore}>
-      <CreateRoadTourDialog open onOpenChange={onOpenChange} artistNames={artistNames} ports={ports} onCreated={onCreated} />
+      <CreateModuleTourDialog open onOpenChange={onOpenChange} artistNames={artistNames} ports={ports} onCreated={onCreated} />
     </ArtistStoreContext.Provider>,
   );
   fireEvent.change(screen.getByLabelText('Tour Name'), { target: { value: 'Summer' } });
@@ -29,7 +29,7 @@ function fillAndSubmit(ports: RoadTourCreationPorts, artistNames: string[] = [],
   return { onCreated, onOpenChange };
 }
 
-describe('CreateRoadTourDialog', () => {
+describe('CreateModuleTourDialog', () => {
   it('a new artist gets a running tour; the dialog closes and hands the tour on', async () => {
     const ports = portsAnswering({ created: { id: 'a1', name: 'Zed' } });
     const { onCreated, onOpenChange } = fillAndSubmit(ports, ['Alpha']);

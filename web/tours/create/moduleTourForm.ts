@@ -1,18 +1,18 @@
-// The road list's "Create New Tour" form: which artists it offers, what it writes, and the creation itself
-// (the artist when none has the name, then the running tour). A taken artist name is answered, not thrown.
+// The modules' small "Create New Tour" form (day sheets, on the road): which artists it offers, what it writes,
+// and the creation itself (the artist when none has the name, then the running tour). A taken artist name is
+// answered, not thrown.
 import { textKey } from '../../app/textKeys';
-import type { RoadViewer } from './roadTours';
 
 type Row = Record<string, unknown>;
 
-export interface RoadTourFormValues {
+export interface ModuleTourFormValues {
   name: string;
   artist: string;
   start: string;
   end: string;
 }
 
-export const EMPTY_ROAD_TOUR_FORM: RoadTourFormValues = { name: '', artist: '', start: '', end: '' };
+export const EMPTY_MODULE_TOUR_FORM: ModuleTourFormValues = { name: '', artist: '', start: '', end: '' };
 
 export interface NamedArtist {
   id: string;
@@ -20,14 +20,14 @@ export interface NamedArtist {
 }
 
 /** The artists the form offers: every named artist for profile role "admin", else those of the user's "editor" grants. */
-export function roadFormArtists(artists: readonly NamedArtist[], viewer: Pick<RoadViewer, 'admin' | 'editorArtistNames'>): string[] {
+export function moduleFormArtists(artists: readonly NamedArtist[], viewer: { admin: boolean; editorArtistNames?: readonly string[] | null }): string[] {
   const editable = new Set((viewer.editorArtistNames ?? []).map(textKey));
   const names = artists.map((artist) => artist.name ?? '').filter((name) => name.trim() !== '' && (viewer.admin || editable.has(textKey(name))));
   return [...new Set(names)].sort((a, b) => a.localeCompare(b));
 }
 
 /** Tour name, artist and start day are required. */
-export function roadTourFormReady(values: RoadTourFormValues): boolean {
+export function moduleTourFormReady(values: ModuleTourFormValues): boolean {
   return values.name.trim() !== '' && values.artist.trim() !== '' && values.start !== '';
 }
 
@@ -37,7 +37,7 @@ export function artistNamed<A extends NamedArtist>(artists: readonly A[], name: 
 }
 
 /** The tour the form writes: the four fields, the artist's id, and status "active". */
-export function roadTourRecord(values: RoadTourFormValues, artist: NamedArtist): Row {
+export function moduleTourRecord(values: ModuleTourFormValues, artist: NamedArtist): Row {
   return {
     name: values.name.trim(),
     artist_name: artist.name ?? values.artist.trim(),
@@ -48,7 +48,7 @@ export function roadTourRecord(values: RoadTourFormValues, artist: NamedArtist):
   };
 }
 
-export interface RoadTourCreationPorts {
+export interface ModuleTourCreationPorts {
   listArtists(): Promise<NamedArtist[]>;
   /** Creates the artist; a name another artist holds answers that artist (or null when it cannot be read). */
   createArtist(name: string, ownerEmail: string | null): Promise<{ created: Row } | { duplicate: Row | null }>;
@@ -57,9 +57,9 @@ export interface RoadTourCreationPorts {
   invalidate(queryKey: readonly unknown[]): Promise<void> | void;
 }
 
-export type RoadTourCreation = { tour: { id: string; name: string } } | { duplicate: { id: string; name: string } | null };
+export type ModuleTourCreation = { tour: { id: string; name: string } } | { duplicate: { id: string; name: string } | null };
 
-export async function createRoadTour(values: RoadTourFormValues, ports: RoadTourCreationPorts): Promise<RoadTourCreation> {
+export async function createModuleTour(values: ModuleTourFormValues, ports: ModuleTourCreationPorts): Promise<ModuleTourCreation> {
   const typed = values.artist.trim();
   let artist = artistNamed(await ports.listArtists(), typed);
   if (!artist) {
@@ -71,7 +71,7 @@ export async function createRoadTour(values: RoadTourFormValues, ports: RoadTour
     artist = { id: String(answer.created.id), name: String(answer.created.name ?? typed) };
     await ports.invalidate(['artists']);
   }
-  const tour = await ports.createTour(roadTourRecord(values, artist));
+  const tour = await ports.createTour(moduleTourRecord(values, artist));
   await ports.invalidate(['tours']);
   return { tour: { id: String(tour.id), name: String(tour.name ?? values.name.trim()) } };
 }
