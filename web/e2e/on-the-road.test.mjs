@@ -2,7 +2,8 @@
 // provider on loopback: the road list leads to a tour's dashboard; a photographed receipt paid in euros is
 // read into the expense dialog and stored in GBP with the amount as paid; cash income joins the euro float;
 // the CSV and the PDF report are saved; the receipt gallery shows the receipt in its folder. A member without
-// the road module is turned away; an admin creates a tour from the list and deletes tours with their money.
+// the road module is turned away; an admin creates tours from the list (for an artist picked or typed new) and
+// deletes tours with their money; on a phone the expense log is a list of cards.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -18,6 +19,7 @@ import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+import { receiptPicture } from './support/receiptPictures.mjs';
 
 const READING = { date: '2026-07-05', merchant_name: 'Pret', category: 'per_diems', payment_method: 'cash', net_amount: 30, vat_amount: 0, total_amount: 30, currency: 'EUR', description: 'Lunch' };
 
@@ -51,22 +53,6 @@ after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
-/** A photograph-sized PNG drawn by the browser itself. */
-async function receiptPicture(page) {
-  const dataUrl = await page.evaluate(() => {
-    const canvas = globalThis.document.createElement('canvas'); // the page's document
-    canvas.width = 3000;
-    canvas.height = 2000;
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#fff';
-    context.fillRect(0, 0, 3000, 2000);
-    context.fillStyle = '#000';
-    context.font = '160px sans-serif';
-    context.fillText('PRET  EUR 30.00', 200, 1000);
-    return canvas.toDataURL('image/png');
-  });
-  return { name: 'IMG_2001.png', mimeType: 'image/png', buffer: Buffer.from(dataUrl.split(',')[1], 'base64') };
-}
 
 async function saved(page, click) {
   const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), click()]);
@@ -99,7 +85,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   assert.match(page.url(), new RegExp(`/on-the-road-dashboard\\?tourId=${owner.tourId}$`));
 
   // A euro receipt, read by the assistant: stored as £25.50 with the 30 euros as paid.
-  await page.getByTestId('receipt-input').setInputFiles(await receiptPicture(page));
+  await page.getByTestId('receipt-input').setInputFiles(await receiptPicture(page, { width: 3000, height: 2000, text: 'PRET  EUR 30.00', name: 'IMG_2001.png' }));
   const dialog = page.getByTestId('manual-expense-dialog');
   await dialog.getByRole('button', { name: 'Save Expense' }).waitFor({ timeout: 60000 });
   const sent = provider.requests.at(-1).body;
@@ -128,6 +114,17 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const [paid] = await eventually(backend, `expenses?id=eq.${lunch.id}&select=payer_allocations`, (rows) => Array.isArray(rows[0]?.payer_allocations));
   assert.deepEqual(paid.payer_allocations.map((part) => [part.payer, Number(part.amount)]), [['promoter', 10]]);
   await shootBoth(page, 'road-expense-tracker');
+
+  // On a phone the log is a list of cards with the same fields and controls; the table is hidden.
+  const wide = page.viewportSize();
+  await page.setViewportSize({ width: 390, height: 844 });
+  const card = page.getByTestId('expense-cards').getByRole('listitem', { name: 'Pret' });
+  await card.waitFor();
+  assert.equal(await page.getByTestId('expense-log').isVisible(), false);
+  for (const text of ['2026-07-05', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'Band £15.50 · Promoter £10.00']) assert.ok((await card.innerText()).toLowerCase().includes(text.toLowerCase()), text);
+  for (const name of ['View', 'Edit expense', 'Delete expense']) await card.getByRole('button', { name }).waitFor();
+  await shootBoth(page, 'road-expense-cards');
+  await page.setViewportSize(wide);
 
   // The viewer shows the stored receipt through a signed link.
   await row.getByRole('button', { name: 'View' }).click();
@@ -210,10 +207,12 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await moveWithinApp(page, `/on-the-road?artist=${encodeURIComponent(admin.artistName)}`);
   await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor({ timeout: 30000 });
 
-  // "New Tour": the tour dialog with the chosen artist; the road module's tours start "active".
+  // "New Tour": the road module's own form, the artist picked from those the admin may edit; its tours start "active".
   await page.getByRole('button', { name: 'New Tour' }).click();
   const dialog = page.getByRole('dialog', { name: 'Create New Tour' });
   await dialog.getByLabel('Tour Name').fill('Road Run');
+  await dialog.getByLabel('Choose an artist').selectOption(admin.artistName);
+  assert.equal(await dialog.getByPlaceholder('Or type new artist name...').inputValue(), admin.artistName);
   await dialog.getByLabel('Start Date').fill('2026-10-01');
   await dialog.getByLabel('End Date').fill('2026-10-04');
   await shootBoth(page, 'road-new-tour', { fullPage: false });
@@ -222,8 +221,8 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await modules.waitFor({ timeout: 30000 });
   await modules.getByRole('button', { name: 'Save Changes' }).click();
   await modules.waitFor({ state: 'detached' });
-  const [made] = await eventually(backend, `tours?artist_name=eq.${encodeURIComponent(admin.artistName)}&name=eq.Road%20Run&select=id,status`);
-  assert.equal(made.status, 'active');
+  const [made] = await eventually(backend, `tours?artist_name=eq.${encodeURIComponent(admin.artistName)}&name=eq.Road%20Run&select=id,status,artist_id,start_date,end_date`);
+  assert.deepEqual([made.status, made.artist_id, made.start_date, made.end_date], ['active', admin.artistId, '2026-10-01', '2026-10-04']);
   await eventually(backend, `tour_module_links?tour_id=eq.${made.id}&module_name=eq.on_the_road&select=id`);
   const cards = page.getByTestId('road-tour-card');
   await cards.filter({ hasText: 'Road Run' }).waitFor();
@@ -253,10 +252,33 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await confirmation.getByRole('button', { name: 'Delete', exact: true }).click();
   await page.getByRole('heading', { name: `No Tours for ${admin.artistName}` }).waitFor({ timeout: 30000 });
   await page.getByText('Create a tour to start tracking finances on the road').waitFor();
+  await shootBoth(page, 'road-list-empty-artist');
+
+  // "Create Tour" opens the same form, emptied by the last success; "Cancel" (Escape) keeps what was typed.
   await page.getByRole('button', { name: 'Create Tour' }).click();
-  await dialog.getByLabel('Tour Name').waitFor();
+  assert.equal(await dialog.getByLabel('Tour Name').inputValue(), '');
+  await dialog.getByLabel('Tour Name').fill('First Run');
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
-  await shootBoth(page, 'road-list-empty-artist');
+  await page.getByRole('button', { name: 'Create Tour' }).click();
+  assert.equal(await dialog.getByLabel('Tour Name').inputValue(), 'First Run');
+
+  // A typed new artist: the artist is written, owned by the admin, and the running tour names it.
+  const newArtist = `Road Newcomer ${randomUUID().slice(0, 8)}`;
+  await dialog.getByLabel('Choose an artist').selectOption('+ Enter New Artist');
+  await dialog.getByPlaceholder('Or type new artist name...').fill(newArtist);
+  await dialog.getByLabel('Start Date').fill('2026-11-02');
+  await shootBoth(page, 'road-new-tour-new-artist', { fullPage: false });
+  await dialog.getByRole('button', { name: 'Create Tour' }).click();
+  await modules.waitFor({ timeout: 30000 });
+  await modules.getByRole('button', { name: 'Save Changes' }).click();
+  await modules.waitFor({ state: 'detached' });
+  const [artistRow] = await eventually(backend, `artists?name=eq.${encodeURIComponent(newArtist)}&select=id,owner_email`);
+  assert.equal(artistRow.owner_email, admin.email);
+  const [first] = await eventually(backend, `tours?name=eq.First%20Run&artist_name=eq.${encodeURIComponent(newArtist)}&select=id,status,artist_id,start_date,end_date`);
+  assert.deepEqual([first.status, first.artist_id, first.start_date, first.end_date], ['active', artistRow.id, '2026-11-02', null]);
+  await eventually(backend, `tour_module_links?tour_id=eq.${first.id}&module_name=eq.on_the_road&select=id`);
+  await page.getByRole('button', { name: '← Back to Artists' }).click();
+  await page.getByRole('button', { name: new RegExp(newArtist) }).waitFor({ timeout: 30000 });
   assert.equal(alerts.length, 0, 'no alert was shown');
 });

@@ -13,6 +13,7 @@ import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
 import { routeAssistantToFake, useFakeModel } from './support/modelFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
+import { receiptPicture } from './support/receiptPictures.mjs';
 
 const READING = { date: '2026-07-05', description: 'G7 Taxi', amount_net: 100, vat_amount: null, currency: 'EUR', location: 'Paris' };
 // The rate the fake model gives is changed by the walk: first an answer without a number.
@@ -40,22 +41,6 @@ after(async () => {
   if (dist) await rm(dist, { recursive: true, force: true });
 });
 
-/** A photographed receipt drawn by the browser itself. */
-async function receiptPicture(page) {
-  const dataUrl = await page.evaluate(() => {
-    const canvas = globalThis.document.createElement('canvas'); // the page's document
-    canvas.width = 1200;
-    canvas.height = 800;
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#fff';
-    context.fillRect(0, 0, 1200, 800);
-    context.fillStyle = '#000';
-    context.font = '80px sans-serif';
-    context.fillText('G7 TAXI  EUR 100.00', 60, 400);
-    return canvas.toDataURL('image/png');
-  });
-  return { name: 'IMG_3001.png', mimeType: 'image/png', buffer: Buffer.from(dataUrl.split(',')[1], 'base64') };
-}
 
 async function budgetLine(tourId, description, total) {
   const id = randomUUID();
@@ -86,7 +71,7 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   assert.equal(await form.getByLabel('Payment Method').inputValue(), 'credit_card');
   assert.equal(await form.getByTestId('tour-camera-input').getAttribute('capture'), 'environment');
   await form.getByLabel('Category').selectOption('misc_expenses');
-  await form.getByTestId('tour-receipt-input').setInputFiles(await receiptPicture(page));
+  await form.getByTestId('tour-receipt-input').setInputFiles(await receiptPicture(page, { width: 1200, height: 800, text: 'G7 TAXI  EUR 100.00', name: 'IMG_3001.png' }));
   await form.getByText('IMG_3001.png').waitFor({ timeout: 60000 });
   const read = fake.provider.requests.find((r) => Array.isArray(r.body?.documents));
   assert.deepEqual(Object.keys(read.body.response_json_schema.properties).sort(), ['amount_net', 'currency', 'date', 'description', 'location', 'vat_amount']);

@@ -14,7 +14,8 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
 import { EnableModulesModal } from '../../teams/EnableModulesModal';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
-import { CreateModuleTourDialog } from './CreateModuleTourDialog';
+import { CreateModuleTourDialog } from '../../tours/create/CreateModuleTourDialog';
+import { daySheetTourCreationPorts } from './daySheetTourCreationPorts';
 import { artistChoices, isPreviousModuleTour, listedTours, mayUseModule, statusPillClass, type HomeInputs, type HomeTour, type HomeViewer } from './tourvaneHomeRules';
 
 export default function Tourvane() {
@@ -157,14 +158,9 @@ function TourvaneHome({ services, user }: { services: DaySheetServices; user: Da
         <CreateModuleTourDialog
           open={creating}
           onOpenChange={setCreating}
-          services={services}
-          user={user}
           artistNames={artistNames}
-          onCreated={(tour) => {
-            void queryClient.invalidateQueries({ queryKey: ['tours'] });
-            void queryClient.invalidateQueries({ queryKey: ['artists'] });
-            setCreated(tour);
-          }}
+          ports={daySheetTourCreationPorts(services, user, queryClient)}
+          onCreated={setCreated}
         />
       ) : null}
       {created ? (

@@ -1,6 +1,7 @@
-// The road dashboard's "Expense Tracker": the receipt drop zone, the expense log and its exports.
+// The road dashboard's "Expense Tracker": the receipt drop zone, the expense log (a table on wide screens,
+// cards on narrow ones) and its exports.
 import { useQueryClient } from '@tanstack/react-query';
-import { Download, FileText, Images, Pencil, Plus, Trash2, Upload } from 'lucide-react';
+import { Download, FileText, Images, Plus, Upload } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
 import { Link } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
@@ -8,9 +9,7 @@ import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { toast } from '../../app/ui/toaster';
-import { formatAmount, parseDecimal } from '../../budget/money';
 import type { ExpenseRecord, FundingSourceRecord } from '../../budget/model/records';
-import { PayerSplitEditor } from '../../scenarios/PayerSplitEditor';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { expensesKey, invalidateBudgetKeys, type CashEntryRecord } from '../dashboard/roadQueries';
@@ -18,7 +17,8 @@ import { ReceiptViewer } from '../receipts/ReceiptViewer';
 import { viewerFileName } from '../receipts/receiptFiles';
 import { downloadAllReceipts, exportExpensesCsv } from '../receipts/receiptLinks';
 import { exportExpenseReport } from '../receipts/expenseReportPdf';
-import { byDayAscending, expenseDay, expenseName, foreignColumns, paymentLabel, withBlanks } from './expenseLog';
+import { byDayAscending } from './expenseLog';
+import { ExpenseLogCards, ExpenseLogTable, type ExpenseLogViewProps } from './ExpenseLogViews';
 import { deleteExpenseWithAllocations, type AllocationStore } from './expenseWrites';
 
 interface ExpenseTrackerProps {
@@ -82,6 +82,8 @@ export function ExpenseTracker({ tour, entries, expenses, canEdit, fundingSource
       setBusy(null);
     }
   };
+
+  const logProps: ExpenseLogViewProps = { expenses: sorted, canEdit, fundingSources, onSavePayers: savePayers, onView: setViewing, onEdit, onDelete: (expense) => void remove(expense) };
 
   const csv = async () => {
     const id = toast.loading('Preparing receipt links…');
@@ -177,69 +179,10 @@ export function ExpenseTracker({ tour, entries, expenses, canEdit, fundingSource
               {canEdit && <p className="text-sm text-muted-foreground">Upload receipts or add expenses manually to track spending</p>}
             </div>
           ) : (
-            <div className="overflow-x-auto">
-              <table className="w-full text-sm" data-testid="expense-log">
-                <thead>
-                  <tr className="border-b border-border text-left text-muted-foreground">
-                    {['Date', 'Name', 'Category', 'Payment', 'Original', 'Rate', 'GBP', 'Receipt'].map((heading) => (
-                      <th key={heading} className={`px-2 py-2 font-medium ${heading === 'GBP' ? 'text-right' : ''}`}>
-                        {heading}
-                      </th>
-                    ))}
-                    {canEdit && <th className="px-2 py-2" />}
-                  </tr>
-                </thead>
-                <tbody>
-                  {sorted.map((expense) => {
-                    const foreign = foreignColumns(expense);
-                    return (
-                      <tr key={expense.id} className="border-b border-border last:border-0">
-                        <td className="whitespace-nowrap px-2 py-2">{expenseDay(expense)}</td>
-                        <td className="px-2 py-2 font-medium text-foreground">
-                          {expenseName(expense)}
-                          {canEdit && (
-                            <div className="mt-0.5 font-normal">
-                              <PayerSplitEditor
-                                lineAmount={expense.amount}
-                                allocations={expense.payer_allocations}
-                                fundingSources={fundingSources}
-                                onSave={(parts) => savePayers(expense, parts)}
-                              />
-                            </div>
-                          )}
-                        </td>
-                        <td className="px-2 py-2 capitalize">{withBlanks(expense.category)}</td>
-                        <td className="px-2 py-2 capitalize">{paymentLabel(expense)}</td>
-                        <td className="whitespace-nowrap px-2 py-2">{foreign.original}</td>
-                        <td className="whitespace-nowrap px-2 py-2">{foreign.rate}</td>
-                        <td className="whitespace-nowrap px-2 py-2 text-right font-semibold">£{formatAmount(parseDecimal(expense.amount ?? null) ?? 0)}</td>
-                        <td className="px-2 py-2">
-                          {expense.receipt_url ? (
-                            <Button size="sm" variant="link" onClick={() => setViewing(expense)}>
-                              View
-                            </Button>
-                          ) : (
-                            '-'
-                          )}
-                        </td>
-                        {canEdit && (
-                          <td className="whitespace-nowrap px-2 py-2 text-right">
-                            {onEdit && (
-                              <Button size="icon" variant="ghost" aria-label="Edit expense" onClick={() => onEdit(expense)}>
-                                <Pencil className="h-4 w-4" />
-                              </Button>
-                            )}
-                            <Button size="icon" variant="ghost" aria-label="Delete expense" onClick={() => void remove(expense)}>
-                              <Trash2 className="h-4 w-4" />
-                            </Button>
-                          </td>
-                        )}
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
-            </div>
+            <>
+              <ExpenseLogTable {...logProps} />
+              <ExpenseLogCards {...logProps} />
+            </>
           )}
         </CardContent>
       </Card>

@@ -1,7 +1,7 @@
 // The road module's tour list ("/on-the-road"): one card per artist, then the artist's current and previous
 // tours, each opening its road dashboard; a diagnostics box and "System Status" below.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { ArrowLeft, MapPin, Trash2 } from 'lucide-react';
+import { ArrowLeft, MapPin, Plus, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
@@ -12,14 +12,14 @@ import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { toast } from '../../app/ui/toaster';
 import { EnableModulesModal } from '../../teams/EnableModulesModal';
-import { CreateTourDialog } from '../../tours/create/CreateTourDialog';
-import { createTour } from '../../tours/create/createTourFlows';
-import type { CreateTourData } from '../../tours/create/tourCreation';
 import { useTourListServices, type TourListServices, type TourListUser } from '../../tours/list/tourListServices';
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from '../../tours/rules/tourDates';
 import type { TourLike } from '../../tours/rules/tourStatus';
+import { CreateModuleTourDialog } from '../../tours/create/CreateModuleTourDialog';
 import { DELETE_ROAD_TOUR_CONFIRMATION, deleteRoadTour } from './deleteRoadTour';
 import { retryInit } from './retryInit';
+import { roadTourCreationPorts } from './roadTourCreationPorts';
+import { moduleFormArtists } from '../../tours/create/moduleTourForm';
 import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './roadTours';
 
 const SIGN_IN_LIMIT_MS = 8000;
@@ -50,6 +50,7 @@ function RoadList({ services }: { services: TourListServices }) {
   const [params] = useSearchParams();
   const [artist, setArtist] = useState<string | null>(params.get('artist'));
   const [created, setCreated] = useState<{ id: string; name: string } | null>(null);
+  const [creating, setCreating] = useState(false);
   const { user, timedOut } = useSignIn(services);
   const isAdmin = user?.role === 'admin';
   const email = user?.email ?? '';
@@ -89,14 +90,12 @@ function RoadList({ services }: { services: TourListServices }) {
   const loading = tours.isPending || artists.isPending || links.isPending;
   const failure = tours.error ?? artists.error ?? links.error;
   const retryQueries = () => void Promise.all(['roadTours', 'roadArtists', 'roadModuleLinks', 'roadGrants'].map((key) => queryClient.refetchQueries({ queryKey: [key] })));
-  // The road module's tours are running: they are created "active", then the module is offered for them.
-  const createRoadTour = async (data: CreateTourData) => {
-    const tour = await createTour({ ...data, status: 'active' }, services.creationServices(queryClient, (message) => confirm({ message })));
-    await queryClient.invalidateQueries({ queryKey: ['roadTours'] });
-    setCreated({ id: tour.id, name: String(tour.name ?? data.name) });
-    return tour;
-  };
-  const createButton = (label: string) => (isAdmin ? <CreateTourDialog defaultArtist={artist} onCreateTour={createRoadTour} triggerLabel={label} /> : null);
+  const createButton = (label: string) =>
+    isAdmin ? (
+      <Button onClick={() => setCreating(true)}>
+        <Plus className="mr-1 h-4 w-4" aria-hidden /> {label}
+      </Button>
+    ) : null;
   const removeTour = async (tour: TourLike) => {
     if (!(await confirm(DELETE_ROAD_TOUR_CONFIRMATION))) return;
     try {
@@ -201,6 +200,15 @@ function RoadList({ services }: { services: TourListServices }) {
           </CardContent>
         </Card>
       </div>
+      {isAdmin ? (
+        <CreateModuleTourDialog
+          open={creating}
+          onOpenChange={setCreating}
+          artistNames={moduleFormArtists(artists.data ?? [], viewer)}
+          ports={roadTourCreationPorts(services, queryClient, email)}
+          onCreated={setCreated}
+        />
+      ) : null}
       {created ? (
         <EnableModulesModal
           open

@@ -1,5 +1,5 @@
-// "Create New Tour" of the day-sheet module's home (profile administrators): a tour with status "active" for an
-// existing artist or a new one owned by its creator. A taken artist name opens the duplicate-artist dialog.
+// The modules' small "Create New Tour" dialog. What it offers and writes lives in moduleTourForm.ts; a taken
+// artist name opens the duplicate-artist dialog, whose new name comes back into the artist field.
 import { useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
@@ -7,68 +7,49 @@ import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { Spinner } from '../../app/ui/spinner';
 import { DuplicateArtistModal } from '../../teams/DuplicateArtistModal';
-import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
+import { EMPTY_MODULE_TOUR_FORM, createModuleTour, moduleTourFormReady, type ModuleTourCreationPorts, type ModuleTourFormValues } from './moduleTourForm';
 
 export interface CreateModuleTourDialogProps {
   open: boolean;
   onOpenChange(open: boolean): void;
-  services: DaySheetServices;
-  user: DaySheetUser;
+  /** The artists the user may edit, offered by the selector. */
   artistNames: readonly string[];
+  ports: ModuleTourCreationPorts;
   onCreated(tour: { id: string; name: string }): void;
 }
 
 const NEW_ARTIST = '__new__';
-const fieldClass = 'flex h-10 w-full rounded-lg border border-border bg-input px-3 text-sm text-foreground';
+const selectClass = 'flex h-10 w-full rounded-lg border border-border bg-input px-3 text-sm text-foreground';
 
-export function CreateModuleTourDialog({ open, onOpenChange, services, user, artistNames, onCreated }: CreateModuleTourDialogProps) {
-  const [name, setName] = useState('');
-  const [artist, setArtist] = useState('');
-  const [start, setStart] = useState('');
-  const [end, setEnd] = useState('');
+export function CreateModuleTourDialog({ open, onOpenChange, artistNames, ports, onCreated }: CreateModuleTourDialogProps) {
+  const [values, setValues] = useState<ModuleTourFormValues>(EMPTY_MODULE_TOUR_FORM);
   const [working, setWorking] = useState(false);
   const [error, setError] = useState('');
   const [duplicate, setDuplicate] = useState<{ id: string; name: string } | null>(null);
+  const set = (field: keyof ModuleTourFormValues) => (value: string) => setValues((current) => ({ ...current, [field]: value }));
 
-  const create = async () => {
+  const submit = async () => {
     setWorking(true);
     setError('');
     try {
-      const artistName = artist.trim();
-      let artistRecord = (await services.records.Artist.list()).find((row) => row.name === artistName);
-      if (!artistRecord) {
-        const answer = await services.createArtist(artistName, user.email ?? null);
-        if ('duplicate' in answer) {
-          const found = answer.duplicate;
-          setDuplicate({ id: String(found?.id ?? ''), name: String(found?.name ?? artistName) });
-          return;
-        }
-        artistRecord = answer.created;
+      const answer = await createModuleTour(values, ports);
+      if ('duplicate' in answer) {
+        if (answer.duplicate) setDuplicate(answer.duplicate);
+        else setError(`An artist named "${values.artist.trim()}" already exists.`);
+        return;
       }
-      const tour = await services.records.Tour.create({
-        id: crypto.randomUUID(),
-        name: name.trim(),
-        artist_name: artistName,
-        artist_id: artistRecord.id ?? null,
-        start_date: start,
-        end_date: end || null,
-        status: 'active',
-      });
-      setName('');
-      setArtist('');
-      setStart('');
-      setEnd('');
+      setValues(EMPTY_MODULE_TOUR_FORM);
       onOpenChange(false);
-      onCreated({ id: String(tour.id), name: String(tour.name ?? name) });
+      onCreated(answer.tour);
     } catch (failure) {
-      console.error('[Tourvane] Create tour failed:', failure);
+      console.error('[CreateModuleTour] Create tour failed:', failure instanceof Error ? failure.message : String(failure));
       setError(failure instanceof Error ? failure.message : String(failure));
     } finally {
       setWorking(false);
     }
   };
 
-  const ready = name.trim() && artist.trim() && start && !working;
+  const ready = moduleTourFormReady(values) && !working;
   return (
     <>
       <Dialog open={open} onOpenChange={onOpenChange}>
@@ -80,26 +61,26 @@ export function CreateModuleTourDialog({ open, onOpenChange, services, user, art
             className="space-y-4"
             onSubmit={(event) => {
               event.preventDefault();
-              if (ready) void create();
+              if (ready) void submit();
             }}
           >
             <div className="space-y-1.5">
               <Label htmlFor="module-tour-name">Tour Name</Label>
-              <Input id="module-tour-name" value={name} onChange={(event) => setName(event.target.value)} required />
+              <Input id="module-tour-name" value={values.name} onChange={(event) => set('name')(event.target.value)} required />
             </div>
             <div className="space-y-1.5">
               <Label htmlFor="module-tour-artist">Artist Name</Label>
               {artistNames.length ? (
                 <select
-                  aria-label="Select an artist"
-                  className={fieldClass}
-                  value={artistNames.includes(artist) ? artist : ''}
-                  onChange={(event) => setArtist(event.target.value === NEW_ARTIST ? '' : event.target.value)}
+                  aria-label="Choose an artist"
+                  className={selectClass}
+                  value={artistNames.includes(values.artist) ? values.artist : ''}
+                  onChange={(event) => set('artist')(event.target.value === NEW_ARTIST ? '' : event.target.value)}
                 >
-                  <option value="">Select an artist</option>
-                  {artistNames.map((entry) => (
-                    <option key={entry} value={entry}>
-                      {entry}
+                  <option value="">Choose an artist</option>
+                  {artistNames.map((name) => (
+                    <option key={name} value={name}>
+                      {name}
                     </option>
                   ))}
                   <option value={NEW_ARTIST}>+ Enter New Artist</option>
@@ -107,19 +88,19 @@ export function CreateModuleTourDialog({ open, onOpenChange, services, user, art
               ) : null}
               <Input
                 id="module-tour-artist"
-                value={artist}
+                value={values.artist}
                 placeholder={artistNames.length ? 'Or type new artist name...' : 'Enter artist name'}
-                onChange={(event) => setArtist(event.target.value)}
+                onChange={(event) => set('artist')(event.target.value)}
               />
             </div>
             <div className="grid grid-cols-2 gap-3">
               <div className="space-y-1.5">
                 <Label htmlFor="module-tour-start">Start Date</Label>
-                <Input id="module-tour-start" type="date" value={start} onChange={(event) => setStart(event.target.value)} required />
+                <Input id="module-tour-start" type="date" value={values.start} onChange={(event) => set('start')(event.target.value)} required />
               </div>
               <div className="space-y-1.5">
                 <Label htmlFor="module-tour-end">End Date</Label>
-                <Input id="module-tour-end" type="date" value={end} onChange={(event) => setEnd(event.target.value)} />
+                <Input id="module-tour-end" type="date" value={values.end} onChange={(event) => set('end')(event.target.value)} />
               </div>
             </div>
             {error ? <p className="text-sm text-red-500">{error}</p> : null}
@@ -133,9 +114,9 @@ export function CreateModuleTourDialog({ open, onOpenChange, services, user, art
         open={duplicate !== null}
         onOpenChange={(next) => !next && setDuplicate(null)}
         existingArtist={duplicate}
-        originalName={artist}
+        originalName={values.artist}
         onCreateNew={(newName) => {
-          setArtist(newName);
+          set('artist')(newName);
           setDuplicate(null);
         }}
       />

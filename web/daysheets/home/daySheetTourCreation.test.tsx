@@ -1,8 +1,10 @@
+import { QueryClient } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ArtistStoreContext, type ArtistStore } from '../../teams/artists/artistStore';
+import { CreateModuleTourDialog } from '../../tours/create/CreateModuleTourDialog';
 import type { DaySheetServices } from '../daySheetServices';
-import { CreateModuleTourDialog } from './CreateModuleTourDialog';
+import { daySheetTourCreationPorts } from './daySheetTourCreationPorts';
 
 afterEach(cleanup);
 
@@ -26,7 +28,13 @@ function servicesAnswering(answer: Awaited<ReturnType<DaySheetServices['createAr
 function open(services: DaySheetServices, onCreated: (tour: { id: string; name: string }) => void = () => undefined) {
   render(
     <ArtistStoreContext.Provider value={{} as ArtistStore}>
-      <CreateModuleTourDialog open onOpenChange={() => undefined} services={services} user={{ id: 'u1', email: 'me@x.test' }} artistNames={[]} onCreated={onCreated} />
+      <CreateModuleTourDialog
+        open
+        onOpenChange={() => undefined}
+        artistNames={[]}
+        ports={daySheetTourCreationPorts(services, { id: 'u1', email: 'me@x.test' }, new QueryClient())}
+        onCreated={onCreated}
+      />
     </ArtistStoreContext.Provider>,
   );
   fireEvent.change(screen.getByLabelText('Tour Name'), { target: { value: 'Summer' } });
@@ -35,7 +43,7 @@ function open(services: DaySheetServices, onCreated: (tour: { id: string; name: 
   fireEvent.click(screen.getByRole('button', { name: 'Create Tour' }));
 }
 
-describe('CreateModuleTourDialog', () => {
+describe('the day-sheet home\'s Create New Tour', () => {
   it('a taken artist name opens the duplicate-artist dialog and creates no tour', async () => {
     const { services, written } = servicesAnswering({ duplicate: { id: 'a9', name: 'Zed' } });
     open(services);
