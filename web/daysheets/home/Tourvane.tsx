@@ -11,10 +11,9 @@ import { cn } from '../../app/ui/cn';
 import { Logo } from '../../app/ui/logo';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
-import { EnableModulesModal } from '../../teams/EnableModulesModal';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
-import { CreateModuleTourDialog } from '../../tours/create/CreateModuleTourDialog';
+import { ModuleTourCreation } from '../../tours/create/ModuleTourCreation';
 import { daySheetTourCreationPorts } from './daySheetTourCreationPorts';
 import { artistChoices, isPreviousModuleTour, listedTours, mayUseModule, statusPillClass, type HomeInputs, type HomeTour, type HomeViewer } from './tourvaneHomeRules';
 
@@ -52,7 +51,6 @@ function TourvaneHome({ services, user }: { services: DaySheetServices; user: Da
   const [artist, setArtist] = useState<string | null>(null);
   const [tab, setTab] = useState('current');
   const [creating, setCreating] = useState(false);
-  const [created, setCreated] = useState<{ id: string; name: string } | null>(null);
 
   const inputs: HomeInputs = useMemo(
     () => ({
@@ -155,22 +153,13 @@ function TourvaneHome({ services, user }: { services: DaySheetServices; user: Da
       </header>
       {body}
       {mayCreate ? (
-        <CreateModuleTourDialog
+        <ModuleTourCreation
           open={creating}
           onOpenChange={setCreating}
           artistNames={artistNames}
           ports={daySheetTourCreationPorts(services, user, queryClient)}
-          onCreated={setCreated}
-        />
-      ) : null}
-      {created ? (
-        <EnableModulesModal
-          open
-          onOpenChange={(open) => !open && setCreated(null)}
-          tourId={created.id}
-          tourName={created.name}
-          currentModule="tourvane"
-          onSuccess={() => void queryClient.invalidateQueries({ queryKey: ['tourModuleLinks'] })}
+          module="tourvane"
+          onModulesSaved={() => void queryClient.invalidateQueries({ queryKey: ['tourModuleLinks'] })}
         />
       ) : null}
     </div>

@@ -11,11 +11,10 @@ import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { toast } from '../../app/ui/toaster';
-import { EnableModulesModal } from '../../teams/EnableModulesModal';
 import { useTourListServices, type TourListServices, type TourListUser } from '../../tours/list/tourListServices';
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from '../../tours/rules/tourDates';
 import type { TourLike } from '../../tours/rules/tourStatus';
-import { CreateModuleTourDialog } from '../../tours/create/CreateModuleTourDialog';
+import { ModuleTourCreation } from '../../tours/create/ModuleTourCreation';
 import { DELETE_ROAD_TOUR_CONFIRMATION, deleteRoadTour } from './deleteRoadTour';
 import { retryInit } from './retryInit';
 import { roadTourCreationPorts } from './roadTourCreationPorts';
@@ -49,7 +48,6 @@ function RoadList({ services }: { services: TourListServices }) {
   const { confirm } = useConfirm();
   const [params] = useSearchParams();
   const [artist, setArtist] = useState<string | null>(params.get('artist'));
-  const [created, setCreated] = useState<{ id: string; name: string } | null>(null);
   const [creating, setCreating] = useState(false);
   const { user, timedOut } = useSignIn(services);
   const isAdmin = user?.role === 'admin';
@@ -201,22 +199,13 @@ function RoadList({ services }: { services: TourListServices }) {
         </Card>
       </div>
       {isAdmin ? (
-        <CreateModuleTourDialog
+        <ModuleTourCreation
           open={creating}
           onOpenChange={setCreating}
           artistNames={moduleFormArtists(artists.data ?? [], viewer)}
           ports={roadTourCreationPorts(services, queryClient, email)}
-          onCreated={setCreated}
-        />
-      ) : null}
-      {created ? (
-        <EnableModulesModal
-          open
-          onOpenChange={(open) => !open && setCreated(null)}
-          tourId={created.id}
-          tourName={created.name}
-          currentModule="on_the_road"
-          onSuccess={() => void queryClient.invalidateQueries({ queryKey: ['roadModuleLinks'] })}
+          module="on_the_road"
+          onModulesSaved={() => void queryClient.invalidateQueries({ queryKey: ['roadModuleLinks'] })}
         />
       ) : null}
     </div>
