@@ -105,6 +105,48 @@ describe('resolveConflict', () => {
     expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false, _lastSyncedUpdatedAt: BOB_AT });
   });
 
+  /** The conflict is found, then the record is edited again offline before the conflict is settled. */
+  async function conflictThenLaterEdit(): Promise<number> {
+    const id = await conflictFound();
+    h.network.online = false;
+    const later = { ...mine, name: 'Later', updated_at: '2026-03-01T09:40:00.000Z' };
+    await h.putLocal('tours', later);
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'update', data: later });
+    return id;
+  }
+
+  it('"keep the server\'s" with a later edit still queued keeps that edit shown, and the next drain shows it as a conflict', async () => {
+    const id = await conflictThenLaterEdit();
+    await resolveConflict(id, 'server');
+    expect(await h.local('tours', 't1')).toMatchObject({ name: 'Later', _pendingSync: true });
+
+    h.network.online = true;
+    await processQueue();
+    // Never written over the server's version unseen: it comes back as a conflict with the later edit.
+    expect(h.fake.row('tours', 't1')).toMatchObject({ name: 'Theirs' });
+    const [conflict] = await getConflictRecords();
+    expect(conflict).toMatchObject({ localVersion: { name: 'Later' }, serverVersion: { name: 'Theirs' } });
+
+    await resolveConflict(Number(conflict.id), 'server');
+    expect(await h.local('tours', 't1')).toMatchObject({ name: 'Theirs', _pendingSync: false });
+    expect(await h.entries()).toEqual([]);
+  });
+
+  it('"keep mine" online with a later edit still queued keeps that edit shown, and the next drain sends it on top of mine', async () => {
+    const id = await conflictThenLaterEdit();
+    h.network.online = true;
+    await resolveConflict(id, 'local');
+    expect(h.fake.row('tours', 't1')).toMatchObject({ name: 'Mine' });
+    expect(await h.local('tours', 't1')).toMatchObject({ name: 'Later', _pendingSync: true });
+
+    await processQueue();
+    const server = h.fake.row('tours', 't1');
+    expect(server).toMatchObject({ name: 'Later' });
+    expect(await h.conflicts()).toEqual([]);
+    expect(await h.entries()).toEqual([]);
+    expect(await h.local('tours', 't1')).toMatchObject({ name: 'Later', _pendingSync: false, _lastSyncedUpdatedAt: server?.updated_at });
+  });
+
   it('does nothing for a conflict that no longer exists', async () => {
     await expect(resolveConflict(999, 'local')).resolves.toBeUndefined();
     expect(h.fake.calls).toEqual([]);

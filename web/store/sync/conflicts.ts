@@ -63,6 +63,12 @@ export async function getConflictRecords(): Promise<ConflictRecord[]> {
   return rows.map((row) => ({ ...(row as unknown as ConflictRecord), localVersion: asRecord(row.localVersion), serverVersion: asRecord(row.serverVersion) }));
 }
 
+/** The record's queue entries that are not waiting on its conflict. */
+async function laterQueuedWrites(table: string, id: string): Promise<SyncQueueEntry[]> {
+  const entries = await (await syncHooks().store()).getAllSyncQueueItems();
+  return entries.filter((entry) => entry.tableName === table && entry.recordId === id && entry.status !== 'conflicted');
+}
+
 /** Removes a conflict record and the queue entries of its record that were waiting on it. */
 export async function discardConflict(conflict: ConflictRecord): Promise<void> {
   const store = await syncHooks().store();
@@ -134,6 +140,8 @@ async function resolveConflictNow(conflictId: number, choice: ConflictChoice): P
   const version: Row = { ...kept, id };
   let queued = false;
   let keepMineEntry: number | undefined;
+  // Edits of the record made after the conflicted ones, still queued: the local copy holds the latest of them.
+  const later = await laterQueuedWrites(table, id);
 
   if (choice === 'local') {
     version.updated_at = nowIso();
@@ -165,14 +173,16 @@ async function resolveConflictNow(conflictId: number, choice: ConflictChoice): P
     if (queued) keepMineEntry = await enqueueSyncOperation(table, 'update', id, cleanRecordForServer(table, version));
   }
 
-  if (localTableOf(table)) {
+  if (localTableOf(table) && later.length === 0) {
     // A queued "keep mine" is still based on the server version it knowingly overwrites.
     const lastSynced = queued ? conflict.serverVersion?.updated_at : version.updated_at;
     await store.put(table, { ...version, _pendingSync: queued, _lastSyncedUpdatedAt: lastSynced ?? null });
   }
   await discardConflict(conflict);
-  // Writes of the record queued after the conflict build on the version now settled.
-  await rebaseQueuedWrites(table, id, queued ? conflict.serverVersion?.updated_at : version.updated_at, keepMineEntry);
+  // Later writes were made on top of the version kept here: "keep mine" makes it their base. After "keep the
+  // server's" they keep their own base, so the next drain shows them as a conflict with the server's version
+  // instead of writing over it unseen.
+  if (choice === 'local') await rebaseQueuedWrites(table, id, queued ? conflict.serverVersion?.updated_at : version.updated_at, keepMineEntry);
   console.info('[SyncEngine] Conflict resolved (' + (choice === 'local' ? 'kept mine' : "kept the server's") + (queued ? ', queued' : '') + '): ' + table + '/' + id);
   await refreshSyncStatus();
 }
