@@ -7,8 +7,10 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export TOURVANE_RESULTS_DIR="$root/.local/test-results"
-rm -rf "$TOURVANE_RESULTS_DIR"
-mkdir -p "$TOURVANE_RESULTS_DIR"
+# Each suite's whole output is also kept here, so that a failed suite's reason can be repeated at the end.
+logs_dir="$root/.local/test-logs"
+rm -rf "$TOURVANE_RESULTS_DIR" "$logs_dir"
+mkdir -p "$TOURVANE_RESULTS_DIR" "$logs_dir"
 
 crashed=0
 failed_suites=()
@@ -18,7 +20,7 @@ run_suite() {
   echo "[tests] ===== $name ====="
   local before after
   before=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
-  if "$@"; then
+  if "$@" 2>&1 | tee "$logs_dir/${name// /-}.log"; then
     echo "[tests] $name: ok"
   else
     echo "[tests] $name: FAILED"
@@ -72,6 +74,12 @@ totals=$(echo "$summary" | tail -1)
 passed=$(node -e "console.log(JSON.parse(process.argv[1]).passed)" "$totals")
 failed=$(node -e "console.log(JSON.parse(process.argv[1]).failed)" "$totals")
 failed=$((failed + crashed))
-if [ ${#failed_suites[@]} -gt 0 ]; then echo "[tests] failed suites: ${failed_suites[*]}"; fi
+if [ ${#failed_suites[@]} -gt 0 ]; then
+  echo "[tests] failed suites: ${failed_suites[*]}"
+  # Why each failed, repeated last so that a shortened log still shows it.
+  for name in "${failed_suites[@]}"; do
+    node tools/failure-excerpt.mjs "$name" "$logs_dir/${name// /-}.log"
+  done
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ ${#failed_suites[@]} -eq 0 ]

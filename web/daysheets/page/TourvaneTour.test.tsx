@@ -4,10 +4,17 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../../app/confirm/ConfirmProvider';
 import { DaySheetServicesContext, type DaySheetServices, type RecordStore } from '../daySheetServices';
 import TourvaneTour from './TourvaneTour';
+
+// The Fleet dialog reads the tour's vehicles through the app's record store: here an empty one, so that the test
+// starts no synchronisation and reaches no backend.
+vi.mock('../../store/entities', async (importOriginal) => {
+  const empty = { list: async () => [], filter: async () => [], get: async () => null };
+  return { ...(await importOriginal<object>()), entities: new Proxy({}, { get: () => empty }) };
+});
 
 afterEach(cleanup);
 
