@@ -20,5 +20,8 @@ export default defineConfig({
     // machine ran it slowly.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // Workers and the run itself get as long to close: a worker still tearing down its page environment on a
+    // two-core machine must not be cut off.
+    teardownTimeout: 60_000,
   },
 });
