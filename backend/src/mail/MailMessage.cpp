@@ -56,7 +56,19 @@ std::string headerText(const std::string& value) {
     }
     if (ascii)
         return flat;
-    return "=?UTF-8?B?" + base64(flat) + "?=";
+    // Encoded words of at most 75 characters (45 bytes of whole UTF-8 characters each), folded onto lines of
+    // their own: one long word would break readers and, past 998 characters, the mail's line limit.
+    std::string out;
+    std::size_t start = 0;
+    while (start < flat.size()) {
+        std::size_t end = std::min(start + 45, flat.size());
+        while (end < flat.size() && end > start + 1 && (static_cast<unsigned char>(flat[end]) & 0xC0) == 0x80)
+            --end;
+        out += (out.empty() ? "" : "\r\n ") + std::string("=?UTF-8?B?") +
+               base64(flat.substr(start, end - start)) + "?=";
+        start = end;
+    }
+    return out;
 }
 
 std::string fromHeader(const Mail& mail, const std::string& from) {

@@ -37,6 +37,37 @@ TEST(MailMessage, KeepsStoredTextOutOfTheHeaders) {
         EXPECT_EQ(plainAddress(c.address), c.plain) << c.address;
 }
 
+TEST(MailMessage, FoldsLongEncodedHeadersIntoShortWordsOfWholeCharacters) {
+    ASSERT_GE(sodium_init(), 0);
+    // 400 three-byte characters: one encoded word would be 1,612 characters long.
+    std::string subject;
+    for (int i = 0; i < 400; ++i)
+        subject += "\xE3\x81\x82";
+    subject += " ok";
+    const auto folded = headerText(subject);
+    std::string decoded;
+    std::size_t at = 0;
+    while (at < folded.size()) {
+        auto end = folded.find("\r\n ", at);
+        const auto word = folded.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        ASSERT_LE(word.size(), 75u) << word;
+        ASSERT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
+        ASSERT_EQ(word.substr(word.size() - 2), "?=");
+        const auto text = word.substr(10, word.size() - 12);
+        std::string bytes(text.size(), '\0');
+        std::size_t length = 0;
+        ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                                    text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+                  0);
+        bytes.resize(length);
+        // Every word decodes on its own to whole characters.
+        ASSERT_NE(static_cast<unsigned char>(bytes.front()) & 0xC0, 0x80u);
+        decoded += bytes;
+        at = end == std::string::npos ? folded.size() : end + 3;
+    }
+    EXPECT_EQ(decoded, subject);
+}
+
 TEST(MailMessage, CarriesCopiesReplyToSenderNameAndThread) {
     ASSERT_GE(sodium_init(), 0);
     Mail mail{"m2", "promoter@venue.test", "Advance", "Text", std::nullopt};
