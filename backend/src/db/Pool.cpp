@@ -266,6 +266,11 @@ std::optional<Lease> Pool::acquire() {
     return Lease(this, c);
 }
 
+std::size_t Pool::waiting() {
+    std::lock_guard lock(mutex_);
+    return waiters_.size();
+}
+
 void Pool::dropOne() {
     std::lock_guard lock(mutex_);
     --total_;

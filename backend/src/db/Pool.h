@@ -114,6 +114,8 @@ public:
     // database cannot be reached.
     std::optional<Lease> acquire();
     void release(PooledConnection* conn);
+    // Requests waiting for a connection now.
+    std::size_t waiting();
 
 private:
     // A request waiting for a connection: handed one, or told to open one.
