@@ -62,7 +62,7 @@ BEGIN
 END
 $$;
 
--- The tours' reach (0291) with the same key.
+-- The tours' reach (0291, with the platform levels of 0400) with the same key.
 CREATE OR REPLACE FUNCTION tourvane.tour_ids_at(p_level int) RETURNS SETOF text
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog ROWS 10 AS $$
 DECLARE
@@ -75,7 +75,7 @@ BEGIN
   IF left(v_cached, length(v_key) + 1) = v_key || E'\n' THEN
     v_answer := substr(v_cached, length(v_key) + 2);
   ELSE
-    v_answer := CASE WHEN tourvane.platform_level() >= p_level THEN '*'
+    v_answer := CASE WHEN tourvane.tour_platform_level() >= p_level THEN '*'
                      ELSE tourvane_internal.tour_ids_looked_up(p_level)::text END;
     PERFORM set_config(v_setting, v_key || E'\n' || v_answer, false);
   END IF;
