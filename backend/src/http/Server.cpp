@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -292,7 +293,12 @@ struct Server::Impl {
             log::server("too many open connections: one refused");
             return;
         }
-        std::thread([session = std::move(session)]() mutable { session->run(); }).detach();
+        try {
+            std::thread([session = std::move(session)]() mutable { session->run(); }).detach();
+        } catch (const std::system_error& e) {
+            // No thread to be had (the system's limit): this connection is closed.
+            log::server(std::string("cannot start a connection's thread: ") + e.what());
+        }
     }
 
     void watch() {
