@@ -73,6 +73,9 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     // kept, the next request reuses them.
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    // Each connection has a thread of its own; unbounded, the C library would
+    // give most of them an arena of their own, each keeping what it trims at.
+    mallopt(M_ARENA_MAX, 8);
     if (settings.jwtSecret.size() < 32) {
         tv::log::server("settings: jwt_secret must be set and at least 32 bytes long");
         return 1;

@@ -224,47 +224,76 @@ PGconn* Pool::connect() {
     return c;
 }
 
+// Waiters are served first come, first served: a released connection goes
+// straight to the longest waiting request, so no request is overtaken again
+// and again while the pool is busy (the tail of the latency).
 std::optional<Lease> Pool::acquire() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        if (!idle_.empty()) {
-            PooledConnection* c = idle_.back();
-            idle_.pop_back();
-            lock.unlock();
-            if (PQstatus(c->pg) != CONNECTION_OK || PQtransactionStatus(c->pg) != PQTRANS_IDLE) {
-                PQreset(c->pg);
-                c->forgetPrepared(); // a new server session knows none of them
-                if (PQstatus(c->pg) != CONNECTION_OK) {
-                    PQfinish(c->pg);
-                    delete c;
-                    std::lock_guard relock(mutex_);
-                    --total_;
-                    available_.notify_one();
-                    return std::nullopt;
-                }
-            }
-            return Lease(this, c);
+    PooledConnection* c = nullptr;
+    bool mayConnect = false;
+    if (!idle_.empty() && waiters_.empty()) {
+        c = idle_.back();
+        idle_.pop_back();
+    } else if (total_ < size_) {
+        ++total_;
+        mayConnect = true;
+    } else {
+        Waiter self;
+        waiters_.push_back(&self);
+        self.woken.wait(lock, [&] { return self.given || self.mayConnect; });
+        c = self.given;
+        mayConnect = self.mayConnect;
+    }
+    lock.unlock();
+    if (mayConnect) {
+        PGconn* pg = connect();
+        if (!pg) {
+            dropOne();
+            return std::nullopt;
         }
-        if (total_ < size_) {
-            ++total_;
-            lock.unlock();
-            PGconn* pg = connect();
-            if (!pg) {
-                std::lock_guard relock(mutex_);
-                --total_;
-                available_.notify_one();
-                return std::nullopt;
-            }
-            return Lease(this, new PooledConnection{pg, {}, 0});
+        return Lease(this, new PooledConnection{pg, {}, 0});
+    }
+    if (PQstatus(c->pg) != CONNECTION_OK || PQtransactionStatus(c->pg) != PQTRANS_IDLE) {
+        PQreset(c->pg);
+        c->forgetPrepared(); // a new server session knows none of them
+        if (PQstatus(c->pg) != CONNECTION_OK) {
+            PQfinish(c->pg);
+            delete c;
+            dropOne();
+            return std::nullopt;
         }
-        available_.wait(lock);
+    }
+    return Lease(this, c);
+}
+
+std::size_t Pool::waiting() {
+    std::lock_guard lock(mutex_);
+    return waiters_.size();
+}
+
+void Pool::dropOne() {
+    std::lock_guard lock(mutex_);
+    --total_;
+    if (!waiters_.empty()) {
+        // The next waiter opens a connection in place of the one gone.
+        Waiter* next = waiters_.front();
+        waiters_.pop_front();
+        ++total_;
+        next->mayConnect = true;
+        next->woken.notify_one();
     }
 }
 
 void Pool::release(PooledConnection* conn) {
     std::lock_guard lock(mutex_);
+    if (!waiters_.empty()) {
+        Waiter* next = waiters_.front();
+        waiters_.pop_front();
+        next->given = conn;
+        next->woken.notify_one();
+        return;
+    }
     idle_.push_back(conn);
-    available_.notify_one();
 }
 
 std::variant<ConnPtr, PgError> connectOnce(const std::string& uri) {

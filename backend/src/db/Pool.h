@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,15 +110,25 @@ class Pool {
 public:
     Pool(std::string uri, int size);
     ~Pool();
-    // Waits for a free connection; nullopt when the database cannot be reached.
+    // Waits for a free connection (first come, first served); nullopt when the
+    // database cannot be reached.
     std::optional<Lease> acquire();
     void release(PooledConnection* conn);
+    // Requests waiting for a connection now.
+    std::size_t waiting();
 
 private:
+    // A request waiting for a connection: handed one, or told to open one.
+    struct Waiter {
+        std::condition_variable woken;
+        PooledConnection* given = nullptr;
+        bool mayConnect = false;
+    };
     PGconn* connect();
+    void dropOne(); // a connection closed or never opened
     std::string uri_;
     std::mutex mutex_;
-    std::condition_variable available_;
+    std::deque<Waiter*> waiters_;
     std::vector<PooledConnection*> idle_;
     int total_ = 0;
     int size_;

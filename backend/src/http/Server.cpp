@@ -4,7 +4,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,158 +51,228 @@ struct Extensions {
     std::vector<std::pair<std::string, std::size_t>> bodyLimits;
 };
 
-class Session : public std::enable_shared_from_this<Session> {
+// The open connections and their deadlines. A connection's own thread blocks
+// in its reads and writes; one watchdog thread shuts down the sockets whose
+// deadline passed (an idle keep-alive connection, a client that stopped
+// sending or reading), which ends the blocked call.
+class Connections {
 public:
-    Session(tcp::socket socket, const Router& router, const config::Settings& settings,
-            const Extensions& extensions)
-        : stream_(std::move(socket)), router_(router), settings_(settings), extensions_(extensions) {
-        beast::error_code ec;
-        auto endpoint = stream_.socket().remote_endpoint(ec);
-        if (!ec)
-            remote_ = endpoint.address().to_string();
-        stream_.socket().set_option(tcp::no_delay(true), ec);
-    }
+    struct Entry {
+        tcp::socket* socket;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    using Handle = std::list<Entry>::iterator;
 
-    void start() { readNext(); }
+    // nullopt when the server is stopping or holds as many connections as it takes.
+    std::optional<Handle> add(tcp::socket* socket, std::size_t limit) {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || entries_.size() >= limit)
+            return std::nullopt;
+        return entries_.insert(entries_.end(), Entry{socket, std::chrono::steady_clock::time_point::max()});
+    }
+    void remove(Handle handle) {
+        std::lock_guard lock(mutex_);
+        entries_.erase(handle);
+        if (entries_.empty())
+            drained_.notify_all();
+    }
+    void setDeadline(Handle handle, std::chrono::steady_clock::time_point deadline) {
+        std::lock_guard lock(mutex_);
+        handle->deadline = deadline;
+    }
+    // Shuts down the sockets past their deadline; every socket when stopping.
+    void expire(bool all) {
+        std::lock_guard lock(mutex_);
+        auto now = std::chrono::steady_clock::now();
+        for (auto& entry : entries_) {
+            if (all || entry.deadline <= now) {
+                beast::error_code ec;
+                entry.socket->shutdown(tcp::socket::shutdown_both, ec);
+                entry.deadline = std::chrono::steady_clock::time_point::max();
+            }
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        expire(true);
+    }
+    void waitUntilDrained() {
+        std::unique_lock lock(mutex_);
+        drained_.wait(lock, [this] { return entries_.empty(); });
+    }
 
 private:
-    void readNext() {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(settings_.maxHeaderBytes));
-        // The header first: the body limit depends on the route. The parser
-        // checks a declared length against its limit while reading the
-        // header, so it starts with the largest limit and the route's own is
-        // applied once the target is known.
-        std::size_t largest = settings_.maxBodyBytes;
-        for (const auto& limit : extensions_.bodyLimits)
-            largest = std::max(largest, limit.second);
-        parser_->body_limit(largest);
-        stream_.expires_after(std::chrono::seconds(120));
-        bhttp::async_read_header(
-            stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec)
-                    return self->onRead(ec);
-                std::size_t limit = self->settings_.maxBodyBytes;
-                auto target = self->parser_->get().target();
-                for (const auto& [prefix, bytes] : self->extensions_.bodyLimits)
+    std::mutex mutex_;
+    std::condition_variable drained_;
+    std::list<Entry> entries_;
+    bool stopping_ = false;
+};
+
+// One connection served on a thread of its own: read a request, run it through
+// the router, write the answer, and again while the client keeps the
+// connection. The request is handled on the thread that read it and the answer
+// written by the same thread, so no other thread is woken for any step; a
+// request that waits long (a model provider's answer, an upload) or a client
+// that reads slowly holds up only its own connection.
+class Session {
+public:
+    Session(tcp::socket socket, const Router& router, const config::Settings& settings,
+            const Extensions& extensions, Connections& connections)
+        : socket_(std::move(socket)), router_(router), settings_(settings), extensions_(extensions),
+          connections_(connections) {
+        beast::error_code ec;
+        auto endpoint = socket_.remote_endpoint(ec);
+        if (!ec)
+            remote_ = endpoint.address().to_string();
+        socket_.set_option(tcp::no_delay(true), ec);
+    }
+
+    // Joins the open connections; false when the server takes no more.
+    bool enter(std::size_t limit) {
+        handle_ = connections_.add(&socket_, limit);
+        return handle_.has_value();
+    }
+
+    void run() {
+        for (;;) {
+            bhttp::request_parser<bhttp::string_body> parser;
+            parser.header_limit(static_cast<std::uint32_t>(settings_.maxHeaderBytes));
+            // The header first: the body limit depends on the route. The
+            // parser checks a declared length against its limit while reading
+            // the header, so it starts with the largest limit and the route's
+            // own is applied once the target is known.
+            std::size_t largest = settings_.maxBodyBytes;
+            for (const auto& limit : extensions_.bodyLimits)
+                largest = std::max(largest, limit.second);
+            parser.body_limit(largest);
+            beast::error_code ec;
+            allowSeconds(kIdleSeconds);
+            bhttp::read_header(socket_, buffer_, parser, ec);
+            if (!ec) {
+                std::size_t limit = settings_.maxBodyBytes;
+                auto target = parser.get().target();
+                for (const auto& [prefix, bytes] : extensions_.bodyLimits)
                     if (target.substr(0, prefix.size()) == prefix)
                         limit = std::max(limit, bytes);
-                auto declared = self->parser_->content_length();
+                auto declared = parser.content_length();
                 if (declared && *declared > limit)
-                    return self->onRead(bhttp::error::body_limit);
-                self->parser_->body_limit(limit);
-                bhttp::async_read(self->stream_, self->buffer_, *self->parser_,
-                                  [self](beast::error_code ec2, std::size_t) { self->onRead(ec2); });
-            });
+                    ec = bhttp::error::body_limit;
+                else {
+                    parser.body_limit(limit);
+                    bhttp::read(socket_, buffer_, parser, ec);
+                }
+            }
+            if (ec == bhttp::error::end_of_stream || ec == asio::error::connection_reset ||
+                ec == asio::error::eof || ec == asio::error::shut_down || ec == asio::error::bad_descriptor ||
+                ec == asio::error::operation_aborted) {
+                return close();
+            }
+            if (ec) {
+                // Oversized or malformed requests get a plain answer instead of a dropped connection.
+                int status =
+                    (ec == bhttp::error::header_limit) ? 431 : (ec == bhttp::error::body_limit ? 413 : 400);
+                Response r = errorResponse(
+                    errors::restError(status, "PGRST000",
+                                      ec == bhttp::error::header_limit ? "Request header fields too large"
+                                      : ec == bhttp::error::body_limit ? "Payload too large"
+                                                                       : "Bad request"));
+                write(std::move(r), false, false);
+                return close();
+            }
+            auto& in = parser.get();
+            if (extensions_.upgrade && beast::websocket::is_upgrade(in) && extensions_.upgrade->wants(in)) {
+                connections_.remove(*handle_); // the socket is the realtime hub's from here
+                handle_.reset();
+                extensions_.upgrade->take(std::move(socket_), parser.release());
+                return;
+            }
+            bool keepAlive = in.keep_alive();
+            bool head = in.method() == bhttp::verb::head;
+            allowSeconds(0); // the handler's own time is not bounded here
+            Response response = router_.dispatch(toRequest(in, remote_));
+            if (!write(std::move(response), keepAlive, head) || !keepAlive)
+                return close();
+        }
     }
 
-    void onRead(beast::error_code ec) {
-        if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
-            ec == asio::error::connection_reset || ec == asio::error::eof) {
-            close();
-            return;
-        }
-        if (ec) {
-            // Oversized or malformed requests get a plain answer instead of a dropped connection.
-            int status =
-                (ec == bhttp::error::header_limit) ? 431 : (ec == bhttp::error::body_limit ? 413 : 400);
-            Response r = errorResponse(
-                errors::restError(status, "PGRST000",
-                                  ec == bhttp::error::header_limit ? "Request header fields too large"
-                                  : ec == bhttp::error::body_limit ? "Payload too large"
-                                                                   : "Bad request"));
-            write(std::move(r), false, false);
-            return;
-        }
-        auto& in = parser_->get();
-        if (extensions_.upgrade && beast::websocket::is_upgrade(in) && extensions_.upgrade->wants(in)) {
-            stream_.expires_never();
-            extensions_.upgrade->take(stream_.release_socket(), parser_->release());
-            return;
-        }
-        bool keepAlive = in.keep_alive();
-        bool head = in.method() == bhttp::verb::head;
-        Response response = router_.dispatch(toRequest(in, remote_));
-        write(std::move(response), keepAlive, head);
+private:
+    static constexpr int kIdleSeconds = 120;
+
+    // The time the next blocking step may take; 0: unbounded.
+    void allowSeconds(int seconds) {
+        connections_.setDeadline(*handle_, seconds > 0 ? std::chrono::steady_clock::now() +
+                                                             std::chrono::seconds(seconds)
+                                                       : std::chrono::steady_clock::time_point::max());
     }
 
-    void write(Response response, bool keepAlive, bool head) {
-        auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
-        out->result(static_cast<unsigned>(response.status));
-        out->version(11);
+    bool write(Response response, bool keepAlive, bool head) {
+        bhttp::response<bhttp::string_body> out;
+        out.result(static_cast<unsigned>(response.status));
+        out.version(11);
         for (const auto& [name, value] : response.headers)
-            out->insert(name, value);
-        out->body() = std::move(response.body);
-        out->keep_alive(keepAlive);
-        out->prepare_payload();
+            out.insert(name, value);
+        out.body() = std::move(response.body);
+        out.keep_alive(keepAlive);
+        out.prepare_payload();
         if (head)
-            out->body().clear(); // Content-Length stays that of the full answer
-        auto serializer = std::make_shared<bhttp::response_serializer<bhttp::string_body>>(*out);
+            out.body().clear(); // Content-Length stays that of the full answer
+        bhttp::response_serializer<bhttp::string_body> serializer(out);
         if (head)
-            serializer->split(true);
-        // Most answers fit the socket's send buffer: written at once, the
-        // connection goes on reading on this thread. A completion handler
-        // would be queued and usually run by another thread, woken for it.
-        // What the socket does not take at once is written asynchronously,
-        // so a client that reads slowly holds up no thread.
+            serializer.split(true);
         beast::error_code ec;
-        stream_.socket().non_blocking(true, ec);
-        if (!ec) {
-            if (head)
-                bhttp::write_header(stream_.socket(), *serializer, ec);
-            else
-                bhttp::write(stream_.socket(), *serializer, ec);
-            if (!ec)
-                return written(ec, keepAlive);
-            if (ec != asio::error::would_block && ec != asio::error::try_again)
-                return written(ec, keepAlive);
-        }
-        auto done = [self = shared_from_this(), out, serializer,
-                     keepAlive](beast::error_code ec2, std::size_t) { self->written(ec2, keepAlive); };
-        stream_.expires_after(std::chrono::seconds(120));
+        allowSeconds(kIdleSeconds);
         if (head)
-            bhttp::async_write_header(stream_, *serializer, done);
+            bhttp::write_header(socket_, serializer, ec);
         else
-            bhttp::async_write(stream_, *serializer, done);
-    }
-
-    void written(beast::error_code ec, bool keepAlive) {
-        if (ec || !keepAlive) {
-            close();
-            return;
-        }
-        readNext();
+            bhttp::write(socket_, serializer, ec);
+        return !ec;
     }
 
     void close() {
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
     }
 
-    beast::tcp_stream stream_;
+public:
+    ~Session() {
+        if (handle_)
+            connections_.remove(*handle_);
+    }
+
+private:
+    tcp::socket socket_;
     beast::flat_buffer buffer_; // unbounded: the parser's header and body limits apply
-    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     const Router& router_;
     const config::Settings& settings_;
     const Extensions& extensions_;
+    Connections& connections_;
+    std::optional<Connections::Handle> handle_;
     std::string remote_;
 };
 
 } // namespace
 
-// One io_context run by every worker thread: a request is served by whichever
-// thread is free, so a request waiting on the database holds up no other
-// connection. Each connection runs on a strand of its own, so its handlers
-// (and the realtime socket it may become) still run one at a time.
+// Connections are served on threads of their own (Session). The worker
+// io_context, run by settings.threads threads, carries what stays
+// asynchronous: realtime sockets (each on a strand of its own, so its handlers
+// run one at a time) and the timers of other components.
 struct Server::Impl {
+    // More open connections than this are closed at once (each holds a thread).
+    static constexpr std::size_t kMaxConnections = 4096;
+
     const config::Settings& settings;
     const Router& router;
     asio::io_context workers;
     asio::io_context acceptorContext{1};
     tcp::acceptor acceptor{acceptorContext};
     asio::signal_set signals{acceptorContext, SIGINT, SIGTERM};
+    asio::steady_timer watchdog{acceptorContext};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     Extensions extensions;
+    Connections connections;
 
     Impl(const config::Settings& s, const Router& r)
         : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)) {}
@@ -205,9 +280,34 @@ struct Server::Impl {
     void accept() {
         acceptor.async_accept(asio::make_strand(workers), [this](beast::error_code ec, tcp::socket socket) {
             if (!ec)
-                std::make_shared<Session>(std::move(socket), router, settings, extensions)->start();
+                serve(std::move(socket));
             if (acceptor.is_open())
                 accept();
+        });
+    }
+
+    void serve(tcp::socket socket) {
+        auto session =
+            std::make_unique<Session>(std::move(socket), router, settings, extensions, connections);
+        if (!session->enter(kMaxConnections)) {
+            log::server("too many open connections: one refused");
+            return;
+        }
+        try {
+            std::thread([session = std::move(session)]() mutable { session->run(); }).detach();
+        } catch (const std::system_error& e) {
+            // No thread to be had (the system's limit): this connection is closed.
+            log::server(std::string("cannot start a connection's thread: ") + e.what());
+        }
+    }
+
+    void watch() {
+        watchdog.expires_after(std::chrono::seconds(1));
+        watchdog.async_wait([this](beast::error_code ec) {
+            if (ec)
+                return;
+            connections.expire(false);
+            watch();
         });
     }
 };
@@ -255,10 +355,14 @@ void Server::run() {
         stop();
     });
     impl_->accept();
+    impl_->watch();
     std::vector<std::thread> threads;
     for (int i = 0; i < impl_->settings.threads; ++i)
         threads.emplace_back([this] { impl_->workers.run(); });
     impl_->acceptorContext.run();
+    // Every connection's socket is shut down; their threads end after the
+    // request they may be serving.
+    impl_->connections.waitUntilDrained();
     for (auto& t : threads)
         t.join();
 }
@@ -266,6 +370,7 @@ void Server::run() {
 void Server::stop() {
     beast::error_code ec;
     impl_->acceptor.close(ec);
+    impl_->connections.stop();
     impl_->acceptorContext.stop();
     impl_->guard.reset();
     impl_->workers.stop();

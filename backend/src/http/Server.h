@@ -1,7 +1,8 @@
 #pragma once
-// HTTP/1.1 listener on Asio: accepts connections and runs each request through
-// the router on a fixed pool of threads. Handlers may block on the database;
-// the pool is sized to the connection pool.
+// HTTP/1.1 listener on Asio: accepts connections and serves each on a thread of
+// its own, running its requests through the router one after another. Handlers
+// may block (the database, a model provider) without holding up any other
+// connection.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>

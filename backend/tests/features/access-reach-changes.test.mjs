@@ -4,7 +4,7 @@
 // route there is, reads, loses it again and reads again.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { signedInUser, uid } from './support/backend.mjs';
+import { serviceClient, signedInUser, uid } from './support/backend.mjs';
 
 // Enough reads at once to land on most of the server's pooled connections.
 const READS_AT_ONCE = 24;
@@ -68,6 +68,17 @@ const routes = [
     grant: () => done(alice.client.from('tours').update({ artist_id: otherArtist }).eq('id', tour)),
     revoke: () => done(alice.client.from('tours').update({ artist_id: artist }).eq('id', tour)),
     cleanUp: () => done(alice.client.from('artist_members').delete().eq('id', `am-${tour}`)),
+  },
+  {
+    // The super administrator flag is kept per database session as well.
+    name: 'a super administrator row',
+    grant: () => done(serviceClient().from('user_roles').insert({ id: `sa-${tour}`, email: bob.email.toUpperCase(), role: 'super_admin' })),
+    revoke: () => done(serviceClient().from('user_roles').delete().eq('id', `sa-${tour}`)),
+  },
+  {
+    name: 'the platform role "admin"',
+    grant: () => done(serviceClient().from('profiles').update({ role: 'admin' }).eq('id', bob.id)),
+    revoke: () => done(serviceClient().from('profiles').update({ role: 'user' }).eq('id', bob.id)),
   },
 ];
 
