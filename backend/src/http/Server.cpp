@@ -121,8 +121,8 @@ class Session {
 public:
     Session(tcp::socket socket, const Router& router, const config::Settings& settings,
             const Extensions& extensions, Connections& connections)
-        : socket_(std::move(socket)), router_(router), settings_(settings), extensions_(extensions),
-          connections_(connections) {
+        : place_(connections), socket_(std::move(socket)), router_(router), settings_(settings),
+          extensions_(extensions) {
         beast::error_code ec;
         auto endpoint = socket_.remote_endpoint(ec);
         if (!ec)
@@ -132,8 +132,8 @@ public:
 
     // Joins the open connections; false when the server takes no more.
     bool enter(std::size_t limit) {
-        handle_ = connections_.add(&socket_, limit);
-        return handle_.has_value();
+        place_.handle = place_.connections.add(&socket_, limit);
+        return place_.handle.has_value();
     }
 
     void run() {
@@ -184,8 +184,8 @@ public:
             }
             auto& in = parser.get();
             if (extensions_.upgrade && beast::websocket::is_upgrade(in) && extensions_.upgrade->wants(in)) {
-                connections_.remove(*handle_); // the socket is the realtime hub's from here
-                handle_.reset();
+                place_.connections.remove(*place_.handle); // the socket is the realtime hub's from here
+                place_.handle.reset();
                 extensions_.upgrade->take(std::move(socket_), parser.release());
                 return;
             }
@@ -203,9 +203,9 @@ private:
 
     // The time the next blocking step may take; 0: unbounded.
     void allowSeconds(int seconds) {
-        connections_.setDeadline(*handle_, seconds > 0 ? std::chrono::steady_clock::now() +
-                                                             std::chrono::seconds(seconds)
-                                                       : std::chrono::steady_clock::time_point::max());
+        place_.connections.setDeadline(
+            *place_.handle, seconds > 0 ? std::chrono::steady_clock::now() + std::chrono::seconds(seconds)
+                                        : std::chrono::steady_clock::time_point::max());
     }
 
     bool write(Response response, bool keepAlive, bool head) {
@@ -236,20 +236,28 @@ private:
         socket_.shutdown(tcp::socket::shutdown_send, ec);
     }
 
-public:
-    ~Session() {
-        if (handle_)
-            connections_.remove(*handle_);
-    }
+    // A connection's place among the open ones, given up last: after the socket
+    // (bound to the server's io_context) and everything else of the session are
+    // gone, so a server waiting for its connections to drain never goes away
+    // under a session still being destroyed.
+    struct Place {
+        Connections& connections;
+        std::optional<Connections::Handle> handle;
+        explicit Place(Connections& c) : connections(c) {}
+        Place(const Place&) = delete;
+        Place& operator=(const Place&) = delete;
+        ~Place() {
+            if (handle)
+                connections.remove(*handle);
+        }
+    };
 
-private:
+    Place place_; // first: destroyed last
     tcp::socket socket_;
     beast::flat_buffer buffer_; // unbounded: the parser's header and body limits apply
     const Router& router_;
     const config::Settings& settings_;
     const Extensions& extensions_;
-    Connections& connections_;
-    std::optional<Connections::Handle> handle_;
     std::string remote_;
 };
 
