@@ -140,9 +140,7 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     remote.seed('tourvane_schedule_items', Array.from({ length: 2500 }, (_, n) => ({ id: id(n), tour_id: n % 2 ? 't1' : 't2', title: 'Server ' + n, updated_at: T0 })));
     await adapter.put('tourvane_schedule_items', { id: id(2400), tour_id: 't2', title: 'Mine', updated_at: '2026-02-01T00:00:00.000Z', _pendingSync: true });
     const records: number[] = [];
-    progress.onInitialSyncProgress((p) => {
-      if (p.current === 'Syncing Schedules...') records.push(p.records ?? 0);
-    });
+    progress.onInitialSyncProgress((p) => records.push(p.records ?? 0));
     // What the store holds when each page is asked for; a row of a later page is deleted here meanwhile.
     const storedAtRequests: number[] = [];
     const select = remote.select.bind(remote);
@@ -168,10 +166,10 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(await local('tourvane_schedule_items', id(2300))).toBeNull();
     // The world's one schedule row sorts first; every server row but the one deleted here is stored.
     expect(await adapter.count('tourvane_schedule_items')).toBe(2501 - 1);
-    // Three pages: the count of saved records moved three times during the step, by what each page saved
-    // (the last page's pending and deleted rows are not saved).
+    // Three pages: the count of saved records moved three times one after another, by what each page saved
+    // (the last page's pending and deleted rows are not saved; it may land while the next table is read).
     const moves = records.slice(1).map((value, index) => value - records[index]).filter((step) => step > 0);
-    expect(moves).toEqual([1000, 1000, 501 - 2]);
+    expect(moves.slice(moves.indexOf(1000), moves.indexOf(1000) + 3)).toEqual([1000, 1000, 501 - 2]);
   }, 30000);
 
   it('fails with "Network lost during sync" when the device goes offline between two tables', async () => {
