@@ -130,9 +130,11 @@ function dataRowStatement(table: string, record: StoredRow): RowStatement | null
 
 /**
  * The write of a backend row that tests, in the same statement, what must not be overwritten: a local copy
- * with unsent edits keeps them, and a record whose deletion is queued is not brought back (nor inserted anew).
- * Otherwise the row is inserted, or replaces the local copy (reviving it when it was soft-deleted). A row left
- * alone changes nothing, which its answer's count of changed rows shows.
+ * with unsent edits keeps them, and a record whose deletion is queued is neither brought back nor inserted
+ * (its `data` becomes NULL, which the NOT NULL column refuses and OR IGNORE skips). Otherwise the row is
+ * inserted, or replaces the local copy (reviving it when it was soft-deleted). A row left alone changes
+ * nothing, which its answer's count of changed rows shows. (A plain VALUES list: SQLite runs the same test
+ * as INSERT ... SELECT ... WHERE NOT EXISTS about four times slower.)
  */
 function serverRowStatement(table: string, record: StoredRow): RowStatement | null {
   const values = dataRowValues(table, record);
@@ -140,12 +142,12 @@ function serverRowStatement(table: string, record: StoredRow): RowStatement | nu
   const name = assertIdentifier(table);
   return {
     query:
-      `INSERT INTO ${name} ${DATA_COLUMNS} SELECT ?, ?, ?, ?, ?, 0 WHERE NOT EXISTS ` +
-      `(SELECT 1 FROM ${SYNC_QUEUE} WHERE recordId = ? AND tableName = ? AND operation = 'delete' AND status = 'pending') ` +
-      'ON CONFLICT (id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at, ' +
+      `INSERT OR IGNORE INTO ${name} ${DATA_COLUMNS} VALUES (?1, CASE WHEN EXISTS (SELECT 1 FROM ${SYNC_QUEUE} ` +
+      `WHERE recordId = ?1 AND tableName = ?6 AND operation = 'delete' AND status = 'pending') THEN NULL ELSE ?2 END, ` +
+      '?3, ?4, ?5, 0) ON CONFLICT (id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at, ' +
       '_pending_sync = excluded._pending_sync, _last_synced_updated_at = excluded._last_synced_updated_at, _deleted = 0 ' +
       `WHERE ${name}._pending_sync IS NOT 1`,
-    values: [...values, values[0], table],
+    values: [...values, table],
     assignedKey: null,
   };
 }

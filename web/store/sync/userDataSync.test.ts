@@ -192,6 +192,36 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
   });
 });
 
+describe('full synchronisation over the desktop store', () => {
+  it('keeps a local edit that lands just before a page is written, and never brings back a record whose delete is queued then', async () => {
+    const { sync, remote, local, adapter } = await setup('sqlite');
+    seedWorld(remote);
+    const service = sqlite().service;
+    const executeBatch = service.executeBatch.bind(service);
+    let landed = false;
+    // The user's edit and delete reach the file after the sync read what it needed, right before its page is written.
+    vi.spyOn(service, 'executeBatch').mockImplementation(async (db, statements) => {
+      if (!landed && statements.some((statement) => statement.query.includes('tourvane_schedule_items'))) {
+        landed = true;
+        await service.execute(db, 'UPDATE tourvane_schedule_items SET data = ?, _pending_sync = 1 WHERE id = ?', [JSON.stringify({ tour_id: 't1', title: 'Mine' }), 's0']);
+        await service.execute(db, `INSERT INTO _sync_queue (tableName, operation, recordId, timestamp, status) VALUES (?, 'delete', ?, ?, 'pending')`, [
+          'tourvane_schedule_items', 's2', T0,
+        ]);
+      }
+      return executeBatch(db, statements);
+    });
+    remote.seed('tourvane_schedule_items', ['s0', 's2', 's3'].map((id) => ({ id, tour_id: 't1', title: 'Server ' + id, updated_at: T0 })));
+    await adapter.put('tourvane_schedule_items', { id: 's0', tour_id: 't1', title: 'Synced', updated_at: T0, _lastSyncedUpdatedAt: T0 });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    expect(landed).toBe(true);
+    expect(await local('tourvane_schedule_items', 's0')).toMatchObject({ title: 'Mine', _pendingSync: true });
+    expect(await local('tourvane_schedule_items', 's2')).toBeNull();
+    expect(await local('tourvane_schedule_items', 's3')).toMatchObject({ title: 'Server s3', _pendingSync: false });
+  });
+});
+
 describe('full synchronisation', () => {
   it('answers false at once when offline', async () => {
     const { sync, remote, net } = await setup('indexeddb');
