@@ -131,9 +131,22 @@ START_SYNC = """
       for (const table of tables) await empty(table);
       performance.setResourceTimingBufferSize(100000);
       performance.clearResourceTimings();
-      const bench = { seen: [] };
+      const bench = { seen: [], calls: [] };
       window.__syncBench = bench;
       const started = performance.now();
+      // Native calls reach the shell as fetches on its own scheme, named by their command: timed here.
+      const fetchNow = window.fetch;
+      window.fetch = function (address, ...rest) {
+        const answer = fetchNow.call(this, address, ...rest);
+        const name = String(address);
+        if (!name.startsWith('http')) {
+          const begun = performance.now() - started;
+          const command = decodeURIComponent(name.replace(/^[a-z]+:[/]*[^/]*[/]/, ''));
+          const settle = () => bench.calls.push([command, begun, performance.now() - started]);
+          answer.then(settle, settle);
+        }
+        return answer;
+      };
       const stop = window.__syncEngine.onInitialSyncProgress((p) =>
         bench.seen.push({ ms: performance.now() - started, records: p.records ?? 0, completed: p.completed, total: p.total,
                           current: p.current }));
@@ -144,12 +157,27 @@ START_SYNC = """
         const requests = performance.getEntriesByType('resource').filter((entry) => entry.name.includes('/rest/v1/'));
         bench.urls = requests.map((entry) => entry.name);
         // How long the run had at least one request under way (requests overlap with writes).
-        let waiting = 0, until = 0;
-        for (const entry of requests.map((e) => [e.startTime - started, e.responseEnd - started]).sort((a, b) => a[0] - b[0])) {
-          waiting += Math.max(0, entry[1] - Math.max(entry[0], until));
-          until = Math.max(until, entry[1]);
+        const covered = (spans) => {
+          let total = 0, until = 0;
+          for (const [from, to] of [...spans].sort((a, b) => a[0] - b[0])) {
+            total += Math.max(0, to - Math.max(from, until));
+            until = Math.max(until, to);
+          }
+          return total / 1000;
+        };
+        const fetches = requests.map((e) => [e.startTime - started, e.responseEnd - started]).filter((span) => span[0] >= 0);
+        bench.waitingSeconds = covered(fetches);
+        window.fetch = fetchNow;
+        const native = bench.calls;
+        const calls = native.map((call) => [call[1], call[2]]);
+        bench.nativeSeconds = covered(calls);
+        bench.eitherSeconds = covered([...fetches, ...calls]);
+        bench.byCommand = {};
+        for (const [cmd, from, to] of native) {
+          const entry = (bench.byCommand[cmd] ??= { count: 0, ms: 0 });
+          entry.count += 1;
+          entry.ms += to - from;
         }
-        bench.waitingSeconds = waiting / 1000;
       }, (error) => { bench.error = String(error); });
       done(true);
     })().catch((error) => done({ error: String(error) }));
@@ -283,6 +311,11 @@ def main():
           f"ratio {bench['seconds'] / floor:.2f}x (target <= 2x); the program had a request under way for "
           f"{bench['waitingSeconds']:.3f} s of its run")
     print(f"[bench-sync] longest steps: {slowest_steps(bench['seen'], bench['seconds'])}")
+    commands = ", ".join(f"{cmd} {entry['count']}x {entry['ms']:.0f} ms" for cmd, entry in
+                         sorted(bench["byCommand"].items(), key=lambda item: -item[1]["ms"]))
+    print(f"[bench-sync] under way: a request {bench['waitingSeconds']:.3f} s, a native call {bench['nativeSeconds']:.3f} s, "
+          f"either {bench['eitherSeconds']:.3f} s, neither (the page's own work) "
+          f"{bench['seconds'] - bench['eitherSeconds']:.3f} s; native calls: {commands}")
     pages = RECORDS // 1000
     print(f"[bench-sync] progress: {len(bench['seen'])} updates, the saved-records count moved {moves} times "
           f"(to {saved}), longest pause between updates {pause:.0f} ms of {bench['seconds'] * 1000:.0f} ms "

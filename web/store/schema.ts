@@ -188,6 +188,7 @@ const INTERNAL_TABLE_DDL: readonly string[] = [
     `retryCount INTEGER DEFAULT 0, lastError TEXT, lastKnownServerUpdatedAt TEXT)`,
   `CREATE INDEX IF NOT EXISTS idx_sync_queue_status ON _sync_queue (status)`,
   `CREATE INDEX IF NOT EXISTS idx_sync_queue_timestamp ON _sync_queue (timestamp)`,
+  `CREATE INDEX IF NOT EXISTS idx_sync_queue_record ON _sync_queue (recordId)`,
   `CREATE TABLE IF NOT EXISTS _sync_meta (tableName TEXT PRIMARY KEY, lastSyncedAt TEXT, syncVersion INTEGER DEFAULT 0)`,
   `CREATE TABLE IF NOT EXISTS _conflicts (id INTEGER PRIMARY KEY AUTOINCREMENT, tableName TEXT NOT NULL, ` +
     `recordId TEXT NOT NULL, localVersion TEXT, serverVersion TEXT, detectedAt TEXT NOT NULL)`,

@@ -91,6 +91,22 @@ export abstract class StorageAdapter {
       .filter((row) => fields.some((field) => starts(row[field])))
       .map((row) => Object.fromEntries(fields.map((field) => [field, row[field]])));
   }
+  /**
+   * Writes backend rows (already shaped as synced local copies) except those whose local copy has unsent edits
+   * or whose deletion is still queued to be sent; answers how many were written. This version reads both first
+   * and then writes; a store that can test them inside the write itself overrides it.
+   */
+  async putServerRows(table: string, rows: StoredRow[]): Promise<number> {
+    if (rows.length === 0) return 0;
+    const [queued, pending] = await Promise.all([this.getSyncQueueItemsByStatus('pending'), this.where(table, '_pendingSync', true)]);
+    const kept = new Set([
+      ...queued.filter((entry) => entry.tableName === table && entry.operation === 'delete').map((entry) => entry.recordId),
+      ...pending.map((local) => String(local.id)),
+    ]);
+    const accepted = rows.filter((row) => !kept.has(String(row.id)));
+    if (accepted.length > 0) await this.bulkPut(table, accepted);
+    return accepted.length;
+  }
   count(_table: string): Promise<number> {
     return notImplemented('count');
   }

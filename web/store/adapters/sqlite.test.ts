@@ -292,6 +292,53 @@ describe('data tables', () => {
     expect(await db.adapter.get('tourvane_notes', 'n150')).toMatchObject({ title: 'Copy 150' });
   });
 
+  const SYNCED = '2026-03-01T10:00:00.000Z';
+  const SERVER = '2026-03-02T10:00:00.000Z';
+  it.each([
+    // case, the local copy before ('deleted': soft-deleted), whether its delete is queued, the copy after, rows written
+    ['inserts a new record', null, false, { title: 'Server', _pendingSync: false, _lastSyncedUpdatedAt: SERVER }, 1],
+    ['replaces a synced copy', { title: 'Old' }, false, { title: 'Server', _pendingSync: false, _lastSyncedUpdatedAt: SERVER }, 1],
+    ['keeps a copy with unsent edits', { title: 'Mine', _pendingSync: true }, false, { title: 'Mine', _pendingSync: true, _lastSyncedUpdatedAt: SYNCED }, 0],
+    ['revives a soft-deleted copy', 'deleted', false, { title: 'Server', _pendingSync: false }, 1],
+    ['leaves a copy whose delete is queued deleted', 'deleted', true, null, 0],
+    ['does not insert a record whose delete is queued', null, true, null, 0],
+    ['keeps unsent edits whose delete is queued as well', { title: 'Mine', _pendingSync: true }, true, { title: 'Mine', _pendingSync: true }, 0],
+  ] as const)('writes backend rows with the test inside the write: %s', async (_case, before, deleteQueued, after, written) => {
+    if (before) {
+      const fields = before === 'deleted' ? { title: 'Old' } : before;
+      await db.adapter.put('tourvane_notes', { id: 'n1', updated_at: SYNCED, _lastSyncedUpdatedAt: SYNCED, ...fields });
+      if (before === 'deleted') await db.adapter.remove('tourvane_notes', 'n1');
+    }
+    if (deleteQueued) {
+      await db.adapter.addToSyncQueue({ tableName: 'tourvane_notes', operation: 'delete', recordId: 'n1', data: null, timestamp: SYNCED, status: 'pending', retryCount: 0, lastError: null, lastKnownServerUpdatedAt: null });
+    }
+    // A queued delete of the same id in another table, and a failed one, test nothing here.
+    await db.adapter.addToSyncQueue({ tableName: 'tours', operation: 'delete', recordId: 'n1', data: null, timestamp: SYNCED, status: 'pending', retryCount: 0, lastError: null, lastKnownServerUpdatedAt: null });
+    const row = { id: 'n1', title: 'Server', updated_at: SERVER, _pendingSync: false, _lastSyncedUpdatedAt: SERVER };
+
+    expect(await db.adapter.putServerRows('tourvane_notes', [row])).toBe(written);
+
+    const stored = await db.adapter.get('tourvane_notes', 'n1');
+    if (after) expect(stored).toMatchObject(after);
+    else expect(stored).toBeNull();
+  });
+
+  it('writes backend rows a page per call and transaction, leaving the pending and queued-delete ones among them alone', async () => {
+    const batches = vi.spyOn(db.service, 'executeBatch');
+    const id = (n: number) => `s${String(n).padStart(4, '0')}`;
+    await db.adapter.put('tourvane_schedule_items', { id: id(1500), title: 'Mine', _pendingSync: true });
+    await db.adapter.addToSyncQueue({ tableName: 'tourvane_schedule_items', operation: 'delete', recordId: id(2400), data: null, timestamp: SYNCED, status: 'pending', retryCount: 0, lastError: null, lastKnownServerUpdatedAt: null });
+    const rows = Array.from({ length: 2500 }, (_, n) => ({ id: id(n), title: `Item ${n}`, updated_at: SERVER, _pendingSync: false, _lastSyncedUpdatedAt: SERVER }));
+
+    expect(await db.adapter.putServerRows('tourvane_schedule_items', rows)).toBe(2498);
+
+    expect(batches.mock.calls.slice(-3).map(([, statements]) => statements.map((statement) => statement.rows.length))).toEqual([[1000], [1000], [500]]);
+    expect(await db.adapter.count('tourvane_schedule_items')).toBe(2499);
+    expect(await db.adapter.get('tourvane_schedule_items', id(1500))).toMatchObject({ title: 'Mine', _pendingSync: true });
+    expect(await db.adapter.get('tourvane_schedule_items', id(2400))).toBeNull();
+    expect(await db.adapter.get('tourvane_schedule_items', id(2499))).toEqual({ ...rows[2499] });
+  });
+
   it('reads just the fields that start with a prefix, of live rows, as reading whole records would', async () => {
     await db.adapter.bulkPut('rider_stage_plots', [
       { id: 'p1', image_url: 'https://cdn.example/plot.png', file_url: null },

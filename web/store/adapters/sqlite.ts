@@ -103,23 +103,51 @@ function storedRecord(statement: RowStatement, record: StoredRow, lastInsertId: 
   return statement.assignedKey ? { ...record, [statement.assignedKey]: lastInsertId } : record;
 }
 
-/** Insert or replace of a data record (revived when it was soft-deleted); null without `id` (logged). */
-function dataRowStatement(table: string, record: StoredRow): RowStatement | null {
+/** A data record's columns, in the order of DATA_COLUMNS; null without `id` (logged). */
+function dataRowValues(table: string, record: StoredRow): SqlValue[] | null {
   const id = record.id;
   if (id === undefined || id === null || id === '') {
     console.error(`[SQLiteAdapter] put(${table}) failed: no id field`);
     return null;
   }
   const data: StoredRow = {};
-  for (const [field, value] of Object.entries(record)) {
-    if (!NON_DATA_FIELDS.has(field) && value !== undefined) data[field] = value;
+  for (const field in record) {
+    const value = record[field];
+    if (value !== undefined && !NON_DATA_FIELDS.has(field)) data[field] = value;
   }
   const updatedAt = typeof record.updated_at === 'string' && record.updated_at ? record.updated_at : new Date().toISOString();
+  return [String(id), JSON.stringify(data), updatedAt, record._pendingSync === true ? 1 : 0, toSqlValue(record._lastSyncedUpdatedAt)];
+}
+
+const DATA_COLUMNS = '(id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted)';
+
+/** Insert or replace of a data record (revived when it was soft-deleted); null without `id` (logged). */
+function dataRowStatement(table: string, record: StoredRow): RowStatement | null {
+  const values = dataRowValues(table, record);
+  if (!values) return null;
+  return { query: `INSERT OR REPLACE INTO ${assertIdentifier(table)} ${DATA_COLUMNS} VALUES (?, ?, ?, ?, ?, 0)`, values, assignedKey: null };
+}
+
+/**
+ * The write of a backend row that tests, in the same statement, what must not be overwritten: a local copy
+ * with unsent edits keeps them, and a record whose deletion is queued is neither brought back nor inserted
+ * (its `data` becomes NULL, which the NOT NULL column refuses and OR IGNORE skips). Otherwise the row is
+ * inserted, or replaces the local copy (reviving it when it was soft-deleted). A row left alone changes
+ * nothing, which its answer's count of changed rows shows. (A plain VALUES list: SQLite runs the same test
+ * as INSERT ... SELECT ... WHERE NOT EXISTS about four times slower.)
+ */
+function serverRowStatement(table: string, record: StoredRow): RowStatement | null {
+  const values = dataRowValues(table, record);
+  if (!values) return null;
+  const name = assertIdentifier(table);
   return {
     query:
-      `INSERT OR REPLACE INTO ${assertIdentifier(table)} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
-      'VALUES (?, ?, ?, ?, ?, 0)',
-    values: [String(id), JSON.stringify(data), updatedAt, record._pendingSync === true ? 1 : 0, toSqlValue(record._lastSyncedUpdatedAt)],
+      `INSERT OR IGNORE INTO ${name} ${DATA_COLUMNS} VALUES (?1, CASE WHEN EXISTS (SELECT 1 FROM ${SYNC_QUEUE} ` +
+      `WHERE recordId = ?1 AND tableName = ?6 AND operation = 'delete' AND status = 'pending') THEN NULL ELSE ?2 END, ` +
+      '?3, ?4, ?5, 0) ON CONFLICT (id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at, ' +
+      '_pending_sync = excluded._pending_sync, _last_synced_updated_at = excluded._last_synced_updated_at, _deleted = 0 ' +
+      `WHERE ${name}._pending_sync IS NOT 1`,
+    values: [...values, table],
     assignedKey: null,
   };
 }
@@ -423,6 +451,11 @@ export class SQLiteAdapter extends StorageAdapter {
     return this.lock.run(() => this.bulkDeleteNow(table, keys));
   }
 
+  override putServerRows(table: string, rows: StoredRow[]): Promise<number> {
+    if (!isDataTable(table)) return super.putServerRows(table, rows);
+    return this.lock.run(() => this.putServerRowsNow(table, rows));
+  }
+
   override clear(table: string): Promise<void> {
     return this.lock.run(() => this.clearNow(table));
   }
@@ -460,6 +493,8 @@ export class SQLiteAdapter extends StorageAdapter {
       remove: (table: string, key: unknown) => this.removeNow(table, key),
       bulkPut: (table: string, records: StoredRow[]) => this.bulkPutNow(table, records),
       bulkDelete: (table: string, keys: unknown[]) => this.bulkDeleteNow(table, keys),
+      putServerRows: (table: string, rows: StoredRow[]) =>
+        isDataTable(table) ? this.putServerRowsNow(table, rows) : StorageAdapter.prototype.putServerRows.call(view, table, rows),
       clear: (table: string) => this.clearNow(table),
       transaction: <T>(_t: string[], _m: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>) => work(view),
       addToSyncQueue: async (entry: SyncQueueEntry) =>
@@ -521,38 +556,69 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
+  /** Writes the records (see writeInPages); answers every record, as stored or (when it failed) unchanged. */
+  private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
+    const stored = [...records];
+    await this.writeInPages(
+      `bulkPut(${table})`,
+      records,
+      (record) => this.rowStatement(table, record),
+      (index, statement, [, lastInsertId]) => {
+        stored[index] = storedRecord(statement, records[index], lastInsertId);
+      },
+    );
+    return stored;
+  }
+
+  /** Backend rows written with the test inside each row's statement; answers how many rows were written. */
+  private async putServerRowsNow(table: string, rows: StoredRow[]): Promise<number> {
+    let written = 0;
+    await this.writeInPages(
+      `putServerRows(${table})`,
+      rows,
+      async (row) => serverRowStatement(table, row),
+      (_index, _statement, [changed]) => {
+        written += changed;
+      },
+    );
+    return written;
+  }
+
   /**
    * Writes the records a page at a time, each page in one call of the SQL service and one transaction. A page
    * the busy database refused is tried once more after a moment; a record that fails alone is logged and the
-   * others stay written. Answers every record, as stored or (when it failed) unchanged. The next page's
-   * statements are built while the shell writes the page before it; the pages still go one after another.
+   * others stay written; `written` hears of each record written, by its index. The next page's statements are
+   * built while the shell writes the page before it; the pages still go one after another.
    */
-  private async bulkPutNow(table: string, records: StoredRow[]): Promise<StoredRow[]> {
-    const stored = [...records];
+  private async writeInPages(
+    what: string,
+    records: StoredRow[],
+    statementOf: (record: StoredRow) => Promise<RowStatement | null>,
+    written: (index: number, statement: RowStatement, result: [number, number]) => void,
+  ): Promise<void> {
     const pageFrom = async (start: number): Promise<{ statements: Array<RowStatement | null>; batch: PreparedBatch } | null> => {
       try {
-        const statements = await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map((record) => this.rowStatement(table, record)));
+        const statements = await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map(statementOf));
         return { statements, batch: this.prepareBatch(statements) };
       } catch (error) {
-        console.error(`[SQLiteAdapter] bulkPut(${table}) failed:`, errorText(error));
+        console.error(`[SQLiteAdapter] ${what} failed:`, errorText(error));
         return null;
       }
     };
     let next = records.length > 0 ? pageFrom(0) : null;
     for (let start = 0; next; start += BULK_PAGE_ROWS) {
       const page = await next;
-      const writing = page ? this.sendBatch(`bulkPut(${table})`, page.batch) : null;
+      const writing = page ? this.sendBatch(what, page.batch) : null;
       const following = start + BULK_PAGE_ROWS;
       next = following < records.length ? pageFrom(following) : null;
       const results = await writing;
       page?.statements.forEach((statement, index) => {
         const result = results?.[index];
         if (!statement || result === undefined) return;
-        if (typeof result === 'string') console.error(`[SQLiteAdapter] bulkPut(${table}) record failed:`, result);
-        else stored[start + index] = storedRecord(statement, records[start + index], result[1]);
+        if (typeof result === 'string') console.error(`[SQLiteAdapter] ${what} record failed:`, result);
+        else written(start + index, statement, result);
       });
     }
-    return stored;
   }
 
   /** Soft-deletes data rows (internal tables: deletes by key), in pages of one transaction each. */

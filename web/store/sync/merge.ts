@@ -4,7 +4,6 @@ import type { StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { isLaterInstant } from './instants';
-import { pendingDeleteIds } from './queue';
 import { serializeWrite } from './serializeWrite';
 
 // Records deleted on this device during this page's life. A pull or background refresh that was already under
@@ -71,20 +70,19 @@ export async function pendingLocalIds(adapter: StorageAdapter, table: string): P
 
 /**
  * Writes backend rows locally, skipping rows whose local copy is pending. Rows deleted here whose deletion is
- * still queued are skipped too: the pull would otherwise bring back what the user just deleted.
+ * still queued are skipped too: the pull would otherwise bring back what the user just deleted. Answers how
+ * many rows were written.
  */
 export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<number> {
   if (!hasLocalTable(table) || rows.length === 0) return 0;
   const adapter = await activeAdapter();
   // Only the pending test here: a pull compares versions, so a copy it replaces with an older read is put
   // right by the next pull, while a server version stamped earlier than ours (a device with a slow clock)
-  // must still arrive. The two reads go out together.
-  const [skip, pending] = await Promise.all([pendingDeleteIds(table), pendingLocalIds(adapter, table)]);
-  const accepted = rows.filter(
-    (row) => !pending.has(String(row.id)) && !skip.has(String(row.id)) && !wasDeletedHere(table, row.id),
-  );
-  await adapter.bulkPut(table, accepted.map(asLocalRow));
-  return accepted.length;
+  // must still arrive. The store makes the test as it writes (on the desktop, inside the write's own
+  // statement), so an edit landing meanwhile is never overwritten.
+  const accepted: Row[] = [];
+  for (const row of rows) if (!wasDeletedHere(table, row.id)) accepted.push(asLocalRow(row));
+  return accepted.length > 0 ? adapter.putServerRows(table, accepted) : 0;
 }
 
 /**

@@ -26,8 +26,11 @@ export interface PagingOutcome {
   error: RemoteError | null;
 }
 
-/** Handed each page of rows as it arrives; the next page is already being read meanwhile. */
-export type PageHandler = (rows: Row[]) => Promise<void>;
+/**
+ * Handed each page of rows as it arrives; the next page is already being read meanwhile. `more` says whether
+ * another page follows (false for the last page read).
+ */
+export type PageHandler = (rows: Row[], more: boolean) => Promise<void>;
 
 /**
  * Every row matching `query`, page by page, up to `maxRows` (all when absent), each page handed to `onPage` as
@@ -57,7 +60,7 @@ export async function forEachPage(table: string, query: RemoteQuery, onPage: Pag
     }
     if (data.length === 0) continue;
     try {
-      await onPage(data);
+      await onPage(data, next !== null);
     } catch (error) {
       // The page read meanwhile is not wanted any more; its failure is not a separate one.
       next?.catch(() => undefined);

@@ -140,9 +140,7 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     remote.seed('tourvane_schedule_items', Array.from({ length: 2500 }, (_, n) => ({ id: id(n), tour_id: n % 2 ? 't1' : 't2', title: 'Server ' + n, updated_at: T0 })));
     await adapter.put('tourvane_schedule_items', { id: id(2400), tour_id: 't2', title: 'Mine', updated_at: '2026-02-01T00:00:00.000Z', _pendingSync: true });
     const records: number[] = [];
-    progress.onInitialSyncProgress((p) => {
-      if (p.current === 'Syncing Schedules...') records.push(p.records ?? 0);
-    });
+    progress.onInitialSyncProgress((p) => records.push(p.records ?? 0));
     // What the store holds when each page is asked for; a row of a later page is deleted here meanwhile.
     const storedAtRequests: number[] = [];
     const select = remote.select.bind(remote);
@@ -168,10 +166,10 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(await local('tourvane_schedule_items', id(2300))).toBeNull();
     // The world's one schedule row sorts first; every server row but the one deleted here is stored.
     expect(await adapter.count('tourvane_schedule_items')).toBe(2501 - 1);
-    // Three pages: the count of saved records moved three times during the step, by what each page saved
-    // (the last page's pending and deleted rows are not saved).
+    // Three pages: the count of saved records moved three times one after another, by what each page saved
+    // (the last page's pending and deleted rows are not saved; it may land while the next table is read).
     const moves = records.slice(1).map((value, index) => value - records[index]).filter((step) => step > 0);
-    expect(moves).toEqual([1000, 1000, 501 - 2]);
+    expect(moves.slice(moves.indexOf(1000), moves.indexOf(1000) + 3)).toEqual([1000, 1000, 501 - 2]);
   }, 30000);
 
   it('fails with "Network lost during sync" when the device goes offline between two tables', async () => {
@@ -191,6 +189,36 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(sync.isSyncInProgress()).toBe(false);
     expect(await local('expenses', 'e1')).not.toBeNull();
     expect(remote.callsOf('select', 'income')).toEqual([]);
+  });
+});
+
+describe('full synchronisation over the desktop store', () => {
+  it('keeps a local edit that lands just before a page is written, and never brings back a record whose delete is queued then', async () => {
+    const { sync, remote, local, adapter } = await setup('sqlite');
+    seedWorld(remote);
+    const service = sqlite().service;
+    const executeBatch = service.executeBatch.bind(service);
+    let landed = false;
+    // The user's edit and delete reach the file after the sync read what it needed, right before its page is written.
+    vi.spyOn(service, 'executeBatch').mockImplementation(async (db, statements) => {
+      if (!landed && statements.some((statement) => statement.query.includes('tourvane_schedule_items'))) {
+        landed = true;
+        await service.execute(db, 'UPDATE tourvane_schedule_items SET data = ?, _pending_sync = 1 WHERE id = ?', [JSON.stringify({ tour_id: 't1', title: 'Mine' }), 's0']);
+        await service.execute(db, `INSERT INTO _sync_queue (tableName, operation, recordId, timestamp, status) VALUES (?, 'delete', ?, ?, 'pending')`, [
+          'tourvane_schedule_items', 's2', T0,
+        ]);
+      }
+      return executeBatch(db, statements);
+    });
+    remote.seed('tourvane_schedule_items', ['s0', 's2', 's3'].map((id) => ({ id, tour_id: 't1', title: 'Server ' + id, updated_at: T0 })));
+    await adapter.put('tourvane_schedule_items', { id: 's0', tour_id: 't1', title: 'Synced', updated_at: T0, _lastSyncedUpdatedAt: T0 });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    expect(landed).toBe(true);
+    expect(await local('tourvane_schedule_items', 's0')).toMatchObject({ title: 'Mine', _pendingSync: true });
+    expect(await local('tourvane_schedule_items', 's2')).toBeNull();
+    expect(await local('tourvane_schedule_items', 's3')).toMatchObject({ title: 'Server s3', _pendingSync: false });
   });
 });
 

@@ -14,6 +14,7 @@ import { collectImageUrls } from './imageUrls';
 import { hydrateTable } from './pull';
 import { forEachPage, forEachPageInBatches, IDS_PER_REQUEST, readPaged, valuesOf, type PageHandler } from './remoteReads';
 import { verifyLocalData } from './syncVerification';
+import { TrailingWrites } from './trailingWrites';
 
 export const SYNC_COMPLETE_EVENT = 'syncComplete';
 export const NETWORK_LOST = 'Network lost during sync';
@@ -142,11 +143,22 @@ function step(current: string): void {
   updateInitialSyncProgress({ current });
 }
 
-/** Writes a page of backend rows locally (with the pending test) and counts the records saved. */
+/** The run's writes of tables' last pages, still under way while the next table is read. */
+const trailing = new TrailingWrites();
+
+/**
+ * Writes a page of backend rows locally (with the pending test) and counts the records saved. A page that
+ * more pages follow is awaited, so reading stays one page ahead of writing; a table's last page is written
+ * while the run goes on to the next table (the writes still land in order: they are serialised), one such
+ * page at a time.
+ */
 function pageWriter(table: string, seen?: (rows: Row[]) => void): PageHandler {
-  return async (rows) => {
+  return async (rows, more) => {
     seen?.(rows);
-    addInitialSyncRecords(await mergeSerialized(table, rows));
+    if (!more) await trailing.settle();
+    const write = mergeSerialized(table, rows).then(addInitialSyncRecords);
+    if (more) await write;
+    else trailing.keep(write);
   };
 }
 
@@ -240,6 +252,7 @@ async function syncAdvanceResponses(tourIds: string[]): Promise<void> {
 
 async function precacheImages(): Promise<void> {
   step('Caching images for offline...');
+  await trailing.settle();
   try {
     await syncHooks().precacheImages(await collectImageUrls());
   } catch (error) {
@@ -296,6 +309,8 @@ async function runOnce(userId: string): Promise<boolean> {
     fireSyncComplete({ success: true, userId });
     return true;
   } catch (error) {
+    // A failed run still lands the pages it read before it tells of the failure.
+    await trailing.settle();
     const message = errorText(error);
     console.error('[SyncEngine] Full sync failed:', message);
     updateInitialSyncProgress({ current: 'Sync failed: ' + message, inProgress: false });

@@ -1,0 +1,16 @@
+// The full synchronisation writes a table's last page while the next table is asked for. Those writes are
+// kept here until something needs them landed: a read of the local store, or the end of the run.
+
+export class TrailingWrites {
+  private writes: Array<Promise<unknown>> = [];
+
+  /** A write left to finish in the background. */
+  keep(write: Promise<unknown>): void {
+    this.writes.push(write);
+  }
+
+  /** Settles once every write kept so far (and any kept meanwhile) has finished, failed or not. */
+  async settle(): Promise<void> {
+    while (this.writes.length > 0) await Promise.allSettled(this.writes.splice(0));
+  }
+}
