@@ -1,6 +1,7 @@
 // Picks from a failed suite's log the few lines that say why it failed, so that the end of a long run, which is
-// often all that is kept, still tells: vitest's unhandled errors, failed files and cases, node's "not ok" lines,
-// a runner that could not close. Without any of them, the log's last lines.
+// often all that is kept, still tells: vitest's unhandled errors first (the error and the file it came from),
+// then failed files and cases (vitest's FAIL, node's ✖ and "not ok"), then a runner that could not close and
+// error lines. Without any of them, the log's last lines.
 // Usage: node tools/failure-excerpt.mjs <suite name> <log file>
 import { existsSync, readFileSync } from 'node:fs';
 
@@ -10,29 +11,29 @@ const MAX_WIDTH = 220;
 // eslint-disable-next-line no-control-regex
 const stripColours = (line) => line.replace(/\u001b\[[0-9;]*[A-Za-z]/g, '');
 
-const REASONS = [
-  /Unhandled (Error|Rejection|Errors)/,
-  /^\s*(FAIL|×|✗)\s/,
-  /^\s*not ok\b/,
-  /close timed out|something prevents .* from exiting/,
-  /^\s*(\w*Error|AssertionError)\b[:\s]/,
-  /Test Files .*failed|Tests .*failed|Errors\s+\d+ error/,
+/** What makes a line worth showing, most telling first. */
+const TIERS = [
+  [/Unhandled (Error|Rejection)\b/, /^\s*[A-Z]\w*(Error|Exception)\b/, /This error originated in/],
+  [/^\s*(FAIL|×|✗|✖)\s/, /^\s*not ok\b/],
+  [/close timed out|something prevents .* from exiting/, /^\s*[A-Z]\w*(Error|Exception)(: |$)/],
 ];
 
 export function failureExcerpt(log) {
   const lines = log.split('\n').map(stripColours);
+  const unhandledAt = lines.findIndex((line) => /Unhandled Errors?\b/.test(line));
   const picked = [];
-  lines.forEach((line, index) => {
-    if (!REASONS.some((reason) => reason.test(line))) return;
-    picked.push(index);
-    // An unhandled error's message and first frame follow its banner.
-    if (/Unhandled/.test(line)) for (let next = index + 1; next <= index + 3 && next < lines.length; next += 1) picked.push(next);
+  TIERS.forEach((patterns, tier) => {
+    lines.forEach((line, index) => {
+      // The first tier's error lines count only within the unhandled-errors section.
+      if (tier === 0 && (unhandledAt === -1 || index < unhandledAt)) return;
+      if (patterns.some((pattern) => pattern.test(line)) && !picked.includes(index)) picked.push(index);
+    });
   });
-  const chosen = picked.length > 0 ? [...new Set(picked)] : lines.map((_, index) => index).filter((index) => lines[index].trim() !== '').slice(-5);
+  const chosen = picked.length > 0 ? picked : lines.map((_, index) => index).filter((index) => lines[index].trim() !== '').slice(-5);
   return chosen
     .filter((index) => lines[index].trim() !== '')
     .slice(0, MAX_LINES)
-    .map((index) => lines[index].trimEnd().slice(0, MAX_WIDTH));
+    .map((index) => lines[index].trim().slice(0, MAX_WIDTH));
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {

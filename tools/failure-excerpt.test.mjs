@@ -1,16 +1,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { failureExcerpt } from './failure-excerpt.mjs';
 
-test('picks the lines that say why a suite failed, and the last lines when none does', () => {
+test('picks the lines that say why a suite failed, most telling first, and the last lines when none does', () => {
   const cases = [
-    [
-      'an unhandled rejection after every test passed',
-      ' ✓ a.test.ts (3 tests)\n\u001b[31m⎯⎯ Unhandled Rejection ⎯⎯\u001b[39m\nTypeError: fetch failed\n ❯ backend/x.ts:3:1\n\n Tests  4052 passed (4052)\n Errors  1 error\n',
-      ['⎯⎯ Unhandled Rejection ⎯⎯', 'TypeError: fetch failed', ' ❯ backend/x.ts:3:1', ' Errors  1 error'],
-    ],
-    ['a failed file', ' FAIL  road/list.test.ts > deletes\nAssertionError: expected 1 to be 2\n', [' FAIL  road/list.test.ts > deletes', 'AssertionError: expected 1 to be 2']],
-    ['a failed node test', 'ok 1 - walks\nnot ok 2 - signs in\n', ['not ok 2 - signs in']],
+    ['a vitest run with an unhandled rejection after every test passed', readFileSync(new URL('./fixtures/unhandled-rejection.txt', import.meta.url), 'utf8'), [
+      '⎯⎯⎯⎯ Unhandled Rejection ⎯⎯⎯⎯⎯',
+      "EnvironmentTeardownError: Cannot load '/backend/permissions/memo.ts' imported from /web/backend/permissions/caches.ts after the environment was torn down.",
+      'This error originated in "app/home/Index.test.tsx" test file.',
+    ]],
+    ['a failed vitest file', ' FAIL  road/list.test.ts > deletes\nAssertionError: expected 1 to be 2\n', ['FAIL  road/list.test.ts > deletes', 'AssertionError: expected 1 to be 2']],
+    ['a failed node test', '✔ walks (3.1ms)\n✖ signs in (30012ms)\n  TimeoutError: locator.click: Timeout 30000ms exceeded.\nnot ok 2 - signs in\n', ['✖ signs in (30012ms)', 'not ok 2 - signs in', 'TimeoutError: locator.click: Timeout 30000ms exceeded.']],
     ['nothing recognisable', 'one\n\ntwo\nthree\nfour\nfive\nsix\n', ['two', 'three', 'four', 'five', 'six']],
   ];
   for (const [name, log, expected] of cases) assert.deepEqual(failureExcerpt(log), expected, name);

@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -7,16 +8,30 @@ import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';
 import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
 import type { HomeUser } from './homeTypes';
+import { DaySheetServicesContext, type DaySheetServices } from '../../daysheets/daySheetServices';
+
+/**
+ * The calendar view's records: none. Without them the calendar would load the app's own record wiring, which
+ * may still be loading when a test ends.
+ */
+const emptyCalendarServices = {
+  me: async () => ({ id: 'u1', email: 'crew@example.com', role: 'user' }),
+  records: new Proxy({}, { get: () => ({ list: async () => [], filter: async () => [] }) }),
+} as unknown as DaySheetServices;
 
 function renderHome(services: HomeServices) {
   render(
-    <ConfirmProvider>
-      <HomeServicesContext.Provider value={services}>
-        <MemoryRouter>
-          <Index />
-        </MemoryRouter>
-      </HomeServicesContext.Provider>
-    </ConfirmProvider>,
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      <ConfirmProvider>
+        <HomeServicesContext.Provider value={services}>
+          <DaySheetServicesContext.Provider value={emptyCalendarServices}>
+            <MemoryRouter>
+              <Index />
+            </MemoryRouter>
+          </DaySheetServicesContext.Provider>
+        </HomeServicesContext.Provider>
+      </ConfirmProvider>
+    </QueryClientProvider>,
   );
 }
 
