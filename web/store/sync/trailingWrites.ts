@@ -1,5 +1,7 @@
 // The full synchronisation writes a table's last page while the next table is asked for. Those writes are
-// kept here until something needs them landed: a read of the local store, or the end of the run.
+// kept here until one of the run's own steps needs them landed: the next table's last page, the image cache
+// (which reads the saved records), the end of the run or its failure. Reads made by pages meanwhile do not
+// wait for them, as they do not wait for any other page of the run.
 
 export class TrailingWrites {
   private writes: Array<Promise<unknown>> = [];
