@@ -6,7 +6,8 @@
 #     its p50 with 64 clients (target <= 3x);
 #   - each read's statement with row-level security against the same
 #     statement run by the table owner, who bypasses it (pgbench, one client,
-#     prepared; target <= 1.5x);
+#     prepared; the median of BENCH_RLS_ROUNDS rounds of each, default 3,
+#     taken in turn; target <= 1.5x);
 #   - single-row reads and writes: server requests/s against pgbench running
 #     the server's statements prepared (target >= 0.5x for the read);
 #   - the server's resident memory before and after BENCH_SOAK_SECONDS
@@ -20,6 +21,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SECONDS_PER_RUN="${BENCH_SECONDS:-5}"
 SOAK_SECONDS="${BENCH_SOAK_SECONDS:-300}"
 CLIENTS="${BENCH_CLIENTS:-8}"
+RLS_ROUNDS="${BENCH_RLS_ROUNDS:-3}"
 TAIL_CLIENTS=64
 SCALE="${BENCH_SCALE:-1}"
 PREFIX=seed
@@ -133,11 +135,24 @@ for name in "${WRITES[@]}"; do
     method=POST; [[ "$name" == update ]] && method=PATCH
     pgbench_script "$method" "${WRITE_TABLE[$name]}" "$(write_statement "$name")" > "$WORK/$name.pgbench"
 done
-# Average latency (ms) of one client running a script with an identity's variables.
+# Average latency (ms) of one client running a script with an identity's variables for some seconds.
 pgbench_latency() {
-    local side="$1" who="$2" script="$3" vars
+    local side="$1" who="$2" script="$3" seconds="$4" vars
     mapfile -t vars < "$WORK/$who.$side-vars"
-    pgbench_as "$side" -M prepared -c 1 -j 1 -T "$SECONDS_PER_RUN" "${vars[@]}" -f "$script" | sed -n 's/^latency average = \([0-9.]*\) ms.*/\1/p'
+    pgbench_as "$side" -M prepared -c 1 -j 1 -T "$seconds" "${vars[@]}" -f "$script" | sed -n 's/^latency average = \([0-9.]*\) ms.*/\1/p'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# A statement's latency with row-level security and as the owner ("rls owner", ms): rounds of the two taken in
+# turn, so that both see the same background work (the machine is rarely idle for a whole run), and the median
+# of each side's rounds.
+rls_and_owner() {
+    local who="$1" script="$2" round seconds rls=() owner=()
+    seconds=$(( (SECONDS_PER_RUN + 1) / 2 ))
+    for (( round = 0; round < RLS_ROUNDS; round++ )); do
+        rls+=("$(pgbench_latency rls "$who" "$script" "$seconds")")
+        owner+=("$(pgbench_latency owner "$who" "$script" "$seconds")")
+    done
+    echo "$(printf '%s\n' "${rls[@]}" | median) $(printf '%s\n' "${owner[@]}" | median)"
 }
 pgbench_tps() {
     local who="$1" script="$2" vars
@@ -155,8 +170,7 @@ for name in "${READS[@]}"; do
         loaded="$(load_as "$who" "$WORK/$who.$name.requests" "$TAIL_CLIENTS")"
         p50="$(field p50_ms <<<"$single")"
         tail50="$(field p50_ms <<<"$loaded")"; tail99="$(field p99_ms <<<"$loaded")"
-        rls="$(pgbench_latency rls "$who" "$WORK/$name.pgbench")"
-        owner="$(pgbench_latency owner "$who" "$WORK/$name.pgbench")"
+        read -r rls owner < <(rls_and_owner "$who" "$WORK/$name.pgbench")
         spread="$(ratio "$tail99" "$tail50")"; cost="$(ratio "$rls" "$owner")"
         printf '%-24s %-5s | %9s %6s | %9s %9s %7s %6s | %8s %8s %7s %6s\n' "${READ_LABEL[$name]}" "$who" \
             "$p50" "$(verdict "$p50" le 20)" "$tail50" "$tail99" "$spread" "$(verdict "$spread" le 3)" \

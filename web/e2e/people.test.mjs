@@ -32,6 +32,17 @@ async function signedInPage(t, email, password) {
   return page;
 }
 
+/**
+ * Leaves the user management page and opens it again, so it reads afresh. The page must be gone before the way
+ * back: two moves in a row can reach the app before it has rendered the first, leaving the page as it was.
+ */
+async function reopenUserManagement(page) {
+  await moveWithinApp(page, '/');
+  await page.getByRole('heading', { name: 'User Management' }).waitFor({ state: 'detached' });
+  await moveWithinApp(page, '/user-management');
+  await page.getByRole('heading', { name: 'User Management' }).waitFor();
+}
+
 test('an administrator invites an unknown address; the invitee signs up and joins by the link', async (t) => {
   const backend = await readBackendEnv();
   const adminEmail = uniqueEmail('admin');
@@ -102,8 +113,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const secondArtist = randomUUID();
   const secondName = `Quiet Harbour ${secondArtist.slice(0, 8)}`;
   await insertAsService(backend, 'artists', { id: secondArtist, name: secondName, owner_email: adminEmail });
-  await moveWithinApp(page, '/');
-  await moveWithinApp(page, '/user-management');
+  await reopenUserManagement(page);
   await page.getByRole('button', { name: 'Invite User' }).click();
   await dialog.getByLabel('Email').fill(inviteeEmail);
   await dialog.getByLabel('Artist').selectOption({ label: secondName });
@@ -128,8 +138,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   assert.equal((await serviceRows(backend, `notifications?user_id=eq.${adminId}&title=eq.Invitation%20Accepted`)).length, 1);
 
   // The administrator sees the new user with both grants.
-  await moveWithinApp(page, '/');
-  await moveWithinApp(page, '/user-management');
+  await reopenUserManagement(page);
   const card = page.getByTestId('user-card').filter({ hasText: 'Ivo Invitee' });
   await card.getByText(`${artistName} · editor (B, TV, M)`).waitFor();
   await card.getByText(`${secondName} · viewer (B)`).waitFor();

@@ -104,6 +104,18 @@ describe.each(Object.keys(stores))('table objects over %s', (kind) => {
     expect(await store.adapter.getPendingSyncItems()).toHaveLength(1);
   });
 
+  it('writes a bulk put of thousands of rows whole, a later copy of a row winning and a row without id refused', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const rows = Array.from({ length: 2500 }, (_, n) => ({ id: `p${n}`, full_name: `Person ${n}` }));
+    const refused = { full_name: 'No id' };
+    await store.adapter.bulkPut('profiles', [...rows, refused, { id: 'p7', full_name: 'Person 7, renamed' }]);
+    const stored = await store.adapter.toArray('profiles');
+    expect(stored).toHaveLength(2500);
+    expect(stored.find((row) => row.id === 'p7')?.full_name).toBe('Person 7, renamed');
+    expect(stored.find((row) => row.id === 'p2499')?.full_name).toBe('Person 2499');
+    expect(error).toHaveBeenCalled();
+  });
+
   it('keeps upload rows with their data and gives them an auto-increment id', async () => {
     const uploads = handle('_file_upload_queue');
     const first = await uploads.add({ fileName: 'a.jpg', base64Data: 'data:image/jpeg;base64,/9j/', status: 'pending' });
@@ -132,6 +144,22 @@ describe('IndexedDBAdapter on a table the database does not have', () => {
     expect(await adapter.tableExists('funding_sources')).toBe(true);
     await db.delete();
     warn.mockRestore();
+  });
+});
+
+describe('IndexedDBAdapter bulk put', () => {
+  it('stores the other rows of a bulk put when the database refuses one', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const db = createBrowserDatabase(`bulk-${++counter}`);
+    const adapter = new IndexedDBAdapter(db);
+    await adapter.open();
+    const unusableKey = { id: { not: 'a key' }, name: 'Refused' };
+    const answered = await adapter.bulkPut('tours', [{ id: 'a', name: 'A' }, unusableKey, { id: 'b', name: 'B' }]);
+    expect(answered.map((row) => row.name)).toEqual(['A', 'Refused', 'B']);
+    expect((await adapter.toArray('tours')).map((row) => row.id).sort()).toEqual(['a', 'b']);
+    expect(error).toHaveBeenCalledWith('[IndexedDBAdapter] put(tours) failed:', expect.any(String));
+    await db.delete();
+    error.mockRestore();
   });
 });
 

@@ -125,11 +125,41 @@ export class IndexedDBAdapter extends StorageAdapter {
     }
   }
 
+  /**
+   * One IndexedDB write for all the rows: a transaction a row made a page of thousands of rows (a user list, a
+   * pull) take tens of seconds. Tables whose keys the store hands out, and the append-only queue, keep the rules
+   * of `put` row by row. A row the store refuses is logged; the others are stored.
+   */
   override async bulkPut(table: string, records: StoredRow[]): Promise<StoredRow[]> {
-    if (!this.tableOf(table)) return records;
-    const stored: StoredRow[] = [];
-    for (const record of records) stored.push(await this.put(table, record));
-    return stored;
+    const store = this.tableOf(table);
+    if (!store) return records;
+    if (AUTO_INCREMENT_TABLES.has(table) || table === SYNC_QUEUE) {
+      const stored: StoredRow[] = [];
+      for (const record of records) stored.push(await this.put(table, record));
+      return stored;
+    }
+    const answered: StoredRow[] = [];
+    const rows: StoredRow[] = [];
+    for (const record of records) {
+      if (isDataTable(table) && (record.id === undefined || record.id === null || record.id === '')) {
+        console.error(`[IndexedDBAdapter] put(${table}) failed: no id field`);
+        answered.push(record);
+        continue;
+      }
+      const row = { ...(await this.normalise(table, record)) };
+      rows.push(row);
+      answered.push(row);
+    }
+    if (rows.length === 0) return answered;
+    try {
+      await store.bulkPut(rows);
+    } catch (error) {
+      // A row the database refuses can stop the rest of the write: the rows go again one by one, in order, so
+      // every other row lands and the refused one is logged on its own.
+      console.error(`[IndexedDBAdapter] bulkPut(${table}) failed:`, errorText(error));
+      for (const row of rows) await this.put(table, row);
+    }
+    return answered;
   }
 
   override async bulkDelete(table: string, keys: unknown[]): Promise<void> {
