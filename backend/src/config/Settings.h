@@ -17,7 +17,7 @@ struct Settings {
     int threads = 16;
     std::string dbUri;      // requests: the authenticator login role
     std::string dbAdminUri; // migrations: the schema owner (empty: use dbUri)
-    int dbPoolSize = 16;
+    int dbPoolSize = 8;
     std::string migrationsDir; // empty: migrations are not applied by the server
     std::string jwtSecret;
     std::string jwtAudience = "authenticated";

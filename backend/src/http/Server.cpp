@@ -4,7 +4,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <atomic>
 #include <chrono>
+#include <iterator>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -57,9 +59,13 @@ struct Extensions {
 // sending or reading), which ends the blocked call.
 class Connections {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The deadline is the connection's own to set, without the list's lock
+    // (three times a request); the watchdog reads it under the lock.
     struct Entry {
+        explicit Entry(tcp::socket* s) : socket(s) {}
         tcp::socket* socket;
-        std::chrono::steady_clock::time_point deadline;
+        std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
     };
     using Handle = std::list<Entry>::iterator;
 
@@ -68,7 +74,8 @@ public:
         std::lock_guard lock(mutex_);
         if (stopping_ || entries_.size() >= limit)
             return std::nullopt;
-        return entries_.insert(entries_.end(), Entry{socket, std::chrono::steady_clock::time_point::max()});
+        entries_.emplace_back(socket);
+        return std::prev(entries_.end());
     }
     void remove(Handle handle) {
         std::lock_guard lock(mutex_);
@@ -76,19 +83,18 @@ public:
         if (entries_.empty())
             drained_.notify_all();
     }
-    void setDeadline(Handle handle, std::chrono::steady_clock::time_point deadline) {
-        std::lock_guard lock(mutex_);
-        handle->deadline = deadline;
+    void setDeadline(Handle handle, Clock::time_point deadline) {
+        handle->deadline.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
     }
     // Shuts down the sockets past their deadline; every socket when stopping.
     void expire(bool all) {
         std::lock_guard lock(mutex_);
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now().time_since_epoch().count();
         for (auto& entry : entries_) {
-            if (all || entry.deadline <= now) {
+            if (all || entry.deadline.load(std::memory_order_relaxed) <= now) {
                 beast::error_code ec;
                 entry.socket->shutdown(tcp::socket::shutdown_both, ec);
-                entry.deadline = std::chrono::steady_clock::time_point::max();
+                entry.deadline.store(Clock::time_point::max().time_since_epoch().count(), std::memory_order_relaxed);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "identity/ApiKeys.h"
 
+#include <cctype>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,8 +15,11 @@ namespace {
 // only reused for the same secret and until the token's own expiry.
 class VerifiedTokens {
 public:
-    std::optional<nlohmann::json> find(const std::string& token, const std::string& secret,
-                                       std::int64_t now) {
+    struct Known {
+        nlohmann::json claims;
+        std::string text;
+    };
+    std::optional<Known> find(const std::string& token, const std::string& secret, std::int64_t now) {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(token);
         if (it == entries_.end() || it->second.secret != secret)
@@ -24,16 +28,17 @@ public:
             entries_.erase(it);
             return std::nullopt;
         }
-        return it->second.claims;
+        return Known{it->second.claims, it->second.text};
     }
-    void add(const std::string& token, const std::string& secret, const nlohmann::json& claims) {
+    void add(const std::string& token, const std::string& secret, const nlohmann::json& claims,
+             const std::string& text) {
         std::lock_guard lock(mutex_);
         if (entries_.size() >= kCapacity)
             entries_.clear();
         std::optional<std::int64_t> expires;
         if (claims.contains("exp") && claims["exp"].is_number())
             expires = static_cast<std::int64_t>(claims["exp"].get<double>());
-        entries_[token] = Entry{secret, claims, expires};
+        entries_[token] = Entry{secret, claims, text, expires};
     }
 
 private:
@@ -41,6 +46,7 @@ private:
     struct Entry {
         std::string secret;
         nlohmann::json claims;
+        std::string text; // claims.dump(), made once
         std::optional<std::int64_t> expires;
     };
     std::mutex mutex_;
@@ -69,8 +75,10 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request,
     }
     auto now = nowSeconds();
     nlohmann::json claims;
+    std::string claimsText;
     if (auto known = verifiedTokens().find(token, settings.jwtSecret, now)) {
-        claims = std::move(*known);
+        claims = std::move(known->claims);
+        claimsText = std::move(known->text);
     } else {
         auto verified = verifyJwt(token, settings.jwtSecret, now);
         if (auto* e = std::get_if<JwtError>(&verified)) {
@@ -79,7 +87,8 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request,
             return errors::jwtInvalid(e->message);
         }
         claims = std::get<nlohmann::json>(std::move(verified));
-        verifiedTokens().add(token, settings.jwtSecret, claims);
+        claimsText = claims.dump();
+        verifiedTokens().add(token, settings.jwtSecret, claims, claimsText);
     }
     std::string role = claims.value("role", std::string("anon"));
     if (role != "anon" && role != "authenticated" && role != "service_role")
@@ -92,7 +101,43 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request,
         if (!ok)
             return errors::jwtInvalid("JWT not in audience");
     }
-    return Identity{role, std::move(claims), std::move(token)};
+    return Identity{role, std::move(claims), std::move(token), std::move(claimsText)};
+}
+
+bool isUuid(const std::string& text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+std::optional<std::string> uuidClaim(const nlohmann::json& claims, const char* name) {
+    auto it = claims.find(name);
+    if (it == claims.end() || !it->is_string())
+        return std::nullopt;
+    const auto& text = it->get_ref<const std::string&>();
+    return isUuid(text) ? std::optional(text) : std::nullopt;
+}
+} // namespace
+
+std::optional<std::string> Identity::sessionUuid() const {
+    return uuidClaim(claims, "session_id");
+}
+
+std::optional<std::string> Identity::subjectUuid() const {
+    return uuidClaim(claims, "sub");
+}
+
+std::string liveSessionCheck(int roleParam, int sessionParam, int subjectParam) {
+    auto p = [](int n) { return "$" + std::to_string(n); };
+    return "CASE WHEN " + p(roleParam) + " <> 'authenticated' OR EXISTS (SELECT 1 FROM auth.sessions _s WHERE _s.id = " +
+           p(sessionParam) + "::uuid AND _s.user_id = " + p(subjectParam) +
+           "::uuid) THEN true ELSE auth.session_missing() END";
 }
 
 std::string mintKey(const std::string& role, const std::string& secret) {

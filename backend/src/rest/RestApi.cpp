@@ -117,7 +117,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         "set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
         "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
         "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-        "set_config('tourvane.super_admin_emails', $6, true), auth.require_live_session($2)";
+        "set_config('tourvane.super_admin_emails', $6, true), " +
+        identity::liveSessionCheck(1, 7, 8);
     static const std::string kReadOnlyScope =
         "SELECT set_config('transaction_read_only', 'on', true), " + kClaims;
     static const std::string kScope = "SELECT " + kClaims;
@@ -125,7 +126,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
     statements.reserve(3);
     statements.push_back(
         {readOnly ? kReadOnlyScope : kScope,
-         {who.role, who.claims.dump(), who.subject(), request.method, request.path, admins}});
+         {who.role, who.claimsJson(), who.subject(), request.method, request.path, admins, who.sessionUuid(),
+          who.subjectUuid()}});
     std::size_t mainIndex = statements.size();
     statements.push_back(built.main);
     if (built.count)

@@ -23,11 +23,14 @@ db::Outcome runWithPreamble(db::Pool& pool, std::vector<db::Statement> preamble,
 } // namespace
 
 std::vector<db::Statement> callerPreamble(const identity::Identity& caller, const std::string& superAdmins) {
-    return {db::Statement{
+    static const std::string kPreamble =
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
         "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
-        "set_config('tourvane.super_admin_emails', $4, true), auth.require_live_session($2)",
-        {caller.role, caller.claims.dump(), caller.subject(), superAdmins}}};
+        "set_config('tourvane.super_admin_emails', $4, true), " +
+        identity::liveSessionCheck(1, 5, 6);
+    return {db::Statement{kPreamble,
+                          {caller.role, caller.claimsJson(), caller.subject(), superAdmins, caller.sessionUuid(),
+                           caller.subjectUuid()}}};
 }
 
 db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller,

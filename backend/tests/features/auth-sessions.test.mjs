@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { restartServer } from '../fakes/server-control.mjs';
 import { encodeFrame, rawSocket } from '../fakes/websocket-client.mjs';
 import {
-  anonClient, backendUrl, latestMail, linkIn, openLink, publicKey, serviceClient, signedInUser, uniqueEmail,
+  anonClient, backendUrl, latestMail, linkIn, openLink, publicKey, serviceClient, signedInUser, signToken,
+  uniqueEmail,
 } from './support/backend.mjs';
 
 const bearer = (token) => ({ apikey: publicKey, authorization: `Bearer ${token}` });
@@ -133,6 +134,31 @@ test('the token of a signed-out session stops working everywhere at once', async
   // Keys without a session (the public and service keys) are unaffected.
   assert.equal((await anonClient().from('artists').select('id').limit(1)).error, null);
   assert.equal((await serviceClient().from('artists').select('id').limit(1)).error, null);
+});
+
+test('a signed token whose session claim is missing, malformed or another user\'s is refused like a signed-out one', async () => {
+  const user = await signedInUser('session-claims');
+  const other = await signedInUser('session-claims-other');
+  const live = JSON.parse(Buffer.from(user.session.access_token.split('.')[1], 'base64url').toString());
+  const otherSession = JSON.parse(Buffer.from(other.session.access_token.split('.')[1], 'base64url').toString()).session_id;
+  const cases = [
+    ['the live session, upper-case', { session_id: live.session_id.toUpperCase() }, 200],
+    ['no session claim', { session_id: undefined }, 401],
+    ['a session claim that is no UUID', { session_id: `${live.session_id}x` }, 401],
+    ['a session claim of another type', { session_id: 42 }, 401],
+    ['another user\'s live session', { session_id: otherSession }, 401],
+    ['a subject that is no UUID', { sub: 'not-a-uuid' }, 401],
+  ];
+  for (const [name, change, status] of cases) {
+    const token = signToken({ ...live, ...change });
+    const rest = await fetch(`${backendUrl}/rest/v1/artists?select=id`, { headers: bearer(token) });
+    assert.equal(rest.status, status, name);
+    const storage = await fetch(`${backendUrl}/storage/v1/object/list/uploads`, {
+      method: 'POST', headers: { ...bearer(token), 'content-type': 'application/json' }, body: JSON.stringify({ prefix: '' }),
+    });
+    assert.equal(storage.status, status, name);
+    if (status === 401) assert.equal((await rest.json()).code, 'PT401', name);
+  }
 });
 
 test('a live change subscription ends when its session does', { timeout: 60000 }, async () => {
