@@ -69,16 +69,24 @@ pgbench_as() {
     PGPASSWORD="$(cat "$secret")" "$PG_BIN/pgbench" -n -h 127.0.0.1 -p "$PG_PORT" -U "$user" "$@" tourvane 2>&1
 }
 
-# A pgbench script of one statement behind the server's claims, in one pipeline like the server sends them.
+# A pgbench script of one statement behind the server's claims and session check, in one pipeline like the
+# server sends them, for an identity. The ids a request names are picked from that identity's lists written
+# into the script as constants: as variables they would be parsed from text on every transaction (a list of
+# 400 show dates cost the floor about a fifth of its throughput), which the server does not do. A list the
+# request itself carries (the tour ids of a full-sync page) stays a parameter, as the server sends it.
 pgbench_script() {
-    local method="$1" table="$2" statement="$3" read_only=""
+    local method="$1" table="$2" statement="$3" who="$4" read_only=""
     [[ "$method" == GET ]] && read_only="set_config('transaction_read_only', 'on', true), "
-    statement="${statement//\{tour\}/(:tours::text[])[:k]}"
-    statement="${statement//\{date\}/(:dates::text[])[:j]}"
-    statement="${statement//\{expense\}/(:expenses::text[])[:e]}"
+    local tour date expense
+    tour="('{$(paste -sd, "$WORK/$who.tours")}'::text[])[:k]"
+    date="('{$(paste -sd, "$WORK/$who.dates")}'::text[])[:j]"
+    expense="('{$(paste -sd, "$WORK/$who.expenses")}'::text[])[:e]"
+    statement="${statement//\{tour\}/$tour}"
+    statement="${statement//\{date\}/$date}"
+    statement="${statement//\{expense\}/$expense}"
     statement="${statement//\{tours\}/:tours::text[]}"
     statement="${statement//\{limit\}/:limit::bigint}"
-    local json="('[{\"id\":\"${BENCH_WRITE_ID}p' || :client_id || '-' || :u || '\",\"tour_date_id\":\"' || (:dates::text[])[:j] || '\",\"tour_id\":\"' || (:tours::text[])[:k] || '\",\"visibility_mode\":\"everyone\"}]')"
+    local json="('[{\"id\":\"${BENCH_WRITE_ID}p' || :client_id || '-' || :u || '\",\"tour_date_id\":\"' || $date || '\",\"tour_id\":\"' || $tour || '\",\"visibility_mode\":\"everyone\"}]')"
     [[ "$table" == expenses ]] && json="'{\"exchange_rate_to_gbp\":1}'"
     statement="${statement//\{json\}/$json}"
     cat <<SQL
@@ -87,7 +95,7 @@ pgbench_script() {
 \set e random(1, :nexpenses)
 \set u random(1, 1000000000000)
 \startpipeline
-SELECT ${read_only}set_config('role', :role, true), set_config('request.jwt.claims', :claims, true), set_config('request.jwt.claim.sub', :sub, true), set_config('request.jwt.claim.role', :role, true), set_config('request.method', '$method', true), set_config('request.path', '/rest/v1/$table', true), set_config('tourvane.super_admin_emails', '', true);
+SELECT ${read_only}set_config('role', :role, true), set_config('request.jwt.claims', :claims, true), set_config('request.jwt.claim.sub', :sub, true), set_config('request.jwt.claim.role', :role, true), set_config('request.method', '$method', true), set_config('request.path', '/rest/v1/$table', true), set_config('tourvane.super_admin_emails', '', true), CASE WHEN EXISTS (SELECT 1 FROM auth.sessions _s WHERE _s.id = :session::uuid AND _s.user_id = :sub::uuid) THEN true ELSE auth.session_missing() END;
 $statement;
 \endpipeline
 SQL
@@ -96,7 +104,8 @@ SQL
 # The pgbench variables of an identity: its tours, show dates, expenses and claims.
 pgbench_vars() {
     local who="$1" role="$2"
-    local -a vars=(-D "role=$role" -D "claims=$(cat "$WORK/$who.claims")" -D "sub=$(jq -r .sub "$WORK/$who.claims")" -D "limit=$PAGE_ROWS")
+    local -a vars=(-D "role=$role" -D "claims=$(cat "$WORK/$who.claims")" -D "sub=$(jq -r .sub "$WORK/$who.claims")"
+                   -D "session=$(jq -r .session_id "$WORK/$who.claims")" -D "limit=$PAGE_ROWS")
     local list
     for list in tours dates expenses; do
         vars+=(-D "$list={$(paste -sd, "$WORK/$who.$list")}" -D "n$list=$(wc -l < "$WORK/$who.$list")")
@@ -126,14 +135,14 @@ for who in user admin; do
     : > "$WORK/$who.all.requests"
     for name in "${READS[@]}" byid; do
         read_requests "$name" "$(cat "$WORK/$who.tours")" "$(cat "$WORK/$who.dates")" > "$WORK/$who.$name.requests"
-        pgbench_script GET "${READ_TABLE[$name]}" "$(read_statement "$name")" > "$WORK/$name.pgbench"
+        pgbench_script GET "${READ_TABLE[$name]}" "$(read_statement "$name")" "$who" > "$WORK/$who.$name.pgbench"
         [[ "$name" == byid ]] || cat "$WORK/$who.$name.requests" >> "$WORK/$who.all.requests"
     done
 done
 for name in "${WRITES[@]}"; do
     write_requests "$name" "$(cat "$WORK/user.dates")" "$(cat "$WORK/user.expenses")" > "$WORK/user.$name.requests"
     method=POST; [[ "$name" == update ]] && method=PATCH
-    pgbench_script "$method" "${WRITE_TABLE[$name]}" "$(write_statement "$name")" > "$WORK/$name.pgbench"
+    pgbench_script "$method" "${WRITE_TABLE[$name]}" "$(write_statement "$name")" user > "$WORK/user.$name.pgbench"
 done
 # Average latency (ms) of one client running a script with an identity's variables for some seconds.
 pgbench_latency() {
@@ -170,7 +179,7 @@ for name in "${READS[@]}"; do
         loaded="$(load_as "$who" "$WORK/$who.$name.requests" "$TAIL_CLIENTS")"
         p50="$(field p50_ms <<<"$single")"
         tail50="$(field p50_ms <<<"$loaded")"; tail99="$(field p99_ms <<<"$loaded")"
-        read -r rls owner < <(rls_and_owner "$who" "$WORK/$name.pgbench")
+        read -r rls owner < <(rls_and_owner "$who" "$WORK/$who.$name.pgbench")
         spread="$(ratio "$tail99" "$tail50")"; cost="$(ratio "$rls" "$owner")"
         printf '%-24s %-5s | %9s %6s | %9s %9s %7s %6s | %8s %8s %7s %6s\n' "${READ_LABEL[$name]}" "$who" \
             "$p50" "$(verdict "$p50" le 20)" "$tail50" "$tail99" "$spread" "$(verdict "$spread" le 3)" \
@@ -188,9 +197,9 @@ single_row() {
     printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" \
         "${target:+>=$target $(verdict "$r" ge "$target")}"
 }
-single_row "read by id" user "$WORK/user.byid.requests" "$WORK/byid.pgbench" 0.5
+single_row "read by id" user "$WORK/user.byid.requests" "$WORK/user.byid.pgbench" 0.5
 for name in "${WRITES[@]}"; do
-    single_row "${WRITE_LABEL[$name]}" user "$WORK/user.$name.requests" "$WORK/$name.pgbench" ""
+    single_row "${WRITE_LABEL[$name]}" user "$WORK/user.$name.requests" "$WORK/user.$name.pgbench" ""
 done
 
 echo
