@@ -5,6 +5,11 @@ import { SYNC_META } from '../schema';
 /** A stored row: entity records and internal rows alike are flat objects. */
 export type StoredRow = Record<string, unknown>;
 
+/** A backend row as the local copy of its server version: no unsent edits, that version's `updated_at` seen. */
+export function syncedLocalCopy(row: StoredRow): StoredRow {
+  return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
+}
+
 export type QueueOperation = 'create' | 'update' | 'delete';
 export type QueueStatus = 'pending' | 'failed' | 'conflicted';
 
@@ -92,9 +97,9 @@ export abstract class StorageAdapter {
       .map((row) => Object.fromEntries(fields.map((field) => [field, row[field]])));
   }
   /**
-   * Writes backend rows (already shaped as synced local copies) except those whose local copy has unsent edits
-   * or whose deletion is still queued to be sent; answers how many were written. This version reads both first
-   * and then writes; a store that can test them inside the write itself overrides it.
+   * Writes backend rows, as they came, as synced local copies (see syncedLocalCopy) except those whose local
+   * copy has unsent edits or whose deletion is still queued to be sent; answers how many were written. This
+   * version reads both first and then writes; a store that can test them inside the write itself overrides it.
    */
   async putServerRows(table: string, rows: StoredRow[]): Promise<number> {
     if (rows.length === 0) return 0;
@@ -104,7 +109,7 @@ export abstract class StorageAdapter {
       ...pending.map((local) => String(local.id)),
     ]);
     const accepted = rows.filter((row) => !kept.has(String(row.id)));
-    if (accepted.length > 0) await this.bulkPut(table, accepted);
+    if (accepted.length > 0) await this.bulkPut(table, accepted.map(syncedLocalCopy));
     return accepted.length;
   }
   count(_table: string): Promise<number> {

@@ -39,6 +39,9 @@ export const CONNECTION_PRAGMAS = [
   'PRAGMA cache_size=-64000',
   'PRAGMA temp_store=MEMORY',
   'PRAGMA mmap_size=268435456',
+  // Checkpoints (with their sync to disk) every ~40 MB of log rather than every ~4 MB: a full synchronisation
+  // of 10,000 records then writes its pages without a checkpoint landing inside its transactions.
+  'PRAGMA wal_autocheckpoint=10000',
 ];
 
 const BUSY_RETRY_DELAY_MS = 100;
@@ -103,8 +106,11 @@ function storedRecord(statement: RowStatement, record: StoredRow, lastInsertId: 
   return statement.assignedKey ? { ...record, [statement.assignedKey]: lastInsertId } : record;
 }
 
-/** A data record's columns, in the order of DATA_COLUMNS; null without `id` (logged). */
-function dataRowValues(table: string, record: StoredRow): SqlValue[] | null {
+/**
+ * A data record's columns, in the order of DATA_COLUMNS; null without `id` (logged). `synced` makes it the
+ * synced local copy of a backend row (see syncedLocalCopy) without copying the row first.
+ */
+function dataRowValues(table: string, record: StoredRow, synced = false): SqlValue[] | null {
   const id = record.id;
   if (id === undefined || id === null || id === '') {
     console.error(`[SQLiteAdapter] put(${table}) failed: no id field`);
@@ -116,7 +122,9 @@ function dataRowValues(table: string, record: StoredRow): SqlValue[] | null {
     if (value !== undefined && !NON_DATA_FIELDS.has(field)) data[field] = value;
   }
   const updatedAt = typeof record.updated_at === 'string' && record.updated_at ? record.updated_at : new Date().toISOString();
-  return [String(id), JSON.stringify(data), updatedAt, record._pendingSync === true ? 1 : 0, toSqlValue(record._lastSyncedUpdatedAt)];
+  const pending = !synced && record._pendingSync === true ? 1 : 0;
+  const lastSynced = synced ? (record.updated_at ?? null) : record._lastSyncedUpdatedAt;
+  return [String(id), JSON.stringify(data), updatedAt, pending, toSqlValue(lastSynced)];
 }
 
 const DATA_COLUMNS = '(id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted)';
@@ -137,19 +145,28 @@ function dataRowStatement(table: string, record: StoredRow): RowStatement | null
  * as INSERT ... SELECT ... WHERE NOT EXISTS about four times slower.)
  */
 function serverRowStatement(table: string, record: StoredRow): RowStatement | null {
-  const values = dataRowValues(table, record);
+  const values = dataRowValues(table, record, true);
   if (!values) return null;
-  const name = assertIdentifier(table);
-  return {
-    query:
+  values.push(table);
+  return { query: serverRowQuery(table), values, assignedKey: null };
+}
+
+const serverRowQueries = new Map<string, string>();
+
+/** The statement of serverRowStatement for `table`, built once per table. */
+function serverRowQuery(table: string): string {
+  let query = serverRowQueries.get(table);
+  if (query === undefined) {
+    const name = assertIdentifier(table);
+    query =
       `INSERT OR IGNORE INTO ${name} ${DATA_COLUMNS} VALUES (?1, CASE WHEN EXISTS (SELECT 1 FROM ${SYNC_QUEUE} ` +
       `WHERE recordId = ?1 AND tableName = ?6 AND operation = 'delete' AND status = 'pending') THEN NULL ELSE ?2 END, ` +
       '?3, ?4, ?5, 0) ON CONFLICT (id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at, ' +
       '_pending_sync = excluded._pending_sync, _last_synced_updated_at = excluded._last_synced_updated_at, _deleted = 0 ' +
-      `WHERE ${name}._pending_sync IS NOT 1`,
-    values: [...values, table],
-    assignedKey: null,
-  };
+      `WHERE ${name}._pending_sync IS NOT 1`;
+    serverRowQueries.set(table, query);
+  }
+  return query;
 }
 
 /** The update of queue entries by localId (the last value, added by the caller); null when nothing changes. */

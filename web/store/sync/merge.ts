@@ -1,6 +1,6 @@
 // Writing backend rows into the local store. A backend row written locally always records its `updated_at`
 // as the last server version seen; the pending test leaves rows with unsent local edits alone.
-import type { StorageAdapter } from '../adapters/contract';
+import { syncedLocalCopy, type StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { isLaterInstant } from './instants';
@@ -33,9 +33,8 @@ export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): bo
   return isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
 }
 
-export function asLocalRow(row: Row): Row {
-  return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
-}
+/** A backend row as its synced local copy. */
+export const asLocalRow: (row: Row) => Row = syncedLocalCopy;
 
 /**
  * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
@@ -80,8 +79,8 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   // right by the next pull, while a server version stamped earlier than ours (a device with a slow clock)
   // must still arrive. The store makes the test as it writes (on the desktop, inside the write's own
   // statement), so an edit landing meanwhile is never overwritten.
-  const accepted: Row[] = [];
-  for (const row of rows) if (!wasDeletedHere(table, row.id)) accepted.push(asLocalRow(row));
+  // The rows go as they came: the store marks them as synced copies as it writes them.
+  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id));
   return accepted.length > 0 ? adapter.putServerRows(table, accepted) : 0;
 }
 

@@ -32,14 +32,23 @@ export interface PagingOutcome {
  */
 export type PageHandler = (rows: Row[], more: boolean) => Promise<void>;
 
+/** A paged read whose first request is already under way; `forEach` hands its pages over. */
+export interface Paging {
+  forEach(onPage: PageHandler): Promise<PagingOutcome>;
+}
+
 /**
- * Every row matching `query`, page by page, up to `maxRows` (all when absent), each page handed to `onPage` as
- * it arrives; the request for the next page goes out before `onPage` runs, so reading and writing overlap. A
- * failing page ends the paging (the pages before it were handed over); the outcome says so. A filter on an
- * empty id list matches nothing and is never sent. A failure of `onPage` ends the paging and is thrown.
+ * Starts reading every row matching `query`, page by page, up to `maxRows` (all when absent): the first
+ * request goes out at once, so a caller can start the reads of later tables while it writes an earlier one.
+ * `forEach` hands each page to `onPage` as it arrives; the request for the next page goes out before `onPage`
+ * runs, so reading and writing overlap. A failing page ends the paging (the pages before it were handed over);
+ * the outcome says so. A filter on an empty id list matches nothing and is never sent. A failure of `onPage`
+ * ends the paging and is thrown. (The backend port never rejects: a read started and never used is harmless.)
  */
-export async function forEachPage(table: string, query: RemoteQuery, onPage: PageHandler, maxRows = Infinity): Promise<PagingOutcome> {
-  if (Object.values(query.within ?? {}).some((values) => values.length === 0)) return { count: 0, error: null };
+export function startPaging(table: string, query: RemoteQuery, maxRows = Infinity): Paging {
+  if (Object.values(query.within ?? {}).some((values) => values.length === 0)) {
+    return { forEach: () => Promise.resolve({ count: 0, error: null }) };
+  }
   const request = (after: string | null, limit: number): Promise<RemoteAnswer<Row[]>> =>
     storeBackend().remote.select(table, {
       ...query,
@@ -47,27 +56,68 @@ export async function forEachPage(table: string, query: RemoteQuery, onPage: Pag
       order: { field: 'id', ascending: true },
       limit,
     });
-  let count = 0;
-  let next: Promise<RemoteAnswer<Row[]>> | null = request(null, Math.min(PAGE_SIZE, maxRows));
-  while (next) {
-    const page: RemoteAnswer<Row[]> = await next;
-    next = null;
-    if (page.error) return { count, error: page.error };
-    const data = page.data ?? [];
-    count += data.length;
-    if (data.length === PAGE_SIZE && count < maxRows) {
-      next = request(String(data[data.length - 1].id), Math.min(PAGE_SIZE, maxRows - count));
-    }
-    if (data.length === 0) continue;
-    try {
-      await onPage(data, next !== null);
-    } catch (error) {
-      // The page read meanwhile is not wanted any more; its failure is not a separate one.
-      next?.catch(() => undefined);
-      throw error;
+  const first = request(null, Math.min(PAGE_SIZE, maxRows));
+  return {
+    async forEach(onPage) {
+      let count = 0;
+      let next: Promise<RemoteAnswer<Row[]>> | null = first;
+      while (next) {
+        const page: RemoteAnswer<Row[]> = await next;
+        next = null;
+        if (page.error) return { count, error: page.error };
+        const data = page.data ?? [];
+        count += data.length;
+        if (data.length === PAGE_SIZE && count < maxRows) {
+          next = request(String(data[data.length - 1].id), Math.min(PAGE_SIZE, maxRows - count));
+        }
+        if (data.length === 0) continue;
+        try {
+          await onPage(data, next !== null);
+        } catch (error) {
+          // The page read meanwhile is not wanted any more; its failure is not a separate one.
+          next?.catch(() => undefined);
+          throw error;
+        }
+      }
+      return { count, error: null };
+    },
+  };
+}
+
+/** Every row matching `query`, page by page, each page handed to `onPage` as it arrives (see startPaging). */
+export function forEachPage(table: string, query: RemoteQuery, onPage: PageHandler, maxRows = Infinity): Promise<PagingOutcome> {
+  return startPaging(table, query, maxRows).forEach(onPage);
+}
+
+/**
+ * The paged reads of several tables, started a few tables ahead of the one being written: the first pages of
+ * the next `ahead` tables are under way meanwhile, so tables with few or no rows cost no round trip of their
+ * own. Each table's paging is taken once, in any order; one not started yet starts when taken.
+ */
+export class ReadAhead {
+  private readonly started = new Map<string, Paging>();
+  private position = 0;
+
+  constructor(
+    private readonly tables: string[],
+    private readonly queryOf: (table: string) => RemoteQuery,
+    private readonly ahead: number,
+  ) {}
+
+  take(table: string): Paging {
+    const index = this.tables.indexOf(table);
+    if (index >= 0) this.startUpTo(index + this.ahead);
+    const paging = this.started.get(table) ?? startPaging(table, this.queryOf(table));
+    this.started.delete(table);
+    return paging;
+  }
+
+  private startUpTo(last: number): void {
+    for (; this.position <= Math.min(last, this.tables.length - 1); this.position += 1) {
+      const table = this.tables[this.position];
+      this.started.set(table, startPaging(table, this.queryOf(table)));
     }
   }
-  return { count, error: null };
 }
 
 /** Every row matching `query`, page by page, up to `maxRows`; the rows read before a failure are still answered. */

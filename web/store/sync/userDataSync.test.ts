@@ -172,13 +172,34 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(moves.slice(moves.indexOf(1000), moves.indexOf(1000) + 3)).toEqual([1000, 1000, 501 - 2]);
   }, 30000);
 
+  it('reads the first pages of the next few tables while one is written, writing the tables in order', async () => {
+    const { sync, progress, remote, local } = await setup(kind);
+    seedWorld(remote);
+    // The tour-scoped tables asked for when the second and the third of them start.
+    const asked: Record<string, string[]> = {};
+    progress.onInitialSyncProgress((p) => {
+      if ((p.current === 'Syncing Expenses...' || p.current === 'Syncing Income...') && !asked[p.current]) {
+        asked[p.current] = remote.calls.filter((call) => call.operation === 'select' && call.query?.within?.tour_id && call.query.order).map((call) => call.table);
+      }
+    });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    expect(asked['Syncing Expenses...']).toEqual(['tour_dates', 'expenses', 'income', 'budgets', 'budget_items']);
+    expect(asked['Syncing Income...']).toEqual(['tour_dates', 'expenses', 'income', 'budgets', 'budget_items', 'budget_allocations']);
+    // Every table is still asked for once and written.
+    expect(remote.callsOf('select', 'income')).toHaveLength(1);
+    expect(await local('tourvane_schedule_items', 's1')).not.toBeNull();
+  });
+
   it('fails with "Network lost during sync" when the device goes offline between two tables', async () => {
     const { sync, progress, remote, net, local } = await setup(kind);
     seedWorld(remote);
-    const select = remote.select.bind(remote);
-    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
-      if (table === 'expenses') net.online = false;
-      return select(table, query);
+    // Offline once the expenses step is done, before the next table's check.
+    let step = '';
+    progress.onInitialSyncProgress((p) => {
+      if (step === 'Syncing Expenses...' && p.current === step && p.completed > 0) net.online = false;
+      step = p.current;
     });
     const { events, stop } = recordEvents();
 
@@ -188,7 +209,10 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(progress.currentInitialSyncProgress()).toMatchObject({ current: 'Sync failed: Network lost during sync', inProgress: false });
     expect(sync.isSyncInProgress()).toBe(false);
     expect(await local('expenses', 'e1')).not.toBeNull();
-    expect(remote.callsOf('select', 'income')).toEqual([]);
+    // Nothing after the failed check is written, and reads went no further than the few tables read ahead.
+    expect(await local('budget_notes', 'bn1')).toBeNull();
+    expect(await local('tourvane_schedule_items', 's1')).toBeNull();
+    expect(remote.callsOf('select', 'tourvane_schedule_items')).toEqual([]);
   });
 });
 

@@ -12,7 +12,17 @@ import { addInitialSyncRecords, completeInitialSyncStep, updateInitialSyncProgre
 import { mergeSerialized } from './merge';
 import { collectImageUrls } from './imageUrls';
 import { hydrateTable } from './pull';
-import { forEachPage, forEachPageInBatches, IDS_PER_REQUEST, readPaged, valuesOf, type PageHandler } from './remoteReads';
+import {
+  forEachPage,
+  forEachPageInBatches,
+  IDS_PER_REQUEST,
+  ReadAhead,
+  readPaged,
+  startPaging,
+  valuesOf,
+  type PageHandler,
+  type Paging,
+} from './remoteReads';
 import { verifyLocalData } from './syncVerification';
 import { TrailingWrites } from './trailingWrites';
 
@@ -166,11 +176,19 @@ function pageWriter(table: string, seen?: (rows: Row[]) => void): PageHandler {
  * Brings in the rows of `table` whose `field` is among `values`, each page written as it arrives. A failing
  * page is logged and ends the table (the pages before it stay written); answers whether every page came.
  */
-async function syncWithin(table: string, field: string, values: unknown[], seen?: (rows: Row[]) => void): Promise<boolean> {
-  const { error } = await forEachPage(table, { within: { [field]: values } }, pageWriter(table, seen));
+function syncWithin(table: string, field: string, values: unknown[], seen?: (rows: Row[]) => void): Promise<boolean> {
+  return syncPaging(table, startPaging(table, { within: { [field]: values } }), seen);
+}
+
+/** Writes the pages of a paging already started, as syncWithin does. */
+async function syncPaging(table: string, paging: Paging, seen?: (rows: Row[]) => void): Promise<boolean> {
+  const { error } = await paging.forEach(pageWriter(table, seen));
   if (error) console.warn('[SyncEngine] Failed to sync ' + table + ':', error.message);
   return error === null;
 }
+
+/** Tables of one group whose first pages are read while an earlier table is written. */
+const TABLES_READ_AHEAD = 4;
 
 async function syncProfile(userId: string): Promise<Row | null> {
   try {
@@ -214,11 +232,11 @@ async function syncTours(artistIds: string[]): Promise<string[]> {
   }
 }
 
-async function syncTourScoped(tables: Array<[string, string]>, tourIds: string[], checkNetwork: boolean): Promise<void> {
+async function syncTourScoped(tables: Array<[string, string]>, reads: ReadAhead, checkNetwork: boolean): Promise<void> {
   for (const [table, label] of tables) {
     if (checkNetwork) requireNetwork();
     step('Syncing ' + label + '...');
-    await syncWithin(table, 'tour_id', tourIds);
+    await syncPaging(table, reads.take(table));
     completeInitialSyncStep();
   }
 }
@@ -236,9 +254,14 @@ async function syncRiders(artistIds: string[]): Promise<void> {
   const packs = await readPaged('rider_packs', { columns: 'id', within: { artist_id: artistIds } });
   if (packs.error) console.warn('[SyncEngine] Failed to sync rider_packs:', packs.error.message);
   const packIds = valuesOf(packs.rows, 'id');
+  const reads = new ReadAhead(
+    RIDER_TABLES.map(([table]) => table),
+    () => ({ within: { rider_pack_id: packIds } }),
+    TABLES_READ_AHEAD,
+  );
   for (const [table, label] of RIDER_TABLES) {
     step('Syncing ' + label + '...');
-    await syncWithin(table, 'rider_pack_id', packIds);
+    await syncPaging(table, reads.take(table));
     completeInitialSyncStep();
   }
 }
@@ -281,7 +304,13 @@ async function runOnce(userId: string): Promise<boolean> {
     step('Finding your tours...');
     const tourIds = await syncTours(artistIds);
 
-    await syncTourScoped(TOUR_TABLES, tourIds, true);
+    // Both groups of tour-scoped tables, read a few tables ahead of the writes (in this order).
+    const tourScoped = new ReadAhead(
+      [...TOUR_TABLES, ...DAY_SHEET_TABLES].map(([table]) => table),
+      () => ({ within: { tour_id: tourIds } }),
+      TABLES_READ_AHEAD,
+    );
+    await syncTourScoped(TOUR_TABLES, tourScoped, true);
 
     requireNetwork();
     step('Syncing budget notes...');
@@ -293,7 +322,7 @@ async function runOnce(userId: string): Promise<boolean> {
     await forEachPageInBatches('guest_list_entries', 'tour_date_id', valuesOf(showDates, 'id'), IDS_PER_REQUEST, pageWriter('guest_list_entries'));
     completeInitialSyncStep();
 
-    await syncTourScoped(DAY_SHEET_TABLES, tourIds, false);
+    await syncTourScoped(DAY_SHEET_TABLES, tourScoped, false);
     await syncRiders(artistIds);
     await syncAdvanceResponses(tourIds);
 
