@@ -94,7 +94,8 @@ public:
             if (all || entry.deadline.load(std::memory_order_relaxed) <= now) {
                 beast::error_code ec;
                 entry.socket->shutdown(tcp::socket::shutdown_both, ec);
-                entry.deadline.store(Clock::time_point::max().time_since_epoch().count(), std::memory_order_relaxed);
+                entry.deadline.store(Clock::time_point::max().time_since_epoch().count(),
+                                     std::memory_order_relaxed);
             }
         }
     }

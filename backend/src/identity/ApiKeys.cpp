@@ -135,9 +135,9 @@ std::optional<std::string> Identity::subjectUuid() const {
 
 std::string liveSessionCheck(int roleParam, int sessionParam, int subjectParam) {
     auto p = [](int n) { return "$" + std::to_string(n); };
-    return "CASE WHEN " + p(roleParam) + " <> 'authenticated' OR EXISTS (SELECT 1 FROM auth.sessions _s WHERE _s.id = " +
-           p(sessionParam) + "::uuid AND _s.user_id = " + p(subjectParam) +
-           "::uuid) THEN true ELSE auth.session_missing() END";
+    return "CASE WHEN " + p(roleParam) +
+           " <> 'authenticated' OR EXISTS (SELECT 1 FROM auth.sessions _s WHERE _s.id = " + p(sessionParam) +
+           "::uuid AND _s.user_id = " + p(subjectParam) + "::uuid) THEN true ELSE auth.session_missing() END";
 }
 
 std::string mintKey(const std::string& role, const std::string& secret) {

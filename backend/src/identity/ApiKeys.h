@@ -13,9 +13,9 @@
 namespace tv::identity {
 
 struct Identity {
-    std::string role;       // anon, authenticated or service_role
-    nlohmann::json claims;  // the verified token payload
-    std::string token;      // the verified token itself
+    std::string role;         // anon, authenticated or service_role
+    nlohmann::json claims;    // the verified token payload
+    std::string token;        // the verified token itself
     std::string claimsText{}; // the payload as the database reads it; empty: claims.dump()
     std::string subject() const { return claims.value("sub", std::string()); }
     std::string claimsJson() const { return claimsText.empty() ? claims.dump() : claimsText; }

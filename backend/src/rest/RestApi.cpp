@@ -124,10 +124,9 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
     static const std::string kScope = "SELECT " + kClaims;
     std::vector<db::Statement> statements;
     statements.reserve(3);
-    statements.push_back(
-        {readOnly ? kReadOnlyScope : kScope,
-         {who.role, who.claimsJson(), who.subject(), request.method, request.path, admins, who.sessionUuid(),
-          who.subjectUuid()}});
+    statements.push_back({readOnly ? kReadOnlyScope : kScope,
+                          {who.role, who.claimsJson(), who.subject(), request.method, request.path, admins,
+                           who.sessionUuid(), who.subjectUuid()}});
     std::size_t mainIndex = statements.size();
     statements.push_back(built.main);
     if (built.count)

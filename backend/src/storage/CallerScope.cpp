@@ -29,8 +29,8 @@ std::vector<db::Statement> callerPreamble(const identity::Identity& caller, cons
         "set_config('tourvane.super_admin_emails', $4, true), " +
         identity::liveSessionCheck(1, 5, 6);
     return {db::Statement{kPreamble,
-                          {caller.role, caller.claimsJson(), caller.subject(), superAdmins, caller.sessionUuid(),
-                           caller.subjectUuid()}}};
+                          {caller.role, caller.claimsJson(), caller.subject(), superAdmins,
+                           caller.sessionUuid(), caller.subjectUuid()}}};
 }
 
 db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller,
