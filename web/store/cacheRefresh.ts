@@ -5,7 +5,8 @@ import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
 import { activeAdapter, hasLocalTable } from './offlineDb';
 import type { RealtimeChange, Row } from './remote';
-import { asLocalRow, keepsLocalCopy, wasDeletedHere } from './sync/merge';
+import { syncedLocalCopy } from './adapters/contract';
+import { keepsLocalCopy, wasDeletedHere } from './sync/merge';
 import { pendingDeleteIds } from './sync/queue';
 
 export function refreshTableInBackground(table: string, where: Record<string, unknown>, limit?: number): void {
@@ -19,7 +20,7 @@ export function refreshTableInBackground(table: string, where: Record<string, un
       const local = await adapter.get(table, row.id);
       // Checked after the last await: a delete or write made meanwhile must win over this older answer.
       if (keepsLocalCopy(local, row) || wasDeletedHere(table, row.id)) continue;
-      await adapter.put(table, asLocalRow(row));
+      await adapter.put(table, syncedLocalCopy(row));
     }
   });
 }
@@ -30,7 +31,7 @@ export function refreshRowInBackground(table: string, id: string): void {
     if (error || !data) return;
     const adapter = await activeAdapter();
     const local = await adapter.get(table, id);
-    if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, asLocalRow(data));
+    if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, syncedLocalCopy(data));
   });
 }
 
@@ -48,7 +49,7 @@ export function subscribeToChanges(table: string, callback: (change: RealtimeCha
             if (change.old?.id !== undefined) await adapter.remove(table, change.old.id);
           } else if (change.new && change.new.id !== undefined) {
             const local = await adapter.get(table, change.new.id);
-            if (!keepsLocalCopy(local, change.new)) await adapter.put(table, asLocalRow(change.new as Row));
+            if (!keepsLocalCopy(local, change.new)) await adapter.put(table, syncedLocalCopy(change.new as Row));
           }
         } catch {
           // A realtime change that cannot be stored is picked up by the next read.

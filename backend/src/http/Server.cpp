@@ -6,8 +6,8 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <atomic>
 #include <chrono>
-#include <iterator>
 #include <condition_variable>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <optional>

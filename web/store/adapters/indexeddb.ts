@@ -68,6 +68,13 @@ export class IndexedDBAdapter extends StorageAdapter {
     return record;
   }
 
+  /** A data record without `id` is never stored: logged, and true. */
+  private lacksId(table: string, record: StoredRow): boolean {
+    if (!isDataTable(table) || (record.id !== undefined && record.id !== null && record.id !== '')) return false;
+    console.error(`[IndexedDBAdapter] put(${table}) failed: no id field`);
+    return true;
+  }
+
   override async get(table: string, key: unknown): Promise<StoredRow | null> {
     const store = this.tableOf(table);
     if (!store) return null;
@@ -84,10 +91,7 @@ export class IndexedDBAdapter extends StorageAdapter {
     const store = this.tableOf(table);
     if (!store) return record;
     try {
-      if (isDataTable(table) && (record.id === undefined || record.id === null || record.id === '')) {
-        console.error(`[IndexedDBAdapter] put(${table}) failed: no id field`);
-        return record;
-      }
+      if (this.lacksId(table, record)) return record;
       const row = { ...(await this.normalise(table, record)) };
       if (AUTO_INCREMENT_TABLES.has(table)) {
         // Like the desktop store: a numeric key (or digit text) replaces that row, anything else gets a new key.
@@ -141,8 +145,7 @@ export class IndexedDBAdapter extends StorageAdapter {
     const answered: StoredRow[] = [];
     const rows: StoredRow[] = [];
     for (const record of records) {
-      if (isDataTable(table) && (record.id === undefined || record.id === null || record.id === '')) {
-        console.error(`[IndexedDBAdapter] put(${table}) failed: no id field`);
+      if (this.lacksId(table, record)) {
         answered.push(record);
         continue;
       }

@@ -33,9 +33,6 @@ export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): bo
   return isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
 }
 
-/** A backend row as its synced local copy. */
-export const asLocalRow: (row: Row) => Row = syncedLocalCopy;
-
 /**
  * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
  * checked before their request; this checks after it).
@@ -45,7 +42,7 @@ export async function writeLocal(table: string, row: Row): Promise<void> {
   const adapter = await activeAdapter();
   if (wasDeletedHere(table, row.id)) return;
   if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
-  await adapter.put(table, asLocalRow(row));
+  await adapter.put(table, syncedLocalCopy(row));
 }
 
 /**
@@ -59,7 +56,7 @@ export async function writeLocalRows(table: string, rows: Row[]): Promise<void> 
   const ids = new Set(rows.map((row) => String(row.id)));
   const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
   const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
-  if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(asLocalRow));
+  if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(syncedLocalCopy));
 }
 
 /** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
