@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <mutex>
@@ -51,6 +52,8 @@ Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::strin
 struct Extensions {
     std::optional<Server::UpgradeHandler> upgrade;
     std::vector<std::pair<std::string, std::size_t>> bodyLimits;
+    // Where an upgraded socket goes on: a strand of the worker io_context.
+    std::function<tcp::socket::executor_type()> asyncExecutor;
 };
 
 // The open connections and their deadlines. A connection's own thread blocks
@@ -193,7 +196,7 @@ public:
             if (extensions_.upgrade && beast::websocket::is_upgrade(in) && extensions_.upgrade->wants(in)) {
                 place_.connections.remove(*place_.handle); // the socket is the realtime hub's from here
                 place_.handle.reset();
-                extensions_.upgrade->take(std::move(socket_), parser.release());
+                extensions_.upgrade->take(toWorkers(), parser.release());
                 return;
             }
             bool keepAlive = in.keep_alive();
@@ -243,6 +246,15 @@ private:
         socket_.shutdown(tcp::socket::shutdown_send, ec);
     }
 
+    // The connection's descriptor moved onto a worker strand, whose threads
+    // run its asynchronous operations from here on.
+    tcp::socket toWorkers() {
+        tcp::socket moved(extensions_.asyncExecutor());
+        auto protocol = socket_.local_endpoint().protocol();
+        moved.assign(protocol, socket_.release());
+        return moved;
+    }
+
     // A connection's place among the open ones, given up last: after the socket
     // (bound to the server's io_context) and everything else of the session are
     // gone, so a server waiting for its connections to drain never goes away
@@ -273,7 +285,11 @@ private:
 // Connections are served on threads of their own (Session). The worker
 // io_context, run by settings.threads threads, carries what stays
 // asynchronous: realtime sockets (each on a strand of its own, so its handlers
-// run one at a time) and the timers of other components.
+// run one at a time) and the timers of other components. Accepted sockets
+// belong to an io_context no thread runs: Asio registers every socket with
+// its context's epoll set, and on the workers' set each request's bytes would
+// wake a worker thread (which finds nothing to do) besides the connection's
+// own, blocked in its read.
 struct Server::Impl {
     // More open connections than this are closed at once (each holds a thread).
     static constexpr std::size_t kMaxConnections = 4096;
@@ -282,6 +298,7 @@ struct Server::Impl {
     const Router& router;
     asio::io_context workers;
     asio::io_context acceptorContext{1};
+    asio::io_context blockingSockets{1}; // never run: the sessions' sockets, used with blocking calls only
     tcp::acceptor acceptor{acceptorContext};
     asio::signal_set signals{acceptorContext, SIGINT, SIGTERM};
     asio::steady_timer watchdog{acceptorContext};
@@ -290,10 +307,12 @@ struct Server::Impl {
     Connections connections;
 
     Impl(const config::Settings& s, const Router& r)
-        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)) {}
+        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)) {
+        extensions.asyncExecutor = [this] { return tcp::socket::executor_type(asio::make_strand(workers)); };
+    }
 
     void accept() {
-        acceptor.async_accept(asio::make_strand(workers), [this](beast::error_code ec, tcp::socket socket) {
+        acceptor.async_accept(blockingSockets, [this](beast::error_code ec, tcp::socket socket) {
             if (!ec)
                 serve(std::move(socket));
             if (acceptor.is_open())
