@@ -1,53 +1,61 @@
 // Loopback load generator for scripts/bench.sh: keeps one HTTP/1.1
-// connection per client thread and sends requests back to back for a fixed
-// time, then prints the throughput and latency percentiles of the answers.
+// connection per client and sends requests back to back for a fixed time,
+// then prints the throughput and latency percentiles of the answers.
 //   TOURVANE_BENCH_KEY=<apikey> [TOURVANE_BENCH_TOKEN=<access token>]
 //   tourvane-backend-load --requests FILE | --mode health
 //                         [--port 54321] [--threads 8] [--seconds 5]
+// --threads is the number of clients: a connection and a thread each, with
+// one request in flight. A request's latency runs from its first byte sent to
+// its answer's last byte received. The generator shares the machine's cores
+// with the server, so it does as little as it can with an answer: it reads the
+// head for the status and the length and receives the body into a buffer
+// kept between answers, without parsing or copying it (a general HTTP client
+// cost about 2.6 ms of processor time a 0.8 MB answer, and competed with the
+// server for the cores; a real client's threads would not be on them).
 // Each line of FILE is one request, "METHOD TARGET [BODY]"; every request
 // picks a line at random (the same sequence on every run). "{unique}" in a
 // target or body becomes a value no other request of any run uses, for
 // inserts. The key and token come from the environment so they never show in
 // a process list; the token (a user's access token) defaults to the key.
-#include <utility> // boost 1.74 asio uses std::exchange without including it
-
+// Answers must carry a Content-Length (the server's always do).
+#include <arpa/inet.h>
 #include <malloc.h>
-
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = boost::beast::http;
-
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct RequestLine {
-    http::verb method;
+    std::string method;
     std::string target;
     std::string body;
 };
 
 bool parseLine(const std::string& line, RequestLine& out) {
     auto space = line.find(' ');
-    if (space == std::string::npos)
+    if (space == std::string::npos || space == 0)
         return false;
-    out.method = http::string_to_verb(line.substr(0, space));
-    if (out.method == http::verb::unknown)
-        return false;
+    out.method = line.substr(0, space);
     auto rest = line.substr(space + 1);
     auto bodyAt = rest.find(' ');
     out.target = rest.substr(0, bodyAt);
@@ -79,122 +87,282 @@ double percentile(std::vector<double>& sorted, double p) {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The head of an HTTP answer: its status and the length of its body.
+struct AnswerHead {
+    int status = 0;
+    std::size_t headBytes = 0; // through the blank line
+    std::size_t bodyBytes = 0;
+};
+
+enum class HeadParse { Incomplete, Done, Unsupported };
+
+HeadParse parseHead(std::string_view data, AnswerHead& head) {
+    auto end = data.find("\r\n\r\n");
+    if (end == std::string_view::npos)
+        return HeadParse::Incomplete;
+    head.headBytes = end + 4;
+    auto lineEnd = data.find("\r\n");
+    auto statusLine = data.substr(0, lineEnd);
+    auto space = statusLine.find(' ');
+    if (space == std::string_view::npos || statusLine.size() < space + 4)
+        return HeadParse::Unsupported;
+    head.status = std::atoi(std::string(statusLine.substr(space + 1, 3)).c_str());
+    bool length = false;
+    for (auto at = lineEnd + 2; at < end;) {
+        auto next = data.find("\r\n", at);
+        auto field = data.substr(at, next - at);
+        at = next + 2;
+        auto colon = field.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        auto name = field.substr(0, colon);
+        auto value = field.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (equalsIgnoreCase(name, "content-length")) {
+            head.bodyBytes = std::strtoull(std::string(value).c_str(), nullptr, 10);
+            length = true;
+        } else if (equalsIgnoreCase(name, "transfer-encoding")) {
+            return HeadParse::Unsupported;
+        }
+    }
+    // No length: only answers that carry no body by definition.
+    if (!length && !(head.status == 204 || head.status == 304 || head.status / 100 == 1))
+        return HeadParse::Unsupported;
+    return HeadParse::Done;
+}
+
+// Received bytes, kept between answers so a large answer's memory is not
+// faulted in afresh each time (as a browser would not either).
+class InBuffer {
+public:
+    char* room(std::size_t want) {
+        if (capacity_ - size_ < want) {
+            capacity_ = std::max(capacity_ * 2, size_ + want);
+            data_.reset(static_cast<char*>(std::realloc(data_.release(), capacity_)));
+        }
+        return data_.get() + size_;
+    }
+    void grew(std::size_t n) { size_ += n; }
+    std::string_view view() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+
+private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+struct Shared {
+    std::vector<RequestLine> requests;
+    std::string port, key, token, run;
+    std::atomic<bool> stop{false};
+    std::atomic<long long> done{0}, failed{0};
+    std::once_flag firstFailure;
+    std::mutex latencyLock;
+    std::vector<double> latencies; // milliseconds of every answered request
+};
+
+int connectTo(const std::string& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(port.c_str())));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One client: a connection of its own and a thread blocked in its socket
+// calls, sending its next request when the last answer is complete.
+class Client {
+public:
+    Client(Shared& shared, int index)
+        : shared_(shared), index_(index), random_(static_cast<unsigned>(index + 1)) {}
+    ~Client() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    void run() {
+        fd_ = connectTo(shared_.port);
+        if (fd_ < 0) {
+            shared_.failed++;
+            return;
+        }
+        while (!shared_.stop.load(std::memory_order_relaxed)) {
+            compose();
+            auto started = Clock::now();
+            if (!sendAll() || !receiveAnswer()) {
+                shared_.failed++;
+                break;
+            }
+            latencies_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            counted();
+        }
+        std::lock_guard hold(shared_.latencyLock);
+        shared_.latencies.insert(shared_.latencies.end(), latencies_.begin(), latencies_.end());
+    }
+
+private:
+    void compose() {
+        const auto& line = shared_.requests[random_() % shared_.requests.size()];
+        std::string unique = shared_.run + "-" + std::to_string(index_) + "-" + std::to_string(++counter_);
+        target_ = line.target;
+        replaceAll(target_, "{unique}", unique);
+        out_.clear();
+        out_ += line.method;
+        out_ += ' ';
+        out_ += target_;
+        out_ += " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: ";
+        out_ += shared_.key;
+        out_ += "\r\nAuthorization: Bearer ";
+        out_ += shared_.token;
+        out_ += "\r\n";
+        if (!line.body.empty()) {
+            std::string body = line.body;
+            replaceAll(body, "{unique}", unique);
+            out_ += "Content-Type: application/json\r\nPrefer: return=minimal\r\nContent-Length: ";
+            out_ += std::to_string(body.size());
+            out_ += "\r\n\r\n";
+            out_ += body;
+        } else {
+            out_ += "\r\n";
+        }
+    }
+
+    bool sendAll() {
+        for (std::size_t sent = 0; sent < out_.size();) {
+            ssize_t n = ::send(fd_, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Reads exactly one answer: its head, then as many body bytes as it declares.
+    bool receiveAnswer() {
+        in_.clear();
+        bool headRead = false;
+        for (;;) {
+            std::size_t want = headRead ? head_.headBytes + head_.bodyBytes - in_.view().size() : 64 * 1024;
+            ssize_t n = ::recv(fd_, in_.room(want), want, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            in_.grew(static_cast<std::size_t>(n));
+            if (!headRead) {
+                auto parsed = parseHead(in_.view(), head_);
+                if (parsed == HeadParse::Unsupported)
+                    return false;
+                headRead = parsed == HeadParse::Done;
+            }
+            if (headRead && in_.view().size() >= head_.headBytes + head_.bodyBytes)
+                return in_.view().size() == head_.headBytes + head_.bodyBytes; // nothing else was asked
+        }
+    }
+
+    void counted() {
+        if (head_.status < 300) {
+            shared_.done++;
+            return;
+        }
+        shared_.failed++;
+        std::call_once(shared_.firstFailure, [&] {
+            auto body = in_.view().substr(head_.headBytes, 300);
+            std::fprintf(stderr, "[bench] %s answered %d: %.*s\n", target_.c_str(), head_.status,
+                         static_cast<int>(body.size()), body.data());
+        });
+    }
+
+    Shared& shared_;
+    int index_;
+    std::mt19937 random_;
+    int fd_ = -1;
+    long long counter_ = 0;
+    std::string target_; // of the request in flight
+    std::string out_;
+    InBuffer in_;
+    AnswerHead head_;
+    std::vector<double> latencies_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string port = "54321", key, token, mode = "requests", requestsPath;
-    int threads = 8, seconds = 5;
+    Shared shared;
+    shared.port = "54321";
+    std::string mode = "requests", requestsPath;
+    int clients = 8, seconds = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
         if (a == "--port")
-            port = v;
+            shared.port = v;
         else if (a == "--mode")
             mode = v;
         else if (a == "--requests")
             requestsPath = v;
         else if (a == "--threads")
-            threads = std::atoi(v.c_str());
+            clients = std::atoi(v.c_str());
         else if (a == "--seconds")
             seconds = std::atoi(v.c_str());
     }
     if (const char* k = std::getenv("TOURVANE_BENCH_KEY"))
-        key = k;
+        shared.key = k;
     if (const char* t = std::getenv("TOURVANE_BENCH_TOKEN"))
-        token = t;
-    if (token.empty())
-        token = key;
-    std::vector<RequestLine> requests;
+        shared.token = t;
+    if (shared.token.empty())
+        shared.token = shared.key;
     if (mode == "health")
-        requests.push_back({http::verb::get, "/auth/v1/health", ""});
+        shared.requests.push_back({"GET", "/auth/v1/health", ""});
     else if (mode == "requests" && !requestsPath.empty())
-        requests = readRequests(requestsPath);
-    if (key.empty() || requests.empty() || threads < 1 || seconds < 1) {
+        shared.requests = readRequests(requestsPath);
+    if (shared.key.empty() || shared.requests.empty() || clients < 1 || seconds < 1) {
         std::fprintf(stderr, "usage: TOURVANE_BENCH_KEY=... [TOURVANE_BENCH_TOKEN=...] tourvane-backend-load "
                              "--requests FILE | --mode health [--port P] [--threads N] [--seconds S]\n");
         return 2;
     }
     // Answers of a thousand rows are a megabyte each: kept between requests,
-    // their memory is not faulted in afresh for every answer, as a browser
-    // would not either (the client's own cost stays out of the figures).
+    // their memory is not faulted in afresh for every answer.
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-    std::atomic<long long> done{0}, failed{0};
-    std::atomic<bool> stop{false};
-    std::once_flag firstFailure;
-    std::mutex latencyLock;
-    std::vector<double> latencies; // milliseconds of every answered request
-    auto run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            std::vector<double> mine;
-            asio::io_context io;
-            beast::tcp_stream stream(io);
-            beast::error_code ec;
-            stream.connect(asio::ip::tcp::resolver(io).resolve("127.0.0.1", port), ec);
-            if (ec) {
-                failed++;
-                return;
-            }
-            stream.socket().set_option(asio::ip::tcp::no_delay(true));
-            beast::flat_buffer buffer;
-            std::mt19937 random(static_cast<unsigned>(t + 1));
-            long long counter = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                const auto& line = requests[random() % requests.size()];
-                std::string unique = run + "-" + std::to_string(t) + "-" + std::to_string(++counter);
-                http::request<http::string_body> req;
-                req.version(11);
-                req.method(line.method);
-                std::string target = line.target;
-                replaceAll(target, "{unique}", unique);
-                req.target(target);
-                req.set(http::field::host, "127.0.0.1");
-                req.set("apikey", key);
-                req.set(http::field::authorization, "Bearer " + token);
-                if (!line.body.empty()) {
-                    std::string body = line.body;
-                    replaceAll(body, "{unique}", unique);
-                    req.set(http::field::content_type, "application/json");
-                    req.set("Prefer", "return=minimal");
-                    req.body() = std::move(body);
-                }
-                req.prepare_payload();
-                auto started = std::chrono::steady_clock::now();
-                http::write(stream, req, ec);
-                http::response<http::string_body> res;
-                if (!ec)
-                    http::read(stream, buffer, res, ec);
-                if (ec) {
-                    failed++;
-                    break;
-                }
-                mine.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                        .count());
-                if (res.result_int() < 300) {
-                    done++;
-                } else {
-                    failed++;
-                    std::call_once(firstFailure, [&] {
-                        std::fprintf(stderr, "[bench] %s answered %d: %.300s\n", target.c_str(),
-                                     res.result_int(), res.body().c_str());
-                    });
-                }
-            }
-            std::lock_guard<std::mutex> hold(latencyLock);
-            latencies.insert(latencies.end(), mine.begin(), mine.end());
-        });
-    }
-    auto start = std::chrono::steady_clock::now();
+    shared.run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+    std::vector<std::unique_ptr<Client>> everyone;
+    for (int c = 0; c < clients; ++c)
+        everyone.push_back(std::make_unique<Client>(shared, c));
+    std::vector<std::thread> threads;
+    auto start = Clock::now();
+    for (auto& c : everyone)
+        threads.emplace_back([&c] { c->run(); });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    stop = true;
-    for (auto& w : workers)
-        w.join();
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::sort(latencies.begin(), latencies.end());
-    std::printf("requests=%lld failed=%lld seconds=%.2f rps=%.0f p50_ms=%.2f p99_ms=%.2f\n", done.load(),
-                failed.load(), elapsed, done.load() / elapsed, percentile(latencies, 0.50),
-                percentile(latencies, 0.99));
-    return failed.load() > 0 ? 1 : 0;
+    shared.stop = true;
+    for (auto& t : threads)
+        t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(shared.latencies.begin(), shared.latencies.end());
+    std::printf("requests=%lld failed=%lld seconds=%.2f rps=%.0f p50_ms=%.2f p99_ms=%.2f\n",
+                shared.done.load(), shared.failed.load(), elapsed,
+                static_cast<double>(shared.done.load()) / elapsed, percentile(shared.latencies, 0.50),
+                percentile(shared.latencies, 0.99));
+    return shared.failed.load() > 0 ? 1 : 0;
 }
