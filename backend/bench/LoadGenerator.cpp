@@ -3,15 +3,17 @@
 // then prints the throughput and latency percentiles of the answers.
 //   TOURVANE_BENCH_KEY=<apikey> [TOURVANE_BENCH_TOKEN=<access token>]
 //   tourvane-backend-load --requests FILE | --mode health
-//                         [--port 54321] [--threads 8] [--seconds 5]
+//                         [--port 54321] [--threads 8] [--seconds 5] [--warm-up 0]
 // --threads is the number of clients: a connection and a thread each, with
 // one request in flight. A request's latency runs from its first byte sent to
-// its answer's last byte received. The generator shares the machine's cores
-// with the server, so it does as little as it can with an answer: it reads the
-// head for the status and the length and receives the body into a buffer
-// kept between answers, without parsing or copying it (a general HTTP client
-// cost about 2.6 ms of processor time a 0.8 MB answer, and competed with the
-// server for the cores; a real client's threads would not be on them).
+// its answer's last byte received. Measuring starts when every client has
+// connected and, with --warm-up N, had N answers (not counted). The generator
+// shares the machine's cores with the server, so it does as little as it can
+// with an answer: it reads the head for the status and the length and
+// receives the body into a buffer kept between answers, without parsing or
+// copying it (a general HTTP client cost about 2.6 ms of processor time a
+// 0.8 MB answer, and competed with the server for the cores; a real client's
+// threads would not be on them).
 // Each line of FILE is one request, "METHOD TARGET [BODY]"; every request
 // picks a line at random (the same sequence on every run). "{unique}" in a
 // target or body becomes a value no other request of any run uses, for
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +173,32 @@ struct Shared {
     std::once_flag firstFailure;
     std::mutex latencyLock;
     std::vector<double> latencies; // milliseconds of every answered request
+    int warmUps = 0;               // requests a client sends before the measured time
+
+    // The measured time starts once every client has connected and sent its
+    // warm-up requests, and every client starts measuring with it.
+    void ready(bool ok) {
+        std::unique_lock lock(gate);
+        ++arrived;
+        woken.notify_all();
+        if (ok)
+            woken.wait(lock, [&] { return started; });
+    }
+    void waitForClients(int clients) {
+        std::unique_lock lock(gate);
+        woken.wait(lock, [&] { return arrived == clients; });
+    }
+    void start() {
+        std::lock_guard lock(gate);
+        started = true;
+        woken.notify_all();
+    }
+
+private:
+    std::mutex gate;
+    std::condition_variable woken;
+    int arrived = 0;
+    bool started = false;
 };
 
 int connectTo(const std::string& port) {
@@ -202,7 +231,13 @@ public:
 
     void run() {
         fd_ = connectTo(shared_.port);
-        if (fd_ < 0) {
+        bool ok = fd_ >= 0;
+        for (int i = 0; ok && i < shared_.warmUps; ++i) {
+            compose();
+            ok = sendAll() && receiveAnswer() && head_.status < 300;
+        }
+        shared_.ready(ok);
+        if (!ok) {
             shared_.failed++;
             return;
         }
@@ -326,6 +361,8 @@ int main(int argc, char** argv) {
             clients = std::atoi(v.c_str());
         else if (a == "--seconds")
             seconds = std::atoi(v.c_str());
+        else if (a == "--warm-up")
+            shared.warmUps = std::atoi(v.c_str());
     }
     if (const char* k = std::getenv("TOURVANE_BENCH_KEY"))
         shared.key = k;
@@ -338,8 +375,9 @@ int main(int argc, char** argv) {
     else if (mode == "requests" && !requestsPath.empty())
         shared.requests = readRequests(requestsPath);
     if (shared.key.empty() || shared.requests.empty() || clients < 1 || seconds < 1) {
-        std::fprintf(stderr, "usage: TOURVANE_BENCH_KEY=... [TOURVANE_BENCH_TOKEN=...] tourvane-backend-load "
-                             "--requests FILE | --mode health [--port P] [--threads N] [--seconds S]\n");
+        std::fprintf(
+            stderr, "usage: TOURVANE_BENCH_KEY=... [TOURVANE_BENCH_TOKEN=...] tourvane-backend-load "
+                    "--requests FILE | --mode health [--port P] [--threads N] [--seconds S] [--warm-up N]\n");
         return 2;
     }
     // Answers of a thousand rows are a megabyte each: kept between requests,
@@ -351,9 +389,11 @@ int main(int argc, char** argv) {
     for (int c = 0; c < clients; ++c)
         everyone.push_back(std::make_unique<Client>(shared, c));
     std::vector<std::thread> threads;
-    auto start = Clock::now();
     for (auto& c : everyone)
         threads.emplace_back([&c] { c->run(); });
+    shared.waitForClients(clients);
+    auto start = Clock::now();
+    shared.start();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     shared.stop = true;
     for (auto& t : threads)
