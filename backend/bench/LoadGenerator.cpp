@@ -154,6 +154,9 @@ public:
         return data_.get() + size_;
     }
     void grew(std::size_t n) { size_ += n; }
+    // Room for answers up to `bytes`, its pages touched now rather than while
+    // the first large answer arrives.
+    void prepare(std::size_t bytes) { std::memset(room(bytes), 0, bytes); }
     std::string_view view() const { return {data_.get(), size_}; }
     void clear() { size_ = 0; }
 
@@ -201,6 +204,8 @@ private:
     bool started = false;
 };
 
+constexpr std::size_t kPreparedAnswerBytes = 4 * 1024 * 1024;
+
 int connectTo(const std::string& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -230,6 +235,11 @@ public:
     }
 
     void run() {
+        // The client's own memory is no part of a request's latency: a
+        // browser's is in use already. Faulting in a megabyte of fresh pages
+        // cost the first answer of every connection hundreds of milliseconds
+        // on a virtual machine with 64 clients starting at once.
+        in_.prepare(kPreparedAnswerBytes);
         fd_ = connectTo(shared_.port);
         bool ok = fd_ >= 0;
         for (int i = 0; ok && i < shared_.warmUps; ++i) {
