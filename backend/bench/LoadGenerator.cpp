@@ -204,7 +204,7 @@ private:
     bool started = false;
 };
 
-constexpr std::size_t kPreparedAnswerBytes = 4 * 1024 * 1024;
+constexpr std::size_t kPreparedAnswerBytes = 2 * 1024 * 1024; // the largest measured answers are 0.8 MB
 
 int connectTo(const std::string& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
