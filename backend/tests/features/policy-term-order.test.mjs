@@ -112,10 +112,11 @@ test('every policy names a super administrator before the sets of the rows', () 
 
 // Policies read the caller's kept answers in the statement itself: the flag
 // through its reader, the tours (and the money tours) at a level as the kept
-// array, the set helper only behind it (for callers who reach every tour).
+// array, and for callers who reach every tour (the array NULL) whether the
+// row's tour exists, instead of the set of every tour.
 // Policies created later are written the same way, their terms in order.
 test('policies read the kept answers inline, policies created later too', () => {
-  const calls = /\( SELECT tourvane\.is_super_admin\(\) AS is_super_admin\)|(?<!, )\((?!id )\w+ IN \( SELECT tourvane\.(money_)?tour_ids_at\(/;
+  const calls = /\( SELECT tourvane\.is_super_admin\(\) AS is_super_admin\)|\((?!id )\w+ IN \( SELECT tourvane\.(money_)?tour_ids_at\(/;
   const policies = policiesOnOneLine();
   const direct = policies.filter(([, , ...conditions]) => conditions.some((condition) => calls.test(condition)))
     .map(([table, name]) => `${table} ${name}`);
@@ -131,5 +132,5 @@ SELECT regexp_replace(qual, '\\s+', ' ', 'g') FROM pg_policies WHERE tablename =
 ROLLBACK;`);
   assert.equal(created, "((visibility_mode IS DISTINCT FROM 'selected_users'::text) OR ( SELECT k.k FROM tourvane.kept_super_admin() k(k)) OR "
     + 'COALESCE((tour_id = ANY (( SELECT r.r FROM tourvane.kept_money_tour_ids(2) r(r))::text[])), '
-    + '(tour_id IN ( SELECT tourvane.money_tour_ids_at(2) AS money_tour_ids_at))))');
+    + 'tourvane.tour_exists(tour_id)))');
 });
