@@ -31,14 +31,19 @@ before(async () => {
   await ok(alice.client.from('tour_dates').insert({ id: day, tour_id: tour, date: '2026-07-01' }));
 });
 
-// What Bob reads of the tour, asserted to be the same on every request.
-async function bobSees() {
+// The ids Bob reads of a table's rows of the tour, asserted to be the same on every request.
+async function bobReads(table) {
   const answers = await Promise.all(Array.from({ length: READS_AT_ONCE }, () =>
-    bob.client.from('tour_dates').select('id').eq('tour_id', tour)));
+    bob.client.from(table).select('id').eq('tour_id', tour)));
   for (const { error } of answers) assert.equal(error, null);
   const seen = new Set(answers.map(({ data }) => data.map((row) => row.id).join(',')));
   assert.equal(seen.size, 1, `every request reads the same: ${[...seen].join(' | ')}`);
-  return [...seen][0] === day;
+  return [...seen][0];
+}
+
+// Whether Bob reads the tour's show date.
+async function bobSees() {
+  return (await bobReads('tour_dates')) === day;
 }
 
 async function done(request) {
@@ -93,3 +98,20 @@ for (const route of routes) {
     await route.cleanUp?.();
   });
 }
+
+// The tours whose money a user reaches are kept per session and level as well:
+// a viewer of the artist reads the tour's budget lines once a money module is
+// granted on the membership, and no longer once it is taken away.
+test('money reach through a module grant is seen at once, and so is its end', async () => {
+  const member = `am-money-${tour}`;
+  const line = uid('line');
+  await done(alice.client.from('artist_members').insert({ id: member, artist_id: artist, user_id: bob.id, role: 'viewer' }));
+  await done(alice.client.from('budget_items').insert({ id: line, tour_id: tour, category: 'misc_expenses', description: 'Gaffer tape', total_cost: 12 }));
+  assert.equal(await bobSees(), true, 'the viewer reads the show date');
+  assert.equal(await bobReads('budget_items'), '', 'without a money module');
+  await done(serviceClient().from('user_module_access').insert({ id: `uma-${tour}`, artist_member_id: member, module: 'budgeting' }));
+  assert.equal(await bobReads('budget_items'), line, 'granted');
+  await done(serviceClient().from('user_module_access').delete().eq('id', `uma-${tour}`));
+  assert.equal(await bobReads('budget_items'), '', 'revoked');
+  await done(alice.client.from('artist_members').delete().eq('id', member));
+});

@@ -78,22 +78,59 @@ test('a super administrator reading a tour\'s money rows builds no set of tours 
   }
 });
 
+// Every policy as one line of text (conditions print over several lines).
+function policiesOnOneLine() {
+  return ownerRows(`SELECT schemaname || '.' || tablename, policyname,
+                           regexp_replace(coalesce(qual, ''), '\\s+', ' ', 'g'),
+                           regexp_replace(coalesce(with_check, ''), '\\s+', ' ', 'g')
+                    FROM pg_policies ORDER BY 1, 2`);
+}
+
+// The super administrator test: the call, or the reader of the kept flag.
+const superAdminTerm = /\( SELECT (tourvane\.is_super_admin\(\) AS is_super_admin|k\.k FROM tourvane\.kept_super_admin\(\) k\(k\))\)/;
+
 // Every policy, hand-written or generated: each OR that holds a super
 // administrator test holds it before its terms that depend on the row.
 test('every policy names a super administrator before the sets of the rows', () => {
-  const superAdminTerm = '( SELECT tourvane.is_super_admin() AS is_super_admin)';
   const sets = /tourvane\.(money_tour_ids_at|money_budget_ids_at|tour_ids_at|tour_date_ids_at|artist_ids_at)\(/;
-  const policies = ownerRows(`SELECT schemaname || '.' || tablename, policyname, coalesce(qual, ''), coalesce(with_check, '')
-                              FROM pg_policies ORDER BY 1, 2`);
+  const policies = policiesOnOneLine();
   assert.ok(policies.length > 100, 'the policies are listed');
   const late = [];
+  let named = 0;
   for (const [table, name, ...conditions] of policies) {
     for (const condition of conditions) {
-      const at = condition.indexOf(superAdminTerm);
+      const at = condition.search(superAdminTerm);
+      if (at >= 0) named += 1;
       if (at > 0 && sets.test(condition.slice(0, at))) {
         late.push(`${table} ${name}: ${condition.slice(0, 160)}`);
       }
     }
   }
+  assert.ok(named > 100, `conditions testing for a super administrator: ${named}`);
   assert.deepEqual(late, []);
+});
+
+// Policies read the caller's kept answers in the statement itself: the flag
+// through its reader, the tours (and the money tours) at a level as the kept
+// array, and for callers who reach every tour (the array NULL) whether the
+// row's tour exists, instead of the set of every tour.
+// Policies created later are written the same way, their terms in order.
+test('policies read the kept answers inline, policies created later too', () => {
+  const calls = /\( SELECT tourvane\.is_super_admin\(\) AS is_super_admin\)|\((?!id )\w+ IN \( SELECT tourvane\.(money_)?tour_ids_at\(/;
+  const policies = policiesOnOneLine();
+  const direct = policies.filter(([, , ...conditions]) => conditions.some((condition) => calls.test(condition)))
+    .map(([table, name]) => `${table} ${name}`);
+  assert.deepEqual(direct, []);
+
+  const [[created]] = ownerRows(`
+BEGIN;
+CREATE TABLE tourvane_internal.kept_answers_probe (tour_id text, visibility_mode text);
+CREATE POLICY probe ON tourvane_internal.kept_answers_probe FOR SELECT TO authenticated
+  USING (tour_id IN (SELECT tourvane.money_tour_ids_at(2)) OR (SELECT tourvane.is_super_admin())
+         OR visibility_mode IS DISTINCT FROM 'selected_users');
+SELECT regexp_replace(qual, '\\s+', ' ', 'g') FROM pg_policies WHERE tablename = 'kept_answers_probe';
+ROLLBACK;`);
+  assert.equal(created, "((visibility_mode IS DISTINCT FROM 'selected_users'::text) OR ( SELECT k.k FROM tourvane.kept_super_admin() k(k)) OR "
+    + 'COALESCE((tour_id = ANY (( SELECT r.r FROM tourvane.kept_money_tour_ids(2) r(r))::text[])), '
+    + 'tourvane.tour_exists(tour_id)))');
 });
