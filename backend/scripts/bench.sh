@@ -6,8 +6,8 @@
 #     its p50 with 64 clients (target <= 3x);
 #   - each read's statement with row-level security against the same
 #     statement run by the table owner, who bypasses it (pgbench, one client,
-#     prepared; the median of BENCH_RLS_ROUNDS rounds of each, default 3,
-#     taken in turn; target <= 1.5x);
+#     prepared; the fastest of BENCH_RLS_ROUNDS one-second rounds of each,
+#     default 9, the sides taken in turn; target <= 1.5x);
 #   - single-row reads and writes: server requests/s against pgbench running
 #     the server's statements prepared (target >= 0.5x for the read);
 #   - the server's resident memory before and after BENCH_SOAK_SECONDS
@@ -21,7 +21,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SECONDS_PER_RUN="${BENCH_SECONDS:-5}"
 SOAK_SECONDS="${BENCH_SOAK_SECONDS:-300}"
 CLIENTS="${BENCH_CLIENTS:-8}"
-RLS_ROUNDS="${BENCH_RLS_ROUNDS:-3}"
+RLS_ROUNDS="${BENCH_RLS_ROUNDS:-9}"
 TAIL_CLIENTS=64
 SCALE="${BENCH_SCALE:-1}"
 PREFIX=seed
@@ -150,18 +150,22 @@ pgbench_latency() {
     mapfile -t vars < "$WORK/$who.$side-vars"
     pgbench_as "$side" -M prepared -c 1 -j 1 -T "$seconds" "${vars[@]}" -f "$script" | sed -n 's/^latency average = \([0-9.]*\) ms.*/\1/p'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# A statement's latency with row-level security and as the owner ("rls owner", ms): rounds of the two taken in
-# turn, so that both see the same background work (the machine is rarely idle for a whole run), and the median
-# of each side's rounds.
+# A statement's latency with row-level security and as the owner ("rls owner", ms): short rounds of the two
+# taken in turn, the side that goes first changing every round, and the fastest round of each side. On a shared
+# machine a round's latency is the statement's own cost plus whatever else ran meanwhile; the fastest round is
+# the closest to the first, for both sides alike (back-to-back runs of one statement moved by up to 2x here).
 rls_and_owner() {
-    local who="$1" script="$2" round seconds rls=() owner=()
-    seconds=$(( (SECONDS_PER_RUN + 1) / 2 ))
+    local who="$1" script="$2" round rls=() owner=()
     for (( round = 0; round < RLS_ROUNDS; round++ )); do
-        rls+=("$(pgbench_latency rls "$who" "$script" "$seconds")")
-        owner+=("$(pgbench_latency owner "$who" "$script" "$seconds")")
+        if (( round % 2 )); then
+            owner+=("$(pgbench_latency owner "$who" "$script" 1)")
+            rls+=("$(pgbench_latency rls "$who" "$script" 1)")
+        else
+            rls+=("$(pgbench_latency rls "$who" "$script" 1)")
+            owner+=("$(pgbench_latency owner "$who" "$script" 1)")
+        fi
     done
-    echo "$(printf '%s\n' "${rls[@]}" | median) $(printf '%s\n' "${owner[@]}" | median)"
+    echo "$(printf '%s\n' "${rls[@]}" | sort -g | head -n 1) $(printf '%s\n' "${owner[@]}" | sort -g | head -n 1)"
 }
 pgbench_tps() {
     local who="$1" script="$2" vars
