@@ -242,6 +242,29 @@ describe('full synchronisation over the desktop store', () => {
     expect(await adapter.count('guest_list_entries')).toBe(26);
   });
 
+  it('reads the artist sources and the artist-scoped tables at once, the artists\' names once, and stores them in order', async () => {
+    const { sync, remote, local } = await setup('sqlite');
+    seedWorld(remote);
+    // What had been asked for when the crew was.
+    let askedBeforeCrew: string[] = [];
+    const select = remote.select.bind(remote);
+    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
+      if (table === 'crew_members') askedBeforeCrew = remote.calls.map((call) => call.table);
+      return select(table, query);
+    });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    expect(remote.callsOf('select', 'artists').filter((call) => call.query?.columns === 'id,name')).toHaveLength(1);
+    // The rider packs and artist contacts were asked for with the names, before the crew; the tours right after.
+    expect(askedBeforeCrew).toEqual(expect.arrayContaining(['rider_packs', 'artist_contacts']));
+    const tables = remote.callsOf('select').map((call) => call.table);
+    expect(tables.indexOf('tours')).toBeLessThan(tables.indexOf('tour_dates'));
+    for (const [table, id] of [['artist_members', 'am1'], ['artists', 'a-member'], ['artists', 'a-own'], ['artists', 'a-granted'], ['user_module_access', 'uma1'], ['artist_permissions', 'ap1'], ['crew_members', 'c1'], ['tours', 't2']]) {
+      expect(await local(table, id), table + ' ' + id).not.toBeNull();
+    }
+  });
+
   it('reads the show dates afresh for the guest lists when their own read failed', async () => {
     const { sync, remote, local } = await setup('sqlite');
     seedWorld(remote);

@@ -208,12 +208,22 @@ async function artistNames(artistIds: string[]): Promise<string[]> {
   return valuesOf(rows, 'name');
 }
 
-async function syncArtistTables(artistIds: string[]): Promise<void> {
-  for (const [table, label, field] of ARTIST_TABLES) {
+/** A paged read of the rows of `table` whose `field` is among `keys` (once they are known). */
+async function pagingWithin(table: string, field: string, keys: Promise<unknown[]>): Promise<Paging> {
+  return startPaging(table, { within: { [field]: await keys } }, Infinity, buildWriteAhead);
+}
+
+/** The artist-scoped tables, all read at once (crew once the artists' names are known), written in order. */
+async function syncArtistTables(artistIds: string[], names: Promise<string[]>): Promise<void> {
+  const reads = ARTIST_TABLES.map(([table, label, field]) => {
+    const paging = pagingWithin(table, field, field === 'artist_name' ? names : Promise.resolve(artistIds));
+    paging.catch(() => undefined);
+    return { table, label, paging };
+  });
+  for (const { table, label, paging } of reads) {
     step('Syncing ' + label + '...');
     try {
-      const keys = field === 'artist_name' ? await artistNames(artistIds) : artistIds;
-      await syncWithin(table, field, keys);
+      await syncPaging(table, await paging);
     } catch (error) {
       console.warn('[SyncEngine] Failed to sync ' + table + ':', errorText(error));
     }
@@ -221,10 +231,11 @@ async function syncArtistTables(artistIds: string[]): Promise<void> {
   }
 }
 
-async function syncTours(artistIds: string[]): Promise<string[]> {
+/** Writes the artists' tours (their read started with `tours`); answers the tours' ids, none when it failed. */
+async function syncTours(tours: Promise<Paging>): Promise<string[]> {
   try {
     const ids: string[] = [];
-    const complete = await syncWithin('tours', 'artist_name', await artistNames(artistIds), (rows) => ids.push(...valuesOf(rows, 'id')));
+    const complete = await syncPaging('tours', await tours, (rows) => ids.push(...valuesOf(rows, 'id')));
     return complete ? ids : [];
   } catch (error) {
     console.warn('[SyncEngine] Failed to sync tours:', errorText(error));
@@ -318,10 +329,15 @@ async function runOnce(userId: string): Promise<boolean> {
 
     // The artist-scoped tables count towards the total set just below, so the bar ends full.
     updateInitialSyncProgress({ total: FULL_SYNC_STEPS });
-    await syncArtistTables(artistIds);
+    // The artists' names are read once, for the crew and the tours; the tours are read while the artist-scoped
+    // tables are written.
+    const names = artistNames(artistIds);
+    const tours = pagingWithin('tours', 'artist_name', names);
+    tours.catch(() => undefined);
+    await syncArtistTables(artistIds, names);
 
     step('Finding your tours...');
-    const tourIds = await syncTours(artistIds);
+    const tourIds = await syncTours(tours);
 
     // Both groups of tour-scoped tables, read a few tables ahead of the writes (in this order).
     const tourScoped = ReadAhead.ofTables(
