@@ -114,17 +114,27 @@ void SqlService::execute_batch_text(InvokeCall const& call, std::string const& d
     // only queues it, and batches still run in the order they came.
     auto responder = call.responder;
     bool queued = connection->submit([responder, call, db](sqlite3* database) {
+        auto answer = [&](ErrorOr<nlohmann::json> result) {
+            responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                                : InvokeAnswer::success(result.value()));
+        };
+        auto wrong_database = [&](std::string const& named) {
+            return InvokeAnswer::failure("the " + std::string(batch_database_header) + " header names " + db +
+                                         ", the arguments " + named);
+        };
+        // The usual shape is read straight from the text; anything else as JSON, which says what is wrong.
+        if (auto batch = read_batch_text(std::get<Bytes>(call.body))) {
+            if (batch->db != db)
+                return responder->answer(wrong_database(batch->db));
+            return answer(tourvane::execute_batch(database, *batch));
+        }
         auto decoded = parsed_batch(call);
         auto arguments = take_batch_arguments(decoded);
         if (arguments.is_error())
             return responder->answer(InvokeAnswer::failure(arguments.error().message()));
         if (arguments.value().db != db)
-            return responder->answer(InvokeAnswer::failure("the " + std::string(batch_database_header) +
-                                                           " header names " + db + ", the arguments " +
-                                                           arguments.value().db));
-        auto result = tourvane::execute_batch(database, arguments.value().statements);
-        responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
-                                            : InvokeAnswer::success(result.value()));
+            return responder->answer(wrong_database(arguments.value().db));
+        answer(tourvane::execute_batch(database, arguments.value().statements));
     });
     if (!queued)
         call.reject("attempted to acquire a connection on a closed pool");

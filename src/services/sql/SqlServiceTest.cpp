@@ -230,6 +230,9 @@ TEST_F(SqlServiceTest, BatchBytesWithTheDatabaseInTheirHeaderAreReadOnTheDatabas
         char const* expected_prefix;
     } cases[] = {
         {"sqlite%3Abatch-header.db", text_for("sqlite:batch-header.db", insert({{"é"}, {"b"}})), ""},
+        // Escapes and numbers are bound as the JSON route binds them.
+        {"sqlite:batch-header.db",
+         text_for("sqlite:batch-header.db", insert({{"q\"\\\n\u00e9"}, {2.5}, {nullptr}})), ""},
         {"sqlite:batch-header.db", text_for("sqlite:batch-header.db", insert({{"c"}})), ""},
         {"sqlite:batch-header.db", text_for("sqlite:other.db", insert({{"x"}})),
          "error: the sql-database header names sqlite:batch-header.db, the arguments sqlite:other.db"},
@@ -253,7 +256,7 @@ TEST_F(SqlServiceTest, BatchBytesWithTheDatabaseInTheirHeaderAreReadOnTheDatabas
     }
     EXPECT_EQ(
         call_text("select", {{"db", "sqlite:batch-header.db"}, {"query", "SELECT a FROM t ORDER BY rowid"}}),
-        R"([{"a":"é"},{"a":"b"},{"a":"c"}])");
+        R"([{"a":"é"},{"a":"b"},{"a":"q\"\\\né"},{"a":"2.5"},{"a":null},{"a":"c"}])");
 }
 
 TEST_F(SqlServiceTest, BatchKeepsTheOtherRowsWhenOneBreaksAConstraint) {
