@@ -75,6 +75,7 @@ add_library(tourvane-native-core STATIC
   "${TOURVANE_ROOT}/src/services/fs/FileScope.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlConnection.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlStatements.cpp"
+  "${TOURVANE_ROOT}/src/services/sql/BatchText.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlService.cpp"
   "${TOURVANE_ROOT}/src/services/updater/Minisign.cpp"
   "${TOURVANE_ROOT}/src/services/updater/HttpFetch.cpp"
@@ -125,6 +126,7 @@ if(BUILD_TESTING)
     "${TOURVANE_ROOT}/src/services/fs/FileScopeTest.cpp"
     "${TOURVANE_ROOT}/src/services/fs/FsServiceTest.cpp"
     "${TOURVANE_ROOT}/src/services/sql/SqlServiceTest.cpp"
+    "${TOURVANE_ROOT}/src/services/sql/BatchTextTest.cpp"
     "${TOURVANE_ROOT}/src/services/updater/MinisignTest.cpp"
     "${TOURVANE_ROOT}/src/services/updater/UpdaterServiceTest.cpp"
     ${TOURVANE_GROUP_TEST_SOURCES})

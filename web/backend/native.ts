@@ -122,6 +122,9 @@ export interface SqlBatchStatement {
 /** One row's outcome in a batch: [rowsAffected, lastInsertId], or the error text of a row that failed alone. */
 export type SqlBatchRowResult = [number, number] | string;
 
+/** The request header naming a bulk write's database (percent-encoded), as the shell reads it. */
+export const SQL_DATABASE_HEADER = 'sql-database';
+
 /** A bulk write's arguments as the shell takes them: the bytes of their JSON text. */
 export function encodeSqlBatch(db: string, statements: SqlBatchStatement[]): Uint8Array {
   return new TextEncoder().encode(JSON.stringify({ db, statements }));
@@ -140,9 +143,10 @@ export const sql = {
   /** Every statement's rows in one transaction; answers, per statement, one result per row. */
   // Sent as the bytes of the JSON text: the web view hands a large binary body to the shell several times
   // faster than the same text.
-  // `encoded` is the batch as `encodeSqlBatch` gives it, when the caller made it ahead of time.
+  // `encoded` is the batch as `encodeSqlBatch` gives it, when the caller made it ahead of time. The header names
+  // the database too, so the shell reads the text on that database's own thread rather than its main thread.
   executeBatch: (db: string, statements: SqlBatchStatement[], encoded: Uint8Array = encodeSqlBatch(db, statements)) =>
-    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', encoded),
+    invoke<SqlBatchRowResult[][]>('plugin:sql|execute_batch', encoded, { headers: { [SQL_DATABASE_HEADER]: encodeURIComponent(db) } }),
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <glib.h>
 #include <thread>
 
 namespace tourvane {
@@ -27,13 +28,12 @@ ErrorOr<SqlService::StatementArguments> SqlService::StatementArguments::decode(A
                               TRY(reader.array("values"))};
 }
 
-ErrorOr<SqlService::BatchArguments> SqlService::BatchArguments::decode(ArgumentReader& reader) {
-    BatchArguments arguments{TRY(reader.string("db")), TRY(reader.array("statements"))};
-    for (std::size_t index = 0; index < arguments.statements.size(); ++index) {
-        auto statement = TRY(reader.element("statements", index, arguments.statements[index]));
+// Checks a bulk write's statements in place: a bulk write's rows are not copied to be checked.
+static ErrorOr<void> check_batch_statements(ArgumentReader& reader, nlohmann::json const& statements) {
+    for (std::size_t index = 0; index < statements.size(); ++index) {
+        auto statement = TRY(reader.element("statements", index, statements[index]));
         TRY(statement.string("query"));
-        // Checked in place: a bulk write's rows are not copied once more.
-        auto const& element = arguments.statements[index];
+        auto const& element = statements[index];
         auto rows = element.find("rows");
         if (rows == element.end() || !rows->is_array())
             return statement.invalid("rows", "expected a sequence of rows");
@@ -42,7 +42,28 @@ ErrorOr<SqlService::BatchArguments> SqlService::BatchArguments::decode(ArgumentR
                 return statement.invalid("rows", "every row of values must be a sequence");
         }
     }
+    return {};
+}
+
+ErrorOr<SqlService::BatchArguments> SqlService::BatchArguments::decode(ArgumentReader& reader) {
+    BatchArguments arguments{TRY(reader.string("db")), TRY(reader.array("statements"))};
+    TRY(check_batch_statements(reader, arguments.statements));
     return arguments;
+}
+
+// The arguments of a bulk write whose JSON body the caller owns: the statements are moved out of it.
+static ErrorOr<SqlService::BatchArguments> take_batch_arguments(InvokeCall& call) {
+    ArgumentReader reader(call);
+    auto db = TRY(reader.string("db"));
+    auto const* body = std::get_if<nlohmann::json>(&call.body);
+    auto found = body->find("statements");
+    if (found == body->end() || found->is_null())
+        return SqlService::BatchArguments{std::move(db), nlohmann::json::array()};
+    if (!found->is_array())
+        return reader.invalid("statements",
+                              std::string("invalid type: ") + found->type_name() + ", expected a sequence");
+    TRY(check_batch_statements(reader, *found));
+    return SqlService::BatchArguments{std::move(db), std::move(*found)};
 }
 
 ErrorOr<SqlService::CloseArguments> SqlService::CloseArguments::decode(ArgumentReader& reader) {
@@ -57,14 +78,66 @@ bool SqlService::handle_command(InvokeCall const& call) {
     // A bulk write's arguments may come as the bytes of their JSON text: the web view hands a large
     // binary body to the shell several times faster than the same text.
     if (call.command == "execute_batch" && std::holds_alternative<Bytes>(call.body)) {
-        auto const& bytes = std::get<Bytes>(call.body);
-        InvokeCall decoded = call;
-        decoded.body = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (std::get<nlohmann::json>(decoded.body).is_discarded())
-            decoded.body = nlohmann::json();
-        return s_commands.dispatch(*this, decoded);
+        auto named = call.header(batch_database_header);
+        if (!named.empty()) {
+            g_autofree char* database = g_uri_unescape_string(named.c_str(), nullptr);
+            execute_batch_text(call, database ? database : named);
+            return true;
+        }
+        auto decoded = parsed_batch(call);
+        auto arguments = take_batch_arguments(decoded);
+        if (arguments.is_error())
+            call.reject(arguments.error().message());
+        else
+            execute_batch(call, arguments.release_value());
+        return true;
     }
     return s_commands.dispatch(*this, call);
+}
+
+InvokeCall SqlService::parsed_batch(InvokeCall const& call) {
+    InvokeCall decoded;
+    decoded.command = call.command;
+    decoded.full_name = call.full_name;
+    decoded.responder = call.responder;
+    auto const& bytes = std::get<Bytes>(call.body);
+    auto body = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    decoded.body = body.is_discarded() ? nlohmann::json() : std::move(body);
+    return decoded;
+}
+
+void SqlService::execute_batch_text(InvokeCall const& call, std::string const& db) {
+    auto connection = connection_of(db);
+    if (!connection)
+        return call.reject("database " + db + " not loaded");
+    // The text is read on the connection's thread, just before the batch runs there: the main thread
+    // only queues it, and batches still run in the order they came.
+    auto responder = call.responder;
+    bool queued = connection->submit([responder, call, db](sqlite3* database) {
+        auto answer = [&](ErrorOr<nlohmann::json> result) {
+            responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                                : InvokeAnswer::success(result.value()));
+        };
+        auto wrong_database = [&](std::string const& named) {
+            return InvokeAnswer::failure("the " + std::string(batch_database_header) + " header names " + db +
+                                         ", the arguments " + named);
+        };
+        // The usual shape is read straight from the text; anything else as JSON, which says what is wrong.
+        if (auto batch = read_batch_text(std::get<Bytes>(call.body))) {
+            if (batch->db != db)
+                return responder->answer(wrong_database(batch->db));
+            return answer(tourvane::execute_batch(database, *batch));
+        }
+        auto decoded = parsed_batch(call);
+        auto arguments = take_batch_arguments(decoded);
+        if (arguments.is_error())
+            return responder->answer(InvokeAnswer::failure(arguments.error().message()));
+        if (arguments.value().db != db)
+            return responder->answer(wrong_database(arguments.value().db));
+        answer(tourvane::execute_batch(database, arguments.value().statements));
+    });
+    if (!queued)
+        call.reject("attempted to acquire a connection on a closed pool");
 }
 
 ErrorOr<std::string> SqlService::database_path(std::string const& name) const {

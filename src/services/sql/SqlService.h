@@ -5,7 +5,9 @@
 // row id]; select {db, query, values} -> [{column: value, ...}]; close {db?} -> true;
 // execute_batch {db, statements: [{query, rows: [[values], ...]}]} -> per statement, per row
 // [rows affected, last row id] or the row's error text, all in one transaction (bulk writes).
-// A database name is "sqlite:" + a plain file name: it can name no other folder.
+// A database name is "sqlite:" + a plain file name: it can name no other folder. execute_batch's
+// arguments may also come as the bytes of their JSON text; with the database named (percent-encoded)
+// in the `sql-database` header as well, that text is read on the database's own thread.
 #pragma once
 
 #include "ipc/CommandTable.h"
@@ -21,6 +23,9 @@ namespace tourvane {
 
 class SqlService final : public NativeService, public CommandHandler {
 public:
+    // The request header naming the database of a bulk write sent as bytes.
+    static constexpr char const* batch_database_header = "sql-database";
+
     explicit SqlService(std::shared_ptr<ServiceEnvironment> environment)
         : m_environment(std::move(environment)) {}
     ~SqlService() override;
@@ -68,6 +73,11 @@ private:
         Select,
     };
     void run_statement(InvokeCall const&, StatementArguments, Kind);
+    // A bulk write sent as the bytes of its JSON text for the named database: read and run on that
+    // database's thread.
+    void execute_batch_text(InvokeCall const&, std::string const& db);
+    // The call with its bytes read as JSON (null when they are not JSON).
+    static InvokeCall parsed_batch(InvokeCall const&);
     // The open connection of a loaded database, or null.
     std::shared_ptr<SqlConnection> connection_of(std::string const& db);
 

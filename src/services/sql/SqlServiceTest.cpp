@@ -214,6 +214,51 @@ TEST_F(SqlServiceTest, BatchArgumentsMayComeAsTheBytesOfTheirJsonText) {
               0u);
 }
 
+TEST_F(SqlServiceTest, BatchBytesWithTheDatabaseInTheirHeaderAreReadOnTheDatabasesThread) {
+    call("load", {{"db", "sqlite:batch-header.db"}});
+    call("execute", {{"db", "sqlite:batch-header.db"}, {"query", "CREATE TABLE t (a TEXT)"}});
+    auto text_for = [](std::string const& db, json statements) {
+        auto text = json{{"db", db}, {"statements", std::move(statements)}}.dump();
+        return Bytes(text.begin(), text.end());
+    };
+    auto insert = [](json rows) {
+        return json::array({{{"query", "INSERT INTO t VALUES (?)"}, {"rows", rows}}});
+    };
+    struct Case {
+        char const* header;
+        Bytes body;
+        char const* expected_prefix;
+    } cases[] = {
+        {"sqlite%3Abatch-header.db", text_for("sqlite:batch-header.db", insert({{"é"}, {"b"}})), ""},
+        // Escapes and numbers are bound as the JSON route binds them.
+        {"sqlite:batch-header.db",
+         text_for("sqlite:batch-header.db", insert({{"q\"\\\n\u00e9"}, {2.5}, {nullptr}})), ""},
+        {"sqlite:batch-header.db", text_for("sqlite:batch-header.db", insert({{"c"}})), ""},
+        {"sqlite:batch-header.db", text_for("sqlite:other.db", insert({{"x"}})),
+         "error: the sql-database header names sqlite:batch-header.db, the arguments sqlite:other.db"},
+        {"sqlite:batch-header.db", Bytes{'{', 'x'}, "error: invalid args `db` for command `execute_batch`"},
+        {"sqlite:batch-header.db", text_for("sqlite:batch-header.db", json::array({{{"query", "INSERT"}}})),
+         "error: invalid args `statements[0].rows`"},
+        {"sqlite:never.db", text_for("sqlite:never.db", insert({{"x"}})),
+         "error: database sqlite:never.db not loaded"},
+    };
+    for (auto const& c : cases) {
+        auto test = make_test_call("execute_batch", c.body);
+        test.call.headers[SqlService::batch_database_header] = c.header;
+        ASSERT_TRUE(m_service->handle_command(test.call));
+        auto answer = test.wait_json();
+        if (*c.expected_prefix == 0) {
+            EXPECT_TRUE(answer.is_array()) << answer;
+            continue;
+        }
+        ASSERT_TRUE(answer.is_string()) << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(c.expected_prefix, 0), 0u) << answer.get<std::string>();
+    }
+    EXPECT_EQ(
+        call_text("select", {{"db", "sqlite:batch-header.db"}, {"query", "SELECT a FROM t ORDER BY rowid"}}),
+        R"([{"a":"é"},{"a":"b"},{"a":"q\"\\\né"},{"a":"2.5"},{"a":null},{"a":"c"}])");
+}
+
 TEST_F(SqlServiceTest, BatchKeepsTheOtherRowsWhenOneBreaksAConstraint) {
     call("load", {{"db", "sqlite:batch-rows.db"}});
     call("execute", {{"db", "sqlite:batch-rows.db"},

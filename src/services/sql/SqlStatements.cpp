@@ -1,6 +1,7 @@
 #include "services/sql/SqlStatements.h"
 
 #include <cctype>
+#include <functional>
 #include <memory>
 
 namespace tourvane {
@@ -145,24 +146,27 @@ bool ends_the_batch(sqlite3* db, int status) {
     }
 }
 
-ErrorOr<json> run_batch_statement(sqlite3* db, json const& statement_and_rows) {
-    auto const& query = statement_and_rows.at("query").get_ref<std::string const&>();
+// Binds one row of a statement's values; answers the database's error when a value does not bind.
+using RowBinder = std::function<ErrorOr<void>(sqlite3_stmt*, std::size_t row)>;
+
+ErrorOr<json> run_batch_statement(sqlite3* db, std::string_view query, std::size_t rows,
+                                  RowBinder const& bind) {
     sqlite3_stmt* raw = nullptr;
     char const* tail = nullptr;
-    if (sqlite3_prepare_v2(db, query.c_str(), int(query.size()), &raw, &tail) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, query.data(), int(query.size()), &raw, &tail) != SQLITE_OK)
         return database_error(db);
     Statement statement(raw);
     if (!statement)
         return Error::with_kind("Database", "a batch statement must not be empty");
-    for (; tail && *tail; ++tail) {
+    for (auto const* end = query.data() + query.size(); tail && tail < end; ++tail) {
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
             return Error::with_kind("Database", "a batch statement must be a single statement");
     }
     json results = json::array();
-    for (auto const& row : statement_and_rows.at("rows")) {
+    for (std::size_t row = 0; row < rows; ++row) {
         sqlite3_reset(statement.get());
         sqlite3_clear_bindings(statement.get());
-        TRY(bind_row(db, statement.get(), row));
+        TRY(bind(statement.get(), row));
         int status;
         while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
         }
@@ -178,9 +182,8 @@ ErrorOr<json> run_batch_statement(sqlite3* db, json const& statement_and_rows) {
     return results;
 }
 
-} // namespace
-
-ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
+// Runs `count` statements, the one at each index by `run`, in one transaction (see execute_batch).
+template <typename Run> ErrorOr<json> run_batch(sqlite3* db, std::size_t count, Run run) {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return database_error(db);
     auto roll_back = [db] {
@@ -188,8 +191,8 @@ ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     };
     json answer = json::array();
-    for (auto const& statement : statements) {
-        auto results = run_batch_statement(db, statement);
+    for (std::size_t index = 0; index < count; ++index) {
+        auto results = run(index);
         if (results.is_error()) {
             roll_back();
             return results.release_error();
@@ -202,6 +205,50 @@ ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
         return error;
     }
     return answer;
+}
+
+int bind_batch_value(sqlite3_stmt* statement, int position, BatchValue const& value) {
+    switch (value.kind) {
+    case BatchValue::Kind::Null:
+        return sqlite3_bind_null(statement, position);
+    case BatchValue::Kind::Number:
+        return sqlite3_bind_double(statement, position, value.number);
+    case BatchValue::Kind::Text:
+        // The batch's text outlives the statement's run.
+        return sqlite3_bind_text64(statement, position, value.text.data(), value.text.size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    }
+    return SQLITE_MISUSE;
+}
+
+} // namespace
+
+ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
+    return run_batch(db, statements.size(), [&](std::size_t index) {
+        auto const& statement = statements[index];
+        auto const& rows = statement.at("rows");
+        return run_batch_statement(
+            db, statement.at("query").get_ref<std::string const&>(), rows.size(),
+            [&](sqlite3_stmt* prepared, std::size_t row) { return bind_row(db, prepared, rows[row]); });
+    });
+}
+
+ErrorOr<json> execute_batch(sqlite3* db, BatchText const& batch) {
+    return run_batch(db, batch.statements.size(), [&](std::size_t index) {
+        auto const& statement = batch.statements[index];
+        return run_batch_statement(
+            db, statement.query, statement.rows(),
+            [&](sqlite3_stmt* prepared, std::size_t row) -> ErrorOr<void> {
+                auto values = statement.row(row);
+                int parameters = sqlite3_bind_parameter_count(prepared);
+                for (int position = 1; position <= parameters && std::size_t(position) <= values.size();
+                     ++position) {
+                    if (bind_batch_value(prepared, position, values[position - 1]) != SQLITE_OK)
+                        return database_error(db);
+                }
+                return {};
+            });
+    });
 }
 
 ErrorOr<json> execute_statements(sqlite3* db, std::string const& query, json const& values) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/ErrorOr.h"
+#include "services/sql/BatchText.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -32,6 +33,8 @@ ErrorOr<nlohmann::ordered_json> select_rows(sqlite3*, std::string const& query, 
 //     execute_batch(db, json::parse(R"([{"query": "INSERT INTO t VALUES (?)", "rows": [[1], [2]]}])"));
 //     // -> [[[1, 1], [1, 2]]]
 ErrorOr<nlohmann::json> execute_batch(sqlite3*, nlohmann::json const& statements);
+// The same for a batch read straight from its text.
+ErrorOr<nlohmann::json> execute_batch(sqlite3*, BatchText const&);
 
 // "error returned from database: (code: 1) no such table: x"
 Error database_error(sqlite3*);

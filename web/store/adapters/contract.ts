@@ -33,6 +33,11 @@ export interface SyncMeta {
   syncVersion?: number;
 }
 
+/** A write of backend rows built ahead (see prepareServerRows); `write` answers how many rows were written. */
+export interface PreparedServerRows {
+  write(): Promise<number>;
+}
+
 export type TransactionMode = 'r' | 'rw' | 'readonly' | 'readwrite';
 
 export type AdapterKind = 'sqlite' | 'indexeddb';
@@ -111,6 +116,13 @@ export abstract class StorageAdapter {
     const accepted = rows.filter((row) => !kept.has(String(row.id)));
     if (accepted.length > 0) await this.bulkPut(table, accepted.map(syncedLocalCopy));
     return accepted.length;
+  }
+  /**
+   * putServerRows in two steps: the work that needs no store (building the write) done now, the write itself
+   * when `write` is called. A caller can so build a page's write while an earlier one is still being written.
+   */
+  prepareServerRows(table: string, rows: StoredRow[]): PreparedServerRows {
+    return { write: () => this.putServerRows(table, rows) };
   }
   count(_table: string): Promise<number> {
     return notImplemented('count');

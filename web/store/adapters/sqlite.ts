@@ -13,6 +13,7 @@ import {
 import {
   StorageAdapter,
   errorText,
+  type PreparedServerRows,
   type QueueStatus,
   type StoredRow,
   type SyncQueueEntry,
@@ -100,6 +101,9 @@ interface PreparedBatch {
   positions: Array<[group: number, row: number] | null>;
   encoded: Uint8Array | undefined;
 }
+
+/** One call's worth of row statements, ready to send; null when building it failed (logged). */
+type PreparedPage = { statements: Array<RowStatement | null>; batch: PreparedBatch } | null;
 
 /** The record as stored: with the key the database gave it, when it gave one. */
 function storedRecord(statement: RowStatement, record: StoredRow, lastInsertId: number): StoredRow {
@@ -469,8 +473,14 @@ export class SQLiteAdapter extends StorageAdapter {
   }
 
   override putServerRows(table: string, rows: StoredRow[]): Promise<number> {
-    if (!isDataTable(table)) return super.putServerRows(table, rows);
-    return this.lock.run(() => this.putServerRowsNow(table, rows));
+    return this.prepareServerRows(table, rows).write();
+  }
+
+  /** The statements and their encoding are built now, outside the lock; `write` sends them under it. */
+  override prepareServerRows(table: string, rows: StoredRow[]): PreparedServerRows {
+    if (!isDataTable(table)) return super.prepareServerRows(table, rows);
+    const write = this.preparedServerWrite(table, rows);
+    return { write: () => this.lock.run(write) };
   }
 
   override clear(table: string): Promise<void> {
@@ -511,7 +521,8 @@ export class SQLiteAdapter extends StorageAdapter {
       bulkPut: (table: string, records: StoredRow[]) => this.bulkPutNow(table, records),
       bulkDelete: (table: string, keys: unknown[]) => this.bulkDeleteNow(table, keys),
       putServerRows: (table: string, rows: StoredRow[]) =>
-        isDataTable(table) ? this.putServerRowsNow(table, rows) : StorageAdapter.prototype.putServerRows.call(view, table, rows),
+        isDataTable(table) ? this.preparedServerWrite(table, rows)() : StorageAdapter.prototype.putServerRows.call(view, table, rows),
+      prepareServerRows: (table: string, rows: StoredRow[]) => ({ write: () => view.putServerRows(table, rows) }),
       clear: (table: string) => this.clearNow(table),
       transaction: <T>(_t: string[], _m: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>) => work(view),
       addToSyncQueue: async (entry: SyncQueueEntry) =>
@@ -587,47 +598,76 @@ export class SQLiteAdapter extends StorageAdapter {
     return stored;
   }
 
-  /** Backend rows written with the test inside each row's statement; answers how many rows were written. */
-  private async putServerRowsNow(table: string, rows: StoredRow[]): Promise<number> {
-    let written = 0;
-    await this.writeInPages(
-      `putServerRows(${table})`,
-      rows,
-      async (row) => serverRowStatement(table, row),
-      (_index, _statement, [changed]) => {
+  /**
+   * Backend rows written with the test inside each row's statement: the pages' statements are built at once,
+   * the answer sends them (the caller holds the lock) and answers how many rows were written.
+   */
+  private preparedServerWrite(table: string, rows: StoredRow[]): () => Promise<number> {
+    const what = `putServerRows(${table})`;
+    const pages: PreparedPage[] = [];
+    for (let start = 0; start < rows.length; start += BULK_PAGE_ROWS) {
+      pages.push(this.preparePage(what, () => rows.slice(start, start + BULK_PAGE_ROWS).map((row) => serverRowStatement(table, row))));
+    }
+    return async () => {
+      let written = 0;
+      await this.sendPages(what, rows.length, (start) => Promise.resolve(pages[start / BULK_PAGE_ROWS]), (_index, _statement, [changed]) => {
         written += changed;
-      },
-    );
-    return written;
+      });
+      return written;
+    };
   }
 
   /**
-   * Writes the records a page at a time, each page in one call of the SQL service and one transaction. A page
-   * the busy database refused is tried once more after a moment; a record that fails alone is logged and the
-   * others stay written; `written` hears of each record written, by its index. The next page's statements are
-   * built while the shell writes the page before it; the pages still go one after another.
+   * Writes the records a page at a time, each page in one call of the SQL service and one transaction (see
+   * sendPages); the next page's statements are built while the shell writes the page before it.
    */
-  private async writeInPages(
+  private writeInPages(
     what: string,
     records: StoredRow[],
     statementOf: (record: StoredRow) => Promise<RowStatement | null>,
     written: (index: number, statement: RowStatement, result: [number, number]) => void,
   ): Promise<void> {
-    const pageFrom = async (start: number): Promise<{ statements: Array<RowStatement | null>; batch: PreparedBatch } | null> => {
+    const pageAt = async (start: number): Promise<PreparedPage> => {
       try {
         const statements = await Promise.all(records.slice(start, start + BULK_PAGE_ROWS).map(statementOf));
-        return { statements, batch: this.prepareBatch(statements) };
+        return this.preparePage(what, () => statements);
       } catch (error) {
         console.error(`[SQLiteAdapter] ${what} failed:`, errorText(error));
         return null;
       }
     };
-    let next = records.length > 0 ? pageFrom(0) : null;
+    return this.sendPages(what, records.length, pageAt, written);
+  }
+
+  /** A page's statements grouped and encoded for the SQL service; null when building them failed (logged). */
+  private preparePage(what: string, statementsOf: () => Array<RowStatement | null>): PreparedPage {
+    try {
+      const statements = statementsOf();
+      return { statements, batch: this.prepareBatch(statements) };
+    } catch (error) {
+      console.error(`[SQLiteAdapter] ${what} failed:`, errorText(error));
+      return null;
+    }
+  }
+
+  /**
+   * Sends `count` records' pages (each from `pageAt`, by its first record's index) one after another, each in
+   * one call of the SQL service and one transaction. A page the busy database refused is tried once more after
+   * a moment; a record that fails alone is logged and the others stay written; `written` hears of each record
+   * written, by its index. The next page is asked for while the page before it is written.
+   */
+  private async sendPages(
+    what: string,
+    count: number,
+    pageAt: (start: number) => Promise<PreparedPage>,
+    written: (index: number, statement: RowStatement, result: [number, number]) => void,
+  ): Promise<void> {
+    let next = count > 0 ? pageAt(0) : null;
     for (let start = 0; next; start += BULK_PAGE_ROWS) {
       const page = await next;
       const writing = page ? this.sendBatch(what, page.batch) : null;
       const following = start + BULK_PAGE_ROWS;
-      next = following < records.length ? pageFrom(following) : null;
+      next = following < count ? pageAt(following) : null;
       const results = await writing;
       page?.statements.forEach((statement, index) => {
         const result = results?.[index];

@@ -39,49 +39,34 @@ async function userEmail(userId: string, profile: Row | null): Promise<string | 
 
 /**
  * Finds the ids of the artists `userId` belongs to and stores the memberships, artists, module grants and
- * per-e-mail permissions met on the way. `profile` is the user's profile row when already read.
+ * per-e-mail permissions met on the way. `profile` is the user's profile row when already read. The sources
+ * are read at once (then the artists and grants they name, at once); what they found is stored in order.
  */
 export async function discoverArtists(userId: string, profile: Row | null): Promise<string[]> {
   const email = await userEmail(userId, profile);
-  const artistIds = new Set<string>();
+  const none = Promise.resolve<Row[]>([]);
 
-  const memberships = await readOrNone('artist_members', { equals: { user_id: userId } }, 'artist memberships');
-  if (memberships.length > 0) {
-    await mergeSerialized('artist_members', memberships);
-    const artists = await readOrNone('artists', { within: { id: valuesOf(memberships, 'artist_id') } }, 'member artists');
-    await mergeSerialized('artists', artists);
-    for (const id of valuesOf(memberships, 'artist_id')) artistIds.add(id);
-  }
+  const [memberships, ownedRows, permissionRows] = await Promise.all([
+    readOrNone('artist_members', { equals: { user_id: userId } }, 'artist memberships'),
+    email ? readOrNone('artists', { equalsIgnoringCase: { owner_email: email } }, 'owned artists') : none,
+    email ? readOrNone('artist_permissions', { equalsIgnoringCase: { user_email: email } }, 'artist permissions') : none,
+  ]);
+  const owned = email ? sameEmail(ownedRows, 'owner_email', email) : [];
+  const permissions = email ? sameEmail(permissionRows, 'user_email', email) : [];
+  const member = memberships.length > 0;
 
-  let permissions: Row[] = [];
-  if (email) {
-    const owned = sameEmail(
-      await readOrNone('artists', { equalsIgnoringCase: { owner_email: email } }, 'owned artists'),
-      'owner_email',
-      email,
-    );
-    await mergeSerialized('artists', owned);
-    for (const id of valuesOf(owned, 'id')) artistIds.add(id);
+  const [memberArtists, granted, access] = await Promise.all([
+    member ? readOrNone('artists', { within: { id: valuesOf(memberships, 'artist_id') } }, 'member artists') : none,
+    email ? readOrNone('artists', { within: { id: valuesOf(permissions, 'artist_id') } }, 'granted artists') : none,
+    member ? readOrNone('user_module_access', { within: { artist_member_id: valuesOf(memberships, 'id') } }, 'module access') : none,
+  ]);
 
-    permissions = sameEmail(
-      await readOrNone('artist_permissions', { equalsIgnoringCase: { user_email: email } }, 'artist permissions'),
-      'user_email',
-      email,
-    );
-    const granted = await readOrNone('artists', { within: { id: valuesOf(permissions, 'artist_id') } }, 'granted artists');
-    await mergeSerialized('artists', granted);
-    for (const id of valuesOf(granted, 'id')) artistIds.add(id);
-  }
+  const writes: Array<Promise<number>> = [];
+  if (member) writes.push(mergeSerialized('artist_members', memberships), mergeSerialized('artists', memberArtists));
+  if (email) writes.push(mergeSerialized('artists', owned), mergeSerialized('artists', granted));
+  if (member) writes.push(mergeSerialized('user_module_access', access));
+  if (permissions.length > 0) writes.push(mergeSerialized('artist_permissions', permissions));
+  await Promise.all(writes);
 
-  if (memberships.length > 0) {
-    const access = await readOrNone(
-      'user_module_access',
-      { within: { artist_member_id: valuesOf(memberships, 'id') } },
-      'module access',
-    );
-    await mergeSerialized('user_module_access', access);
-  }
-  if (permissions.length > 0) await mergeSerialized('artist_permissions', permissions);
-
-  return [...artistIds];
+  return [...new Set([...valuesOf(memberships, 'artist_id'), ...valuesOf(owned, 'id'), ...valuesOf(granted, 'id')])];
 }

@@ -21,20 +21,21 @@ export function looksLikeImage(address: string): boolean {
   return IMAGE_FILE.test(address);
 }
 
-/** Distinct http(s) addresses from the local store, at most `MAX_PRECACHED_IMAGES`. */
+/** Distinct http(s) addresses from the local store, at most `MAX_PRECACHED_IMAGES` (the tables are read at once). */
 export async function collectImageUrls(): Promise<string[]> {
   const urls = new Set<string>();
   const adapter = await activeAdapter();
-  for (const [table, fields, onlyImageFiles] of IMAGE_FIELDS) {
-    if (!hasLocalTable(table)) continue;
-    let rows: Array<Record<string, unknown>>;
+  const sources = IMAGE_FIELDS.filter(([table]) => hasLocalTable(table));
+  const reads = sources.map(async ([table, fields]) => {
     try {
-      rows = await adapter.fieldsStartingWith(table, fields, 'http');
+      return await adapter.fieldsStartingWith(table, fields, 'http');
     } catch (error) {
       console.warn('[SyncEngine] Could not read ' + table + ' for image precache:', errorText(error));
-      continue;
+      return [];
     }
-    for (const row of rows) {
+  });
+  for (const [index, [, fields, onlyImageFiles]] of sources.entries()) {
+    for (const row of await reads[index]) {
       for (const field of fields) {
         const value = row[field];
         if (typeof value !== 'string' || !value.startsWith('http')) continue;

@@ -1,6 +1,6 @@
 // Writing backend rows into the local store. A backend row written locally always records its `updated_at`
 // as the last server version seen; the pending test leaves rows with unsent local edits alone.
-import { syncedLocalCopy, type StorageAdapter } from '../adapters/contract';
+import { syncedLocalCopy, type PreparedServerRows, type StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { isLaterInstant } from './instants';
@@ -81,11 +81,53 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   return accepted.length > 0 ? adapter.putServerRows(table, accepted) : 0;
 }
 
+/** A write of backend rows built ahead: for which table, from how many rows, and the write itself. */
+interface WriteAhead {
+  table: string;
+  accepted: number;
+  prepared: Promise<PreparedServerRows | null>;
+}
+
+/** Writes built as their page arrived, by the page's rows; each is taken once by mergeSerialized. */
+const writesAhead = new WeakMap<Row[], WriteAhead>();
+
+const acceptedRows = (table: string, rows: Row[]) => rows.filter((row) => !wasDeletedHere(table, row.id));
+
+/** The write of mergeWithPendingTest, built now (the store's own work, such as encoding the rows, included). */
+function buildWrite(table: string, rows: Row[]): WriteAhead {
+  const accepted = acceptedRows(table, rows);
+  const prepared = (async () => {
+    if (!hasLocalTable(table) || accepted.length === 0) return null;
+    return (await activeAdapter()).prepareServerRows(table, accepted);
+  })();
+  // A write built and never used (the run ended first) fails quietly; one used reports its failure there.
+  prepared.catch(() => undefined);
+  return { table, accepted: accepted.length, prepared };
+}
+
+/**
+ * Builds the write of a page of backend rows as soon as it arrives, so that it is ready when mergeSerialized
+ * is handed the same rows (while an earlier page is still being written).
+ */
+export function buildWriteAhead(table: string, rows: Row[]): void {
+  writesAhead.set(rows, buildWrite(table, rows));
+}
+
 /**
  * A bulk write of the full synchronisation: serialised with the others (one write lock on the desktop), with
  * the pending test, so a local edit not yet accepted by the backend is never replaced by the server's copy.
- * Answers how many rows were written (0 when the write failed; the failure is logged).
+ * The write is built at once (or was, by buildWriteAhead) and sent when the writes before it are done; a row
+ * deleted here meanwhile has it built again without that row. Answers how many rows were written (0 when the
+ * write failed; the failure is logged).
  */
 export async function mergeSerialized(table: string, rows: Row[]): Promise<number> {
-  return (await serializeWrite(() => mergeWithPendingTest(table, rows))) ?? 0;
+  const ahead = writesAhead.get(rows);
+  writesAhead.delete(rows);
+  let write = ahead && ahead.table === table ? ahead : buildWrite(table, rows);
+  const written = await serializeWrite(async () => {
+    if (acceptedRows(table, rows).length !== write.accepted) write = buildWrite(table, rows);
+    const prepared = await write.prepared;
+    return prepared ? prepared.write() : 0;
+  });
+  return written ?? 0;
 }

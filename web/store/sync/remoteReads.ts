@@ -32,6 +32,12 @@ export interface PagingOutcome {
  */
 export type PageHandler = (rows: Row[], more: boolean) => Promise<void>;
 
+/**
+ * Told of each page of rows as soon as it arrives, before the page is handed over (which may wait for earlier
+ * pages): work that needs only the rows can be done meanwhile.
+ */
+export type PageArrival = (table: string, rows: Row[]) => void;
+
 /** A paged read whose first request is already under way; `forEach` hands its pages over. */
 export interface Paging {
   forEach(onPage: PageHandler): Promise<PagingOutcome>;
@@ -44,18 +50,30 @@ export interface Paging {
  * runs, so reading and writing overlap. A failing page ends the paging (the pages before it were handed over);
  * the outcome says so. A filter on an empty id list matches nothing and is never sent. A failure of `onPage`
  * ends the paging and is thrown. (The backend port never rejects: a read started and never used is harmless.)
+ * `arrived` is told of each page as it arrives.
  */
-export function startPaging(table: string, query: RemoteQuery, maxRows = Infinity): Paging {
+export function startPaging(table: string, query: RemoteQuery, maxRows = Infinity, arrived?: PageArrival): Paging {
   if (Object.values(query.within ?? {}).some((values) => values.length === 0)) {
     return { forEach: () => Promise.resolve({ count: 0, error: null }) };
   }
   const request = (after: string | null, limit: number): Promise<RemoteAnswer<Row[]>> =>
-    storeBackend().remote.select(table, {
-      ...query,
-      ...(after === null ? {} : { greaterThan: { field: 'id', value: after } }),
-      order: { field: 'id', ascending: true },
-      limit,
-    });
+    storeBackend()
+      .remote.select(table, {
+        ...query,
+        ...(after === null ? {} : { greaterThan: { field: 'id', value: after } }),
+        order: { field: 'id', ascending: true },
+        limit,
+      })
+      .then((page) => {
+        if (arrived && page.data && page.data.length > 0) {
+          try {
+            arrived(table, page.data);
+          } catch (error) {
+            console.warn('[SyncEngine] Preparing a page of ' + table + ' failed:', error instanceof Error ? error.message : String(error));
+          }
+        }
+        return page;
+      });
   const first = request(null, Math.min(PAGE_SIZE, maxRows));
   return {
     async forEach(onPage) {
@@ -90,32 +108,37 @@ export function forEachPage(table: string, query: RemoteQuery, onPage: PageHandl
 }
 
 /**
- * The paged reads of several tables, started a few tables ahead of the one being written: the first pages of
- * the next `ahead` tables are under way meanwhile, so tables with few or no rows cost no round trip of their
- * own. Each table's paging is taken once, in any order; one not started yet starts when taken.
+ * Paged reads started a few ahead of the one being written: the first pages of the next `ahead` keys (tables,
+ * or batches of one table) are under way meanwhile, so reads with few or no rows cost no round trip of their
+ * own. Each key's paging is taken once, in any order; one not started yet starts when taken.
  */
-export class ReadAhead {
-  private readonly started = new Map<string, Paging>();
+export class ReadAhead<Key = string> {
+  private readonly started = new Map<Key, Paging>();
   private position = 0;
 
   constructor(
-    private readonly tables: string[],
-    private readonly queryOf: (table: string) => RemoteQuery,
+    private readonly keys: Key[],
+    private readonly start: (key: Key) => Paging,
     private readonly ahead: number,
   ) {}
 
-  take(table: string): Paging {
-    const index = this.tables.indexOf(table);
+  /** The paged reads of `tables`, each table's by `queryOf`; `arrived` is told of each page as it arrives. */
+  static ofTables(tables: string[], queryOf: (table: string) => RemoteQuery, ahead: number, arrived?: PageArrival): ReadAhead<string> {
+    return new ReadAhead(tables, (table) => startPaging(table, queryOf(table), Infinity, arrived), ahead);
+  }
+
+  take(key: Key): Paging {
+    const index = this.keys.indexOf(key);
     if (index >= 0) this.startUpTo(index + this.ahead);
-    const paging = this.started.get(table) ?? startPaging(table, this.queryOf(table));
-    this.started.delete(table);
+    const paging = this.started.get(key) ?? this.start(key);
+    this.started.delete(key);
     return paging;
   }
 
   private startUpTo(last: number): void {
-    for (; this.position <= Math.min(last, this.tables.length - 1); this.position += 1) {
-      const table = this.tables[this.position];
-      this.started.set(table, startPaging(table, this.queryOf(table)));
+    for (; this.position <= Math.min(last, this.keys.length - 1); this.position += 1) {
+      const key = this.keys[this.position];
+      this.started.set(key, this.start(key));
     }
   }
 }
@@ -134,9 +157,13 @@ export async function readPaged(table: string, query: RemoteQuery, maxRows = Inf
   return { rows, error };
 }
 
+/** Batches of one batched read whose first pages are read while an earlier batch is handed over. */
+export const BATCHES_READ_AHEAD = 4;
+
 /**
  * Rows whose `field` is among `values`, `perRequest` values at a time, each page handed to `onPage` as it
- * arrives; a failing batch is logged and skipped.
+ * arrives, batch after batch in order; the next few batches are read meanwhile. A failing batch is logged and
+ * skipped.
  */
 export async function forEachPageInBatches(
   table: string,
@@ -145,8 +172,15 @@ export async function forEachPageInBatches(
   perRequest: number,
   onPage: PageHandler,
 ): Promise<void> {
-  for (let start = 0; start < values.length; start += perRequest) {
-    const { error } = await forEachPage(table, { within: { [field]: values.slice(start, start + perRequest) } }, onPage);
+  const starts: number[] = [];
+  for (let start = 0; start < values.length; start += perRequest) starts.push(start);
+  const reads = new ReadAhead(
+    starts,
+    (start) => startPaging(table, { within: { [field]: values.slice(start, start + perRequest) } }),
+    BATCHES_READ_AHEAD,
+  );
+  for (const start of starts) {
+    const { error } = await reads.take(start).forEach(onPage);
     if (error) console.warn('[SyncEngine] ' + table + ' batch failed:', error.message);
   }
 }

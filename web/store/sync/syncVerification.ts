@@ -22,14 +22,18 @@ export async function verifyLocalData(expected: { artistIds: string[]; tourIds: 
   try {
     await ensureDbReady();
     const adapter = await activeAdapter();
-    const artists = await adapter.toArray('artists');
-    const tours = await adapter.toArray('tours');
+    const [artists, tours, tourDates, scheduleItems] = await Promise.all([
+      adapter.toArray('artists'),
+      adapter.toArray('tours'),
+      adapter.count('tour_dates'),
+      adapter.count('tourvane_schedule_items'),
+    ]);
     const verification: SyncVerification = {
       timestamp: new Date().toISOString(),
       artists: artists.length,
       tours: tours.length,
-      tourDates: await adapter.count('tour_dates'),
-      scheduleItems: await adapter.count('tourvane_schedule_items'),
+      tourDates,
+      scheduleItems,
     };
     console.info(
       `[SyncEngine] Verification: ${verification.artists} artists, ${verification.tours} tours, ` +

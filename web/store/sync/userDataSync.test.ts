@@ -217,6 +217,87 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
 });
 
 describe('full synchronisation over the desktop store', () => {
+  it('reads the guest lists of many show dates a few batches ahead, from the show dates it wrote, writing every batch', async () => {
+    const { sync, remote, adapter } = await setup('sqlite');
+    seedWorld(remote);
+    const date = (n: number) => 'date-' + String(n).padStart(3, '0');
+    remote.seed('tour_dates', Array.from({ length: 250 }, (_, n) => ({ id: date(n), tour_id: 't1', updated_at: T0 })));
+    remote.seed('guest_list_entries', Array.from({ length: 25 }, (_, n) => ({ id: 'guest-' + n, tour_date_id: date(n * 10), updated_at: T0 })));
+    // How many guest-list rows were stored when each batch was asked for.
+    const asked: number[] = [];
+    const select = remote.select.bind(remote);
+    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
+      if (table === 'guest_list_entries') asked.push(await adapter.count(table));
+      return select(table, query);
+    });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    // 252 show dates in batches of 100 (ten guests each in the first two): the three batches are asked for
+    // before the first is written.
+    expect(asked).toEqual([0, 0, 0]);
+    expect(remote.callsOf('select', 'guest_list_entries').map((call) => call.query?.within?.tour_date_id?.length)).toEqual([100, 100, 52]);
+    // The show dates' ids came from the show dates the sync wrote: tour_dates was read once.
+    expect(remote.callsOf('select', 'tour_dates')).toHaveLength(1);
+    expect(await adapter.count('guest_list_entries')).toBe(26);
+  });
+
+  it('reads the artist sources and the artist-scoped tables at once, the artists\' names once, and stores them in order', async () => {
+    const { sync, remote, local } = await setup('sqlite');
+    seedWorld(remote);
+    // What had been asked for when the crew was.
+    let askedBeforeCrew: string[] = [];
+    const select = remote.select.bind(remote);
+    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
+      if (table === 'crew_members') askedBeforeCrew = remote.calls.map((call) => call.table);
+      return select(table, query);
+    });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    expect(remote.callsOf('select', 'artists').filter((call) => call.query?.columns === 'id,name')).toHaveLength(1);
+    // The rider packs and artist contacts were asked for with the names, before the crew; the tours right after.
+    expect(askedBeforeCrew).toEqual(expect.arrayContaining(['rider_packs', 'artist_contacts']));
+    const tables = remote.callsOf('select').map((call) => call.table);
+    expect(tables.indexOf('tours')).toBeLessThan(tables.indexOf('tour_dates'));
+    for (const [table, id] of [['artist_members', 'am1'], ['artists', 'a-member'], ['artists', 'a-own'], ['artists', 'a-granted'], ['user_module_access', 'uma1'], ['artist_permissions', 'ap1'], ['crew_members', 'c1'], ['tours', 't2']]) {
+      expect(await local(table, id), table + ' ' + id).not.toBeNull();
+    }
+  });
+
+  it('reads the show dates afresh for the guest lists when their own read failed', async () => {
+    const { sync, remote, local } = await setup('sqlite');
+    seedWorld(remote);
+    remote.fail({ operation: 'select', table: 'tour_dates', error: { message: 'upstream timeout', code: '57014' } });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    const reads = remote.callsOf('select', 'tour_dates');
+    expect(reads.map((call) => call.query?.columns ?? '*')).toEqual(['*', 'id']);
+    expect(await local('tour_dates', 'd2')).toBeNull();
+    expect(await local('guest_list_entries', 'g1')).toMatchObject({ tour_date_id: 'd2' });
+  });
+
+  it('leaves out a row deleted here after its page arrived and before it was written', async () => {
+    const { sync, remote, local, adapter } = await setup('sqlite');
+    seedWorld(remote);
+    const merge = await import('./merge');
+    const id = (n: number) => 'sched-' + String(n).padStart(4, '0');
+    remote.seed('tourvane_schedule_items', Array.from({ length: 2500 }, (_, n) => ({ id: id(n), tour_id: 't1', title: 'Server ' + n, updated_at: T0 })));
+    const select = remote.select.bind(remote);
+    vi.spyOn(remote, 'select').mockImplementation(async (table, query) => {
+      // The third page is asked for once the second has arrived (its write built): a row of it is deleted here.
+      if (table === 'tourvane_schedule_items' && query?.greaterThan?.value === id(1998)) merge.rememberDeleted(table, id(1500));
+      return select(table, query);
+    });
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+
+    expect(await local('tourvane_schedule_items', id(1500))).toBeNull();
+    expect(await local('tourvane_schedule_items', id(1501))).toMatchObject({ title: 'Server 1501' });
+    expect(await adapter.count('tourvane_schedule_items')).toBe(2501 - 1);
+  });
+
   it('keeps a local edit that lands just before a page is written, and never brings back a record whose delete is queued then', async () => {
     const { sync, remote, local, adapter } = await setup('sqlite');
     seedWorld(remote);

@@ -9,7 +9,7 @@ import type { Row } from '../remote';
 import { discoverArtists } from './artistDiscovery';
 import { syncHooks } from './engineContext';
 import { addInitialSyncRecords, completeInitialSyncStep, updateInitialSyncProgress } from './initialSyncProgress';
-import { mergeSerialized } from './merge';
+import { buildWriteAhead, mergeSerialized } from './merge';
 import { collectImageUrls } from './imageUrls';
 import { hydrateTable } from './pull';
 import {
@@ -177,7 +177,7 @@ function pageWriter(table: string, seen?: (rows: Row[]) => void): PageHandler {
  * page is logged and ends the table (the pages before it stay written); answers whether every page came.
  */
 function syncWithin(table: string, field: string, values: unknown[], seen?: (rows: Row[]) => void): Promise<boolean> {
-  return syncPaging(table, startPaging(table, { within: { [field]: values } }), seen);
+  return syncPaging(table, startPaging(table, { within: { [field]: values } }, Infinity, buildWriteAhead), seen);
 }
 
 /** Writes the pages of a paging already started, as syncWithin does. */
@@ -208,12 +208,22 @@ async function artistNames(artistIds: string[]): Promise<string[]> {
   return valuesOf(rows, 'name');
 }
 
-async function syncArtistTables(artistIds: string[]): Promise<void> {
-  for (const [table, label, field] of ARTIST_TABLES) {
+/** A paged read of the rows of `table` whose `field` is among `keys` (once they are known). */
+async function pagingWithin(table: string, field: string, keys: Promise<unknown[]>): Promise<Paging> {
+  return startPaging(table, { within: { [field]: await keys } }, Infinity, buildWriteAhead);
+}
+
+/** The artist-scoped tables, all read at once (crew once the artists' names are known), written in order. */
+async function syncArtistTables(artistIds: string[], names: Promise<string[]>): Promise<void> {
+  const reads = ARTIST_TABLES.map(([table, label, field]) => {
+    const paging = pagingWithin(table, field, field === 'artist_name' ? names : Promise.resolve(artistIds));
+    paging.catch(() => undefined);
+    return { table, label, paging };
+  });
+  for (const { table, label, paging } of reads) {
     step('Syncing ' + label + '...');
     try {
-      const keys = field === 'artist_name' ? await artistNames(artistIds) : artistIds;
-      await syncWithin(table, field, keys);
+      await syncPaging(table, await paging);
     } catch (error) {
       console.warn('[SyncEngine] Failed to sync ' + table + ':', errorText(error));
     }
@@ -221,10 +231,11 @@ async function syncArtistTables(artistIds: string[]): Promise<void> {
   }
 }
 
-async function syncTours(artistIds: string[]): Promise<string[]> {
+/** Writes the artists' tours (their read started with `tours`); answers the tours' ids, none when it failed. */
+async function syncTours(tours: Promise<Paging>): Promise<string[]> {
   try {
     const ids: string[] = [];
-    const complete = await syncWithin('tours', 'artist_name', await artistNames(artistIds), (rows) => ids.push(...valuesOf(rows, 'id')));
+    const complete = await syncPaging('tours', await tours, (rows) => ids.push(...valuesOf(rows, 'id')));
     return complete ? ids : [];
   } catch (error) {
     console.warn('[SyncEngine] Failed to sync tours:', errorText(error));
@@ -232,13 +243,31 @@ async function syncTours(artistIds: string[]): Promise<string[]> {
   }
 }
 
-async function syncTourScoped(tables: Array<[string, string]>, reads: ReadAhead, checkNetwork: boolean): Promise<void> {
+/**
+ * Writes the tables in order, each read by `reads`; `seen` hears the rows of the tables it names. Answers the
+ * tables whose every page came.
+ */
+async function syncTourScoped(
+  tables: Array<[string, string]>,
+  reads: ReadAhead,
+  checkNetwork: boolean,
+  seen: Record<string, (rows: Row[]) => void> = {},
+): Promise<Set<string>> {
+  const complete = new Set<string>();
   for (const [table, label] of tables) {
     if (checkNetwork) requireNetwork();
     step('Syncing ' + label + '...');
-    await syncPaging(table, reads.take(table));
+    if (await syncPaging(table, reads.take(table), seen[table])) complete.add(table);
     completeInitialSyncStep();
   }
+  return complete;
+}
+
+/** The ids of the tours' show dates: those the sync wrote when it read them all, else read afresh. */
+async function showDateIds(tourIds: string[], written: string[] | null): Promise<string[]> {
+  if (written) return written;
+  const { rows } = await readPaged('tour_dates', { columns: 'id', within: { tour_id: tourIds } });
+  return valuesOf(rows, 'id');
 }
 
 async function syncBudgetNotes(tourIds: string[]): Promise<void> {
@@ -254,10 +283,11 @@ async function syncRiders(artistIds: string[]): Promise<void> {
   const packs = await readPaged('rider_packs', { columns: 'id', within: { artist_id: artistIds } });
   if (packs.error) console.warn('[SyncEngine] Failed to sync rider_packs:', packs.error.message);
   const packIds = valuesOf(packs.rows, 'id');
-  const reads = new ReadAhead(
+  const reads = ReadAhead.ofTables(
     RIDER_TABLES.map(([table]) => table),
     () => ({ within: { rider_pack_id: packIds } }),
     TABLES_READ_AHEAD,
+    buildWriteAhead,
   );
   for (const [table, label] of RIDER_TABLES) {
     step('Syncing ' + label + '...');
@@ -299,27 +329,36 @@ async function runOnce(userId: string): Promise<boolean> {
 
     // The artist-scoped tables count towards the total set just below, so the bar ends full.
     updateInitialSyncProgress({ total: FULL_SYNC_STEPS });
-    await syncArtistTables(artistIds);
+    // The artists' names are read once, for the crew and the tours; the tours are read while the artist-scoped
+    // tables are written.
+    const names = artistNames(artistIds);
+    const tours = pagingWithin('tours', 'artist_name', names);
+    tours.catch(() => undefined);
+    await syncArtistTables(artistIds, names);
 
     step('Finding your tours...');
-    const tourIds = await syncTours(artistIds);
+    const tourIds = await syncTours(tours);
 
     // Both groups of tour-scoped tables, read a few tables ahead of the writes (in this order).
-    const tourScoped = new ReadAhead(
+    const tourScoped = ReadAhead.ofTables(
       [...TOUR_TABLES, ...DAY_SHEET_TABLES].map(([table]) => table),
       () => ({ within: { tour_id: tourIds } }),
       TABLES_READ_AHEAD,
+      buildWriteAhead,
     );
-    await syncTourScoped(TOUR_TABLES, tourScoped, true);
+    const showDates: string[] = [];
+    const complete = await syncTourScoped(TOUR_TABLES, tourScoped, true, {
+      tour_dates: (rows) => showDates.push(...valuesOf(rows, 'id')),
+    });
 
     requireNetwork();
     step('Syncing budget notes...');
     await syncBudgetNotes(tourIds);
 
-    const { rows: showDates } = await readPaged('tour_dates', { columns: 'id', within: { tour_id: tourIds } });
+    const dateIds = await showDateIds(tourIds, complete.has('tour_dates') ? showDates : null);
     requireNetwork();
     step('Syncing Guest lists...');
-    await forEachPageInBatches('guest_list_entries', 'tour_date_id', valuesOf(showDates, 'id'), IDS_PER_REQUEST, pageWriter('guest_list_entries'));
+    await forEachPageInBatches('guest_list_entries', 'tour_date_id', dateIds, IDS_PER_REQUEST, pageWriter('guest_list_entries'));
     completeInitialSyncStep();
 
     await syncTourScoped(DAY_SHEET_TABLES, tourScoped, false);
@@ -331,9 +370,10 @@ async function runOnce(userId: string): Promise<boolean> {
     completeInitialSyncStep();
 
     await precacheImages();
-    updateInitialSyncProgress({ current: 'Sync complete!', inProgress: false });
-
+    // Counted before the first-sync screen closes: the app's pages render once it has, and the counts' reads
+    // would wait for them.
     await verifyLocalData({ artistIds, tourIds });
+    updateInitialSyncProgress({ current: 'Sync complete!', inProgress: false });
     console.info('[SyncEngine] Full data sync completed successfully');
     fireSyncComplete({ success: true, userId });
     return true;
