@@ -295,6 +295,31 @@ test('day-sheet records for selected users are read by those users and the edito
     [true, true, true, false]);
 });
 
+// The rule is asked row by row, only of rows shown to selected users; a row
+// placed by its show date alone reaches its readers through the date's tour.
+test('records for selected users, placed by tour or by show date alone: the listed readers, editors and super administrators', async () => {
+  const t = await tenantPair();
+  const superAdmin = await signedInUser('t-super-admin');
+  assert.equal((await t.service.from('user_roles').insert({ id: uid('role'), email: superAdmin.email, role: 'super_admin' })).error, null);
+  const rows = {
+    byTour: { tour_id: t.tour.id, tour_date_id: t.date, visibility_mode: 'selected_users', visible_user_ids: [t.tina.id, t.eve.id] },
+    byDate: { tour_id: null, tour_date_id: t.date, visibility_mode: 'selected_users', visible_user_ids: [t.tina.id, t.eve.id] },
+    byDateForEveryone: { tour_id: null, tour_date_id: t.date, visibility_mode: 'everyone', visible_user_ids: [] },
+  };
+  const ids = Object.fromEntries(Object.keys(rows).map((name) => [name, uid('item')]));
+  assert.equal((await t.service.from('tourvane_schedule_items').insert(
+    Object.entries(rows).map(([name, row]) => ({ id: ids[name], ...row })))).error, null);
+  // Listed tour viewer, unlisted tour viewer, tour editor, artist editor, artist viewer, listed stranger, super administrator.
+  const readers = [t.tina, t.tom, t.tourEditor, t.editor, t.viewer, t.eve, superAdmin];
+  for (const [name, expected] of [
+    ['byTour', [true, false, true, true, false, false, true]],
+    ['byDate', [true, false, true, true, false, false, true]],
+    ['byDateForEveryone', [true, true, true, true, true, false, true]],
+  ]) {
+    assert.deepEqual(await Promise.all(readers.map((u) => seesRow(u, 'tourvane_schedule_items', ids[name]))), expected, name);
+  }
+});
+
 test("a to-do is its creator's alone, even on a shared tour", async () => {
   const t = await tenantPair();
   const task = uid('task');
