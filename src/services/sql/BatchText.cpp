@@ -97,22 +97,12 @@ private:
         return value;
     }
 
-    static int hex_digit(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     std::optional<std::uint32_t> hex_unit() {
         if (m_end - m_at < 4)
             return std::nullopt;
         std::uint32_t unit = 0;
         for (int i = 0; i < 4; ++i) {
-            int digit = hex_digit(*m_at++);
+            int digit = g_ascii_xdigit_value(*m_at++);
             if (digit < 0)
                 return std::nullopt;
             unit = unit * 16 + std::uint32_t(digit);
