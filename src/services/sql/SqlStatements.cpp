@@ -57,6 +57,20 @@ int bind_value(sqlite3_stmt* statement, int position, json const& value) {
     return sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+int bind_value(sqlite3_stmt* statement, int position, BatchValue const& value) {
+    switch (value.kind) {
+    case BatchValue::Kind::Null:
+        return sqlite3_bind_null(statement, position);
+    case BatchValue::Kind::Number:
+        return sqlite3_bind_double(statement, position, value.number);
+    case BatchValue::Kind::Text:
+        // The batch's text outlives the statement's run.
+        return sqlite3_bind_text64(statement, position, value.text.data(), value.text.size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    }
+    return SQLITE_MISUSE;
+}
+
 json column_value(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
@@ -117,7 +131,8 @@ ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& 
 }
 
 // Binds one row of values to a prepared statement, as run_statements binds them.
-ErrorOr<void> bind_row(sqlite3* db, sqlite3_stmt* statement, json const& row) {
+// A row of values as the JSON reader or the batch text reader gives them (each has its bind_value).
+template <typename Row> ErrorOr<void> bind_row(sqlite3* db, sqlite3_stmt* statement, Row const& row) {
     int parameters = sqlite3_bind_parameter_count(statement);
     for (int position = 1; position <= parameters && std::size_t(position) <= row.size(); ++position) {
         if (bind_value(statement, position, row[position - 1]) != SQLITE_OK)
@@ -207,20 +222,6 @@ template <typename Run> ErrorOr<json> run_batch(sqlite3* db, std::size_t count, 
     return answer;
 }
 
-int bind_batch_value(sqlite3_stmt* statement, int position, BatchValue const& value) {
-    switch (value.kind) {
-    case BatchValue::Kind::Null:
-        return sqlite3_bind_null(statement, position);
-    case BatchValue::Kind::Number:
-        return sqlite3_bind_double(statement, position, value.number);
-    case BatchValue::Kind::Text:
-        // The batch's text outlives the statement's run.
-        return sqlite3_bind_text64(statement, position, value.text.data(), value.text.size(), SQLITE_STATIC,
-                                   SQLITE_UTF8);
-    }
-    return SQLITE_MISUSE;
-}
-
 } // namespace
 
 ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
@@ -236,18 +237,10 @@ ErrorOr<json> execute_batch(sqlite3* db, json const& statements) {
 ErrorOr<json> execute_batch(sqlite3* db, BatchText const& batch) {
     return run_batch(db, batch.statements.size(), [&](std::size_t index) {
         auto const& statement = batch.statements[index];
-        return run_batch_statement(
-            db, statement.query, statement.rows(),
-            [&](sqlite3_stmt* prepared, std::size_t row) -> ErrorOr<void> {
-                auto values = statement.row(row);
-                int parameters = sqlite3_bind_parameter_count(prepared);
-                for (int position = 1; position <= parameters && std::size_t(position) <= values.size();
-                     ++position) {
-                    if (bind_batch_value(prepared, position, values[position - 1]) != SQLITE_OK)
-                        return database_error(db);
-                }
-                return {};
-            });
+        return run_batch_statement(db, statement.query, statement.rows(),
+                                   [&](sqlite3_stmt* prepared, std::size_t row) {
+                                       return bind_row(db, prepared, statement.row(row));
+                                   });
     });
 }
 
