@@ -149,6 +149,33 @@ TEST_F(SqlServiceTest, CloseEndsTheConnectionsUntilTheNextLoad) {
               R"([{"n":0}])");
 }
 
+TEST_F(SqlServiceTest, AStatementWaitsForAnotherConnectionsWriteFromTheFirstStatementOn) {
+    // Another connection to the file (a reloaded page's old one finishing its write) holds the write lock
+    // before the page has set any time-out of its own.
+    call("load", {{"db", "sqlite:shared.db"}});
+    call("execute", {{"db", "sqlite:shared.db"}, {"query", "CREATE TABLE t (a)"}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((AppFolders("com.tourvane.desktop.sqltest").config() + "/shared.db").c_str(), &other),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('other')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    call("load", {{"db", "sqlite:shared.db"}});
+    auto waiting = make_test_call(
+        "execute",
+        json{{"db", "sqlite:shared.db"}, {"query", "INSERT INTO t VALUES (?)"}, {"values", {"page"}}});
+    m_service->handle_command(waiting.call);
+    EXPECT_EQ(waiting.future.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "answered while the other connection held the lock";
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(waiting.wait_json(), json::array({1, 2}));
+    EXPECT_EQ(
+        call("select", {{"db", "sqlite:shared.db"}, {"query", "SELECT a FROM t ORDER BY rowid"}}).dump(),
+        R"([{"a":"other"},{"a":"page"}])");
+}
+
 TEST_F(SqlServiceTest, WalAndManyStatementsInOrder) {
     call("load", {{"db", "sqlite:wal.db"}});
     call("execute", {{"db", "sqlite:wal.db"}, {"query", "PRAGMA journal_mode=WAL"}});

@@ -29,6 +29,9 @@ ErrorOr<sqlite3*> open_confined_database(std::string const& path) {
         return error;
     }
     sqlite3_extended_result_codes(db, 1);
+    // A statement waits for another connection's lock from the first one on, not only once the page has set
+    // its own time-out: a page reloaded while its old connection still finishes a write opens a new one.
+    sqlite3_busy_timeout(db, busy_timeout_ms);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // VACUUM INTO attaches its target internally; the limit stops it along with ATTACH.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);

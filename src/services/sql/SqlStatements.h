@@ -39,8 +39,12 @@ ErrorOr<nlohmann::json> execute_batch(sqlite3*, BatchText const&);
 // "error returned from database: (code: 1) no such table: x"
 Error database_error(sqlite3*);
 
+// How long a statement waits for another connection's lock before it fails with "database is locked".
+inline constexpr int busy_timeout_ms = 30000;
+
 // Opens (creating) the file with the settings every connection of the service gets: no URI
-// file names, no extensions, and no ATTACH, so a statement cannot reach other files.
+// file names, no extensions, and no ATTACH, so a statement cannot reach other files; a statement
+// waits up to busy_timeout_ms for another connection's lock.
 ErrorOr<sqlite3*> open_confined_database(std::string const& path);
 
 } // namespace tourvane
