@@ -185,7 +185,9 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await rowsWhen(`budgets?tour_id=eq.${tourId}&select=id`, (found) => found.length === 1);
   const back = await rowsWhen(`budget_items?tour_id=eq.${tourId}&select=scenario_id`, (found) => found.every((l) => l.scenario_id === null));
   assert.deepEqual(back.map((l) => l.scenario_id), [null, null, null, null]);
+  // The page goes back to the default scenario, which cannot be deleted (the rows above may land first).
+  await bar.getByRole('button', { name: 'Delete scenario' }).waitFor({ state: 'detached' });
+  assert.equal(await bar.getByLabel('Scenario', { exact: true }).inputValue(), defaultScenario.id);
   await bar.getByRole('button', { name: 'Rename scenario' }).waitFor();
-  assert.equal(await bar.getByRole('button', { name: 'Delete scenario' }).count(), 0);
   assert.deepEqual(alerts, []);
 });
