@@ -1,5 +1,6 @@
 #include "db/Pool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -227,13 +228,30 @@ PGconn* Pool::connect() {
 // Waiters are served first come, first served: a released connection goes
 // straight to the longest waiting request, so no request is overtaken again
 // and again while the pool is busy (the tail of the latency).
+namespace {
+// The connection this thread had last (only compared, never followed: it may have been closed since).
+thread_local PooledConnection const* t_lastUsed = nullptr;
+} // namespace
+
+PooledConnection* Pool::takeIdle() {
+    // The thread's own connection when it is idle, else the one released last. A connection's thread keeps
+    // talking to the same database process, which the kernel then runs beside it: waking a process on
+    // the core it last ran on is much cheaper than on an idle one (most of a single-row read's cost on
+    // a virtual machine).
+    auto mine = std::find(idle_.begin(), idle_.end(), t_lastUsed);
+    if (mine == idle_.end())
+        mine = idle_.end() - 1;
+    PooledConnection* c = *mine;
+    idle_.erase(mine);
+    return c;
+}
+
 std::optional<Lease> Pool::acquire() {
     std::unique_lock lock(mutex_);
     PooledConnection* c = nullptr;
     bool mayConnect = false;
     if (!idle_.empty() && waiters_.empty()) {
-        c = idle_.back();
-        idle_.pop_back();
+        c = takeIdle();
     } else if (total_ < size_) {
         ++total_;
         mayConnect = true;
@@ -251,7 +269,9 @@ std::optional<Lease> Pool::acquire() {
             dropOne();
             return std::nullopt;
         }
-        return Lease(this, new PooledConnection{pg, {}, 0});
+        c = new PooledConnection{pg, {}, 0};
+        t_lastUsed = c;
+        return Lease(this, c);
     }
     if (PQstatus(c->pg) != CONNECTION_OK || PQtransactionStatus(c->pg) != PQTRANS_IDLE) {
         PQreset(c->pg);
@@ -263,6 +283,7 @@ std::optional<Lease> Pool::acquire() {
             return std::nullopt;
         }
     }
+    t_lastUsed = c;
     return Lease(this, c);
 }
 

@@ -124,6 +124,7 @@ private:
         PooledConnection* given = nullptr;
         bool mayConnect = false;
     };
+    PooledConnection* takeIdle(); // with mutex_ held; idle_ not empty
     PGconn* connect();
     void dropOne(); // a connection closed or never opened
     std::string uri_;
