@@ -225,16 +225,13 @@ PGconn* Pool::connect() {
     return c;
 }
 
-// Waiters are served first come, first served: a released connection goes
-// straight to the longest waiting request, so no request is overtaken again
-// and again while the pool is busy (the tail of the latency).
 namespace {
 // The connection this thread had last (only compared, never followed: it may have been closed since).
 thread_local PooledConnection const* t_lastUsed = nullptr;
 } // namespace
 
 PooledConnection* Pool::takeIdle() {
-    // The thread's own connection when it is idle, else the one released last. A connection's thread keeps
+    // The thread's own connection when it is idle, else the one released last. A client's thread keeps
     // talking to the same database process, which the kernel then runs beside it: waking a process on
     // the core it last ran on is much cheaper than on an idle one (most of a single-row read's cost on
     // a virtual machine).
@@ -246,6 +243,9 @@ PooledConnection* Pool::takeIdle() {
     return c;
 }
 
+// Waiters are served first come, first served: a released connection goes
+// straight to the longest waiting request, so no request is overtaken again
+// and again while the pool is busy (the tail of the latency).
 std::optional<Lease> Pool::acquire() {
     std::unique_lock lock(mutex_);
     PooledConnection* c = nullptr;
