@@ -15,38 +15,34 @@ namespace {
 // only reused for the same secret and until the token's own expiry.
 class VerifiedTokens {
 public:
-    struct Known {
-        nlohmann::json claims;
-        std::string text;
-    };
-    std::optional<Known> find(const std::string& token, const std::string& secret, std::int64_t now) {
+    std::shared_ptr<const Claims> find(const std::string& token, const std::string& secret,
+                                       std::int64_t now) {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(token);
         if (it == entries_.end() || it->second.secret != secret)
-            return std::nullopt;
+            return nullptr;
         if (it->second.expires && *it->second.expires <= now) {
             entries_.erase(it);
-            return std::nullopt;
+            return nullptr;
         }
-        return Known{it->second.claims, it->second.text};
+        return it->second.claims;
     }
-    void add(const std::string& token, const std::string& secret, const nlohmann::json& claims,
-             const std::string& text) {
+    void add(const std::string& token, const std::string& secret, std::shared_ptr<const Claims> claims) {
+        std::optional<std::int64_t> expires;
+        const auto& json = claims->json;
+        if (auto exp = json.find("exp"); exp != json.end() && exp->is_number())
+            expires = static_cast<std::int64_t>(exp->get<double>());
         std::lock_guard lock(mutex_);
         if (entries_.size() >= kCapacity)
             entries_.clear();
-        std::optional<std::int64_t> expires;
-        if (claims.contains("exp") && claims["exp"].is_number())
-            expires = static_cast<std::int64_t>(claims["exp"].get<double>());
-        entries_[token] = Entry{secret, claims, text, expires};
+        entries_[token] = Entry{secret, std::move(claims), expires};
     }
 
 private:
     static constexpr std::size_t kCapacity = 4096;
     struct Entry {
         std::string secret;
-        nlohmann::json claims;
-        std::string text; // claims.dump(), made once
+        std::shared_ptr<const Claims> claims;
         std::optional<std::int64_t> expires;
     };
     std::mutex mutex_;
@@ -74,22 +70,18 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request,
         return errors::missingApiKey();
     }
     auto now = nowSeconds();
-    nlohmann::json claims;
-    std::string claimsText;
-    if (auto known = verifiedTokens().find(token, settings.jwtSecret, now)) {
-        claims = std::move(known->claims);
-        claimsText = std::move(known->text);
-    } else {
-        auto verified = verifyJwt(token, settings.jwtSecret, now);
-        if (auto* e = std::get_if<JwtError>(&verified)) {
+    auto verified = verifiedTokens().find(token, settings.jwtSecret, now);
+    if (!verified) {
+        auto checked = verifyJwt(token, settings.jwtSecret, now);
+        if (auto* e = std::get_if<JwtError>(&checked)) {
             if (e->kind == JwtFailure::Expired)
                 return errors::jwtExpired();
             return errors::jwtInvalid(e->message);
         }
-        claims = std::get<nlohmann::json>(std::move(verified));
-        claimsText = claims.dump();
-        verifiedTokens().add(token, settings.jwtSecret, claims, claimsText);
+        verified = Claims::of(std::get<nlohmann::json>(std::move(checked)));
+        verifiedTokens().add(token, settings.jwtSecret, verified);
     }
+    const auto& claims = verified->json;
     std::string role = claims.value("role", std::string("anon"));
     if (role != "anon" && role != "authenticated" && role != "service_role")
         return errors::jwtInvalid("JWT role is not allowed");
@@ -101,7 +93,7 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request,
         if (!ok)
             return errors::jwtInvalid("JWT not in audience");
     }
-    return Identity{role, std::move(claims), std::move(token), std::move(claimsText)};
+    return Identity{std::move(role), std::move(verified), std::move(token)};
 }
 
 bool isUuid(const std::string& text) {
@@ -125,12 +117,18 @@ std::optional<std::string> uuidClaim(const nlohmann::json& claims, const char* n
 }
 } // namespace
 
-std::optional<std::string> Identity::sessionUuid() const {
-    return uuidClaim(claims, "session_id");
+std::shared_ptr<const Claims> Claims::of(nlohmann::json claims) {
+    auto made = std::make_shared<Claims>();
+    made->text = claims.dump();
+    made->subject = claims.value("sub", std::string());
+    made->sessionUuid = uuidClaim(claims, "session_id");
+    made->subjectUuid = uuidClaim(claims, "sub");
+    made->json = std::move(claims);
+    return made;
 }
 
-std::optional<std::string> Identity::subjectUuid() const {
-    return uuidClaim(claims, "sub");
+Identity Identity::of(std::string role, nlohmann::json claims, std::string token) {
+    return Identity{std::move(role), Claims::of(std::move(claims)), std::move(token)};
 }
 
 std::string liveSessionCheck(int roleParam, int sessionParam, int subjectParam) {

@@ -1,6 +1,7 @@
 #pragma once
 // Who is calling: the claims of the bearer token (or the apikey header when no
 // bearer is given), checked against the shared secret.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,16 +13,28 @@
 
 namespace tv::identity {
 
+// A verified token's claims and what every request reads of them, made once
+// per token and shared by the requests that carry it.
+struct Claims {
+    nlohmann::json json;                    // the verified token payload
+    std::string text;                       // the payload as the database reads it
+    std::string subject;                    // "sub", or empty
+    std::optional<std::string> sessionUuid; // "session_id" when it is a UUID
+    std::optional<std::string> subjectUuid; // "sub" when it is a UUID
+    static std::shared_ptr<const Claims> of(nlohmann::json claims);
+};
+
 struct Identity {
-    std::string role;         // anon, authenticated or service_role
-    nlohmann::json claims;    // the verified token payload
-    std::string token;        // the verified token itself
-    std::string claimsText{}; // the payload as the database reads it; empty: claims.dump()
-    std::string subject() const { return claims.value("sub", std::string()); }
-    std::string claimsJson() const { return claimsText.empty() ? claims.dump() : claimsText; }
+    std::string role;                       // anon, authenticated or service_role
+    std::shared_ptr<const Claims> verified; // never null
+    std::string token;                      // the verified token itself
+    static Identity of(std::string role, nlohmann::json claims, std::string token);
+    const nlohmann::json& claims() const { return verified->json; }
+    const std::string& subject() const { return verified->subject; }
+    const std::string& claimsJson() const { return verified->text; }
     // The session id and subject claims when both are UUIDs (as text), else nullopt.
-    std::optional<std::string> sessionUuid() const;
-    std::optional<std::string> subjectUuid() const;
+    const std::optional<std::string>& sessionUuid() const { return verified->sessionUuid; }
+    const std::optional<std::string>& subjectUuid() const { return verified->subjectUuid; }
 };
 
 // A SQL expression that is true for callers other than signed-in users and for

@@ -57,7 +57,7 @@ std::string rowExpression(const std::vector<ColumnInfo>& columns) {
 }
 
 bool expired(const identity::Identity& who) {
-    const auto& claims = who.claims;
+    const auto& claims = who.claims();
     return claims.contains("exp") && claims["exp"].is_number() &&
            claims["exp"].get<double>() <= static_cast<double>(identity::nowSeconds());
 }

@@ -22,14 +22,15 @@ std::string qualified(const db::Table& t) {
     return quoteIdent(t.schema) + "." + quoteIdent(t.name);
 }
 
-// Renders one column in the client's form: timestamps as ISO-8601 UTC with
+// Appends one column in the client's form: timestamps as ISO-8601 UTC with
 // milliseconds and "Z", everything else as stored.
-std::string columnOutput(const ColumnSql& ref, bool isTimestamp, const std::string& cast) {
+void appendColumnOutput(std::string& out, std::string_view ref, bool isTimestamp, const std::string& cast) {
     if (!cast.empty())
-        return "(" + ref.sql + ")::" + cast;
-    if (isTimestamp)
-        return "to_char(" + ref.sql + " AT TIME ZONE 'UTC', " + kIsoFormat + ")";
-    return ref.sql;
+        out.append("(").append(ref).append(")::").append(cast);
+    else if (isTimestamp)
+        out.append("to_char(").append(ref).append(" AT TIME ZONE 'UTC', ").append(kIsoFormat).append(")");
+    else
+        out.append(ref);
 }
 
 std::string paging(std::optional<long long> limit, std::optional<long long> offset, SqlBuilder& sql) {
@@ -52,12 +53,17 @@ public:
     std::variant<std::string, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
                                              const std::string& alias, const std::string& path,
                                              std::vector<std::string>& innerJoins) {
-        std::vector<std::string> parts;
+        std::string out;
         auto star = [&] {
-            for (const auto& c : table.columns)
-                parts.push_back(
-                    columnOutput({alias + "." + quoteIdent(c.name), c.type, c.isArray}, c.isTimestamp, "") +
-                    " AS " + quoteIdent(c.name));
+            // Appended piece by piece: every read of a whole row renders every column.
+            out.reserve(out.size() + table.columns.size() * 48);
+            for (const auto& c : table.columns) {
+                if (!out.empty())
+                    out += ", ";
+                std::string name = quoteIdent(c.name);
+                appendColumnOutput(out, alias + "." + name, c.isTimestamp, {});
+                out.append(" AS ").append(name);
+            }
         };
         if (items.empty())
             star();
@@ -69,19 +75,21 @@ public:
                 if (auto* e = std::get_if<ApiError>(&ref))
                     return *e;
                 bool isTimestamp = item.path.empty() && table.column(item.name)->isTimestamp;
-                parts.push_back(columnOutput(std::get<ColumnSql>(ref), isTimestamp, item.cast) + " AS " +
-                                quoteIdent(item.alias.empty() ? item.name : item.alias));
+                if (!out.empty())
+                    out += ", ";
+                appendColumnOutput(out, std::get<ColumnSql>(ref).sql, isTimestamp, item.cast);
+                out.append(" AS ").append(quoteIdent(item.alias.empty() ? item.name : item.alias));
             } else {
                 auto sub = embed(table, item, alias, path, innerJoins);
                 if (auto* e = std::get_if<ApiError>(&sub))
                     return *e;
-                parts.push_back(std::get<std::string>(sub) + " AS " +
-                                quoteIdent(item.alias.empty() ? item.name : item.alias));
+                if (!out.empty())
+                    out += ", ";
+                out.append(std::get<std::string>(sub))
+                    .append(" AS ")
+                    .append(quoteIdent(item.alias.empty() ? item.name : item.alias));
             }
         }
-        std::string out;
-        for (const auto& p : parts)
-            out += (out.empty() ? "" : ", ") + p;
         return out.empty() ? "NULL AS \"_\"" : out;
     }
 

@@ -44,7 +44,7 @@ db::Outcome runAsCaller(db::Pool& pool, const identity::Identity& caller, const 
 }
 
 db::Outcome runAsService(db::Pool& pool, const std::vector<db::Statement>& statements) {
-    identity::Identity service{"service_role", nlohmann::json{{"role", "service_role"}}, ""};
+    auto service = identity::Identity::of("service_role", nlohmann::json{{"role", "service_role"}}, "");
     return runWithPreamble(pool, callerPreamble(service), statements);
 }
 

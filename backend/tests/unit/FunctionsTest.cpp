@@ -11,7 +11,7 @@ using namespace tv::functions;
 using nlohmann::json;
 
 namespace {
-const tv::identity::Identity kAnon{"anon", json{{"role", "anon"}}, ""};
+const auto kAnon = tv::identity::Identity::of("anon", json{{"role", "anon"}}, "");
 }
 
 TEST(FunctionsRegistry, RunsHandlersAndTurnsFailuresIntoAnswers) {
