@@ -120,7 +120,8 @@ std::optional<std::string> uuidClaim(const nlohmann::json& claims, const char* n
 std::shared_ptr<const Claims> Claims::of(nlohmann::json claims) {
     auto made = std::make_shared<Claims>();
     made->text = claims.dump();
-    made->subject = claims.value("sub", std::string());
+    if (auto sub = claims.find("sub"); sub != claims.end() && sub->is_string())
+        made->subject = sub->get<std::string>();
     made->sessionUuid = uuidClaim(claims, "session_id");
     made->subjectUuid = uuidClaim(claims, "sub");
     made->json = std::move(claims);

@@ -76,3 +76,33 @@ TEST(Jwt, IdentifyRefusesUnknownRolesAndMissingKeys) {
     ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(expired));
     EXPECT_EQ(std::get<tv::errors::ApiError>(expired).body["message"], "JWT expired");
 }
+
+TEST(Jwt, IdentifyReadsTheSubjectAndSessionOfTheClaims) {
+    tv::config::Settings settings;
+    settings.jwtSecret = kSecret;
+    const std::string user = "6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
+    const std::string session = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+    struct Case {
+        json claims;
+        std::string subject;
+        std::optional<std::string> sessionUuid, subjectUuid;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{{"role", "authenticated"}, {"sub", user}, {"session_id", session}}, user, session, user},
+             {{{"role", "authenticated"}, {"sub", "not-a-uuid"}, {"session_id", "x"}}, "not-a-uuid", {}, {}},
+             {{{"role", "authenticated"}, {"sub", 42}, {"session_id", session}}, "", session, {}},
+             {{{"role", "anon"}}, "", {}, {}},
+         }) {
+        tv::http::Request request;
+        request.headers["authorization"] = "Bearer " + signJwt(c.claims, kSecret);
+        for (int again = 0; again < 2; ++again) { // verified, then known
+            auto identified = identify(request, settings);
+            ASSERT_TRUE(std::holds_alternative<Identity>(identified)) << c.claims.dump();
+            const auto& who = std::get<Identity>(identified);
+            EXPECT_EQ(who.subject(), c.subject) << c.claims.dump();
+            EXPECT_EQ(who.sessionUuid(), c.sessionUuid) << c.claims.dump();
+            EXPECT_EQ(who.subjectUuid(), c.subjectUuid) << c.claims.dump();
+            EXPECT_EQ(json::parse(who.claimsJson()), c.claims);
+        }
+    }
+}
