@@ -4,6 +4,7 @@ import { syncedLocalCopy, type PreparedServerRows, type StorageAdapter } from '.
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { isLaterInstant } from './instants';
+import { bookkeeping } from './locks';
 import { serializeWrite } from './serializeWrite';
 
 // Records deleted on this device during this page's life. A pull or background refresh that was already under
@@ -23,6 +24,36 @@ export function wasDeletedHere(table: string, id: unknown): boolean {
   return deletedHere.get(table)?.has(String(id)) ?? false;
 }
 
+// When the backend last confirmed a write of a record made here, and when each page of backend rows was asked
+// for (the page's clock). A page asked for before such a confirmation may still carry the version that write
+// replaced: it must not replace the confirmed copy. The next pull brings whatever was written after it.
+const confirmedAt = new Map<string, number>();
+const askedAt = new WeakMap<Row[], number>();
+
+export function rememberConfirmed(table: string, id: unknown): void {
+  confirmedAt.set(table + '/' + String(id), performance.now());
+}
+
+/** Rows of the backend asked for at `at` (`performance.now()`): see `rememberConfirmed`. */
+export function rememberAsked(rows: Row[], at: number): void {
+  askedAt.set(rows, at);
+}
+
+/** Asks for rows of the backend, remembering when. */
+export async function askedNow<T extends { data: Row[] | null }>(ask: () => PromiseLike<T>): Promise<T> {
+  const at = performance.now();
+  const answer = await ask();
+  if (answer.data) rememberAsked(answer.data, at);
+  return answer;
+}
+
+/** Whether a row of that page may be older than a write of ours the backend confirmed after it was asked for. */
+function readBeforeOurWrite(table: string, row: Row, page: Row[]): boolean {
+  const asked = askedAt.get(page);
+  const confirmed = confirmedAt.get(table + '/' + String(row.id));
+  return asked !== undefined && confirmed !== undefined && confirmed >= asked;
+}
+
 /**
  * Whether a local copy must not be replaced by a server row: it has unsent edits, or it already holds a later
  * server version than the row (read before a write of ours was confirmed, the row arrives after it).
@@ -35,14 +66,17 @@ export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): bo
 
 /**
  * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
- * checked before their request; this checks after it).
+ * checked before their request; this checks after it, under the lock of the entity writes, so that no write
+ * lands between the test and the put).
  */
 export async function writeLocal(table: string, row: Row): Promise<void> {
   if (!hasLocalTable(table)) return;
   const adapter = await activeAdapter();
-  if (wasDeletedHere(table, row.id)) return;
-  if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
-  await adapter.put(table, syncedLocalCopy(row));
+  await bookkeeping.run(async () => {
+    if (wasDeletedHere(table, row.id)) return;
+    if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
+    await adapter.put(table, syncedLocalCopy(row));
+  });
 }
 
 /**
@@ -54,9 +88,11 @@ export async function writeLocalRows(table: string, rows: Row[]): Promise<void> 
   if (!hasLocalTable(table) || rows.length === 0) return;
   const adapter = await activeAdapter();
   const ids = new Set(rows.map((row) => String(row.id)));
-  const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
-  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
-  if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(syncedLocalCopy));
+  await bookkeeping.run(async () => {
+    const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
+    const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
+    if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(syncedLocalCopy));
+  });
 }
 
 /** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
@@ -66,8 +102,8 @@ export async function pendingLocalIds(adapter: StorageAdapter, table: string): P
 
 /**
  * Writes backend rows locally, skipping rows whose local copy is pending. Rows deleted here whose deletion is
- * still queued are skipped too: the pull would otherwise bring back what the user just deleted. Answers how
- * many rows were written.
+ * still queued are skipped too: the pull would otherwise bring back what the user just deleted; and so are
+ * rows asked for before the backend confirmed a write of ours to them. Answers how many rows were written.
  */
 export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<number> {
   if (!hasLocalTable(table) || rows.length === 0) return 0;
@@ -77,7 +113,7 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   // must still arrive. The store makes the test as it writes (on the desktop, inside the write's own
   // statement), so an edit landing meanwhile is never overwritten.
   // The rows go as they came: the store marks them as synced copies as it writes them.
-  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id));
+  const accepted = acceptedRows(table, rows);
   return accepted.length > 0 ? adapter.putServerRows(table, accepted) : 0;
 }
 
@@ -91,7 +127,8 @@ interface WriteAhead {
 /** Writes built as their page arrived, by the page's rows; each is taken once by mergeSerialized. */
 const writesAhead = new WeakMap<Row[], WriteAhead>();
 
-const acceptedRows = (table: string, rows: Row[]) => rows.filter((row) => !wasDeletedHere(table, row.id));
+const acceptedRows = (table: string, rows: Row[]) =>
+  rows.filter((row) => !wasDeletedHere(table, row.id) && !readBeforeOurWrite(table, row, rows));
 
 /** The write of mergeWithPendingTest, built now (the store's own work, such as encoding the rows, included). */
 function buildWrite(table: string, rows: Row[]): WriteAhead {
