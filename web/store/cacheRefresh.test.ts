@@ -1,26 +1,15 @@
 // The background refresh of a row against an entity write made while the refresh was looking at the local copy.
 import { describe, expect, it, vi } from 'vitest';
-import { FakeRemote } from './testing/fakeRemote';
-import { freshStoresForEachTest } from './testing/freshStores';
+import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
 
-freshStoresForEachTest();
-
+const setup = entityTestbed();
 const T0 = '2026-01-01T00:00:00.000Z';
 
 describe('a background refresh and an edit made meanwhile', () => {
-  it('never puts the older server row over the edit, whichever reaches the local copy first', async () => {
-    vi.resetModules();
-    const offline = await import('./offlineDb');
-    await offline.dbReady;
-    const remote = new FakeRemote();
-    remote.setUser('u1');
+  it.each(STORE_KINDS)('never puts the older server row over the edit, whichever reaches the %s copy first', async (kind) => {
+    const { remote, net, offline } = await setup(kind);
     remote.seed('tours', { id: 't1', name: 'Spring', updated_at: T0 });
-    (await import('./backendPorts')).configureStoreBackend({
-      remote,
-      canReachNetwork: () => false, // the edit stays queued: only the local copy matters here
-      ensureValidSession: async () => ({ access_token: 'x' }),
-      isOnline: () => true,
-    });
+    net.reachable = false; // the edit stays queued: only the local copy matters here
     const adapter = await offline.activeAdapter();
     await adapter.put('tours', { id: 't1', name: 'Spring', updated_at: T0, _pendingSync: false, _lastSyncedUpdatedAt: T0 });
 
@@ -41,9 +30,9 @@ describe('a background refresh and an edit made meanwhile', () => {
     });
     const { refreshRowInBackground } = await import('./cacheRefresh');
     const { settleBackgroundWork } = await import('./background');
+    const { createEntityWrites } = await import('./entityWrites');
     refreshRowInBackground('tours', 't1');
     await vi.waitFor(() => expect(first).toBe(false));
-    const { createEntityWrites } = await import('./entityWrites');
     const edit = createEntityWrites('tours').update('t1', { name: 'Autumn' });
     // The edit either lands now (and the refresh must then leave it alone) or waits for the refresh to finish.
     await Promise.race([edit, new Promise((resolve) => setTimeout(resolve, 100))]);
