@@ -7,7 +7,6 @@ import { activeAdapter, hasLocalTable } from './offlineDb';
 import type { RealtimeChange, Row } from './remote';
 import { syncedLocalCopy } from './adapters/contract';
 import { keepsLocalCopy, wasDeletedHere } from './sync/merge';
-import { bookkeeping } from './sync/locks';
 import { pendingDeleteIds } from './sync/queue';
 
 export function refreshTableInBackground(table: string, where: Record<string, unknown>, limit?: number): void {
@@ -16,16 +15,13 @@ export function refreshTableInBackground(table: string, where: Record<string, un
     if (error || !data) return;
     const skip = await pendingDeleteIds(table);
     const adapter = await activeAdapter();
-    // Under the lock of the entity writes: a write made meanwhile lands before the test or after the put.
-    await bookkeeping.run(async () => {
-      for (const row of data) {
-        if (skip.has(String(row.id))) continue;
-        const local = await adapter.get(table, row.id);
-        // Checked after the last await: a delete or write made meanwhile must win over this older answer.
-        if (keepsLocalCopy(local, row) || wasDeletedHere(table, row.id)) continue;
-        await adapter.put(table, syncedLocalCopy(row));
-      }
-    });
+    for (const row of data) {
+      if (skip.has(String(row.id))) continue;
+      const local = await adapter.get(table, row.id);
+      // Checked after the last await: a delete or write made meanwhile must win over this older answer.
+      if (keepsLocalCopy(local, row) || wasDeletedHere(table, row.id)) continue;
+      await adapter.put(table, syncedLocalCopy(row));
+    }
   });
 }
 
@@ -34,10 +30,8 @@ export function refreshRowInBackground(table: string, id: string): void {
     const { data, error } = await storeBackend().remote.maybeSingle(table, id);
     if (error || !data) return;
     const adapter = await activeAdapter();
-    await bookkeeping.run(async () => {
-      const local = await adapter.get(table, id);
-      if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, syncedLocalCopy(data));
-    });
+    const local = await adapter.get(table, id);
+    if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, syncedLocalCopy(data));
   });
 }
 
@@ -54,11 +48,8 @@ export function subscribeToChanges(table: string, callback: (change: RealtimeCha
           if (change.eventType === 'DELETE') {
             if (change.old?.id !== undefined) await adapter.remove(table, change.old.id);
           } else if (change.new && change.new.id !== undefined) {
-            const incoming = change.new as Row;
-            await bookkeeping.run(async () => {
-              const local = await adapter.get(table, incoming.id);
-              if (!keepsLocalCopy(local, incoming)) await adapter.put(table, syncedLocalCopy(incoming));
-            });
+            const local = await adapter.get(table, change.new.id);
+            if (!keepsLocalCopy(local, change.new)) await adapter.put(table, syncedLocalCopy(change.new as Row));
           }
         } catch {
           // A realtime change that cannot be stored is picked up by the next read.

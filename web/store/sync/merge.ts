@@ -4,7 +4,6 @@ import { syncedLocalCopy, type PreparedServerRows, type StorageAdapter } from '.
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { isLaterInstant } from './instants';
-import { bookkeeping } from './locks';
 import { serializeWrite } from './serializeWrite';
 
 // Records deleted on this device during this page's life. A pull or background refresh that was already under
@@ -66,17 +65,14 @@ export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): bo
 
 /**
  * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
- * checked before their request; this checks after it, under the lock of the entity writes, so that no write
- * lands between the test and the put).
+ * checked before their request; this checks after it).
  */
 export async function writeLocal(table: string, row: Row): Promise<void> {
   if (!hasLocalTable(table)) return;
   const adapter = await activeAdapter();
-  await bookkeeping.run(async () => {
-    if (wasDeletedHere(table, row.id)) return;
-    if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
-    await adapter.put(table, syncedLocalCopy(row));
-  });
+  if (wasDeletedHere(table, row.id)) return;
+  if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
+  await adapter.put(table, syncedLocalCopy(row));
 }
 
 /**
@@ -88,11 +84,9 @@ export async function writeLocalRows(table: string, rows: Row[]): Promise<void> 
   if (!hasLocalTable(table) || rows.length === 0) return;
   const adapter = await activeAdapter();
   const ids = new Set(rows.map((row) => String(row.id)));
-  await bookkeeping.run(async () => {
-    const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
-    const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
-    if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(syncedLocalCopy));
-  });
+  const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
+  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
+  if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(syncedLocalCopy));
 }
 
 /** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
