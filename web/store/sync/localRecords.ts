@@ -4,7 +4,6 @@ import { errorText } from '../adapters/contract';
 import type { Row } from '../remote';
 import { localTableOf, syncHooks } from './engineContext';
 import { sameInstant } from './instants';
-import { rememberConfirmed } from './merge';
 
 /**
  * Records that the backend now holds the version `sent` (its `updated_at` = `serverUpdatedAt`). The local
@@ -13,7 +12,6 @@ import { rememberConfirmed } from './merge';
  */
 export async function markLocalSynced(table: string, id: string, sent: Row, serverUpdatedAt: unknown): Promise<void> {
   if (!localTableOf(table)) return;
-  rememberConfirmed(table, id);
   try {
     const store = await syncHooks().store();
     const local = await store.get(table, id);

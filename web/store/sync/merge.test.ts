@@ -39,33 +39,3 @@ describe('writing backend rows locally in one write', () => {
     expect(await adapter.get('budgets', 'gone')).toBeNull();
   });
 });
-
-describe('a page of the synchronisation asked for before a write of ours was confirmed', () => {
-  const later = () => new Promise((resolve) => setTimeout(resolve, 2));
-  const ours = { id: 'r', name: 'Ours', updated_at: FEB, _pendingSync: false, _lastSyncedUpdatedAt: FEB };
-
-  it.each([
-    ['a pull', (merge: typeof import('./merge'), rows: Array<Record<string, unknown>>) => merge.mergeWithPendingTest('budgets', rows)],
-    ['the full synchronisation', (merge: typeof import('./merge'), rows: Array<Record<string, unknown>>) => merge.mergeSerialized('budgets', rows)],
-  ])('does not replace the confirmed copy in %s, and a page asked for afterwards still does', async (_writer, write) => {
-    const { merge, adapter } = await setup();
-    const before = [
-      { id: 'r', name: 'Before', updated_at: JAN },
-      { id: 'other', name: 'Other', updated_at: JAN },
-    ];
-    merge.rememberAsked(before, performance.now());
-    await later();
-    await adapter.put('budgets', ours);
-    merge.rememberConfirmed('budgets', 'r');
-    await write(merge, before);
-    expect(await adapter.get('budgets', 'r')).toMatchObject({ name: 'Ours', _lastSyncedUpdatedAt: FEB });
-    expect(await adapter.get('budgets', 'other')).toMatchObject({ name: 'Other' });
-
-    // Another device's edit made after ours, stamped by a slower clock, arrives with the next read.
-    await later();
-    const after = [{ id: 'r', name: 'Theirs', updated_at: JAN }];
-    merge.rememberAsked(after, performance.now());
-    await write(merge, after);
-    expect(await adapter.get('budgets', 'r')).toMatchObject({ name: 'Theirs', _lastSyncedUpdatedAt: JAN });
-  });
-});

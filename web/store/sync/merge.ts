@@ -23,36 +23,6 @@ export function wasDeletedHere(table: string, id: unknown): boolean {
   return deletedHere.get(table)?.has(String(id)) ?? false;
 }
 
-// When the backend last confirmed a write of a record made here, and when each page of backend rows was asked
-// for (the page's clock). A page asked for before such a confirmation may still carry the version that write
-// replaced: it must not replace the confirmed copy. The next pull brings whatever was written after it.
-const confirmedAt = new Map<string, number>();
-const askedAt = new WeakMap<Row[], number>();
-
-export function rememberConfirmed(table: string, id: unknown): void {
-  confirmedAt.set(table + '/' + String(id), performance.now());
-}
-
-/** Rows of the backend asked for at `at` (`performance.now()`): see `rememberConfirmed`. */
-export function rememberAsked(rows: Row[], at: number): void {
-  askedAt.set(rows, at);
-}
-
-/** Asks for rows of the backend, remembering when. */
-export async function askedNow<T extends { data: Row[] | null }>(ask: () => PromiseLike<T>): Promise<T> {
-  const at = performance.now();
-  const answer = await ask();
-  if (answer.data) rememberAsked(answer.data, at);
-  return answer;
-}
-
-/** Whether a row of that page may be older than a write of ours the backend confirmed after it was asked for. */
-function readBeforeOurWrite(table: string, row: Row, page: Row[]): boolean {
-  const asked = askedAt.get(page);
-  const confirmed = confirmedAt.get(table + '/' + String(row.id));
-  return asked !== undefined && confirmed !== undefined && confirmed >= asked;
-}
-
 /**
  * Whether a local copy must not be replaced by a server row: it has unsent edits, or it already holds a later
  * server version than the row (read before a write of ours was confirmed, the row arrives after it).
@@ -96,8 +66,8 @@ export async function pendingLocalIds(adapter: StorageAdapter, table: string): P
 
 /**
  * Writes backend rows locally, skipping rows whose local copy is pending. Rows deleted here whose deletion is
- * still queued are skipped too: the pull would otherwise bring back what the user just deleted; and so are
- * rows asked for before the backend confirmed a write of ours to them. Answers how many rows were written.
+ * still queued are skipped too: the pull would otherwise bring back what the user just deleted. Answers how
+ * many rows were written.
  */
 export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<number> {
   if (!hasLocalTable(table) || rows.length === 0) return 0;
@@ -107,7 +77,7 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   // must still arrive. The store makes the test as it writes (on the desktop, inside the write's own
   // statement), so an edit landing meanwhile is never overwritten.
   // The rows go as they came: the store marks them as synced copies as it writes them.
-  const accepted = acceptedRows(table, rows);
+  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id));
   return accepted.length > 0 ? adapter.putServerRows(table, accepted) : 0;
 }
 
@@ -121,8 +91,7 @@ interface WriteAhead {
 /** Writes built as their page arrived, by the page's rows; each is taken once by mergeSerialized. */
 const writesAhead = new WeakMap<Row[], WriteAhead>();
 
-const acceptedRows = (table: string, rows: Row[]) =>
-  rows.filter((row) => !wasDeletedHere(table, row.id) && !readBeforeOurWrite(table, row, rows));
+const acceptedRows = (table: string, rows: Row[]) => rows.filter((row) => !wasDeletedHere(table, row.id));
 
 /** The write of mergeWithPendingTest, built now (the store's own work, such as encoding the rows, included). */
 function buildWrite(table: string, rows: Row[]): WriteAhead {

@@ -6,7 +6,7 @@ import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
 import { syncHooks } from './engineContext';
 import { removeDeletedElsewhere, startDeletionCursor } from './deletionLog';
-import { askedNow, mergeWithPendingTest, pendingLocalIds } from './merge';
+import { mergeWithPendingTest, pendingLocalIds } from './merge';
 import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged } from './remoteReads';
 import { sameInstant } from './instants';
 import type { Row } from '../remote';
@@ -38,7 +38,7 @@ export async function hydrateTable(table: string): Promise<boolean> {
     return true;
   }
   await startDeletionCursor(table);
-  const { data, error } = await askedNow(() => backend.remote.select(table));
+  const { data, error } = await backend.remote.select(table);
   if (error) {
     if (isMissingTable(error)) {
       console.warn('[SyncEngine] Table ' + table + ' does not exist in database, skipping');
@@ -74,7 +74,7 @@ export async function pullSync(table: string): Promise<void> {
       return;
     }
     // The table has no updated_at column: read it whole.
-    const whole = await askedNow(() => backend.remote.select(table));
+    const whole = await backend.remote.select(table);
     if (whole.error) {
       console.error('[SyncEngine] Pull sync failed for ' + table + ':', whole.error.message);
       return;

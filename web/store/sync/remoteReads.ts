@@ -2,7 +2,6 @@
 // id is after the last one seen, in id order, so rows added or removed on the server while we page can neither
 // shift a row out of the answer nor answer it twice (as offset paging would).
 import { storeBackend } from '../backendPorts';
-import { askedNow, rememberAsked } from './merge';
 import type { RemoteAnswer, RemoteError, RemoteQuery, Row } from '../remote';
 
 /** Rows per page: the backend's range. */
@@ -58,23 +57,23 @@ export function startPaging(table: string, query: RemoteQuery, maxRows = Infinit
     return { forEach: () => Promise.resolve({ count: 0, error: null }) };
   }
   const request = (after: string | null, limit: number): Promise<RemoteAnswer<Row[]>> =>
-    askedNow(() =>
-      storeBackend().remote.select(table, {
+    storeBackend()
+      .remote.select(table, {
         ...query,
         ...(after === null ? {} : { greaterThan: { field: 'id', value: after } }),
         order: { field: 'id', ascending: true },
         limit,
-      }),
-    ).then((page) => {
-      if (arrived && page.data && page.data.length > 0) {
-        try {
-          arrived(table, page.data);
-        } catch (error) {
-          console.warn('[SyncEngine] Preparing a page of ' + table + ' failed:', error instanceof Error ? error.message : String(error));
+      })
+      .then((page) => {
+        if (arrived && page.data && page.data.length > 0) {
+          try {
+            arrived(table, page.data);
+          } catch (error) {
+            console.warn('[SyncEngine] Preparing a page of ' + table + ' failed:', error instanceof Error ? error.message : String(error));
+          }
         }
-      }
-      return page;
-    });
+        return page;
+      });
   const first = request(null, Math.min(PAGE_SIZE, maxRows));
   return {
     async forEach(onPage) {
@@ -189,11 +188,9 @@ export async function forEachPageInBatches(
 /** Rows whose `field` is among `values`, `perRequest` values at a time; a failing batch is logged and skipped. */
 export async function readInBatches(table: string, field: string, values: unknown[], perRequest: number): Promise<Row[]> {
   const rows: Row[] = [];
-  const at = performance.now();
   await forEachPageInBatches(table, field, values, perRequest, async (page) => {
     rows.push(...page);
   });
-  rememberAsked(rows, at);
   return rows;
 }
 
