@@ -5,23 +5,13 @@ import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
 import { activeAdapter, hasLocalTable } from './offlineDb';
 import type { RealtimeChange, Row } from './remote';
-import { syncedLocalCopy } from './adapters/contract';
-import { keepsLocalCopy, wasDeletedHere } from './sync/merge';
-import { pendingDeleteIds } from './sync/queue';
+import { writeLocal, writeLocalRows } from './sync/merge';
 
 export function refreshTableInBackground(table: string, where: Record<string, unknown>, limit?: number): void {
   inBackground(async () => {
     const { data, error } = await storeBackend().remote.select(table, { equals: where, limit });
     if (error || !data) return;
-    const skip = await pendingDeleteIds(table);
-    const adapter = await activeAdapter();
-    for (const row of data) {
-      if (skip.has(String(row.id))) continue;
-      const local = await adapter.get(table, row.id);
-      // Checked after the last await: a delete or write made meanwhile must win over this older answer.
-      if (keepsLocalCopy(local, row) || wasDeletedHere(table, row.id)) continue;
-      await adapter.put(table, syncedLocalCopy(row));
-    }
+    await writeLocalRows(table, data);
   });
 }
 
@@ -29,9 +19,7 @@ export function refreshRowInBackground(table: string, id: string): void {
   inBackground(async () => {
     const { data, error } = await storeBackend().remote.maybeSingle(table, id);
     if (error || !data) return;
-    const adapter = await activeAdapter();
-    const local = await adapter.get(table, id);
-    if (!keepsLocalCopy(local, data) && !wasDeletedHere(table, id)) await adapter.put(table, syncedLocalCopy(data));
+    await writeLocal(table, data);
   });
 }
 
@@ -48,8 +36,7 @@ export function subscribeToChanges(table: string, callback: (change: RealtimeCha
           if (change.eventType === 'DELETE') {
             if (change.old?.id !== undefined) await adapter.remove(table, change.old.id);
           } else if (change.new && change.new.id !== undefined) {
-            const local = await adapter.get(table, change.new.id);
-            if (!keepsLocalCopy(local, change.new)) await adapter.put(table, syncedLocalCopy(change.new as Row));
+            await adapter.putServerRows(table, [change.new as Row], { keepLaterVersions: true });
           }
         } catch {
           // A realtime change that cannot be stored is picked up by the next read.

@@ -1,6 +1,7 @@
 // The one contract both local-store back ends fulfil. Callers (the facade, the entity interface and the sync
 // engine) see only this, never which store is in use.
 import { SYNC_META } from '../schema';
+import { isLaterInstant } from '../sync/instants';
 
 /** A stored row: entity records and internal rows alike are flat objects. */
 export type StoredRow = Record<string, unknown>;
@@ -8,6 +9,27 @@ export type StoredRow = Record<string, unknown>;
 /** A backend row as the local copy of its server version: no unsent edits, that version's `updated_at` seen. */
 export function syncedLocalCopy(row: StoredRow): StoredRow {
   return { ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at ?? null };
+}
+
+/**
+ * Whether a local copy must not be replaced by a server row: it has unsent edits or, with `laterVersions`, it
+ * already holds a later server version than the row (read before a write of ours was confirmed, the row arrives
+ * after it).
+ */
+export function keepsLocalCopy(local: StoredRow | null | undefined, incoming: StoredRow, laterVersions = true): boolean {
+  if (!local) return false;
+  if (local._pendingSync === true) return true;
+  return laterVersions && isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
+}
+
+/** How putServerRows tests the local copies. */
+export interface ServerRowsOptions {
+  /**
+   * Also keep a local copy holding a later server version than the row (a refresh or a read's answer). A pull
+   * leaves it out: it compares versions itself, and another device's version stamped by a slower clock must
+   * still arrive.
+   */
+  keepLaterVersions?: boolean;
 }
 
 export type QueueOperation = 'create' | 'update' | 'delete';
@@ -103,17 +125,22 @@ export abstract class StorageAdapter {
   }
   /**
    * Writes backend rows, as they came, as synced local copies (see syncedLocalCopy) except those whose local
-   * copy has unsent edits or whose deletion is still queued to be sent; answers how many were written. This
-   * version reads both first and then writes; a store that can test them inside the write itself overrides it.
+   * copy must be kept (see keepsLocalCopy and `options`) or whose deletion is still queued to be sent; answers
+   * how many were written. This version reads first and then writes, so a write landing in between is lost; a
+   * store that can test inside the write itself overrides it.
    */
-  async putServerRows(table: string, rows: StoredRow[]): Promise<number> {
+  async putServerRows(table: string, rows: StoredRow[], options: ServerRowsOptions = {}): Promise<number> {
     if (rows.length === 0) return 0;
-    const [queued, pending] = await Promise.all([this.getSyncQueueItemsByStatus('pending'), this.where(table, '_pendingSync', true)]);
-    const kept = new Set([
-      ...queued.filter((entry) => entry.tableName === table && entry.operation === 'delete').map((entry) => entry.recordId),
-      ...pending.map((local) => String(local.id)),
+    const [queued, locals] = await Promise.all([
+      this.getSyncQueueItemsByStatus('pending'),
+      Promise.all(rows.map((row) => this.get(table, row.id))),
     ]);
-    const accepted = rows.filter((row) => !kept.has(String(row.id)));
+    const deleteQueued = new Set(
+      queued.filter((entry) => entry.tableName === table && entry.operation === 'delete').map((entry) => entry.recordId),
+    );
+    const accepted = rows.filter(
+      (row, index) => !deleteQueued.has(String(row.id)) && !keepsLocalCopy(locals[index], row, options.keepLaterVersions === true),
+    );
     if (accepted.length > 0) await this.bulkPut(table, accepted.map(syncedLocalCopy));
     return accepted.length;
   }

@@ -8,7 +8,10 @@ import { AUTO_INCREMENT_TABLES, IMAGE_CACHE, SYNC_QUEUE, isDataTable } from '../
 import {
   StorageAdapter,
   errorText,
+  keepsLocalCopy,
+  syncedLocalCopy,
   type QueueStatus,
+  type ServerRowsOptions,
   type StoredRow,
   type SyncQueueEntry,
   type TransactionMode,
@@ -163,6 +166,36 @@ export class IndexedDBAdapter extends StorageAdapter {
       for (const row of rows) await this.put(table, row);
     }
     return answered;
+  }
+
+  /**
+   * The test and the write in one IndexedDB transaction over the table and the queue: a write of this device
+   * (an edit, a delete queued) lands wholly before or wholly after it, never between the test and the write.
+   */
+  override async putServerRows(table: string, rows: StoredRow[], options: ServerRowsOptions = {}): Promise<number> {
+    const store = this.tableOf(table);
+    const queue = this.tableOf(SYNC_QUEUE);
+    if (!isDataTable(table) || !store || !queue) return super.putServerRows(table, rows, options);
+    const candidates = rows.filter((row) => !this.lacksId(table, row));
+    if (candidates.length === 0) return 0;
+    try {
+      return await this.db.transaction('rw', [store, queue], async () => {
+        const [locals, queued] = await Promise.all([
+          store.bulkGet(candidates.map((row) => row.id) as never[]),
+          queue.filter((entry) => entry.status === 'pending' && entry.tableName === table && entry.operation === 'delete').toArray(),
+        ]);
+        const deleteQueued = new Set(queued.map((entry) => String(entry.recordId)));
+        const accepted = candidates.filter((row, index) => {
+          const local = locals[index];
+          return !deleteQueued.has(String(row.id)) && !keepsLocalCopy(local && isLive(local) ? local : null, row, options.keepLaterVersions === true);
+        });
+        if (accepted.length > 0) await store.bulkPut(accepted.map(syncedLocalCopy));
+        return accepted.length;
+      });
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] putServerRows(${table}) failed:`, errorText(error));
+      return 0;
+    }
   }
 
   override async bulkDelete(table: string, keys: unknown[]): Promise<void> {

@@ -1,9 +1,8 @@
 // Writing backend rows into the local store. A backend row written locally always records its `updated_at`
 // as the last server version seen; the pending test leaves rows with unsent local edits alone.
-import { syncedLocalCopy, type PreparedServerRows, type StorageAdapter } from '../adapters/contract';
+import type { PreparedServerRows, StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
-import { isLaterInstant } from './instants';
 import { serializeWrite } from './serializeWrite';
 
 // Records deleted on this device during this page's life. A pull or background refresh that was already under
@@ -24,39 +23,20 @@ export function wasDeletedHere(table: string, id: unknown): boolean {
 }
 
 /**
- * Whether a local copy must not be replaced by a server row: it has unsent edits, or it already holds a later
- * server version than the row (read before a write of ours was confirmed, the row arrives after it).
+ * Writes backend rows locally as the current server versions, each unless its local copy has unsent edits or
+ * a later server version, or it was deleted here. The store tests and writes in one step, so an edit landing
+ * meanwhile is never overwritten by the older row. Answers how many rows were written.
  */
-export function keepsLocalCopy(local: Row | null | undefined, incoming: Row): boolean {
-  if (!local) return false;
-  if (local._pendingSync === true) return true;
-  return isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
+export async function writeLocalRows(table: string, rows: Row[]): Promise<number> {
+  if (!hasLocalTable(table)) return 0;
+  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id));
+  if (accepted.length === 0) return 0;
+  return (await activeAdapter()).putServerRows(table, accepted, { keepLaterVersions: true });
 }
 
-/**
- * Writes one backend row locally, unless a write made here meanwhile left the local copy pending (callers
- * checked before their request; this checks after it).
- */
+/** writeLocalRows for one row. */
 export async function writeLocal(table: string, row: Row): Promise<void> {
-  if (!hasLocalTable(table)) return;
-  const adapter = await activeAdapter();
-  if (wasDeletedHere(table, row.id)) return;
-  if (keepsLocalCopy(await adapter.get(table, row.id), row)) return;
-  await adapter.put(table, syncedLocalCopy(row));
-}
-
-/**
- * Writes backend rows locally in one write, each as `writeLocal` would: a row whose local copy has unsent
- * edits or a later server version, or that was deleted here, is left out. One read of the local copies and
- * one bulk write, where a row at a time costs a read and a write per row.
- */
-export async function writeLocalRows(table: string, rows: Row[]): Promise<void> {
-  if (!hasLocalTable(table) || rows.length === 0) return;
-  const adapter = await activeAdapter();
-  const ids = new Set(rows.map((row) => String(row.id)));
-  const current = new Map((await adapter.filter(table, (local) => ids.has(String(local.id)))).map((local) => [String(local.id), local]));
-  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && !keepsLocalCopy(current.get(String(row.id)), row));
-  if (accepted.length > 0) await adapter.bulkPut(table, accepted.map(syncedLocalCopy));
+  await writeLocalRows(table, [row]);
 }
 
 /** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
