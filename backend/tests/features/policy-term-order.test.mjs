@@ -1,7 +1,7 @@
 // Policies decide on the caller before the row: a super administrator is
 // admitted without the sets of everyone's tours and scenarios being built,
 // still reads and writes every money row, and a stranger still reads none.
-import { test, before } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { must, serviceClient, signedInUser, uid } from './support/backend.mjs';
@@ -10,6 +10,8 @@ import { ownerRows } from './support/ownerSql.mjs';
 let service;
 let superAdmin;
 let stranger;
+let owner;
+let artistId;
 let tourId;
 let scenarioId;
 
@@ -17,8 +19,8 @@ before(async () => {
   service = serviceClient();
   [superAdmin, stranger] = await Promise.all([signedInUser('order-super-admin'), signedInUser('order-stranger')]);
   await must(service.from('user_roles').insert({ id: uid('role'), email: superAdmin.email, role: 'super_admin' }), 'super admin');
-  const owner = await signedInUser('order-owner');
-  const artistId = uid('artist');
+  owner = await signedInUser('order-owner');
+  artistId = uid('artist');
   tourId = uid('tour');
   scenarioId = uid('scenario');
   await must(service.from('artists').insert({ id: artistId, name: `Order ${randomUUID()}`, owner_email: owner.email }), 'artist');
@@ -86,8 +88,12 @@ function policiesOnOneLine() {
                     FROM pg_policies ORDER BY 1, 2`);
 }
 
-// The super administrator test: the call, or the reader of the kept flag.
-const superAdminTerm = /\( SELECT (tourvane\.is_super_admin\(\) AS is_super_admin|k\.k FROM tourvane\.kept_super_admin\(\) k\(k\))\)/;
+// The super administrator test: the call, the reader of the kept flag, or the row reach at a level (NULL for a
+// super administrator, which the first COALESCE turns into true).
+const superAdminTerm = new RegExp([
+  /\( SELECT (tourvane\.is_super_admin\(\) AS is_super_admin|k\.k FROM tourvane\.kept_super_admin\(\) k\(k\))\)/.source,
+  /COALESCE\(\(COALESCE\(tour_id, ''::text\) = ANY \(\( SELECT r\.r FROM tourvane\.kept_row_reach\(\d\) r\(r\)\)::text\[\]\)\), true\)/.source,
+].join('|'));
 
 // Every policy, hand-written or generated: each OR that holds a super
 // administrator test holds it before its terms that depend on the row.
@@ -133,4 +139,74 @@ ROLLBACK;`);
   assert.equal(created, "((visibility_mode IS DISTINCT FROM 'selected_users'::text) OR ( SELECT k.k FROM tourvane.kept_super_admin() k(k)) OR "
     + 'COALESCE((tour_id = ANY (( SELECT r.r FROM tourvane.kept_money_tour_ids(2) r(r))::text[])), '
     + 'tourvane.tour_exists(tour_id)))');
+});
+
+// A rule that tests for a super administrator and then the row's tour asks both through the caller's row reach
+// at its level (NULL for a super administrator, else the tours reached), the tour asked row by row only for rows
+// the reach does not admit. A tour whose id is empty, or looks like an array's text, is read by its team alone.
+const ODD_TOUR_IDS = ['', '*', '{}', 'odd,"*"}\\', 'NULL'];
+
+async function removeOddTours() {
+  for (const id of ODD_TOUR_IDS) {
+    await must(service.from('tourvane_schedule_items').delete().eq('tour_id', id), 'old schedule rows');
+    await must(service.from('tours').delete().eq('id', id), 'old tours');
+  }
+}
+
+after(removeOddTours);
+
+test('tours with odd ids are read by their team and super administrators only', async () => {
+  await removeOddTours();
+  await must(service.from('tours').insert(ODD_TOUR_IDS.map((id) => ({ id, name: `Odd ${id}`, artist_id: artistId }))), 'tours');
+  const items = ODD_TOUR_IDS.map((id) => ({ id: uid('item'), tour_id: id, title: `Soundcheck ${id}`, visibility_mode: 'everyone' }));
+  await must(service.from('tourvane_schedule_items').insert(items), 'schedule rows');
+  // Each tour asked for by itself: an id holding quotes and commas goes whole in an equality filter.
+  const reads = async (who) => {
+    const seen = [];
+    for (const id of ODD_TOUR_IDS) {
+      for (const row of await must(who.client.from('tourvane_schedule_items').select('tour_id').eq('tour_id', id), 'read')) seen.push(row.tour_id);
+    }
+    return seen.sort();
+  };
+
+  assert.deepEqual(await reads(owner), [...ODD_TOUR_IDS].sort());
+  assert.deepEqual(await reads(superAdmin), [...ODD_TOUR_IDS].sort());
+  assert.deepEqual(await reads(stranger), []);
+  // Reaching those tours reaches no other tour, nor the rows placed by no tour.
+  const otherArtist = uid('artist');
+  const otherTour = uid('tour');
+  await must(service.from('artists').insert({ id: otherArtist, name: `Other ${randomUUID()}`, owner_email: stranger.email }), 'other artist');
+  await must(service.from('tours').insert({ id: otherTour, name: 'Other tour', artist_id: otherArtist }), 'other tour');
+  await must(service.from('tourvane_schedule_items').insert({ id: uid('item'), tour_id: otherTour, title: 'Theirs', visibility_mode: 'everyone' }), 'other row');
+  const othersRows = async (who) => (await must(who.client.from('tourvane_schedule_items').select('id').eq('tour_id', otherTour), 'read')).length;
+  assert.equal(await othersRows(owner), 0);
+  assert.equal(await othersRows(stranger), 1);
+  const unplaced = uid('item');
+  await must(service.from('tourvane_schedule_items').insert({ id: unplaced, title: 'Nowhere', visibility_mode: 'everyone' }), 'unplaced row');
+  const unplacedRows = async (who) => (await must(who.client.from('tourvane_schedule_items').select('id').eq('id', unplaced), 'read')).length;
+  assert.equal(await unplacedRows(owner), 0);
+  assert.equal(await unplacedRows(superAdmin), 1);
+  const [[reach]] = ownerRows(`SELECT string_agg(DISTINCT regexp_replace(coalesce(qual, ''), '\\s+', ' ', 'g'), ' | ')
+                               FROM pg_policies WHERE tablename = 'tourvane_schedule_items' AND policyname LIKE '%_read'`);
+  assert.ok(reach.startsWith("(COALESCE((COALESCE(tour_id, ''::text) = ANY (( SELECT r.r FROM tourvane.kept_row_reach(1) r(r))::text[])), true) OR "
+    + 'CASE WHEN (tour_id IS NOT NULL) THEN tourvane.tour_reached(tour_id, 1)'), reach);
+  // A stranger cannot write into such a tour either; its team can.
+  for (const id of ODD_TOUR_IDS) {
+    assert.ok((await stranger.client.from('tourvane_schedule_items').insert({ id: uid('item'), tour_id: id, title: 'Intruder' })).error, id);
+    await must(owner.client.from('tourvane_schedule_items').insert({ id: uid('item'), tour_id: id, title: 'Load in', visibility_mode: 'everyone' }), 'team insert');
+  }
+});
+
+test('a rule created later with a super administrator test and a tour test reads the row reach', () => {
+  const [[created]] = ownerRows(`
+BEGIN;
+CREATE TABLE tourvane_internal.row_reach_probe (tour_id text, tour_date_id text);
+CREATE POLICY probe ON tourvane_internal.row_reach_probe FOR SELECT TO authenticated
+  USING ((SELECT tourvane.is_super_admin()) OR CASE WHEN tour_id IS NOT NULL THEN tour_id IN (SELECT tourvane.tour_ids_at(2))
+         WHEN tour_date_id IS NOT NULL THEN tourvane.tour_date_reached(tour_date_id, 2) ELSE false END);
+SELECT regexp_replace(qual, '\\s+', ' ', 'g') FROM pg_policies WHERE tablename = 'row_reach_probe';
+ROLLBACK;`);
+  assert.equal(created, "(COALESCE((COALESCE(tour_id, ''::text) = ANY (( SELECT r.r FROM tourvane.kept_row_reach(2) r(r))::text[])), true) OR "
+    + 'CASE WHEN (tour_id IS NOT NULL) THEN tourvane.tour_reached(tour_id, 2) '
+    + 'WHEN (tour_date_id IS NOT NULL) THEN tourvane.tour_date_reached(tour_date_id, 2) ELSE false END)');
 });
