@@ -37,6 +37,10 @@ bash "$ROOT/backend/scripts/seed.sh" --scale "$SCALE" --prefix "$PREFIX" --if-mi
 psql_owner() {
     runuser -u postgres -- "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$(cat "$ROOT/.local/pg-location")/run" -p "$PG_PORT" -d tourvane "$@"
 }
+# A freshly copied seed leaves autovacuum work on a million rows, and the first reads setting hint bits on every
+# page they touch: both would run beside the first measurements. Vacuumed now, the database is as a company's
+# long-lived one is (nothing left to vacuum when the seed was already there).
+psql_owner -c 'VACUUM'
 # shellcheck source=../bench/cases.sh
 source "$ROOT/backend/bench/cases.sh"
 
