@@ -12,14 +12,14 @@ export function syncedLocalCopy(row: StoredRow): StoredRow {
 }
 
 /**
- * Whether a local copy must not be replaced by a server row: it has unsent edits or, with `laterVersions`, it
- * already holds a later server version than the row (read before a write of ours was confirmed, the row arrives
- * after it).
+ * Whether a local copy must not be replaced by a server row: it has unsent edits or, with `keepLaterVersions`,
+ * it already holds a later server version than the row (read before a write of ours was confirmed, the row
+ * arrives after it).
  */
-export function keepsLocalCopy(local: StoredRow | null | undefined, incoming: StoredRow, laterVersions = true): boolean {
+export function keepsLocalCopy(local: StoredRow | null | undefined, incoming: StoredRow, options: ServerRowsOptions): boolean {
   if (!local) return false;
   if (local._pendingSync === true) return true;
-  return laterVersions && isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
+  return options.keepLaterVersions === true && isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
 }
 
 /** How putServerRows tests the local copies. */
@@ -139,7 +139,7 @@ export abstract class StorageAdapter {
       queued.filter((entry) => entry.tableName === table && entry.operation === 'delete').map((entry) => entry.recordId),
     );
     const accepted = rows.filter(
-      (row, index) => !deleteQueued.has(String(row.id)) && !keepsLocalCopy(locals[index], row, options.keepLaterVersions === true),
+      (row, index) => !deleteQueued.has(String(row.id)) && !keepsLocalCopy(locals[index], row, options),
     );
     if (accepted.length > 0) await this.bulkPut(table, accepted.map(syncedLocalCopy));
     return accepted.length;

@@ -187,7 +187,7 @@ export class IndexedDBAdapter extends StorageAdapter {
         const deleteQueued = new Set(queued.map((entry) => String(entry.recordId)));
         const accepted = candidates.filter((row, index) => {
           const local = locals[index];
-          return !deleteQueued.has(String(row.id)) && !keepsLocalCopy(local && isLive(local) ? local : null, row, options.keepLaterVersions === true);
+          return !deleteQueued.has(String(row.id)) && !keepsLocalCopy(local && isLive(local) ? local : null, row, options);
         });
         if (accepted.length > 0) await store.bulkPut(accepted.map(syncedLocalCopy));
         return accepted.length;
