@@ -9,7 +9,9 @@
 #     prepared; the fastest of BENCH_RLS_ROUNDS one-second rounds of each,
 #     default 9, the sides taken in turn; target <= 1.5x);
 #   - single-row reads and writes: server requests/s against pgbench running
-#     the server's statements prepared (target >= 0.5x for the read);
+#     the server's statements prepared (the best of BENCH_SINGLE_ROUNDS
+#     rounds of each, default 3, the sides taken in turn; target >= 0.5x for
+#     the read);
 #   - the server's resident memory before and after BENCH_SOAK_SECONDS
 #     (default 300) of mixed reads with 64 clients (flat: at most 1.1x).
 # BENCH_SECONDS (default 5) is the length of every other run; BENCH_CLIENTS
@@ -22,6 +24,7 @@ SECONDS_PER_RUN="${BENCH_SECONDS:-5}"
 SOAK_SECONDS="${BENCH_SOAK_SECONDS:-300}"
 CLIENTS="${BENCH_CLIENTS:-8}"
 RLS_ROUNDS="${BENCH_RLS_ROUNDS:-9}"
+SINGLE_ROUNDS="${BENCH_SINGLE_ROUNDS:-3}"
 TAIL_CLIENTS=64
 SCALE="${BENCH_SCALE:-1}"
 PREFIX=seed
@@ -197,12 +200,25 @@ done
 
 echo
 printf '%-24s %-5s | %12s %12s %7s %8s\n' "single row (${CLIENTS} clients)" "as" "server req/s" "pgbench tps" "ratio" "target"
+# Throughput of the server and of pgbench (requests/s, transactions/s): short rounds of the two taken in turn,
+# the side that goes first changing every round, and the best round of each side, as for the row-security
+# figures: on a shared machine pgbench alone moved by a quarter within minutes, so one round of each compared
+# two different moments of the machine.
 single_row() {
-    local label="$1" who="$2" requests="$3" script="$4" target="$5" server direct r
-    server="$(load_as "$who" "$requests" "$CLIENTS" | field rps)"
-    direct="$(pgbench_tps "$who" "$script")"
-    r="$(ratio "$server" "$direct")"
-    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" \
+    local label="$1" who="$2" requests="$3" script="$4" target="$5" round server=() direct=() best_server best_direct r
+    for (( round = 0; round < SINGLE_ROUNDS; round++ )); do
+        if (( round % 2 )); then
+            direct+=("$(pgbench_tps "$who" "$script")")
+            server+=("$(load_as "$who" "$requests" "$CLIENTS" | field rps)")
+        else
+            server+=("$(load_as "$who" "$requests" "$CLIENTS" | field rps)")
+            direct+=("$(pgbench_tps "$who" "$script")")
+        fi
+    done
+    best_server="$(printf '%s\n' "${server[@]}" | sort -g | tail -n 1)"
+    best_direct="$(printf '%s\n' "${direct[@]}" | sort -g | tail -n 1)"
+    r="$(ratio "$best_server" "$best_direct")"
+    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$best_server" "$best_direct" "$r" \
         "${target:+>=$target $(verdict "$r" ge "$target")}"
 }
 single_row "read by id" user "$WORK/user.byid.requests" "$WORK/user.byid.pgbench" 0.5
