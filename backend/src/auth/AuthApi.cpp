@@ -5,6 +5,7 @@
 
 #include "auth/Passwords.h"
 #include "auth/RedirectTarget.h"
+#include "db/SqlFragment.h"
 #include "http/ClientAddress.h"
 #include "http/HtmlText.h"
 #include "http/Url.h"
@@ -310,8 +311,7 @@ http::Response AuthApi::signup(const http::Request& request) {
                      {"user_metadata", json::object()},
                      {"identities", json::array()},
                      {"is_anonymous", false}};
-        auto stamp =
-            run({{"SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')", {}}});
+        auto stamp = run({{"SELECT " + db::isoTimestamp("now()"), {}}});
         if (auto* r = std::get_if<std::vector<db::Result>>(&stamp)) {
             fake["created_at"] = (*r)[0].text(0, 0);
             fake["updated_at"] = (*r)[0].text(0, 0);

@@ -14,4 +14,16 @@ std::string quoteIdent(std::string_view name) {
     return out;
 }
 
+void appendIsoTimestamp(std::string& out, std::string_view expression) {
+    out.append("to_char(")
+        .append(expression)
+        .append(" AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')");
+}
+
+std::string isoTimestamp(std::string_view expression) {
+    std::string out;
+    appendIsoTimestamp(out, expression);
+    return out;
+}
+
 } // namespace tv::db

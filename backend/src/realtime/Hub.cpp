@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "db/SqlFragment.h"
 #include "http/Url.h"
 #include "identity/Jwt.h"
 #include "log/Events.h"
@@ -30,26 +31,15 @@ std::string randomId() {
     return hex;
 }
 
-std::string quoteIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += "\"\"";
-        else
-            out.push_back(c);
-    }
-    return out + "\"";
-}
-
 // The select list of a row in the client's form: timestamps as ISO-8601 UTC with "Z".
 std::string rowExpression(const std::vector<ColumnInfo>& columns) {
     std::string list;
     for (const auto& c : columns) {
         if (!list.empty())
             list += ", ";
-        auto q = quoteIdentifier(c.name);
+        auto q = db::quoteIdent(c.name);
         if (c.type == "timestamptz")
-            list += "to_char(t." + q + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS " + q;
+            list += db::isoTimestamp("t." + q) + " AS " + q;
         else
             list += "t." + q;
     }
@@ -369,8 +359,8 @@ void Hub::dispatchChange(const json& change) {
     }
 
     const std::string select = "SELECT to_jsonb(r)::text FROM (SELECT " + rowExpression(info->columns) +
-                               " FROM public." + quoteIdentifier(table) +
-                               " t WHERE t.id = $1::" + quoteIdentifier(idType) + ") r";
+                               " FROM public." + db::quoteIdent(table) +
+                               " t WHERE t.id = $1::" + db::quoteIdent(idType) + ") r";
     // One read per distinct identity: subscribers with the same token see the same row.
     std::map<std::string, std::optional<json>> rowsByToken;
     for (const auto& target : targets) {
@@ -424,7 +414,7 @@ bool Hub::mayReadDeletedRow(const identity::Identity& who, const std::string& ta
     if (permissive.empty())
         return false;
     // The old row stands in for the table under its own name, so the policies' column references resolve.
-    const auto name = quoteIdentifier(table);
+    const auto name = db::quoteIdent(table);
     const std::string sql = "SELECT EXISTS (SELECT 1 FROM jsonb_populate_record(NULL::public." + name +
                             ", $1::jsonb) AS " + name + " WHERE (" + permissive + ")" +
                             (restrictive.empty() ? "" : " AND (" + restrictive + ")") + ")";

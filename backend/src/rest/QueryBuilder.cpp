@@ -16,8 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kIsoFormat = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
-
 std::string qualified(const db::Table& t) {
     return quoteIdent(t.schema) + "." + quoteIdent(t.name);
 }
@@ -28,7 +26,7 @@ void appendColumnOutput(std::string& out, std::string_view ref, bool isTimestamp
     if (!cast.empty())
         out.append("(").append(ref).append(")::").append(cast);
     else if (isTimestamp)
-        out.append("to_char(").append(ref).append(" AT TIME ZONE 'UTC', ").append(kIsoFormat).append(")");
+        db::appendIsoTimestamp(out, ref);
     else
         out.append(ref);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "db/SqlFragment.h"
 #include "http/Url.h"
 #include "identity/Jwt.h"
 #include "log/Events.h"
@@ -21,17 +22,12 @@ using nlohmann::json;
 
 namespace {
 
-// Timestamps in the client's form: ISO-8601 UTC with milliseconds and "Z".
-std::string iso(const std::string& column) {
-    return "to_char(" + column + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
-}
-
 // Columns of an object row, in the order sendObject() and objectJson() read them.
 const std::string kObjectColumns =
     "o.blob_key, o.content_type, coalesce(o.cache_control, 'max-age=3600'), o.size::text, "
     "to_char(o.updated_at AT TIME ZONE 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"'), o.name, o.id::text, " +
-    iso("o.created_at") + ", " + iso("o.updated_at") + ", " + iso("o.last_accessed_at") +
-    ", o.bucket_id, o.owner, o.metadata::text";
+    db::isoTimestamp("o.created_at") + ", " + db::isoTimestamp("o.updated_at") + ", " +
+    db::isoTimestamp("o.last_accessed_at") + ", o.bucket_id, o.owner, o.metadata::text";
 
 enum ObjectColumn {
     kBlobKey,
@@ -644,8 +640,8 @@ http::Response StorageApi::info(const identity::Identity& caller, const std::str
 }
 
 http::Response StorageApi::buckets(const identity::Identity& caller, const std::string& bucket) {
-    std::string sql =
-        "SELECT id, public, " + iso("created_at") + ", " + iso("updated_at") + " FROM storage.buckets";
+    std::string sql = "SELECT id, public, " + db::isoTimestamp("created_at") + ", " +
+                      db::isoTimestamp("updated_at") + " FROM storage.buckets";
     std::vector<db::Param> params;
     if (!bucket.empty()) {
         sql += " WHERE id = $1";

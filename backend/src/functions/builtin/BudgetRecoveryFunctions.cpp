@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "db/SqlFragment.h"
 #include "functions/builtin/Builtins.h"
 #include "log/Events.h"
 
@@ -95,8 +96,7 @@ FunctionOutcome backupBudgetData(const FunctionCall& call, const config::Setting
         total += rows.size();
         backup[kBackupTables[i].key] = std::move(rows);
     }
-    auto now = serviceQuery(
-        pool, {{"SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')", {}}});
+    auto now = serviceQuery(pool, {{"SELECT " + db::isoTimestamp("now()"), {}}});
     backup["created_at"] = now.front().text(0, 0);
     backup["counts"] = counts;
     log::line("Functions", "administrator " + std::get<CallerAccount>(admin).userId +

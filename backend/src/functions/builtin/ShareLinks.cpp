@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "auth/Passwords.h"
+#include "db/SqlFragment.h"
 #include "functions/builtin/Builtins.h"
 #include "functions/builtin/PublicPage.h"
 #include "identity/Jwt.h"
@@ -140,13 +141,13 @@ std::string createShareLink(db::Pool& pool, const NewShareLink& link) {
 json listShareLinks(db::Pool& pool, const std::string& kind, const std::string& tourId,
                     const std::string& venueId) {
     auto results = serviceQuery(
-        pool, {{"SELECT id, share_options::text, greatest(jsonb_array_length(venue_ids), 1), is_locked, "
-                "password_hash IS NOT NULL, "
-                "to_char(expires_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), view_count, "
-                "to_char(last_viewed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
-                "FROM public.share_links WHERE kind = $1 AND tour_id = $2 AND revoked_at IS NULL "
-                "AND (expires_at IS NULL OR expires_at > now()) AND ($3 = '' OR venue_ids ? $3) "
-                "ORDER BY created_at DESC, id",
+        pool, {{std::string(
+                    "SELECT id, share_options::text, greatest(jsonb_array_length(venue_ids), 1), is_locked, "
+                    "password_hash IS NOT NULL, ") +
+                    db::isoTimestamp("expires_at") + ", view_count, " + db::isoTimestamp("last_viewed_at") +
+                    " FROM public.share_links WHERE kind = $1 AND tour_id = $2 AND revoked_at IS NULL "
+                    "AND (expires_at IS NULL OR expires_at > now()) AND ($3 = '' OR venue_ids ? $3) "
+                    "ORDER BY created_at DESC, id",
                 {kind, tourId, venueId}}});
     const auto& rows = results.front();
     json shares = json::array();
