@@ -173,7 +173,9 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   for (const [button, disabled] of [['Add Income', false], ['Add Expense', false], ['View Receipts (0)', false], ['Export Budget Report', false]]) {
     assert.equal(await page.getByRole('button', { name: button }).isDisabled(), disabled, button);
   }
-  // The summary works on the tour's default scenario, which the budget link then opens.
+  // The summary works on the tour's default scenario, which the budget link then opens (once the
+  // scenarios are read: the summary's heading comes first).
+  await page.locator(`a[href^="/tour-budget?id=${tourId}&scenario="]`, { hasText: 'Manage Budget' }).waitFor();
   assert.match(await page.getByRole('link', { name: 'Manage Budget' }).getAttribute('href'), new RegExp(`^/tour-budget\\?id=${tourId}&scenario=[^&]+$`));
   assert.equal(await page.getByText('Gross Income (GBP)').count(), 1, 'the summary figures');
   // The exports are offered once the budget is read.
