@@ -157,22 +157,34 @@ pgbench_latency() {
     mapfile -t vars < "$WORK/$who.$side-vars"
     pgbench_as "$side" -M prepared -c 1 -j 1 -T "$seconds" "${vars[@]}" -f "$script" | sed -n 's/^latency average = \([0-9.]*\) ms.*/\1/p'
 }
-# A statement's latency with row-level security and as the owner ("rls owner", ms): short rounds of the two
-# taken in turn, the side that goes first changing every round, and the fastest round of each side. On a shared
-# machine a round's latency is the statement's own cost plus whatever else ran meanwhile; the fastest round is
-# the closest to the first, for both sides alike (back-to-back runs of one statement moved by up to 2x here).
-rls_and_owner() {
-    local who="$1" script="$2" round rls=() owner=()
-    for (( round = 0; round < RLS_ROUNDS; round++ )); do
+# Two measurements of the same arguments, ROUNDS rounds of each taken in turn, the one that goes first changing
+# every round; prints "first second" a round. On a shared machine a round's figure is the measured path's own
+# cost plus whatever else ran meanwhile, so the best round of each side is the closest to the first, for both
+# sides alike (back-to-back runs of one statement moved by up to 2x here, pgbench alone by a quarter within
+# minutes).
+in_turn() {
+    local rounds="$1" first="$2" second="$3" round a b
+    shift 3
+    for (( round = 0; round < rounds; round++ )); do
         if (( round % 2 )); then
-            owner+=("$(pgbench_latency owner "$who" "$script" 1)")
-            rls+=("$(pgbench_latency rls "$who" "$script" 1)")
+            b="$("$second" "$@")"; a="$("$first" "$@")"
         else
-            rls+=("$(pgbench_latency rls "$who" "$script" 1)")
-            owner+=("$(pgbench_latency owner "$who" "$script" 1)")
+            a="$("$first" "$@")"; b="$("$second" "$@")"
         fi
+        echo "$a $b"
     done
-    echo "$(printf '%s\n' "${rls[@]}" | sort -g | head -n 1) $(printf '%s\n' "${owner[@]}" | sort -g | head -n 1)"
+}
+# The lowest or highest figure of a column of in_turn's lines.
+lowest() { cut -d' ' -f"$1" | sort -g | head -n 1; }
+highest() { cut -d' ' -f"$1" | sort -g | tail -n 1; }
+rls_latency() { pgbench_latency rls "$1" "$2" 1; }
+owner_latency() { pgbench_latency owner "$1" "$2" 1; }
+# A statement's latency with row-level security and as the owner ("rls owner", ms): the fastest one-second
+# round of each side.
+rls_and_owner() {
+    local rounds
+    rounds="$(in_turn "$RLS_ROUNDS" rls_latency owner_latency "$1" "$2")"
+    echo "$(lowest 1 <<<"$rounds") $(lowest 2 <<<"$rounds")"
 }
 pgbench_tps() {
     local who="$1" script="$2" vars
@@ -200,25 +212,17 @@ done
 
 echo
 printf '%-24s %-5s | %12s %12s %7s %8s\n' "single row (${CLIENTS} clients)" "as" "server req/s" "pgbench tps" "ratio" "target"
-# Throughput of the server and of pgbench (requests/s, transactions/s): short rounds of the two taken in turn,
-# the side that goes first changing every round, and the best round of each side, as for the row-security
-# figures: on a shared machine pgbench alone moved by a quarter within minutes, so one round of each compared
-# two different moments of the machine.
+# Throughput of the server (requests/s) and of pgbench (transactions/s) for a request list and its script: the
+# best round of each side.
+server_rps() { load_as "$1" "$2" "$CLIENTS" | field rps; }
+direct_tps() { pgbench_tps "$1" "$3"; }
 single_row() {
-    local label="$1" who="$2" requests="$3" script="$4" target="$5" round server=() direct=() best_server best_direct r
-    for (( round = 0; round < SINGLE_ROUNDS; round++ )); do
-        if (( round % 2 )); then
-            direct+=("$(pgbench_tps "$who" "$script")")
-            server+=("$(load_as "$who" "$requests" "$CLIENTS" | field rps)")
-        else
-            server+=("$(load_as "$who" "$requests" "$CLIENTS" | field rps)")
-            direct+=("$(pgbench_tps "$who" "$script")")
-        fi
-    done
-    best_server="$(printf '%s\n' "${server[@]}" | sort -g | tail -n 1)"
-    best_direct="$(printf '%s\n' "${direct[@]}" | sort -g | tail -n 1)"
-    r="$(ratio "$best_server" "$best_direct")"
-    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$best_server" "$best_direct" "$r" \
+    local label="$1" who="$2" requests="$3" script="$4" target="$5" rounds server direct r
+    rounds="$(in_turn "$SINGLE_ROUNDS" server_rps direct_tps "$who" "$requests" "$script")"
+    server="$(highest 1 <<<"$rounds")"
+    direct="$(highest 2 <<<"$rounds")"
+    r="$(ratio "$server" "$direct")"
+    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" \
         "${target:+>=$target $(verdict "$r" ge "$target")}"
 }
 single_row "read by id" user "$WORK/user.byid.requests" "$WORK/user.byid.pgbench" 0.5
