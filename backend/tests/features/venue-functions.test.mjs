@@ -94,19 +94,35 @@ test('venue-lookup: no match answers an error object; callers are checked before
   assert.match(unset.body.error, /TOURVANE_PLACES_PROVIDER_URL/);
 });
 
-test('save-venue-to-cache stores the caller\'s details, which lookups then answer as the user\'s', async () => {
+test('the shared venue cache changes only from the provider or by super administrators', async () => {
   const name = `Wardrobe ${tag()}`;
-  const other_user = await call(extra.url, user.session, 'save-venue-to-cache', { venue_name: name, city: 'Leeds', country: 'GB', user_id: other.id });
+  const other_user = await call(extra.url, chief.session, 'save-venue-to-cache', { venue_name: name, city: 'Leeds', country: 'GB', user_id: other.id });
   assert.equal(other_user.status, 403);
-  const saved = await call(extra.url, user.session, 'save-venue-to-cache', { venue_name: name, city: 'Leeds', country: 'GB',
-    address: '6 St Peters Sq', phone: '0113 383 8800', website: 'https://wardrobe.example', user_id: user.id });
+  // A provider answer is cached first; no ordinary user changes it afterwards, by function or by REST.
+  await call(extra.url, other.session, 'venue-lookup', { venue_name: name, city: 'Leeds', country: 'GB' });
+  const cached = (await service.from('global_venue_details').select('id, address, source').eq('venue_name', name).single()).data;
+  assert.deepEqual([cached.address, cached.source], [`1 ${name} Road, Leeds`, 'google']);
+  const attempts = [
+    ['function', () => call(extra.url, user.session, 'save-venue-to-cache', { venue_name: name, city: 'Leeds', country: 'GB', address: 'Attacker St', phone: '0900', website: 'https://evil.example', user_id: user.id })],
+    ['REST update', () => user.client.from('global_venue_details').update({ address: 'Attacker St' }).eq('id', cached.id).select('id')],
+    ['REST insert of a new key', () => user.client.from('global_venue_details').insert({ id: uid('gvd'), venue_name: `${name} Annex`, city: 'Leeds', country: 'GB', address: 'Attacker St', created_by: user.id })],
+    ['REST delete', () => user.client.from('global_venue_details').delete().eq('id', cached.id).select('id')],
+  ];
+  for (const [how, attempt] of attempts) {
+    const answer = await attempt();
+    if (how === 'function') assert.equal(answer.status, 403, how);
+  }
+  const rows = (await service.from('global_venue_details').select('address').ilike('venue_name', `${name}%`)).data;
+  assert.deepEqual(rows.map((row) => row.address), [`1 ${name} Road, Leeds`], 'nothing of the attempts stayed');
+  // A super administrator corrects an entry; the details they entered win over later provider answers.
+  const saved = await call(extra.url, chief.session, 'save-venue-to-cache', { venue_name: name, city: 'Leeds', country: 'GB',
+    address: '6 St Peters Sq', phone: '0113 383 8800', website: 'https://wardrobe.example', user_id: chief.id });
   assert.equal(saved.status, 200, JSON.stringify(saved.body));
   const row = (await service.from('global_venue_details').select('created_by, source, address').eq('venue_name', name).single()).data;
-  assert.deepEqual(row, { created_by: user.id, source: 'user', address: '6 St Peters Sq' });
+  assert.deepEqual(row, { created_by: chief.id, source: 'user', address: '6 St Peters Sq' });
   const before = provider.requests.length;
   const looked = await call(extra.url, other.session, 'venue-lookup', { venue_name: name, city: 'Leeds', country: 'GB' });
   assert.deepEqual([looked.body.cached, looked.body.source, looked.body.address], [true, 'user', '6 St Peters Sq']);
-  // A fresh provider answer does not overwrite what a user entered.
   await call(extra.url, other.session, 'venue-lookup', { venue_name: name, city: 'Leeds', country: 'GB', skip_cache: true });
   assert.equal(provider.requests.length, before + 1);
   assert.equal((await service.from('global_venue_details').select('address').eq('venue_name', name).single()).data.address, '6 St Peters Sq');

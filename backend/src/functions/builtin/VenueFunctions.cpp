@@ -3,7 +3,9 @@
 //   details from the shared cache (global_venue_details), else from the
 //   places provider, whose answer is cached for everyone;
 // - save-venue-to-cache {venue_name, city, country, address, phone, website}:
-//   a user's own details of a venue into that cache;
+//   a super administrator's details of a venue into that cache. The cache
+//   answers every tenant's lookups, so nobody else changes it: its entries
+//   come from the provider's answers or from super administrators;
 // - venue-fetch-nearby {venue_id}: amenities around a directory record from
 //   the places provider. A record never fetched may be fetched by any
 //   signed-in user; later refreshes only by super administrators, at most
@@ -144,12 +146,15 @@ FunctionOutcome lookupVenue(const FunctionCall& call, db::Pool& pool, const Prov
 }
 
 // ---------------------------------------------------------------- save-venue-to-cache
-FunctionOutcome saveVenueToCache(const FunctionCall& call, db::Pool& pool) {
+FunctionOutcome saveVenueToCache(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
     const auto userId = textField(call.body, "user_id");
     if (!userId.empty() && userId != call.caller.subject())
         return FunctionFailure{403, "user_id must be the caller's own id"};
+    auto account = readCallerAccount(call, settings, pool);
+    if (!account || !account->superAdmin)
+        return FunctionFailure{403, "Only super administrators change the shared venue cache"};
     const auto name = optionalText(call.body, "venue_name");
     if (!name)
         return FunctionFailure{400, "venue_name is required"};
@@ -328,8 +333,9 @@ void registerVenueFunctions(Registry& registry, const config::Settings& settings
     registry.add("venue-lookup", [&pool, &providers](const FunctionCall& call) {
         return lookupVenue(call, pool, providers);
     });
-    registry.add("save-venue-to-cache",
-                 [&pool](const FunctionCall& call) { return saveVenueToCache(call, pool); });
+    registry.add("save-venue-to-cache", [&settings, &pool](const FunctionCall& call) {
+        return saveVenueToCache(call, settings, pool);
+    });
     registry.add("venue-fetch-nearby", [&settings, &pool, &providers](const FunctionCall& call) {
         return fetchNearby(call, settings, pool, providers);
     });
