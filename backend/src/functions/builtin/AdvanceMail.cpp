@@ -57,13 +57,15 @@ std::string recordOutbound(db::Pool& pool, const OutboundRecord& r) {
         pool,
         {{"INSERT INTO public.advance_email_threads (id, tour_id, venue_id, advance_request_id, category, "
           "subject, recipient_email, created_by) SELECT gen_random_uuid()::text, $1, $2, $3, $4, $5, $6, $7 "
-          "WHERE NOT EXISTS (SELECT 1 FROM public.advance_email_threads WHERE advance_request_id = $3)",
+          "WHERE NOT EXISTS (SELECT 1 FROM public.advance_email_threads WHERE advance_request_id = $3 AND "
+          "tour_id = $1)",
           {r.tourId, r.venueId, r.requestId, r.category, r.subject, r.recipient, r.userId}},
          {"INSERT INTO public.advance_email_messages (id, tour_id, thread_id, advance_request_id, direction, "
           "sender_email, from_email, to_email, to_emails, cc_emails, subject, body, sent_at, attachments, "
           "provider_message_id, created_by) SELECT gen_random_uuid()::text, $1, t.id, $2, 'outbound', $3, "
           "$3, $4, jsonb_build_array($4::text), $5::jsonb, $6, $7, now(), $8::jsonb, $9, $10 "
-          "FROM public.advance_email_threads t WHERE t.advance_request_id = $2 ORDER BY t.created_at LIMIT 1 "
+          "FROM public.advance_email_threads t WHERE t.advance_request_id = $2 AND t.tour_id = $1 "
+          "ORDER BY t.created_at LIMIT 1 "
           "RETURNING thread_id",
           {r.tourId, r.requestId, r.senderEmail, r.recipient,
            r.copies.empty() ? db::Param{} : db::Param{copies.dump()}, r.subject, r.html, r.attachments.dump(),

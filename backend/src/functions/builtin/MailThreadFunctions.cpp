@@ -67,7 +67,8 @@ std::variant<Reply, FunctionFailure> readReply(const FunctionCall& call, const c
           "coalesce((SELECT m.provider_message_id FROM public.advance_email_messages m WHERE m.thread_id = "
           "t.id AND m.provider_message_id IS NOT NULL ORDER BY m.sent_at DESC LIMIT 1), '') "
           "FROM public.advance_requests r LEFT JOIN LATERAL (SELECT id, subject FROM "
-          "public.advance_email_threads WHERE advance_request_id = r.id ORDER BY created_at LIMIT 1) t ON "
+          "public.advance_email_threads WHERE advance_request_id = r.id AND tour_id = r.tour_id ORDER BY "
+          "created_at LIMIT 1) t ON "
           "true "
           "WHERE r.id = $1 AND lower(r.recipient_email) = lower($2)",
           {requestId, recipient}}});
