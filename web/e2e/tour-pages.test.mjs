@@ -285,27 +285,35 @@ test('tour map: shows numbered on the map, hop styles and the legend, the list a
   if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/tour-map-narrow-dark.png` });
 });
 
-test('tour members: adding by an address in capitals with blanks, an unknown address, and a user who may not manage', async (t) => {
+test('tour members: one of the team added at once, anyone else invited alike, and a user who may not manage', async (t) => {
   const owner = await account('members');
   const alice = await account('alice');
-  const { tourId } = await tourWith(owner);
+  const crew = await account('crew');
+  const { tourId, artistId } = await tourWith(owner);
+  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artistId, user_id: crew.id, role: 'viewer' });
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-users?id=${tourId}`);
   await page.getByRole('heading', { name: 'No Members Assigned' }).waitFor({ timeout: 20000 });
   await shootBoth(page, 'tour-users-empty');
 
+  // A member of the tour's artist, typed in capitals with blanks, joins at once.
   await page.getByRole('button', { name: 'Add Member' }).click();
-  await page.getByLabel('Email Address').fill(`  ${alice.email.toUpperCase()} `);
+  await page.getByLabel('Email Address').fill(`  ${crew.email.toUpperCase()} `);
   await page.getByLabel('Tour Role').selectOption('viewer');
   await page.getByRole('button', { name: 'Add to Tour' }).click();
   await page.getByText('Member added to tour').waitFor();
   const members = await eventually(backend, `tour_members?tour_id=eq.${tourId}&select=user_id,tour_role`, (r) => r.length > 0);
-  assert.deepEqual(members, [{ user_id: alice.id, tour_role: 'viewer' }]);
+  assert.deepEqual(members, [{ user_id: crew.id, tour_role: 'viewer' }]);
 
-  await page.getByRole('button', { name: 'Add Member' }).click();
-  await page.getByLabel('Email Address').fill('bob@x.test');
-  await page.getByRole('button', { name: 'Add to Tour' }).click();
-  await page.getByText('No user found with email "bob@x.test". They must sign up first.').waitFor();
+  // Anyone else is invited, and the page answers alike whether the address has an account or not.
+  for (const email of [alice.email, 'bob@x.test']) {
+    await page.getByRole('button', { name: 'Add Member' }).click();
+    await page.getByLabel('Email Address').fill(email);
+    await page.getByRole('button', { name: 'Add to Tour' }).click();
+    await page.getByText(`Invitation sent to ${email.toLowerCase()}. They join the tour when they next sign in with that address.`).waitFor();
+  }
+  const invited = await eventually(backend, `tour_members?tour_id=eq.${tourId}&user_id=is.null&select=invited_email&order=invited_email`, (r) => r.length === 2);
+  assert.deepEqual(invited.map((row) => row.invited_email).sort(), [alice.email.toLowerCase(), 'bob@x.test'].sort());
   await page.keyboard.press('Escape');
   await shootBoth(page, 'tour-users');
 
@@ -313,4 +321,6 @@ test('tour members: adding by an address in capitals with blanks, an unknown add
   await moveWithinApp(alicePage, `/tour-users?id=${tourId}`);
   await alicePage.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 20000 });
   await alicePage.getByText('Only tour admins can manage members.').waitFor();
+  // Signing in claimed the invitation with her own account.
+  await eventually(backend, `tour_members?tour_id=eq.${tourId}&user_id=eq.${alice.id}&select=tour_role`, (r) => r.length === 1);
 });

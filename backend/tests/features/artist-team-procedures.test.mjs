@@ -155,12 +155,16 @@ test('accept_team_invitation from the invitations page and decline_team_invitati
   ]);
 });
 
-test('find_user_id_by_email answers tour administrators the id of one exact address', async () => {
-  const [tourAdmin, nobody, target] = await Promise.all(['find-admin', 'find-nobody', 'find-target'].map((tag) => signedInUser(tag)));
-  await insert('tours', { id: uid('tour'), name: 'Own tour', created_by: tourAdmin.id });
+test('find_user_id_by_email answers tour administrators the id of one exact address of their own people', async () => {
+  const [tourAdmin, nobody, target, outsider] = await Promise.all(['find-admin', 'find-nobody', 'find-target', 'find-outsider'].map((tag) => signedInUser(tag)));
+  const tour = uid('tour');
+  await insert('tours', { id: tour, name: 'Own tour', created_by: tourAdmin.id });
+  await insert('tour_members', { id: uid('tm'), tour_id: tour, user_id: target.id, tour_role: 'viewer' });
   const find = (user, email) => user.client.rpc('find_user_id_by_email', { p_email: email });
   assert.equal((await find(tourAdmin, `  ${target.email.toUpperCase()} `)).data, target.id);
   assert.equal((await find(tourAdmin, `nobody-${uid()}@example.test`)).data, null);
+  // An account the administrator does not work with answers exactly as no account does.
+  assert.deepEqual(await find(tourAdmin, outsider.email).then((a) => [a.data, a.error]), [null, null]);
   assert.equal((await find(tourAdmin, target.email.slice(0, 6) + '%')).data, null);
   assert.match((await find(nobody, target.email)).error.message, /not_authorised/);
 });

@@ -61,6 +61,10 @@ test("a stranger can neither read nor change a tour's travel plans or show dates
 
 test('find_user_id_by_email: exact address only, trimmed and without case, to tour administrators', async () => {
   const find = (user, email) => user.client.rpc('find_user_id_by_email', { p_email: email });
+  // Only the people an administrator works with are found: before joining the artist, the member
+  // answers as an address without an account does.
+  assert.deepEqual(await find(owner, member.email).then((a) => [a.data, a.error]), [null, null]);
+  assert.equal((await serviceClient().from('artist_members').insert({ id: uid('am'), artist_id: artistId, user_id: member.id, role: 'viewer' })).error, null);
   const cases = [
     [`  ${member.email.toUpperCase()} `, member.id],
     [member.email, member.id],

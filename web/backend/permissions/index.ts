@@ -70,7 +70,7 @@ export type { Account, ArtistMemberView, ArtistRole, EffectivePermissions, Modul
 export { invalidatePermissionCache } from './caches';
 export { isPrivilegedUser, isSuperAdmin, isSuperAdminAsync } from './superAdmin';
 export { getEffectivePermissions } from './effectivePermissions';
-export { assignUserToTour, getTourMembers, removeUserFromTour, updateTourMemberRole } from './tourMembers';
+export { assignUserToTour, getTourMembers, inviteToTour, removeUserFromTour, updateTourMemberRole } from './tourMembers';
 export { claimPendingInvites, ARTIST_MEMBERSHIP_CHANGED } from './claimPendingInvites';
 export {
   canCreateTourForArtist,

@@ -1,9 +1,10 @@
 // Tour members: who belongs to a tour and with which role.
+import { dataOrThrow } from './backendTables';
 import { invalidatePermissionCache } from './caches';
 import { online, permissionDeps } from './dependencies';
-import { firstRow, storeThenBackend } from './fallback';
+import { firstRow, requireOnline, storeThenBackend } from './fallback';
 import { newId } from './ids';
-import type { Row } from './types';
+import { normaliseEmail, type Row } from './types';
 
 // The local copy keeps updated_at so a later edit is based on the server's version.
 const TOUR_MEMBER_COLUMNS = 'id, tour_id, user_id, tour_role, invited_email, created_at, updated_at';
@@ -45,6 +46,24 @@ export async function assignUserToTour(tourId: string, userId: string, role = 'v
     },
   );
   invalidatePermissionCache();
+}
+
+/**
+ * Invites an address to a tour: a membership without a user that the person claims with their own
+ * account after signing in (claimPendingInvites). Whether the address has an account is not asked.
+ */
+export async function inviteToTour(tourId: string, email: string, role = 'viewer'): Promise<Row> {
+  requireOnline('Inviting users requires internet connection');
+  const deps = permissionDeps();
+  const invitedEmail = normaliseEmail(email);
+  if (!invitedEmail) throw new Error('An e-mail address is required');
+  const pending = dataOrThrow(await deps.backend.select('tour_members', 'id', { eq: { tour_id: tourId, invited_email: invitedEmail } }, 1));
+  if (pending && pending.length > 0) throw new Error(email.trim() + ' has already been invited to this tour');
+  const row: Row = { id: newId(), tour_id: tourId, tour_role: role, invited_email: invitedEmail };
+  const created = dataOrThrow(await deps.backend.insert('tour_members', [row], TOUR_MEMBER_COLUMNS))?.[0] ?? row;
+  await deps.local.remember('tour_members', [created]).catch((failure: unknown) => console.warn('[Permissions] Could not keep the invitation locally:', failure));
+  invalidatePermissionCache();
+  return created;
 }
 
 export async function removeUserFromTour(tourId: string, userId: string): Promise<void> {

@@ -17,13 +17,14 @@ import {
   getCurrentUserArtistRole,
   getEffectivePermissions,
   getTourMembers,
+  inviteToTour,
   isSuperAdmin,
   removeUserFromTour,
   updateTourMemberRole,
 } from '../../backend/permissions';
 import { appClient, supabase } from '../../store/appClient';
 import { useCurrentUser } from '../detail/tourData';
-import { ROLE_BADGES, ROLE_LABELS, mayManageMembers, memberInitial, noUserMessage } from './memberRules';
+import { ROLE_BADGES, ROLE_LABELS, invitationSentMessage, mayManageMembers, memberInitial } from './memberRules';
 
 interface MemberView {
   id: string;
@@ -43,6 +44,7 @@ async function profileOf(userId: string): Promise<{ email: string; full_name: st
   return { email: 'Unknown', full_name: null };
 }
 
+/** The account of one of the people the caller already works with; null for anyone else, account or not. */
 async function findUserId(email: string): Promise<string | null> {
   const { data, error } = await supabase.rpc('find_user_id_by_email', { p_email: email.trim() });
   if (error) throw new Error(error.message);
@@ -203,10 +205,16 @@ function MembersPage({ tourId, tourName, userId, members, suggestions }: PagePro
         suggestions={suggestions}
         onAdd={async (email, role) => {
           const id = await findUserId(email);
-          if (!id) throw new Error(noUserMessage(email.trim()));
-          await assignUserToTour(tourId, id, role);
+          if (id) {
+            await assignUserToTour(tourId, id, role);
+            await refresh();
+            toast.success('Member added to tour');
+            return;
+          }
+          // Anyone else is invited: they become a member by accepting with their own account.
+          const invitation = await inviteToTour(tourId, email, role);
           await refresh();
-          toast.success('Member added to tour');
+          toast.success(invitationSentMessage(String(invitation.invited_email ?? email.trim())));
         }}
         onError={fail}
       />

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mayManageMembers, memberInitial, noUserMessage } from './memberRules';
+import { invitationSentMessage, mayManageMembers, memberInitial } from './memberRules';
 
 describe('tour members', () => {
   it.each([
@@ -21,7 +21,7 @@ describe('tour members', () => {
     expect(memberInitial(name, email)).toBe(initial);
   });
 
-  it('words a missing user as the people who add members expect', () => {
-    expect(noUserMessage('bob@x.test')).toBe('No user found with email "bob@x.test". They must sign up first.');
+  it('words an invitation the same whether or not the address has an account', () => {
+    expect(invitationSentMessage('bob@x.test')).toBe('Invitation sent to bob@x.test. They join the tour when they next sign in with that address.');
   });
 });
