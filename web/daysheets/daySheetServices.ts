@@ -51,6 +51,8 @@ export interface DaySheetServices {
   };
   /** A fresh calendar-feed token from the backend; throws with the text to show. */
   requestFeedToken(): Promise<string>;
+  /** Ends every feed link the user was given; throws with the text to show. */
+  revokeFeedTokens(): Promise<void>;
   productSiteUrl: string;
   saveExcel(bytes: ArrayBuffer, fileName: string): Promise<boolean>;
   /** Hands an address to the desktop's handler (a calendar app for "webcal:"). */

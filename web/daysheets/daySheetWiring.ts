@@ -6,7 +6,7 @@ import { ensureValidSession } from '../backend/client';
 import { isDesktop, opener } from '../backend/native';
 import { saveExcel } from '../documents/exports/exportHelpers';
 import { appClient, canReachNetwork, supabase } from '../store/appClient';
-import { requestFeedToken } from '../tours/calendar/feedToken';
+import { requestFeedToken, revokeFeedTokens } from '../tours/calendar/feedToken';
 import type { DaySheetServices, DaySheetUser, RecordStore } from './daySheetServices';
 import type { OverrideStore } from './dayTypeOverrides';
 
@@ -43,6 +43,7 @@ export const daySheetServices: DaySheetServices = {
     Task: store(entities.Task),
   },
   requestFeedToken: async () => requestFeedToken(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
+  revokeFeedTokens: async () => revokeFeedTokens(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
   productSiteUrl: settings.productSiteUrl,
   saveExcel,
   openExternal(url) {

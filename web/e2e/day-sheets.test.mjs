@@ -161,6 +161,18 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
   const body = await (await fetch(link)).text();
   assert.ok(body.includes(`Ash ${run}`) && body.includes(`Birch ${run}`), 'the feed holds both artists’ dates');
   assert.ok(body.includes('SUMMARY:Holiday'), 'and the personal event');
+
+  // Revoking ends every link handed out before; the dialog shows a new one that works.
+  await page.getByRole('button', { name: 'Revoke all feed links' }).click();
+  await page.getByText('Every earlier link has stopped working. The link above is new.').waitFor();
+  const fresh = await page.getByLabel('Calendar feed URL').inputValue();
+  assert.notEqual(fresh, link);
+  const statusOf = async (address) => {
+    const response = await fetch(address);
+    await response.arrayBuffer();
+    return response.status;
+  };
+  assert.deepEqual([await statusOf(link), await statusOf(fresh)], [404, 200]);
 });
 
 test('TourvaneTour: the day from the link, adding and deleting days, re-dating with a stay, the schedule', async (t) => {

@@ -627,7 +627,11 @@ http::Response AuthApi::logout(const http::Request& request) {
     else
         return http::errorResponse(
             authError(400, "validation_failed", "Unsupported logout scope \"" + scope + "\""));
-    auto done = run({statement});
+    std::vector<db::Statement> steps = {statement};
+    // Signing out everywhere also ends the calendar feed links.
+    if (scope == "global")
+        steps.push_back({"DELETE FROM public.calendar_feed_tokens WHERE user_id = $1", {c.userId}});
+    auto done = run(std::move(steps));
     if (auto* e = std::get_if<ApiError>(&done))
         return http::errorResponse(*e);
     http::Response r;

@@ -1,4 +1,5 @@
-// "Subscribe to your tour calendar": a fresh private feed link each time it opens.
+// "Subscribe to your tour calendar": a fresh private feed link each time it opens, and a way to end
+// every link handed out before (a new one is shown in their place).
 import { Check, Copy } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Button } from '../../app/ui/button';
@@ -11,19 +12,37 @@ export interface CalendarSubscribeDialogProps {
   open: boolean;
   onOpenChange(open: boolean): void;
   requestFeedToken(): Promise<string>;
+  revokeFeedTokens(): Promise<void>;
   productSiteUrl: string;
   openExternal(url: string): void;
 }
 
-export function CalendarSubscribeDialog({ open, onOpenChange, requestFeedToken, productSiteUrl, openExternal }: CalendarSubscribeDialogProps) {
+export function CalendarSubscribeDialog({ open, onOpenChange, requestFeedToken, revokeFeedTokens, productSiteUrl, openExternal }: CalendarSubscribeDialogProps) {
   const [token, setToken] = useState<string | null>(null);
   const [error, setError] = useState('');
   const [copied, setCopied] = useState(false);
+  const [revoking, setRevoking] = useState(false);
+  const [revoked, setRevoked] = useState(false);
+  const revokeAll = async () => {
+    setRevoking(true);
+    setError('');
+    try {
+      await revokeFeedTokens();
+      setToken(null);
+      setToken(await requestFeedToken());
+      setRevoked(true);
+    } catch (failure) {
+      setError((failure instanceof Error && failure.message) || 'Failed to revoke feed links');
+    } finally {
+      setRevoking(false);
+    }
+  };
   useEffect(() => {
     if (!open) return;
     let active = true;
     setToken(null);
     setError('');
+    setRevoked(false);
     requestFeedToken().then(
       (value) => active && setToken(value),
       (failure: unknown) => active && setError((failure instanceof Error && failure.message) || 'Failed to load subscribe link'),
@@ -93,6 +112,16 @@ export function CalendarSubscribeDialog({ open, onOpenChange, requestFeedToken, 
               </p>
             </div>
             <p className="text-muted-foreground">Keep this link private — anyone with it can see your tour dates.</p>
+            <div className="flex flex-wrap items-center gap-3 border-t border-border pt-3">
+              <Button type="button" variant="secondary" disabled={revoking} onClick={() => void revokeAll()}>
+                {revoking ? 'Revoking…' : 'Revoke all feed links'}
+              </Button>
+              <p className="text-xs text-muted-foreground">
+                {revoked
+                  ? 'Every earlier link has stopped working. The link above is new.'
+                  : 'Stops every link you were given before, in every calendar app. Changing your password or signing out everywhere does the same.'}
+              </p>
+            </div>
           </div>
         ) : null}
       </DialogContent>

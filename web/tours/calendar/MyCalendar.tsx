@@ -285,6 +285,7 @@ function Calendar({ services, artists }: MyCalendarProps & { services: DaySheetS
         open={subscribing}
         onOpenChange={setSubscribing}
         requestFeedToken={services.requestFeedToken}
+        revokeFeedTokens={services.revokeFeedTokens}
         productSiteUrl={services.productSiteUrl}
         openExternal={services.openExternal}
       />

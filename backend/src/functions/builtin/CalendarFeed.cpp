@@ -16,9 +16,19 @@ using nlohmann::json;
 
 namespace {
 
+// A new feed link of the caller; with {revoke: true} instead every earlier
+// link of the caller stops working (a password change and a global sign-out
+// do the same) and no new one is made.
 FunctionOutcome issueToken(const FunctionCall& call, db::Pool& pool) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
+    if (call.body.is_object() && call.body.value("revoke", false) == true) {
+        auto removed =
+            serviceQuery(pool, {{"DELETE FROM public.calendar_feed_tokens WHERE user_id = $1 RETURNING id",
+                                 {call.caller.subject()}}});
+        log::line("Calendar", "feed links revoked for user " + call.caller.subject());
+        return json{{"revoked", removed.front().rows()}};
+    }
     const auto token = auth::randomToken(); // 256 random bits, URL-safe
     serviceQuery(pool, {{"INSERT INTO public.calendar_feed_tokens (id, user_id, created_by, token_sha256) "
                          "VALUES ($1, $2, $2, $3)",
