@@ -17,10 +17,23 @@ bool validFunctionName(const std::string& name) {
     return true;
 }
 
+// The names of the registered functions, for the service role only (the
+// access checks call every one of them as each kind of caller); anyone else
+// is answered as for an unknown function.
+http::Response FunctionsApi::listFunctions(const http::Request& request) const {
+    auto identified = identity::identify(request, settings_);
+    auto* caller = std::get_if<identity::Identity>(&identified);
+    if (!caller || caller->role != "service_role")
+        return http::jsonResponse(404, {{"error", "Function not found"}, {"code", "NOT_FOUND"}});
+    return http::jsonResponse(200, {{"functions", registry_.names()}});
+}
+
 http::Response FunctionsApi::handle(const http::Request& request, const std::string& subPath) const {
     std::string name = subPath;
     if (!name.empty() && name.front() == '/')
         name.erase(0, 1);
+    if (name.empty() && request.method == "GET")
+        return listFunctions(request);
     if (!validFunctionName(name))
         return http::jsonResponse(404, {{"error", "Function not found"}, {"code", "NOT_FOUND"}});
     if (request.method != "POST")

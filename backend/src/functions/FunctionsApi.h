@@ -21,6 +21,7 @@ public:
     http::Response handle(const http::Request& request, const std::string& subPath) const;
 
 private:
+    http::Response listFunctions(const http::Request& request) const;
     const config::Settings& settings_;
     const Registry& registry_;
     db::Pool& pool_;

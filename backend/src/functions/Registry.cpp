@@ -8,6 +8,14 @@ bool Registry::add(const std::string& name, FunctionHandler handler) {
     return handlers_.emplace(name, std::move(handler)).second;
 }
 
+std::vector<std::string> Registry::names() const {
+    std::vector<std::string> out;
+    out.reserve(handlers_.size());
+    for (const auto& entry : handlers_)
+        out.push_back(entry.first);
+    return out;
+}
+
 const FunctionHandler* Registry::find(const std::string& name) const {
     auto it = handlers_.find(name);
     return it == handlers_.end() ? nullptr : &it->second;

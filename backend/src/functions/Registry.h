@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,8 @@ public:
     bool add(const std::string& name, FunctionHandler handler);
     const FunctionHandler* find(const std::string& name) const;
     std::size_t size() const { return handlers_.size(); }
+    // Every registered name, in order (what the access checks walk).
+    std::vector<std::string> names() const;
 
     // Runs the named handler; unknown names answer 404, throwing handlers 500.
     // Answers the HTTP status and the JSON body.
