@@ -6,37 +6,18 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { anonClient, backendUrl, publicKey, serviceClient, serviceKey, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, backendUrl, must, publicKey, serviceClient, serviceKey, signedInUser, uid } from './support/backend.mjs';
+import { sampleValue } from './support/world.mjs';
 import { ownerRows } from './support/ownerSql.mjs';
 
 const service = serviceClient();
 let report;
 let tables;
 
-async function must(promise, what) {
-  const { data, error } = await promise;
-  if (error) throw new Error(`${what}: ${error.message}`);
-  return data;
-}
-
 before(async () => {
   report = await must(service.rpc('access_rule_report'), 'access_rule_report');
   tables = report.tables.filter((t) => t.rule && t.rule.written !== 'server_only' && t.row_security);
 });
-
-// A value for a column that must be set, as the access matrix makes them.
-function sampleValue(column) {
-  if (column.name === 'module') return 'budgeting';
-  if (column.name === 'link') return '/';
-  if (column.name === 'tour_role' || column.name === 'role') return 'viewer';
-  const type = column.type;
-  if (type.startsWith('bool')) return false;
-  if (/^(numeric|integer|bigint|smallint|double|real)/.test(type)) return 1;
-  if (type.startsWith('json')) return [];
-  if (type.startsWith('timestamp')) return new Date().toISOString();
-  if (type === 'uuid') return randomUUID();
-  return `v-${randomUUID()}`;
-}
 
 // A row of `table` whose first placement key is `key` = `value`; null when the table has no such key.
 function placedRow(table, key, value) {

@@ -8,7 +8,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { anonClient, serviceClient, uid } from './support/backend.mjs';
-import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel, moneyLevel, merchAdmitted } from './support/world.mjs';
+import { ACTORS, LEVELS, buildWorld, inParallel, parentLevel, artistLevel, moneyLevel, merchAdmitted, sampleValue } from './support/world.mjs';
 
 let world;
 let report;
@@ -30,20 +30,6 @@ const MEMBERSHIP_TABLES = new Set(['artist_members', 'tour_members']);
 // tenant B, ownerA reaches B, which would change what every other probe expects of ownerA: these probes run
 // one at a time, after the others.
 const GRANTING_TABLES = new Set(['artist_permissions', 'organisation_members']);
-
-function sampleValue(column) {
-  if (column.name === 'module') return 'budgeting';
-  if (column.name === 'link') return '/';
-  if (/^(tour_role)$/.test(column.name)) return 'viewer';
-  if (column.name === 'role') return 'viewer';
-  const type = column.type;
-  if (type.startsWith('bool')) return false;
-  if (/^(numeric|integer|bigint|smallint|double|real)/.test(type)) return 1;
-  if (type.startsWith('json')) return [];
-  if (type.startsWith('timestamp')) return new Date().toISOString();
-  if (type === 'uuid') return randomUUID();
-  return `v-${randomUUID()}`;
-}
 
 // Who a row's owner column names: an actor (their id or e-mail) or nobody.
 function ownerValue(rule, person) {

@@ -79,6 +79,21 @@ async function buildTenant(service, tag, owner) {
   return { artist, tour, parents };
 }
 
+// A value for a column a row must have, of the column's type.
+export function sampleValue(column) {
+  if (column.name === 'module') return 'budgeting';
+  if (column.name === 'link') return '/';
+  if (/^(tour_role)$/.test(column.name)) return 'viewer';
+  if (column.name === 'role') return 'viewer';
+  const type = column.type;
+  if (type.startsWith('bool')) return false;
+  if (/^(numeric|integer|bigint|smallint|double|real)/.test(type)) return 1;
+  if (type.startsWith('json')) return [];
+  if (type.startsWith('timestamp')) return new Date().toISOString();
+  if (type === 'uuid') return randomUUID();
+  return `v-${randomUUID()}`;
+}
+
 export async function buildWorld() {
   const service = serviceClient();
   const signedIn = ACTORS.filter((name) => name !== 'anonymous');
