@@ -4,8 +4,8 @@
 // against a fresh group of rows; the raw answer is recorded beside it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
 import { useFixtureServer } from './support/fixtureServer.mjs';
+import { scratchGroup, scratchRows } from './support/scratch.mjs';
 
 const fixture = useFixtureServer(before, after);
 
@@ -20,15 +20,8 @@ const JSON_TYPE = 'application/json; charset=utf-8';
 const OBJECT_TYPE = 'application/vnd.pgrst.object+json; charset=utf-8';
 const CSV_TYPE = 'text/csv; charset=utf-8';
 
-// A fresh group of three rows, <g>-0 to <g>-2, labelled "old".
-const group = async () => {
-  const g = `g-${randomUUID()}`;
-  const { error } = await fixture.db.from('scratch').insert([0, 1, 2].map((i) => ({ id: `${g}-${i}`, grp: g, label: 'old' })));
-  assert.equal(error, null);
-  return g;
-};
-const rowsOf = async (g) =>
-  (await fixture.db.from('scratch').select('id, label').eq('grp', g).order('id')).data.map((r) => `${r.id.slice(-1)}:${r.label}`);
+const group = () => scratchGroup(fixture.db);
+const rowsOf = (g) => scratchRows(fixture.db, g);
 const untouched = ['0:old', '1:old', '2:old'];
 
 // [label, request(db, g), expected: status, data (a value or a function of g), code, type, range, count, rows]

@@ -1,19 +1,15 @@
-// Prefer: tx=rollback, max-affected with handling=strict, and strict handling
-// of preferences this server does not implement.
+// Prefer: tx=rollback, max-affected with handling=strict, strict handling
+// of preferences this server does not implement, missing=default, and what
+// Preference-Applied names.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { useFixtureServer } from './support/fixtureServer.mjs';
+import { scratchGroup } from './support/scratch.mjs';
 
 const fixture = useFixtureServer(before, after);
 
-const group = async (size) => {
-  const grp = `g-${randomUUID()}`;
-  const rows = Array.from({ length: size }, (_, i) => ({ id: `${grp}-${i}`, grp, label: 'old' }));
-  const { error } = await fixture.db.from('scratch').insert(rows);
-  assert.equal(error, null);
-  return grp;
-};
+const group = (size) => scratchGroup(fixture.db, size);
 const labels = async (grp) => (await fixture.db.from('scratch').select('label').eq('grp', grp).order('id')).data.map((r) => r.label);
 
 const write = (method, query, prefer, body) => fetch(`${fixture.server.url}/rest/v1/scratch?${query}`, {

@@ -3,21 +3,13 @@
 // asking for a single object writes nothing unless exactly one row is touched.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
 import { useFixtureServer } from './support/fixtureServer.mjs';
+import { scratchGroup, scratchRows } from './support/scratch.mjs';
 
 const fixture = useFixtureServer(before, after);
 
-// A fresh group of three rows, <grp>-0 to <grp>-2, all labelled "old".
-const group = async () => {
-  const grp = `g-${randomUUID()}`;
-  const { error } = await fixture.db.from('scratch').insert([0, 1, 2].map((i) => ({ id: `${grp}-${i}`, grp, label: 'old' })));
-  assert.equal(error, null);
-  return grp;
-};
-// The group's rows as "index:label", in id order.
-const rowsOf = async (grp) =>
-  (await fixture.db.from('scratch').select('id, label').eq('grp', grp).order('id')).data.map((r) => `${r.id.slice(-1)}:${r.label}`);
+const group = () => scratchGroup(fixture.db);
+const rowsOf = (grp) => scratchRows(fixture.db, grp);
 const untouched = ['0:old', '1:old', '2:old'];
 
 const write = (method, grp, query, headers = {}, body = undefined) =>
