@@ -345,6 +345,8 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
     SqlBuilder sql;
     std::string statement;
     if (request.kind == MutationKind::Insert) {
+        if (request.params.limit || request.params.offset)
+            return errors::notSupported("A limit or offset on an insert", "Send only the rows to insert.");
         json rows = request.body.is_array() ? request.body : json::array({request.body});
         for (const auto& row : rows)
             if (!row.is_object())

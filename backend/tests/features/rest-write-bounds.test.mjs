@@ -45,6 +45,16 @@ test('limit, offset and Range on updates and deletes apply after the order, to t
   assert.deepEqual(await rowsOf(grp), ['0:old', '1:old']);
 });
 
+test('a limit or offset on an insert is refused and inserts nothing', async () => {
+  for (const query of ['&limit=1', '&offset=1', '&order=id&limit=1']) {
+    const grp = await group();
+    const response = await write('POST', grp, query, {}, [{ id: `${grp}-3`, grp }, { id: `${grp}-4`, grp }]);
+    assert.equal(response.status, 400, query);
+    assert.equal((await response.json()).code, 'PGRST100', query);
+    assert.deepEqual(await rowsOf(grp), untouched, query);
+  }
+});
+
 test('limit, offset or Range on an update or delete without an order is refused and writes nothing', async () => {
   const cases = [
     ['delete with a limit', (g) => write('DELETE', g, '&limit=1')],
