@@ -240,8 +240,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     else
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
     prefs.returnGiven = true; // a write always says how it answered
-    if (mutate.kind != MutationKind::Insert)
-        applyRangeHeader(request, mutate.params);
+    // A Range bounds an update or delete like limit and offset; on an insert it is refused.
+    applyRangeHeader(request, mutate.params);
     if (mutate.kind != MutationKind::Delete) {
         mutate.body = json::parse(request.body, nullptr, false);
         if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()) ||

@@ -45,10 +45,10 @@ test('limit, offset and Range on updates and deletes apply after the order, to t
   assert.deepEqual(await rowsOf(grp), ['0:old', '1:old']);
 });
 
-test('a limit or offset on an insert is refused and inserts nothing', async () => {
-  for (const query of ['&limit=1', '&offset=1', '&order=id&limit=1']) {
+test('a limit, offset or Range on an insert is refused and inserts nothing', async () => {
+  for (const [query, headers] of [['&limit=1', {}], ['&offset=1', {}], ['&order=id&limit=1', {}], ['', { range: '0-0' }]]) {
     const grp = await group();
-    const response = await write('POST', grp, query, {}, [{ id: `${grp}-3`, grp }, { id: `${grp}-4`, grp }]);
+    const response = await write('POST', grp, query, headers, [{ id: `${grp}-3`, grp }, { id: `${grp}-4`, grp }]);
     assert.equal(response.status, 400, query);
     assert.equal((await response.json()).code, 'PGRST100', query);
     assert.deepEqual(await rowsOf(grp), untouched, query);
