@@ -97,7 +97,13 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
 
     auto columns =
         query("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), t.typcategory, c.relkind, "
-              " coalesce(pg_get_expr(d.adbin, d.adrelid), ''), n.nspname "
+              // An identity column's default is its own sequence's next value.
+              " CASE WHEN a.attidentity <> '' THEN (SELECT format('nextval(%L::regclass)', "
+              "   format('%I.%I', sn.nspname, s.relname)) "
+              "   FROM pg_depend dep JOIN pg_class s ON s.oid = dep.objid AND s.relkind = 'S' "
+              "   JOIN pg_namespace sn ON sn.oid = s.relnamespace WHERE dep.classid = 'pg_class'::regclass "
+              "   AND dep.refobjid = c.oid AND dep.refobjsubid = a.attnum AND dep.deptype = 'i') "
+              " ELSE coalesce(pg_get_expr(d.adbin, d.adrelid), '') END, n.nspname "
               "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
               "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
               "JOIN pg_type t ON t.oid = a.atttypid "

@@ -15,7 +15,8 @@ struct Column {
     std::string type; // format_type() text from the catalogue, safe to paste as a cast
     bool isTimestamp = false;
     bool isArray = false;
-    std::string defaultExpr; // the column default as the catalogue prints it, or empty
+    std::string
+        defaultExpr; // the column default as the catalogue prints it (an identity: its nextval), or empty
 };
 
 struct ForeignKey {

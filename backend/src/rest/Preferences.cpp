@@ -45,24 +45,27 @@ Preferences parsePreferences(const std::string* header) {
     return p;
 }
 
-std::string Preferences::applied() const {
+std::string Preferences::applied(Target target) const {
+    bool writes = target == Target::Insert || target == Target::Change;
+    bool calls = target == Target::Call || target == Target::ReadCall;
     std::string out;
     auto add = [&](const std::string& item) { out += (out.empty() ? "" : ", ") + item; };
-    if (returnGiven)
+    // A call answers its rows or nothing; it has no headers-only answer.
+    if (returnGiven && (writes || (calls && returnKind != "headers-only")))
         add("return=" + returnKind);
     if (countExact)
         add("count=exact");
-    if (resolution == Resolution::MergeDuplicates)
+    if (target == Target::Insert && resolution == Resolution::MergeDuplicates)
         add("resolution=merge-duplicates");
-    if (resolution == Resolution::IgnoreDuplicates)
+    if (target == Target::Insert && resolution == Resolution::IgnoreDuplicates)
         add("resolution=ignore-duplicates");
-    if (missingDefault)
+    if (target == Target::Insert && missingDefault)
         add("missing=default");
     if (strict)
         add("handling=strict");
     if (txGiven)
         add(rollback ? "tx=rollback" : "tx=commit");
-    if (strict && maxAffected)
+    if (strict && maxAffected && (target == Target::Change || target == Target::Call))
         add("max-affected=" + std::to_string(*maxAffected));
     return out;
 }

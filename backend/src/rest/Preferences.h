@@ -22,8 +22,12 @@ struct Preferences {
     bool missingDefault = false;      // missing=default (keys an object lacks take the column default)
     std::vector<std::string> unknown; // preferences this server does not implement
 
-    // The Preference-Applied value: what was asked for and honoured.
-    std::string applied() const;
+    // What a request does, for what it can honour: a read of rows (a table,
+    // or a procedure called by GET), an insert, an update or delete, a
+    // procedure called by POST.
+    enum class Target { Read, Insert, Change, Call, ReadCall };
+    // The Preference-Applied value: what was asked for and honoured by this kind of request.
+    std::string applied(Target target) const;
 };
 
 // header: the Prefer header's value, or nullptr when absent.

@@ -16,6 +16,16 @@ using nlohmann::json;
 
 namespace {
 
+// Refusals of what a select or a write names, in the REST catalogue's shape.
+ApiError duplicateSelectName(const std::string& name) {
+    return errors::restError(400, "PGRST100", "Two items of the select answer under the name '" + name + "'",
+                             nullptr, "Give each of them its own alias (alias:item).");
+}
+ApiError limitWithoutOrder() {
+    return errors::restError(400, "PGRST109", "A limit or offset on an update or delete needs an order",
+                             nullptr, "Add order=... on columns that tell the rows apart, as in order=id.");
+}
+
 std::string qualified(const db::Table& t) {
     return quoteIdent(t.schema) + "." + quoteIdent(t.name);
 }
@@ -47,48 +57,66 @@ public:
     SelectBuilder(const db::SchemaCache& schema, const QueryParams& params, SqlBuilder& sql)
         : schema_(schema), params_(params), sql_(sql) {}
 
-    // innerJoins collects the EXISTS conditions of `!inner` embeddings.
+    // innerJoins collects the EXISTS conditions of `!inner` embeddings. Every
+    // item answers under its own key: two items claiming one name are refused.
     std::variant<std::string, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
                                              const std::string& alias, const std::string& path,
                                              std::vector<std::string>& innerJoins) {
         std::string out;
-        auto star = [&] {
+        std::set<std::string> names;
+        auto claim = [&](const std::string& name) -> std::optional<ApiError> {
+            if (!names.insert(name).second)
+                return duplicateSelectName(name);
+            return std::nullopt;
+        };
+        auto star = [&]() -> std::optional<ApiError> {
             // Appended piece by piece: every read of a whole row renders every column.
             out.reserve(out.size() + table.columns.size() * 48);
             for (const auto& c : table.columns) {
+                if (auto e = claim(c.name))
+                    return e;
                 if (!out.empty())
                     out += ", ";
                 std::string name = quoteIdent(c.name);
                 appendColumnOutput(out, alias + "." + name, c.isTimestamp, {});
                 out.append(" AS ").append(name);
             }
+            return std::nullopt;
         };
         if (items.empty())
-            star();
+            if (auto e = star())
+                return *e;
         for (const auto& item : items) {
             if (item.kind == SelectItem::Kind::Star) {
-                star();
+                if (auto e = star())
+                    return *e;
             } else if (item.kind == SelectItem::Kind::Column) {
                 auto ref = columnSql(table, item.name, item.path, alias, sql_);
                 if (auto* e = std::get_if<ApiError>(&ref))
+                    return *e;
+                const std::string& name = item.alias.empty() ? item.name : item.alias;
+                if (auto e = claim(name))
                     return *e;
                 bool isTimestamp = item.path.empty() && table.column(item.name)->isTimestamp;
                 if (!out.empty())
                     out += ", ";
                 appendColumnOutput(out, std::get<ColumnSql>(ref).sql, isTimestamp, item.cast);
-                out.append(" AS ").append(quoteIdent(item.alias.empty() ? item.name : item.alias));
+                out.append(" AS ").append(quoteIdent(name));
             } else {
                 auto sub = embed(table, item, alias, path, innerJoins);
                 if (auto* e = std::get_if<ApiError>(&sub))
                     return *e;
+                if (item.children.empty())
+                    continue; // it only filters
+                const std::string& name = item.alias.empty() ? item.name : item.alias;
+                if (auto e = claim(name))
+                    return *e;
                 if (!out.empty())
                     out += ", ";
-                out.append(std::get<std::string>(sub))
-                    .append(" AS ")
-                    .append(quoteIdent(item.alias.empty() ? item.name : item.alias));
+                out.append(std::get<std::string>(sub)).append(" AS ").append(quoteIdent(name));
             }
         }
-        return out.empty() ? "NULL AS \"_\"" : out;
+        return out; // empty when every item only filters: rows of no keys
     }
 
     // Embedded filters naming no embedding of this request are refused, not ignored.
@@ -111,7 +139,9 @@ private:
         std::string childPath = path.empty() ? key : path + "." + key;
         std::string child = sql_.alias();
         std::vector<std::string> childInner;
-        auto list = this->list(*r.target, item.children, child, childPath, childInner);
+        bool filterOnly = item.children.empty();
+        auto list = filterOnly ? std::variant<std::string, ApiError>(std::string())
+                               : this->list(*r.target, item.children, child, childPath, childInner);
         if (auto* e = std::get_if<ApiError>(&list))
             return *e;
         std::string conditions =
@@ -136,6 +166,8 @@ private:
         std::string from = " FROM " + qualified(*r.target) + " AS " + child + " WHERE " + conditions;
         if (item.inner)
             innerJoins.push_back("EXISTS (SELECT 1" + from + ")");
+        if (filterOnly)
+            return std::string();
         const std::string& columns = std::get<std::string>(list);
         if (r.toOne)
             return "(SELECT row_to_json(" + child + "_r) FROM (SELECT " + columns + from + order +
@@ -213,20 +245,16 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
            " FROM " + source + " AS _t" + p.where + p.order + page + ") _r";
 }
 
-// A row of the table's column defaults. Objects of one insert may carry
-// different keys; a key an object lacks takes the column default (an explicit
-// null stays null), so a batch never fails on a NOT NULL column that has a
-// default. The expressions come from the catalogue, never from the request.
-std::string defaultsRow(const db::Table& table) {
-    bool any = std::any_of(table.columns.begin(), table.columns.end(),
-                           [](const db::Column& c) { return !c.defaultExpr.empty(); });
-    if (!any)
-        return "NULL::" + qualified(table);
-    std::string out;
-    for (const auto& c : table.columns)
-        out += (out.empty() ? "" : ", ") + (c.defaultExpr.empty() ? "NULL" : "(" + c.defaultExpr + ")") +
-               "::" + c.type;
-    return "ROW(" + out + ")::" + qualified(table);
+// One inserted column's value for one object (`_j.v`, populated as `_p`). A
+// key an object lacks takes the column default, drawn for that row (an
+// identity's next value, a fresh random id); an explicit null stays null. The
+// expressions come from the catalogue, never from the request.
+std::string insertedCell(const db::Column& c, bool everyObjectHasIt, SqlBuilder& sql) {
+    std::string given = "_p." + quoteIdent(c.name);
+    if (everyObjectHasIt || c.defaultExpr.empty())
+        return given;
+    return "CASE WHEN _j.v -> " + sql.bind(c.name) + "::text IS NULL THEN (" + c.defaultExpr +
+           ")::" + c.type + " ELSE " + given + " END";
 }
 
 std::optional<ApiError> checkColumns(const db::Table& table, const std::vector<std::string>& columns) {
@@ -234,6 +262,39 @@ std::optional<ApiError> checkColumns(const db::Table& table, const std::vector<s
         if (!table.column(c))
             return errors::unknownColumn(c, table.name);
     return std::nullopt;
+}
+
+// The rows an update or delete touches (alias _t). With a limit or offset
+// they are the first rows of the request's order among those the filters
+// keep, told apart by the primary key (else the row's physical address),
+// which also breaks ties in the order; without an order they are refused.
+std::variant<std::string, ApiError> mutationWhere(const db::Table& table, const QueryParams& params,
+                                                  SqlBuilder& sql) {
+    auto where = conditionsSql(table, params.where, "_t", sql);
+    if (auto* e = std::get_if<ApiError>(&where))
+        return *e;
+    if (!params.limit && !params.offset)
+        return where;
+    if (params.order.empty())
+        return limitWithoutOrder();
+    auto inner = conditionsSql(table, params.where, "_l", sql);
+    if (auto* e = std::get_if<ApiError>(&inner))
+        return *e;
+    auto order = orderSql(table, params.order, "_l", sql);
+    if (auto* e = std::get_if<ApiError>(&order))
+        return *e;
+    std::vector<std::string> key = table.primaryKey;
+    if (key.empty())
+        key.push_back("ctid");
+    std::string outer, chosen, ties;
+    for (const auto& column : key) {
+        outer += (outer.empty() ? "" : ", ") + std::string("_t.") + quoteIdent(column);
+        chosen += (chosen.empty() ? "" : ", ") + std::string("_l.") + quoteIdent(column);
+        ties += ", _l." + quoteIdent(column);
+    }
+    return std::get<std::string>(where) + " AND (" + outer + ") IN (SELECT " + chosen + " FROM " +
+           qualified(table) + " AS _l WHERE " + std::get<std::string>(inner) + std::get<std::string>(order) +
+           ties + paging(params.limit, params.offset, sql) + ")";
 }
 
 } // namespace
@@ -284,33 +345,46 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
     SqlBuilder sql;
     std::string statement;
     if (request.kind == MutationKind::Insert) {
+        if (request.params.limit || request.params.offset)
+            return errors::notSupported("A limit or offset on an insert", "Send only the rows to insert.");
         json rows = request.body.is_array() ? request.body : json::array({request.body});
-        std::vector<std::string> columns;
-        if (request.params.columns) {
-            columns = *request.params.columns;
-        } else {
-            std::set<std::string> seen;
-            for (const auto& row : rows) {
-                if (!row.is_object())
-                    return errors::invalidBody("All object keys must match");
-                for (const auto& [key, _] : row.items())
-                    if (seen.insert(key).second)
-                        columns.push_back(key);
-            }
-        }
         for (const auto& row : rows)
             if (!row.is_object())
                 return errors::invalidBody("All object keys must match");
-        if (auto e = checkColumns(table, columns))
+        // The columns named (columns=, else every key of every object), kept
+        // when some object carries them: a column none carries is left to
+        // the table, which fills it as its own (generated columns too).
+        std::vector<std::string> named;
+        if (request.params.columns) {
+            named = *request.params.columns;
+        } else {
+            std::set<std::string> seen;
+            for (const auto& row : rows)
+                for (const auto& [key, _] : row.items())
+                    if (seen.insert(key).second)
+                        named.push_back(key);
+        }
+        if (auto e = checkColumns(table, named))
             return *e;
+        std::vector<std::string> columns;
+        std::string list, cells;
+        for (const auto& name : named) {
+            std::size_t carried = 0;
+            for (const auto& row : rows)
+                carried += row.contains(name) ? 1 : 0;
+            if (carried == 0 || std::find(columns.begin(), columns.end(), name) != columns.end())
+                continue;
+            columns.push_back(name);
+            list += (list.empty() ? "" : ", ") + quoteIdent(name);
+            cells +=
+                (cells.empty() ? "" : ", ") + insertedCell(*table.column(name), carried == rows.size(), sql);
+        }
         if (columns.empty())
             return errors::invalidBody("Empty or invalid json");
-        std::string list;
-        for (const auto& c : columns)
-            list += (list.empty() ? "" : ", ") + quoteIdent(c);
-        statement = "INSERT INTO " + qualified(table) + " AS _t (" + list + ") SELECT " + list +
-                    " FROM json_populate_recordset(" + defaultsRow(table) + ", " + sql.bind(rows.dump()) +
-                    "::json) AS _p";
+        statement = "INSERT INTO " + qualified(table) + " AS _t (" + list + ") SELECT " + cells +
+                    " FROM json_array_elements(" + sql.bind(rows.dump()) +
+                    "::json) WITH ORDINALITY AS _j(v, n) CROSS JOIN LATERAL json_populate_record(NULL::" +
+                    qualified(table) + ", _j.v) AS _p ORDER BY _j.n";
         if (request.resolution != Resolution::None) {
             std::vector<std::string> conflict =
                 request.params.onConflict.empty() ? table.primaryKey : request.params.onConflict;
@@ -350,14 +424,14 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
             for (const auto& c : columns)
                 sets += (sets.empty() ? "" : ", ") + quoteIdent(c) + " = _p." + quoteIdent(c);
             std::string payload = sql.bind(request.body.dump());
-            auto w = conditionsSql(table, request.params.where, "_t", sql);
+            auto w = mutationWhere(table, request.params, sql);
             if (auto* e = std::get_if<ApiError>(&w))
                 return *e;
             statement = "UPDATE " + qualified(table) + " AS _t SET " + sets +
                         " FROM json_populate_record(NULL::" + qualified(table) + ", " + payload +
                         "::json) AS _p WHERE " + std::get<std::string>(w);
         } else {
-            auto w = conditionsSql(table, request.params.where, "_t", sql);
+            auto w = mutationWhere(table, request.params, sql);
             if (auto* e = std::get_if<ApiError>(&w))
                 return *e;
             statement = "DELETE FROM " + qualified(table) + " AS _t WHERE " + std::get<std::string>(w);

@@ -189,9 +189,8 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             auto children = parseSelect(rest.substr(paren + 1, rest.size() - paren - 2));
             if (auto* e = std::get_if<ApiError>(&children))
                 return *e;
+            // An empty list, `devices()`, embeds only to filter: it answers no key.
             item.children = std::get<std::vector<SelectItem>>(children);
-            if (item.children.empty())
-                item.children.push_back(SelectItem{SelectItem::Kind::Star, "*", "", "", "", false, {}, {}});
         } else if (rest == "*") {
             item.kind = SelectItem::Kind::Star;
             item.name.assign(1, '*');

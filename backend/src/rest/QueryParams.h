@@ -28,7 +28,7 @@ struct SelectItem {
     std::string cast;                 // column cast from an allow-list, or empty
     std::string hint;                 // embed: foreign key or column after '!'
     bool inner = false;               // embed: !inner
-    std::vector<SelectItem> children; // embed: its select list
+    std::vector<SelectItem> children; // embed: its select list (empty: it only filters)
     JsonPath path;                    // column: JSON path after the name
 };
 

@@ -223,7 +223,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         auto response = answer(arrayResponse(200, *out.body, out.rows, media));
         if (response.status == 200) {
             response.set("Content-Range", contentRange(offset, out.rows, out.total));
-            if (auto applied = prefs.applied(); !applied.empty())
+            if (auto applied = prefs.applied(Preferences::Target::Read); !applied.empty())
                 response.set("Preference-Applied", applied);
         }
         return response;
@@ -240,6 +240,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     else
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
     prefs.returnGiven = true; // a write always says how it answered
+    // A Range bounds an update or delete like limit and offset; on an insert it is refused.
+    applyRangeHeader(request, mutate.params);
     if (mutate.kind != MutationKind::Delete) {
         mutate.body = json::parse(request.body, nullptr, false);
         if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()) ||
@@ -260,7 +262,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     auto built = buildMutation(schema_, mutate);
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    bool singular = media == Media::SingleObject && mutate.returnRows;
+    // One object asked for: exactly one row is written, whatever the answer carries.
+    bool singular = media == Media::SingleObject;
     std::optional<long long> cap;
     if (prefs.strict && mutate.kind != MutationKind::Insert)
         cap = prefs.maxAffected;
@@ -285,7 +288,9 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         response.status = mutate.kind == MutationKind::Insert ? 201 : 204;
     }
     response.set("Content-Range", "*/" + (prefs.countExact ? std::to_string(out.rows) : std::string("*")));
-    response.set("Preference-Applied", prefs.applied());
+    response.set("Preference-Applied",
+                 prefs.applied(mutate.kind == MutationKind::Insert ? Preferences::Target::Insert
+                                                                   : Preferences::Target::Change));
     return response;
 }
 
@@ -327,6 +332,10 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
             names += (names.empty() ? "" : ", ") + key;
         return http::errorResponse(errors::unknownFunction(name, names, schema));
     }
+    // A call answers its body or, with return=minimal, nothing; headers-only has no meaning here.
+    if (prefs.strict && prefs.returnGiven && prefs.returnKind == "headers-only")
+        return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
+    bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
     applyRangeHeader(request, params);
     auto built = buildCall(schema_, CallRequest{function, args, params, prefs.countExact});
     if (auto* e = std::get_if<ApiError>(&built))
@@ -343,8 +352,10 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
         return http::errorResponse(*e);
     auto& out = std::get<Outcome>(outcome);
     http::Response response;
-    if (function->returnsVoid) {
+    if (function->returnsVoid || minimal) {
         response.status = 204;
+        if (function->returnsSet)
+            response.set("Content-Range", contentRange(params.offset.value_or(0), out.rows, out.total));
     } else if (function->returnsSet) {
         response = answer(arrayResponse(200, out.body.value_or("[]"), out.rows, media));
         response.set("Content-Range", contentRange(params.offset.value_or(0), out.rows, out.total));
@@ -359,7 +370,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
         else
             response = withJson(200, body, media == Media::SingleObject);
     }
-    if (auto applied = prefs.applied(); !applied.empty())
+    if (auto applied = prefs.applied(isGet ? Preferences::Target::ReadCall : Preferences::Target::Call);
+        !applied.empty())
         response.set("Preference-Applied", applied);
     return response;
 }

@@ -101,3 +101,44 @@ test('a filter on a resource the select does not embed is refused with PGRST108'
   assert.equal(error.code, 'PGRST108');
   assert.match(error.message, /'devices' is not an embedded resource/);
 });
+
+test('two items of one select answering under one name are refused with that name, never answered twice', async () => {
+  const cases = [
+    ['two embeddings of one table', 'friendships', 'people!first_person(name),people!second_person(name)', 'people'],
+    ['two aliases alike', 'friendships', 'u:first_person(name),u:people!second_person(name)', 'u'],
+    ['a column and an aliased embedding', 'people', 'name,name:passports(number)', 'name'],
+    ['a column after the star', 'people', '*,name', 'name'],
+    ['inside an embedding', 'people', 'name,devices(id,id:status)', 'id'],
+    ['a JSON path answering under its key', 'devices', 'status,specs->>status', 'status'],
+  ];
+  for (const [label, table, select, name] of cases) {
+    for (const accept of ['application/json', 'text/csv']) {
+      const response = await fetch(`${fixture.server.url}/rest/v1/${table}?select=${encodeURIComponent(select)}`, {
+        headers: { ...fixture.server.headers, 'accept-profile': 'rest_fixtures', accept },
+      });
+      assert.equal(response.status, 400, `${label} as ${accept}`);
+      const body = await response.json();
+      assert.equal(body.code, 'PGRST100', label);
+      assert.match(body.message, new RegExp(`'${name}'`), label);
+    }
+  }
+  const viaClient = await fixture.db.from('friendships').select('id, u:first_person(name), u:second_person(name)');
+  assert.equal(viaClient.status, 400);
+  assert.match(viaClient.error.message, /'u'/);
+});
+
+test('an empty embedding filters the rows without answering the embedded resource', async () => {
+  const cases = [
+    ['inner, filtered', (q) => q.select('name, devices!inner()').eq('devices.status', 'OFFLINE'), [{ name: 'Ada' }, { name: 'Chloe' }]],
+    ['not inner', (q) => q.select('name, passports()'), [{ name: 'Ada' }, { name: 'Brian' }, { name: 'Chloe' }]],
+    ['nested', (q) => q.select('name, devices!inner(id, people!inner())').eq('devices.status', 'REPAIR'), [{ name: 'Brian', devices: [{ id: 3 }] }]],
+    ['nothing else selected', (q) => q.select('devices!inner()').eq('devices.status', 'REPAIR'), [{}]],
+  ];
+  for (const [label, shape, expected] of cases) {
+    const { data, error } = await shape(fixture.db.from('people')).order('id');
+    assert.equal(error, null, `${label}: ${error?.message}`);
+    assert.deepEqual(data, expected, label);
+  }
+  const counted = await fixture.db.from('people').select('name, devices!inner()', { count: 'exact', head: true }).eq('devices.status', 'OFFLINE');
+  assert.equal(counted.count, 2);
+});

@@ -1,19 +1,15 @@
-// Prefer: tx=rollback, max-affected with handling=strict, and strict handling
-// of preferences this server does not implement.
+// Prefer: tx=rollback, max-affected with handling=strict, strict handling
+// of preferences this server does not implement, missing=default, and what
+// Preference-Applied names.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { useFixtureServer } from './support/fixtureServer.mjs';
+import { scratchGroup } from './support/scratch.mjs';
 
 const fixture = useFixtureServer(before, after);
 
-const group = async (size) => {
-  const grp = `g-${randomUUID()}`;
-  const rows = Array.from({ length: size }, (_, i) => ({ id: `${grp}-${i}`, grp, label: 'old' }));
-  const { error } = await fixture.db.from('scratch').insert(rows);
-  assert.equal(error, null);
-  return grp;
-};
+const group = (size) => scratchGroup(fixture.db, size);
 const labels = async (grp) => (await fixture.db.from('scratch').select('label').eq('grp', grp).order('id')).data.map((r) => r.label);
 
 const write = (method, query, prefer, body) => fetch(`${fixture.server.url}/rest/v1/scratch?${query}`, {
@@ -68,4 +64,46 @@ test('handling=strict refuses a preference the server does not implement; lenien
   const lenient = await write('PATCH', `grp=eq.${grp}`, 'handling=lenient, timezone=Europe/Paris', { label: 'y' });
   assert.equal(lenient.status, 204);
   assert.deepEqual(await labels(grp), ['y']);
+});
+
+test('missing=default: identity, generated and volatile defaults are the server\'s own, row by row', async () => {
+  const batch = `b-${randomUUID()}`;
+  const given = 900000000 + Math.floor(Math.random() * 1000000);
+  const { data, error } = await fixture.db.from('tickets')
+    .insert([{ id: given, batch, seat: 1 }, { batch, seat: 2 }, { batch }], { defaultToNull: false })
+    .select('id, seat, label, token');
+  assert.equal(error, null, error?.message);
+  assert.equal(data[0].id, given);
+  assert.equal(typeof data[1].id, 'number');
+  assert.notEqual(data[1].id, data[2].id);
+  assert.deepEqual(data.map((r) => r.label), [`${batch}/1`, `${batch}/2`, `${batch}/-`]);
+  assert.equal(new Set(data.map((r) => r.token)).size, 3, 'each row draws its own default');
+
+  // A column listed in columns= that no object carries takes its default, generated ones too.
+  const listed = await fetch(`${fixture.server.url}/rest/v1/tickets?columns=batch,seat,label,token&select=seat,label`, {
+    method: 'POST',
+    headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer: 'missing=default, return=representation' },
+    body: JSON.stringify([{ batch, seat: 5 }, { batch, seat: 6 }]),
+  });
+  assert.equal(listed.status, 201);
+  assert.deepEqual(await listed.json(), [{ seat: 5, label: `${batch}/5` }, { seat: 6, label: `${batch}/6` }]);
+  assert.equal(listed.headers.get('preference-applied'), 'return=representation, missing=default');
+});
+
+test('Preference-Applied names only what the kind of request honoured', async () => {
+  const grp = await group(1);
+  const all = 'return=representation, count=exact, resolution=merge-duplicates, missing=default, handling=strict, max-affected=5';
+  const cases = [
+    ['a read', 'GET', `grp=eq.${grp}`, all, undefined, 'count=exact, handling=strict'],
+    ['an update', 'PATCH', `grp=eq.${grp}`, all, { label: 'u' }, 'return=representation, count=exact, handling=strict, max-affected=5'],
+    ['a delete', 'DELETE', 'grp=eq.none', 'resolution=ignore-duplicates, missing=default', undefined, 'return=minimal'],
+    ['an insert', 'POST', '', all, { id: `${grp}-new`, grp }, 'return=representation, count=exact, resolution=merge-duplicates, missing=default, handling=strict'],
+  ];
+  for (const [label, method, query, prefer, body, applied] of cases) {
+    const response = method === 'GET'
+      ? await fetch(`${fixture.server.url}/rest/v1/scratch?${query}`, { headers: { ...fixture.server.headers, 'accept-profile': 'rest_fixtures', prefer } })
+      : await write(method, query, prefer, body);
+    assert.ok(response.ok, `${label}: ${response.status}`);
+    assert.equal(response.headers.get('preference-applied'), applied, label);
+  }
 });

@@ -81,3 +81,35 @@ test('a writing procedure honours tx=rollback and max-affected with handling=str
   assert.equal(done.status, 200);
   assert.deepEqual(await labels(), ['new', 'new', 'new']);
 });
+
+test('return=minimal on a call runs it and answers no body; Preference-Applied names only what was honoured', async () => {
+  const grp = `g-${randomUUID()}`;
+  await fixture.db.from('scratch').insert([0, 1, 2].map((i) => ({ id: `${grp}-${i}`, grp, label: 'old' })));
+  const call = (prefer, label) => fetch(`${fixture.server.url}/rest/v1/rpc/relabel_scratch`, {
+    method: 'POST',
+    headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer },
+    body: JSON.stringify({ p_grp: grp, p_label: label }),
+  });
+  const labels = async () => (await fixture.db.from('scratch').select('label').eq('grp', grp)).data.map((r) => r.label);
+  const cases = [
+    ['minimal', 'return=minimal', 204, '', 'return=minimal'],
+    ['minimal with a count, as the client sends a head call', 'count=exact,return=minimal', 204, '', 'return=minimal, count=exact'],
+    ['representation', 'return=representation', 200, 3, 'return=representation'],
+    ['headers only, which a call cannot honour', 'return=headers-only', 200, 3, null],
+  ];
+  for (const [label, prefer, status, body, applied] of cases) {
+    const response = await call(prefer, label);
+    assert.equal(response.status, status, label);
+    const text = await response.text();
+    if (body === '') assert.equal(text, '', label);
+    else assert.equal(JSON.parse(text).length, body, label);
+    assert.equal(response.headers.get('preference-applied'), applied, label);
+    assert.deepEqual(await labels(), [label, label, label], label);
+  }
+  const counted = await call('count=exact,return=minimal', 'counted');
+  assert.match(counted.headers.get('content-range'), /\/3$/);
+  const strict = await call('handling=strict, return=headers-only', 'refused');
+  assert.equal(strict.status, 400);
+  assert.equal((await strict.json()).code, 'PGRST122');
+  assert.deepEqual(await labels(), ['counted', 'counted', 'counted']);
+});

@@ -73,9 +73,16 @@ test('update and delete follow their filters', async () => {
   const left = await user.client.from('income').select('id, confidence_level').in('id', ids).order('amount');
   assert.deepEqual(left.data, [{ id: ids[1], confidence_level: 90 }, { id: ids[2], confidence_level: 10 }]);
 
+  // A limited delete removes only the first rows of its order; without an order it is refused.
+  const limited = await user.client.from('income').delete().in('id', ids.slice(1)).order('amount', { ascending: false }).limit(1);
+  assert.equal(limited.error, null);
+  const unordered = await user.client.from('income').delete().eq('tour_id', tourId).limit(1);
+  assert.equal(unordered.status, 400);
+  assert.equal(unordered.error.code, 'PGRST109');
+  const kept = await user.client.from('income').select('id').in('id', ids);
+  assert.deepEqual(kept.data, [{ id: ids[1] }]);
+
   // Without a filter, a change of every row is refused.
-  const everything = await user.client.from('income').delete().neq('id', 'x').limit(1);
-  assert.equal(everything.error, null);
   const unfiltered = await fetch(`${backendUrl}/rest/v1/income`, {
     method: 'DELETE', headers: { apikey: publicKey, authorization: `Bearer ${user.session.access_token}` },
   });

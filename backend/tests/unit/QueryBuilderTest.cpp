@@ -142,11 +142,19 @@ TEST(QueryBuilder, WritesNeedFiltersAndHonourConflictResolution) {
     EXPECT_NE(built.main.sql.find("ON CONFLICT (\"id\") DO UPDATE SET \"name\" = EXCLUDED.\"name\""),
               std::string::npos);
     EXPECT_NE(built.main.sql.find("RETURNING _t.*"), std::string::npos);
-    // Keys missing from one object take the column default.
-    EXPECT_NE(built.main.sql.find("json_populate_recordset(ROW(NULL::text, NULL::text, NULL::text, "
-                                  "(now())::timestamp with time zone, NULL::text[])::\"public\".\"tours\""),
-              std::string::npos)
-        << built.main.sql;
+    // A key missing from one object takes the column default, drawn for that row.
+    MutateRequest batch{cache.table("tours"),
+                        MutationKind::Insert,
+                        {},
+                        json::array({{{"id", "1"}, {"updated_at", "2026-01-01T00:00:00Z"}}, {{"id", "2"}}}),
+                        false,
+                        Resolution::None};
+    auto defaulted = ok(buildMutation(cache, batch));
+    EXPECT_NE(
+        defaulted.main.sql.find("(\"id\", \"updated_at\") SELECT _p.\"id\", CASE WHEN _j.v -> $1::text IS "
+                                "NULL THEN (now())::timestamp with time zone ELSE _p.\"updated_at\" END"),
+        std::string::npos)
+        << defaulted.main.sql;
     MutateRequest ignore{cache.table("tours"),        MutationKind::Insert, {}, json{{"id", "1"}}, false,
                          Resolution::IgnoreDuplicates};
     auto ignored = ok(buildMutation(cache, ignore));

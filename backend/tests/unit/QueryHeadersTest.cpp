@@ -15,9 +15,10 @@ TEST(QueryHeaders, PreferencesAreParsedAndTheUnknownRemembered) {
     EXPECT_EQ(p.maxAffected, 5);
     EXPECT_TRUE(p.strict);
     EXPECT_EQ(p.unknown, (std::vector<std::string>{"timezone=UTC", "max-affected=x"}));
-    EXPECT_EQ(p.applied(),
+    EXPECT_EQ(p.applied(Preferences::Target::Change),
               "return=representation, count=exact, handling=strict, tx=rollback, max-affected=5");
-    EXPECT_EQ(parsePreferences(nullptr).applied(), "");
+    EXPECT_EQ(p.applied(Preferences::Target::Read), "count=exact, handling=strict, tx=rollback");
+    EXPECT_EQ(parsePreferences(nullptr).applied(Preferences::Target::Insert), "");
 }
 
 TEST(QueryHeaders, AcceptChoosesJsonObjectOrCsvAndRefusesTheRest) {

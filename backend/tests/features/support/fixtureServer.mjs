@@ -23,8 +23,9 @@ export async function startFixtureServer(schemas = ['public', fixtureSchema]) {
   });
   return {
     url,
-    // A service-role client of the fixture schema (no row-level rules there).
-    client: (schema = fixtureSchema) => createClient(url, serviceKey, options(schema)),
+    // A service-role client of the fixture schema (no row-level rules there);
+    // extra: more client options (a fetch that records answers, say).
+    client: (schema = fixtureSchema, extra = {}) => createClient(url, serviceKey, { ...options(schema), ...extra }),
     headers: { apikey: serviceKey, authorization: `Bearer ${serviceKey}` },
     publicKey,
     stop: server.stop,
