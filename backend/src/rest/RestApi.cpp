@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
 #include "rest/QueryBuilder.h"
@@ -241,9 +242,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
     prefs.returnGiven = true; // a write always says how it answered
     if (mutate.kind != MutationKind::Delete) {
-        mutate.body = json::parse(request.body, nullptr, false);
-        if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()) ||
-            !http::withinDepth(mutate.body, http::kMaxJsonDepth))
+        mutate.body = http::readJson(request.body).valueOr();
+        if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()))
             return http::errorResponse(errors::invalidBody("Empty or invalid json"));
         if (mutate.kind == MutationKind::Update && !mutate.body.is_object())
             return http::errorResponse(errors::invalidBody("Empty or invalid json"));
@@ -314,8 +314,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     }
     if (request.method == "POST") {
         if (!request.body.empty()) {
-            args = json::parse(request.body, nullptr, false);
-            if (!args.is_object() || !http::withinDepth(args, http::kMaxJsonDepth))
+            args = http::readJson(request.body).valueOr();
+            if (!args.is_object())
                 return http::errorResponse(errors::invalidBody("Empty or invalid json"));
         }
     } else if (!isGet) {
