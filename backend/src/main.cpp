@@ -154,6 +154,15 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
                       [&](boost::asio::ip::tcp::socket socket, tv::http::Server::UpgradeRequest request) {
                           realtime.accept(std::move(socket), std::move(request));
                       }});
+    // Requests to the keyed interfaces are answered before their bodies are
+    // read unless they carry one of the project's keys: the interface's own
+    // answer to a missing or invalid key, given for the request's head.
+    server.checkBeforeBody([&](const tv::http::Request& head) -> std::optional<tv::http::Response> {
+        for (const char* keyed : {"/auth/v1/", "/rest/v1/", "/storage/v1/", "/functions/v1/"})
+            if (head.path.rfind(keyed, 0) == 0 && !tv::identity::carriesProjectKey(head, settings))
+                return router.dispatch(head);
+        return std::nullopt;
+    });
     // Uploads may be larger than other requests; multipart framing adds a little.
     server.allowLargerBodies("/storage/v1/", storageConfig.maxObjectBytes + 1024 * 1024);
     // A promoter's file for the advance form: up to 25 MB.

@@ -9,6 +9,7 @@
 #include "http/ClientAddress.h"
 #include "http/HtmlText.h"
 #include "http/Url.h"
+#include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
 #include "identity/Jwt.h"
 #include "log/Events.h"
@@ -54,8 +55,8 @@ std::string queryValue(const http::Request& request, const std::string& key) {
 std::variant<json, ApiError> parseBody(const http::Request& request) {
     if (request.body.empty())
         return json::object();
-    json body = json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !http::withinDepth(body, http::kMaxJsonDepth))
+    json body = http::readJson(request.body).valueOr();
+    if (!body.is_object())
         return authError(400, "bad_json", "Could not parse request body as JSON");
     return body;
 }
@@ -221,13 +222,7 @@ http::Response AuthApi::handle(const http::Request& request, const std::string& 
     // Every other call carries one of the project's keys: a valid apikey
     // header, or else a valid bearer token. An expired session token with a
     // valid apikey still reaches /user and /logout, which answer for it.
-    bool keyed = false;
-    auto now = identity::nowSeconds();
-    if (const auto* apikey = request.header("apikey"))
-        keyed = std::holds_alternative<json>(identity::verifyJwt(*apikey, settings_.jwtSecret, now));
-    if (!keyed && std::holds_alternative<identity::Identity>(identity::identify(request, settings_)))
-        keyed = true;
-    if (!keyed)
+    if (!identity::carriesProjectKey(request, settings_))
         return http::errorResponse(authError(401, "no_authorization", "Invalid API key"));
     if (subPath == "/signup" && m == "POST")
         return signup(request);

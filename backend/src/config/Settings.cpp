@@ -130,6 +130,18 @@ const std::vector<Binding>& bindings() {
          TV_INT(maxHeaderBytes)},
         {{"max_body_bytes", "TOURVANE_MAX_BODY_BYTES", "16777216", false, "limit of a request body"},
          TV_INT(maxBodyBytes)},
+        {{"header_read_seconds", "TOURVANE_HEADER_READ_SECONDS", "10", false,
+          "time a new connection, or a next request once begun, has to send its header"},
+         TV_INT(headerReadSeconds)},
+        {{"body_idle_seconds", "TOURVANE_BODY_IDLE_SECONDS", "30", false,
+          "longest pause while a request body arrives"},
+         TV_INT(bodyIdleSeconds)},
+        {{"connections_per_client", "TOURVANE_CONNECTIONS_PER_CLIENT", "256", false,
+          "open connections one client address may hold (0: no cap)"},
+         TV_INT(connectionsPerClient)},
+        {{"body_memory_bytes", "TOURVANE_BODY_MEMORY_BYTES", "268435456", false,
+          "memory the request bodies being read or handled may take together (0: no bound); beyond, 503"},
+         TV_INT(bodyMemoryBytes)},
         {{"min_password_length", "TOURVANE_MIN_PASSWORD_LENGTH", "6", false, "shortest accepted password"},
          TV_INT(minPasswordLength)},
         {{"trusted_proxies", "TOURVANE_TRUSTED_PROXIES", "", false,
@@ -248,6 +260,9 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         settings.passwordHashQueue < 0 || settings.mailHourlyLimit < 0)
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
                          "password_hash_queue and mail_hourly_limit not negative"};
+    if (settings.headerReadSeconds <= 0 || settings.bodyIdleSeconds <= 0 || settings.connectionsPerClient < 0)
+        return LoadError{"header_read_seconds and body_idle_seconds must be positive, connections_per_client "
+                         "not negative"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
     return settings;

@@ -34,6 +34,15 @@ struct Settings {
     std::size_t maxHeaderBytes = 1024 * 1024;
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
     int minPasswordLength = 6;
+    // Slow and greedy clients: a new connection's (or a next request's)
+    // header must arrive within headerReadSeconds, a body may pause at most
+    // bodyIdleSeconds, one client address holds at most connectionsPerClient
+    // connections (0: no cap), and the bodies being read or handled take at
+    // most bodyMemoryBytes together (0: no bound; beyond, 503).
+    int headerReadSeconds = 10;
+    int bodyIdleSeconds = 30;
+    int connectionsPerClient = 256;
+    std::size_t bodyMemoryBytes = 256 * 1024 * 1024;
     // Peers whose X-Forwarded-For names the client (a reverse proxy in front).
     std::vector<std::string> trustedProxies;
     // Auth request budgets, each per rate window (0: no limit).

@@ -1,5 +1,6 @@
 #include "functions/FunctionsApi.h"
 
+#include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
 #include "storage/CallerScope.h"
@@ -76,9 +77,11 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
         return http::jsonResponse(status, answer);
     }
     if (!request.body.empty()) {
-        body = nlohmann::json::parse(request.body, nullptr, false);
-        if (body.is_discarded())
-            return http::jsonResponse(400, {{"error", "The request body is not valid JSON"}});
+        auto read = http::readJson(request.body);
+        if (!read)
+            return http::jsonResponse(
+                400, {{"error", "The request body is not valid JSON: " + http::describe(read.error())}});
+        body = std::move(*read);
     }
     auto [status, answer] = registry_.invoke(name, body, caller);
     if (status >= 500)

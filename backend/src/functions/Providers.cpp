@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "http/JsonReader.h"
+
 namespace tv::functions {
 
 const std::vector<ProviderInfo>& providerCatalogue() {
@@ -106,8 +108,7 @@ ProviderReply postJson(const ProviderEndpoint& endpoint, const std::string& path
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
-    auto parsed = nlohmann::json::parse(received, nullptr, false);
-    reply.body = parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+    reply.body = http::readJson(received).valueOr(nullptr);
     return reply;
 }
 

@@ -4,9 +4,7 @@
 #include <sstream>
 
 namespace tv::http {
-namespace {
 
-// "::ffff:192.0.2.1" and "192.0.2.1" are the same IPv4 peer.
 std::string plainAddress(std::string address) {
     const std::string mapped = "::ffff:";
     if (address.rfind(mapped, 0) == 0 && address.find('.') != std::string::npos)
@@ -19,6 +17,8 @@ bool trusted(const std::string& address, const std::vector<std::string>& proxies
     return std::any_of(proxies.begin(), proxies.end(),
                        [&](const std::string& proxy) { return plainAddress(proxy) == plain; });
 }
+
+namespace {
 
 std::string trim(const std::string& text) {
     auto first = text.find_first_not_of(" \t");

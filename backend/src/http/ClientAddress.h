@@ -11,6 +11,11 @@
 
 namespace tv::http {
 
+// "::ffff:192.0.2.1" and "192.0.2.1" are the same IPv4 peer: the latter.
+std::string plainAddress(std::string address);
+// Whether the address is one of the trusted proxies.
+bool trusted(const std::string& address, const std::vector<std::string>& proxies);
+
 std::string clientAddress(const Request& request, const std::vector<std::string>& trustedProxies);
 
 } // namespace tv::http

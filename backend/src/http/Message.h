@@ -37,11 +37,6 @@ struct Response {
 
 Response jsonResponse(int status, const nlohmann::json& body);
 
-// Whether a parsed body nests no deeper than maxDepth. Printing and walking
-// JSON recurses, so bodies nested deeper than any real record are refused
-// before anything else touches them.
-bool withinDepth(const nlohmann::json& value, int maxDepth);
-constexpr int kMaxJsonDepth = 64;
 Response errorResponse(const errors::ApiError& error);
 
 } // namespace tv::http

@@ -13,18 +13,6 @@ Response jsonResponse(int status, const nlohmann::json& body) {
     return r;
 }
 
-bool withinDepth(const nlohmann::json& value, int maxDepth) {
-    if (!value.is_structured())
-        return true;
-    if (maxDepth <= 0)
-        return false;
-    for (const auto& child : value) {
-        if (!withinDepth(child, maxDepth - 1))
-            return false;
-    }
-    return true;
-}
-
 Response errorResponse(const errors::ApiError& error) {
     auto r = jsonResponse(error.status, error.body);
     if (error.wwwAuthenticate)

@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,8 +15,12 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
+#include "http/ClientAddress.h"
+#include "http/Cors.h"
 #include "http/Url.h"
 #include "log/Events.h"
 
@@ -28,7 +33,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
+// The request as the router sees it; the body is moved out of `in` (not
+// copied) when `takeBody`, else left out (a request head).
+Request toRequest(bhttp::request<bhttp::string_body>& in, const std::string& remote, bool takeBody) {
     Request r;
     r.method = std::string(in.method_string());
     r.target = std::string(in.target());
@@ -44,13 +51,15 @@ Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::strin
         if (!inserted)
             it->second += ", " + std::string(field.value());
     }
-    r.body = in.body();
+    if (takeBody)
+        r.body = std::move(in.body());
     r.remoteAddress = remote;
     return r;
 }
 
 struct Extensions {
     std::optional<Server::UpgradeHandler> upgrade;
+    Server::HeadCheck beforeBody;
     std::vector<std::pair<std::string, std::size_t>> bodyLimits;
     // Where an upgraded socket goes on: a strand of the worker io_context.
     std::function<tcp::socket::executor_type()> asyncExecutor;
@@ -69,19 +78,44 @@ public:
         explicit Entry(tcp::socket* s) : socket(s) {}
         tcp::socket* socket;
         std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
+        std::string client; // the client it counts against; empty: none yet
     };
     using Handle = std::list<Entry>::iterator;
 
-    // nullopt when the server is stopping or holds as many connections as it takes.
-    std::optional<Handle> add(tcp::socket* socket, std::size_t limit) {
+    // A connection joins unless the server is stopping, holds `limit`
+    // connections, or its client (when given) holds `perClient` (0: no cap).
+    std::variant<Handle, const char*> add(tcp::socket* socket, std::size_t limit, const std::string& client,
+                                          std::size_t perClient) {
         std::lock_guard lock(mutex_);
-        if (stopping_ || entries_.size() >= limit)
-            return std::nullopt;
+        if (stopping_)
+            return "the server is stopping";
+        if (entries_.size() >= limit)
+            return "too many open connections";
+        if (!client.empty() && perClient > 0 && perClient_[client] >= perClient)
+            return "too many open connections from one client";
         entries_.emplace_back(socket);
-        return std::prev(entries_.end());
+        auto handle = std::prev(entries_.end());
+        count(handle, client);
+        return handle;
+    }
+    // Counts a connection that came through a trusted proxy against the
+    // client its request names; false when that client holds its cap.
+    bool claim(Handle handle, const std::string& client, std::size_t perClient) {
+        std::lock_guard lock(mutex_);
+        if (!handle->client.empty() || client.empty())
+            return true;
+        if (perClient > 0 && perClient_[client] >= perClient)
+            return false;
+        count(handle, client);
+        return true;
     }
     void remove(Handle handle) {
         std::lock_guard lock(mutex_);
+        if (!handle->client.empty()) {
+            auto it = perClient_.find(handle->client);
+            if (--it->second == 0)
+                perClient_.erase(it);
+        }
         entries_.erase(handle);
         if (entries_.empty())
             drained_.notify_all();
@@ -115,10 +149,56 @@ public:
     }
 
 private:
+    void count(Handle handle, const std::string& client) {
+        if (client.empty())
+            return;
+        handle->client = client;
+        ++perClient_[client];
+    }
+
     std::mutex mutex_;
     std::condition_variable drained_;
     std::list<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> perClient_;
     bool stopping_ = false;
+};
+
+// The memory that request bodies being read or handled may take together. A
+// body reserves its declared length (or, sent in chunks, its route's limit)
+// before it is read; one body is always let in when none is in flight, so
+// every route's largest body still fits.
+class BodyBudget {
+public:
+    explicit BodyBudget(std::size_t limit) : limit_(limit) {}
+    bool reserve(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (limit_ > 0 && inFlight_ > 0 && inFlight_ + bytes > limit_)
+            return false;
+        inFlight_ += bytes;
+        return true;
+    }
+    void release(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        inFlight_ -= bytes;
+    }
+
+private:
+    std::mutex mutex_;
+    std::size_t limit_;
+    std::size_t inFlight_ = 0;
+};
+
+// A reservation given back when the request is done with.
+class Reserved {
+public:
+    Reserved(BodyBudget& budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {}
+    Reserved(const Reserved&) = delete;
+    Reserved& operator=(const Reserved&) = delete;
+    ~Reserved() { budget_.release(bytes_); }
+
+private:
+    BodyBudget& budget_;
+    std::size_t bytes_;
 };
 
 // One connection served on a thread of its own: read a request, run it through
@@ -130,9 +210,9 @@ private:
 class Session {
 public:
     Session(tcp::socket socket, const Router& router, const config::Settings& settings,
-            const Extensions& extensions, Connections& connections)
+            const Extensions& extensions, Connections& connections, BodyBudget& bodies)
         : place_(connections), socket_(std::move(socket)), router_(router), settings_(settings),
-          extensions_(extensions) {
+          extensions_(extensions), bodies_(bodies) {
         beast::error_code ec;
         auto endpoint = socket_.remote_endpoint(ec);
         if (!ec)
@@ -140,14 +220,22 @@ public:
         socket_.set_option(tcp::no_delay(true), ec);
     }
 
-    // Joins the open connections; false when the server takes no more.
-    bool enter(std::size_t limit) {
-        place_.handle = place_.connections.add(&socket_, limit);
-        return place_.handle.has_value();
+    // Joins the open connections; the reason when the server takes no more
+    // (of all, or of this client). A trusted proxy's connections count
+    // against the client each request names instead (see claim()).
+    std::optional<std::string> enter(std::size_t limit) {
+        auto peer = plainAddress(remote_);
+        viaProxy_ = trusted(peer, settings_.trustedProxies);
+        auto added = place_.connections.add(&socket_, limit, viaProxy_ ? std::string() : peer,
+                                            static_cast<std::size_t>(settings_.connectionsPerClient));
+        if (auto* reason = std::get_if<const char*>(&added))
+            return std::string(*reason) + " (" + peer + ")";
+        place_.handle = std::get<Connections::Handle>(added);
+        return std::nullopt;
     }
 
     void run() {
-        for (;;) {
+        for (bool first = true;; first = false) {
             bhttp::request_parser<bhttp::string_body> parser;
             parser.header_limit(static_cast<std::uint32_t>(settings_.maxHeaderBytes));
             // The header first: the body limit depends on the route. The
@@ -159,8 +247,18 @@ public:
                 largest = std::max(largest, limit.second);
             parser.body_limit(largest);
             beast::error_code ec;
-            allowSeconds(kIdleSeconds);
-            bhttp::read_header(socket_, buffer_, parser, ec);
+            // Between requests a connection may wait idle for the next one;
+            // once that begins (and on a new connection at once), its header
+            // must arrive within the header allowance.
+            if (!first && buffer_.size() == 0) {
+                allowSeconds(kIdleSeconds);
+                socket_.wait(tcp::socket::wait_read, ec);
+            }
+            allowSeconds(settings_.headerReadSeconds);
+            if (!ec)
+                bhttp::read_header(socket_, buffer_, parser, ec);
+            std::optional<Reserved> reserved;
+            std::size_t lingerBytes = kLingerBytes;
             if (!ec) {
                 std::size_t limit = settings_.maxBodyBytes;
                 auto target = parser.get().target();
@@ -168,11 +266,31 @@ public:
                     if (target.substr(0, prefix.size()) == prefix)
                         limit = std::max(limit, bytes);
                 auto declared = parser.content_length();
-                if (declared && *declared > limit)
+                bool hasBody = parser.chunked() || (declared && *declared > 0);
+                // What is dropped unread after an early answer: what the
+                // client said it sends, within the route's limit.
+                std::size_t unread = std::min(declared.value_or(limit), limit);
+                if (viaProxy_ && !claimed(parser.get()))
+                    return answerUnread(retryLater(parser.get(), 429, "Too many open connections"), unread);
+                if (declared && *declared > limit) {
                     ec = bhttp::error::body_limit;
-                else {
+                    lingerBytes = *declared; // within the linger time
+                } else if (auto refused = hasBody ? checkBeforeBody(parser.get()) : std::nullopt) {
+                    return answerUnread(std::move(*refused), unread);
+                } else if (hasBody && !bodies_.reserve(declared.value_or(limit))) {
+                    log::server("request bodies in flight at their limit: one request refused");
+                    return answerUnread(
+                        retryLater(parser.get(), 503, "The server is receiving too many request bodies"),
+                        unread);
+                } else {
+                    if (hasBody)
+                        reserved.emplace(bodies_, declared.value_or(limit));
                     parser.body_limit(limit);
-                    bhttp::read(socket_, buffer_, parser, ec);
+                    // A body may take long to arrive, but not pause long.
+                    while (!ec && !parser.is_done()) {
+                        allowSeconds(settings_.bodyIdleSeconds);
+                        bhttp::read_some(socket_, buffer_, parser, ec);
+                    }
                 }
             }
             if (ec == bhttp::error::end_of_stream || ec == asio::error::connection_reset ||
@@ -189,8 +307,7 @@ public:
                                       ec == bhttp::error::header_limit ? "Request header fields too large"
                                       : ec == bhttp::error::body_limit ? "Payload too large"
                                                                        : "Bad request"));
-                write(std::move(r), false, false);
-                return close();
+                return answerUnread(std::move(r), lingerBytes);
             }
             auto& in = parser.get();
             if (extensions_.upgrade && beast::websocket::is_upgrade(in) && extensions_.upgrade->wants(in)) {
@@ -202,7 +319,7 @@ public:
             bool keepAlive = in.keep_alive();
             bool head = in.method() == bhttp::verb::head;
             allowSeconds(0); // the handler's own time is not bounded here
-            Response response = router_.dispatch(toRequest(in, remote_));
+            Response response = router_.dispatch(toRequest(in, remote_, true));
             if (!write(std::move(response), keepAlive, head) || !keepAlive)
                 return close();
         }
@@ -210,6 +327,51 @@ public:
 
 private:
     static constexpr int kIdleSeconds = 120;
+    // After an answer given without reading the body, the client's further
+    // bytes (the body it goes on sending, up to a given count; else this
+    // many) are read and dropped for a while, so that it reads the answer
+    // instead of a reset connection. Nothing of them is kept.
+    static constexpr std::size_t kLingerBytes = 64 * 1024;
+    static constexpr int kLingerSeconds = 2;
+
+    // A connection from a trusted proxy counts against the client its first
+    // request names; false when that client holds its cap.
+    bool claimed(bhttp::request<bhttp::string_body>& in) {
+        if (claimed_)
+            return true;
+        auto client = clientAddress(toRequest(in, remote_, false), settings_.trustedProxies);
+        claimed_ = place_.connections.claim(*place_.handle, client,
+                                            static_cast<std::size_t>(settings_.connectionsPerClient));
+        if (!claimed_)
+            log::server("too many open connections from one client (" + client + "): one request refused");
+        return claimed_;
+    }
+
+    // The server's own answer to a request's head before its body is read.
+    std::optional<Response> checkBeforeBody(bhttp::request<bhttp::string_body>& in) {
+        if (!extensions_.beforeBody)
+            return std::nullopt;
+        return extensions_.beforeBody(toRequest(in, remote_, false));
+    }
+
+    // An answer of the listener's own that says when to try again.
+    Response retryLater(bhttp::request<bhttp::string_body>& in, int status, const std::string& message) {
+        Response r = errorResponse(errors::restError(status, "PGRST000", message));
+        r.set("Retry-After", "1");
+        addCorsHeaders(toRequest(in, remote_, false), r, settings_.allowedOrigins);
+        return r;
+    }
+
+    void answerUnread(Response response, std::size_t lingerBytes) {
+        write(std::move(response), false, false);
+        close();
+        allowSeconds(kLingerSeconds);
+        std::array<char, 16 * 1024> sink;
+        std::size_t dropped = 0;
+        beast::error_code ec;
+        while (!ec && dropped < lingerBytes)
+            dropped += socket_.read_some(asio::buffer(sink), ec);
+    }
 
     // The time the next blocking step may take; 0: unbounded.
     void allowSeconds(int seconds) {
@@ -277,7 +439,10 @@ private:
     const Router& router_;
     const config::Settings& settings_;
     const Extensions& extensions_;
+    BodyBudget& bodies_;
     std::string remote_;
+    bool viaProxy_ = false;
+    bool claimed_ = false;
 };
 
 } // namespace
@@ -305,9 +470,11 @@ struct Server::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     Extensions extensions;
     Connections connections;
+    BodyBudget bodies;
 
     Impl(const config::Settings& s, const Router& r)
-        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)) {
+        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)),
+          bodies(s.bodyMemoryBytes) {
         extensions.asyncExecutor = [this] { return tcp::socket::executor_type(asio::make_strand(workers)); };
     }
 
@@ -322,9 +489,9 @@ struct Server::Impl {
 
     void serve(tcp::socket socket) {
         auto session =
-            std::make_unique<Session>(std::move(socket), router, settings, extensions, connections);
-        if (!session->enter(kMaxConnections)) {
-            log::server("too many open connections: one refused");
+            std::make_unique<Session>(std::move(socket), router, settings, extensions, connections, bodies);
+        if (auto refused = session->enter(kMaxConnections)) {
+            log::server(*refused + ": one connection refused");
             return;
         }
         try {
@@ -353,6 +520,10 @@ Server::~Server() = default;
 
 void Server::onUpgrade(UpgradeHandler handler) {
     impl_->extensions.upgrade = std::move(handler);
+}
+
+void Server::checkBeforeBody(HeadCheck check) {
+    impl_->extensions.beforeBody = std::move(check);
 }
 
 void Server::allowLargerBodies(std::string prefix, std::size_t bytes) {

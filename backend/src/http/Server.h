@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/Settings.h"
@@ -31,6 +32,11 @@ public:
         std::function<void(boost::asio::ip::tcp::socket, UpgradeRequest)> take;
     };
     void onUpgrade(UpgradeHandler handler);
+    // Called with the head of every request that carries a body, before the
+    // body is read (the Request's body is empty). An answer ends the request
+    // there: it is sent, the body is not read and the connection closes.
+    using HeadCheck = std::function<std::optional<Response>(const Request&)>;
+    void checkBeforeBody(HeadCheck check);
     // Requests whose path starts with `prefix` may carry bodies up to `bytes`
     // (uploads), instead of the general limit. Set before run().
     void allowLargerBodies(std::string prefix, std::size_t bytes);

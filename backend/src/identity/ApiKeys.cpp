@@ -96,6 +96,13 @@ std::variant<Identity, errors::ApiError> identify(const http::Request& request,
     return Identity{std::move(role), std::move(verified), std::move(token)};
 }
 
+bool carriesProjectKey(const http::Request& request, const config::Settings& settings) {
+    if (const auto* apikey = request.header("apikey"))
+        if (std::holds_alternative<nlohmann::json>(verifyJwt(*apikey, settings.jwtSecret, nowSeconds())))
+            return true;
+    return std::holds_alternative<Identity>(identify(request, settings));
+}
+
 bool isUuid(const std::string& text) {
     if (text.size() != 36)
         return false;

@@ -50,6 +50,11 @@ bool isUuid(const std::string& text);
 std::variant<Identity, errors::ApiError> identify(const http::Request& request,
                                                   const config::Settings& settings);
 
+// Whether the request carries one of the project's keys: a valid apikey
+// header, or else a valid bearer token (an expired session token beside a
+// valid apikey still counts).
+bool carriesProjectKey(const http::Request& request, const config::Settings& settings);
+
 // Long-lived key for a role: the public (anon) and service keys.
 std::string mintKey(const std::string& role, const std::string& secret);
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "http/JsonReader.h"
+
 namespace tv::identity {
 
 using nlohmann::json;
@@ -64,14 +66,14 @@ std::variant<json, JwtError> verifyJwt(const std::string& token, const std::stri
     if (std::holds_alternative<JwtError>(header) || std::holds_alternative<JwtError>(payload) ||
         std::holds_alternative<JwtError>(signature))
         return JwtError{JwtFailure::Malformed, "JWT cryptographic operation failed"};
-    json headerJson = json::parse(std::get<std::string>(header), nullptr, false);
+    json headerJson = http::readJson(std::get<std::string>(header)).valueOr();
     if (!headerJson.is_object() || headerJson.value("alg", "") != "HS256")
         return JwtError{JwtFailure::WrongAlgorithm, "Wrong or unsupported encoding algorithm"};
     std::string expected = hmac(token.substr(0, d2), secret);
     const auto& given = std::get<std::string>(signature);
     if (given.size() != expected.size() || sodium_memcmp(given.data(), expected.data(), expected.size()) != 0)
         return JwtError{JwtFailure::BadSignature, "JWT cryptographic operation failed"};
-    json claims = json::parse(std::get<std::string>(payload), nullptr, false);
+    json claims = http::readJson(std::get<std::string>(payload)).valueOr();
     if (!claims.is_object())
         return JwtError{JwtFailure::Malformed, "JWT cryptographic operation failed"};
     if (claims.contains("exp")) {

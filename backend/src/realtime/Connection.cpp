@@ -56,7 +56,7 @@ void Connection::readNext() {
         std::string_view frame(static_cast<const char*>(data.data()), data.size());
         self->onFrame(frame, self->ws_.got_text());
         self->buffer_.consume(self->buffer_.size());
-        if (!self->closing_)
+        if (!self->closing_ && !self->dropWhenSent_)
             self->readNext();
     });
 }
@@ -64,6 +64,14 @@ void Connection::readNext() {
 void Connection::onFrame(std::string_view data, bool text) {
     auto decoded = text ? decodeText(data, version_) : decodeBinary(data);
     if (auto* problem = std::get_if<FrameProblem>(&decoded)) {
+        if (problem->outOfBounds) {
+            // Answered, then dropped: nothing more is read from this client.
+            send(Message{std::nullopt, std::nullopt, "phoenix", "phx_error", {{"reason", problem->message}}});
+            dropWhenSent_ = problem->message;
+            if (!writing_)
+                fail(problem->message);
+            return;
+        }
         if (badFrames_++ == 0)
             log::line("Realtime", "ignoring a malformed frame: " + problem->message);
         if (badFrames_ >= limits_.maxBadFrames)
@@ -271,6 +279,8 @@ void Connection::send(const Message& message) {
 void Connection::writeNext() {
     if (queue_.empty() || closing_) {
         writing_ = false;
+        if (dropWhenSent_)
+            fail(*dropWhenSent_);
         return;
     }
     writing_ = true;

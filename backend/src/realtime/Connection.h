@@ -79,6 +79,7 @@ private:
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;
     bool closing_ = false;
+    std::optional<std::string> dropWhenSent_; // why it closes once the queued frames are written
     std::size_t badFrames_ = 0;
     std::int64_t nextBindingId_ = 1;
     mutable std::mutex mutex_; // guards channels_

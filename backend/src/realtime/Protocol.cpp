@@ -1,5 +1,7 @@
 #include "realtime/Protocol.h"
 
+#include "http/JsonReader.h"
+
 namespace tv::realtime {
 
 using nlohmann::json;
@@ -50,6 +52,12 @@ std::variant<Message, FrameProblem> build(const json& joinRef, const json& ref, 
     return m;
 }
 
+FrameProblem jsonProblem(const std::string& what, http::JsonProblem problem) {
+    if (problem == http::JsonProblem::Invalid)
+        return FrameProblem{what + " is not JSON"};
+    return FrameProblem{what + ": " + http::describe(problem), true};
+}
+
 json refJson(const std::optional<std::string>& ref) {
     return ref ? json(*ref) : json(nullptr);
 }
@@ -65,9 +73,10 @@ std::optional<Version> versionFromQuery(std::string_view vsn) {
 }
 
 std::variant<Message, FrameProblem> decodeText(std::string_view text, Version version) {
-    auto parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded())
-        return FrameProblem{"frame is not JSON"};
+    auto read = http::readJson(text);
+    if (!read)
+        return jsonProblem("frame", read.error());
+    auto& parsed = *read;
     if (version == Version::V2) {
         if (!parsed.is_array() || parsed.size() != 5)
             return FrameProblem{"frame must be an array of five elements"};
@@ -100,15 +109,16 @@ std::variant<Message, FrameProblem> decodeBinary(std::string_view bytes) {
     auto rest = bytes.substr(offset);
     json userPayload;
     if (encoding == 1) {
-        userPayload = json::parse(rest, nullptr, false);
-        if (userPayload.is_discarded())
-            return FrameProblem{"broadcast payload is not JSON"};
+        auto read = http::readJson(rest);
+        if (!read)
+            return jsonProblem("broadcast payload", read.error());
+        userPayload = std::move(*read);
     } else {
         return FrameProblem{"binary broadcast payloads are not supported"};
     }
     json payload = {{"type", "broadcast"}, {"event", std::string(parts[3])}, {"payload", userPayload}};
     if (!parts[4].empty()) {
-        auto meta = json::parse(parts[4], nullptr, false);
+        auto meta = http::readJson(parts[4]).valueOr();
         if (meta.is_object())
             for (auto& [k, v] : meta.items())
                 payload[k] = v;

@@ -28,6 +28,9 @@ struct Message {
 
 struct FrameProblem {
     std::string message;
+    // Beyond the reader's size or depth limits: the client is answered with an
+    // error frame and dropped, not merely ignored.
+    bool outOfBounds = false;
 };
 
 // The protocol version named by the vsn query parameter ("1.0.0" or "2.0.0",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
 #include "rest/QueryBuilder.h"
@@ -243,9 +244,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     // A Range bounds an update or delete like limit and offset; on an insert it is refused.
     applyRangeHeader(request, mutate.params);
     if (mutate.kind != MutationKind::Delete) {
-        mutate.body = json::parse(request.body, nullptr, false);
-        if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()) ||
-            !http::withinDepth(mutate.body, http::kMaxJsonDepth))
+        mutate.body = http::readJson(request.body).valueOr();
+        if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()))
             return http::errorResponse(errors::invalidBody("Empty or invalid json"));
         if (mutate.kind == MutationKind::Update && !mutate.body.is_object())
             return http::errorResponse(errors::invalidBody("Empty or invalid json"));
@@ -319,8 +319,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     }
     if (request.method == "POST") {
         if (!request.body.empty()) {
-            args = json::parse(request.body, nullptr, false);
-            if (!args.is_object() || !http::withinDepth(args, http::kMaxJsonDepth))
+            args = http::readJson(request.body).valueOr();
+            if (!args.is_object())
                 return http::errorResponse(errors::invalidBody("Empty or invalid json"));
         }
     } else if (!isGet) {

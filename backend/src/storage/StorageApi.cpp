@@ -7,6 +7,7 @@
 #include <set>
 
 #include "db/SqlFragment.h"
+#include "http/JsonReader.h"
 #include "http/Url.h"
 #include "identity/Jwt.h"
 #include "log/Events.h"
@@ -99,8 +100,8 @@ std::string queryValue(const http::Request& request, const std::string& key, boo
 std::optional<json> parseJsonBody(const http::Request& request) {
     if (request.body.empty())
         return json::object();
-    auto parsed = json::parse(request.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    auto parsed = http::readJson(request.body).valueOr();
+    if (!parsed.is_object())
         return std::nullopt;
     return parsed;
 }
@@ -257,8 +258,8 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
     contentType = cleanHeaderValue(contentType, "application/octet-stream");
     cacheControl = cleanHeaderValue(cacheControl, "max-age=3600");
     if (metadata) {
-        auto parsed = json::parse(*metadata, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object())
+        auto parsed = http::readJson(*metadata).valueOr();
+        if (!parsed.is_object())
             metadata.reset();
         else
             metadata = parsed.dump();

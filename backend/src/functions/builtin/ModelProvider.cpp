@@ -1,5 +1,6 @@
 #include "functions/builtin/ModelProvider.h"
 
+#include "http/JsonReader.h"
 #include "log/Events.h"
 
 namespace tv::functions {
@@ -46,7 +47,7 @@ askModel(const ProviderSettings& providers, const nlohmann::json& request, const
 nlohmann::json jsonOfAnswer(const nlohmann::json& answer) {
     if (!answer.is_string())
         return answer;
-    return nlohmann::json::parse(withoutCodeFences(answer.get<std::string>()), nullptr, false);
+    return http::readJson(withoutCodeFences(answer.get<std::string>())).valueOr();
 }
 
 } // namespace tv::functions
