@@ -18,15 +18,16 @@ import { startExtraServer } from './support/extraServer.mjs';
 const socketUrl = (vsn = '2.0.0', key = publicKey, server = backendUrl) =>
   `${server.replace(/^http/, 'ws')}/realtime/v1/websocket?apikey=${encodeURIComponent(key)}&vsn=${vsn}`;
 
-const withBroadcast = { TOURVANE_REALTIME_BROADCAST: 'true' };
-before(() => restartServer(withBroadcast));
-after(() => restartServer());
-
 const probe = await rawSocket(socketUrl()).catch(() => null);
 const mounted = probe?.status === 101;
 probe?.socket.destroy();
 // A hung step fails its test instead of the whole run.
 const options = { skip: !mounted && 'realtime is not mounted in this server build', timeout: 60000 };
+
+// Registered after the probe: the hooks start running while this module still awaits.
+const withBroadcast = { TOURVANE_REALTIME_BROADCAST: 'true' };
+before(() => restartServer(withBroadcast));
+after(() => restartServer());
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function waitFor(check, timeoutMs, what) {
