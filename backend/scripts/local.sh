@@ -72,6 +72,11 @@ public_url = $BACKEND_URL
 sign_in_per_client = 100000
 sign_up_per_client = 100000
 email_requests_per_client = 100000
+share_link_checks_per_client = 100000
+anonymous_mail_client_hourly_limit = 100000
+# The suites mail the same test addresses again and again, and the budgets
+# are kept in the database across restarts.
+mail_recipient_hourly_limit = 100000
 CONF
     chmod 600 "$SETTINGS"
 }

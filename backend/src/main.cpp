@@ -100,7 +100,9 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::log::database("schema cache: " + std::to_string(schema.tableCount()) + " tables, " +
                       std::to_string(schema.functionCount()) + " functions");
 
-    tv::auth::AuthApi auth(settings, pool);
+    // Every password hash of the server (sign-ins, share links) waits for a turn here.
+    tv::auth::HashGate hashGate(settings.passwordHashConcurrency, settings.passwordHashQueue);
+    tv::auth::AuthApi auth(settings, pool, hashGate);
     tv::rest::RestApi rest(settings, pool, schema);
     tv::http::Router router(settings);
     router.mount("/auth/v1",
@@ -122,8 +124,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
     tv::functions::registerDocumentFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerCalendarFunctions(functions, settings, pool);
-    tv::functions::registerDaySheetShareFunctions(functions, settings, pool);
-    tv::functions::registerBudgetShareFunctions(functions, settings, pool);
+    tv::functions::registerDaySheetShareFunctions(functions, settings, pool, hashGate);
+    tv::functions::registerBudgetShareFunctions(functions, settings, pool, hashGate);
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerAdvanceFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerMailThreadFunctions(functions, settings, pool, providers, storageConfig.dataDir);
@@ -137,11 +139,11 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     });
     // People without an account open a shared day sheet by its link token.
     router.mount("/share/day-sheet/", [&](const tv::http::Request& r, const std::string& sub) {
-        return tv::functions::serveDaySheetShare(r, sub, pool);
+        return tv::functions::serveDaySheetShare(r, sub, {settings, pool, hashGate});
     });
     // ... and a shared budget.
     router.mount("/share/budget/", [&](const tv::http::Request& r, const std::string& sub) {
-        return tv::functions::serveBudgetShare(r, sub, pool);
+        return tv::functions::serveBudgetShare(r, sub, {settings, pool, hashGate});
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
     tv::realtime::Hub realtime(settings, pool);

@@ -52,6 +52,10 @@ test('budget share link: created once, opened read-only, counted, revoked', { ti
   const dialog = page.getByTestId('share-budget-dialog');
   await dialog.getByText('No active shares yet.').waitFor();
   assert.equal(await dialog.getByLabel('Scenario').inputValue(), scenario.id, 'starts on the current scenario');
+  // A password shorter than 8 characters cannot be sent; the form says so.
+  await dialog.getByLabel('Password (optional)').fill('seven77');
+  await dialog.getByText('At least 8 characters.', { exact: false }).waitFor();
+  assert.equal(await dialog.getByRole('button', { name: 'Generate share link' }).isDisabled(), true, 'a short password is not sent');
   await dialog.getByLabel('Password (optional)').fill('   ');
   await dialog.getByText('Notes', { exact: true }).click();
   await shootBoth(page, 'budget-share-dialog', { fullPage: false });

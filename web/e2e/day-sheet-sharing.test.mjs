@@ -103,6 +103,10 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   // A share link of today with a blank password.
   await page.getByRole('button', { name: 'Share Live Link' }).click();
   await page.getByText('No active shares yet.').waitFor();
+  // A password shorter than 8 characters cannot be sent; the form says so.
+  await page.getByLabel('Password (optional)').fill('seven77');
+  await page.getByText('At least 8 characters.', { exact: false }).waitFor();
+  assert.equal(await page.getByRole('button', { name: 'Generate share link' }).isDisabled(), true, 'a short password is not sent');
   await page.getByLabel('Password (optional)').fill('   ');
   const createRequest = page.waitForRequest((request) => request.url().endsWith('/functions/v1/share-daysheet-token') && request.postDataJSON()?.action === 'create');
   await page.getByRole('button', { name: 'Generate share link' }).click();

@@ -348,11 +348,20 @@ http::Response AuthApi::token(const http::Request& request) {
     if (grant == "password") {
         if (auto refused = spend({clientBudget("sign-in", settings_.signInPerClient, request)}))
             return *refused;
-        // Only failures spend an address's budget: its owner signing in on
-        // several devices is never locked out, a password guesser is.
+        // Only failures spend an account's budgets, so its owner signing in on
+        // several devices is never locked out. Failures count per client
+        // address, so a stranger's guesses stop the stranger and not the
+        // owner's own device; a looser budget of the account from anywhere
+        // stops guessing spread over many addresses, but never shuts out an
+        // address the account is signed in from.
         std::string email = normaliseEmail(stringField(std::get<json>(parsed), "email"));
-        if (auto wait =
-                limiter_.wouldWait("sign-in-failure|" + email, window(settings_.signInFailuresPerEmail))) {
+        const auto client = http::clientAddress(request, settings_.trustedProxies);
+        if (auto wait = limiter_.wouldWait(failureKey(email, client), failuresFromClient())) {
+            log::auth("rate limit reached (failed sign-ins of an address from one client)");
+            return tooManyRequests(*wait, false);
+        }
+        if (auto wait = limiter_.wouldWait(accountFailureKey(email), failuresOfAccount());
+            wait && !ownersAddress(email, client)) {
             log::auth("rate limit reached (failed sign-ins of an address)");
             return tooManyRequests(*wait, false);
         }
@@ -381,7 +390,10 @@ AuthApi::Answer AuthApi::passwordGrant(const json& body, const http::Request& re
     if (!turn)
         return hashingBusy();
     if (!verifyPassword(password, hash ? &*hash : nullptr)) {
-        limiter_.take("sign-in-failure|" + email, window(settings_.signInFailuresPerEmail));
+        turn.reset();
+        limiter_.take(failureKey(email, http::clientAddress(request, settings_.trustedProxies)),
+                      failuresFromClient());
+        limiter_.take(accountFailureKey(email), failuresOfAccount());
         return authError(400, "invalid_credentials", "Invalid login credentials");
     }
     turn.reset();
@@ -389,6 +401,30 @@ AuthApi::Answer AuthApi::passwordGrant(const json& body, const http::Request& re
         return authError(400, "email_not_confirmed", "Email not confirmed");
     log::auth("password sign-in");
     return openSession(rows.text(0, 0), request, "password");
+}
+
+RateLimit AuthApi::failuresFromClient() const {
+    return window(settings_.signInFailuresPerEmail);
+}
+
+RateLimit AuthApi::failuresOfAccount() const {
+    return window(settings_.signInFailuresPerAccount);
+}
+
+std::string AuthApi::failureKey(const std::string& email, const std::string& client) {
+    return "sign-in-failure|" + client + "|" + email;
+}
+
+std::string AuthApi::accountFailureKey(const std::string& email) {
+    return "sign-in-failure|account|" + email;
+}
+
+bool AuthApi::ownersAddress(const std::string& email, const std::string& client) {
+    auto found = run({{"SELECT EXISTS (SELECT 1 FROM auth.sessions s JOIN auth.users u ON u.id = s.user_id "
+                       "WHERE lower(u.email) = $1 AND s.ip = $2)",
+                       {email, client}}});
+    auto* results = std::get_if<std::vector<db::Result>>(&found);
+    return results && results->front().rows() == 1 && results->front().text(0, 0) == "t";
 }
 
 AuthApi::Answer AuthApi::openSession(const std::string& userId, const http::Request& request,

@@ -17,9 +17,9 @@ namespace tv::auth {
 
 class AuthApi {
 public:
-    AuthApi(const config::Settings& settings, db::Pool& pool)
-        : settings_(settings), pool_(pool),
-          hashGate_(settings.passwordHashConcurrency, settings.passwordHashQueue) {}
+    // `hashGate` bounds every password hash of the server (sign-in and share links alike).
+    AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate)
+        : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate) {}
     http::Response handle(const http::Request& request, const std::string& subPath);
 
 private:
@@ -36,6 +36,14 @@ private:
     http::Response resend(const http::Request& request);
 
     Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
+    // The budgets that failed sign-ins of an account spend: from one client
+    // address, and (looser) from anywhere.
+    RateLimit failuresFromClient() const;
+    RateLimit failuresOfAccount() const;
+    static std::string failureKey(const std::string& email, const std::string& client);
+    static std::string accountFailureKey(const std::string& email);
+    // Whether the account holds a live session opened from this client address.
+    bool ownersAddress(const std::string& email, const std::string& client);
     Answer refreshGrant(const nlohmann::json& body, const http::Request& request);
     // Consumes a one-time e-mail token; answers a new session.
     Answer consumeEmailToken(const std::string& tokenHash, const std::string& type,
@@ -86,7 +94,7 @@ private:
     const config::Settings& settings_;
     db::Pool& pool_;
     RateLimiter limiter_;
-    HashGate hashGate_;
+    HashGate& hashGate_;
 };
 
 } // namespace tv::auth

@@ -1,76 +1,57 @@
 #include "auth/RateLimiter.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include "auth/Passwords.h"
+#include "log/Events.h"
 
 namespace tv::auth {
 
-RateLimiter::Bucket& RateLimiter::refilled(const std::string& key, const RateLimit& limit,
-                                           Clock::time_point now) {
-    auto found = buckets_.find(key);
-    if (found == buckets_.end()) {
-        if (buckets_.size() >= kMaxKeys)
-            forgetFullBuckets(now);
-        Bucket fresh;
-        fresh.tokens = limit.count;
-        fresh.updated = now;
-        found = buckets_.emplace(key, fresh).first;
+namespace {
+
+constexpr int kWaitWhenUnavailable = 5;
+
+} // namespace
+
+std::optional<int> RateLimiter::ask(const std::string& key, const RateLimit& limit, bool spend,
+                                    std::optional<Clock::time_point> at) {
+    if (limit.count <= 0)
+        return std::nullopt;
+    auto lease = pool_.acquire();
+    if (!lease) {
+        log::auth("request budget unavailable: the database cannot be reached");
+        return kWaitWhenUnavailable;
     }
-    Bucket& bucket = found->second;
-    bucket.capacity = limit.count;
-    bucket.perSecond =
-        static_cast<double>(limit.count) / static_cast<double>(std::max<long>(1, limit.window.count()));
-    double elapsed = std::chrono::duration<double>(now - bucket.updated).count();
-    if (elapsed > 0) {
-        bucket.tokens = std::min(bucket.capacity, bucket.tokens + elapsed * bucket.perSecond);
-        bucket.updated = now;
+    // Keys hold addresses and e-mails: the table keeps only their digest.
+    db::Param instant;
+    if (at) {
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(at->time_since_epoch()).count();
+        instant =
+            std::to_string(micros / 1000000) + "." + std::to_string(1000000 + micros % 1000000).substr(1);
     }
-    return bucket;
+    auto outcome = lease->exec({"SELECT tourvane_internal.take_request_budget($1, $2::int, $3::int, "
+                                "$4::boolean, to_timestamp($5::float8))",
+                                {sha256Hex(key), std::to_string(limit.count),
+                                 std::to_string(limit.window.count()), spend ? "true" : "false", instant}});
+    if (auto* e = std::get_if<db::PgError>(&outcome)) {
+        log::auth("request budget unavailable: " + e->sqlstate + " " + e->message);
+        return kWaitWhenUnavailable;
+    }
+    const auto& results = std::get<std::vector<db::Result>>(outcome);
+    const int wait = results.empty() || results.front().rows() != 1 ? kWaitWhenUnavailable
+                                                                    : std::stoi(results.front().text(0, 0));
+    if (wait <= 0)
+        return std::nullopt;
+    return wait;
 }
 
-// A full bucket holds nothing worth remembering: dropping it answers the same.
-// Should the keys still be too many (a flood of distinct addresses), the
-// oldest half goes.
-void RateLimiter::forgetFullBuckets(Clock::time_point now) {
-    std::erase_if(buckets_, [&](const auto& entry) {
-        const Bucket& b = entry.second;
-        double elapsed = std::chrono::duration<double>(now - b.updated).count();
-        return b.tokens + elapsed * b.perSecond >= b.capacity;
-    });
-    if (buckets_.size() < kMaxKeys / 2)
-        return;
-    std::vector<Clock::time_point> times;
-    times.reserve(buckets_.size());
-    for (const auto& [_, b] : buckets_)
-        times.push_back(b.updated);
-    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    const auto cutoff = *middle;
-    std::erase_if(buckets_, [&](const auto& entry) { return entry.second.updated < cutoff; });
+std::optional<int> RateLimiter::take(const std::string& key, const RateLimit& limit,
+                                     std::optional<Clock::time_point> at) {
+    return ask(key, limit, true, at);
 }
 
 std::optional<int> RateLimiter::wouldWait(const std::string& key, const RateLimit& limit,
-                                          Clock::time_point now) {
-    if (limit.count <= 0)
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    Bucket& bucket = refilled(key, limit, now);
-    if (bucket.tokens >= 1)
-        return std::nullopt;
-    return std::max(1, static_cast<int>(std::ceil((1 - bucket.tokens) / bucket.perSecond)));
-}
-
-std::optional<int> RateLimiter::take(const std::string& key, const RateLimit& limit, Clock::time_point now) {
-    if (limit.count <= 0)
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    Bucket& bucket = refilled(key, limit, now);
-    if (bucket.tokens >= 1) {
-        bucket.tokens -= 1;
-        return std::nullopt;
-    }
-    return std::max(1, static_cast<int>(std::ceil((1 - bucket.tokens) / bucket.perSecond)));
+                                          std::optional<Clock::time_point> at) {
+    return ask(key, limit, false, at);
 }
 
 } // namespace tv::auth

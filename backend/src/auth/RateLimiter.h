@@ -1,19 +1,19 @@
 #pragma once
-// Request budgets per key (an e-mail address or a client address): a token
-// bucket that holds `count` requests and refills them evenly over `window`.
-// A burst up to the full budget passes; beyond it a caller waits for the
-// refill. The buckets live in this server's memory, so with several server
-// instances each one grants its own budget.
+// Request budgets per key (a kind, then an e-mail, client address, link or
+// recipient): a token bucket that holds `count` requests and refills them
+// evenly over `window`. A burst up to the full budget passes; beyond it a
+// caller waits for the refill. The buckets live in PostgreSQL
+// (tourvane_internal.request_budgets), so every server instance on the
+// database spends from the same budget; one statement per request.
 //
-//   RateLimiter limiter;
+//   RateLimiter limiter(pool);
 //   if (auto wait = limiter.take("sign-in|client|203.0.113.7", {30, std::chrono::seconds(300)}))
 //       return tooManyRequests(*wait);
 #include <chrono>
-#include <cstddef>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+
+#include "db/Pool.h"
 
 namespace tv::auth {
 
@@ -24,30 +24,27 @@ struct RateLimit {
 
 class RateLimiter {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::system_clock;
+
+    explicit RateLimiter(db::Pool& pool) : pool_(pool) {}
 
     // Spends one request of the key's budget. Nothing when allowed; otherwise
     // the whole seconds until the next request would be allowed (at least 1).
+    // When the database cannot be asked, the request is refused (a wait of
+    // a few seconds): a budget never opens because its store is away.
+    // `at` is the database's clock unless given (tests name their own instants).
     std::optional<int> take(const std::string& key, const RateLimit& limit,
-                            Clock::time_point now = Clock::now());
+                            std::optional<Clock::time_point> at = std::nullopt);
     // The same answer as take, without spending anything: for budgets that only
     // failures spend (failed sign-ins of one address).
     std::optional<int> wouldWait(const std::string& key, const RateLimit& limit,
-                                 Clock::time_point now = Clock::now());
+                                 std::optional<Clock::time_point> at = std::nullopt);
 
 private:
-    struct Bucket {
-        double tokens = 0;
-        double capacity = 0;
-        double perSecond = 0;
-        Clock::time_point updated;
-    };
-    Bucket& refilled(const std::string& key, const RateLimit& limit, Clock::time_point now);
-    void forgetFullBuckets(Clock::time_point now);
+    std::optional<int> ask(const std::string& key, const RateLimit& limit, bool spend,
+                           std::optional<Clock::time_point> at);
 
-    static constexpr std::size_t kMaxKeys = 100000;
-    std::mutex mutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
+    db::Pool& pool_;
 };
 
 } // namespace tv::auth

@@ -47,14 +47,23 @@ struct Settings {
     std::vector<std::string> trustedProxies;
     // Auth request budgets, each per rate window (0: no limit).
     int rateLimitWindowSeconds = 300;
-    int signInPerClient = 30;        // sign-in attempts from one client address
-    int signInFailuresPerEmail = 10; // failed sign-ins of one e-mail address
-    int signUpPerClient = 30;        // sign-ups from one client address
-    int emailsPerAddress = 3;        // sign-up, recovery and resend mails to one address
-    int emailRequestsPerClient = 30; // recovery and resend requests from one client address
-    int passwordHashConcurrency = 4; // Argon2id hashes running at once (64 MiB each)
-    int passwordHashQueue = 16;      // requests waiting for a hash slot; beyond: 429
-    int mailHourlyLimit = 50;        // mails one user sends through send-email per hour (0: no limit)
+    int signInPerClient = 30;           // sign-in attempts from one client address
+    int signInFailuresPerEmail = 10;    // failed sign-ins of one e-mail address from one client address
+    int signInFailuresPerAccount = 100; // ... from any address (not those the account is signed in from)
+    int signUpPerClient = 30;           // sign-ups from one client address
+    int emailsPerAddress = 3;           // sign-up, recovery and resend mails to one address
+    int emailRequestsPerClient = 30;    // recovery and resend requests from one client address
+    int passwordHashConcurrency = 4;    // Argon2id hashes running at once (64 MiB each)
+    int passwordHashQueue = 16;         // requests waiting for a hash slot; beyond: 429
+    // Realtime broadcast between a channel's subscribers; no page uses it.
+    bool realtimeBroadcast = false;
+    int shareLinkChecksPerClient = 30; // share-link passwords checked from one client address
+    int shareLinkFailuresPerLink = 50; // wrong passwords of one share link
+    // Mail budgets of the functions, per hour (0: no limit).
+    int mailHourlyLimit = 50;                  // mails one user sends
+    int mailRecipientHourlyLimit = 20;         // mails signed-in users send to one address
+    int anonymousMailClientHourlyLimit = 5;    // mails caused without an account from one client address
+    int anonymousMailRecipientHourlyLimit = 3; // ... to one address
 };
 
 struct SettingInfo {

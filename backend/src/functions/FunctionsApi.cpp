@@ -1,5 +1,6 @@
 #include "functions/FunctionsApi.h"
 
+#include "http/ClientAddress.h"
 #include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
@@ -59,6 +60,7 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
             return http::jsonResponse(500, {{"error", "The session could not be checked"}});
         }
     }
+    const auto client = http::clientAddress(request, settings_.trustedProxies);
     nlohmann::json body = nlohmann::json::object();
     const auto* contentType = request.header("content-type");
     if (contentType && storage::multipartBoundary(*contentType)) {
@@ -71,7 +73,7 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
         std::optional<UploadedFile> file;
         if (form->file)
             file = UploadedFile{form->file->fileName, form->file->contentType, form->file->bytes};
-        auto [status, answer] = registry_.invoke(name, body, caller, file ? &*file : nullptr);
+        auto [status, answer] = registry_.invoke(name, body, caller, file ? &*file : nullptr, client);
         if (status >= 500)
             log::line("Functions", name + " answered " + std::to_string(status));
         return http::jsonResponse(status, answer);
@@ -83,7 +85,7 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
                 400, {{"error", "The request body is not valid JSON: " + http::describe(read.error())}});
         body = std::move(*read);
     }
-    auto [status, answer] = registry_.invoke(name, body, caller);
+    auto [status, answer] = registry_.invoke(name, body, caller, nullptr, client);
     if (status >= 500)
         log::line("Functions", name + " answered " + std::to_string(status));
     return http::jsonResponse(status, answer);

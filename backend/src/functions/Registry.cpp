@@ -22,13 +22,13 @@ const FunctionHandler* Registry::find(const std::string& name) const {
 }
 
 std::pair<int, nlohmann::json> Registry::invoke(const std::string& name, const nlohmann::json& body,
-                                                const identity::Identity& caller,
-                                                const UploadedFile* file) const {
+                                                const identity::Identity& caller, const UploadedFile* file,
+                                                const std::string& clientAddress) const {
     const auto* handler = find(name);
     if (!handler)
         return {404, {{"error", "Function not found: " + name}, {"code", "NOT_FOUND"}}};
     try {
-        auto outcome = (*handler)(FunctionCall{name, body, caller, file});
+        auto outcome = (*handler)(FunctionCall{name, body, caller, file, clientAddress});
         if (auto* failure = std::get_if<FunctionFailure>(&outcome)) {
             nlohmann::json answer = {{"error", failure->message}};
             if (!failure->details.is_null())

@@ -34,6 +34,7 @@ struct FunctionCall {
     nlohmann::json body;                // the JSON body ({} when empty), or a multipart call's text fields
     const identity::Identity& caller;   // role anon, authenticated or service_role
     const UploadedFile* file = nullptr; // the file of a multipart call
+    std::string clientAddress;          // where the request comes from (behind trusted proxies: the client)
     bool signedIn() const { return caller.role == "authenticated" && !caller.subject().empty(); }
 };
 
@@ -61,7 +62,8 @@ public:
     // Answers the HTTP status and the JSON body.
     std::pair<int, nlohmann::json> invoke(const std::string& name, const nlohmann::json& body,
                                           const identity::Identity& caller,
-                                          const UploadedFile* file = nullptr) const;
+                                          const UploadedFile* file = nullptr,
+                                          const std::string& clientAddress = {}) const;
 
 private:
     std::map<std::string, FunctionHandler> handlers_;

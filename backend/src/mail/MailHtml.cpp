@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 namespace tv::mail {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> kAllowedTags = {"p",  "br",         "strong", "b",  "em", "i",
-                                                           "u",  "ul",         "ol",     "li", "h1", "h2",
-                                                           "h3", "blockquote", "a",      "s",  "div"};
-constexpr std::array<std::string_view, 6> kDroppedWithContent = {"script", "style",    "iframe",
-                                                                 "object", "template", "head"};
+// The rich-text pages' allow-list (web/documents/richtext): structure and
+// emphasis. A mail keeps a link's address and nothing else of any attribute:
+// classes and targets mean nothing in a mail reader.
+constexpr std::array<std::string_view, 14> kAllowedTags = {"p",  "br", "strong", "em", "u",  "a",    "ul",
+                                                           "ol", "li", "h1",     "h2", "h3", "span", "div"};
+// Elements whose content is not text to show: dropped whole.
+constexpr std::array<std::string_view, 19> kDroppedWithContent = {
+    "script",    "style",    "iframe",  "object",   "embed", "template", "head",
+    "title",     "noscript", "noembed", "noframes", "svg",   "math",     "xmp",
+    "plaintext", "textarea", "select",  "audio",    "video"};
+
+template <std::size_t N> bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -20,42 +34,7 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-template <std::size_t N> bool listed(const std::array<std::string_view, N>& list, const std::string& name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// The value of one attribute inside a tag's text, or empty.
-std::string attribute(std::string_view tag, std::string_view name) {
-    const auto text = lower(tag);
-    std::size_t at = 0;
-    while ((at = text.find(name, at)) != std::string::npos) {
-        const bool starts = at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1]));
-        std::size_t after = at + name.size();
-        while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after])))
-            ++after;
-        if (!starts || after >= text.size() || text[after] != '=') {
-            at += name.size();
-            continue;
-        }
-        ++after;
-        while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after])))
-            ++after;
-        if (after >= text.size())
-            return {};
-        const char quote = tag[after];
-        if (quote == '"' || quote == '\'') {
-            auto end = tag.find(quote, after + 1);
-            return std::string(tag.substr(after + 1, end == std::string_view::npos ? std::string_view::npos
-                                                                                   : end - after - 1));
-        }
-        auto end = after;
-        while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) && tag[end] != '>')
-            ++end;
-        return std::string(tag.substr(after, end - after));
-    }
-    return {};
-}
-
+// Links lead only to the web, to mail or to a phone.
 bool safeHref(const std::string& href) {
     std::string trimmed;
     for (char c : href) {
@@ -63,76 +42,98 @@ bool safeHref(const std::string& href) {
             trimmed.push_back(c);
     }
     const auto l = lower(trimmed);
-    return l.rfind("https://", 0) == 0 || l.rfind("http://", 0) == 0 || l.rfind("mailto:", 0) == 0;
+    return l.rfind("https://", 0) == 0 || l.rfind("http://", 0) == 0 || l.rfind("mailto:", 0) == 0 ||
+           l.rfind("tel:", 0) == 0;
 }
+
+std::string_view nameOf(const xmlNode* node) {
+    return node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
+}
+
+std::string hrefOf(xmlNode* node) {
+    xmlChar* value = xmlGetProp(node, BAD_CAST "href");
+    if (!value)
+        return {};
+    std::string href(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return href;
+}
+
+void writeChildren(xmlNode* parent, std::string& out, int depth);
+
+void writeNode(xmlNode* node, std::string& out, int depth) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+        if (node->content)
+            out += escapeHtml(reinterpret_cast<const char*>(node->content));
+        return;
+    }
+    if (node->type != XML_ELEMENT_NODE)
+        return; // comments, processing instructions, doctypes
+    const auto name = lower(nameOf(node));
+    if (listed(kDroppedWithContent, name))
+        return;
+    if (!listed(kAllowedTags, name)) {
+        writeChildren(node, out, depth + 1); // the element goes, its text stays
+        return;
+    }
+    if (name == "br") {
+        out += "<br>";
+        return;
+    }
+    if (name == "a") {
+        const auto href = hrefOf(node);
+        out += safeHref(href) ? "<a href=\"" + escapeHtml(href) + "\">" : std::string("<a>");
+    } else {
+        out += "<" + name + ">";
+    }
+    writeChildren(node, out, depth + 1);
+    out += "</" + name + ">";
+}
+
+void writeChildren(xmlNode* parent, std::string& out, int depth) {
+    // The parser bounds nesting already; this keeps the walk's stack small whatever it hands over.
+    if (depth > 256)
+        return;
+    for (xmlNode* child = parent->children; child; child = child->next)
+        writeNode(child, out, depth);
+}
+
+xmlNode* bodyOf(xmlNode* node) {
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (lower(nameOf(node)) == "body")
+            return node;
+        if (auto* found = bodyOf(node->children))
+            return found;
+    }
+    return nullptr;
+}
+
+struct DocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
 
 } // namespace
 
 std::string sanitiseMailHtml(std::string_view html) {
+    // libxml2's HTML parser tokenizes and builds the tree as a browser
+    // would; the walk then writes only what the allow-list keeps. The body is
+    // opened first so that text at the top stays text (not an implied
+    // paragraph); end tags of body and html inside the input are ignored.
+    static const bool parserReady = (xmlInitParser(), true); // once, before any thread parses
+    (void)parserReady;
+    const std::string document = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" +
+                                 std::string(html) + "</body></html>";
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        htmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
+                       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+    if (!doc)
+        return escapeHtml(html);
+    xmlNode* body = bodyOf(xmlDocGetRootElement(doc.get()));
     std::string out;
-    std::size_t i = 0;
-    while (i < html.size()) {
-        const char c = html[i];
-        if (c != '<') {
-            // Text passes; entities stay as written, a stray '>' is escaped.
-            if (c == '>')
-                out += "&gt;";
-            else if (c == '"')
-                out += "&quot;";
-            else
-                out.push_back(c);
-            ++i;
-            continue;
-        }
-        if (html.substr(i, 4) == "<!--") {
-            auto end = html.find("-->", i + 4);
-            i = end == std::string_view::npos ? html.size() : end + 3;
-            continue;
-        }
-        auto end = html.find('>', i + 1);
-        if (end == std::string_view::npos) {
-            out += escapeHtml(html.substr(i));
-            break;
-        }
-        const auto tag = html.substr(i + 1, end - i - 1);
-        const bool closing = !tag.empty() && tag.front() == '/';
-        std::size_t nameStart = closing ? 1 : 0;
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd])))
-            ++nameEnd;
-        const auto name = lower(tag.substr(nameStart, nameEnd - nameStart));
-        i = end + 1;
-        if (name.empty()) {
-            out += escapeHtml(html.substr(i - tag.size() - 2, tag.size() + 2));
-            continue;
-        }
-        if (!closing && listed(kDroppedWithContent, name)) {
-            const auto close = lower(html.substr(i)).find("</" + name);
-            if (close == std::string::npos) {
-                i = html.size();
-            } else {
-                auto after = html.find('>', i + close);
-                i = after == std::string_view::npos ? html.size() : after + 1;
-            }
-            continue;
-        }
-        if (!listed(kAllowedTags, name))
-            continue;
-        if (closing) {
-            if (name != "br")
-                out += "</" + name + ">";
-            continue;
-        }
-        if (name == "a") {
-            const auto href = attribute(tag, "href");
-            if (safeHref(href))
-                out += "<a href=\"" + escapeHtml(href) + "\">";
-            else
-                out += "<a>";
-            continue;
-        }
-        out += "<" + name + ">";
-    }
+    if (body)
+        writeChildren(body, out, 0);
     return out;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// HTML that a client hands in for an e-mail body, kept to simple formatting:
-// paragraphs, line breaks, emphasis, lists, headings, quotes and links to
-// http(s) or mailto addresses. Every other tag is dropped (script and style
-// with their content), every attribute but a link's href is dropped, and text
-// is escaped, so nothing a client writes can run or load in a reader's mail.
+// HTML that a client hands in for an e-mail body, kept to what the rich-text
+// pages allow (web/documents/richtext): paragraphs, line breaks, emphasis,
+// lists, headings, spans, divisions and links to http(s), mailto or tel
+// addresses. The markup is read by libxml2's HTML parser, as a browser would
+// read it; every other element is dropped (script, style and other non-text
+// containers with their content, the rest keeping its text), every attribute
+// but a link's href is dropped, and text is written escaped, so nothing a
+// client writes can run or load in a reader's mail.
 //
 //   auto html = sanitiseMailHtml("<p onclick=x>Hi <script>y</script><a href=\"https://a.test\">a</a></p>");
 //   // "<p>Hi <a href=\"https://a.test\">a</a></p>"

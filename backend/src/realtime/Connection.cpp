@@ -207,6 +207,10 @@ void Connection::updateToken(const Message& message) {
 }
 
 void Connection::broadcast(const Message& message) {
+    if (!hub_.broadcastAllowed()) {
+        send(reply(message, false, {{"reason", "broadcast is not available on this server"}}));
+        return;
+    }
     bool joined = false, self = false;
     {
         std::lock_guard lock(mutex_);

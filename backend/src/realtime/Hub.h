@@ -55,6 +55,9 @@ public:
     std::variant<identity::Identity, std::string> identify(const std::string& token) const;
     // Nothing when the public table exists and has an id column, else the problem.
     std::optional<std::string> checkTable(const std::string& table);
+    // Whether subscribers may broadcast to a channel (realtime_broadcast; no page needs it, so off by
+    // default).
+    bool broadcastAllowed() const { return settings_.realtimeBroadcast; }
     void broadcastFrom(std::uint64_t sender, const std::string& topic, const nlohmann::json& payload,
                        bool includeSender);
     std::size_t connectionCount() const;

@@ -28,6 +28,8 @@ before(async () => {
   await must(service.from('artist_members').insert({ id: uid('am'), artist_id: artist.id, user_id: viewer.id, role: 'viewer' }), 'viewer');
   const date = { id: uid('date'), tour_id: tour.id, name: 'Apollo', city: 'Manchester', date: '2026-07-06' };
   await must(service.from('tour_dates').insert(date), 'date');
+  // Mail goes out under the sender's own profile name, never one the request names.
+  await must(service.from('profiles').update({ full_name: 'Ada Advance' }).eq('id', owner.id), 'profile name');
   t = { owner, viewer, stranger, tour, date };
 });
 after(async () => {
@@ -57,7 +59,7 @@ async function request(values = {}) {
 
 const mailBody = (r, values = {}) => ({ advance_request_id: r.id, token: r.token, recipient_email: r.recipient_email, category: 'general',
   email_body: '<p onclick="x()">Hello <script>alert(1)</script><a href="javascript:alert(1)">there</a></p>', email_signoff: '<p>Thanks</p>',
-  sender_name: 'Ada Advance', sender_email: 'forged@evil.test', cc_emails: ['forged@evil.test'], ...values });
+  sender_name: 'Forged Name', sender_email: 'forged@evil.test', cc_emails: ['forged@evil.test'], ...values });
 
 test('send-advance-email sends a stored request\'s mail from the product sender, Reply-To the caller', options, async () => {
   const r = await request();

@@ -47,7 +47,7 @@ async function request(user, place, values = {}) {
 
 const replyBody = (r, values = {}) => ({ advance_request_id: r.id, recipient_email: r.recipient_email, tour_id: r.tour_id, venue_id: r.venue_id,
   category: 'general', subject: 'forged subject', message_body: '<p>Hi <script>alert(1)</script>there</p>', cc_emails: ['Second@Venue.test', 'nonsense'],
-  attachments: [], sender_name: 'Ada Advance', sender_email: 'forged@evil.test', ...values });
+  attachments: [], sender_name: 'Forged Name', sender_email: 'forged@evil.test', ...values });
 
 async function connect(user, server = extra.url) {
   const redirect = `${PRODUCT_SITE}/oauth-callback`;
@@ -60,6 +60,8 @@ before(async () => {
   provider = await startFakeMailProvider();
   extra = await startExtraServer({ TOURVANE_PRODUCT_SITE_URL: PRODUCT_SITE, ...provider.settings() });
   const [owner, stranger] = await Promise.all([signedInUser('mail-owner'), signedInUser('mail-stranger')]);
+  // Mail goes out under the sender's own profile name, never one the request names.
+  await must(service.from('profiles').update({ full_name: 'Ada Advance' }).eq('id', owner.id), 'profile name');
   const [own, foreign] = await Promise.all([tourOf(owner, 'Own'), tourOf(stranger, 'Foreign')]);
   t = { owner, stranger, own, foreign };
 });

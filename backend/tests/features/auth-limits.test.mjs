@@ -12,18 +12,23 @@ import { anonClientWithHeaders, backendUrl, publicKey, signedInUser, uniqueEmail
 
 // A client that comes from its own address, as a proxy in front would report it.
 const clientFrom = (address) => anonClientWithHeaders({ 'X-Forwarded-For': address });
-// The nearest untrusted hop is the client: each call names a new one.
+// The nearest untrusted hop is the client: each call names a new one. The
+// budgets outlive a server restart (they are kept in the database), so each
+// run takes addresses of its own.
+const run = randomUUID().slice(0, 4);
 let clients = 0;
-const freshAddress = () => { clients += 1; return `198.51.100.7, 10.0.${Math.floor(clients / 250)}.${clients % 250 + 1}`; };
+const freshAddress = () => { clients += 1; return `198.51.100.7, 2001:db8:${run}::${clients.toString(16)}`; };
 
-let known; // a confirmed account, made before the budgets shrink
+let known; // confirmed accounts, made before the budgets shrink
+let owner;
 before(async () => {
-  known = await signedInUser('limits');
+  [known, owner] = await Promise.all([signedInUser('limits'), signedInUser('limits-owner')]);
   await restartServer({
     TOURVANE_TRUSTED_PROXIES: '127.0.0.1',
     TOURVANE_RATE_LIMIT_WINDOW_SECONDS: '3600',
     TOURVANE_SIGN_IN_PER_CLIENT: '3',
     TOURVANE_SIGN_IN_FAILURES_PER_EMAIL: '2',
+    TOURVANE_SIGN_IN_FAILURES_PER_ACCOUNT: '5',
     TOURVANE_SIGN_UP_PER_CLIENT: '2',
     TOURVANE_EMAILS_PER_ADDRESS: '2',
     TOURVANE_EMAIL_REQUESTS_PER_CLIENT: '3',
@@ -38,7 +43,7 @@ function assertLimited(result, code) {
 }
 
 test('sign-ins from one client address are limited, other addresses still sign in', async () => {
-  const address = '203.0.113.9';
+  const address = `2001:db8:${run}:ffff::9`;
   const client = clientFrom(address);
   for (let i = 0; i < 3; i += 1) {
     assert.equal((await client.auth.signInWithPassword({ email: known.email, password: known.password })).error, null);
@@ -58,18 +63,41 @@ test('sign-ins from one client address are limited, other addresses still sign i
   assert.equal((await clientFrom(freshAddress()).auth.signInWithPassword({ email: known.email, password: known.password })).error, null);
 });
 
-test('failed sign-ins of one address are limited from any client; successes spend nothing', async () => {
+test('failed sign-ins stop the guessing client, not the owner\'s device; successes spend nothing', async () => {
   const user = known;
   // Successful sign-ins do not count against the address.
   for (let i = 0; i < 3; i += 1) {
     assert.equal((await clientFrom(freshAddress()).auth.signInWithPassword({ email: user.email, password: user.password })).error, null);
   }
-  const victim = uniqueEmail('guessed');
+  const ownerDevice = clientFrom(freshAddress());
+  const right = { email: owner.email, password: owner.password };
+  assert.equal((await ownerDevice.auth.signInWithPassword(right)).error, null, 'the owner signs in on their device');
+
+  const stranger = clientFrom(freshAddress());
   for (let i = 0; i < 2; i += 1) {
-    const guess = await clientFrom(freshAddress()).auth.signInWithPassword({ email: victim, password: `guess-${i}` });
-    assert.equal(guess.error?.code, 'invalid_credentials');
+    assert.equal((await stranger.auth.signInWithPassword({ email: owner.email, password: `guess-${i}` })).error?.code, 'invalid_credentials');
   }
-  assertLimited(await clientFrom(freshAddress()).auth.signInWithPassword({ email: victim.toUpperCase(), password: 'guess-3' }), 'over_request_rate_limit');
+  // The stranger is stopped, even with the right password; the owner is not.
+  const cases = [
+    ['the stranger guesses again', stranger, { email: owner.email.toUpperCase(), password: 'guess-2' }, 'over_request_rate_limit'],
+    ['the stranger tries the right password', stranger, right, 'over_request_rate_limit'],
+    ['the owner on their device', ownerDevice, right, null],
+    ['the owner on a new device', clientFrom(freshAddress()), right, null],
+  ];
+  for (const [what, client, credentials, refusal] of cases) {
+    const answer = await client.auth.signInWithPassword(credentials);
+    if (refusal) assertLimited(answer, refusal);
+    else assert.equal(answer.error, null, what);
+  }
+
+  // Guesses spread over many addresses meet the account's own, looser budget
+  // (5 here): other addresses are stopped, the owner's device is not.
+  for (let i = 0; i < 3; i += 1) {
+    assert.equal((await clientFrom(freshAddress()).auth.signInWithPassword({ email: owner.email, password: `spread-${i}` })).error?.code, 'invalid_credentials');
+  }
+  assertLimited(await clientFrom(freshAddress()).auth.signInWithPassword({ email: owner.email, password: 'spread-3' }), 'over_request_rate_limit');
+  assertLimited(await clientFrom(freshAddress()).auth.signInWithPassword(right), 'over_request_rate_limit');
+  assert.equal((await ownerDevice.auth.signInWithPassword(right)).error, null, 'an address the account is signed in from');
 });
 
 test('sign-ups from one client address are limited', async () => {

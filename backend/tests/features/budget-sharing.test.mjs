@@ -8,7 +8,8 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, randomBytes, randomUUID } from 'node:crypto';
 import { backendUrl, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
-import { assertPasswordAndUnknownTokens } from './support/shareLinks.mjs';
+import { assertPasswordAndUnknownTokens, assertPasswordGuessesBounded, guessingBudgets } from './support/shareLinks.mjs';
+import { startExtraServer } from './support/extraServer.mjs';
 
 const service = serviceClient();
 let owner;
@@ -130,6 +131,8 @@ test('create refuses what it cannot honour', async () => {
     [{ expires_in: '1y' }, /expires_in/],
     [{ password: 42 }, /password/],
     [{ password: 'x'.repeat(65) }, /at most 64/],
+    [{ password: 'a' }, /at least 8/],
+    [{ password: ' seven7 ' }, /at least 8/],
     [{ action: 'publish' }, /action/],
   ];
   for (const [change, message] of cases) {
@@ -231,4 +234,14 @@ test('a locked link shows the budget as it was; a live one follows changes; a de
   assert.ok(liveHtml.includes('Added later') && liveHtml.includes('£351.00') && !liveHtml.includes('Sam &lt;Lead&gt;'));
   await ok(service.from('budgets').delete().eq('id', scenario), 'delete scenario');
   assert.equal((await openPage(live)).status, 404);
+});
+
+test('password guesses are bounded per client address and per link', async () => {
+  const token = tokenOf((await share(owner, createBody({ password: 'open sesame' }))).body.url);
+  const extra = await startExtraServer(guessingBudgets);
+  try {
+    await assertPasswordGuessesBounded((t, headers) => fetch(`${extra.url}/share/budget/${t}`, { headers }), token, 'open sesame');
+  } finally {
+    await extra.stop();
+  }
 });

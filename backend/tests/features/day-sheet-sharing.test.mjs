@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { anonClient, backendUrl, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
 import { startExtraServer, startFakeProvider } from './support/extraServer.mjs';
-import { assertPasswordAndUnknownTokens } from './support/shareLinks.mjs';
+import { assertPasswordAndUnknownTokens, assertPasswordGuessesBounded, guessingBudgets } from './support/shareLinks.mjs';
 
 const service = serviceClient();
 let owner;
@@ -107,6 +107,8 @@ test('create refuses what it cannot honour', async () => {
     [{ share_options: none }, /Pick at least one section/],
     [{ expires_in: '1y' }, /expires_in/],
     [{ password: 42 }, /password/],
+    [{ password: 'a' }, /at least 8/],
+    [{ password: ' seven7 ' }, /at least 8/],
     [{ action: 'publish' }, /action/],
   ];
   for (const [change, message] of cases) {
@@ -233,4 +235,14 @@ test('a broadcast reaches the devices of everyone who can view the tour, less th
   assert.deepEqual(sent, { status: 200, body: { total: 1 } });
   assert.deepEqual(provider.requests.at(-1).body.tokens.map((t) => t.token), [tokens[crew.id]]);
   assert.equal(provider.requests.at(-1).body.body, 'Update · Paris Arena');
+});
+
+test('password guesses are bounded per client address and per link', async () => {
+  const token = tokenOf((await share(owner, createBody({ password: 'open sesame' }))).body.url);
+  const extra = await startExtraServer(guessingBudgets);
+  try {
+    await assertPasswordGuessesBounded((t, headers) => fetch(`${extra.url}/share/day-sheet/${t}`, { headers }), token, 'open sesame');
+  } finally {
+    await extra.stop();
+  }
 });

@@ -1,8 +1,10 @@
 // Realtime through the real realtime client: postgres_changes as each
 // subscriber may see them, filters, broadcasts, both protocol versions,
 // reconnection after a server restart, and hostile frames on the socket.
+// Broadcast is off unless a server allows it (realtime_broadcast): the local
+// server runs these tests with it on, and a server with the default refuses it.
 import '../fakes/websocket-global.mjs';
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import net from 'node:net';
@@ -11,15 +13,21 @@ import path from 'node:path';
 import { restartServer, root } from '../fakes/server-control.mjs';
 import { encodeFrame, rawSocket } from '../fakes/websocket-client.mjs';
 import { anonClient, backendUrl, publicKey, serviceClient, signToken, signedInUser, uid } from './support/backend.mjs';
+import { startExtraServer } from './support/extraServer.mjs';
 
-const socketUrl = (vsn = '2.0.0', key = publicKey) =>
-  `${backendUrl.replace(/^http/, 'ws')}/realtime/v1/websocket?apikey=${encodeURIComponent(key)}&vsn=${vsn}`;
+const socketUrl = (vsn = '2.0.0', key = publicKey, server = backendUrl) =>
+  `${server.replace(/^http/, 'ws')}/realtime/v1/websocket?apikey=${encodeURIComponent(key)}&vsn=${vsn}`;
 
 const probe = await rawSocket(socketUrl()).catch(() => null);
 const mounted = probe?.status === 101;
 probe?.socket.destroy();
 // A hung step fails its test instead of the whole run.
 const options = { skip: !mounted && 'realtime is not mounted in this server build', timeout: 60000 };
+
+// Registered after the probe: the hooks start running while this module still awaits.
+const withBroadcast = { TOURVANE_REALTIME_BROADCAST: 'true' };
+before(() => restartServer(withBroadcast));
+after(() => restartServer());
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function waitFor(check, timeoutMs, what) {
@@ -114,6 +122,42 @@ test('broadcasts reach the other subscribers of a channel', options, async () =>
   assert.deepEqual(message.payload, { n: 1 });
   await alice.client.removeAllChannels();
   await bob.client.removeAllChannels();
+});
+
+test('a server that does not allow broadcast refuses it to anonymous and signed-in subscribers alike', options, async () => {
+  const closed = await startExtraServer({});
+  try {
+    const user = await signedInUser('rt-closed');
+    const topic = `realtime:closed-${uid('c')}`;
+    for (const [who, token] of [['anonymous', publicKey], ['signed in', user.session.access_token]]) {
+      const [sender, listener] = await Promise.all([rawSocket(socketUrl('2.0.0', publicKey, closed.url)), rawSocket(socketUrl('2.0.0', publicKey, closed.url))]);
+      for (const [ws, ref] of [[sender, '1'], [listener, '2']]) {
+        ws.send(encodeFrame(0x1, JSON.stringify([ref, ref, topic, 'phx_join', { config: { broadcast: { self: true } }, access_token: token }])));
+        assert.equal(JSON.parse((await ws.next()).data.toString())[4].status, 'ok', who);
+      }
+      // Frames up to the reply to `ref`; none of them may be a broadcast.
+      const replyTo = async (ws, ref) => {
+        for (;;) {
+          const frame = await ws.next(5000);
+          assert.ok(frame, `${who}: no reply to ${ref}`);
+          const message = JSON.parse(frame.data.toString());
+          assert.notEqual(message[3], 'broadcast', who);
+          if (message[1] === ref && message[3] === 'phx_reply') return message[4];
+        }
+      };
+      sender.send(encodeFrame(0x1, JSON.stringify(['1', '3', topic, 'broadcast', { type: 'broadcast', event: 'spoof', payload: { n: 1 } }])));
+      const refused = await replyTo(sender, '3');
+      assert.equal(refused.status, 'error', who);
+      assert.match(refused.response.reason, /broadcast is not available/, who);
+      // The listener gets the answer to its own heartbeat and nothing broadcast before it.
+      listener.send(encodeFrame(0x1, JSON.stringify([null, '4', 'phoenix', 'heartbeat', {}])));
+      assert.equal((await replyTo(listener, '4')).status, 'ok', who);
+      sender.socket.destroy();
+      listener.socket.destroy();
+    }
+  } finally {
+    await closed.stop();
+  }
 });
 
 test('the object frames of protocol 1.0.0, heartbeats and join refusals', options, async () => {
@@ -220,7 +264,7 @@ test('a subscription comes back after the server restarts', options, async () =>
   channel.subscribe((status) => { if (status === 'SUBSCRIBED') subscriptions += 1; });
   await waitFor(() => subscriptions === 1, 5000, 'the first subscription');
 
-  await restartServer();
+  await restartServer(withBroadcast);
 
   await waitFor(() => subscriptions >= 2, 20000, 'the channel to join again');
   const rowId = uid('member');
@@ -277,7 +321,7 @@ async function secondInstance() {
     const probe = net.createServer().listen(0, '127.0.0.1', () => { const { port: p } = probe.address(); probe.close(() => resolve(p)); });
   });
   const child = spawn(path.join(root, 'build/backend/tourvane-backend'), ['serve', '--settings', path.join(root, '.local/backend/settings.conf')], {
-    env: { ...process.env, TOURVANE_PORT: String(port), TOURVANE_MIGRATIONS_DIR: '' }, stdio: 'ignore',
+    env: { ...process.env, ...withBroadcast, TOURVANE_PORT: String(port), TOURVANE_MIGRATIONS_DIR: '' }, stdio: 'ignore',
   });
   const url = `http://127.0.0.1:${port}`;
   for (let waited = 0; ; waited += 100) {

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
+#include "LocalDatabase.h"
 #include "auth/HashGate.h"
 #include "auth/RateLimiter.h"
 #include "auth/RedirectTarget.h"
@@ -70,29 +72,63 @@ TEST(RedirectTarget, ParsesDefaultPortsAndBracketedHosts) {
     EXPECT_FALSE(tv::auth::parseAddress("https://:80/"));
 }
 
-TEST(RateLimiter, AllowsTheBudgetThenRefillsOverTheWindow) {
-    tv::auth::RateLimiter limiter;
+// The budgets live in the local backend's database; each run names its own keys.
+class RateLimiterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto uri = localDatabaseUri();
+        if (!uri)
+            GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+        pool_.emplace(*uri, 2);
+        limiter_.emplace(*pool_);
+        run_ = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "|";
+    }
+    std::string key(const std::string& name) const { return "unit-test|" + run_ + name; }
+
+    std::optional<tv::db::Pool> pool_;
+    std::optional<tv::auth::RateLimiter> limiter_;
+    std::string run_;
+};
+
+TEST_F(RateLimiterTest, AllowsTheBudgetThenRefillsOverTheWindow) {
+    auto& limiter = *limiter_;
     const tv::auth::RateLimit limit{3, 60s};
     const auto start = tv::auth::RateLimiter::Clock::time_point{} + 1000s;
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(limiter.take("k", limit, start)) << i;
-    auto wait = limiter.take("k", limit, start);
+        EXPECT_FALSE(limiter.take(key("k"), limit, start)) << i;
+    auto wait = limiter.take(key("k"), limit, start);
     ASSERT_TRUE(wait);
     EXPECT_EQ(*wait, 20); // one request per 20 s
-    EXPECT_FALSE(limiter.take("other", limit, start)) << "keys are separate";
-    EXPECT_TRUE(limiter.take("k", limit, start + 19s));
-    EXPECT_FALSE(limiter.take("k", limit, start + 40s));
-    EXPECT_FALSE(limiter.take("free", {0, 60s}, start)) << "0 means no limit";
+    EXPECT_FALSE(limiter.take(key("other"), limit, start)) << "keys are separate";
+    EXPECT_TRUE(limiter.take(key("k"), limit, start + 19s));
+    EXPECT_FALSE(limiter.take(key("k"), limit, start + 40s));
+    EXPECT_FALSE(limiter.take(key("free"), {0, 60s}, start)) << "0 means no limit";
 }
 
-TEST(RateLimiter, WouldWaitSpendsNothing) {
-    tv::auth::RateLimiter limiter;
+TEST_F(RateLimiterTest, WouldWaitSpendsNothing) {
+    auto& limiter = *limiter_;
     const tv::auth::RateLimit limit{1, 10s};
     const auto now = tv::auth::RateLimiter::Clock::time_point{} + 50s;
-    EXPECT_FALSE(limiter.wouldWait("k", limit, now));
-    EXPECT_FALSE(limiter.wouldWait("k", limit, now));
-    EXPECT_FALSE(limiter.take("k", limit, now));
-    EXPECT_TRUE(limiter.wouldWait("k", limit, now));
+    EXPECT_FALSE(limiter.wouldWait(key("k"), limit, now));
+    EXPECT_FALSE(limiter.wouldWait(key("k"), limit, now));
+    EXPECT_FALSE(limiter.take(key("k"), limit, now));
+    EXPECT_TRUE(limiter.wouldWait(key("k"), limit, now));
+}
+
+TEST_F(RateLimiterTest, ConcurrentCallersNeverSpendOneTokenTwice) {
+    const tv::auth::RateLimit limit{5, 3600s};
+    std::atomic<int> granted{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&] {
+            tv::auth::RateLimiter own(*pool_);
+            for (int j = 0; j < 5; ++j)
+                granted += own.take(key("shared"), limit) ? 0 : 1;
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(granted.load(), 5);
 }
 
 TEST(HashGate, TurnsAwayCallersBeyondTheRunningAndWaitingBudget) {

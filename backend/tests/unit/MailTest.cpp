@@ -196,6 +196,34 @@ TEST(MailHtml, KeepsFormattingAndDropsEverythingElse) {
     EXPECT_EQ(htmlToText("<p>Hi &amp; bye</p><p>Two<br>lines</p>"), "Hi & bye\nTwo\nlines\n");
 }
 
+TEST(MailHtml, ReadsMarkupAsABrowserWouldAndKeepsTheRichTextPagesRules) {
+    struct Case {
+        const char* html;
+        const char* sanitised;
+    };
+    const Case cases[] = {
+        // A '>' inside a quoted attribute does not end the tag.
+        {"<a href=\"https://a.test/\" title=\">\" onclick=\"alert(1)\">x</a>",
+         "<a href=\"https://a.test/\">x</a>"},
+        // Unclosed elements are closed: nothing leaks into what follows.
+        {"<p><strong>bold", "<p><strong>bold</strong></p>"},
+        {"<ul><li>one<li>two</ul>", "<ul><li>one</li><li>two</li></ul>"},
+        // The pages' allow-list: spans stay without their classes, phone links keep their address.
+        {"<span class=\"ql-size-large\" style=\"color:red\">big</span>", "<span>big</span>"},
+        {"<a href=\"tel:+441234567\">call</a>", "<a href=\"tel:+441234567\">call</a>"},
+        {"<a href=\"data:text/html,x\">d</a>", "<a>d</a>"},
+        // Entities are read, then written escaped.
+        {"Tom &amp; Jo &lt;3", "Tom &amp; Jo &lt;3"},
+        {"<p title='&#x22;&gt;'>q</p>", "<p>q</p>"},
+        // Containers of things that are not text go whole.
+        {"<svg><script>alert(1)</script><text>t</text></svg>ok", "ok"},
+        {"<textarea><p>x</p></textarea>after", "after"},
+        {"<form><input value=x><button>Go</button></form>", "Go"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sanitiseMailHtml(c.html), c.sanitised) << c.html;
+}
+
 TEST(MailSmtp, HandsTheMessageToTheServer) {
     ASSERT_GE(sodium_init(), 0);
     tv::tests::FakeSmtp server;

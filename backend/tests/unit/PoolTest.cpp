@@ -10,19 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "LocalDatabase.h"
 #include "db/Pool.h"
 
 namespace {
-
-// The server's database address from the local backend's settings.
-std::optional<std::string> localDatabaseUri() {
-    std::ifstream settings(std::string(TOURVANE_BACKEND_STATE) + "/settings.conf");
-    const std::string key = "db_uri = ";
-    for (std::string line; std::getline(settings, line);)
-        if (line.rfind(key, 0) == 0)
-            return line.substr(key.size());
-    return std::nullopt;
-}
 
 TEST(PoolTest, WaitersAreServedInTheOrderTheyCame) {
     auto uri = localDatabaseUri();

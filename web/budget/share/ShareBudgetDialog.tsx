@@ -6,8 +6,7 @@ import { useEffect, useState } from 'react';
 import { openExternal } from '../../app/navigation/openExternal';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { ShareErrorBox, ShareStateBadges, ShownOnceLink } from '../../daysheets/share/ShareLinkParts';
+import { ShareErrorBox, SharePasswordField, ShareStateBadges, ShownOnceLink, sharePasswordTooShort } from '../../daysheets/share/ShareLinkParts';
 import { shareUseLines } from '../../daysheets/share/shareRequest';
 import { shareCallSettings } from '../../daysheets/share/sharingWiring';
 import { useShareLinks } from '../../daysheets/share/useShareLinks';
@@ -121,11 +120,7 @@ export function ShareBudgetDialog({ open, onOpenChange, tourId, scenarios, curre
               </select>
             </label>
 
-            <label className="block space-y-1 text-sm font-medium text-foreground">
-              Password (optional)
-              <Input type="password" aria-label="Password (optional)" maxLength={64} placeholder="Leave blank for no password" value={password} onChange={(e) => setPassword(e.target.value)} />
-              <span className="block text-xs font-normal text-muted-foreground">If set, the recipient's browser will prompt them for the password.</span>
-            </label>
+            <SharePasswordField value={password} onChange={setPassword} />
 
             <fieldset className="space-y-2">
               <legend className="text-sm font-medium text-foreground">Hide from recipient</legend>
@@ -145,7 +140,7 @@ export function ShareBudgetDialog({ open, onOpenChange, tourId, scenarios, curre
               </span>
             </label>
 
-            <Button disabled={!scenarioId || working} onClick={() => void generate(createBudgetShareRequest({ tourId, scenarioId, options, password, locked, expiresIn }))}>
+            <Button disabled={!scenarioId || working || sharePasswordTooShort(password)} onClick={() => void generate(createBudgetShareRequest({ tourId, scenarioId, options, password, locked, expiresIn }))}>
               {working ? ' Generating...' : 'Generate share link'}
             </Button>
           </div>

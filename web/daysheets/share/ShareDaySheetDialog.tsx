@@ -5,8 +5,7 @@ import { useEffect, useState } from 'react';
 import { parseLocalDate } from '../../app/dateUtils';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { ShareErrorBox, ShareStateBadges, ShownOnceLink } from './ShareLinkParts';
+import { ShareErrorBox, SharePasswordField, ShareStateBadges, ShownOnceLink, sharePasswordTooShort } from './ShareLinkParts';
 import {
   allSectionsTicked,
   callShareFunction,
@@ -141,11 +140,7 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
               </select>
             </label>
 
-            <label className="block space-y-1 text-sm font-medium text-foreground">
-              Password (optional)
-              <Input type="password" aria-label="Password (optional)" placeholder="Leave blank for no password" value={password} onChange={(e) => setPassword(e.target.value)} />
-              <span className="block text-xs font-normal text-muted-foreground">If set, the recipient's browser will prompt them for the password.</span>
-            </label>
+            <SharePasswordField value={password} onChange={setPassword} />
 
             <fieldset className="space-y-2">
               <legend className="text-sm font-medium text-foreground">Include in the shared view</legend>
@@ -169,7 +164,7 @@ export function ShareDaySheetDialog({ open, onOpenChange, tourId, venueId, venue
             </label>
 
             <div className="space-y-1">
-              <Button disabled={!!hint || working} onClick={() => void generate(createRequest({ tourId, dayIds, options, password, locked, expiresIn }))}>
+              <Button disabled={!!hint || working || sharePasswordTooShort(password)} onClick={() => void generate(createRequest({ tourId, dayIds, options, password, locked, expiresIn }))}>
                 {working ? ' Generating...' : 'Generate share link' + (dayIds.length > 1 ? ` (${dayIds.length} days)` : '')}
               </Button>
               {hint ? <p className="text-xs text-muted-foreground">{hint}</p> : null}

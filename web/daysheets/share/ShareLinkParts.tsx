@@ -1,5 +1,6 @@
 // Pieces every share-link dialog shows the same way (day sheets, budgets): the dismissible error box, the
-// new link's address shown once with copy and open, and the locked / password badges of an active link.
+// password field, the new link's address shown once with copy and open, and the locked / password badges
+// of an active link.
 import { Check, Copy, ExternalLink, KeyRound, Lock } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../../app/ui/button';
@@ -16,6 +17,28 @@ export function ShareErrorBox({ error, onDismiss }: { error: string | null; onDi
         Dismiss
       </button>
     </div>
+  );
+}
+
+/** The shortest password a link may have; the server refuses shorter ones. */
+export const SHARE_PASSWORD_MIN_LENGTH = 8;
+
+/** Whether the typed password is too short to send (blank means no password and is fine). */
+export function sharePasswordTooShort(password: string): boolean {
+  const length = [...password.trim()].length;
+  return length > 0 && length < SHARE_PASSWORD_MIN_LENGTH;
+}
+
+export function SharePasswordField({ value, onChange }: { value: string; onChange: (password: string) => void }) {
+  const tooShort = sharePasswordTooShort(value);
+  return (
+    <label className="block space-y-1 text-sm font-medium text-foreground">
+      Password (optional)
+      <Input type="password" aria-label="Password (optional)" maxLength={64} placeholder="Leave blank for no password" value={value} onChange={(e) => onChange(e.target.value)} />
+      <span className={'block text-xs font-normal ' + (tooShort ? 'text-destructive' : 'text-muted-foreground')}>
+        At least {SHARE_PASSWORD_MIN_LENGTH} characters. If set, the recipient's browser will prompt them for the password.
+      </span>
+    </label>
   );
 }
 

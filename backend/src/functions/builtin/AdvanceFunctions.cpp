@@ -4,7 +4,8 @@
 // send-advance-email takes text from the client but decides nothing on its
 // word: the request id, token and recipient must match a stored request of a
 // tour the caller edits; the copies come from that request; the product
-// sender sends under the caller's name with Reply-To the caller; the HTML is
+// sender sends under the caller's profile name with Reply-To the caller, within
+// the caller's and the recipients' mail budgets; the HTML is
 // sanitised; only files stored on this server that the caller may read go
 // along, inside the mail.
 //
@@ -13,6 +14,7 @@
 #include "auth/Passwords.h"
 #include "functions/builtin/AdvanceMail.h"
 #include "functions/builtin/MailAttachments.h"
+#include "functions/builtin/OutgoingMail.h"
 #include "log/Events.h"
 #include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
@@ -103,9 +105,7 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
     auto subject = textField(call.body, "email_subject");
     if (subject.empty())
         subject = capitalised(category) + " Advance Form";
-    auto senderName = textField(call.body, "sender_name");
-    if (senderName.empty())
-        senderName = account->email.substr(0, account->email.find('@'));
+    const auto senderName = senderDisplayName(pool, *account);
     const auto link = productSite + "/advance-form?token=" + token;
 
     std::string html = mail::sanitiseMailHtml(textField(call.body, "email_body"));
@@ -118,6 +118,11 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
     const auto text = mail::htmlToText(html);
     const auto messageId = auth::randomUuid() + "@tourvane.advance";
 
+    std::vector<std::string> recipients = {to};
+    for (const auto& address : copies)
+        recipients.push_back(address.get<std::string>());
+    if (auto refused = spendMailBudgets(call, settings, pool, recipients))
+        return *refused;
     auto results = serviceQuery(
         pool,
         {{"INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body, sender_user_id, "

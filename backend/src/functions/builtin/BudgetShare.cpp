@@ -67,7 +67,8 @@ FunctionOutcome listShares(const FunctionCall& call, const config::Settings& set
     return json{{"shares", listShareLinks(pool, kKind, tourId, "")}};
 }
 
-FunctionOutcome createShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
+FunctionOutcome createShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
+                            auth::HashGate& hashGate) {
     const auto& body = call.body;
     const auto tourId = textField(body, "tour_id");
     if (tourId.empty())
@@ -102,7 +103,10 @@ FunctionOutcome createShare(const FunctionCall& call, const config::Settings& se
         return FunctionFailure{400, "expires_in must be 7d, 30d, 18m or never"};
     if (link.locked)
         link.snapshot = readContent(pool, tourId, link.scenarioId, link.options);
-    return json{{"url", shareAddress(settings, "/share/budget/", createShareLink(pool, link))}};
+    auto token = createShareLink(pool, hashGate, link);
+    if (!token)
+        return FunctionFailure{429, "The server is busy, try again in a moment"};
+    return json{{"url", shareAddress(settings, "/share/budget/", *token)}};
 }
 
 FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
@@ -118,14 +122,15 @@ FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& se
     return json{{"success", true}};
 }
 
-FunctionOutcome shareBudgetToken(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
+FunctionOutcome shareBudgetToken(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
+                                 auth::HashGate& hashGate) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
     const auto action = textField(call.body, "action");
     if (action == "list")
         return listShares(call, settings, pool);
     if (action == "create")
-        return createShare(call, settings, pool);
+        return createShare(call, settings, pool, hashGate);
     if (action == "revoke")
         return revokeShare(call, settings, pool);
     return FunctionFailure{400, "action must be list, create or revoke"};
@@ -270,13 +275,16 @@ std::string budgetPageBody(const json& content, bool locked) {
     return html;
 }
 
-void registerBudgetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool) {
+void registerBudgetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                  auth::HashGate& hashGate) {
     registry.add("share-budget-token",
-                 [&](const FunctionCall& call) { return shareBudgetToken(call, settings, pool); });
+                 [&](const FunctionCall& call) { return shareBudgetToken(call, settings, pool, hashGate); });
 }
 
-http::Response serveBudgetShare(const http::Request& request, const std::string& subPath, db::Pool& pool) {
-    return serveShareLink(request, subPath, kKind, pool, [&](const SharedView& view) {
+http::Response serveBudgetShare(const http::Request& request, const std::string& subPath,
+                                const ShareServing& serving) {
+    auto& pool = serving.pool;
+    return serveShareLink(request, subPath, kKind, serving, [&](const SharedView& view) {
         const auto content = view.locked && !view.snapshot.is_null()
                                  ? view.snapshot
                                  : readContent(pool, view.tourId, view.scenarioId, view.options);

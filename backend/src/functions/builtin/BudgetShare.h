@@ -22,14 +22,17 @@
 #include "config/Settings.h"
 #include "db/Pool.h"
 #include "functions/Registry.h"
+#include "functions/builtin/ShareLinks.h"
 #include "http/Message.h"
 
 namespace tv::functions {
 
-void registerBudgetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
+void registerBudgetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                  auth::HashGate& hashGate);
 
 // subPath is the token.
-http::Response serveBudgetShare(const http::Request& request, const std::string& subPath, db::Pool& pool);
+http::Response serveBudgetShare(const http::Request& request, const std::string& subPath,
+                                const ShareServing& serving);
 
 // The page of a budget's shared content (as tourvane.budget_share_content answers it), every value escaped.
 std::string budgetPageBody(const nlohmann::json& content, bool locked);

@@ -221,7 +221,8 @@ FunctionOutcome listShares(const FunctionCall& call, const config::Settings& set
     return json{{"shares", listShareLinks(pool, kKind, tourId, textField(call.body, "venue_id"))}};
 }
 
-FunctionOutcome createShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
+FunctionOutcome createShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
+                            auth::HashGate& hashGate) {
     const auto& body = call.body;
     const auto tourId = textField(body, "tour_id");
     if (tourId.empty())
@@ -268,7 +269,10 @@ FunctionOutcome createShare(const FunctionCall& call, const config::Settings& se
     if (link.locked)
         link.snapshot = readDaySheetContent(pool, tourId, venueIds, options);
 
-    return json{{"url", shareAddress(settings, "/share/day-sheet/", createShareLink(pool, link))}};
+    auto token = createShareLink(pool, hashGate, link);
+    if (!token)
+        return FunctionFailure{429, "The server is busy, try again in a moment"};
+    return json{{"url", shareAddress(settings, "/share/day-sheet/", *token)}};
 }
 
 FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
@@ -284,15 +288,15 @@ FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& se
     return json{{"success", true}};
 }
 
-FunctionOutcome shareDaySheetToken(const FunctionCall& call, const config::Settings& settings,
-                                   db::Pool& pool) {
+FunctionOutcome shareDaySheetToken(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
+                                   auth::HashGate& hashGate) {
     if (!call.signedIn())
         return FunctionFailure{401, "Not authenticated"};
     const auto action = textField(call.body, "action");
     if (action == "list")
         return listShares(call, settings, pool);
     if (action == "create")
-        return createShare(call, settings, pool);
+        return createShare(call, settings, pool, hashGate);
     if (action == "revoke")
         return revokeShare(call, settings, pool);
     return FunctionFailure{400, "action must be list, create or revoke"};
@@ -371,13 +375,17 @@ std::string daySheetPageBody(const json& content, const json& options) {
     return html;
 }
 
-void registerDaySheetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool) {
-    registry.add("share-daysheet-token",
-                 [&](const FunctionCall& call) { return shareDaySheetToken(call, settings, pool); });
+void registerDaySheetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                    auth::HashGate& hashGate) {
+    registry.add("share-daysheet-token", [&](const FunctionCall& call) {
+        return shareDaySheetToken(call, settings, pool, hashGate);
+    });
 }
 
-http::Response serveDaySheetShare(const http::Request& request, const std::string& subPath, db::Pool& pool) {
-    return serveShareLink(request, subPath, kKind, pool, [&](const SharedView& view) {
+http::Response serveDaySheetShare(const http::Request& request, const std::string& subPath,
+                                  const ShareServing& serving) {
+    auto& pool = serving.pool;
+    return serveShareLink(request, subPath, kKind, serving, [&](const SharedView& view) {
         const auto content = view.locked && !view.snapshot.is_null()
                                  ? view.snapshot
                                  : readDaySheetContent(pool, view.tourId, view.venueIds, view.options);

@@ -10,9 +10,9 @@
 // plus-ones and pass). A locked link shows the days as they were when it was
 // created.
 //
-//   registerDaySheetShareFunctions(registry, settings, pool);
+//   registerDaySheetShareFunctions(registry, settings, pool, hashGate);
 //   router.mount("/share/day-sheet/", [&](const http::Request& r, const std::string& sub) {
-//       return serveDaySheetShare(r, sub, pool);
+//       return serveDaySheetShare(r, sub, {settings, pool, hashGate});
 //   });
 #include <string>
 
@@ -21,14 +21,17 @@
 #include "config/Settings.h"
 #include "db/Pool.h"
 #include "functions/Registry.h"
+#include "functions/builtin/ShareLinks.h"
 #include "http/Message.h"
 
 namespace tv::functions {
 
-void registerDaySheetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
+void registerDaySheetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                    auth::HashGate& hashGate);
 
 // subPath is the token.
-http::Response serveDaySheetShare(const http::Request& request, const std::string& subPath, db::Pool& pool);
+http::Response serveDaySheetShare(const http::Request& request, const std::string& subPath,
+                                  const ShareServing& serving);
 
 // The shared content of the days, as the page draws it:
 // {tour_name, days: [{id, date, date_label, name, city, schedule, venue, ...}]}.

@@ -1,10 +1,12 @@
 // send-email: {to, subject, body, html} from a signed-in user becomes one
 // outbox row, delivered by the server's mail delivery with the server's own
-// sender address. The row records who asked for it, and each user may send at
-// most mail_hourly_limit mails an hour (429 beyond), so the function cannot
-// be used to send mail in bulk.
+// sender address. The row records who asked for it; the mail budgets of the
+// user and of the recipient bound it (429 beyond), so the function cannot be
+// used to send mail in bulk. The HTML keeps only simple formatting.
 #include "functions/builtin/Builtins.h"
+#include "functions/builtin/OutgoingMail.h"
 #include "log/Events.h"
+#include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
 
 namespace tv::functions {
@@ -42,21 +44,16 @@ FunctionOutcome sendEmail(const FunctionCall& call, const config::Settings& sett
         return *failure;
     const auto& request = std::get<MailRequest>(parsed);
     const auto sender = call.caller.subject();
-    // The lock serialises one user's sends, so concurrent calls cannot all
-    // pass the count; the insert happens only while the hour's budget lasts.
+    if (auto refused = spendMailBudgets(call, settings, pool, {request.to}))
+        return *refused;
+    const std::optional<std::string> html =
+        request.html ? std::optional(mail::sanitiseMailHtml(*request.html)) : std::nullopt;
     auto results = serviceQuery(
         pool,
-        {{"SELECT pg_advisory_xact_lock(hashtext('tourvane.send-email:' || $1))", {sender}},
-         {"INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body, sender_user_id) "
-          "SELECT gen_random_uuid()::text, $2, $3, $4, $5, $1 "
-          "WHERE $6::int = 0 OR (SELECT count(*) FROM public.mail_outbox o WHERE o.sender_user_id = $1 "
-          "AND o.created_at > now() - interval '1 hour') < $6::int RETURNING id",
-          {sender, request.to, request.subject, request.text, request.html,
-           std::to_string(settings.mailHourlyLimit)}}});
-    if (results.at(1).rows() != 1)
-        return FunctionFailure{429, "Too many e-mails: at most " + std::to_string(settings.mailHourlyLimit) +
-                                        " per hour, try again later"};
-    log::line("Functions", "send-email queued mail " + results.at(1).text(0, 0) + " for user " + sender);
+        {{"INSERT INTO public.mail_outbox (id, recipient, subject, text_body, html_body, sender_user_id) "
+          "VALUES (gen_random_uuid()::text, $2, $3, $4, $5, $1) RETURNING id",
+          {sender, request.to, request.subject, request.text, html}}});
+    log::line("Functions", "send-email queued mail " + results.at(0).text(0, 0) + " for user " + sender);
     return json{{"success", true}};
 }
 

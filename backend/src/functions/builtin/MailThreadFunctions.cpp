@@ -16,6 +16,7 @@
 #include "functions/builtin/AdvanceMail.h"
 #include "functions/builtin/MailAttachments.h"
 #include "functions/builtin/MailProviderClient.h"
+#include "functions/builtin/OutgoingMail.h"
 #include "functions/builtin/StoredDocuments.h"
 #include "http/Url.h"
 #include "log/Events.h"
@@ -133,15 +134,21 @@ json providerFiles(db::Pool& pool, const storage::BlobStore& blobs,
     return out;
 }
 
+std::vector<std::string> replyRecipients(const Reply& reply) {
+    std::vector<std::string> recipients = {reply.recipient};
+    recipients.insert(recipients.end(), reply.copies.begin(), reply.copies.end());
+    return recipients;
+}
+
 FunctionOutcome sendThreadedReply(const FunctionCall& call, const config::Settings& settings,
                                   db::Pool& pool) {
     auto read = readReply(call, settings, pool);
     if (auto* failure = std::get_if<FunctionFailure>(&read))
         return *failure;
     const auto& reply = std::get<Reply>(read);
-    auto senderName = textField(call.body, "sender_name");
-    if (senderName.empty() || senderName.size() > 200)
-        senderName = reply.account.email.substr(0, reply.account.email.find('@'));
+    if (auto refused = spendMailBudgets(call, settings, pool, replyRecipients(reply)))
+        return *refused;
+    const auto senderName = senderDisplayName(pool, reply.account);
     const auto& html = reply.html;
     const auto messageId = auth::randomUuid() + "@tourvane.advance";
     json copies = reply.copies;
@@ -176,6 +183,8 @@ FunctionOutcome sendAsUser(const FunctionCall& call, const config::Settings& set
     if (auto* refusal = std::get_if<MailboxRefusal>(&access))
         return FunctionFailure{409, "Your mailbox is not connected: " + refusal->message};
     const auto& mailbox = std::get<MailboxAccess>(access);
+    if (auto refused = spendMailBudgets(call, settings, pool, replyRecipients(reply)))
+        return *refused;
     const auto& html = reply.html;
     auto sent = postJson(provider.endpoint, "/messages/send",
                          {{"access_token", mailbox.token},

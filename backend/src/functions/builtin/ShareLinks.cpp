@@ -4,9 +4,11 @@
 #include <regex>
 
 #include "auth/Passwords.h"
+#include "auth/RateLimiter.h"
 #include "db/SqlFragment.h"
 #include "functions/builtin/Builtins.h"
 #include "functions/builtin/PublicPage.h"
+#include "http/ClientAddress.h"
 #include "identity/Jwt.h"
 #include "log/Events.h"
 
@@ -44,6 +46,47 @@ http::Response askForPassword() {
     auto r = publicText(401, "This link is protected by a password");
     r.set("WWW-Authenticate", "Basic realm=\"Shared from Tourvane\", charset=\"UTF-8\"");
     return r;
+}
+
+http::Response tooManyGuesses(int waitSeconds) {
+    auto r = publicText(429, "Too many password attempts. Try again in " + std::to_string(waitSeconds) +
+                                 " second" + (waitSeconds == 1 ? "" : "s") + ".");
+    r.set("Retry-After", std::to_string(waitSeconds));
+    return r;
+}
+
+// Whether the password opens the link, within the budgets and the hash
+// gate; the refusal to answer otherwise.
+std::optional<http::Response> refusedPassword(const http::Request& request, const ShareServing& serving,
+                                              const std::string& linkId, const std::string& hash) {
+    const auto password = basicPassword(request);
+    if (!password)
+        return askForPassword();
+    const auto& settings = serving.settings;
+    const std::chrono::seconds window(settings.rateLimitWindowSeconds);
+    const auto client = http::clientAddress(request, settings.trustedProxies);
+    const auth::RateLimit failures{settings.shareLinkFailuresPerLink, window};
+    auth::RateLimiter limiter(serving.pool);
+    if (auto wait =
+            limiter.take("share-check|client|" + client, {settings.shareLinkChecksPerClient, window})) {
+        log::line("Share", "password checks of a client address beyond its budget");
+        return tooManyGuesses(*wait);
+    }
+    if (auto wait = limiter.wouldWait("share-failure|link|" + linkId, failures)) {
+        log::line("Share", "wrong passwords of link " + linkId + " beyond its budget");
+        return tooManyGuesses(*wait);
+    }
+    auto turn = serving.hashGate.enter();
+    if (!turn) {
+        log::line("Share", "password hashing busy: request turned away");
+        return tooManyGuesses(1);
+    }
+    const bool right = auth::verifyPassword(*password, &hash);
+    turn.reset();
+    if (right)
+        return std::nullopt;
+    limiter.take("share-failure|link|" + linkId, failures);
+    return askForPassword();
 }
 
 // A budget link's scenario rides in its stored options (the table has no
@@ -108,6 +151,10 @@ SharePasswordChoice sharePasswordOf(const json& body) {
         choice.error = "password must be at most 64 characters";
         return choice;
     }
+    if (characters < kMinSharePasswordLength) {
+        choice.error = "password must be at least " + std::to_string(kMinSharePasswordLength) + " characters";
+        return choice;
+    }
     choice.password = trimmed;
     return choice;
 }
@@ -120,11 +167,17 @@ std::string shareAddress(const config::Settings& settings, const std::string& pa
     return base + path + token;
 }
 
-std::string createShareLink(db::Pool& pool, const NewShareLink& link) {
+std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate,
+                                           const NewShareLink& link) {
     const auto interval = shareExpiryInterval(link.expiresIn).value_or("30 days");
     const auto token = auth::randomToken();
-    const db::Param passwordHash =
-        link.password ? db::Param{auth::hashPassword(*link.password)} : db::Param{};
+    db::Param passwordHash;
+    if (link.password) {
+        auto turn = hashGate.enter();
+        if (!turn)
+            return std::nullopt;
+        passwordHash = auth::hashPassword(*link.password);
+    }
     serviceQuery(
         pool,
         {{"INSERT INTO public.share_links (id, created_by, kind, tour_id, venue_ids, share_options, "
@@ -185,8 +238,9 @@ void revokeShareLink(db::Pool& pool, const std::string& shareId) {
 }
 
 http::Response serveShareLink(const http::Request& request, const std::string& subPath,
-                              const std::string& kind, db::Pool& pool,
+                              const std::string& kind, const ShareServing& serving,
                               const std::function<http::Response(const SharedView&)>& render) {
+    auto& pool = serving.pool;
     static const std::regex form(R"(^[A-Za-z0-9_-]{16,128}$)");
     if ((request.method != "GET" && request.method != "HEAD") || !std::regex_match(subPath, form))
         return publicText(404, "Not found");
@@ -201,10 +255,8 @@ http::Response serveShareLink(const http::Request& request, const std::string& s
         if (link.rows() != 1)
             return publicText(404, "Not found");
         if (!link.isNull(0, 6)) {
-            const auto password = basicPassword(request);
-            const auto hash = link.text(0, 6);
-            if (!password || !auth::verifyPassword(*password, &hash))
-                return askForPassword();
+            if (auto refused = refusedPassword(request, serving, link.text(0, 0), link.text(0, 6)))
+                return *refused;
         }
         SharedView view;
         view.tourId = link.text(0, 1);

@@ -4,21 +4,26 @@
 // SHA-256, and an optional password only as its Argon2id hash, so neither can
 // be read back. The public page is served without a session:
 //
-//   auto token = createShareLink(pool, link);             // shown to its creator once
+//   auto token = createShareLink(pool, gate, link);        // shown to its creator once
 //   router.mount("/share/day-sheet/", [&](const http::Request& r, const std::string& sub) {
-//       return serveShareLink(r, sub, "day_sheet", pool, [](const SharedView& v) { return publicPage(...);
-//       });
+//       return serveShareLink(r, sub, "day_sheet", {settings, pool, gate},
+//                             [](const SharedView& v) { return publicPage(...); });
 //   });
 //
 // Unknown, revoked and expired links answer 404; a password is asked for with
 // HTTP Basic (any user name) and a wrong or missing one answers 401; every
 // page served counts one view. Tokens and passwords never reach a log.
+// Password checks are bounded like sign-ins: each spends the client
+// address's budget (share_link_checks_per_client), wrong ones the link's
+// (share_link_failures_per_link), and every hash waits for a turn at the
+// server's password-hash gate; beyond those the answer is 429.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "auth/HashGate.h"
 #include "config/Settings.h"
 #include "db/Pool.h"
 #include "http/Message.h"
@@ -41,9 +46,12 @@ struct NewShareLink {
 // The SQL interval of an expiry choice ("" for never); nothing when unknown.
 std::optional<std::string> shareExpiryInterval(const std::string& expiresIn);
 
+// The shortest password a link may have, in characters.
+constexpr int kMinSharePasswordLength = 8;
+
 // The password of a "create" request's `password`: trimmed; null, absent or
-// blank means none. `error` is set when it is not text or is longer than 64
-// characters.
+// blank means none. `error` is set when it is not text, is shorter than
+// kMinSharePasswordLength or longer than 64 characters.
 struct SharePasswordChoice {
     std::optional<std::string> password;
     std::string error;
@@ -54,8 +62,17 @@ SharePasswordChoice sharePasswordOf(const nlohmann::json& body);
 // Example: shareAddress(settings, "/share/budget/", token).
 std::string shareAddress(const config::Settings& settings, const std::string& path, const std::string& token);
 
-// Stores the link and answers its token. Throws on a database failure.
-std::string createShareLink(db::Pool& pool, const NewShareLink& link);
+// Stores the link and answers its token; nothing when the password-hash gate
+// turns the request away (the caller answers 429). Throws on a database failure.
+std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate,
+                                           const NewShareLink& link);
+
+// What serving a link needs besides the request.
+struct ShareServing {
+    const config::Settings& settings;
+    db::Pool& pool;
+    auth::HashGate& hashGate;
+};
 
 // The active links of a tour of that kind covering the day (any day when
 // venueId is empty), newest first, as {id, share_options, day_count,
@@ -81,7 +98,7 @@ struct SharedView {
 
 // subPath is the token (what follows the mount point). render answers the page.
 http::Response serveShareLink(const http::Request& request, const std::string& subPath,
-                              const std::string& kind, db::Pool& pool,
+                              const std::string& kind, const ShareServing& serving,
                               const std::function<http::Response(const SharedView&)>& render);
 
 } // namespace tv::functions

@@ -11,7 +11,8 @@
 //   signed-in user; later refreshes only by super administrators, at most
 //   once in 24 hours. Places users added stay;
 // - send-venue-submission-verification {submission_id}: the confirmation
-//   mail of a public submission, to the address stored with it, once. The
+//   mail of a public submission, to the address stored with it, once, within
+//   the mail budgets (the anonymous ones for a caller without account). The
 //   mailed link carries a secret that only the mail holds (the database keeps
 //   its SHA-256).
 // Callers and records are checked before any provider is asked. The places
@@ -21,6 +22,7 @@
 #include <cstdlib>
 
 #include "functions/builtin/Builtins.h"
+#include "functions/builtin/OutgoingMail.h"
 #include "log/Events.h"
 
 namespace tv::functions {
@@ -287,14 +289,24 @@ std::string newSecret() {
     return out;
 }
 
-FunctionOutcome sendSubmissionVerification(const FunctionCall& call, db::Pool& pool,
-                                           const std::string& productSite) {
+FunctionOutcome sendSubmissionVerification(const FunctionCall& call, const config::Settings& settings,
+                                           db::Pool& pool, const std::string& productSite) {
     if (productSite.empty())
         return FunctionFailure{503, std::string("The product site is not configured (set ") +
                                         kProductSiteEnv + ")"};
     const auto submissionId = textField(call.body, "submission_id");
     if (submissionId.empty())
         return FunctionFailure{400, "submission_id is required"};
+    // The mail budgets are spent before the confirmation is claimed: a refused
+    // call leaves the submission to be confirmed later.
+    auto pending =
+        serviceQuery(pool, {{"SELECT lower(submitter_email) FROM public.venue_submissions WHERE id = $1 "
+                             "AND verification_mailed_at IS NULL AND verified_at IS NULL",
+                             {submissionId}}});
+    if (pending.front().rows() != 1)
+        return FunctionFailure{404, "submission_not_found: unknown, or its confirmation was sent already"};
+    if (auto refused = spendMailBudgets(call, settings, pool, {pending.front().text(0, 0)}))
+        return *refused;
     const auto secret = newSecret();
     const auto link = productSite + "/venues/verify?token=" + secret;
     auto results = serviceQuery(
@@ -339,9 +351,10 @@ void registerVenueFunctions(Registry& registry, const config::Settings& settings
     registry.add("venue-fetch-nearby", [&settings, &pool, &providers](const FunctionCall& call) {
         return fetchNearby(call, settings, pool, providers);
     });
-    registry.add("send-venue-submission-verification", [&pool, productSite](const FunctionCall& call) {
-        return sendSubmissionVerification(call, pool, productSite);
-    });
+    registry.add("send-venue-submission-verification",
+                 [&settings, &pool, productSite](const FunctionCall& call) {
+                     return sendSubmissionVerification(call, settings, pool, productSite);
+                 });
 }
 
 } // namespace tv::functions

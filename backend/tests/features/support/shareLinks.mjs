@@ -22,3 +22,40 @@ export async function assertPasswordAndUnknownTokens(openPage, protectedToken, p
     if (status === 401) assert.match(response.headers.get('www-authenticate'), /^Basic /);
   }
 }
+
+/**
+ * Password guesses are bounded: each check spends the client address's budget (3 in the server under test), each
+ * wrong password the link's (4); beyond either the page answers 429 with Retry-After, even to the right password.
+ * A request without a password spends nothing. `openPage(token, headers)` fetches the link's page from a server
+ * that trusts 127.0.0.1 as a proxy, so X-Forwarded-For names each client.
+ */
+export async function assertPasswordGuessesBounded(openPage, protectedToken, password) {
+  const run = Math.random().toString(16).slice(2, 6);
+  let clients = 0;
+  const fresh = () => { clients += 1; return { 'X-Forwarded-For': `2001:db8:${run}:5::${clients}` }; };
+  const guesser = fresh();
+  const cases = [
+    ['no password asked of the guesser', guesser, {}, 401],
+    ['no password again', guesser, {}, 401],
+    ['first guess', guesser, basicAuth('wrong-1'), 401],
+    ['second guess', guesser, basicAuth('wrong-2'), 401],
+    ['third guess', guesser, basicAuth('wrong-3'), 401],
+    ['the guesser has no checks left', guesser, basicAuth(password), 429],
+    ['a viewer elsewhere still opens it', fresh(), basicAuth(password), 200],
+    ['a fourth wrong password elsewhere', fresh(), basicAuth('wrong-4'), 401],
+    ['the link has no wrong passwords left', fresh(), basicAuth(password), 429],
+  ];
+  for (const [what, client, headers, status] of cases) {
+    const response = await openPage(protectedToken, { ...client, ...headers });
+    assert.equal(response.status, status, what);
+    if (status === 429) assert.ok(Number(response.headers.get('retry-after')) > 0, what);
+  }
+}
+
+/** The server settings the guessing check expects. */
+export const guessingBudgets = {
+  TOURVANE_TRUSTED_PROXIES: '127.0.0.1',
+  TOURVANE_RATE_LIMIT_WINDOW_SECONDS: '3600',
+  TOURVANE_SHARE_LINK_CHECKS_PER_CLIENT: '3',
+  TOURVANE_SHARE_LINK_FAILURES_PER_LINK: '4',
+};
