@@ -218,7 +218,7 @@ describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
 
     it.each([
       ['a duplicate key upserts and ends synced', { code: '23505', message: 'duplicate key' }, 0],
-      ['any other failure queues the create', { code: '42501', message: 'permission denied' }, 1],
+      ['any other failure queues the create', { message: 'Internal Server Error', status: 500 }, 1],
     ])('on an online create, %s', async (_case, error, queued) => {
       const { api, local, queue, remote } = await setup(kind);
       remote.failNext('insert', error);
