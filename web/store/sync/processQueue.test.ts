@@ -316,7 +316,7 @@ describe('processQueue order and guards', () => {
     expect(getSyncStatus().syncing).toBe(false);
   });
 
-  it('shows a dropped write in the status with the server message and counts it', async () => {
+  it('shows a refused write in the status with the server message, counts it and keeps it', async () => {
     const statuses: Array<string | null> = [];
     const { subscribeSyncStatus } = await import('./syncStatus');
     const stop = subscribeSyncStatus((status) => statuses.push(status.lastError));
@@ -326,6 +326,7 @@ describe('processQueue order and guards', () => {
     stop();
     expect(statuses).toContain('update or delete on table "tours" violates foreign key constraint');
     expect(window.__lastSyncDrain).toMatchObject({ permanentFailures: 1 });
-    expect(logs()).toContain('[SyncEngine] Drain summary: 0/1 synced, 1 permanent failures dropped');
+    expect(logs()).toContain('[SyncEngine] Drain summary: 0/1 synced, 1 refused by the server (kept on this device)');
+    expect(await h.entries()).toMatchObject([{ operation: 'delete', status: 'failed', lastError: expect.stringContaining('violates foreign key constraint') }]);
   });
 });
