@@ -228,6 +228,22 @@ describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
       expect(remote.rows('expenses').has(created.id)).toBe(queued === 0);
     });
 
+    it('keeps a record refused for a missing parent, offline made, with the reason; online, answers the refusal and keeps nothing', async () => {
+      const { api, local, queue, remote, engine, offlineMode, onlineMode } = await setup(kind);
+      remote.foreignKey('tours', 'artist_id', 'artists');
+      offlineMode();
+      const offline = await api.entities.Tour.create({ name: 'Orphan', artist_id: 'a-gone' });
+      onlineMode();
+      await engine.processQueue();
+      expect(await local('tours').get(offline.id)).toMatchObject({ name: 'Orphan', _pendingSync: true, _syncRefusal: expect.stringContaining('foreign key') });
+      expect(await queue.getSyncQueueEntries()).toMatchObject([{ recordId: offline.id, status: 'failed', lastError: expect.stringContaining('foreign key') }]);
+
+      await expect(api.entities.Tour.create({ id: 'online', name: 'Orphan too', artist_id: 'a-gone' })).rejects.toThrow('foreign key');
+      expect(await local('tours').get('online')).toBeNull();
+      expect(remote.row('tours', 'online')).toBeNull();
+      expect(await queue.getSyncQueueEntries()).toHaveLength(1);
+    });
+
     it('queues writes while reachable but without a valid session', async () => {
       const { api, queue, net, remote } = await setup(kind);
       net.session = false;

@@ -162,6 +162,12 @@ const std::vector<Binding>& bindings() {
         {{"mail_hourly_limit", "TOURVANE_MAIL_HOURLY_LIMIT", "50", false,
           "mails one user may send through the send-email function per hour (0: no limit)"},
          TV_INT(mailHourlyLimit)},
+        {{"deletion_log_keep_weeks", "TOURVANE_DELETION_LOG_KEEP_WEEKS", "8", false,
+          "weeks the deletion log keeps a deletion: a device offline for longer synchronises in full"},
+         TV_INT(deletionLogKeepWeeks)},
+        {{"deletion_log_prune_seconds", "TOURVANE_DELETION_LOG_PRUNE_SECONDS", "3600", false,
+          "seconds between two prunings of the deletion log"},
+         TV_INT(deletionLogPruneSeconds)},
     };
     return list;
 }
@@ -248,6 +254,8 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         settings.passwordHashQueue < 0 || settings.mailHourlyLimit < 0)
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
                          "password_hash_queue and mail_hourly_limit not negative"};
+    if (settings.deletionLogKeepWeeks <= 0 || settings.deletionLogPruneSeconds <= 0)
+        return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
     return settings;

@@ -46,6 +46,8 @@ struct Settings {
     int passwordHashConcurrency = 4; // Argon2id hashes running at once (64 MiB each)
     int passwordHashQueue = 16;      // requests waiting for a hash slot; beyond: 429
     int mailHourlyLimit = 50;        // mails one user sends through send-email per hour (0: no limit)
+    int deletionLogKeepWeeks = 8;    // how long the deletion log keeps a deletion (the longest offline time)
+    int deletionLogPruneSeconds = 3600; // how often the deletion log is pruned
 };
 
 struct SettingInfo {

@@ -79,15 +79,17 @@ const refusals: RefusalCase[] = [
   },
   {
     name: 'a required value left out (not null)',
-    make: async (bed) => ({ table: 'tour_dates', entity: 'TourvaneTourDate', fields: { tour_id: (await ownTour(bed)).id, date: null } }),
+    make: async (bed) => ({ table: 'tour_members', entity: 'TourMember', fields: { tour_id: (await ownTour(bed)).id, invited_email: 'crew@example.test', tour_role: null } }),
     reason: /not-null/,
-    fix: async () => ({ date: '2027-06-01' }),
+    fix: async () => ({ tour_role: 'viewer' }),
   },
   {
-    name: 'a parent that does not exist (foreign key)',
-    make: async (bed) => ({ table: 'tour_dates', entity: 'TourvaneTourDate', fields: { tour_id: (await ownTour(bed)).id, date: '2027-06-01', venue_id: crypto.randomUUID() } }),
-    reason: /foreign key/,
-    fix: async () => ({ venue_id: null }),
+    // The backend's row rules refuse a row naming a missing parent before its foreign keys are checked, so a
+    // refused foreign key is shown with the in-memory backend (entities.test.ts); this is the other constraint.
+    name: 'a value its table does not allow (check)',
+    make: async (bed) => ({ table: 'tour_members', entity: 'TourMember', fields: { tour_id: (await ownTour(bed)).id, invited_email: 'crew@example.test', tour_role: 'boss' } }),
+    reason: /check constraint/,
+    fix: async () => ({ tour_role: 'viewer' }),
   },
   {
     name: "a tour of someone else's artist (row rule)",
@@ -165,7 +167,10 @@ describe.each(STORE_KINDS)('writes the backend refuses, over %s', (kind: StoreKi
       expect(await bed.local(table).get(record.id)).toMatchObject({ id: record.id, _pendingSync: true });
     }
 
-    await bed.api.entities.Artist.update(artist.id, { name: uniqueName('Wanted too') });
+    // The user renames the artist; its tour, which names it, follows.
+    const renamed = uniqueName('Wanted too');
+    await bed.api.entities.Artist.update(artist.id, { name: renamed });
+    await bed.api.entities.Tour.update(tour.id, { artist_name: renamed });
     await bed.engine.processQueue();
 
     for (const [table, record] of [['artists', artist], ['tours', tour], ['tour_dates', date]] as const) {
@@ -181,12 +186,14 @@ describe.each(STORE_KINDS)('writes the backend refuses, over %s', (kind: StoreKi
     const artist = await bed.api.entities.Artist.create({ name: taken.name as string, owner_email: me.email });
     bed.onlineMode();
     await bed.engine.processQueue();
+    expect(await bed.local('artists').get(artist.id)).toMatchObject({ _pendingSync: true, _syncRefusal: expect.stringMatching(/duplicate key|unique/) });
 
     await bed.api.entities.Artist.delete(artist.id);
 
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
     expect(await bed.api.entities.Artist.get(artist.id).catch(() => null)).toBeNull();
-    expect(await serverRow('artists', taken.id)).toMatchObject({ name: taken.name });
+    const { data } = await other.client.from('artists').select('name').eq('id', String(taken.id)).maybeSingle();
+    expect(data).toEqual({ name: taken.name });
   });
 });
 
