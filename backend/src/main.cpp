@@ -30,6 +30,7 @@
 #include "mail/MailDelivery.h"
 #include "realtime/Hub.h"
 #include "rest/RestApi.h"
+#include "storage/DeletionLogPruner.h"
 #include "storage/StorageApi.h"
 
 namespace {
@@ -151,6 +152,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::mail::MailDelivery mail(tv::mail::deliverySettingsFromEnvironment(environment), pool,
                                 tv::storage::BlobStore(storageConfig.dataDir));
 
+    tv::storage::DeletionLogPruner deletionLog(settings, pool);
+
     tv::http::Server server(settings, router);
     server.onUpgrade({&tv::realtime::Hub::isRealtimeUpgrade,
                       [&](boost::asio::ip::tcp::socket socket, tv::http::Server::UpgradeRequest request) {
@@ -173,9 +176,11 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
         return 1;
     realtime.start();
     mail.start();
+    deletionLog.start();
     server.run();
     realtime.stop();
     mail.stop();
+    deletionLog.stop();
     return 0;
 }
 

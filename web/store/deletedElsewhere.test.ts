@@ -1,7 +1,7 @@
 // Records deleted on another device: a create of the record still queued here (its first send reached the
 // backend, the answer did not) never brings it back, and a pull removes the local copies of records deleted
 // elsewhere, whatever the table. Both stores: the browser store and a real SQLite file.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';
 
 const setup = entityTestbed();
@@ -56,5 +56,38 @@ describe.each(STORE_KINDS)('records deleted elsewhere, over %s', (kind) => {
     await bed.engine.processQueue();
     expect((await bed.local('expenses').toArray()).map((expense) => expense.id)).toEqual(['e3']);
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  }, SLOW);
+
+  it('synchronises in full, and says so, when the server no longer keeps deletions back to the last pull', async () => {
+    const bed = await setup(kind);
+    const row = (id: string) => ({ id, tour_id: 't1', amount: 10, updated_at: '2026-03-01T09:00:00.000Z', created_at: '2026-03-01T09:00:00.000Z' });
+    bed.remote.seed('expenses', [row('e1'), row('e2'), row('e3')]);
+    await bed.pull.hydrateTable('expenses');
+    await bed.pull.pullSync('expenses');
+    let finish: (done: boolean) => void = () => undefined;
+    const fullSyncs: string[] = [];
+    bed.fullSync.registerFullSync((userId) => {
+      fullSyncs.push(userId);
+      return new Promise<boolean>((resolve) => {
+        finish = resolve;
+      });
+    });
+    // Weeks offline: e1 was deleted long ago and the server has pruned that from its log.
+    bed.remote.deleteElsewhere('expenses', 'e1');
+    bed.remote.fail({ operation: 'deletedSince', table: 'expenses', error: { message: 'deletion_log_cursor_too_old', code: 'PT410', status: 410 } });
+
+    await bed.pull.pullSync('expenses');
+
+    expect((await bed.local('expenses').toArray()).map((expense) => expense.id).sort()).toEqual(['e2', 'e3']);
+    expect(fullSyncs).toEqual([bed.remote.userId]);
+    const { FULL_SYNC_AFTER_LONG_OFFLINE } = await import('./sync/deletionLog');
+    expect(bed.engine.getSyncStatus().lastError).toBe(FULL_SYNC_AFTER_LONG_OFFLINE);
+    finish(true);
+    await vi.waitFor(() => expect(bed.engine.getSyncStatus().lastError).toBeNull());
+
+    // The log is followed again from a new cursor.
+    bed.remote.deleteElsewhere('expenses', 'e2');
+    await bed.pull.pullSync('expenses');
+    expect((await bed.local('expenses').toArray()).map((expense) => expense.id)).toEqual(['e3']);
   }, SLOW);
 });

@@ -218,7 +218,7 @@ describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
 
     it.each([
       ['a duplicate key upserts and ends synced', { code: '23505', message: 'duplicate key' }, 0],
-      ['any other failure queues the create', { code: '42501', message: 'permission denied' }, 1],
+      ['any other failure queues the create', { message: 'Internal Server Error', status: 500 }, 1],
     ])('on an online create, %s', async (_case, error, queued) => {
       const { api, local, queue, remote } = await setup(kind);
       remote.failNext('insert', error);
@@ -226,6 +226,22 @@ describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
       expect(await queue.getSyncQueueEntries()).toHaveLength(queued);
       expect((await local('expenses').get(created.id))?._pendingSync).toBe(queued === 1);
       expect(remote.rows('expenses').has(created.id)).toBe(queued === 0);
+    });
+
+    it('keeps a record refused for a missing parent, offline made, with the reason; online, answers the refusal and keeps nothing', async () => {
+      const { api, local, queue, remote, engine, offlineMode, onlineMode } = await setup(kind);
+      remote.foreignKey('tours', 'artist_id', 'artists');
+      offlineMode();
+      const offline = await api.entities.Tour.create({ name: 'Orphan', artist_id: 'a-gone' });
+      onlineMode();
+      await engine.processQueue();
+      expect(await local('tours').get(offline.id)).toMatchObject({ name: 'Orphan', _pendingSync: true, _syncRefusal: expect.stringContaining('foreign key') });
+      expect(await queue.getSyncQueueEntries()).toMatchObject([{ recordId: offline.id, status: 'failed', lastError: expect.stringContaining('foreign key') }]);
+
+      await expect(api.entities.Tour.create({ id: 'online', name: 'Orphan too', artist_id: 'a-gone' })).rejects.toThrow('foreign key');
+      expect(await local('tours').get('online')).toBeNull();
+      expect(remote.row('tours', 'online')).toBeNull();
+      expect(await queue.getSyncQueueEntries()).toHaveLength(1);
     });
 
     it('queues writes while reachable but without a valid session', async () => {

@@ -1,15 +1,18 @@
 // The write path of the entity interface. One writer per record: every write lands in the local store and in
 // the outbound queue together, and the queue is the only thing that sends it. Online, a write then sends its
 // own record at once (behind any earlier queued writes of it) and answers the record as the backend took it;
-// whatever could not be sent stays queued and the local copy stays pending until the backend confirms.
+// whatever could not be sent stays queued and the local copy stays pending until the backend confirms. A write
+// the backend refuses is answered to the page as that refusal: a write made online alone is undone here (the
+// page still has it), one sent together with earlier unsent work stays on the device, marked refused.
 import { errorText } from './adapters/contract';
 import { storeBackend } from './backendPorts';
 import { activeAdapter, hasLocalTable } from './offlineDb';
-import { isPlainObject, newRecordId, nowIso, withoutLocalOnly } from './records';
-import type { Row } from './remote';
+import { isPlainObject, newRecordId, nowIso, SYNC_REFUSAL_FIELD, withoutLocalOnly } from './records';
+import { BackendError, type Row } from './remote';
 import { bookkeeping } from './sync/locks';
-import { rememberDeleted } from './sync/merge';
+import { forgetDeleted, rememberDeleted } from './sync/merge';
 import { syncRecordNow } from './sync/processQueue';
+import { laterThan } from './sync/instants';
 import { enqueueSyncOperation } from './sync/queue';
 
 export interface EntityWrites<R extends Row> {
@@ -47,14 +50,28 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
   }
 
   /**
-   * Sends the record now when the backend is reachable; answers the record as written (what the backend took
-   * when it was sent, what the queue holds when not).
+   * Sends the record's queued writes now when the backend is reachable. A refusal is thrown as the backend's
+   * error; when this write was the record's only unsent work, it is undone first (`undo`).
    */
-  async function sendNow(id: string, stored: Row): Promise<R> {
-    if (storeBackend().canReachNetwork()) {
-      if (await syncRecordNow(table, id)) console.info('[OfflineDB] Immediately synced ' + table + '/' + id + ' to Supabase');
+  async function sendNow(id: string, undo: (() => Promise<void>) | null): Promise<void> {
+    if (!storeBackend().canReachNetwork()) return;
+    const { sent, refusal } = await syncRecordNow(table, id);
+    if (sent) console.info('[OfflineDB] Immediately synced ' + table + '/' + id + ' to Supabase');
+    if (!refusal) return;
+    if (undo) {
+      await bookkeeping.run(async () => {
+        const adapter = await activeAdapter();
+        const entries = (await adapter.getAllSyncQueueItems()).filter((entry) => entry.tableName === table && entry.recordId === id);
+        for (const entry of entries) if (entry.localId !== undefined) await adapter.removeSyncQueueItem(entry.localId);
+        await undo();
+      });
+      console.warn('[OfflineDB] ' + table + '/' + id + ' refused by the server, not kept: ' + refusal.message);
     }
-    return withoutLocalOnly(stored) as R;
+    throw new BackendError({ message: refusal.message, code: refusal.code, details: refusal.details, status: refusal.status });
+  }
+
+  async function removeLocal(id: string): Promise<void> {
+    if (hasLocalTable(table)) await (await activeAdapter()).remove(table, id);
   }
 
   async function create(record: Partial<R>): Promise<R> {
@@ -64,7 +81,8 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
       await putLocal(stored, '[OfflineDB] IndexedDB create failed for ' + table + ':');
       await enqueueSyncOperation(table, 'create', id, stored, { drain: false });
     });
-    return sendNow(id, stored);
+    await sendNow(id, () => removeLocal(id));
+    return withoutLocalOnly(stored) as R;
   }
 
   async function bulkCreate(records: Array<Partial<R>>): Promise<R[]> {
@@ -86,28 +104,33 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
   }
 
   async function update(id: string, changes: Partial<R>): Promise<R> {
-    const merged = await bookkeeping.run(async () => {
+    const { merged, previous } = await bookkeeping.run(async () => {
       const local = await readLocal(id);
       const record: Row = {
         ...(local ?? {}),
         ...((changes ?? {}) as Row),
         id,
-        updated_at: nowIso(),
+        // Never before the version it replaces, even when the device's clock was set back since.
+        updated_at: laterThan(local?.updated_at, nowIso()),
         _pendingSync: true,
       };
+      delete record[SYNC_REFUSAL_FIELD];
       // The server version this edit is based on; a record never seen from the server has none.
       if (local) record._lastSyncedUpdatedAt = local._lastSyncedUpdatedAt ?? local.updated_at ?? null;
       else delete record._lastSyncedUpdatedAt;
       await putLocal(record, '[OfflineDB] Local update failed for ' + table + ':');
       await enqueueSyncOperation(table, 'update', id, record, { drain: false });
-      return record;
+      return { merged: record, previous: local };
     });
-    return sendNow(id, merged);
+    const alone = !previous || previous._pendingSync !== true;
+    await sendNow(id, alone ? () => (previous ? putLocal(previous, '[OfflineDB] Local undo failed for ' + table + ':') : removeLocal(id)) : null);
+    return withoutLocalOnly(merged) as R;
   }
 
   async function remove(id: string): Promise<void> {
     rememberDeleted(table, id);
-    await bookkeeping.run(async () => {
+    const previous = await bookkeeping.run(async () => {
+      const local = await readLocal(id);
       if (hasLocalTable(table)) {
         try {
           await (await activeAdapter()).remove(table, id);
@@ -116,8 +139,14 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
         }
       }
       await enqueueSyncOperation(table, 'delete', id, null, { drain: false });
+      return local;
     });
-    if (storeBackend().canReachNetwork()) await syncRecordNow(table, id);
+    const alone = !previous || previous._pendingSync !== true;
+    const restore = async (record: Row) => {
+      forgetDeleted(table, id);
+      await putLocal(record, '[OfflineDB] Local undo failed for ' + table + ':');
+    };
+    await sendNow(id, alone && previous ? () => restore(previous) : null);
   }
 
   return { create, bulkCreate, update, delete: remove };

@@ -1,8 +1,11 @@
 // Record conventions shared by every entity.
 import type { Row } from './remote';
 
+/** On a local copy whose write the backend refused: the backend's reason (the record stays, unsent). */
+export const SYNC_REFUSAL_FIELD = '_syncRefusal';
+
 /** Fields that only the local copy carries; a direct write never sends them. */
-export const LOCAL_ONLY_FIELDS = ['_pendingSync', '_lastSyncedUpdatedAt', '_localOnly'] as const;
+export const LOCAL_ONLY_FIELDS = ['_pendingSync', '_lastSyncedUpdatedAt', '_localOnly', SYNC_REFUSAL_FIELD] as const;
 
 export function nowIso(): string {
   return new Date().toISOString();

@@ -196,6 +196,12 @@ const std::vector<Binding>& bindings() {
         {{"anonymous_mail_recipient_hourly_limit", "TOURVANE_ANONYMOUS_MAIL_RECIPIENT_HOURLY_LIMIT", "3",
           false, "mails that calls without an account cause to one address per hour (0: no limit)"},
          TV_INT(anonymousMailRecipientHourlyLimit)},
+        {{"deletion_log_keep_weeks", "TOURVANE_DELETION_LOG_KEEP_WEEKS", "8", false,
+          "weeks the deletion log keeps a deletion: a device offline for longer synchronises in full"},
+         TV_INT(deletionLogKeepWeeks)},
+        {{"deletion_log_prune_seconds", "TOURVANE_DELETION_LOG_PRUNE_SECONDS", "3600", false,
+          "seconds between two prunings of the deletion log"},
+         TV_INT(deletionLogPruneSeconds)},
     };
     return list;
 }
@@ -285,6 +291,8 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
     if (settings.headerReadSeconds <= 0 || settings.bodyIdleSeconds <= 0 || settings.connectionsPerClient < 0)
         return LoadError{"header_read_seconds and body_idle_seconds must be positive, connections_per_client "
                          "not negative"};
+    if (settings.deletionLogKeepWeeks <= 0 || settings.deletionLogPruneSeconds <= 0)
+        return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
     return settings;

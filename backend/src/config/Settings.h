@@ -64,6 +64,8 @@ struct Settings {
     int mailRecipientHourlyLimit = 20;         // mails signed-in users send to one address
     int anonymousMailClientHourlyLimit = 5;    // mails caused without an account from one client address
     int anonymousMailRecipientHourlyLimit = 3; // ... to one address
+    int deletionLogKeepWeeks = 8; // how long the deletion log keeps a deletion (the longest offline time)
+    int deletionLogPruneSeconds = 3600; // how often the deletion log is pruned
 };
 
 struct SettingInfo {

@@ -4,6 +4,8 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { anonClient, signedInUser, uid } from './support/backend.mjs';
+import { startExtraServer } from './support/extraServer.mjs';
+import { ownerRows } from './support/ownerSql.mjs';
 
 let owner;
 let stranger;
@@ -70,4 +72,51 @@ test('is closed to anonymous callers and names a missing table', async () => {
   assert.notEqual((await anonClient().rpc('deleted_since', { p_table: 'tour_dates', p_after: null })).error, null);
   const missing = await owner.client.rpc('deleted_since', { p_table: 'no_such_table', p_after: null });
   assert.equal(missing.error?.code, '42P01');
+});
+
+test('answers the records deleted with their tour or artist (a cascade) to those who could read them, and to nobody else', async () => {
+  const artistId = uid('artist');
+  assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Cascade ${artistId}`, owner_email: owner.email })).error, null);
+  const doomedTour = uid('tour');
+  assert.equal((await owner.client.from('tours').insert({ id: doomedTour, name: 'Cancelled run', artist_id: artistId })).error, null);
+  const member = { id: uid('member'), tour_id: doomedTour, invited_email: 'crew@example.test', tour_role: 'viewer' };
+  assert.equal((await owner.client.from('tour_members').insert(member)).error, null);
+  const tables = ['tours', 'tour_members'];
+  const starts = {};
+  for (const table of tables) {
+    starts[table] = { owner: (await deletedSince(owner, table)).cursor, stranger: (await deletedSince(stranger, table)).cursor };
+  }
+
+  assert.deepEqual((await owner.client.from('tours').delete().eq('id', doomedTour).select('id')).data, [{ id: doomedTour }]);
+
+  for (const [table, id] of [['tours', doomedTour], ['tour_members', member.id]]) {
+    assert.ok((await deletedSince(owner, table, starts[table].owner)).ids.includes(id), `the owner learns that ${table} ${id} is gone`);
+    assert.ok(!(await deletedSince(stranger, table, starts[table].stranger)).ids.includes(id), `a stranger learns nothing of ${table}`);
+  }
+});
+
+test('prunes the log on a schedule and refuses a cursor older than what it pruned (410), not a newer one', async () => {
+  const start = await deletedSince(owner, 'tour_dates');
+  const [old, recent] = [await newDate(), await newDate()];
+  await remove(old);
+  const between = await deletedSince(owner, 'tour_dates');
+  await remove(recent);
+  // The first deletion happened longer ago than the log keeps deletions (eight weeks unless set otherwise).
+  ownerRows("UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE record_id = :'id'", { id: old.id });
+  const logged = (id) => Number(ownerRows("SELECT count(*) FROM tourvane_internal.deleted_records WHERE record_id = :'id'", { id })[0][0]);
+
+  const server = await startExtraServer({ TOURVANE_DELETION_LOG_PRUNE_SECONDS: '1' });
+  try {
+    for (let round = 0; round < 600 && logged(old.id) > 0; round += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+  } finally {
+    await server.stop();
+  }
+  assert.equal(logged(old.id), 0, 'the old deletion was pruned');
+  assert.equal(logged(recent.id), 1, 'the recent one is kept');
+
+  const tooOld = await owner.client.rpc('deleted_since', { p_table: 'tour_dates', p_after: start.cursor });
+  assert.equal(tooOld.error?.code, 'PT410');
+  assert.equal(tooOld.status, 410);
+  assert.match(tooOld.error?.message, /deletion_log_cursor_too_old/);
+  assert.ok((await deletedSince(owner, 'tour_dates', between.cursor)).ids.includes(recent.id), 'a cursor after the pruned deletions still works');
 });

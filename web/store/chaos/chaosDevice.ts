@@ -28,6 +28,8 @@ async function loadStore(kind: DeviceKind, directory: string, client: SupabaseCl
   const entities = await import('../entities');
   const engine = await import('../sync/engine');
   const pull = await import('../sync/pull');
+  // What the program runs at every start before its first drain.
+  await (await import('../sync/maintenance')).runStartupCleanup();
   return { service, offline, entities, engine, pull };
 }
 
@@ -79,6 +81,12 @@ export class ChaosDevice {
 
   get engine() {
     return this.loaded().engine;
+  }
+
+  /** The program stops right after its next local write, before that write's queue entry is stored. */
+  async stopBeforeNextQueueEntry(): Promise<void> {
+    const adapter = await this.loaded().offline.activeAdapter();
+    vi.spyOn(adapter, 'addToSyncQueue').mockRejectedValueOnce(new Error(`${this.name} stopped`));
   }
 
   settle(): Promise<void> {

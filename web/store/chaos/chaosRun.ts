@@ -1,6 +1,7 @@
 // The chaos run: two or three devices of one user (SQLite files and the browser store) make seeded random
 // creates, edits and deletes on a few tables against the real local backend, while the run cuts and restores
-// their networks, loses answers, restarts devices and restarts the backend server once. At the end every
+// their networks, loses answers, restarts devices (also between a local write and its queue entry) and restarts
+// the backend server once. At the end every
 // device syncs, and the run checks that no saved value is lost, no deleted record came back, every local copy
 // equals the server's rows, and no queue entry is stuck.
 import { execFileSync } from 'node:child_process';
@@ -82,14 +83,24 @@ class Run {
     this.ledger.save({ step: this.step, device: device.name, table, id: String(record.id), field: FIELD[table], value, replaced: undefined });
   }
 
-  async edit(device: ChaosDevice, table: string): Promise<void> {
+  /**
+   * Edits a record. With `stopping`, the program stops between the local write and its queue entry: the edit
+   * is stored on the device and must still reach the server after the restart.
+   */
+  async edit(device: ChaosDevice, table: string, stopping = false): Promise<void> {
     const rows = await this.liveRows(device, table);
     if (rows.length === 0) return;
     const row = this.random.pick(rows);
     const value = this.value(device, table);
     const api = table === 'tours' ? device.api.Tour : device.api.TourvaneTourDate;
-    await api.update(String(row.id), { [FIELD[table]]: value });
+    if (stopping) await device.stopBeforeNextQueueEntry();
+    try {
+      await api.update(String(row.id), { [FIELD[table]]: value });
+    } catch (error) {
+      if (!stopping) throw error;
+    }
     this.ledger.save({ step: this.step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
+    if (stopping) await device.restart();
   }
 
   async remove(device: ChaosDevice): Promise<void> {
@@ -142,7 +153,8 @@ class Run {
     else if (roll < 0.55) await this.remove(device);
     else if (roll < 0.68) await this.sync(device, () => this.random.pick(['local', 'server'] as const));
     else if (roll < 0.82) device.network.cut = !device.network.cut;
-    else if (roll < 0.87) await device.restart();
+    else if (roll < 0.85) await device.restart();
+    else if (roll < 0.87) await this.edit(device, table, true);
     else await (table === 'tours' ? device.api.Tour.list() : device.api.TourvaneTourDate.list());
     await device.settle();
   }

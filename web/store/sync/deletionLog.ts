@@ -23,10 +23,20 @@ async function storeCursor(table: string, cursor: string): Promise<void> {
   await (await activeAdapter()).setSyncMeta(deletionCursorName(table), { lastSyncedAt: nowIso(), syncVersion: Number(cursor) });
 }
 
+/** The backend's answer to a cursor older than what it still keeps of the log (it prunes the log). */
+const CURSOR_TOO_OLD = 'deletion_log_cursor_too_old';
+
+/** What the status says while a device that was offline too long synchronises in full. */
+export const FULL_SYNC_AFTER_LONG_OFFLINE =
+  'This device was offline longer than the server keeps its record of deletions: synchronising everything again';
+
+type LogAnswer = { cursor: string; ids: string[] } | 'too old' | null;
+
 /** Reads the log from the stored cursor (or only the cursor of now, when there is none). Null when it failed. */
-async function readLog(table: string, after: string | null): Promise<{ cursor: string; ids: string[] } | null> {
+async function readLog(table: string, after: string | null): Promise<LogAnswer> {
   const { data, error } = await storeBackend().remote.deletedSince(table, after);
   if (error || !data || typeof data.cursor !== 'string') {
+    if (error?.message.includes(CURSOR_TOO_OLD)) return 'too old';
     if (error && !isMissingTable(error)) console.warn('[SyncEngine] Deletion log of ' + table + ' not read:', error.message);
     return null;
   }
@@ -40,17 +50,25 @@ async function readLog(table: string, after: string | null): Promise<{ cursor: s
 export async function startDeletionCursor(table: string): Promise<void> {
   if ((await storedCursor(table)) !== null) return;
   const log = await readLog(table, null);
-  if (log) await storeCursor(table, log.cursor);
+  if (log && log !== 'too old') await storeCursor(table, log.cursor);
 }
 
 /**
  * Removes the local copies of the table's records deleted elsewhere since the last read of the log, then moves
  * the cursor on. The first call only takes the cursor. Failures are logged; the cursor stays for the next pull.
+ * Answers 'too old' when the backend no longer keeps the log back to the stored cursor: a new cursor is taken
+ * from now, and the caller must find the deletions by comparing with the backend's rows instead.
  */
-export async function removeDeletedElsewhere(table: string): Promise<void> {
+export async function removeDeletedElsewhere(table: string): Promise<'too old' | void> {
   try {
     const after = await storedCursor(table);
     const log = await readLog(table, after);
+    if (log === 'too old') {
+      console.warn('[SyncEngine] Deletion log of ' + table + ' no longer reaches back to this device\'s last visit');
+      const fresh = await readLog(table, null);
+      if (fresh && fresh !== 'too old') await storeCursor(table, fresh.cursor);
+      return 'too old';
+    }
     if (!log) return;
     const deleted = new Set(log.ids);
     if (deleted.size > 0) {

@@ -39,7 +39,7 @@ export function drainSummaryLine(summary: DrainSummary): string {
     [summary.conflictsSpurious, ' spurious swallowed'],
     [summary.networkAborts, ' network aborts (kept pending)'],
     [summary.retries, ' retries queued'],
-    [summary.permanentFailures, ' permanent failures dropped'],
+    [summary.permanentFailures, ' refused by the server (kept on this device)'],
     [summary.deferred, ' deferred behind earlier writes'],
   ] as const;
   return (

@@ -223,7 +223,7 @@ describe('outbound queue against the local backend', () => {
     expect(await entries()).toEqual([]);
   });
 
-  it('drops a create refused for a missing parent, counting and reporting it, but retries a child behind its queued parent', async () => {
+  it('keeps a create refused for a missing parent with the reason, counting and reporting it, and sends a child behind its queued parent', async () => {
     useBackend(service, anySession);
     const orphan = newId('tour');
     await editOffline('tours', { id: orphan, name: 'Orphan', artist_id: newId('artist-gone') }, {}, 'create');
@@ -237,11 +237,11 @@ describe('outbound queue against the local backend', () => {
 
     expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 2, permanentFailures: 1 });
     expect(getSyncStatus().lastError).toContain('violates foreign key constraint');
-    expect(await (await store()).get('tours', orphan)).toBeNull();
+    expect(await (await store()).get('tours', orphan)).toMatchObject({ name: 'Orphan', _pendingSync: true, _syncRefusal: expect.stringContaining('violates foreign key constraint') });
     expect(await serverRow('tours', orphan)).toBeNull();
     expect(await serverRow('tours', child)).toMatchObject({ artist_id: artistId });
     expect(await (await store()).get('tours', child)).toMatchObject({ _pendingSync: false });
-    expect(await entries()).toEqual([]);
+    expect(await entries()).toMatchObject([{ recordId: orphan, status: 'failed', lastError: expect.stringContaining('violates foreign key constraint') }]);
   });
 
   it('marks an entry failed after five ordinary failures (a backend answering 500)', async () => {

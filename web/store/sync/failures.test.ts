@@ -23,7 +23,8 @@ describe('failure classes', () => {
     ['a duplicate', { code: '23505', message: 'duplicate key value violates unique constraint "tours_pkey"' }, 'permanent'],
     ['a bare HTTP 409', { message: 'Conflict', status: 409 }, 'permanent'],
     ['a server error', { message: 'Internal Server Error', status: 500 }, 'ordinary'],
-    ['a refused row', { code: '42501', message: 'new row violates row-level security policy for table "tours"', status: 403 }, 'ordinary'],
+    ['a row its rules refuse', { code: '42501', message: 'new row violates row-level security policy for table "tours"', status: 403 }, 'permanent'],
+    ['a failed check', { code: '23514', message: 'new row for relation "tours" violates check constraint "tours_status"' }, 'permanent'],
   ])('%s', (_name, error, kind) => {
     const failure = describeFailure(error);
     const actual = isNetworkAbort(failure) ? 'network' : isPermanentFailure(failure) ? 'permanent' : 'ordinary';

@@ -31,8 +31,11 @@ const PERMANENT_MARKERS = [
   'violates unique constraint',
   'duplicate key',
   'already exists',
+  'violates row-level security policy',
+  'violates check constraint',
 ];
-const PERMANENT_CODES = new Set(['23503', '23502', '23505']);
+// Foreign key, not null, unique, a row rule (row security or a missing privilege), a check constraint.
+const PERMANENT_CODES = new Set(['23503', '23502', '23505', '42501', '23514']);
 
 /** Errors of a start-up reset: failed entries whose last error was really the network. */
 export const NETWORK_ABORT_TEXTS: readonly string[] = NETWORK_ABORT_MARKERS;

@@ -21,3 +21,14 @@ export function sameInstant(a: unknown, b: unknown): boolean {
   const y = instantOf(b);
   return x !== null && y !== null ? x === y : a === b;
 }
+
+/**
+ * `now`, or just after `previous` when the clock reads an instant that is not later (a clock set back): a
+ * record's versions made on one device never go backwards.
+ */
+export function laterThan(previous: unknown, now: string): string {
+  const before = instantOf(previous);
+  const current = instantOf(now);
+  if (before === null || current === null || current > before) return now;
+  return new Date(before + 1).toISOString();
+}

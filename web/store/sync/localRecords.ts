@@ -4,6 +4,7 @@ import { errorText } from '../adapters/contract';
 import type { Row } from '../remote';
 import { localTableOf, syncHooks } from './engineContext';
 import { sameInstant } from './instants';
+import { SYNC_REFUSAL_FIELD } from '../records';
 
 /**
  * Records that the backend now holds the version `sent` (its `updated_at` = `serverUpdatedAt`). The local
@@ -20,9 +21,26 @@ export async function markLocalSynced(table: string, id: string, sent: Row, serv
     if (typeof serverUpdatedAt === 'string') changes._lastSyncedUpdatedAt = serverUpdatedAt;
     const stillThatVersion = sent.updated_at === undefined || local.updated_at === undefined || sameInstant(local.updated_at, sent.updated_at);
     if (stillThatVersion) changes._pendingSync = false;
-    await store.put(table, { ...local, ...changes, id });
+    const record: Row = { ...local, ...changes, id };
+    delete record[SYNC_REFUSAL_FIELD];
+    await store.put(table, record);
   } catch (error) {
     console.error('[SyncEngine] Could not mark ' + table + '/' + id + ' as synced:', errorText(error));
+  }
+}
+
+/**
+ * Marks the local copy of a record whose write the backend refused: it stays, unsent (pending), with the
+ * backend's reason, until the user changes it or discards it.
+ */
+export async function markLocalRefused(table: string, id: string, reason: string): Promise<void> {
+  if (!localTableOf(table)) return;
+  try {
+    const store = await syncHooks().store();
+    const local = await store.get(table, id);
+    if (local) await store.put(table, { ...local, id, _pendingSync: true, [SYNC_REFUSAL_FIELD]: reason });
+  } catch (error) {
+    console.error('[SyncEngine] Could not mark ' + table + '/' + id + ' as refused:', errorText(error));
   }
 }
 
@@ -35,6 +53,39 @@ export async function rebaseQueuedWrites(table: string, id: string, serverUpdate
   );
   for (const entry of later) {
     if (entry.localId !== undefined) await store.updateSyncQueueItem(entry.localId, { lastKnownServerUpdatedAt: serverUpdatedAt });
+  }
+}
+
+/**
+ * The user gave up these queued writes: a record never created on the backend goes, the others stop being
+ * pending and forget the version they were based on, so that the next pull brings the server's version back.
+ */
+export async function forgetUnsentWrites(entries: Array<{ tableName: string; recordId: string; operation: string }>): Promise<void> {
+  const byRecord = new Map<string, { table: string; id: string; created: boolean; deleted: boolean }>();
+  for (const entry of entries) {
+    const key = entry.tableName + '/' + entry.recordId;
+    const known = byRecord.get(key) ?? { table: entry.tableName, id: entry.recordId, created: false, deleted: false };
+    known.created ||= entry.operation === 'create';
+    known.deleted ||= entry.operation === 'delete';
+    byRecord.set(key, known);
+  }
+  const store = await syncHooks().store();
+  for (const { table, id, created, deleted } of byRecord.values()) {
+    // A record deleted here is left as it is: the next pull brings it back if the backend still has it.
+    if (!localTableOf(table) || deleted) continue;
+    try {
+      if (created) {
+        await store.remove(table, id);
+        continue;
+      }
+      const local = await store.get(table, id);
+      if (!local) continue;
+      const record: Row = { ...local, id, _pendingSync: false, _lastSyncedUpdatedAt: null };
+      delete record[SYNC_REFUSAL_FIELD];
+      await store.put(table, record);
+    } catch (error) {
+      console.error('[SyncEngine] Could not put back ' + table + '/' + id + ':', errorText(error));
+    }
   }
 }
 

@@ -1,10 +1,11 @@
 // The maintenance operations of the synchronisation screens and the clean-up run once at start-up. Every
 // removal is logged with what it removed, so that no unsent edit disappears without a trace.
 import { errorText, type SyncQueueEntry } from '../adapters/contract';
-import { CONFLICTS, SYNC_QUEUE } from '../schema';
+import { CONFLICTS, SYNC_QUEUE, TABLE_SCHEMAS } from '../schema';
 import { localTableOf, syncHooks } from './engineContext';
 import { NETWORK_ABORT_TEXTS } from './failures';
-import { removeLocalRecord } from './localRecords';
+import { forgetUnsentWrites, removeLocalRecord } from './localRecords';
+import { enqueueSyncOperation } from './queue';
 import { MAX_ATTEMPTS, processQueue, replayOrder } from './processQueue';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
 
@@ -29,6 +30,8 @@ export async function getFailedItems(): Promise<SyncQueueEntry[]> {
 
 export async function clearSyncQueue(): Promise<void> {
   const adapter = await store();
+  // The local copies go back to the server's version at the next pull: nothing here would send them any more.
+  await forgetUnsentWrites(await adapter.getAllSyncQueueItems());
   await adapter.clear(SYNC_QUEUE);
   await adapter.clear(CONFLICTS);
   updateSyncStatus({ pending: 0, failed: 0, conflicts: 0 });
@@ -47,6 +50,7 @@ export async function retryFailedItems(): Promise<void> {
 export async function deleteFailedItems(): Promise<void> {
   const adapter = await store();
   const failed = await adapter.getSyncQueueItemsByStatus('failed');
+  await forgetUnsentWrites(failed);
   await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(failed));
   for (const entry of failed) {
     console.warn('[SyncEngine] Deleted failed entry: ' + entry.tableName + '/' + entry.operation + '/' + entry.recordId);
@@ -142,12 +146,37 @@ export async function dedupeSyncQueue(): Promise<number> {
   return dropped.length;
 }
 
-/** The three start-up steps in order; each failure is logged and the next step still runs. */
+/**
+ * Local edits that never reached the queue: the program stopped between the local write and its queue entry.
+ * A local copy with unsent edits (pending) and no queue entry of its record is queued now, as a create when
+ * the backend never confirmed a version of it, else as an update based on the version it last confirmed.
+ */
+export async function queueUnsentLocalEdits(): Promise<number> {
+  const adapter = await store();
+  const queued = new Set((await adapter.getAllSyncQueueItems()).map((entry) => entry.tableName + '/' + entry.recordId));
+  let count = 0;
+  for (const table of Object.keys(TABLE_SCHEMAS)) {
+    if (!localTableOf(table)) continue;
+    const pending = await adapter.where(table, '_pendingSync', true);
+    for (const row of pending) {
+      const id = String(row.id);
+      if (row._pendingSync !== true || queued.has(table + '/' + id)) continue;
+      const seen = typeof row._lastSyncedUpdatedAt === 'string' && row._lastSyncedUpdatedAt !== '';
+      await enqueueSyncOperation(table, seen ? 'update' : 'create', id, row, { drain: false });
+      console.warn('[SyncEngine] Queued an edit of ' + table + '/' + id + ' that was stored here but never queued');
+      count += 1;
+    }
+  }
+  return count;
+}
+
+/** The start-up steps in order; each failure is logged and the next step still runs. */
 export async function runStartupCleanup(): Promise<void> {
   const steps: Array<[string, () => Promise<number>]> = [
     ['reset network-abort failures', resetNetworkAbortFailures],
     ['purge missing-table entries', purgeMissingTableEntries],
     ['dedupe the sync queue', dedupeSyncQueue],
+    ['queue unsent local edits', queueUnsentLocalEdits],
   ];
   for (const [name, step] of steps) {
     try {

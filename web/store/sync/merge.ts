@@ -18,6 +18,11 @@ export function rememberDeleted(table: string, id: string): void {
   ids.add(id);
 }
 
+/** A delete made here that did not stand (the backend refused it and it was undone). */
+export function forgetDeleted(table: string, id: string): void {
+  deletedHere.get(table)?.delete(id);
+}
+
 export function wasDeletedHere(table: string, id: unknown): boolean {
   return deletedHere.get(table)?.has(String(id)) ?? false;
 }

@@ -156,28 +156,27 @@ const cases: OutcomeCase[] = [
     summary: { networkAborts: 1 },
   },
   {
-    name: 'a create refused for a missing parent that is not queued is dropped with its local record',
+    name: 'a create refused for a missing parent that is not queued stays, failed with the reason, its local record marked',
     arrange: (h) => h.fake.foreignKey('tours', 'artist_id', 'artists'),
     local: tour({ artist_id: 'a-gone', _pendingSync: true }),
     entry: { operation: 'create', data: tour({ artist_id: 'a-gone' }) },
-    remaining: [],
+    remaining: [{ status: 'failed', operation: 'create', lastError: expect.stringContaining('violates foreign key constraint') }],
     summary: { permanentFailures: 1 },
     check: async (h) => {
-      expect(await h.local('tours', 't1')).toBeNull();
-      expect(getSyncStatus().lastError).toContain('violates foreign key constraint');
-      expect(logs()).toContain('[SyncEngine] Cleaned up orphaned local record: tours/t1');
+      expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: true, _syncRefusal: expect.stringContaining('violates foreign key constraint') });
+      expect(getSyncStatus()).toMatchObject({ failed: 1, lastError: expect.stringContaining('violates foreign key constraint') });
     },
   },
   {
-    name: 'an update refused as never possible (not null) is dropped but its local record kept',
+    name: 'an update refused as never possible (not null) stays, failed with the reason, the edit kept',
     arrange: (h) =>
       h.fake.fail({ operation: 'update', table: 'tours', error: { code: '23502', message: 'null value in column "name" of relation "tours" violates not-null constraint' } }),
     server: [tour()],
     local: edited,
     entry: { operation: 'update', data: edited },
-    remaining: [],
+    remaining: [{ status: 'failed', operation: 'update', lastError: expect.stringContaining('violates not-null constraint') }],
     summary: { permanentFailures: 1 },
-    check: async (h) => expect(await h.local('tours', 't1')).not.toBeNull(),
+    check: async (h) => expect(await h.local('tours', 't1')).toMatchObject({ name: edited.name, _pendingSync: true }),
   },
   {
     name: 'an ordinary failure counts the try and keeps the entry pending',
@@ -257,7 +256,8 @@ describe('processQueue order and guards', () => {
 
     await processQueue();
 
-    expect(h.fake.writes().map((call) => `${call.operation} ${call.table}`)).toEqual(['insert tours', 'insert artists', 'insert tours']);
+    // The child is not tried before its parent (it would only be refused for the missing parent).
+    expect(h.fake.writes().map((call) => `${call.operation} ${call.table}`)).toEqual(['insert artists', 'insert tours']);
     expect(h.fake.row('tours', 't1')).toMatchObject({ artist_id: 'a1' });
     expect(await h.entries()).toEqual([]);
     expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false });
@@ -316,7 +316,7 @@ describe('processQueue order and guards', () => {
     expect(getSyncStatus().syncing).toBe(false);
   });
 
-  it('shows a dropped write in the status with the server message and counts it', async () => {
+  it('shows a refused write in the status with the server message, counts it and keeps it', async () => {
     const statuses: Array<string | null> = [];
     const { subscribeSyncStatus } = await import('./syncStatus');
     const stop = subscribeSyncStatus((status) => statuses.push(status.lastError));
@@ -326,6 +326,7 @@ describe('processQueue order and guards', () => {
     stop();
     expect(statuses).toContain('update or delete on table "tours" violates foreign key constraint');
     expect(window.__lastSyncDrain).toMatchObject({ permanentFailures: 1 });
-    expect(logs()).toContain('[SyncEngine] Drain summary: 0/1 synced, 1 permanent failures dropped');
+    expect(logs()).toContain('[SyncEngine] Drain summary: 0/1 synced, 1 refused by the server (kept on this device)');
+    expect(await h.entries()).toMatchObject([{ operation: 'delete', status: 'failed', lastError: expect.stringContaining('violates foreign key constraint') }]);
   });
 });

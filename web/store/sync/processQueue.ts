@@ -8,9 +8,8 @@ import { syncBackend, syncHooks } from './engineContext';
 import { recordConflict } from './conflicts';
 import { drainSummaryLine, newDrainSummary, publishDrainSummary, type DrainSummary } from './drainSummary';
 import { isForeignKeyFailure, isNetworkAbort, isPermanentFailure, isQueuedParentCreate, type Failure } from './failures';
-import { instantOf } from './instants';
 import { bookkeeping, replay } from './locks';
-import { markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
+import { markLocalRefused, markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
 import { foldRecordEntries, recordKeyOf, type RecordWrite } from './recordWrites';
 import { pushWrite } from './replay';
 import { recordsSemanticallyEqual } from './semanticEquality';
@@ -26,13 +25,18 @@ export function isDraining(): boolean {
   return draining;
 }
 
-/** Replay order: enqueue time, then queue order for equal times. */
+/**
+ * Replay order: the order the writes were made in, which is the queue's own sequence. The entry's timestamp is
+ * the device's clock, which a correction may set back between two edits; it decides nothing here.
+ */
 export function replayOrder(a: SyncQueueEntry, b: SyncQueueEntry): number {
-  const x = instantOf(a.timestamp) ?? 0;
-  const y = instantOf(b.timestamp) ?? 0;
-  if (x !== y) return x - y;
   return (a.localId ?? 0) - (b.localId ?? 0);
 }
+
+/** What the backend refused in one drain, by record (`table/id`): the reason it gave. */
+export type Refusals = Map<string, Failure>;
+
+const localIdsOf = (entries: SyncQueueEntry[]): number[] => entries.flatMap((entry) => (entry.localId === undefined ? [] : [entry.localId]));
 
 const describe = (write: RecordWrite) => write.tableName + '/' + write.operation + '/' + write.recordId;
 
@@ -45,6 +49,9 @@ class Drain {
   private readonly settled = new Set<SyncQueueEntry>();
   /** Entries moved behind their parent's create in this drain (each at most once). */
   private readonly movedBehindParent = new Set<SyncQueueEntry>();
+  /** Queued creates not on the backend yet, by record id: a record that refers to one waits behind it. */
+  private readonly unsentCreates = new Map<string, SyncQueueEntry>();
+  readonly refusals: Refusals = new Map();
 
   constructor(
     private readonly store: StorageAdapter,
@@ -55,6 +62,9 @@ class Drain {
   }
 
   async run(): Promise<void> {
+    for (const entry of await this.store.getAllSyncQueueItems()) {
+      if (entry.operation === 'create') this.unsentCreates.set(entry.recordId, entry);
+    }
     for (let index = 0; index < this.order.length; index += 1) {
       const entry = this.order[index];
       if (this.settled.has(entry)) continue;
@@ -66,6 +76,7 @@ class Drain {
       }
       const unsettled = this.order.filter((candidate, position) => position >= index && recordKeyOf(candidate) === key && !this.settled.has(candidate));
       const write = foldRecordEntries([...new Set(unsettled)]);
+      if (this.waitsForParent(write, index)) continue;
       const outcome = await pushWrite(write);
       await bookkeeping.run(async () => {
         if (outcome.kind === 'synced') await this.synced(write, outcome.sent, outcome.stripped);
@@ -78,6 +89,30 @@ class Drain {
 
   private settle(write: RecordWrite): void {
     for (const member of write.members) this.settled.add(member);
+  }
+
+  /**
+   * A record that refers to a record whose create has not reached the backend (refused, failed, or still to
+   * come in this drain) is not sent before it: it goes behind that create when the create comes later in this
+   * drain, else it waits, untouched, for a later drain. It never fails with an error of its own meanwhile.
+   */
+  private waitsForParent(write: RecordWrite, index: number): boolean {
+    if (write.operation === 'delete') return false;
+    const references = Object.values(write.data ?? {}).filter((value): value is string => typeof value === 'string');
+    const parent = references.map((id) => this.unsentCreates.get(id)).find((entry) => entry && entry.recordId !== write.recordId);
+    if (!parent) return false;
+    const [first] = write.members;
+    const parentIndex = this.order.findIndex((candidate, position) => position > index && candidate.localId === parent.localId);
+    if (parentIndex >= 0 && !this.movedBehindParent.has(first)) {
+      this.movedBehindParent.add(first);
+      this.order.splice(parentIndex + 1, 0, first);
+    } else {
+      this.settle(write);
+      this.held.add(recordKeyOf(write));
+    }
+    this.summary.deferred += 1;
+    console.info('[SyncEngine] ' + recordKeyOf(write) + ' waits behind ' + recordKeyOf(parent) + ', which is not on the server yet');
+    return true;
   }
 
   private async removeEntries(entries: SyncQueueEntry[]): Promise<void> {
@@ -93,6 +128,7 @@ class Drain {
       return;
     }
     await this.removeEntries(write.members);
+    if (write.operation === 'create') this.unsentCreates.delete(write.recordId);
     if (sent) {
       await markLocalSynced(write.tableName, write.recordId, sent, sent.updated_at);
       await rebaseQueuedWrites(write.tableName, write.recordId, sent.updated_at);
@@ -198,19 +234,19 @@ class Drain {
       return;
     }
     console.warn('[SyncEngine] Failed to sync ' + describe(write) + ' (attempt ' + attempt + '):', message);
+    this.held.add(recordKeyOf(write));
     if (isPermanentFailure(failure)) {
-      // Shown before the entries go, so that a dropped write is never invisible.
-      updateSyncStatus({ lastError: message });
-      console.error('[SyncEngine] Permanent failure for ' + recordKeyOf(write) + ': ' + message);
-      console.warn('[SyncEngine] Removing orphaned entry from sync queue');
-      await this.removeEntries(write.members);
+      // Refused: sending it again as it is would change nothing, but the work stays on this device. The record
+      // keeps its edits, marked with the backend's reason; its writes wait as failed until the user changes
+      // the record (which sends it again), retries, or discards it. Records that refer to it wait behind it.
+      console.error('[SyncEngine] Permanent failure for ' + recordKeyOf(write) + ': ' + message + ' — kept on this device, not sent');
+      await this.store.updateSyncQueueItems(localIdsOf(write.members), { status: 'failed', retryCount: attempt, lastError: message });
+      await markLocalRefused(write.tableName, write.recordId, message);
+      this.refusals.set(recordKeyOf(write), failure);
       this.summary.permanentFailures += 1;
-      if (write.operation === 'create' && (await removeLocalRecord(write.tableName, write.recordId))) {
-        console.warn('[SyncEngine] Cleaned up orphaned local record: ' + recordKeyOf(write));
-      }
+      updateSyncStatus({ lastError: message });
       return;
     }
-    this.held.add(recordKeyOf(write));
     const changes =
       attempt >= MAX_ATTEMPTS
         ? { status: 'failed' as const, retryCount: attempt, lastError: message }
@@ -225,20 +261,20 @@ class Drain {
 }
 
 /** Replays the pending entries `only` selects (all of them when absent). Callers hold the replay lock. */
-async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<DrainSummary | null> {
+async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<{ summary: DrainSummary; refusals: Refusals } | null> {
   const store = await syncHooks().store();
   const entries = (await store.getSyncQueueItemsByStatus('pending')).filter((entry) => !only || only(entry)).sort(replayOrder);
-  let summary: DrainSummary | null = null;
+  let result: { summary: DrainSummary; refusals: Refusals } | null = null;
   if (entries.length > 0) {
     console.info('[SyncEngine] Processing ' + entries.length + ' pending items');
     const drain = new Drain(store, entries);
     await drain.run();
-    summary = drain.summary;
-    console.info(drainSummaryLine(summary));
-    publishDrainSummary(summary);
+    result = { summary: drain.summary, refusals: drain.refusals };
+    console.info(drainSummaryLine(drain.summary));
+    publishDrainSummary(drain.summary);
   }
   await refreshSyncStatus();
-  return summary;
+  return result;
 }
 
 async function hasSession(): Promise<boolean> {
@@ -276,20 +312,28 @@ export async function processQueue(): Promise<void> {
   }
 }
 
+/** What sending one record now came to: nothing of it left in the queue, or the backend's refusal. */
+export interface SentNow {
+  sent: boolean;
+  refusal: Failure | null;
+}
+
 /**
- * Sends one record's queued writes now (a write made online), after any push under way. Answers whether the
- * record has nothing left in the queue. What could not be sent stays queued for the drains.
+ * Sends one record's queued writes now (a write made online), after any push under way. What could not be sent
+ * stays queued for the drains; a refusal of the backend is answered as such.
  */
-export async function syncRecordNow(table: string, id: string): Promise<boolean> {
-  if (!syncBackend().canReachNetwork() || !(await hasSession())) return false;
+export async function syncRecordNow(table: string, id: string): Promise<SentNow> {
+  if (!syncBackend().canReachNetwork() || !(await hasSession())) return { sent: false, refusal: null };
   const ofRecord = (entry: SyncQueueEntry) => entry.tableName === table && entry.recordId === id;
+  let refusal: Failure | null = null;
   try {
-    const summary = await replay.run(() => drainOnce(ofRecord));
+    const result = await replay.run(() => drainOnce(ofRecord));
+    refusal = result?.refusals.get(table + '/' + id) ?? null;
     // A record held behind another (its parent's create still queued) goes with a full drain now.
-    if (summary && summary.deferred > 0) void processQueue();
+    if (result && result.summary.deferred > 0) void processQueue();
   } catch (error) {
     console.error('[SyncEngine] Sending ' + table + '/' + id + ' failed:', errorText(error));
   }
   const left = (await (await syncHooks().store()).getAllSyncQueueItems()).filter(ofRecord);
-  return left.length === 0;
+  return { sent: left.length === 0, refusal };
 }

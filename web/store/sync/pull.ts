@@ -5,7 +5,8 @@ import { storeBackend } from '../backendPorts';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
 import { syncHooks } from './engineContext';
-import { removeDeletedElsewhere, startDeletionCursor } from './deletionLog';
+import { FULL_SYNC_AFTER_LONG_OFFLINE, removeDeletedElsewhere, startDeletionCursor } from './deletionLog';
+import { getSyncStatus, updateSyncStatus } from './syncStatus';
 import { mergeWithPendingTest, pendingLocalIds } from './merge';
 import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged } from './remoteReads';
 import { sameInstant } from './instants';
@@ -62,7 +63,8 @@ export async function hydrateTable(table: string): Promise<boolean> {
 export async function pullSync(table: string): Promise<void> {
   const backend = storeBackend();
   if (!backend.isOnline() || !hasLocalTable(table) || NON_EXISTENT_TABLES.has(table) || ARTIST_SCOPED_TABLES.has(table)) return;
-  await removeDeletedElsewhere(table);
+  const deletionsLost = (await removeDeletedElsewhere(table)) === 'too old';
+  if (deletionsLost) await synchroniseInFull();
   const versions = await readPaged(table, { columns: 'id,updated_at' });
   if (versions.error) {
     if (isMissingTable(versions.error)) {
@@ -86,13 +88,32 @@ export async function pullSync(table: string): Promise<void> {
     await mergeWithPendingTest(table, rows);
   }
   await markPulled(table);
-  if (DELETION_RECONCILE_TABLES.has(table)) {
+  if (deletionsLost || DELETION_RECONCILE_TABLES.has(table)) {
     try {
       await reconcileDeletions(table);
     } catch (error) {
       console.error('[SyncEngine] Deletion reconcile failed for ' + table + ':', errorText(error));
     }
   }
+}
+
+let fullSyncAfterLongOffline: Promise<boolean> | null = null;
+
+/**
+ * The device was offline longer than the backend keeps its deletion log: the full synchronisation runs (once,
+ * however many tables find out) and the status says why.
+ */
+async function synchroniseInFull(): Promise<void> {
+  updateSyncStatus({ lastError: FULL_SYNC_AFTER_LONG_OFFLINE });
+  fullSyncAfterLongOffline ??= (async () => {
+    const userId = await storeBackend().remote.currentUserId();
+    return userId ? syncHooks().runFullSync(userId) : false;
+  })().finally(() => {
+    fullSyncAfterLongOffline = null;
+  });
+  void fullSyncAfterLongOffline.then((done) => {
+    if (done && getSyncStatus().lastError === FULL_SYNC_AFTER_LONG_OFFLINE) updateSyncStatus({ lastError: null });
+  });
 }
 
 /** Ids of the backend rows whose version differs from the one the local copy was last synced with. */

@@ -51,7 +51,14 @@ export async function enqueueSyncOperation(
     lastError: null,
     lastKnownServerUpdatedAt: typeof base === 'string' ? base : null,
   };
-  const localId = await (await activeAdapter()).addToSyncQueue(entry);
+  const adapter = await activeAdapter();
+  const localId = await adapter.addToSyncQueue(entry);
+  // A new write of a record whose earlier writes were refused or given up is the user's answer to that (a
+  // rename, a fix, a discard): those writes are sent again together with it.
+  const earlier = (await adapter.getSyncQueueItemsByStatus('failed')).filter(
+    (other) => other.tableName === tableName && other.recordId === recordId && other.localId !== undefined,
+  );
+  if (earlier.length > 0) await adapter.updateSyncQueueItems(earlier.map((other) => other.localId as number), { status: 'pending', retryCount: 0 });
   for (const listener of listeners) {
     try {
       listener();

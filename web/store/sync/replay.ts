@@ -12,7 +12,7 @@ import {
   unknownColumnName,
   type Failure,
 } from './failures';
-import { isLaterInstant } from './instants';
+import { sameInstant } from './instants';
 import { isOwnVersion, type RecordWrite } from './recordWrites';
 
 export type PushOutcome =
@@ -104,10 +104,11 @@ async function pushUpdate(write: RecordWrite): Promise<PushOutcome> {
     if (read.failure) return { kind: 'failed', failure: read.failure };
     const serverRow = read.data;
     if (!serverRow) return { kind: 'gone' };
-    // A later server version is a conflict unless it is one of this record's own queued versions, written by a
-    // push whose answer the network lost.
+    // Another server version than the one this edit was based on is a conflict, unless it is one of this
+    // record's own queued versions, written by a push whose answer the network lost. Versions are compared
+    // for identity, never for order: each is stamped by its writer's clock, and clocks differ.
     const base = write.lastKnownServerUpdatedAt;
-    if (base && isLaterInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
+    if (base && !sameInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
       return { kind: 'conflict', serverRow };
     }
     const version = versionOf(serverRow);

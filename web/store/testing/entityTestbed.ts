@@ -1,6 +1,7 @@
 // Test support: the entity interface over a fresh store of either kind (the browser store in fake IndexedDB, or
 // a real SQLite file switched in as on the desktop), with an in-memory backend and switches for the network.
 import { expect, vi } from 'vitest';
+import type { RemoteTables } from '../remote';
 import { FakeRemote } from './fakeRemote';
 import { freshStoresForEachTest } from './freshStores';
 
@@ -13,8 +14,11 @@ export interface Network {
   session: boolean;
 }
 
-/** Registers fresh stores for each test; answers the set-up that loads the store modules anew. */
-export function entityTestbed() {
+/**
+ * Registers fresh stores for each test; answers the set-up that loads the store modules anew. The backend is an
+ * in-memory fake unless `makeRemote` gives another (the running local backend through the real client).
+ */
+export function entityTestbed<R extends RemoteTables = FakeRemote>(makeRemote: () => R = () => new FakeRemote() as unknown as R) {
   const sqlite = freshStoresForEachTest();
   return async function setup(kind: StoreKind) {
     vi.resetModules();
@@ -23,7 +27,7 @@ export function entityTestbed() {
     const offline = await import('../offlineDb');
     await offline.dbReady;
     if (kind === 'sqlite') expect(await offline.initializeSQLiteIfNeeded()).toBe(true);
-    const remote = new FakeRemote();
+    const remote = makeRemote();
     const net: Network = { online: true, reachable: true, session: true };
     (await import('../backendPorts')).configureStoreBackend({
       remote,
