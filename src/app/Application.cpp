@@ -27,8 +27,10 @@ void Application::allow_automation() {
 }
 
 void Application::exit_clean_up() {
-    // The resource tables arrive with the built-in command groups; until then there is nothing
-    // that pages hold by resource id.
+    // Releases what pages still hold by resource id: files opened through the file service, update
+    // checks and downloaded packages (their files go with them).
+    if (m_state->resources)
+        m_state->resources->clear_all();
 }
 
 ErrorOr<void> Application::create_configured_windows() {

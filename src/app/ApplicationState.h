@@ -7,6 +7,7 @@
 #include "context/ApplicationContext.h"
 #include "registry/ManagedStates.h"
 #include "registry/ServiceRegistry.h"
+#include "registry/builtin/ResourceTable.h"
 
 #include <array>
 #include <atomic>
@@ -63,6 +64,9 @@ struct ApplicationState {
     std::vector<std::string> core_page_scripts;
     std::atomic<bool> relaunch_requested{false};
     MenuHolders menus;
+    // The tables of handles pages hold by resource id (open files, update checks, downloaded
+    // packages); set when the built-in groups are added, emptied by the exit clean-up.
+    std::shared_ptr<ResourceTables> resources;
 };
 
 } // namespace tourvane

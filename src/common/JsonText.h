@@ -4,10 +4,13 @@
 //     json_text(nlohmann::json("a\xff"))   // "\"a\uFFFD\"" (as UTF-8), never an exception
 #pragma once
 
+#include "common/ErrorOr.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tourvane {
 
@@ -45,5 +48,29 @@ inline std::size_t json_nesting_depth(std::string_view text) {
 }
 
 inline constexpr std::size_t max_json_nesting_depth = 512;
+
+// The one reader of JSON that comes from outside (request bodies, bytes included, posted messages,
+// update manifests): refuses a text nested deeper than `max_depth` before parsing it (error kind
+// "JsonDepth"), because copying, writing and destroying a value walk it recursively; a text that is
+// not JSON fails with the kind "JsonSyntax".
+//
+//     auto value = TRY(read_bounded_json(text));   // "the request body is nested too deeply"
+inline ErrorOr<nlohmann::json> read_bounded_json(std::string_view text, char const* what = "the request body",
+                                                 std::size_t max_depth = max_json_nesting_depth) {
+    if (json_nesting_depth(text) > max_depth)
+        return Error::with_kind("JsonDepth", std::string(what) + " is nested too deeply");
+    auto parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.is_discarded())
+        return Error::with_kind("JsonSyntax", std::string(what) + " is not valid JSON");
+    return parsed;
+}
+
+template <typename Byte>
+inline ErrorOr<nlohmann::json> read_bounded_json(std::vector<Byte> const& bytes,
+                                                 char const* what = "the request body",
+                                                 std::size_t max_depth = max_json_nesting_depth) {
+    return read_bounded_json(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()),
+                             what, max_depth);
+}
 
 } // namespace tourvane

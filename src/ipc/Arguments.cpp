@@ -52,6 +52,25 @@ ErrorOr<std::optional<std::string>> ArgumentReader::optional_string(char const* 
     return std::optional<std::string>(found->get<std::string>());
 }
 
+static std::string too_long(std::size_t max_bytes) {
+    return "the text is longer than " + std::to_string(max_bytes) + " bytes";
+}
+
+ErrorOr<std::string> ArgumentReader::string(char const* key, std::size_t max_bytes) const {
+    auto text = TRY(string(key));
+    if (text.size() > max_bytes)
+        return invalid(key, too_long(max_bytes));
+    return text;
+}
+
+ErrorOr<std::optional<std::string>> ArgumentReader::optional_string(char const* key,
+                                                                    std::size_t max_bytes) const {
+    auto text = TRY(optional_string(key));
+    if (text && text->size() > max_bytes)
+        return invalid(key, too_long(max_bytes));
+    return text;
+}
+
 ErrorOr<std::optional<bool>> ArgumentReader::optional_bool(char const* key) const {
     auto const* found = find(key);
     if (!found)
@@ -92,12 +111,14 @@ ErrorOr<nlohmann::json> ArgumentReader::array(char const* key) const {
     return *found;
 }
 
-ErrorOr<std::vector<std::string>> ArgumentReader::string_list(char const* key) const {
+ErrorOr<std::vector<std::string>> ArgumentReader::string_list(char const* key, std::size_t max_bytes) const {
     auto list = TRY(array(key));
     std::vector<std::string> texts;
     for (auto const& entry : list) {
         if (!entry.is_string())
             return invalid(key, "invalid type: " + kind_of(entry) + " in the list, expected a string");
+        if (entry.get_ref<std::string const&>().size() > max_bytes)
+            return invalid(key, too_long(max_bytes));
         texts.push_back(entry.get<std::string>());
     }
     return texts;

@@ -17,9 +17,16 @@
 #include "common/ErrorOr.h"
 #include "ipc/Invoke.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace tourvane {
+
+// Bounds of the texts a page sends that reach the toolkit, the X server or the desktop's services,
+// which fail hard on sizes far beyond what a person reads (X ends the program on a request longer
+// than it takes).
+inline constexpr std::size_t max_title_bytes = 4096;        // titles, labels, names, paths shown
+inline constexpr std::size_t max_message_bytes = 64 * 1024; // dialog and notification texts
 
 class ArgumentReader {
 public:
@@ -29,12 +36,15 @@ public:
 
     ErrorOr<std::string> string(char const* key) const;
     ErrorOr<std::optional<std::string>> optional_string(char const* key) const;
+    // The same, refusing a text longer than `max_bytes`.
+    ErrorOr<std::string> string(char const* key, std::size_t max_bytes) const;
+    ErrorOr<std::optional<std::string>> optional_string(char const* key, std::size_t max_bytes) const;
     ErrorOr<std::optional<bool>> optional_bool(char const* key) const;
     ErrorOr<std::optional<std::int64_t>> optional_integer(char const* key) const;
     ErrorOr<std::optional<std::uint32_t>> optional_u32(char const* key) const;
     ErrorOr<nlohmann::json> array(char const* key) const;
-    // An optional list of texts (empty when absent).
-    ErrorOr<std::vector<std::string>> string_list(char const* key) const;
+    // An optional list of texts (empty when absent), each at most `max_bytes` long.
+    ErrorOr<std::vector<std::string>> string_list(char const* key, std::size_t max_bytes = SIZE_MAX) const;
     // An object argument (or an empty object when absent and `required` is false).
     ErrorOr<nlohmann::json> object(char const* key, bool required = false) const;
     // A reader over an object argument (an empty one when absent and `required` is false).

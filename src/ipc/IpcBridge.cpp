@@ -243,14 +243,8 @@ static ErrorOr<InvokeBody> decode_body(std::string const& content_type, Bytes bo
         decoded = std::move(body);
     } else if (body.empty()) {
         decoded = json::object();
-    } else if (json_nesting_depth({reinterpret_cast<char const*>(body.data()), body.size()}) >
-               max_json_nesting_depth) {
-        return Error::with_kind("Ipc", "the request body is nested too deeply");
     } else {
-        auto parsed = json::parse(body.begin(), body.end(), nullptr, false);
-        if (parsed.is_discarded())
-            return Error::with_kind("Ipc", "the request body is not valid JSON");
-        decoded = std::move(parsed);
+        decoded = TRY(read_bounded_json(body));
     }
     return decoded;
 }
@@ -382,6 +376,38 @@ std::string answer_script(InvokeAnswer const& answer, std::uint32_t callback_id,
     return {};
 }
 
+// The value of a key of the outermost object of a JSON text when it is an unsigned 32-bit number,
+// found without parsing the text (which may be nested too deeply to parse).
+static std::optional<std::uint32_t> top_level_u32(std::string_view text, std::string_view key) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            auto start = ++i;
+            for (; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            if (depth != 1 || i >= text.size() || text.substr(start, i - start) != key)
+                continue;
+            auto after = text.find_first_not_of(" \t\r\n", i + 1);
+            if (after == std::string_view::npos || text[after] != ':')
+                continue;
+            auto digits = text.find_first_not_of(" \t\r\n", after + 1);
+            auto end =
+                digits == std::string_view::npos ? digits : text.find_first_not_of("0123456789", digits);
+            if (digits == std::string_view::npos || end == digits || end - digits > 10)
+                return std::nullopt;
+            auto value = std::stoull(std::string(text.substr(digits, end - digits)));
+            return value > 0xFFFFFFFFull ? std::nullopt : std::optional<std::uint32_t>(std::uint32_t(value));
+        }
+        if (c == '[' || c == '{')
+            ++depth;
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+    return std::nullopt;
+}
+
 void IpcBridge::handle_posted_message(WebKitWebView* web_view, std::string const& text) {
     auto labels = labels_of(web_view);
     auto const* address = webkit_web_view_get_uri(web_view);
@@ -391,10 +417,17 @@ void IpcBridge::handle_posted_message(WebKitWebView* web_view, std::string const
     auto complain = [&](std::string const& reason) {
         run_script("console.error(" + json(reason).dump() + ")");
     };
-    if (json_nesting_depth(text) > max_json_nesting_depth)
-        return complain("invalid IPC message: nested too deeply");
-    auto message = json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    auto read = read_bounded_json(text);
+    if (read.is_error()) {
+        // Answered as the scheme answers such a body, when the message names where its answer goes.
+        auto callback = top_level_u32(text, "callback");
+        auto error = top_level_u32(text, "error");
+        if (!callback || !error)
+            return complain("invalid IPC message: " + read.error().message());
+        return run_script(answer_script(InvokeAnswer::failure(read.error().message()), *callback, *error));
+    }
+    auto message = read.release_value();
+    if (!message.is_object())
         return complain("invalid IPC message: not a JSON object");
     auto field_u32 = [&](char const* name) -> std::optional<std::uint32_t> {
         auto found = message.find(name);

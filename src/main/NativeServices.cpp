@@ -35,6 +35,7 @@ ErrorOr<void> add_built_in_groups(Application& application) {
     auto& state = application.state();
     state.managed_states.register_state(BuiltInGroupState{});
     auto& shared = state.managed_states.look_up_state<BuiltInGroupState>();
+    state.resources = shared.resources;
     auto& registry = *state.registry;
     auto const& configuration = *state.configuration;
 

@@ -164,6 +164,28 @@ TEST_F(StartupTest, ReadyCreatesTheWindowAndAnExitRequestEndsWithStatusZeroAfter
                 "\\[Journal\\] exit path\n");
 }
 
+TEST_F(StartupTest, TheExitReleasesEveryHandlePagesHoldAfterTheHooks) {
+    auto hold_handles = [](Application& application, RunEvent& event) {
+        at_ready(event, [&] {
+            auto tables = std::make_shared<ResourceTables>();
+            application.state().resources = tables;
+            auto handle = [](char const* what) {
+                return std::make_shared<Resource>(
+                    [what] { log_line("Journal", std::string("released ") + what); });
+            };
+            tables->for_webview("main").add(handle("an open file of the page"));
+            tables->for_window("main").add(handle("a window's handle"));
+            tables->application().add(handle("a pending download"));
+            (void)application.request_exit(0);
+        });
+    };
+    EXPECT_EXIT(run_application(options_with(nullptr, false, hold_handles)), testing::ExitedWithCode(0),
+                "\\[Journal\\] exit path\n"
+                "\\[Journal\\] released a pending download\n"
+                "\\[Journal\\] released a window's handle\n"
+                "\\[Journal\\] released an open file of the page\n");
+}
+
 TEST_F(StartupTest, ClosingTheLastWindowRequestsTheExitWithoutACode) {
     auto close_main = [](Application& application, RunEvent& event) {
         at_ready(event, [&] {

@@ -1,6 +1,6 @@
 // Decodes an encoded image (PNG, JPEG, ICO, ...) into RGBA pixels, four bytes per pixel.
 //
-//     auto image = TRY(decode_image(bytes));   // image.width, image.height, image.rgba
+//     auto image = TRY(decode_image(bytes, 16384, 1 << 25));   // image.width, image.height, image.rgba
 #pragma once
 
 #include "common/ErrorOr.h"
@@ -16,6 +16,9 @@ struct DecodedImage {
     std::vector<std::uint8_t> rgba;
 };
 
-ErrorOr<DecodedImage> decode_image(std::vector<std::uint8_t> const& encoded);
+// Refuses, from the size its header announces and before any pixel is allocated, an image wider or
+// higher than `max_side` or with more than `max_pixels` pixels.
+ErrorOr<DecodedImage> decode_image(std::vector<std::uint8_t> const& encoded, std::uint32_t max_side,
+                                   std::uint64_t max_pixels);
 
 } // namespace tourvane

@@ -1,14 +1,46 @@
 #include "platform/ImageDecode.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <string>
 
 namespace tourvane {
 
-ErrorOr<DecodedImage> decode_image(std::vector<std::uint8_t> const& encoded) {
+namespace {
+
+struct SizeCheck {
+    std::uint32_t max_side;
+    std::uint64_t max_pixels;
+    bool too_large{false};
+};
+
+// Called once the header is read, before the loader allocates the pixels: a size of 0 makes it stop.
+void check_announced_size(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto& check = *static_cast<SizeCheck*>(data);
+    if (width <= 0 || height <= 0 || std::uint32_t(width) > check.max_side ||
+        std::uint32_t(height) > check.max_side ||
+        std::uint64_t(width) * std::uint64_t(height) > check.max_pixels) {
+        check.too_large = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    }
+}
+
+} // namespace
+
+ErrorOr<DecodedImage> decode_image(std::vector<std::uint8_t> const& encoded, std::uint32_t max_side,
+                                   std::uint64_t max_pixels) {
     g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
     g_autoptr(GError) error = nullptr;
-    if (!gdk_pixbuf_loader_write(loader, encoded.data(), encoded.size(), &error) ||
-        !gdk_pixbuf_loader_close(loader, &error))
+    SizeCheck check{max_side, max_pixels};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(check_announced_size), &check);
+    bool read = gdk_pixbuf_loader_write(loader, encoded.data(), encoded.size(), &error);
+    // Closing also ends a loader that stopped early (its error, if any, is not the one to tell).
+    g_autoptr(GError) close_error = nullptr;
+    read = gdk_pixbuf_loader_close(loader, read ? &error : &close_error) && read;
+    if (check.too_large)
+        return Error::with_kind("Image", "the image is larger than " + std::to_string(max_side) +
+                                             " pixels on a side or " + std::to_string(max_pixels) +
+                                             " pixels in all");
+    if (!read)
         return Error::with_kind("Image", error ? error->message : "the image cannot be read");
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (!pixbuf)

@@ -78,12 +78,17 @@ def test_random_calls_are_all_answered_and_the_program_lives_on():
     fuzz = {}
     try:
         local = session.invoke("plugin:path|resolve_directory", {"directory": 15})["ok"]
+        # A FIFO inside the data folder: reading it must be refused, never waited on.
+        os.makedirs(local, exist_ok=True)
+        fifo = os.path.join(local, "fuzz-pipe")
+        if not os.path.exists(fifo):
+            os.mkfifo(fifo)
         session.script(script + "\narguments[arguments.length - 1](true);", {
             "seed": seed, "calls": calls, "seconds": seconds, "commands": registered_commands(),
             "internals": NAMES["internalsObject"], "ipcScheme": NAMES["ipcScheme"], "appScheme": NAMES["appScheme"],
             "callbackHeader": NAMES["callbackHeader"], "errorHeader": NAMES["errorHeader"],
             "invokeKeyHeader": NAMES["invokeKeyHeader"], "channelIdHeader": NAMES["channelIdHeader"],
-            "skip": sorted(ENDING), "userWaiting": sorted(USER_WAITING), "localFolder": local})
+            "skip": sorted(ENDING), "userWaiting": sorted(USER_WAITING), "localFolder": local, "fifo": fifo})
         deadline = time.monotonic() + max(seconds, 0) + 900
         while time.monotonic() < deadline:
             time.sleep(1)
@@ -99,7 +104,8 @@ def test_random_calls_are_all_answered_and_the_program_lives_on():
         process_ended = "stopped on an unexpected error" in session.stderr_text()
         print(f"[fuzz] seed {seed}: {fuzz.get('calls', 0)} calls ({fuzz.get('schemeCalls', 0)} raw on the ipc scheme, "
               f"{fuzz.get('fileCalls', 0)} on the tourvane scheme, "
-              f"{fuzz.get('posted', 0)} malformed posted messages), {fuzz.get('results', 0)} results and "
+              f"{fuzz.get('posted', 0)} malformed posted messages, {fuzz.get('hostile', 0)} hostile calls and floods), "
+              f"{fuzz.get('results', 0)} results and "
               f"{fuzz.get('errors', 0)} errors answered, {fuzz.get('unanswered', 0)} unanswered, {crashes} crashes",
               flush=True)
         if process_ended:

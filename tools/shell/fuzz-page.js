@@ -5,7 +5,7 @@
 //
 // setup = { seed, calls, seconds, commands: [full names], internals, ipcScheme, appScheme,
 //           skip: [full names that end the run or wait for a user], userWaiting: [full names],
-//           localFolder }
+//           localFolder, fifo }
 (function startFuzz(setup) {
   let state = 0;
   // mulberry32: small, fast and the same on every run for one seed.
@@ -81,7 +81,7 @@
   }
 
   const fuzz = window.__fuzz = { calls: 0, results: 0, errors: 0, unanswered: 0, done: false, seed: setup.seed,
-    schemeCalls: 0, fileCalls: 0, posted: 0, failures: [] };
+    schemeCalls: 0, fileCalls: 0, posted: 0, hostile: 0, failures: [] };
   const internals = window[setup.internals];
   const deadline = Date.now() + setup.seconds * 1000;
   const answered = (promise) => new Promise((resolve) => {
@@ -102,9 +102,55 @@
     return path;
   }
 
+  // Calls known to have ended or hung the program once: long addresses, deeply nested byte bodies,
+  // NUL in SQL, pragmas that name folders, huge titles, images announcing billions of pixels, reads
+  // of a FIFO, and floods far beyond the workers' own concurrency.
+  const announcesBillionsOfPixels = [137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 109, 96, 0, 0,
+    109, 96, 8, 6, 0, 0, 0, 147, 185, 129, 34, 0, 0, 0, 9, 73, 68, 65, 84, 120, 156, 99, 0, 0, 0, 1, 0, 1, 94, 255, 125,
+    249, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130];
+  const hostile = [
+    () => ['plugin:shell|open', { path: 'https://' + 'c'.repeat(100000 + below(400000)) }],
+    () => ['plugin:opener|open_url', { url: 'https://' + 'c'.repeat(100000 + below(400000)) }],
+    () => ['plugin:sql|execute_batch', new TextEncoder().encode(pick(['', '{"db": "sqlite:fuzz.db", "statements": '])
+      + pick(['[', '{"a":', '[{"rows":']).repeat(1000 + below(500000)))],
+    () => ['plugin:sql|load', { db: 'sqlite:fuzz.db' }],
+    () => [pick(['plugin:sql|execute', 'plugin:sql|select']), { db: 'sqlite:fuzz.db', values: [],
+      query: pick(['SELECT 1;\u0000', '\u0000', 'SELECT 1;\u0000SELECT 2', 'CREATE TABLE IF NOT EXISTS n (a);\u0000 '])}],
+    () => ['plugin:sql|execute', { db: 'sqlite:fuzz.db', values: [], query: pick([
+      "PRAGMA temp_store_directory = '/tmp'", "PRAGMA data_store_directory = '/tmp'", 'PRAGMA temp_store = FILE',
+      "ATTACH DATABASE '/tmp/fuzz-attached.db' AS a", "VACUUM INTO '/tmp/fuzz-copy.db'", "SELECT load_extension('/tmp/x')"]) }],
+    () => ['plugin:window|set_title', { value: 'x'.repeat(pick([4097, 300000, 17 * 1024 * 1024])) }],
+    () => ['plugin:window|set_size', { value: { [pick(['Logical', 'Physical'])]: { width: pick([16385, 1e6, 65536]), height: 100 } } }],
+    () => ['plugin:image|from_bytes', new Uint8Array(announcesBillionsOfPixels)],
+    () => [pick(['plugin:fs|read_file', 'plugin:fs|read_text_file', 'plugin:fs|read_text_file_lines']), { path: setup.fifo }],
+    () => ['plugin:dialog|message', { message: 5, title: 'x'.repeat(1000000) }],
+  ];
+  async function hostileCall() {
+    const [command, payload] = pick(hostile)();
+    let promise;
+    try { promise = internals.invoke(command, payload); } catch (error) { promise = Promise.reject(error); }
+    count(await answered(promise), command);
+  }
+  async function flood() {
+    // Hundreds of calls of one command at once (notifications among them).
+    const command = random() < 0.3 ? 'plugin:notification|notify' : pick(setup.commands);
+    if (setup.skip.includes(command) || setup.userWaiting.includes(command)) return;
+    const payload = command === 'plugin:notification|notify' ? { options: { title: 'Flood', body: 'b' } } : payloadFor(command);
+    const calls = Array.from({ length: 200 + below(800) }, () => {
+      try { return answered(internals.invoke(command, payload)); } catch (error) { return Promise.resolve('error'); }
+    });
+    for (const kind of await Promise.all(calls)) count(kind, command);
+    fuzz.calls += calls.length - 1;
+  }
+
   async function oneCall() {
     const kind = below(10);
     fuzz.calls++;
+    if (kind === 3 && random() < 0.3) {
+      fuzz.hostile++;
+      await (random() < 0.05 ? flood() : hostileCall());
+      return;
+    }
     if (kind === 0) {
       // The tourvane scheme and its embedded files.
       fuzz.fileCalls++;

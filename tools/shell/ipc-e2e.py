@@ -397,6 +397,95 @@ def test_restart_starts_the_program_again(session):
                 os.kill(pid, 15)
 
 
+# A PNG of 66 bytes whose header announces 28000 x 28000 pixels (3 GB once decoded).
+ANNOUNCES_3_GB_PNG = [137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 109, 96, 0, 0, 109, 96, 8, 6,
+                      0, 0, 0, 147, 185, 129, 34, 0, 0, 0, 9, 73, 68, 65, 84, 120, 156, 99, 0, 0, 0, 1, 0, 1, 94, 255,
+                      125, 249, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130]
+NESTED_TOO_DEEPLY = "the request body is nested too deeply"
+
+
+@session_case
+def test_hostile_calls_are_refused_and_the_program_answers_on(session):
+    session.invoke("plugin:sql|load", {"db": "sqlite:hostile.db"})
+    # Each case is built in the page: (command, payload expression, the answer's expected start).
+    cases = [
+        ("plugin:shell|open", "({ path: 'https://' + 'c'.repeat(300000) })",
+         "Scoped command argument at position 0 was found, but failed regex validation"),
+        ("plugin:opener|open_url", "({ url: 'https://' + 'c'.repeat(300000) })", "Not allowed to open url https://ccc"),
+        ("plugin:sql|execute_batch", "new TextEncoder().encode('['.repeat(500000))", NESTED_TOO_DEEPLY),
+        ("plugin:sql|execute_batch", "new TextEncoder().encode('{\"db\": \"sqlite:never.db\", \"statements\": ' + '['.repeat(500000))",
+         NESTED_TOO_DEEPLY),
+        ("plugin:sql|execute", "({ db: 'sqlite:hostile.db', query: 'SELECT 1;\\u0000', values: [] })",
+         "the query holds a NUL character at position 9"),
+        ("plugin:sql|select", "({ db: 'sqlite:hostile.db', query: 'SELECT 1;\\u0000', values: [] })",
+         "the query holds a NUL character at position 9"),
+        ("plugin:sql|execute", "({ db: 'sqlite:hostile.db', query: \"PRAGMA temp_store_directory = '/tmp'\", values: [] })",
+         "error returned from database:"),
+        ("plugin:window|set_title", "({ value: 'x'.repeat(17 * 1024 * 1024) })",
+         "invalid args `value` for command `set_title`: the text is longer than 4096 bytes"),
+        ("plugin:image|from_bytes", "new Uint8Array(arguments[0])", "the image is larger than 16384 pixels"),
+    ]
+    for command, payload, expected in cases:
+        answer = session.script(f"""
+            const done = arguments[arguments.length - 1];
+            window.{INTERNALS}.invoke({json.dumps(command)}, {payload}).then(
+              (value) => done({{ ok: value }}), (error) => done({{ error: String(error).slice(0, 200) }}));
+        """, ANNOUNCES_3_GB_PNG)
+        assert answer.get("error", "").startswith(expected), (command, answer)
+    assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
+
+
+@session_case
+def test_a_flood_of_notifications_is_answered_in_full_with_busy_beyond_the_queue(session):
+    counts = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const calls = Array.from({{ length: 1000 }}, (_, n) =>
+          window.{INTERNALS}.invoke('plugin:notification|notify', {{ options: {{ title: 'Flood ' + n, body: 'b' }} }})
+            .then(() => 'shown', (error) => error === 'busy' ? 'busy' : 'failed'));
+        Promise.all(calls).then((answers) => done(answers.reduce((all, answer) => ({{ ...all, [answer]: (all[answer] || 0) + 1 }}), {{}})));
+    """)
+    assert sum(counts.values()) == 1000 and counts.get("busy", 0) > 0, counts
+    assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
+
+
+@session_case
+def test_a_body_nested_too_deeply_gets_the_same_answer_on_both_transports(session):
+    answers = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const invoke = window.{INTERNALS}.invoke;
+        let nested = 0;
+        for (let i = 0; i < 600; i++) nested = [nested];
+        (async () => {{
+          const scheme = await invoke('plugin:path|join', {{ paths: nested }}).catch((error) => error);
+          const realFetch = window.fetch;
+          window.fetch = (address, init) => String(address).startsWith('ipc:') ? Promise.reject(new TypeError('blocked')) : realFetch(address, init);
+          await invoke('plugin:path|join', {{ paths: ['a'] }});
+          const posted = await invoke('plugin:path|join', {{ paths: nested }}).catch((error) => error);
+          const after = await invoke('plugin:path|join', {{ paths: ['a', 'b'] }});
+          done({{ scheme, posted, after }});
+        }})().catch((error) => done({{ failed: String(error) }}));
+    """)
+    assert answers == {"scheme": NESTED_TOO_DEEPLY, "posted": NESTED_TOO_DEEPLY, "after": "a/b"}, answers
+
+
+@session_case
+def test_closing_the_window_ends_the_program_while_a_statement_still_runs(session):
+    home = session.environment["HOME"]
+    assert len(processes_of_home(home)) == 1
+    session.invoke("plugin:sql|load", {"db": "sqlite:endless.db"})
+    session.start_invoke("endless", "plugin:sql|select", {
+        "db": "sqlite:endless.db", "values": [],
+        "query": "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c"})
+    try:
+        session.start_invoke("close", "plugin:window|close", {})
+    except Exception:
+        pass  # the page may go before WebDriver hears back
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and processes_of_home(home):
+        time.sleep(0.2)
+    assert not processes_of_home(home), "the program still runs: " + session.stderr_text()[-2000:]
+
+
 CASES = [
     test_service_page_scripts_are_in_place,
     test_sql_load_execute_select_on_a_real_database_file,
@@ -410,6 +499,10 @@ CASES = [
     test_local_data_folder_and_credentials,
     test_after_a_failed_scheme_request_calls_go_through_posted_messages,
     test_restart_starts_the_program_again,
+    test_hostile_calls_are_refused_and_the_program_answers_on,
+    test_a_flood_of_notifications_is_answered_in_full_with_busy_beyond_the_queue,
+    test_a_body_nested_too_deeply_gets_the_same_answer_on_both_transports,
+    test_closing_the_window_ends_the_program_while_a_statement_still_runs,
 ]
 
 

@@ -43,9 +43,11 @@ ErrorOr<ImageGroup::NewArguments> ImageGroup::NewArguments::decode(ArgumentReade
     auto rgba = TRY(byte_list(reader, "rgba"));
     auto width = TRY(required_u32(reader, "width"));
     auto height = TRY(required_u32(reader, "height"));
-    if (width == 0 || height == 0 || width > max_side || height > max_side)
-        return reader.invalid("width",
-                              "the image must be 1 to " + std::to_string(max_side) + " pixels on each side");
+    if (width == 0 || height == 0 || width > max_side || height > max_side ||
+        std::uint64_t(width) * height > max_pixels)
+        return reader.invalid("width", "the image must be 1 to " + std::to_string(max_side) +
+                                           " pixels on each side and " + std::to_string(max_pixels) +
+                                           " pixels in all");
     if (rgba.size() != std::size_t(width) * height * 4)
         return reader.invalid("rgba", "expected " + std::to_string(std::size_t(width) * height * 4) +
                                           " bytes (width * height * 4), got " + std::to_string(rgba.size()));
@@ -74,12 +76,12 @@ void ImageGroup::create(InvokeCall const& call, NewArguments arguments) {
 }
 
 void ImageGroup::from_bytes(InvokeCall const& call, BytesArguments arguments) {
-    auto decoded = decode_image(arguments.bytes);
+    if (arguments.bytes.size() > max_encoded_bytes)
+        return call.reject("the image is larger than " + std::to_string(max_encoded_bytes) + " bytes");
+    auto decoded = decode_image(arguments.bytes, max_side, max_pixels);
     if (decoded.is_error())
         return call.reject(decoded.error().message());
     auto& image = decoded.value();
-    if (image.width > max_side || image.height > max_side)
-        return call.reject("the image is larger than " + std::to_string(max_side) + " pixels on a side");
     call.resolve(m_tables->for_webview(call.webview_label)
                      .add(std::make_shared<ImageResource>(image.width, image.height, std::move(image.rgba))));
 }

@@ -37,6 +37,9 @@ public:
 
     // Largest side accepted, so that width * height * 4 stays far from overflowing.
     static constexpr std::uint32_t max_side = 16384;
+    // 128 MiB of RGBA pixels, and the encoded bytes a decode takes.
+    static constexpr std::uint64_t max_pixels = std::uint64_t(1) << 25;
+    static constexpr std::size_t max_encoded_bytes = 64 * 1024 * 1024;
 
     struct NewArguments {
         std::vector<std::uint8_t> rgba;

@@ -82,4 +82,36 @@ TEST(ImageGroup, BadInputIsRefusedBeforeAnythingIsStored) {
     EXPECT_FALSE(fixture.group.handle_command(from_path.call));
 }
 
+// A few bytes whose header announces an image far larger than the program takes: refused from the
+// header, before the pixels are allocated.
+TEST(ImageGroup, ImagesAnnouncingTooManyPixelsAreRefusedFromTheirHeader) {
+    ImageFixture fixture;
+    auto header_only_png = [](std::vector<std::uint8_t> size_and_crc) {
+        std::vector<std::uint8_t> png{137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82};
+        png.insert(png.end(), size_and_crc.begin(), size_and_crc.end());
+        for (int byte : {0,  0,   0,   9,   73, 68, 65, 84, 120, 156, 99, 0,  0,   0,  1,  0,  1,
+                         94, 255, 125, 249, 0,  0,  0,  0,  73,  69,  78, 68, 174, 66, 96, 130})
+            png.push_back(std::uint8_t(byte));
+        return png;
+    };
+    struct Case {
+        char const* name;
+        std::vector<std::uint8_t> png;
+    } cases[] = {
+        {"28000 x 28000", header_only_png({0, 0, 109, 96, 0, 0, 109, 96, 8, 6, 0, 0, 0, 147, 185, 129, 34})},
+        {"16000 x 16000", header_only_png({0, 0, 62, 128, 0, 0, 62, 128, 8, 6, 0, 0, 0, 65, 126, 223, 222})},
+        {"16385 x 1", header_only_png({0, 0, 64, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 201, 93, 221, 102})},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(c.png.size(), 66u) << c.name;
+        auto answer = fixture.call("from_bytes", Bytes(c.png));
+        ASSERT_TRUE(answer.is_string()) << c.name << ": " << answer.dump();
+        EXPECT_EQ(answer.get<std::string>(),
+                  "error: the image is larger than 16384 pixels on a side or 33554432 "
+                  "pixels in all")
+            << c.name;
+    }
+    EXPECT_EQ(fixture.tables->for_webview("main").size(), 0u);
+}
+
 } // namespace tourvane

@@ -94,15 +94,15 @@ std::shared_ptr<Resource> ResourceTables::look_up(std::uint32_t rid, Owner const
 }
 
 void ResourceTables::clear_all() {
-    std::vector<ResourceTable*> tables;
+    // The application's table first, then each window's, then each web view's.
+    std::vector<ResourceTable*> tables{&m_application};
     {
         std::lock_guard guard(m_lock);
-        for (auto& [label, table] : m_webviews)
-            tables.push_back(table.get());
         for (auto& [label, table] : m_windows)
             tables.push_back(table.get());
+        for (auto& [label, table] : m_webviews)
+            tables.push_back(table.get());
     }
-    tables.push_back(&m_application);
     for (auto* table : tables)
         table->clear();
 }

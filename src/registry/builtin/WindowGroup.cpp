@@ -178,17 +178,17 @@ void WindowGroup::with_window(InvokeCall const& call, std::optional<std::string>
 }
 
 ErrorOr<WindowGroup::LabelArgument> WindowGroup::LabelArgument::decode(ArgumentReader& reader) {
-    return LabelArgument{TRY(reader.optional_string("label"))};
+    return LabelArgument{TRY(reader.optional_string("label", max_title_bytes))};
 }
 
 ErrorOr<WindowGroup::TitleArguments> WindowGroup::TitleArguments::decode(ArgumentReader& reader) {
-    auto label = TRY(reader.optional_string("label"));
-    return TitleArguments{std::move(label), TRY(reader.string("value"))};
+    auto label = TRY(reader.optional_string("label", max_title_bytes));
+    return TitleArguments{std::move(label), TRY(reader.string("value", max_title_bytes))};
 }
 
 ErrorOr<WindowGroup::SizeArguments> WindowGroup::SizeArguments::decode(ArgumentReader& reader) {
     SizeArguments arguments;
-    arguments.label = TRY(reader.optional_string("label"));
+    arguments.label = TRY(reader.optional_string("label", max_title_bytes));
     auto value = TRY(reader.object("value", true));
     // {Logical: {width, height}} or {Physical: {width, height}}.
     auto kind = value.contains("Logical") ? "Logical" : value.contains("Physical") ? "Physical" : nullptr;
@@ -201,8 +201,11 @@ ErrorOr<WindowGroup::SizeArguments> WindowGroup::SizeArguments::decode(ArgumentR
         return reader.invalid("value", "expected a size with numeric `width` and `height`");
     arguments.width = size["width"].get<double>();
     arguments.height = size["height"].get<double>();
-    if (!(arguments.width > 0 && arguments.height > 0 && arguments.width < 1e6 && arguments.height < 1e6))
-        return reader.invalid("value", "the size must be positive and finite");
+    // The X server takes window sizes below 32768 pixels; a larger one would end the program.
+    if (!(arguments.width > 0 && arguments.height > 0 && arguments.width <= max_window_extent &&
+          arguments.height <= max_window_extent))
+        return reader.invalid("value", "the size must be positive and at most " +
+                                           std::to_string(int(max_window_extent)) + " pixels");
     return arguments;
 }
 

@@ -33,6 +33,9 @@ public:
         std::string value;
         static ErrorOr<TitleArguments> decode(ArgumentReader&);
     };
+    // The largest width or height set_size takes, in pixels: the X server's limit, with room for a scale
+    // of 2.
+    static constexpr double max_window_extent = 16384;
     struct SizeArguments {
         std::optional<std::string> label;
         bool logical{true};

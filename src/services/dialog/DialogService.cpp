@@ -8,6 +8,9 @@
 
 namespace tourvane {
 
+// More filters than anyone picks from would only make the panel's list reach the X server's limits.
+static constexpr std::size_t max_dialog_filters = 64;
+
 static CommandTable<DialogService> const s_commands{
     command("confirm", &DialogService::confirm), command("ask", &DialogService::ask),
     command("message", &DialogService::message), command("save", &DialogService::save),
@@ -33,29 +36,31 @@ std::optional<std::string> DialogService::page_script() const {
 
 ErrorOr<DialogService::MessageArguments> DialogService::MessageArguments::decode(ArgumentReader& reader) {
     MessageArguments arguments;
-    arguments.message = TRY(reader.string("message"));
-    arguments.title = TRY(reader.optional_string("title"));
-    arguments.kind = TRY(reader.optional_string("kind")).value_or("info");
+    arguments.message = TRY(reader.string("message", max_message_bytes));
+    arguments.title = TRY(reader.optional_string("title", max_title_bytes));
+    arguments.kind = TRY(reader.optional_string("kind", max_title_bytes)).value_or("info");
     if (arguments.kind != "info" && arguments.kind != "warning" && arguments.kind != "error")
         return reader.invalid("kind", "unknown variant `" + arguments.kind +
                                           "`, expected one of `info`, `warning`, `error`");
-    arguments.ok_label = TRY(reader.optional_string("okButtonLabel"));
-    arguments.cancel_label = TRY(reader.optional_string("cancelButtonLabel"));
+    arguments.ok_label = TRY(reader.optional_string("okButtonLabel", max_title_bytes));
+    arguments.cancel_label = TRY(reader.optional_string("cancelButtonLabel", max_title_bytes));
     return arguments;
 }
 
 ErrorOr<DialogService::FileArguments> DialogService::FileArguments::decode(ArgumentReader& reader) {
     auto options = TRY(reader.nested("options"));
     FileArguments arguments;
-    arguments.title = TRY(options.optional_string("title"));
-    arguments.default_path = TRY(options.optional_string("defaultPath"));
+    arguments.title = TRY(options.optional_string("title", max_title_bytes));
+    arguments.default_path = TRY(options.optional_string("defaultPath", max_title_bytes));
     arguments.directory = TRY(options.optional_bool("directory")).value_or(false);
     arguments.multiple = TRY(options.optional_bool("multiple")).value_or(false);
     auto filters = TRY(options.array("filters"));
+    if (filters.size() > max_dialog_filters)
+        return options.invalid("filters", "more than " + std::to_string(max_dialog_filters) + " filters");
     for (std::size_t index = 0; index < filters.size(); ++index) {
         auto filter = TRY(options.element("filters", index, filters[index]));
-        arguments.filters.push_back(
-            {TRY(filter.optional_string("name")).value_or("Files"), TRY(filter.string_list("extensions"))});
+        arguments.filters.push_back({TRY(filter.optional_string("name", max_title_bytes)).value_or("Files"),
+                                     TRY(filter.string_list("extensions", max_title_bytes))});
     }
     return arguments;
 }

@@ -168,10 +168,26 @@ ErrorOr<void> write_file_atomically(std::string const& path, std::span<std::uint
 }
 
 static ErrorOr<Bytes> read_whole_file(std::string const& path) {
-    std::ifstream input(path, std::ios::binary);
-    if (!input)
-        return Error::from_errno(errno ? errno : ENOENT);
-    return Bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    int descriptor = TRY(open_regular_file(path, O_RDONLY));
+    Bytes bytes;
+    for (;;) {
+        auto filled = bytes.size();
+        bytes.resize(filled + 64 * 1024);
+        auto count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0 && errno == EINTR) {
+            bytes.resize(filled);
+            continue;
+        }
+        if (count <= 0) {
+            int code = errno;
+            bytes.resize(filled);
+            ::close(descriptor);
+            if (count < 0)
+                return Error::from_errno(code);
+            return bytes;
+        }
+        bytes.resize(filled + std::size_t(count));
+    }
 }
 
 // Answers a call whose work reported only an error code.

@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace tourvane {
 
@@ -197,6 +198,34 @@ TEST_F(FsServiceTest, LstatDescribesTheLinkAndSizeAddsUpAFolder) {
     EXPECT_EQ(run("lstat", json{{"path", m_folder + "/link.bin"}})["isSymlink"], true);
     EXPECT_EQ(run("stat", json{{"path", m_folder + "/link.bin"}})["isSymlink"], false);
     EXPECT_EQ(run("stat", json{{"path", m_folder + "/link.bin"}})["size"], 10);
+}
+
+} // namespace tourvane
+
+namespace tourvane {
+
+TEST(FsService, ReadingAnythingButARegularFileIsRefusedAtOnce) {
+    char pattern[] = "/tmp/tourvane-fs-fifo-XXXXXX";
+    std::string root = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 0);
+    auto environment = ServiceEnvironment::for_identifier("com.tourvane.desktop.fifotest");
+    auto folder = environment->folders.local_data();
+    std::filesystem::create_directories(folder);
+    FsService service(environment);
+    CommandGate gate(compiled_capability_tables());
+    auto fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder + "/folder");
+    for (auto const& path : {fifo, folder + "/folder"}) {
+        for (auto const* command : {"read_file", "read_text_file", "read_text_file_lines"}) {
+            auto access = *gate.resolve_command_access(std::string("plugin:fs|") + command, "main", "main",
+                                                       OriginClass::local());
+            auto call = make_test_call(command, json{{"path", path}}, access);
+            ASSERT_TRUE(service.handle_command(call.call));
+            EXPECT_EQ(call.wait_json(), "error: not a regular file: " + path) << command << " " << path;
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace tourvane

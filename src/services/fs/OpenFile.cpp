@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tourvane {
@@ -47,10 +48,21 @@ int OpenMode::flags() const {
     return flags | O_CLOEXEC;
 }
 
-ErrorOr<std::shared_ptr<OpenFile>> OpenFile::open(std::string const& path, OpenMode const& mode) {
-    int descriptor = ::open(path.c_str(), mode.flags(), mode_t(mode.mode));
+ErrorOr<int> open_regular_file(std::string const& path, int flags, mode_t mode) {
+    int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (descriptor < 0)
         return Error::from_errno(errno);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return Error::with_kind("Io", "not a regular file: " + path);
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+ErrorOr<std::shared_ptr<OpenFile>> OpenFile::open(std::string const& path, OpenMode const& mode) {
+    int descriptor = TRY(open_regular_file(path, mode.flags(), mode_t(mode.mode)));
     return std::shared_ptr<OpenFile>(new OpenFile(descriptor));
 }
 
@@ -131,9 +143,13 @@ ErrorOr<void> OpenFile::truncate(std::uint64_t length) {
 }
 
 ErrorOr<std::shared_ptr<LineReader>> LineReader::open(std::string const& path) {
-    FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file)
-        return Error::from_errno(errno);
+    int descriptor = TRY(open_regular_file(path, O_RDONLY));
+    FILE* file = ::fdopen(descriptor, "rb");
+    if (!file) {
+        int code = errno;
+        ::close(descriptor);
+        return Error::from_errno(code);
+    }
     return std::shared_ptr<LineReader>(new LineReader(file));
 }
 

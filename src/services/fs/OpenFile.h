@@ -37,6 +37,10 @@ struct OpenMode {
     int flags() const;
 };
 
+// Opens a file without waiting on it (a FIFO or a device would never answer) and refuses anything
+// that is not a regular file; answers the descriptor, blocking again for the reads and writes.
+ErrorOr<int> open_regular_file(std::string const& path, int flags, mode_t mode = 0);
+
 class OpenFile final : public Resource {
 public:
     static ErrorOr<std::shared_ptr<OpenFile>> open(std::string const& path, OpenMode const&);

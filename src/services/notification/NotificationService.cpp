@@ -43,13 +43,20 @@ std::optional<std::string> NotificationService::page_script() const {
 ErrorOr<NotificationService::NotifyArguments>
 NotificationService::NotifyArguments::decode(ArgumentReader& reader) {
     auto options = TRY(reader.nested("options", true));
-    return NotifyArguments{TRY(options.optional_string("title")).value_or(""),
-                           TRY(options.optional_string("body")).value_or("")};
+    return NotifyArguments{TRY(options.optional_string("title", max_title_bytes)).value_or(""),
+                           TRY(options.optional_string("body", max_message_bytes)).value_or("")};
+}
+
+// libnotify is used from one thread only; a page that sends more than this many at once is told "busy".
+static SerialWorker& notification_worker() {
+    static SerialWorker s_worker("notifications", NotificationService::max_waiting_notifications);
+    return s_worker;
 }
 
 void NotificationService::notify(InvokeCall const& call, NotifyArguments arguments) {
-    run_in_background([call, title = std::move(arguments.title), body = std::move(arguments.body),
-                       application = m_environment->product_name] {
+    bool queued = notification_worker().try_run([call, title = std::move(arguments.title),
+                                                 body = std::move(arguments.body),
+                                                 application = m_environment->product_name] {
         if (!notify_is_initted() && !notify_init(application.c_str()))
             return call.reject("the desktop notification service is not available");
         NotifyNotification* notification =
@@ -64,6 +71,8 @@ void NotificationService::notify(InvokeCall const& call, NotifyArguments argumen
         }
         call.resolve(nullptr);
     });
+    if (!queued)
+        call.reject("busy");
 }
 
 void NotificationService::is_permission_granted(InvokeCall const& call, NoArguments) {

@@ -1,5 +1,6 @@
 // The `notification` service: desktop notifications through libnotify. Permission is implied
-// on this desktop: is_permission_granted answers true, request_permission "granted".
+// on this desktop: is_permission_granted answers true, request_permission "granted". Notifications
+// are shown one after the other on one thread; beyond a bounded queue notify answers "busy".
 #pragma once
 
 #include "ipc/CommandTable.h"
@@ -12,6 +13,9 @@ class NotificationService final : public NativeService, public CommandHandler {
 public:
     explicit NotificationService(std::shared_ptr<ServiceEnvironment> environment)
         : m_environment(std::move(environment)) {}
+    // Notifications waiting to be shown beyond which notify answers "busy".
+    static constexpr std::size_t max_waiting_notifications = 64;
+
     std::string_view name() const override { return "notification"; }
     std::optional<std::string> page_script() const override;
     bool handle_command(InvokeCall const&) override;

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <gio/gio.h>
-#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +100,21 @@ bool is_safe_to_open(std::string const& path) {
     return !(by_name && is_runnable_type(by_name)) && !(by_content && is_runnable_type(by_content));
 }
 
+bool matches_open_pattern(std::string_view address) {
+    if (address.size() > max_open_address_length)
+        return false;
+    for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
+        if (!address.starts_with(prefix) || address.size() < prefix.size() + 2)
+            continue;
+        auto first = static_cast<unsigned char>(address[prefix.size()]);
+        auto next = address[prefix.size() + 1];
+        // A word character, then one more that is not a line end (the pattern's "\\w+" and ".+").
+        if ((g_ascii_isalnum(first) || first == '_') && next != '\n' && next != '\r')
+            return true;
+    }
+    return false;
+}
+
 static std::string link_handler_script(std::string const& command, std::string const& argument) {
     return wrapped_service_script(
         std::string(
@@ -162,7 +176,7 @@ void OpenerService::open_url(InvokeCall const& call, UrlArguments arguments) {
         allowed =
             allowed && !(entry.kind == ScopeEntry::Kind::Url && glob_matches(entry.pattern, arguments.url));
     // Naming another program to run is not offered to pages.
-    if (!allowed || arguments.with)
+    if (!allowed || arguments.with || arguments.url.size() > max_open_address_length)
         return call.reject("Not allowed to open url " + arguments.url + with_suffix(arguments.with));
     run_in_background([call, url = arguments.url] {
         auto opened = open_with_default_handler(url);
@@ -213,8 +227,7 @@ ErrorOr<ShellService::OpenArguments> ShellService::OpenArguments::decode(Argumen
 }
 
 void ShellService::open(InvokeCall const& call, OpenArguments arguments) {
-    static std::regex const s_pattern(default_open_pattern, std::regex::ECMAScript);
-    if (!std::regex_search(arguments.path, s_pattern) || arguments.with)
+    if (!matches_open_pattern(arguments.path) || arguments.with)
         return call.reject(
             std::string("Scoped command argument at position 0 was found, but failed regex validation ") +
             default_open_pattern);

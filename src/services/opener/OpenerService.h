@@ -55,6 +55,12 @@ public:
     void open(InvokeCall const&, OpenArguments);
 };
 
+// Whether an address passes the shell's open pattern (mailto:, tel:, http:// or https://, then a
+// word character and at least one more character on the line), read in one pass without a regular
+// expression; addresses longer than max_open_address_length never pass.
+inline constexpr std::size_t max_open_address_length = 64 * 1024;
+bool matches_open_pattern(std::string_view address);
+
 // Whether open_path may hand this file to the desktop: not a program or a launcher.
 bool is_safe_to_open(std::string const& canonical_path);
 

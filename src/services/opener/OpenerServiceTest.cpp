@@ -99,3 +99,43 @@ TEST(OpenerService, AddressesOutsideTheScopesAreRefusedBeforeAnythingOpens) {
 }
 
 } // namespace tourvane
+
+namespace tourvane {
+
+TEST(OpenerService, ShellOpenChecksAddressesInOnePassWhateverTheirLength) {
+    ShellService shell;
+    std::string const refused = "error: Scoped command argument at position 0 was found, but failed regex "
+                                "validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+";
+    struct Case {
+        std::string address;
+        bool passes;
+    } cases[] = {
+        {"https://" + std::string(300000, 'c'), false},
+        {"https://" + std::string(max_open_address_length - 8, 'c'), true},
+        {"https://example.com/tour", true},
+        {"http://a.b", true},
+        {"mailto:someone@example.com", true},
+        {"tel:+4930123", false},
+        {"tel:030123", true},
+        {"https://x", false},
+        {"https://-x", false},
+        {"https://x\ny", false},
+        {"mailto:a\rb", false},
+        {"https:/x.y", false},
+        {"HTTPS://x.y", false},
+        {"ftp://x.y", false},
+        {"javascript:alert(1)", false},
+        {"https://\xc3\xa4x", false},
+        {"", false},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(matches_open_pattern(c.address), c.passes) << c.address.substr(0, 40);
+        if (c.passes)
+            continue;
+        auto call = make_test_call("open", json{{"path", c.address}});
+        EXPECT_TRUE(shell.handle_command(call.call));
+        EXPECT_EQ(call.wait_json(), refused) << c.address.substr(0, 40);
+    }
+}
+
+} // namespace tourvane

@@ -1,18 +1,81 @@
 #include "services/sql/SqlConnection.h"
 
+#include "common/Log.h"
 #include "services/sql/SqlStatements.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <pthread.h>
+#include <thread>
 
 namespace tourvane {
 
-ErrorOr<std::unique_ptr<SqlConnection>> SqlConnection::open(std::string const& path) {
-    auto* database = TRY(open_confined_database(path));
-    return std::unique_ptr<SqlConnection>(new SqlConnection(database));
+using Clock = std::chrono::steady_clock;
+
+// Shared by the connection object and its thread: a thread that outlives a close that stopped
+// waiting for it still finds everything it uses.
+struct SqlConnection::State {
+    sqlite3* database{nullptr};
+    SqlTimeLimits limits;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void(sqlite3*)>> queue;
+    bool closing{false};
+    bool ended{false};
+    // When the work that runs now must stop (its own limit, or the close deadline); read by the
+    // progress handler on the connection's thread.
+    std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
+    std::atomic<Clock::rep> close_deadline{Clock::time_point::max().time_since_epoch().count()};
+};
+
+namespace {
+
+// SQLite calls this every few hundred virtual-machine steps; a non-zero answer interrupts the statement.
+int past_deadline(void* data) {
+    auto const& state = *static_cast<SqlConnection::State*>(data);
+    auto now = Clock::now().time_since_epoch().count();
+    return now > state.deadline.load(std::memory_order_relaxed) ||
+           now > state.close_deadline.load(std::memory_order_relaxed);
 }
 
-SqlConnection::SqlConnection(sqlite3* database) : m_database(database) {
-    m_thread = std::thread([this] { run(); });
+void run(std::shared_ptr<SqlConnection::State> state) {
+    pthread_setname_np(pthread_self(), "sql-connection");
+    for (;;) {
+        std::function<void(sqlite3*)> work;
+        {
+            std::unique_lock guard(state->lock);
+            state->changed.wait(guard, [&] { return state->closing || !state->queue.empty(); });
+            if (state->queue.empty())
+                break; // closing and drained
+            work = std::move(state->queue.front());
+            state->queue.pop_front();
+        }
+        state->deadline = (Clock::now() + state->limits.work).time_since_epoch().count();
+        work(state->database);
+        state->deadline = Clock::time_point::max().time_since_epoch().count();
+    }
+    std::lock_guard guard(state->lock);
+    sqlite3_close_v2(state->database);
+    state->database = nullptr;
+    state->ended = true;
+    state->changed.notify_all();
+}
+
+} // namespace
+
+ErrorOr<std::unique_ptr<SqlConnection>> SqlConnection::open(std::string const& path, SqlTimeLimits limits,
+                                                            std::string const& temp_folder) {
+    auto state = std::make_shared<State>();
+    state->database = TRY(open_confined_database(path, temp_folder));
+    state->limits = limits;
+    sqlite3_progress_handler(state->database, 200, past_deadline, state.get());
+    return std::unique_ptr<SqlConnection>(new SqlConnection(std::move(state)));
+}
+
+SqlConnection::SqlConnection(std::shared_ptr<State> state) : m_state(std::move(state)) {
+    std::thread([state = m_state] { run(state); }).detach();
 }
 
 SqlConnection::~SqlConnection() {
@@ -21,46 +84,31 @@ SqlConnection::~SqlConnection() {
 
 bool SqlConnection::submit(std::function<void(sqlite3*)> work) {
     {
-        std::lock_guard guard(m_lock);
-        if (m_closing)
+        std::lock_guard guard(m_state->lock);
+        if (m_state->closing)
             return false;
-        m_queue.push_back(std::move(work));
+        m_state->queue.push_back(std::move(work));
     }
-    m_work_arrived.notify_one();
+    m_state->changed.notify_all();
     return true;
 }
 
 void SqlConnection::close() {
-    {
-        std::lock_guard guard(m_lock);
-        m_closing = true;
+    std::unique_lock guard(m_state->lock);
+    if (!m_state->closing) {
+        m_state->closing = true;
+        m_state->close_deadline = (Clock::now() + m_state->limits.close_grace).time_since_epoch().count();
+        m_state->changed.notify_all();
     }
-    m_work_arrived.notify_one();
-    std::lock_guard join_guard(m_join_lock);
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    // The progress handler stops SQLite's own work at the close deadline; work stuck elsewhere is
+    // left to end with the process.
+    if (!m_state->changed.wait_for(guard, 2 * m_state->limits.close_grace, [this] { return m_state->ended; }))
+        log_line("SQL", "a database connection did not close in time; its thread is left to end on its own");
 }
 
 bool SqlConnection::is_closed() const {
-    std::lock_guard guard(m_lock);
-    return m_closing;
-}
-
-void SqlConnection::run() {
-    pthread_setname_np(pthread_self(), "sql-connection");
-    for (;;) {
-        std::function<void(sqlite3*)> work;
-        {
-            std::unique_lock guard(m_lock);
-            m_work_arrived.wait(guard, [this] { return m_closing || !m_queue.empty(); });
-            if (m_queue.empty())
-                break; // closing and drained
-            work = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        work(m_database);
-    }
-    sqlite3_close_v2(m_database);
+    std::lock_guard guard(m_state->lock);
+    return m_state->closing;
 }
 
 } // namespace tourvane

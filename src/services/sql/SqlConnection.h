@@ -1,5 +1,8 @@
 // One SQLite connection with a worker thread of its own: every statement on the database runs
 // on that thread, in the order the calls arrived, so the main thread never waits for the disk.
+// Every piece of work runs under a time limit (SQLite's progress handler interrupts it), and
+// closing gives what is queued a short grace, interrupts what still runs after it and never
+// waits for the thread longer than that.
 //
 //     auto connection = TRY(SqlConnection::open("/home/u/.local/share/com.tourvane.desktop/tourvane.db"));
 //     connection->submit([](sqlite3* db) { ... });   // false once closed
@@ -8,39 +11,41 @@
 
 #include "common/ErrorOr.h"
 
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sqlite3.h>
 #include <string>
-#include <thread>
 
 namespace tourvane {
 
+struct SqlTimeLimits {
+    // How long one piece of submitted work (a statement, a query of several, a batch) may run.
+    std::chrono::milliseconds work{std::chrono::minutes(2)};
+    // How long close() lets queued and running work go on before interrupting it, and then
+    // how long it waits for the thread before leaving it to end on its own.
+    std::chrono::milliseconds close_grace{std::chrono::seconds(3)};
+};
+
 class SqlConnection {
 public:
-    static ErrorOr<std::unique_ptr<SqlConnection>> open(std::string const& path);
+    // `temp_folder`: where SQLite writes the connection's temporary files (empty: SQLite's choice).
+    static ErrorOr<std::unique_ptr<SqlConnection>> open(std::string const& path, SqlTimeLimits = {},
+                                                        std::string const& temp_folder = {});
     ~SqlConnection();
 
     // Queues work for the connection's thread; refused (false) after close().
     bool submit(std::function<void(sqlite3*)>);
-    // Lets queued work finish, closes the connection and waits for the thread to end.
+    // Lets queued work finish within the close grace, interrupts what runs beyond it, closes the
+    // connection and waits for the thread, never longer than twice the grace.
     void close();
     bool is_closed() const;
 
-private:
-    explicit SqlConnection(sqlite3*);
-    void run();
+    struct State;
 
-    sqlite3* m_database;
-    mutable std::mutex m_lock;
-    std::condition_variable m_work_arrived;
-    std::deque<std::function<void(sqlite3*)>> m_queue;
-    bool m_closing{false};
-    std::mutex m_join_lock;
-    std::thread m_thread;
+private:
+    explicit SqlConnection(std::shared_ptr<State>);
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace tourvane

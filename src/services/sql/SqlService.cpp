@@ -55,7 +55,7 @@ ErrorOr<SqlService::BatchArguments> SqlService::BatchArguments::decode(ArgumentR
 static ErrorOr<SqlService::BatchArguments> take_batch_arguments(InvokeCall& call) {
     ArgumentReader reader(call);
     auto db = TRY(reader.string("db"));
-    auto const* body = std::get_if<nlohmann::json>(&call.body);
+    auto* body = std::get_if<nlohmann::json>(&call.body);
     auto found = body->find("statements");
     if (found == body->end() || found->is_null())
         return SqlService::BatchArguments{std::move(db), nlohmann::json::array()};
@@ -85,7 +85,8 @@ bool SqlService::handle_command(InvokeCall const& call) {
             return true;
         }
         auto decoded = parsed_batch(call);
-        auto arguments = take_batch_arguments(decoded);
+        auto arguments = decoded.is_error() ? ErrorOr<BatchArguments>(decoded.release_error())
+                                            : take_batch_arguments(decoded.value());
         if (arguments.is_error())
             call.reject(arguments.error().message());
         else
@@ -95,14 +96,16 @@ bool SqlService::handle_command(InvokeCall const& call) {
     return s_commands.dispatch(*this, call);
 }
 
-InvokeCall SqlService::parsed_batch(InvokeCall const& call) {
+ErrorOr<InvokeCall> SqlService::parsed_batch(InvokeCall const& call) {
     InvokeCall decoded;
     decoded.command = call.command;
     decoded.full_name = call.full_name;
     decoded.responder = call.responder;
-    auto const& bytes = std::get<Bytes>(call.body);
-    auto body = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    decoded.body = body.is_discarded() ? nlohmann::json() : std::move(body);
+    // The same bounded reader as every JSON body; a text that is not JSON reads as no arguments.
+    auto body = read_bounded_json(std::get<Bytes>(call.body));
+    if (body.is_error() && body.error().kind() != "JsonSyntax")
+        return body.release_error();
+    decoded.body = body.is_error() ? nlohmann::json() : body.release_value();
     return decoded;
 }
 
@@ -129,7 +132,8 @@ void SqlService::execute_batch_text(InvokeCall const& call, std::string const& d
             return answer(tourvane::execute_batch(database, *batch));
         }
         auto decoded = parsed_batch(call);
-        auto arguments = take_batch_arguments(decoded);
+        auto arguments = decoded.is_error() ? ErrorOr<BatchArguments>(decoded.release_error())
+                                            : take_batch_arguments(decoded.value());
         if (arguments.is_error())
             return responder->answer(InvokeAnswer::failure(arguments.error().message()));
         if (arguments.value().db != db)
@@ -154,6 +158,10 @@ ErrorOr<std::string> SqlService::database_path(std::string const& name) const {
     return m_environment->folders.config() + "/" + file;
 }
 
+std::string SqlService::temp_folder() const {
+    return m_environment->folders.config() + "/sqlite-temp";
+}
+
 void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
     auto path = database_path(arguments.db);
     if (path.is_error())
@@ -162,7 +170,7 @@ void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
     std::filesystem::create_directories(m_environment->folders.config(), error);
     if (error)
         return call.reject("Couldn't create app config dir: " + error.message());
-    auto connection = SqlConnection::open(path.value());
+    auto connection = SqlConnection::open(path.value(), m_limits, temp_folder());
     if (connection.is_error())
         return call.reject(connection.error().message());
     std::shared_ptr<SqlConnection> replaced;

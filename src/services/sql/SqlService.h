@@ -64,6 +64,11 @@ public:
     // Closes every connection and waits until each is closed (the exit hook).
     void close_all();
 
+    // Time limits of the connections that load opens from now on.
+    void set_time_limits(SqlTimeLimits limits) { m_limits = limits; }
+    // Where SQLite's temporary files go: a folder inside the configuration folder.
+    std::string temp_folder() const;
+
     // The database file a name stands for: "sqlite:tourvane.db" -> <config folder>/tourvane.db.
     ErrorOr<std::string> database_path(std::string const& name) const;
 
@@ -76,12 +81,13 @@ private:
     // A bulk write sent as the bytes of its JSON text for the named database: read and run on that
     // database's thread.
     void execute_batch_text(InvokeCall const&, std::string const& db);
-    // The call with its bytes read as JSON (null when they are not JSON).
-    static InvokeCall parsed_batch(InvokeCall const&);
+    // The call with its bytes read as JSON by the bounded reader.
+    static ErrorOr<InvokeCall> parsed_batch(InvokeCall const&);
     // The open connection of a loaded database, or null.
     std::shared_ptr<SqlConnection> connection_of(std::string const& db);
 
     std::shared_ptr<ServiceEnvironment> m_environment;
+    SqlTimeLimits m_limits;
     std::mutex m_lock;
     // Closed connections stay until a later load of the same name replaces them.
     std::map<std::string, std::shared_ptr<SqlConnection>> m_databases;

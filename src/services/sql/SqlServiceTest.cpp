@@ -340,3 +340,123 @@ TEST_F(SqlServiceTest, BatchThatCannotRunWritesNothing) {
 }
 
 } // namespace tourvane
+
+namespace tourvane {
+
+TEST_F(SqlServiceTest, ByteBodiesNestedTooDeeplyAreRefusedLoadedOrNot) {
+    call("load", {{"db", "sqlite:nested.db"}});
+    auto nested = [](std::string prefix, std::size_t depth) {
+        prefix += std::string(depth, '[');
+        return Bytes(prefix.begin(), prefix.end());
+    };
+    struct Case {
+        char const* header;
+        Bytes body;
+    } cases[] = {
+        {nullptr, nested("", 500000)},
+        {nullptr, nested(R"({"db": "sqlite:nested.db", "statements": )", 500000)},
+        {nullptr, nested(R"({"db": "sqlite:never.db", "statements": )", 513)},
+        {"sqlite:nested.db", nested(R"({"db": "sqlite:nested.db", "statements": )", 500000)},
+    };
+    for (auto const& c : cases) {
+        auto test = make_test_call("execute_batch", c.body);
+        if (c.header)
+            test.call.headers[SqlService::batch_database_header] = c.header;
+        ASSERT_TRUE(m_service->handle_command(test.call));
+        EXPECT_EQ(test.wait_json(), "error: the request body is nested too deeply") << c.body.size();
+    }
+}
+
+TEST_F(SqlServiceTest, AQueryHoldingANulIsRefusedAndTheDatabaseAnswersOn) {
+    call("load", {{"db", "sqlite:nul.db"}});
+    call("execute", {{"db", "sqlite:nul.db"}, {"query", "CREATE TABLE t (a)"}, {"values", json::array()}});
+    struct Case {
+        char const* command;
+        std::string query;
+        char const* expected;
+    } cases[] = {
+        {"select", std::string("SELECT 1;\0", 10), "error: the query holds a NUL character at position 9"},
+        {"select", std::string("SELECT 1;\0SELECT 2", 18),
+         "error: the query holds a NUL character at position 9"},
+        {"execute", std::string("INSERT INTO t VALUES (1);\0", 26),
+         "error: the query holds a NUL character at position 25"},
+        {"execute", std::string("\0", 1), "error: the query holds a NUL character at position 0"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(call(c.command, {{"db", "sqlite:nul.db"}, {"query", c.query}, {"values", json::array()}}),
+                  c.expected)
+            << c.query;
+    // Nothing of a refused query ran, and the connection's thread answers the next one.
+    EXPECT_EQ(call("select", {{"db", "sqlite:nul.db"}, {"query", "SELECT COUNT(*) AS n FROM t"}}),
+              json::parse(R"([{"n": 0}])"));
+}
+
+TEST_F(SqlServiceTest, WorkBeyondItsTimeLimitIsInterruptedAndTheNextRuns) {
+    m_service->set_time_limits({std::chrono::milliseconds(300), std::chrono::seconds(3)});
+    call("load", {{"db", "sqlite:limit.db"}});
+    auto endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c";
+    for (auto command : {"select", "execute"})
+        EXPECT_EQ(call(command, {{"db", "sqlite:limit.db"}, {"query", endless}}),
+                  "error: error returned from database: (code: 9) interrupted")
+            << command;
+    auto batch =
+        call("execute_batch",
+             {{"db", "sqlite:limit.db"},
+              {"statements", json::array({{{"query", std::string("SELECT COUNT(*) FROM (") + endless + ")"},
+                                           {"rows", json::array({json::array()})}}})}});
+    EXPECT_EQ(batch, "error: error returned from database: (code: 9) interrupted");
+    EXPECT_EQ(call("select", {{"db", "sqlite:limit.db"}, {"query", "SELECT 2 AS two"}}),
+              json::parse(R"([{"two": 2}])"));
+}
+
+TEST_F(SqlServiceTest, ClosingInterruptsWhatStillRunsAfterItsGraceAndAnswersEveryCall) {
+    // A time limit far beyond the test: only the close can end the statement.
+    m_service->set_time_limits({std::chrono::hours(1), std::chrono::milliseconds(200)});
+    call("load", {{"db", "sqlite:closing.db"}});
+    auto endless = make_test_call(
+        "select",
+        json{{"db", "sqlite:closing.db"},
+             {"query",
+              "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c"}});
+    ASSERT_TRUE(m_service->handle_command(endless.call));
+    auto queued = make_test_call("select", json{{"db", "sqlite:closing.db"}, {"query", "SELECT 1 AS one"}});
+    ASSERT_TRUE(m_service->handle_command(queued.call));
+    // As the exit hook does: returns once the connection is closed.
+    m_service->close_all();
+    EXPECT_EQ(endless.wait_json(), "error: error returned from database: (code: 9) interrupted");
+    auto after = queued.wait_json();
+    EXPECT_TRUE(after == json::parse(R"([{"one": 1}])") ||
+                after == "error: error returned from database: (code: 9) interrupted")
+        << after;
+    EXPECT_EQ(call("select", {{"db", "sqlite:closing.db"}, {"query", "SELECT 1"}}),
+              "error: attempted to acquire a connection on a closed pool");
+}
+
+TEST_F(SqlServiceTest, StatementsCannotReachFilesOutsideTheDatabase) {
+    call("load", {{"db", "sqlite:confined.db"}});
+    char pattern[] = "/tmp/tourvane-elsewhere-XXXXXX";
+    std::string elsewhere = mkdtemp(pattern);
+    for (auto const& query : {
+             "PRAGMA temp_store_directory = '" + elsewhere + "'",
+             "PRAGMA main.temp_store_directory = '" + elsewhere + "'",
+             "PRAGMA data_store_directory = '" + elsewhere + "'",
+             "ATTACH DATABASE '" + elsewhere + "/x.db' AS x",
+             "VACUUM INTO '" + elsewhere + "/copy.db'",
+             std::string("SELECT load_extension('") + elsewhere + "/x.so')",
+         }) {
+        auto answer = call("execute", {{"db", "sqlite:confined.db"}, {"query", query}});
+        ASSERT_TRUE(answer.is_string()) << query;
+        EXPECT_EQ(answer.get<std::string>().rfind("error: error returned from database:", 0), 0u) << answer;
+    }
+    // Temporary files (a sort too large for memory with temp_store=FILE) go to the service's own folder.
+    EXPECT_EQ(std::string(sqlite3_temp_directory ? sqlite3_temp_directory : ""), m_service->temp_folder());
+    call("execute", {{"db", "sqlite:confined.db"}, {"query", "PRAGMA temp_store = FILE"}});
+    EXPECT_TRUE(call("select", {{"db", "sqlite:confined.db"},
+                                {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                          "LIMIT 20000) SELECT x FROM c ORDER BY random() LIMIT 1"}})
+                    .is_array());
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    std::filesystem::remove_all(elsewhere);
+}
+
+} // namespace tourvane

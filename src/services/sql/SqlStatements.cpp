@@ -1,6 +1,9 @@
 #include "services/sql/SqlStatements.h"
 
 #include <cctype>
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -14,11 +17,37 @@ Error database_error(sqlite3* db) {
                         ") " + sqlite3_errmsg(db));
 }
 
-static int refuse_attach(void*, int action, char const*, char const*, char const*, char const*) {
-    return (action == SQLITE_ATTACH || action == SQLITE_DETACH) ? SQLITE_DENY : SQLITE_OK;
+// Nothing a statement says may reach a file other than the database's own: no ATTACH (VACUUM INTO
+// attaches its target too), no extension, and no pragma that names a folder for files.
+static int authorize(void*, int action, char const* first, char const* second, char const*, char const*) {
+    auto named = [](char const* name, char const* expected) {
+        return name && sqlite3_stricmp(name, expected) == 0;
+    };
+    if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
+        return SQLITE_DENY;
+    if (action == SQLITE_PRAGMA &&
+        (named(first, "temp_store_directory") || named(first, "data_store_directory")))
+        return SQLITE_DENY;
+    // A function action names the function second.
+    if (action == SQLITE_FUNCTION && named(second, "load_extension"))
+        return SQLITE_DENY;
+    return SQLITE_OK;
 }
 
-ErrorOr<sqlite3*> open_confined_database(std::string const& path) {
+// SQLite's folder for temporary files is one for the whole process: it is set once, to the first
+// folder a connection names, before any statement can make such a file.
+static void keep_temporary_files_in(std::string const& folder) {
+    static std::once_flag s_once;
+    std::call_once(s_once, [&] {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str());
+    });
+}
+
+ErrorOr<sqlite3*> open_confined_database(std::string const& path, std::string const& temp_folder) {
+    if (!temp_folder.empty())
+        keep_temporary_files_in(temp_folder);
     sqlite3* db = nullptr;
     int status = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -35,7 +64,7 @@ ErrorOr<sqlite3*> open_confined_database(std::string const& path) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // VACUUM INTO attaches its target internally; the limit stops it along with ATTACH.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_set_authorizer(db, refuse_attach, nullptr);
+    sqlite3_set_authorizer(db, authorize, nullptr);
     return db;
 }
 
@@ -102,6 +131,10 @@ template <typename OnRow>
 ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& values, OnRow on_row) {
     if (!values.is_array())
         return Error::with_kind("Database", "values must be an array");
+    // SQLite reads a text only up to its first NUL: a query holding one is refused before any of it runs.
+    if (auto nul = query.find('\0'); nul != std::string::npos)
+        return Error::with_kind("Database",
+                                "the query holds a NUL character at position " + std::to_string(nul));
     char const* remaining = query.c_str();
     char const* end = remaining + query.size();
     std::size_t next_value = 0;
@@ -111,6 +144,9 @@ ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& 
         if (sqlite3_prepare_v2(db, remaining, int(end - remaining), &raw, &tail) != SQLITE_OK)
             return database_error(db);
         Statement statement(raw);
+        if (!tail || tail == remaining) // SQLite read nothing: stop rather than ask it again
+            return Error::with_kind("Database", "the query cannot be read at position " +
+                                                    std::to_string(remaining - query.c_str()));
         remaining = tail;
         if (!statement) // only white space or a comment left
             continue;

@@ -43,8 +43,10 @@ Error database_error(sqlite3*);
 inline constexpr int busy_timeout_ms = 30000;
 
 // Opens (creating) the file with the settings every connection of the service gets: no URI
-// file names, no extensions, and no ATTACH, so a statement cannot reach other files; a statement
-// waits up to busy_timeout_ms for another connection's lock.
-ErrorOr<sqlite3*> open_confined_database(std::string const& path);
+// file names, no extensions, no ATTACH or VACUUM INTO and no pragma that names a folder, so a
+// statement cannot reach other files; temporary files go to `temp_folder` (made when missing;
+// the first folder named holds them for the whole process); a statement waits up to
+// busy_timeout_ms for another connection's lock.
+ErrorOr<sqlite3*> open_confined_database(std::string const& path, std::string const& temp_folder = {});
 
 } // namespace tourvane

@@ -70,8 +70,8 @@ ErrorOr<MinisignPublicKey> MinisignPublicKey::parse(std::string const& text) {
     return key;
 }
 
-ErrorOr<void> verify_minisign(std::span<std::uint8_t const> data, std::string const& signature,
-                              MinisignPublicKey const& key) {
+ErrorOr<MinisignVerifier> MinisignVerifier::start(std::string const& signature,
+                                                  MinisignPublicKey const& key) {
     if (sodium_init() < 0)
         return signature_error("the crypto library could not start");
     auto lines = lines_of(unwrap_file(signature));
@@ -89,27 +89,51 @@ ErrorOr<void> verify_minisign(std::span<std::uint8_t const> data, std::string co
         return signature_error("invalid signature: unknown algorithm");
     if (std::memcmp(block.data() + 2, key.key_id.data(), 8) != 0)
         return signature_error("The signature was created with a different key than the one provided");
-    auto const* signature_bytes = reinterpret_cast<unsigned char const*>(block.data() + 10);
+    MinisignVerifier verifier;
+    verifier.m_key = key;
+    verifier.m_prehashed = prehashed;
+    std::memcpy(verifier.m_signature.data(), block.data() + 10, 64);
+    std::memcpy(verifier.m_global_signature.data(), global_signature.value().data(), 64);
+    verifier.m_trusted_comment = lines[2].substr(std::strlen("trusted comment: "));
+    verifier.m_hash = std::make_shared<crypto_generichash_state>();
+    crypto_generichash_init(verifier.m_hash.get(), nullptr, 0, crypto_generichash_BYTES_MAX);
+    return verifier;
+}
 
+void MinisignVerifier::update(std::span<std::uint8_t const> data) {
+    if (m_prehashed)
+        crypto_generichash_update(m_hash.get(), data.data(), data.size());
+    else
+        m_data.insert(m_data.end(), data.begin(), data.end());
+}
+
+ErrorOr<void> MinisignVerifier::finish() {
     int verified;
-    if (prehashed) {
+    if (m_prehashed) {
         std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-        verified = crypto_sign_verify_detached(signature_bytes, digest.data(), digest.size(), key.key.data());
+        crypto_generichash_final(m_hash.get(), digest.data(), digest.size());
+        verified =
+            crypto_sign_verify_detached(m_signature.data(), digest.data(), digest.size(), m_key.key.data());
     } else {
-        verified = crypto_sign_verify_detached(signature_bytes, data.data(), data.size(), key.key.data());
+        verified =
+            crypto_sign_verify_detached(m_signature.data(), m_data.data(), m_data.size(), m_key.key.data());
     }
     if (verified != 0)
         return signature_error("The signature verification failed");
-
     // The trusted comment is signed together with the signature.
-    std::string comment = lines[2].substr(std::strlen("trusted comment: "));
-    std::vector<unsigned char> global_message(signature_bytes, signature_bytes + 64);
-    global_message.insert(global_message.end(), comment.begin(), comment.end());
-    if (crypto_sign_verify_detached(reinterpret_cast<unsigned char const*>(global_signature.value().data()),
-                                    global_message.data(), global_message.size(), key.key.data()) != 0)
+    std::vector<unsigned char> global_message(m_signature.begin(), m_signature.end());
+    global_message.insert(global_message.end(), m_trusted_comment.begin(), m_trusted_comment.end());
+    if (crypto_sign_verify_detached(m_global_signature.data(), global_message.data(), global_message.size(),
+                                    m_key.key.data()) != 0)
         return signature_error("The signature verification failed: the trusted comment was changed");
     return {};
+}
+
+ErrorOr<void> verify_minisign(std::span<std::uint8_t const> data, std::string const& signature,
+                              MinisignPublicKey const& key) {
+    auto verifier = TRY(MinisignVerifier::start(signature, key));
+    verifier.update(data);
+    return verifier.finish();
 }
 
 } // namespace tourvane

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glib.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace tourvane {
@@ -88,10 +89,32 @@ void roll_back(std::vector<Replacement> const& done, std::string const& folder, 
     }
 }
 
+std::set<std::string> files_of_the_program(std::string const& folder, std::string const& program_name) {
+    std::set<std::string> names;
+    if (!program_name.empty())
+        names.insert(program_name);
+    std::ifstream record(folder + "/" + update_files_record);
+    for (std::string line; std::getline(record, line);)
+        if (!line.empty())
+            names.insert(line);
+    return names;
+}
+
+ErrorOr<void> record_files_of_the_program(std::string const& folder, std::set<std::string> const& names) {
+    std::string text;
+    for (auto const& name : names) {
+        std::error_code error;
+        if (stdfs::exists(stdfs::symlink_status(folder + "/" + name, error)))
+            text += name + "\n";
+    }
+    return write_file_atomically(folder + "/" + update_files_record,
+                                 {reinterpret_cast<std::uint8_t const*>(text.data()), text.size()});
+}
+
 } // namespace
 
-ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
-                                     std::string const& application_folder) {
+ErrorOr<void> install_update_package(std::string const& package_path, std::string const& application_folder,
+                                     std::string const& program_name) {
     auto folder = stdfs::path(application_folder).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -99,8 +122,7 @@ ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
     if (!mkdtemp(pattern.data()))
         return Error::from_errno(errno);
     ScratchFolder scratch{pattern};
-    auto archive = scratch.path + "/package.tar.gz";
-    TRY(write_file_atomically(archive, package));
+    auto const& archive = package_path;
     auto unpacked = scratch.path + "/new";
     if (::mkdir(unpacked.c_str(), 0755) != 0)
         return Error::from_errno(errno);
@@ -126,6 +148,16 @@ ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
     if (names.empty())
         return Error::with_kind("Update", "the update package is empty");
 
+    // Only the program's own files are ever replaced: an entry of the package whose name is taken
+    // by anything else in the folder stops the install before anything moves.
+    auto owned = files_of_the_program(folder, program_name);
+    for (auto const& name : names) {
+        std::error_code error;
+        if (!owned.contains(name) && stdfs::exists(stdfs::symlink_status(folder + "/" + name, error)))
+            return Error::with_kind("Update", "Failed to move the new app into place: " + folder + "/" +
+                                                  name + " is not a file of this program");
+    }
+
     auto rollback = folder + "/" + update_rollback_folder;
     TRY(fresh_rollback_folder(rollback));
     std::vector<Replacement> done;
@@ -146,7 +178,8 @@ ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
         }
         done.push_back({name, had_old_copy});
     }
-    return {};
+    owned.insert(names.begin(), names.end());
+    return record_files_of_the_program(folder, owned);
 }
 
 } // namespace tourvane

@@ -3,9 +3,12 @@
 // our own inside it; then each top-level entry the package holds replaces the entry of that
 // name, whose old copy moves into the roll-back folder ".tourvane-previous". Entries the
 // package does not hold stay untouched, so installing into ~/.local/bin or a build folder
-// leaves everything else there alone. When a step fails, what was moved is put back.
+// leaves everything else there alone. Only the program's own files are replaced: its executable
+// and what earlier updates installed (listed in ".tourvane-files"); a package entry whose name is
+// taken by anything else refuses the whole install before anything moves. When a step fails,
+// what was moved is put back.
 //
-//     TRY(install_update_package(package_bytes, "/opt/tourvane"));
+//     TRY(install_update_package("/tmp/package.tar.gz", "/opt/tourvane", "tourvane"));
 //     // /opt/tourvane/.tourvane-previous now holds the replaced files
 #pragma once
 
@@ -20,7 +23,10 @@ namespace tourvane {
 // The folder inside the application folder that keeps the copy an update replaced.
 inline constexpr char update_rollback_folder[] = ".tourvane-previous";
 
-ErrorOr<void> install_update_package(std::span<std::uint8_t const> package,
-                                     std::string const& application_folder);
+// The file in the application folder that lists the program's own entries, one name a line.
+inline constexpr char update_files_record[] = ".tourvane-files";
+
+ErrorOr<void> install_update_package(std::string const& package_path, std::string const& application_folder,
+                                     std::string const& program_name);
 
 } // namespace tourvane

@@ -1,5 +1,6 @@
 #include "services/updater/UpdaterService.h"
 
+#include "common/JsonText.h"
 #include "common/Log.h"
 #include "ipc/Channels.h"
 #include "services/common/Tasks.h"
@@ -7,7 +8,9 @@
 #include "services/updater/Minisign.h"
 #include "services/updater/UpdateInstaller.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <glib.h>
 #include <unistd.h>
 
 namespace tourvane {
@@ -180,8 +183,10 @@ ErrorOr<UpdateManifest> UpdateManifest::read(json const& manifest, std::string c
     }
     auto url = entry->find("url");
     auto signature = entry->find("signature");
-    if (url == entry->end() || !url->is_string() || signature == entry->end() || !signature->is_string())
-        return Error::with_kind("Updater", "the update manifest names no package for " + platform);
+    if (url == entry->end() || !url->is_string())
+        return Error::with_kind("Updater", "the `url` field was not set on the updater response");
+    if (signature == entry->end() || !signature->is_string())
+        return Error::with_kind("Updater", "the `signature` field was not set on the updater response");
     read.url = url->get<std::string>();
     read.signature = signature->get<std::string>();
     return read;
@@ -194,32 +199,49 @@ public:
     UpdateManifest const manifest;
 };
 
+// A package downloaded and checked, in a file of its own that goes when the handle goes (closed by
+// the page, used up by install, or dropped when the program exits).
 class DownloadedPackage final : public Resource {
 public:
-    explicit DownloadedPackage(Bytes bytes) : bytes(std::move(bytes)) {}
-    Bytes bytes;
+    explicit DownloadedPackage(std::string path) : path(std::move(path)) {}
+    ~DownloadedPackage() override { ::unlink(path.c_str()); }
+    std::string const path;
 };
 
-static std::string fill_placeholders(std::string address, std::string const& current_version) {
-    auto replace = [&address](std::string const& placeholder, std::string const& value) {
-        for (std::size_t at = 0; (at = address.find(placeholder, at)) != std::string::npos;
-             at += value.size())
-            address.replace(at, placeholder.size(), value);
+std::string fill_placeholders(std::string address, std::string const& current_version) {
+    auto replace = [&address](std::string const& name, std::string const& value) {
+        // "{{name}}" as written and percent-encoded ("%7B%7Bname%7D%7D", either case of hex digits).
+        for (auto const& placeholder :
+             {"{{" + name + "}}", "%7B%7B" + name + "%7D%7D", "%7b%7b" + name + "%7d%7d"})
+            for (std::size_t at = 0; (at = address.find(placeholder, at)) != std::string::npos;
+                 at += value.size())
+                address.replace(at, placeholder.size(), value);
     };
-    replace("{{current_version}}", current_version);
-    replace("{{target}}", UpdaterService::target);
-    replace("{{arch}}", UpdaterService::architecture);
+    replace("current_version", current_version);
+    replace("target", UpdaterService::target);
+    replace("arch", UpdaterService::architecture);
+    replace("bundle_type", UpdaterService::package_type);
     return address;
+}
+
+HttpOptions UpdaterService::http_options(std::optional<std::int64_t> timeout_ms,
+                                         long default_timeout_seconds) const {
+    HttpOptions options;
+    options.user_agent = "tourvane-updater/" + current_version();
+    // Whole seconds, rounded up; a page that passes none gets the default: nothing waits forever.
+    options.timeout_seconds =
+        timeout_ms.value_or(0) > 0 ? long((*timeout_ms + 999) / 1000) : default_timeout_seconds;
+    options.stall_seconds = m_settings.stall_seconds;
+    options.accept_invalid_certificates = m_settings.accept_invalid_certificates;
+    options.accept_invalid_hostnames = m_settings.accept_invalid_hostnames;
+    return options;
 }
 
 void UpdaterService::check(InvokeCall const& call, CheckArguments arguments) {
     run_in_background([this, call, arguments] {
-        HttpOptions options;
+        auto options = http_options(arguments.timeout, m_settings.check_timeout_seconds);
         options.headers = {"Accept: application/json"};
-        options.user_agent = "tourvane-updater/" + current_version();
-        options.timeout_seconds = arguments.timeout.value_or(0) > 0 ? long(*arguments.timeout / 1000 + 1) : 0;
-        options.accept_invalid_certificates = m_settings.accept_invalid_certificates;
-        options.accept_invalid_hostnames = m_settings.accept_invalid_hostnames;
+        options.max_body_bytes = max_manifest_bytes;
         std::optional<json> manifest;
         std::string last_failure = "no update endpoint is configured";
         for (auto const& endpoint : m_settings.endpoints) {
@@ -235,13 +257,13 @@ void UpdaterService::check(InvokeCall const& call, CheckArguments arguments) {
                 last_failure = "the update endpoint answered status " + std::to_string(status);
                 continue;
             }
-            auto parsed =
-                json::parse(response.value().body.begin(), response.value().body.end(), nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("version")) {
-                last_failure = "the update manifest cannot be read";
+            auto parsed = read_bounded_json(response.value().body, "the update manifest");
+            if (parsed.is_error() || !parsed.value().is_object() || !parsed.value().contains("version")) {
+                last_failure =
+                    parsed.is_error() ? parsed.error().message() : "the update manifest cannot be read";
                 continue;
             }
-            manifest = std::move(parsed);
+            manifest = parsed.release_value();
             break;
         }
         if (!manifest)
@@ -279,14 +301,37 @@ std::optional<UpdaterService::Update> UpdaterService::update_for(InvokeCall cons
     return Update{pending->manifest.version, pending->manifest.url, pending->manifest.signature};
 }
 
-ErrorOr<Bytes> UpdaterService::fetch_and_verify(Update const& update, Channel const* progress,
-                                                std::optional<std::int64_t> timeout) const {
-    HttpOptions options;
+ErrorOr<std::string> UpdaterService::fetch_and_verify(Update const& update, Channel const* progress,
+                                                      std::optional<std::int64_t> timeout) const {
+    auto key = TRY(MinisignPublicKey::parse(m_settings.pubkey));
+    auto verifier = TRY(MinisignVerifier::start(update.signature, key));
+    // The package streams to a file as it arrives; nothing of it is held in memory.
+    if (!verifier.is_prehashed())
+        return Error::with_kind("Updater", "the package signature must be made over the package's hash");
+    std::string path = std::string(g_get_tmp_dir()) + "/tourvane-update-XXXXXX.tar.gz";
+    int descriptor = ::mkstemps(path.data(), 7);
+    if (descriptor < 0)
+        return Error::from_errno(errno);
+    auto drop = [&](Error error) {
+        ::close(descriptor);
+        ::unlink(path.c_str());
+        return error;
+    };
+    auto options = http_options(timeout, m_settings.download_timeout_seconds);
     options.headers = {"Accept: application/octet-stream"};
-    options.user_agent = "tourvane-updater/" + current_version();
-    options.timeout_seconds = timeout.value_or(0) > 0 ? long(*timeout / 1000 + 1) : 0;
-    options.accept_invalid_certificates = m_settings.accept_invalid_certificates;
-    options.accept_invalid_hostnames = m_settings.accept_invalid_hostnames;
+    options.max_body_bytes = m_settings.max_package_bytes;
+    options.on_data = [&](std::span<std::uint8_t const> data) -> ErrorOr<void> {
+        verifier.update(data);
+        for (std::size_t written = 0; written < data.size();) {
+            auto count = ::write(descriptor, data.data() + written, data.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return Error::from_errno(errno);
+            written += std::size_t(count);
+        }
+        return {};
+    };
     if (progress) {
         options.on_start = [progress](std::optional<std::uint64_t> length) {
             progress->send({{"event", "Started"},
@@ -296,15 +341,30 @@ ErrorOr<Bytes> UpdaterService::fetch_and_verify(Update const& update, Channel co
             progress->send({{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
         };
     }
-    auto response = TRY(http_get(update.url, options));
-    if (response.status < 200 || response.status > 299)
-        return Error::with_kind("Updater",
-                                "Download request failed with status: " + std::to_string(response.status));
+    auto response = http_get(update.url, options);
+    if (response.is_error())
+        return drop(response.release_error());
+    if (response.value().status < 200 || response.value().status > 299)
+        return drop(Error::with_kind("Updater", "Download request failed with status: " +
+                                                    std::to_string(response.value().status)));
+    if (::close(descriptor) != 0) {
+        ::unlink(path.c_str());
+        return Error::from_errno(errno);
+    }
     if (progress)
         progress->send({{"event", "Finished"}});
-    auto key = TRY(MinisignPublicKey::parse(m_settings.pubkey));
-    TRY(verify_minisign(response.body, update.signature, key));
-    return std::move(response.body);
+    auto verified = verifier.finish();
+    if (verified.is_error()) {
+        ::unlink(path.c_str());
+        return verified.release_error();
+    }
+    return path;
+}
+
+std::string UpdaterService::program_name() const {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.filename().string();
 }
 
 std::string UpdaterService::application_folder() const {
@@ -315,8 +375,9 @@ std::string UpdaterService::application_folder() const {
     return error ? std::string() : program.parent_path().string();
 }
 
-void UpdaterService::download_in_background(InvokeCall const& call, DownloadArguments const& arguments,
-                                            std::function<void(Update const&, Bytes)> then) {
+void UpdaterService::download_in_background(
+    InvokeCall const& call, DownloadArguments const& arguments,
+    std::function<void(Update const&, std::shared_ptr<DownloadedPackage>)> then) {
     auto update = update_for(call, arguments.rid);
     if (!update)
         return call.reject("The resource id " + std::to_string(arguments.rid) + " is invalid.");
@@ -328,28 +389,29 @@ void UpdaterService::download_in_background(InvokeCall const& call, DownloadArgu
         auto package = fetch_and_verify(update, &channel, timeout);
         if (package.is_error())
             return call.reject(package.error().message());
-        then(update, package.release_value());
+        then(update, std::make_shared<DownloadedPackage>(package.release_value()));
     });
 }
 
 void UpdaterService::download_and_install(InvokeCall const& call, DownloadArguments arguments) {
-    download_in_background(call, arguments, [this, call](Update const& update, Bytes package) {
-        auto folder = application_folder();
-        if (folder.empty())
-            return call.reject("the application folder cannot be found");
-        auto installed = install_update_package(package, folder);
-        if (installed.is_error())
-            return call.reject(installed.error().message());
-        log_line("Updater", "installed version " + update.version + " into " + folder);
-        call.resolve(nullptr);
-    });
+    download_in_background(call, arguments,
+                           [this, call](Update const& update, std::shared_ptr<DownloadedPackage> package) {
+                               auto folder = application_folder();
+                               if (folder.empty())
+                                   return call.reject("the application folder cannot be found");
+                               auto installed = install_update_package(package->path, folder, program_name());
+                               if (installed.is_error())
+                                   return call.reject(installed.error().message());
+                               log_line("Updater", "installed version " + update.version + " into " + folder);
+                               call.resolve(nullptr);
+                           });
 }
 
 void UpdaterService::download(InvokeCall const& call, DownloadArguments arguments) {
-    download_in_background(call, arguments, [this, call](Update const&, Bytes package) {
-        call.resolve(m_environment->resources->for_webview(call.webview_label)
-                         .add(std::make_shared<DownloadedPackage>(std::move(package))));
-    });
+    download_in_background(
+        call, arguments, [this, call](Update const&, std::shared_ptr<DownloadedPackage> package) {
+            call.resolve(m_environment->resources->for_webview(call.webview_label).add(std::move(package)));
+        });
 }
 
 void UpdaterService::install(InvokeCall const& call, InstallArguments arguments) {
@@ -360,11 +422,10 @@ void UpdaterService::install(InvokeCall const& call, InstallArguments arguments)
         m_environment->resources->look_up(arguments.bytes_rid, owner));
     if (!downloaded)
         return call.reject("The resource id " + std::to_string(arguments.bytes_rid) + " is invalid.");
-    // The bytes are used up by the install: the handle goes with them.
+    // The package is used up by the install: the handle goes with it (its file once installed).
     (void)m_environment->resources->close(arguments.bytes_rid, owner);
-    Bytes package = std::move(downloaded->bytes);
-    run_in_background([this, call, package = std::move(package)] {
-        auto installed = install_update_package(package, application_folder());
+    run_in_background([this, call, package = std::move(downloaded)] {
+        auto installed = install_update_package(package->path, application_folder(), program_name());
         installed.is_error() ? call.reject(installed.error().message()) : call.resolve(nullptr);
     });
 }

@@ -47,6 +47,8 @@ protected:
             0);
         stdfs::create_directories(m_root + "/installed/app");
         std::ofstream(m_root + "/installed/app/version.txt") << "1.2.0";
+        // The installed program's own files, as its install recorded them.
+        std::ofstream(m_root + "/installed/app/.tourvane-files") << "version.txt\n";
         stdfs::create_directories(m_root + "/package/app/lib");
         std::ofstream(m_root + "/package/app/version.txt") << "1.3.0";
         std::ofstream(m_root + "/package/app/lib/data.bin") << std::string(300000, 'x');
@@ -153,7 +155,8 @@ TEST_F(UpdaterServiceTest, ChecksDownloadsVerifiesAndInstalls) {
     std::set<std::string> names;
     for (auto const& entry : stdfs::directory_iterator(m_root + "/installed/app"))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"version.txt", "lib", ".tourvane-previous"}));
+    EXPECT_EQ(names, (std::set<std::string>{"version.txt", "lib", ".tourvane-previous", ".tourvane-files"}));
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-files"), "lib\nversion.txt\n");
     EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-previous/version.txt"), "1.2.0");
 }
 
@@ -276,6 +279,133 @@ TEST(UpdaterVersions, Compare) {
     EXPECT_EQ(compare_versions("1.2.0-beta.10", "1.2.0-beta.2"), 1);
     EXPECT_EQ(compare_versions("1.10.0", "1.9.9"), 1);
     EXPECT_FALSE(compare_versions("1.2", "1.2.0"));
+}
+
+} // namespace tourvane
+
+namespace tourvane {
+
+TEST(UpdaterPlaceholders, AreFilledAsWrittenAndPercentEncoded) {
+    struct Case {
+        char const* endpoint;
+        char const* expected;
+    } cases[] = {
+        {"https://u.example/{{target}}/{{arch}}/{{current_version}}/{{bundle_type}}",
+         "https://u.example/linux/x86_64/1.2.0/tar.gz"},
+        {"https://u.example/"
+         "%7B%7Btarget%7D%7D-%7B%7Barch%7D%7D?v=%7B%7Bcurrent_version%7D%7D&b=%7B%7Bbundle_type%7D%7D",
+         "https://u.example/linux-x86_64?v=1.2.0&b=tar.gz"},
+        {"https://u.example/%7b%7bcurrent_version%7d%7d/{{current_version}}",
+         "https://u.example/1.2.0/1.2.0"},
+        {"https://u.example/{{unknown}}/latest.json", "https://u.example/{{unknown}}/latest.json"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(fill_placeholders(c.endpoint, "1.2.0"), c.expected) << c.endpoint;
+}
+
+TEST_F(UpdaterServiceTest, ManifestsWithoutAPackageAddressOrSignatureSayWhichFieldIsMissing) {
+    auto service = make_service(m_base + "/latest.json");
+    struct Case {
+        json manifest;
+        char const* expected;
+    } cases[] = {
+        {{{"version", "1.3.0"}, {"platforms", {{"linux-x86_64", {{"signature", "s"}}}}}},
+         "error: the `url` field was not set on the updater response"},
+        {{{"version", "1.3.0"}, {"platforms", {{"linux-x86_64", {{"url", m_base + "/package.tar.gz"}}}}}},
+         "error: the `signature` field was not set on the updater response"},
+        {{{"version", "1.3.0"}, {"url", m_base + "/package.tar.gz"}},
+         "error: the `signature` field was not set on the updater response"},
+    };
+    for (auto const& c : cases) {
+        std::ofstream(m_served + "/latest.json") << c.manifest.dump();
+        EXPECT_EQ(call(*service, "check", json::object()), c.expected) << c.manifest;
+    }
+}
+
+// Update servers that answer too much, too deep or nothing at all: every call is answered with an
+// error, nothing is installed and no downloaded file stays behind.
+TEST_F(UpdaterServiceTest, HostileUpdateServersAreAnsweredWithAnError) {
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    std::string downloads = m_root + "/downloads";
+    stdfs::create_directories(downloads);
+    setenv("TMPDIR", downloads.c_str(), 1);
+    struct Case {
+        char const* name;
+        std::string endpoint;
+        std::string package_url;
+        char const* expected;
+    } cases[] = {
+        {"a manifest nested 100000 deep", m_base + "/nested/100000", "",
+         "error: Could not fetch a valid release JSON from the remote: the update manifest is nested too "
+         "deeply"},
+        {"a manifest server that stalls", m_base + "/stall", "",
+         "error: Could not fetch a valid release JSON"},
+        {"a package server that stalls", m_base + "/latest.json", m_base + "/stall", "error: request failed"},
+        {"a package without end", m_base + "/latest.json", m_base + "/endless",
+         "error: the answer is larger than 1048576 bytes"},
+        {"a package announcing 6 GB", m_base + "/latest.json", m_base + "/announces-6-GB",
+         "error: the answer is larger than 1048576 bytes"},
+    };
+    for (auto const& c : cases) {
+        json manifest{{"version", "1.3.0"},
+                      {"platforms",
+                       {{"linux-x86_64",
+                         {{"url", c.package_url.empty() ? m_base + "/package.tar.gz" : c.package_url},
+                          {"signature", m_signer.sign(package)}}}}}};
+        std::ofstream(m_served + "/latest.json") << manifest.dump();
+        auto service = make_service(c.endpoint);
+        service->settings().stall_seconds = 1;
+        service->settings().max_package_bytes = 1024 * 1024;
+        auto update = call(*service, "check", json::object());
+        if (!update.is_object()) {
+            ASSERT_TRUE(update.is_string()) << c.name << ": " << update;
+            EXPECT_EQ(update.get<std::string>().rfind(c.expected, 0), 0u) << c.name << ": " << update;
+            continue;
+        }
+        auto answer =
+            call(*service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}});
+        ASSERT_TRUE(answer.is_string()) << c.name << ": " << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(c.expected, 0), 0u) << c.name << ": " << answer;
+        EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0") << c.name;
+        EXPECT_TRUE(stdfs::is_empty(downloads)) << c.name;
+    }
+    unsetenv("TMPDIR");
+}
+
+TEST_F(UpdaterServiceTest, ASignedPackageNamingFilesThatAreNotTheProgramsTouchesNothing) {
+    // Beside the program: another application's folder and a file of the user's.
+    stdfs::create_directories(m_root + "/installed/app/other-app");
+    std::ofstream(m_root + "/installed/app/other-app/data.db") << "theirs";
+    std::ofstream(m_root + "/installed/app/notes.txt") << "mine";
+    for (auto const* entry : {"other-app/data.db", "notes.txt"}) {
+        stdfs::remove_all(m_root + "/hostile");
+        stdfs::create_directories(stdfs::path(m_root + "/hostile/app/" + entry).parent_path());
+        std::ofstream(m_root + "/hostile/app/version.txt") << "6.6.6";
+        std::ofstream(m_root + "/hostile/app/" + entry) << "replaced";
+        ASSERT_EQ(
+            std::system(("tar -czf " + m_served + "/hostile.tar.gz -C " + m_root + "/hostile app").c_str()),
+            0);
+        auto package = read_bytes(m_served + "/hostile.tar.gz");
+        json manifest{{"version", "1.3.0"},
+                      {"platforms",
+                       {{"linux-x86_64",
+                         {{"url", m_base + "/hostile.tar.gz"}, {"signature", m_signer.sign(package)}}}}}};
+        std::ofstream(m_served + "/latest.json") << manifest.dump();
+        auto service = make_service(m_base + "/latest.json");
+        // Two updates in a row: the second one's clean-up of the first one's roll-back copy must not
+        // take anything of the others with it either.
+        for (int round = 0; round < 2; ++round) {
+            auto update = call(*service, "check", json::object());
+            auto answer = call(*service, "download_and_install",
+                               {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}});
+            EXPECT_EQ(answer, "error: Failed to move the new app into place: " + m_root + "/installed/app/" +
+                                  stdfs::path(entry).begin()->string() + " is not a file of this program")
+                << entry;
+        }
+        EXPECT_EQ(read_text(m_root + "/installed/app/other-app/data.db"), "theirs") << entry;
+        EXPECT_EQ(read_text(m_root + "/installed/app/notes.txt"), "mine") << entry;
+        EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0") << entry;
+    }
 }
 
 } // namespace tourvane
