@@ -18,7 +18,6 @@ function ownerQuery(sql) {
 
 test('the seed runs from a checkout the postgres user cannot read', { skip: cluster === null && 'no local backend (make backend)' }, (t) => {
   const home = mkdtempSync(join(tmpdir(), 'tourvane-private-'));
-  t.after(() => rmSync(home, { recursive: true, force: true }));
   chmodSync(home, 0o700);
   const checkout = join(home, 'checkout');
   mkdirSync(join(checkout, 'backend/scripts'), { recursive: true });
@@ -30,7 +29,13 @@ test('the seed runs from a checkout the postgres user cannot read', { skip: clus
   const prefix = 'priv' + process.pid.toString(36).slice(-6);
   const seed = (...args) => execFileSync('bash', [join(checkout, 'backend/scripts/seed.sh'), '--prefix', prefix, ...args],
     { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-  t.after(() => seed('--remove'));
+  t.after(() => {
+    try {
+      seed('--remove');
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
   seed('--scale', '0.001', '--no-analyze');
   assert.equal(ownerQuery(`SELECT count(*) FROM public.tours WHERE id LIKE '${prefix}-tour-%'`), '20');
 });
