@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace tv::http {
@@ -61,6 +62,15 @@ std::optional<Response> fileResponse(const fs::path& root, const fs::path& file,
     return r;
 }
 
+// The front end's public pages that links from outside open (mails, the sign-in page they lead to).
+bool isPublicPage(const fs::path& relative) {
+    static const std::set<std::string> pages = {"confirm", "advance-form",   "venues",
+                                                "landing", "reset-password", "oauth-callback"};
+    if (relative.empty())
+        return true;
+    return pages.contains(relative.begin()->string());
+}
+
 } // namespace
 
 std::optional<Response> servePublicPage(const Request& request, const std::string& folder) {
@@ -82,7 +92,7 @@ std::optional<Response> servePublicPage(const Request& request, const std::strin
         if (auto file = fileResponse(root, root / relative, name.ends_with(".html")))
             return file;
     }
-    if (name.find('.') != std::string::npos)
+    if (name.find('.') != std::string::npos || !isPublicPage(relative))
         return std::nullopt;
     return fileResponse(root, root / "index.html", true);
 }

@@ -9,8 +9,8 @@
 
 namespace tv::http {
 
-// The file under `folder` that the path names, or index.html for a page path
-// (a last segment without a dot); nothing for other methods, paths leaving
+// The file under `folder` that the path names, or index.html for one of the
+// public page paths; nothing for other methods, other paths, paths leaving
 // the folder and missing files.
 std::optional<Response> servePublicPage(const Request& request, const std::string& folder);
 

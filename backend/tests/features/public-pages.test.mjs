@@ -50,6 +50,7 @@ test('the built front end answers its page paths and assets, and nothing outside
     ['GET', '/assets/app-1a2b.js', 200, 'text/javascript', 'console.log("app")'],
     ['HEAD', '/confirm', 200, 'text/html', ''],
     ['GET', '/assets/missing.js', 404, 'application/json', null],
+    ['GET', '/etc', 404, 'application/json', null],
     ['GET', '/%2e%2e/secret.txt', 404, 'application/json', null],
     ['GET', '/assets/%2e%2e/%2e%2e/secret.txt', 404, 'application/json', null],
     ['POST', '/confirm', 404, 'application/json', null],
