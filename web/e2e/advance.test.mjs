@@ -27,12 +27,8 @@ async function tourWithDate(backend, email) {
   return { artist, tour, date };
 }
 
-test('the owner sends a date\'s general advance to two addresses with a copy and reads the answers', async (t) => {
-  const backend = await readBackendEnv();
-  const email = uniqueEmail('advance-owner');
-  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
-  const { tour, date } = await tourWithDate(backend, email);
-
+/** The owner signed in, in a browser of the test's own, with the page's plain alerts accepted and kept. */
+async function signedInOwner(t, email) {
   const browser = await launchBrowser();
   t.after(() => browser.close());
   const page = await watchedPage(t, browser.context);
@@ -46,6 +42,16 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await landing.fill({ email, password: PASSWORD });
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  return { browser, page, alerts };
+}
+
+test('the owner sends a date\'s general advance to two addresses with a copy and reads the answers', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('advance-owner');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
+  const { tour, date } = await tourWithDate(backend, email);
+
+  const { browser, page, alerts } = await signedInOwner(t, email);
 
   await moveWithinApp(page, `/advance?id=${tour.id}`);
   await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor({ timeout: 20000 });
@@ -145,19 +151,7 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   await insertAsService(backend, 'advance_contact_groups', { id: randomUUID(), tour_id: tour.id, venue_id: date.id,
     general_contacts: 'a@x.com, b@y.com', general_files: [{ filename: 'elsewhere.pdf', url: 'https://elsewhere.test/plan.pdf' }] });
 
-  const browser = await launchBrowser();
-  t.after(() => browser.close());
-  const page = await watchedPage(t, browser.context);
-  await page.setViewportSize({ width: 1360, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
-  const landing = await new LandingPage(page, shared.site.url).open();
-  await landing.fill({ email, password: PASSWORD });
-  await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  const { page, alerts } = await signedInOwner(t, email);
   await moveWithinApp(page, `/advance?id=${tour.id}`);
   const general = page.getByTestId('advance-card-general');
   await general.getByText('Ready to send').waitFor({ timeout: 20000 });
