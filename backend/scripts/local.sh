@@ -67,6 +67,10 @@ migrations_dir = $ROOT/backend/migrations
 jwt_secret = $(cat "$STATE/jwt_secret")
 site_url = tourvane://localhost/
 public_url = $BACKEND_URL
+# Mailed links (advance forms, venue and sign-up confirmations) open the front end's public pages,
+# which this server answers from the built front end (tools/build-web.sh writes web/dist).
+product_site_url = $BACKEND_URL
+public_pages_dir = $ROOT/web/dist
 # Every local client (the app, the test suites) comes from 127.0.0.1: the
 # per-client budgets are large here; the per-address ones keep their defaults.
 sign_in_per_client = 100000

@@ -97,7 +97,8 @@ case "$mode" in
         fi
         started=$SECONDS
         remove
-        psql_owner -v scale="$scale" -v password_hash="$PASSWORD_HASH" -f "$ROOT/backend/scripts/seed.sql"
+        # Its content, not its name: the postgres user may not read a checkout under a private folder.
+        psql_owner -v scale="$scale" -v password_hash="$PASSWORD_HASH" < "$ROOT/backend/scripts/seed.sql"
         advance_access_epoch
         # Fresh statistics, so plans see the new sizes at once.
         tables=""

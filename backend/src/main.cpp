@@ -23,6 +23,7 @@
 #include "functions/builtin/CalendarFeed.h"
 #include "functions/builtin/BudgetShare.h"
 #include "functions/builtin/DaySheetShare.h"
+#include "http/PublicPages.h"
 #include "http/Router.h"
 #include "http/Server.h"
 #include "identity/ApiKeys.h"
@@ -145,6 +146,10 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     // ... and a shared budget.
     router.mount("/share/budget/", [&](const tv::http::Request& r, const std::string& sub) {
         return tv::functions::serveBudgetShare(r, sub, {settings, pool, hashGate});
+    });
+    // The built front end's public pages (and, with them, the rest of the front end) at this address.
+    router.fallback([&settings](const tv::http::Request& r) {
+        return tv::http::servePublicPage(r, settings.publicPagesDir);
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
     tv::realtime::Hub realtime(settings, pool);

@@ -24,7 +24,7 @@ import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './e
 import { copyResponseToDaySheet, type CopyAnswer } from './copyResponse';
 import { CategoryCard } from './page/CategoryCard';
 import { cardFileList, filesField, type CardFile } from './page/cardFiles';
-import { insertRequest, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
+import { insertRequest, markRequestFailed, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
 import { remainingConfirmation, remainingCandidates, sendRemainingLabel } from './page/sendRemaining';
 import { sendAdvance, sendResultText, senderOf, ADVANCE_LIFETIME_MS } from './sendAdvance';
 import { AddShowDayDialog } from './bookings/AddShowDayDialog';
@@ -124,6 +124,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         newId: () => crypto.randomUUID(),
         now: () => new Date(),
         insertRequest,
+        markFailed: markRequestFailed,
         sendEmail: (body) => functions.invoke<{ success?: boolean }>('send-advance-email', body).then(async ({ data: answer, error }) => ({
           data: answer,
           error: error ? { message: await functionErrorText(error) } : null,
@@ -230,7 +231,10 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         email_subject: template?.email_subject || 'Advance Form Request',
         advance_request_id: request.id,
       });
-      if (error) throw new Error(await functionErrorText(error));
+      if (error) {
+        await markRequestFailed(request.id).catch((failure: unknown) => console.error('[advance] marking the test request failed did not work:', failure));
+        throw new Error(await functionErrorText(error));
+      }
       window.alert('✅ Test email sent to ' + email);
     } catch (error) {
       window.alert('❌ Failed to send test email: ' + (error instanceof Error ? error.message : String(error)));

@@ -2,6 +2,9 @@
 import type { AdvanceContactGroup, AdvanceRequest, AdvanceResponse } from './advanceRecords';
 import { contactField } from './advanceRecords';
 
+/** The status of a request whose e-mail could not be sent; it counts as not sent. */
+export const FAILED_REQUEST_STATUS = 'failed';
+
 export type AdvanceStatusLabel = 'Allocated' | 'Submitted' | 'Sent' | 'Contacts Added' | 'Not Started';
 
 export interface AdvanceStatus {

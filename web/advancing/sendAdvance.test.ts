@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { AdvanceRequest } from './advanceRecords';
+import { advanceStatus } from './advanceStatus';
 import { parseEmailList } from './emailList';
 import { sendAdvance, sendResultText, senderOf, type SendCalls, type SendContext } from './sendAdvance';
 
@@ -28,6 +29,10 @@ function calls(overrides: Partial<SendCalls> = {}) {
     newId: () => `id-${++n}`,
     now: () => NOW,
     insertRequest: vi.fn(async (request: AdvanceRequest) => void requests.push(request)),
+    markFailed: vi.fn(async (id: string) => {
+      const stored = requests.find((r) => r.id === id);
+      if (stored) stored.status = 'failed';
+    }),
     sendEmail: vi.fn(async (body: Record<string, unknown>) => {
       bodies.push(body);
       return { data: { success: true }, error: null };
@@ -70,6 +75,25 @@ describe('sendAdvance', () => {
     const { made } = calls({ sendEmail: vi.fn(sendEmail) as SendCalls['sendEmail'] });
     const outcome = await sendAdvance(context('a@x.com, b@y.com', ''), made);
     expect(outcome.failed).toEqual([{ email: 'a@x.com', error: text }, { email: 'b@y.com', error: text }]);
+  });
+
+  it('marks the request of each e-mail that did not go as failed, and leaves the sent ones sent', async () => {
+    const answers = [{ data: { success: true }, error: null }, { data: null, error: { message: 'refused' } }, { data: { success: false }, error: null }];
+    const { made, requests } = calls({ sendEmail: vi.fn(async () => answers.shift() ?? { data: null, error: null }) });
+    const outcome = await sendAdvance(context('a@x.com, b@y.com, c@z.com', ''), made);
+    expect(outcome.sent).toEqual(['a@x.com']);
+    expect(requests.map((r) => [r.recipient_email, r.status])).toEqual([['a@x.com', 'sent'], ['b@y.com', 'failed'], ['c@z.com', 'failed']]);
+    const state = { requests, responses: [], contacts: [{ id: 'g', tour_id: 'tour-1', venue_id: 'date-1', general_contacts: 'b@y.com' }] };
+    expect(advanceStatus({ ...state, requests: requests.slice(1) }, 'date-1', 'general').label).toBe('Contacts Added');
+  });
+
+  it('says so when a failed request cannot be marked either', async () => {
+    const { made } = calls({
+      sendEmail: vi.fn(async () => ({ data: null, error: { message: 'refused' } })),
+      markFailed: vi.fn(async () => Promise.reject(new Error('offline'))),
+    });
+    const outcome = await sendAdvance(context('a@x.com', ''), made);
+    expect(outcome.failed).toEqual([{ email: 'a@x.com', error: 'refused (and the request could not be marked unsent: offline)' }]);
   });
 
   it('aborts the whole send when a request cannot be stored', async () => {

@@ -28,6 +28,8 @@ export interface SendCalls {
   now: () => Date;
   /** Inserts the request; throws with the backend's message on failure. */
   insertRequest: (request: AdvanceRequest) => Promise<void>;
+  /** Marks a stored request whose e-mail did not go as failed, so that it is neither shown nor counted as sent; throws on failure. */
+  markFailed: (requestId: string) => Promise<void>;
   /** Calls send-advance-email; answers the function's data and error. */
   sendEmail: (body: Record<string, unknown>) => Promise<{ data: { success?: boolean } | null; error: { message?: string; error?: string } | null }>;
 }
@@ -47,6 +49,17 @@ export function attachmentFiles(template: AdvanceFormTemplate | null, extraFiles
 /** The template's files followed by the card's files, as URLs. */
 export function attachmentUrls(template: AdvanceFormTemplate | null, extraFiles: SendFile[]): string[] {
   return attachmentFiles(template, extraFiles).map((file) => file.url);
+}
+
+/** The request of an e-mail that did not go is marked failed; the failure text says when even that did not work. */
+async function withFailedMark(failure: string, requestId: string, calls: SendCalls): Promise<string> {
+  try {
+    await calls.markFailed(requestId);
+    return failure;
+  } catch (error) {
+    console.error('[advance] marking request ' + requestId + ' failed did not work:', error);
+    return failure + ' (and the request could not be marked unsent: ' + ((error instanceof Error && error.message) || 'unknown error') + ')';
+  }
 }
 
 export async function sendAdvance(context: SendContext, calls: SendCalls): Promise<SendOutcome> {
@@ -77,6 +90,7 @@ export async function sendAdvance(context: SendContext, calls: SendCalls): Promi
     } catch (error) {
       throw new Error('Failed to create advance request: ' + (error instanceof Error ? error.message : String(error)), { cause: error });
     }
+    let failure: string | null = null;
     try {
       const { data, error } = await calls.sendEmail({
         recipient_email: email,
@@ -100,12 +114,13 @@ export async function sendAdvance(context: SendContext, calls: SendCalls): Promi
         sender_name: context.sender.name,
         sender_email: context.sender.email,
       });
-      if (error) outcome.failed.push({ email, error: error.message || error.error || JSON.stringify(error) });
-      else if (data?.success) outcome.sent.push(email);
-      else outcome.failed.push({ email, error: 'The e-mail was not sent' });
+      if (error) failure = error.message || error.error || JSON.stringify(error);
+      else if (!data?.success) failure = 'The e-mail was not sent';
     } catch (error) {
-      outcome.failed.push({ email, error: (error instanceof Error && error.message) || 'Unknown error' });
+      failure = (error instanceof Error && error.message) || 'Unknown error';
     }
+    if (failure === null) outcome.sent.push(email);
+    else outcome.failed.push({ email, error: await withFailedMark(failure, request.id, calls) });
   }
   return outcome;
 }

@@ -4,6 +4,7 @@ import { ErrorScreen } from './ErrorScreen';
 import Index from './home/Index';
 import Layout from './layout/Layout';
 import { pagePath } from './navigation/pagePath';
+import ConfirmEmail from './public/ConfirmEmail';
 import Landing from './public/Landing';
 import OAuthCallback from './public/OAuthCallback';
 import ResetPassword from './public/ResetPassword';
@@ -105,6 +106,8 @@ const builtFramePages: Record<(typeof FRAME_PAGES)[number], ReactElement> = {
 export function appRoutes(): RouteObject[] {
   return [
     { path: '/landing', element: <Landing />, errorElement },
+    // Where the sign-up confirmation e-mail's link ends.
+    { path: '/confirm', element: <ConfirmEmail />, errorElement },
     { path: '/oauth-callback', element: <OAuthCallback />, errorElement },
     { path: '/reset-password', element: <ResetPassword />, errorElement },
     // The public venue directory; its static addresses come before the record's.

@@ -1,7 +1,9 @@
 // The fetch that the backend client uses for every HTTP request: it applies the request time-out,
 // the developer's forced-offline switch, and feeds each outcome into the reachability verdict.
 import { CAPTIVE_PORTAL_HANG_MS, CAPTIVE_PORTAL_MESSAGE, FORCED_OFFLINE_MESSAGE, forceOfflineMode } from './forceOffline';
+import { settings } from '../app/settings';
 import { recordReachability } from './reachability';
+import { SESSION_LOST_MESSAGE, mayAskAnonymously } from './sessionLost';
 
 export const REQUEST_TIMEOUT_MS = 8000;
 export const NETWORK_TIMEOUT_MESSAGE = 'Network timeout';
@@ -25,6 +27,18 @@ function isLongRunning(address: string): boolean {
   return address.includes('/storage/v1/') || address.includes('/functions/v1/');
 }
 
+/** Data, files and functions; the auth service (sign-in among it) is never held back. */
+function isDataRequest(address: string): boolean {
+  return address.includes('/rest/v1/') || isLongRunning(address);
+}
+
+/** A request that carries no user's token: the backend answers it as it answers an anonymous visitor. */
+function carriesNoUserToken(input: RequestInfo | URL, init?: RequestInit): boolean {
+  const headers = new Headers(init?.headers ?? (input instanceof Request ? input.headers : undefined));
+  const token = (headers.get('authorization') ?? '').replace(/^Bearer\s*/i, '').trim();
+  return token === '' || token === settings.backendPublicKey;
+}
+
 export async function backendFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
   const mode = forceOfflineMode();
   if (mode === 'offline') throw new TypeError(FORCED_OFFLINE_MESSAGE);
@@ -34,6 +48,8 @@ export async function backendFetch(input: RequestInfo | URL, init?: RequestInit)
   }
 
   const address = addressOf(input);
+  // The signed-in user's data is never asked for anonymously: the answer would look like theirs.
+  if (isDataRequest(address) && carriesNoUserToken(input, init) && !(await mayAskAnonymously())) throw new TypeError(SESSION_LOST_MESSAGE);
   if (isLongRunning(address)) {
     const response = await fetch(input, init);
     recordReachability(true);

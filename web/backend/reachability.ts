@@ -3,6 +3,7 @@
 // request. A single failure never flips a reachable verdict: flaky networks drop single requests.
 import { settings } from '../app/settings';
 import { deviceReportsOnline, isForcedOffline } from './forceOffline';
+import { backendSessionLost } from './sessionLost';
 
 export const PROBE_TIMEOUT_MS = 3000;
 export const REACHABLE_TRUST_MS = 30000;
@@ -57,11 +58,19 @@ export function recordReachability(ok: boolean): void {
   if (consecutiveFailures >= FAILURES_FOR_UNREACHABLE) setVerdict({ reachable: false, at: Date.now() });
 }
 
-/** May we talk to the backend now? Synchronous and free: it never sends a request. */
-export function canReachNetwork(): boolean {
+/** Whether the network lets us reach the backend (sign-in and the session check ask this). Synchronous and free. */
+export function canReachBackendNetwork(): boolean {
   if (isForcedOffline()) return false;
   if (!deviceReportsOnline()) return false;
   return verdict === null || verdict.reachable;
+}
+
+/**
+ * May we talk to the backend now for the user's data? Synchronous and free: it never sends a request. A user
+ * signed in on this device without a backend session works as offline until signing in again.
+ */
+export function canReachNetwork(): boolean {
+  return canReachBackendNetwork() && !backendSessionLost();
 }
 
 function healthAddress(): string {

@@ -1,29 +1,20 @@
 // Advancing in Chromium against the built front end and the running local backend: the tour's owner
 // enters recipients and sends a date's general advance to two addresses with a copy, the promoter answers
-// through the public form, and the answers show on the Advance page. The functions are served by a
-// second server instance that knows the product site (the shared local server does not).
+// through the public form, and the answers show on the Advance page. The mailed form links open the public
+// page that the local backend serves at the product site's address.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
-import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
 import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite({ withBrowser: false });
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const PASSWORD = 'advance-pass-1';
-const PRODUCT_SITE = 'https://tourvane.example';
-let functionsServer;
-
-before(async () => {
-  functionsServer = await startExtraServer({ TOURVANE_PRODUCT_SITE_URL: PRODUCT_SITE });
-});
-after(async () => functionsServer?.stop());
-
 
 async function tourWithDate(backend, email) {
   const suffix = randomUUID().slice(0, 8);
@@ -36,21 +27,12 @@ async function tourWithDate(backend, email) {
   return { artist, tour, date };
 }
 
-test('the owner sends a date\'s general advance to two addresses with a copy and reads the answers', async (t) => {
-  const backend = await readBackendEnv();
-  const email = uniqueEmail('advance-owner');
-  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
-  const { tour, date } = await tourWithDate(backend, email);
-
+/** The owner signed in, in a browser of the test's own, with the page's plain alerts accepted and kept. */
+async function signedInOwner(t, email) {
   const browser = await launchBrowser();
   t.after(() => browser.close());
   const page = await watchedPage(t, browser.context);
   await page.setViewportSize({ width: 1360, height: 900 });
-  // Function calls go to the instance that knows the product site.
-  await page.route('**/functions/v1/**', (route) => {
-    const url = new URL(route.request().url());
-    return route.continue({ url: functionsServer.url + url.pathname + url.search });
-  });
   const alerts = [];
   page.on('dialog', (dialog) => {
     alerts.push(dialog.message());
@@ -60,6 +42,16 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await landing.fill({ email, password: PASSWORD });
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  return { browser, page, alerts };
+}
+
+test('the owner sends a date\'s general advance to two addresses with a copy and reads the answers', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('advance-owner');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
+  const { tour, date } = await tourWithDate(backend, email);
+
+  const { browser, page, alerts } = await signedInOwner(t, email);
 
   await moveWithinApp(page, `/advance?id=${tour.id}`);
   await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor({ timeout: 20000 });
@@ -112,13 +104,22 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
     assert.equal(new Date(r.expires_at) - new Date(r.sent_at), 21 * 86400000);
     const [mail] = await serviceRows(backend, `mail_outbox?recipient=eq.${r.recipient_email}&select=cc_recipients,html_body,reply_to,attachments&order=created_at.desc&limit=1`);
     assert.deepEqual(mail.cc_recipients, ['c@z.com']);
-    assert.ok(mail.html_body.includes(`${PRODUCT_SITE}/advance-form?token=${r.token}`));
+    assert.ok(mail.html_body.includes(`${backend.BACKEND_URL}/advance-form?token=${r.token}`));
     assert.equal(mail.reply_to, email.toLowerCase());
     // The card's file goes inside the mail, as the stored object it is.
     assert.deepEqual(mail.attachments.map((f) => [f.bucket, f.filename, f.size]), [['uploads', 'Bühnenplan – Köln.pdf', plan.length]]);
     assert.ok(!mail.html_body.includes('/storage/v1/'), 'no link to the file in the mail');
   }
   await shootBoth(page, 'advance-sent');
+
+  // The promoter opens the mailed link: the local backend serves the public form at that address.
+  const [mailed] = await serviceRows(backend, `mail_outbox?recipient=eq.b@y.com&select=text_body&order=created_at.desc&limit=1`);
+  const formLink = mailed.text_body.match(/https?:\/\/\S+advance-form\S+/)[0];
+  assert.equal(formLink, `${backend.BACKEND_URL}/advance-form?token=${requests[1].token}`);
+  const promoter = await watchedPage(t, browser.context);
+  await promoter.goto(formLink);
+  await promoter.getByRole('button', { name: 'Submit Form' }).waitFor({ timeout: 20000 });
+  await promoter.getByText(/Sunday,? 5 July 2026/).waitFor();
 
   // The promoter answers through the public form's procedure; Sync shows the answers.
   const answered = await fetch(`${backend.BACKEND_URL}/rest/v1/rpc/submit_advance_form`, {
@@ -139,6 +140,46 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (1 fields updated)'), alerts.join(' | '));
   const items = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time`);
   assert.deepEqual(items, [{ title: 'Soundcheck', start_time: '16:30' }]);
+});
+
+test('an advance whose mail did not go stays unsent and is offered again', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('advance-unsent');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Una Unsent' });
+  const { tour, date } = await tourWithDate(backend, email);
+  // A card file from elsewhere: the mail function refuses to send it, for every recipient.
+  await insertAsService(backend, 'advance_contact_groups', { id: randomUUID(), tour_id: tour.id, venue_id: date.id,
+    general_contacts: 'a@x.com, b@y.com', general_files: [{ filename: 'elsewhere.pdf', url: 'https://elsewhere.test/plan.pdf' }] });
+
+  const { page, alerts } = await signedInOwner(t, email);
+  await moveWithinApp(page, `/advance?id=${tour.id}`);
+  const general = page.getByTestId('advance-card-general');
+  await general.getByText('Ready to send').waitFor({ timeout: 20000 });
+  await general.getByRole('button', { name: 'Expand' }).click();
+  await general.getByText('elsewhere.pdf').waitFor({ timeout: 20000 });
+
+  await general.getByRole('button', { name: 'Send advance' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Send', exact: true }).click();
+  await page.getByText('Sent to 0 recipients, failed for 2').waitFor({ timeout: 20000 });
+  assert.match(alerts.join(' | '), /⚠️ Sent to 0 recipients, failed for 2/);
+  // Neither shown nor counted as sent, and offered again.
+  await general.getByText('Ready to send').waitFor({ timeout: 20000 });
+  assert.equal(await general.getByText('Sent · waiting').count(), 0);
+  const failed = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&select=status`);
+  assert.deepEqual(failed.map((r) => r.status), ['failed', 'failed']);
+  await page.getByRole('button', { name: 'Send all (3)' }).waitFor();
+  await shootBoth(page, 'advance-unsent');
+
+  // Without the file the card's advance goes through "Send all".
+  await general.getByRole('button', { name: 'Remove elsewhere.pdf' }).click();
+  await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_files`, (rows) => rows[0]?.general_files?.length === 0);
+  await page.getByRole('button', { name: 'Send all (3)' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Send all' }).click();
+  await general.getByText('Sent · waiting').waitFor({ timeout: 20000 });
+  const mails = await serviceRows(backend, 'mail_outbox?recipient=in.(a@x.com,b@y.com)&select=html_body&order=created_at.desc&limit=20');
+  const sent = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&status=eq.sent&select=token`);
+  assert.equal(sent.length, 2);
+  for (const { token } of sent) assert.ok(mails.some((m) => m.html_body.includes(token)), 'each sent request has its mail');
 });
 
 test('the public form: without a token, answered once, and the thank-you card on reopening', async (t) => {

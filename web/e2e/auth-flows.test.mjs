@@ -7,6 +7,7 @@ import { readBackendEnv } from './support/accounts.mjs';
 import { launchBrowser } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
+import { shootBoth } from './support/screens.mjs';
 
 let backend;
 // Each test starts a browser of its own, so that no session or stored data carries over.
@@ -81,8 +82,17 @@ describe('sign-in against the local backend', () => {
     assert.equal(await view.message('success'), 'Account created! Check your email to verify.');
     assert.equal(await view.page.getByLabel('Email').inputValue(), '');
 
-    await followMailLink(await mailLink(email, 'signup'));
-    await view.page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    // The mailed link, opened in the browser, ends on the confirmation page the local backend serves.
+    const confirmLink = await mailLink(email, 'signup');
+    assert.ok(confirmLink.startsWith(backend.BACKEND_URL + '/auth/v1/verify?'), confirmLink);
+    await view.page.goto(confirmLink);
+    await view.page.getByRole('heading', { name: 'E-mail confirmed' }).waitFor({ timeout: 20000 });
+    assert.equal(new URL(view.page.url()).origin + new URL(view.page.url()).pathname, backend.BACKEND_URL + '/confirm');
+    await shootBoth(view.page, 'confirm-email');
+    // A link used once confirms nothing more.
+    await view.page.goto(confirmLink);
+    await view.page.getByRole('heading', { name: "Couldn't confirm your e-mail" }).waitFor({ timeout: 20000 });
+    await view.open();
     await signInAndLandHome(view, email, 'first-pass-1');
 
     // Signed in, the landing address forwards to the home page without showing the form.

@@ -7,7 +7,7 @@ import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
-import { shootBoth } from './support/screens.mjs';
+import { backgroundBelowFirstScreen, shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
@@ -152,6 +152,57 @@ test('budget: add lines in three editors, check the figures, save a version and 
   const subject = encodeURIComponent(`New comment on ${tourName} budget`);
   const mails = await eventually(backend, `mail_outbox?recipient=eq.${encodeURIComponent(email)}&subject=eq.${subject}&select=text_body`, (rows) => rows.length === 1);
   assert.match(mails[0].text_body, new RegExp(`/tour-budget\\?id=${tourId}$`));
+});
+
+test('budget: reloaded without a backend session, the page shows the device copy, asks nothing anonymously and says to sign in again', { timeout: 180000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { email, tourId, tourName } = await budgetTour(backend, 'budget-reload');
+  // Enough lines for a page taller than the window.
+  for (let i = 0; i < 14; i++) {
+    await insertAsService(backend, 'salary_line_items', { id: randomUUID(), tour_id: tourId, crew_name: `Crew ${i}`, total_cost: 100 + i, order: i });
+  }
+  const page = await signedInPage(t, email);
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  const guaranteed = page.getByTestId('header-guaranteed');
+  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor({ timeout: 20000 });
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByText('Crew 13', { exact: true }).waitFor();
+
+  // A browser keeps the session's tokens in memory only: after a reload the device holds the user, the
+  // backend client no session. Nothing may be asked under the public key alone.
+  const anonymous = [];
+  page.on('request', (request) => {
+    if (/\/(rest|functions|storage)\/v1\//.test(request.url()) && request.headers().authorization === `Bearer ${backend.BACKEND_PUBLIC_KEY}`) {
+      anonymous.push(request.url());
+    }
+  });
+  await page.reload();
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByText('Sign in again to sync.').waitFor({ timeout: 20000 });
+  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor({ timeout: 20000 });
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByText('Crew 13', { exact: true }).waitFor();
+  assert.deepEqual(anonymous, [], 'no request under the public key alone');
+  await shootBoth(page, 'budget-without-session');
+  // The frame's background covers the whole long page in both themes, not the first screen only.
+  for (const light of [false, true]) {
+    const { pageHeight, windowHeight, colours } = await backgroundBelowFirstScreen(page, light);
+    assert.ok(pageHeight > windowHeight + 300, `a page taller than the window (${pageHeight} px)`);
+    assert.ok(new Set(colours).size > 1, `${light ? 'light' : 'dark'}: one flat colour below the first screen (${colours.join(' | ')})`);
+  }
+  await backgroundBelowFirstScreen(page, false);
+
+  // Signing in again brings the session back, and the word goes.
+  await page.getByRole('link', { name: 'Sign in again' }).click();
+  await page.getByLabel('Email').fill(email);
+  await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: 'Sign In', exact: true }).click();
+  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 30000 });
+  await page.getByText('Sign in again to sync.').waitFor({ state: 'detached', timeout: 20000 });
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor({ timeout: 20000 });
+  assert.deepEqual(anonymous, []);
 });
 
 test('budget: a viewer with the budgeting module sees the figures and no edit control', { timeout: 120000 }, async (t) => {

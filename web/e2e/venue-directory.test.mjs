@@ -1,12 +1,11 @@
 // The venue directory in Chromium against the built front end and the running local backend: browsing and
 // searching signed out, submitting a venue and confirming it from the mailed link, and a super administrator
 // publishing, editing and deleting it on "Venue Database Admin" (where other users are not authorised).
-// The confirmation mail is sent by a second server instance that knows the product site's address.
+// The mailed confirmation link opens the public page that the local backend serves at its own address.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
@@ -16,7 +15,6 @@ const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 const SUBMITTER = 'a@b.co';
 let backend;
-let mailer;
 
 const serviceHeaders = () => ({ apikey: backend.BACKEND_SERVICE_KEY, authorization: `Bearer ${backend.BACKEND_SERVICE_KEY}`, 'content-type': 'application/json' });
 const service = async (method, path, body) => {
@@ -29,19 +27,7 @@ before(async () => {
   backend = await readBackendEnv();
   // The directory starts without the records these walks create (earlier runs left theirs).
   for (const filter of ['name=ilike.Brixton*', 'name=ilike.Leeds Beckett*', 'name=eq.Test Hall']) await service('DELETE', `venues?${filter}`);
-  mailer = await startExtraServer({ TOURVANE_PRODUCT_SITE_URL: shared.site.url });
 });
-after(async () => {
-  await mailer?.stop();
-});
-
-/** The confirmation mail is sent by the server that knows the product site. */
-async function routeMailToMailer(page) {
-  await page.route('**/functions/v1/send-venue-submission-verification', async (route) => {
-    const response = await route.fetch({ url: `${mailer.url}/functions/v1/send-venue-submission-verification` });
-    await route.fulfill({ response });
-  });
-}
 
 // Public pages whole; pages inside the frame as the window shows them (its header stays on top).
 async function shots(page, name, { fullPage = true } = {}) {
@@ -93,7 +79,6 @@ test('signed out: browse and search the directory; unknown records and unsafe li
 test('a submission is confirmed only by the mailed link, once', async (t) => {
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1200, height: 900 });
-  await routeMailToMailer(page);
   const rpcCalls = [];
   page.on('request', (request) => {
     if (request.url().includes('/rest/v1/rpc/')) rpcCalls.push({ url: request.url(), body: request.postDataJSON() });
@@ -120,7 +105,8 @@ test('a submission is confirmed only by the mailed link, once', async (t) => {
   const mails = await mailsTo(SUBMITTER, since);
   assert.equal(mails.length, 1);
   const link = mails[0].text_body.match(/https?:\/\/\S+/)[0];
-  assert.ok(link.includes('/venues/verify?token='), link);
+  // The link opens the page the local backend serves at the product site's address.
+  assert.ok(link.startsWith(`${backend.BACKEND_URL}/venues/verify?token=`), link);
   const [submission] = await service('GET', `venue_submissions?select=id&submitter_email=eq.${SUBMITTER}&order=created_at.desc&limit=1`);
 
   await page.goto(`${shared.site.url}/venues/verify?token=${submission.id}`);
@@ -130,6 +116,36 @@ test('a submission is confirmed only by the mailed link, once', async (t) => {
   await shots(page, 'public-venue-verified');
   await page.goto(link);
   await page.getByText('This link is invalid or expired. If you already confirmed, you can ignore this.').waitFor();
+});
+
+test('a submission whose confirmation mail cannot be queued says so, and the mail can be sent later', async (t) => {
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1200, height: 900 });
+  const email = uniqueEmail('venue-unmailed');
+  const since = new Date(Date.now() - 1000).toISOString();
+  // The mail service refuses the first request, as it does while its budget is spent.
+  let refusals = 1;
+  await page.route('**/functions/v1/send-venue-submission-verification', async (route) => {
+    if (refusals-- > 0) return route.fulfill({ status: 503, json: { error: 'The mail service is unavailable' } });
+    return route.continue();
+  });
+  await page.goto(`${shared.site.url}/venues/submit`);
+  await page.getByLabel('Your email').fill(email);
+  await page.getByLabel('Venue name').fill('Brixton Unmailed Hall');
+  await page.getByLabel('City', { exact: false }).and(page.locator('#city')).fill('London');
+  await page.getByRole('button', { name: 'Submit venue' }).click();
+  await page.getByRole('heading', { name: 'Submission saved, not confirmed yet' }).waitFor();
+  assert.equal(await page.getByText(`We'll email ${email}`).count(), 0, 'no promise of a mail that was not queued');
+  assert.match(await page.getByRole('alert').innerText(), /couldn't send the confirmation e-mail to .*The mail service is unavailable/);
+  assert.deepEqual(await mailsTo(email.toLowerCase(), since), []);
+  await shots(page, 'public-venue-unmailed');
+
+  await page.getByRole('button', { name: 'Send the confirmation e-mail again' }).click();
+  await page.getByRole('heading', { name: 'Submission received' }).waitFor();
+  const mails = await mailsTo(email.toLowerCase(), since);
+  assert.equal(mails.length, 1);
+  await page.goto(mails[0].text_body.match(/https?:\/\/\S+/)[0]);
+  await page.getByRole('heading', { name: "Thanks — you're confirmed" }).waitFor();
 });
 
 async function signedInPage(t, email, password) {

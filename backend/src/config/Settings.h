@@ -25,6 +25,8 @@ struct Settings {
     int refreshReuseSeconds = 10; // grace period in which a just-rotated refresh token still works
     std::string siteUrl = "tourvane://localhost/";
     std::string publicUrl = "http://127.0.0.1:54321"; // this server as seen from e-mail links
+    std::string productSiteUrl; // the public pages mailed links open (empty: such mails are refused)
+    std::string publicPagesDir; // a built front end served for paths no protocol claims (empty: none)
     std::vector<std::string> allowedOrigins;
     bool emailConfirmRequired = true;
     std::vector<std::string> superAdminEmails;

@@ -24,6 +24,10 @@ void Router::mount(std::string prefix, Handler handler) {
     mounts_.emplace_back(std::move(prefix), std::move(handler));
 }
 
+void Router::fallback(std::function<std::optional<Response>(const Request&)> handler) {
+    fallback_ = std::move(handler);
+}
+
 Response Router::dispatch(const Request& request) const {
     if (request.method == "OPTIONS")
         return preflight(request, settings_.allowedOrigins);
@@ -42,8 +46,18 @@ Response Router::dispatch(const Request& request) const {
             break;
         }
     }
-    if (!matched)
-        response = errorResponse(errors::notFound());
+    if (!matched) {
+        std::optional<Response> answered;
+        if (fallback_) {
+            try {
+                answered = fallback_(request);
+            } catch (const std::exception& e) {
+                log::server(std::string("unexpected failure on ") + request.method + " " + request.path +
+                            ": " + e.what());
+            }
+        }
+        response = answered ? std::move(*answered) : errorResponse(errors::notFound());
+    }
     addCorsHeaders(request, response, settings_.allowedOrigins);
     return response;
 }

@@ -93,10 +93,15 @@ test('send-advance-email refuses what does not match a stored request of a tour 
     const answer = await call(extra.url, session, 'send-advance-email', mailBody(r, values));
     assert.equal(answer.status, status, `${what}: ${JSON.stringify(answer.body)}`);
   }
-  // The shared local server runs without a product site: the error names the setting.
-  const unset = await call(backendUrl, t.owner.session, 'send-advance-email', mailBody(r));
-  assert.equal(unset.status, 503);
-  assert.match(unset.body.error, /TOURVANE_PRODUCT_SITE_URL/);
+  // A server without a product site: the error names the setting.
+  const siteless = await startExtraServer({ TOURVANE_PRODUCT_SITE_URL: '' });
+  try {
+    const unset = await call(siteless.url, t.owner.session, 'send-advance-email', mailBody(r));
+    assert.equal(unset.status, 503);
+    assert.match(unset.body.error, /TOURVANE_PRODUCT_SITE_URL/);
+  } finally {
+    await siteless.stop();
+  }
 });
 
 test('submit-advance-message stores the promoter\'s message for a usable token only', options, async () => {

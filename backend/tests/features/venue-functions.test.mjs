@@ -168,9 +168,15 @@ test('the confirmation mail goes once to the stored address; only its secret con
   assert.equal(submitted.error, null);
   const handle = submitted.data.id;
 
-  const unset = await call(backendUrl, null, 'send-venue-submission-verification', { submission_id: handle });
-  assert.equal(unset.status, 503);
-  assert.match(unset.body.error, /TOURVANE_PRODUCT_SITE_URL/);
+  // A server without a product site refuses, naming the setting, and the confirmation can still be mailed.
+  const siteless = await startExtraServer({ TOURVANE_PRODUCT_SITE_URL: '' });
+  try {
+    const unset = await call(siteless.url, null, 'send-venue-submission-verification', { submission_id: handle });
+    assert.equal(unset.status, 503);
+    assert.match(unset.body.error, /TOURVANE_PRODUCT_SITE_URL/);
+  } finally {
+    await siteless.stop();
+  }
 
   // The body's address and name are not the function's to choose.
   const sent = await call(extra.url, null, 'send-venue-submission-verification', { submission_id: handle, submitter_email: 'victim@example.test', venue_name: 'Spam' });

@@ -6,6 +6,7 @@ import { appClient } from '../../store/appClient';
 import type { AdvanceContactGroup, AdvanceFormTemplate, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { advanceDateList, type AdvanceDate } from '../advanceDates';
 import { ensureDefaultTemplates } from '../defaultTemplates';
+import { FAILED_REQUEST_STATUS } from '../advanceStatus';
 
 export const advanceKeys = {
   templates: (tourId: string) => ['advanceTemplates', tourId],
@@ -105,6 +106,12 @@ export function saveContactField(tourId: string, venueId: string, field: string,
 
 export async function insertRequest(request: AdvanceRequest): Promise<void> {
   const { error } = await supabase.from('advance_requests').insert(request);
+  if (error) throw new Error(error.message);
+}
+
+/** A request whose e-mail did not go: neither shown nor counted as sent, and offered again. */
+export async function markRequestFailed(requestId: string): Promise<void> {
+  const { error } = await supabase.from('advance_requests').update({ status: FAILED_REQUEST_STATUS }).eq('id', requestId);
   if (error) throw new Error(error.message);
 }
 

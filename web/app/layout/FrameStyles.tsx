@@ -16,7 +16,8 @@ export function frameStyleRules(lightMode: boolean): string {
       `.${name} { border-color: ${lightMode ? lightColour : colour}; }\n.${name}:hover { box-shadow: 0 0 30px ${glow}; }`,
   ).join('\n');
   return `
-body { background: ${lightMode ? PAGE_GRADIENT.light : PAGE_GRADIENT.dark}; background-attachment: fixed; font-family: ${FONT_STACK}; }
+html { min-height: 100%; background: ${lightMode ? PAGE_GRADIENT.light : PAGE_GRADIENT.dark}, ${lightMode ? '#F5F6F8' : '#0a0a0f'}; }
+body { background: transparent; font-family: ${FONT_STACK}; }
 h1, h2, h3, h4, h5, h6 { color: ${lightMode ? '#111827' : '#F5F7FA'}; }
 h1 { font-family: 'Arial Black', ${FONT_STACK}; font-weight: 900; text-transform: uppercase; letter-spacing: 0.424em; }
 .frosted { background: ${lightMode ? 'rgba(255, 255, 255, 0.9)' : 'rgba(15, 15, 25, 0.7)'}; border: 1px solid ${lightMode ? '#E5E7EB' : 'rgba(255, 255, 255, 0.05)'};${lightMode ? ' box-shadow: 0 2px 8px rgba(0, 0, 0, 0.04);' : ''} backdrop-filter: blur(24px); -webkit-backdrop-filter: blur(24px); }

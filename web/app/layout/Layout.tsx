@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
+import { markUserPagesOpen } from '../../backend/sessionLost';
 import { Outlet, useLocation } from 'react-router';
 import { LIGHT_MODE_KEY, THEME_CHANGE_EVENT, resolveLightMode, storedLightMode, type ThemeChangeDetail } from '../theme/theme';
 import { TasksPanel } from '../todo/TasksPanel';
@@ -12,6 +13,7 @@ import { SignOutDialog } from './SignOutDialog';
 import { UpdateBanner } from './UpdateBanner';
 import { isSuperAdminEmail } from './frameIdentity';
 import { applyFrameGradient } from './frameTheme';
+import { SessionLostNotice } from './SessionLostNotice';
 import { subscribeMembershipChanges } from './membershipChannel';
 import { useFrameIdentity } from './useFrameIdentity';
 import { useFrameServices } from './useFrameServices';
@@ -23,6 +25,8 @@ import { useFrameServices } from './useFrameServices';
 export default function Layout() {
   const services = useFrameServices();
   const location = useLocation();
+  // Before the pages' own reads start: the user's pages are never answered anonymously.
+  useLayoutEffect(() => markUserPagesOpen(), []);
   const [lightMode, setLightModeState] = useState(() => resolveLightMode(storedLightMode(), undefined));
   const frame = useFrameIdentity(services, setLightModeState);
   const { user } = frame;
@@ -113,6 +117,7 @@ export default function Layout() {
           onSignOut={() => setSignOutOpen(true)}
         />
       ) : null}
+      {user ? <SessionLostNotice /> : null}
       <main>
         <Outlet />
       </main>

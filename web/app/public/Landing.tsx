@@ -1,5 +1,6 @@
 import { Eye, EyeOff, Loader2 } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useLocation } from 'react-router';
 import { navigateToPage } from '../navigation/navigateToPage';
 import { Alert } from '../ui/alert';
 import { Button } from '../ui/button';
@@ -34,10 +35,12 @@ export default function Landing() {
   const online = useOnlineStatus();
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
 
+  const again = new URLSearchParams(useLocation().search).get('again') === '1';
+
   useEffect(() => {
     let active = true;
-    auth
-      .isAuthenticated()
+    // Asked to sign in again (the device holds the user, the backend session is gone): stay for the form.
+    (again ? Promise.resolve(false) : auth.isAuthenticated())
       .then((signedIn) => {
         if (!active) return;
         if (signedIn) navigateToPage('Index');
@@ -52,7 +55,7 @@ export default function Landing() {
       active = false;
       pending.forEach(clearTimeout);
     };
-  }, []);
+  }, [again]);
 
   const switchMode = (next: LandingMode) => {
     setMode(next);

@@ -12,7 +12,8 @@ import { settings } from '../../app/settings';
 import { supabase } from '../client';
 import { deviceReportsOnline } from '../forceOffline';
 import { isDesktop } from '../native';
-import { canReachNetwork } from '../reachability';
+import { canReachBackendNetwork, canReachNetwork } from '../reachability';
+import { setBackendSessionLost } from '../sessionLost';
 import { checkBackendSession, noteBackendSession } from './backendSession';
 import { authDependencies } from './dependencies';
 import { claimLocalDataFor, clearAccountTables, countUnsentEdits, localDataOwner, parkUnsentWork, releaseLocalData } from './localDataOwner';
@@ -239,7 +240,8 @@ async function afterOnlineSignIn(email: string, password: string, user: User, se
 }
 
 async function signIn(email: string, password: string): Promise<SignInAnswer> {
-  const reachable = canReachNetwork();
+  // Signing in is how a user without a backend session gets one: only the network decides here.
+  const reachable = canReachBackendNetwork();
   console.log('[Auth] signIn called, navigator.onLine:', deviceReportsOnline(), 'canReachNetwork:', reachable);
   if (!reachable) {
     console.log('[Auth] Not reachable, trying offline login directly...');
@@ -262,6 +264,7 @@ async function signIn(email: string, password: string): Promise<SignInAnswer> {
 
   const { user, session } = answer.data;
   if (user && session && !answer.error) {
+    setBackendSessionLost(false);
     if (!(await afterOnlineSignIn(email, password, user, session))) {
       await signOutOfBackend();
       return { data: { user: null, session: null }, error: { message: LOCAL_STORE_NOT_READY } };

@@ -5,7 +5,8 @@
 // has to be re-established from the tokens kept beside the cached session.
 import { isAuthRetryableFetchError } from '@supabase/supabase-js';
 import { supabase } from '../client';
-import { canReachNetwork, onReachabilityChange } from '../reachability';
+import { canReachBackendNetwork, onReachabilityChange } from '../reachability';
+import { registerSessionCheck, setBackendSessionLost } from '../sessionLost';
 import { readCachedSessionTokens } from './sessionCache';
 import { raceTimeout } from './timeout';
 
@@ -47,7 +48,10 @@ function sessionSeenThisRun(): boolean {
 
 function setVerdict(next: SessionVerdict): void {
   verdict = next;
-  if (next === true) rememberSessionSeen();
+  if (next === true) {
+    rememberSessionSeen();
+    setBackendSessionLost(false);
+  }
 }
 
 function listenForReachability(): void {
@@ -76,16 +80,18 @@ export async function restoreSessionFromTokens(): Promise<SessionRestore> {
 }
 
 async function findSession(): Promise<SessionVerdict> {
-  if (!canReachNetwork()) return null;
+  if (!canReachBackendNetwork()) return null;
   // The client's own session; an expired one is refreshed by the client here.
   const { data, error } = await supabase.auth.getSession();
   if (data.session) return true;
   if (error && isAuthRetryableFetchError(error)) return null;
   const restored = await restoreSessionFromTokens();
   if (restored === 'restored') return true;
-  if (restored === 'unreachable' || !canReachNetwork()) return null;
+  if (restored === 'unreachable' || !canReachBackendNetwork()) return null;
   if (sessionSeenThisRun()) {
     console.warn('[Auth] Session tokens did not survive the page load (memory-only storage); keeping the cached user for this run');
+    // The pages go on from the device's copy; nothing is asked for the user under the public key alone.
+    setBackendSessionLost(true);
     return null;
   }
   console.warn('[Auth] No backend session could be restored; the user must sign in again');
@@ -99,7 +105,7 @@ async function findSession(): Promise<SessionVerdict> {
 export function checkBackendSession(): Promise<SessionVerdict> {
   listenForReachability();
   if (verdict !== null) return Promise.resolve(verdict);
-  if (!canReachNetwork()) return Promise.resolve(null);
+  if (!canReachBackendNetwork()) return Promise.resolve(null);
   if (inFlight) return inFlight;
   const started = generation;
   inFlight = raceTimeout(findSession(), SESSION_CHECK_TIMEOUT_MS, 'session check timeout')
@@ -115,11 +121,15 @@ export function checkBackendSession(): Promise<SessionVerdict> {
   return inFlight;
 }
 
+registerSessionCheck(checkBackendSession);
+
 /** Told by sign-in (a session now exists) and sign-out (the next check starts afresh). */
 export function noteBackendSession(present: boolean): void {
   generation += 1;
   inFlight = null;
   setVerdict(present ? true : null);
+  // Signed out, nobody's data is on screen: anonymous answers are what the visitor may see.
+  if (!present) setBackendSessionLost(false);
 }
 
 /** Drops the verdict, so the next caller checks again. */
@@ -132,6 +142,7 @@ export function forgetBackendSessionVerdict(): void {
 /** A fresh start (tests). */
 export function resetBackendSessionForTests(): void {
   forgetBackendSessionVerdict();
+  setBackendSessionLost(false);
   stopListening?.();
   stopListening = null;
 }

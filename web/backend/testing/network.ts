@@ -2,6 +2,7 @@
 // developer switch and set of stubs around every test.
 import { afterEach, beforeEach, vi } from 'vitest';
 import { resetReachabilityForTests } from '../reachability';
+import { setBackendSessionLost } from '../sessionLost';
 
 /** A fetch that never answers but honours its abort signal, like a request into a dead network. */
 export function hangingFetch() {
@@ -19,6 +20,7 @@ export function hangingFetch() {
 export function freshNetworkStateForEachTest(): void {
   beforeEach(() => {
     resetReachabilityForTests();
+    setBackendSessionLost(false);
     window.localStorage.clear();
   });
   afterEach(() => {

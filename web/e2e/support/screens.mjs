@@ -1,5 +1,6 @@
 // Screenshots of a page in both themes, for looking at what a walk drew.
 import { mkdir } from 'node:fs/promises';
+import { decode } from 'fast-png';
 
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
 
@@ -22,4 +23,19 @@ export async function shootBoth(page, name, { fullPage = true } = {}) {
   await setLightMode(true);
   await page.screenshot({ path: `${SCREENSHOT}/${name}-light.png`, fullPage });
   await setLightMode(false);
+}
+
+/**
+ * The colours of the page's background at the left edge below the first screen, in a capture of the whole
+ * page in the given theme (switched as the frame's theme button does). A flat band gives one colour.
+ */
+export async function backgroundBelowFirstScreen(page, light) {
+  await page.evaluate(`localStorage.setItem('light_mode', '${light}');
+    document.documentElement.classList.toggle('light-mode', ${light});
+    window.dispatchEvent(new CustomEvent('themeChange', { detail: { lightMode: ${light} } }));`);
+  const window = page.viewportSize();
+  const shot = decode(await page.screenshot({ fullPage: true }));
+  const at = (x, y) => Array.from(shot.data.slice((y * shot.width + x) * shot.channels, (y * shot.width + x) * shot.channels + 3)).join(',');
+  const rows = [window.height + 40, Math.floor((window.height + shot.height) / 2), shot.height - 160];
+  return { pageHeight: shot.height, windowHeight: window.height, colours: rows.map((y) => at(2, y)) };
 }

@@ -57,6 +57,8 @@ export default function PublicVenueSubmit({ mode }: { mode: Mode }) {
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const [sentTo, setSentTo] = useState<string | null>(null);
+  // A stored submission whose confirmation e-mail could not be queued: it waits until a mail goes.
+  const [unmailed, setUnmailed] = useState<{ id: string; email: string; reason: string } | null>(null);
 
   const venue = record.data ?? null;
   useEffect(() => {
@@ -83,12 +85,7 @@ export default function PublicVenueSubmit({ mode }: { mode: Mode }) {
         relationship: orNull(values.__submitter_relationship),
         notes: orNull(values.__submitter_notes),
       });
-      try {
-        await sendSubmissionVerification(submissionId);
-      } catch (error) {
-        console.warn('[venue-submit] Email send failed:', error);
-      }
-      setSentTo(email);
+      await mailConfirmation(submissionId, email);
     } catch (error) {
       console.error('[venue-submit] failed:', error);
       setFailure(error instanceof Error ? error.message : String(error));
@@ -96,6 +93,50 @@ export default function PublicVenueSubmit({ mode }: { mode: Mode }) {
       setBusy(false);
     }
   };
+
+  // The confirmation page is shown only once the backend has queued the mail.
+  async function mailConfirmation(submissionId: string, email: string) {
+    try {
+      await sendSubmissionVerification(submissionId);
+      setUnmailed(null);
+      setSentTo(email);
+    } catch (error) {
+      console.warn('[venue-submit] Email send failed:', error);
+      setUnmailed({ id: submissionId, email, reason: error instanceof Error ? error.message : String(error) });
+    }
+  }
+
+  const mailAgain = async () => {
+    if (!unmailed || busy) return;
+    setBusy(true);
+    try {
+      await mailConfirmation(unmailed.id, unmailed.email);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  if (unmailed) {
+    return (
+      <PublicPage>
+        <Card className="mx-auto flex max-w-xl flex-col items-center gap-3 p-8 text-center">
+          <h1 className="text-2xl font-bold">Submission saved, not confirmed yet</h1>
+          <Alert tone="error">
+            We couldn't send the confirmation e-mail to {unmailed.email}: {unmailed.reason}
+          </Alert>
+          <p className="text-muted-foreground">
+            Moderators see a submission only once it is confirmed. Your submission is kept: send the confirmation e-mail again to go on.
+          </p>
+          <Button type="button" onClick={() => void mailAgain()} disabled={busy}>
+            {busy ? 'Sending…' : 'Send the confirmation e-mail again'}
+          </Button>
+          <Link to="/venues" className="text-primary hover:underline">
+            Back to directory
+          </Link>
+        </Card>
+      </PublicPage>
+    );
+  }
 
   if (sentTo) {
     return (

@@ -331,7 +331,7 @@ FunctionOutcome uploadAdvanceAttachment(const FunctionCall& call, const config::
 
 void registerAdvanceFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                               const ProviderSettings& providers, const std::string& storageDir) {
-    const auto productSite = productSiteUrl();
+    const auto productSite = productSiteUrl(settings);
     registry.add("send-advance-email", [&settings, &pool, productSite](const FunctionCall& call) {
         return sendAdvanceEmail(call, settings, pool, productSite);
     });

@@ -30,10 +30,10 @@ std::optional<CallerAccount> readAccount(const std::string& userId, const config
 // has checked the caller; throws on a database failure.
 std::vector<db::Result> serviceQuery(db::Pool& pool, std::vector<db::Statement> statements);
 
-// The product site (TOURVANE_PRODUCT_SITE_URL, named by kProductSiteEnv)
-// without a trailing slash; empty when unset.
+// The product site (setting product_site_url, TOURVANE_PRODUCT_SITE_URL named
+// by kProductSiteEnv) without a trailing slash; empty when unset.
 extern const char* const kProductSiteEnv;
-std::string productSiteUrl();
+std::string productSiteUrl(const config::Settings& settings);
 
 // A string member of a JSON body; empty when missing or not a string.
 std::string textField(const nlohmann::json& body, const char* key);

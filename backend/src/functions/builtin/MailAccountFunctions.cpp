@@ -81,7 +81,7 @@ FunctionOutcome connectEmailProvider(const FunctionCall& call, const config::Set
     const auto& provider = std::get<MailProvider>(found);
     auto redirect = textField(call.body, "redirect_uri");
     if (redirect.empty()) {
-        const auto site = productSiteUrl();
+        const auto site = productSiteUrl(settings);
         if (site.empty())
             return FunctionFailure{400,
                                    std::string("redirect_uri is required (or set ") + kProductSiteEnv + ")"};
@@ -182,7 +182,7 @@ FunctionOutcome oauthDiagnostics(const FunctionCall& call, const config::Setting
         return FunctionFailure{403, "Only administrators can read the sign-in diagnostics"};
     const auto environment = config::processEnvironment();
     auto clientId = environment.contains(kMailClientIdEnv) ? environment.at(kMailClientIdEnv) : std::string();
-    const auto site = productSiteUrl();
+    const auto site = productSiteUrl(settings);
     auto found = serviceQuery(
         pool, {{"SELECT access_token_sealed IS NOT NULL, connected_email, to_json(token_expires_at)#>>'{}', "
                 "last_error_code, last_error_message FROM tourvane_internal.mail_tokens "

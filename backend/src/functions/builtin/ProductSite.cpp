@@ -5,11 +5,8 @@ namespace tv::functions {
 
 const char* const kProductSiteEnv = "TOURVANE_PRODUCT_SITE_URL";
 
-std::string productSiteUrl() {
-    const auto environment = config::processEnvironment();
-    std::string site;
-    if (auto it = environment.find(kProductSiteEnv); it != environment.end())
-        site = it->second;
+std::string productSiteUrl(const config::Settings& settings) {
+    std::string site = settings.productSiteUrl;
     while (!site.empty() && site.back() == '/')
         site.pop_back();
     return site;

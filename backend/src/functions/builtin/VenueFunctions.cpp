@@ -341,7 +341,7 @@ FunctionOutcome sendSubmissionVerification(const FunctionCall& call, const confi
 
 void registerVenueFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                             const ProviderSettings& providers) {
-    const auto productSite = productSiteUrl();
+    const auto productSite = productSiteUrl(settings);
     registry.add("venue-lookup", [&pool, &providers](const FunctionCall& call) {
         return lookupVenue(call, pool, providers);
     });
