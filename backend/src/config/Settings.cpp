@@ -162,6 +162,15 @@ const std::vector<Binding>& bindings() {
         {{"mail_hourly_limit", "TOURVANE_MAIL_HOURLY_LIMIT", "50", false,
           "mails one user may send through the send-email function per hour (0: no limit)"},
          TV_INT(mailHourlyLimit)},
+        {{"signed_url_max_seconds", "TOURVANE_SIGNED_URL_MAX_SECONDS", "604800", false,
+          "longest lifetime of a signed storage link; longer requests get this one"},
+         TV_INT(signedUrlMaxSeconds)},
+        {{"advance_upload_max_files", "TOURVANE_ADVANCE_UPLOAD_MAX_FILES", "20", false,
+          "files one advance form link may upload"},
+         TV_INT(advanceUploadMaxFiles)},
+        {{"advance_upload_max_bytes", "TOURVANE_ADVANCE_UPLOAD_MAX_BYTES", "104857600", false,
+          "bytes one advance form link may upload in all"},
+         TV_INT(advanceUploadMaxBytes)},
     };
     return list;
 }
@@ -250,6 +259,10 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
                          "password_hash_queue and mail_hourly_limit not negative"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
+    if (settings.signedUrlMaxSeconds <= 0 || settings.advanceUploadMaxFiles < 0 ||
+        settings.advanceUploadMaxBytes < 0)
+        return LoadError{"signed_url_max_seconds must be positive, advance_upload_max_files and "
+                         "advance_upload_max_bytes not negative"};
     return settings;
 }
 

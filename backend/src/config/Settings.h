@@ -46,6 +46,9 @@ struct Settings {
     int passwordHashConcurrency = 4; // Argon2id hashes running at once (64 MiB each)
     int passwordHashQueue = 16;      // requests waiting for a hash slot; beyond: 429
     int mailHourlyLimit = 50;        // mails one user sends through send-email per hour (0: no limit)
+    std::int64_t signedUrlMaxSeconds = 7 * 24 * 3600; // longest signed link; longer requests are shortened
+    int advanceUploadMaxFiles = 20;                   // files one advance form link may store
+    std::int64_t advanceUploadMaxBytes = 100LL * 1024 * 1024; // bytes one advance form link may store
 };
 
 struct SettingInfo {
