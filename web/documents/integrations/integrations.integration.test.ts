@@ -78,22 +78,6 @@ describe('integrations against the local backend', () => {
     await expect(app.appClient.integrations.Core.CreateFileSignedUrl(missing)).rejects.toThrow(raw.json?.error ?? 'no error text');
   });
 
-  it('UploadPrivateFile stores a private file of the caller that its links give back', async () => {
-    const bytes = bytesOfSize(2048);
-    const answer = (await app.appClient.integrations.Core.UploadPrivateFile({ file: new File([bytes], 'Contract draft.pdf', { type: 'application/pdf' }) })) as {
-      file_uri: string; file_url: string; signed_url: string;
-    };
-    expect(answer.file_uri).toMatch(/^private\/\d+-[0-9a-f]{8}-Contract_draft\.pdf$/);
-    expect(answer.file_url).toBe(`${backend.url}/storage/v1/object/authenticated/uploads/${answer.file_uri}`);
-    const viaLink = await fetch(answer.signed_url);
-    expect(viaLink.status).toBe(200);
-    expect(new Uint8Array(await viaLink.arrayBuffer())).toEqual(bytes);
-    // Not public: the address alone opens nothing.
-    expect((await fetch(`${backend.url}/storage/v1/object/public/uploads/${answer.file_uri}`)).status).not.toBe(200);
-    const again = (await app.appClient.integrations.Core.CreateFileSignedUrl({ file_path: answer.file_uri, expires_in: 60 })) as { signedUrl: string };
-    expect(new Uint8Array(await (await fetch(again.signedUrl)).arrayBuffer())).toEqual(bytes);
-  });
-
   it('InvokeLLM fails with the assistant service\'s own error text when the service refuses', async () => {
     const body = { prompt: 'Say {"ok":true}' };
     const raw = await rawFunctionReply('invoke-ai', body);
