@@ -131,6 +131,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerAssistantFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerAdvanceFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerMailThreadFunctions(functions, settings, pool, providers, storageConfig.dataDir);
+    tv::functions::registerFileFunctions(functions, settings, storage);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);

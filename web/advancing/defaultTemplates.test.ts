@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { defaultTemplates, ensureDefaultTemplates } from './defaultTemplates';
+import { defaultTemplateId, defaultTemplates, ensureDefaultTemplates } from './defaultTemplates';
 
 describe('default templates', () => {
   it('are general, production and hospitality with 6, 5 and 4 questions', () => {
@@ -25,5 +25,16 @@ describe('default templates', () => {
     const create = vi.fn(async () => undefined);
     await expect(ensureDefaultTemplates('tour-1', { backendTemplateIds: async () => Promise.reject(new Error('offline')), create })).rejects.toThrow('offline');
     expect(create).not.toHaveBeenCalled();
+  });
+});
+
+describe('defaultTemplateId', () => {
+  it('is a UUID made from the tour and category alone', () => {
+    const tour = '6f1c2a9e-3b4d-4e5f-8a7b-9c0d1e2f3a4b';
+    const ids = ['general', 'production', 'hospitality'].map((category) => defaultTemplateId(tour, category));
+    for (const id of ids) expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(new Set(ids).size).toBe(3);
+    expect(defaultTemplateId(tour, 'general')).toBe(ids[0]);
+    expect(defaultTemplateId('7f1c2a9e-3b4d-4e5f-8a7b-9c0d1e2f3a4b', 'general')).not.toBe(ids[0]);
   });
 });

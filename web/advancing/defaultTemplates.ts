@@ -4,7 +4,17 @@
 import { STANDARD_CATEGORIES, type AdvanceFormTemplate } from './advanceRecords';
 import { defaultAdvanceQuestions, defaultTemplateTitle } from './formQuestions';
 
-export const defaultTemplateId = (tourId: string, category: string): string => `advance-template-${tourId}-${category}`;
+// Record ids are UUIDs: the id is a UUID (version 8) made from the tour and category by four FNV-1a hashes.
+export function defaultTemplateId(tourId: string, category: string): string {
+  const text = 'advance-template:' + tourId + ':' + category;
+  const words = [0x811c9dc5, 0x01000193, 0x050c5d1f, 0x2f8a6b3d].map((seed) => {
+    let hash = seed >>> 0;
+    for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193) >>> 0;
+    return hash.toString(16).padStart(8, '0');
+  });
+  const hex = words.join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-8${hex.slice(13, 16)}-${((parseInt(hex[16], 16) & 0x3) | 0x8).toString(16)}${hex.slice(17, 20)}-${hex.slice(20, 32)}`;
+}
 
 export function defaultTemplates(tourId: string): AdvanceFormTemplate[] {
   return STANDARD_CATEGORIES.map((category) => ({

@@ -208,6 +208,15 @@ const std::vector<Binding>& bindings() {
         {{"deletion_log_prune_seconds", "TOURVANE_DELETION_LOG_PRUNE_SECONDS", "3600", false,
           "seconds between two prunings of the deletion log"},
          TV_INT(deletionLogPruneSeconds)},
+        {{"signed_url_max_seconds", "TOURVANE_SIGNED_URL_MAX_SECONDS", "604800", false,
+          "longest lifetime of a signed storage link; longer requests get this one"},
+         TV_INT(signedUrlMaxSeconds)},
+        {{"advance_upload_max_files", "TOURVANE_ADVANCE_UPLOAD_MAX_FILES", "20", false,
+          "files one advance form link may upload"},
+         TV_INT(advanceUploadMaxFiles)},
+        {{"advance_upload_max_bytes", "TOURVANE_ADVANCE_UPLOAD_MAX_BYTES", "104857600", false,
+          "bytes one advance form link may upload in all"},
+         TV_INT(advanceUploadMaxBytes)},
     };
     return list;
 }
@@ -301,6 +310,10 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
+    if (settings.signedUrlMaxSeconds <= 0 || settings.advanceUploadMaxFiles < 0 ||
+        settings.advanceUploadMaxBytes < 0)
+        return LoadError{"signed_url_max_seconds must be positive, advance_upload_max_files and "
+                         "advance_upload_max_bytes not negative"};
     return settings;
 }
 

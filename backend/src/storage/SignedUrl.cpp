@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "identity/Jwt.h"
@@ -22,6 +24,26 @@ std::string linkKey(const std::string& serverSecret) {
 }
 
 } // namespace
+
+std::optional<std::int64_t> linkLifetime(const nlohmann::json& asked, std::int64_t longest) {
+    std::int64_t seconds = 0;
+    if (asked.is_number_integer())
+        seconds = asked.get<std::int64_t>();
+    else if (asked.is_number()) {
+        const double value = asked.get<double>();
+        seconds = value >= static_cast<double>(longest) ? longest : static_cast<std::int64_t>(value);
+    } else if (asked.is_string()) {
+        try {
+            seconds = std::stoll(asked.get<std::string>());
+        } catch (...) {
+            return std::nullopt;
+        }
+    } else
+        return std::nullopt;
+    if (seconds <= 0)
+        return std::nullopt;
+    return std::min(seconds, longest);
+}
 
 std::string signObjectToken(const std::string& bucket, const std::string& name, std::int64_t expiresInSeconds,
                             const std::string& serverSecret, std::int64_t now) {

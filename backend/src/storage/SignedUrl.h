@@ -7,8 +7,11 @@
 //   auto token = signObjectToken("uploads", "receipts/a.png", 300, secret, now);
 //   auto checked = verifyObjectToken(token, "uploads", "receipts/a.png", secret, now);
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
+
+#include <nlohmann/json.hpp>
 
 namespace tv::storage {
 
@@ -18,6 +21,10 @@ struct TokenProblem {
     TokenFailure kind;
     std::string message;
 };
+
+// The lifetime of a link asked for (seconds as a number or a numeric text): as asked, up to
+// `longest`; a longer request gets `longest`. Nothing for anything else or a lifetime <= 0.
+std::optional<std::int64_t> linkLifetime(const nlohmann::json& asked, std::int64_t longest);
 
 std::string signObjectToken(const std::string& bucket, const std::string& name, std::int64_t expiresInSeconds,
                             const std::string& serverSecret, std::int64_t now);

@@ -12,6 +12,7 @@
 #include "identity/Jwt.h"
 #include "log/Events.h"
 #include "storage/CallerScope.h"
+#include "storage/ContentType.h"
 #include "storage/Multipart.h"
 #include "storage/ObjectPath.h"
 #include "storage/SignedUrl.h"
@@ -74,14 +75,6 @@ std::string cleanHeaderValue(std::string_view value, std::string_view fallback) 
         if (c < 0x20 || c > 0x7e)
             return std::string(fallback);
     return std::string(value);
-}
-
-// Types a browser would run as a document get a sandbox when opened directly.
-bool activeContent(const std::string& contentType) {
-    std::string t = contentType.substr(0, contentType.find(';'));
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
-    return t.find("html") != std::string::npos || t.find("xml") != std::string::npos ||
-           t.find("javascript") != std::string::npos || t == "image/svg+xml";
 }
 
 std::string queryValue(const http::Request& request, const std::string& key, bool* present = nullptr) {
@@ -253,10 +246,19 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
                 metadata = *text;
         }
     }
-    if (bytes.size() > storage_.maxObjectBytes)
+    auto stored = storeObject(caller, {bucket, name, bytes, contentType, cacheControl, metadata, upsert});
+    if (auto* answer = std::get_if<http::Response>(&stored))
+        return std::move(*answer);
+    return http::jsonResponse(200, {{"Id", std::get<std::string>(stored)}, {"Key", bucket + "/" + name}});
+}
+
+std::variant<std::string, http::Response> StorageApi::storeObject(const identity::Identity& caller,
+                                                                  ObjectUpload upload) {
+    if (upload.bytes.size() > storage_.maxObjectBytes)
         return payloadTooLarge();
-    contentType = cleanHeaderValue(contentType, "application/octet-stream");
-    cacheControl = cleanHeaderValue(cacheControl, "max-age=3600");
+    auto contentType = cleanHeaderValue(upload.contentType, "application/octet-stream");
+    auto cacheControl = cleanHeaderValue(upload.cacheControl, "max-age=3600");
+    auto& metadata = upload.metadata;
     if (metadata) {
         auto parsed = http::readJson(*metadata).valueOr();
         if (!parsed.is_object())
@@ -264,8 +266,10 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
         else
             metadata = parsed.dump();
     }
+    const auto& bucket = upload.bucket;
+    const auto& name = upload.name;
 
-    auto written = blobs_.write(bucket, bytes);
+    auto written = blobs_.write(bucket, upload.bytes);
     if (auto* e = std::get_if<BlobError>(&written)) {
         log::line("Storage", "write failed: " + e->message);
         return internalFailure();
@@ -276,16 +280,17 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
         "INSERT INTO storage.objects AS o (id, bucket_id, name, owner, size, content_type, cache_control, "
         "blob_key, metadata) "
         "VALUES ($1::uuid, $2, $3, auth.uid()::text, $4::bigint, $5, $6, $7, $8::jsonb) " +
-        std::string(upsert ? "ON CONFLICT (bucket_id, name) DO UPDATE SET size = EXCLUDED.size, content_type "
-                             "= EXCLUDED.content_type, "
-                             "cache_control = EXCLUDED.cache_control, blob_key = EXCLUDED.blob_key, metadata "
-                             "= EXCLUDED.metadata, "
-                             "updated_at = now() "
-                           : "") +
+        std::string(upload.upsert
+                        ? "ON CONFLICT (bucket_id, name) DO UPDATE SET size = EXCLUDED.size, content_type "
+                          "= EXCLUDED.content_type, "
+                          "cache_control = EXCLUDED.cache_control, blob_key = EXCLUDED.blob_key, metadata "
+                          "= EXCLUDED.metadata, "
+                          "updated_at = now() "
+                        : "") +
         "RETURNING o.id::text, (SELECT blob_key FROM previous)";
     auto outcome = runAsCaller(pool_, caller, settings_,
                                {{insert,
-                                 {newUuid(), bucket, name, std::to_string(bytes.size()), contentType,
+                                 {newUuid(), bucket, name, std::to_string(upload.bytes.size()), contentType,
                                   cacheControl, key, metadata}}});
     if (auto* e = std::get_if<db::PgError>(&outcome)) {
         blobs_.remove(key);
@@ -298,7 +303,7 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
     }
     if (auto previous = result.optText(0, 1); previous && *previous != key)
         blobs_.remove(*previous);
-    return http::jsonResponse(200, {{"Id", result.text(0, 0)}, {"Key", bucket + "/" + name}});
+    return result.text(0, 0);
 }
 
 http::Response StorageApi::sendObject(const http::Request& request, db::Outcome outcome) {
@@ -321,17 +326,22 @@ http::Response StorageApi::sendObject(const http::Request& request, db::Outcome 
     }
     http::Response response;
     response.body = std::get<std::string>(std::move(bytes));
-    const auto contentType = row.text(0, kContentType);
+    // Files stored before types were checked may hold anything: never echo a control character.
+    const auto contentType = cleanHeaderValue(row.text(0, kContentType), "application/octet-stream");
     response.set("Content-Type", contentType);
     response.set("Cache-Control", row.text(0, kCacheControl));
     response.set("ETag", etag);
     response.set("Last-Modified", row.text(0, kHttpDate));
+    // Stored files are the users' own bytes served from this server's address: never sniffed, never
+    // run with its origin, and anything a browser could run only ever saved. Chromium's PDF viewer
+    // refuses to open in a sandboxed document; it runs no script of the page's origin either way.
     response.set("X-Content-Type-Options", "nosniff");
-    if (activeContent(contentType))
-        response.set("Content-Security-Policy", "default-src 'none'; sandbox");
+    if (storedContentType(contentType) != "application/pdf")
+        response.set("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; "
+                                                "media-src 'self'; style-src 'unsafe-inline'");
     bool wantsDownload = false;
     auto downloadName = queryValue(request, "download", &wantsDownload);
-    if (wantsDownload) {
+    if (wantsDownload || mayRunInBrowser(contentType)) {
         if (downloadName.empty()) {
             const auto& name = row.text(0, kName);
             downloadName = name.substr(name.rfind('/') + 1);
@@ -362,31 +372,6 @@ std::string StorageApi::signedPath(const std::string& bucket, const std::string&
            "?token=" + signObjectToken(bucket, name, expiresIn, settings_.jwtSecret, identity::nowSeconds());
 }
 
-namespace {
-// Links live at most ten years; anything else is a mistake of the caller.
-std::optional<std::int64_t> expiresInOf(const json& body) {
-    if (!body.contains("expiresIn"))
-        return std::nullopt;
-    const auto& v = body["expiresIn"];
-    std::int64_t seconds = 0;
-    if (v.is_number_integer())
-        seconds = v.get<std::int64_t>();
-    else if (v.is_number())
-        seconds = static_cast<std::int64_t>(v.get<double>());
-    else if (v.is_string()) {
-        try {
-            seconds = std::stoll(v.get<std::string>());
-        } catch (...) {
-            return std::nullopt;
-        }
-    } else
-        return std::nullopt;
-    if (seconds <= 0 || seconds > 10LL * 365 * 24 * 3600)
-        return std::nullopt;
-    return seconds;
-}
-} // namespace
-
 http::Response StorageApi::signOne(const http::Request& request, const identity::Identity& caller,
                                    const std::string& target) {
     auto split = splitBucketPath(target);
@@ -396,9 +381,21 @@ http::Response StorageApi::signOne(const http::Request& request, const identity:
     auto body = parseJsonBody(request);
     if (!body)
         return invalidInput("The body is not a JSON object");
-    auto expiresIn = expiresInOf(*body);
+    auto expiresIn = body->contains("expiresIn")
+                         ? linkLifetime((*body)["expiresIn"], settings_.signedUrlMaxSeconds)
+                         : std::nullopt;
     if (!expiresIn)
         return invalidInput("expiresIn must be a positive number of seconds");
+    auto signedLink = signObject(caller, bucket, name, *expiresIn);
+    if (auto* answer = std::get_if<http::Response>(&signedLink))
+        return std::move(*answer);
+    return http::jsonResponse(200, {{"signedURL", std::get<std::string>(signedLink)}});
+}
+
+std::variant<std::string, http::Response> StorageApi::signObject(const identity::Identity& caller,
+                                                                 const std::string& bucket,
+                                                                 const std::string& name,
+                                                                 std::int64_t expiresIn) {
     // Only what the caller may read can be signed.
     auto outcome =
         runAsCaller(pool_, caller, settings_,
@@ -407,7 +404,7 @@ http::Response StorageApi::signOne(const http::Request& request, const identity:
         return fromDatabase(*e);
     if (std::get<std::vector<db::Result>>(outcome).front().rows() != 1)
         return objectNotFound();
-    return http::jsonResponse(200, {{"signedURL", signedPath(bucket, name, *expiresIn)}});
+    return signedPath(bucket, name, std::min(expiresIn, settings_.signedUrlMaxSeconds));
 }
 
 http::Response StorageApi::signMany(const http::Request& request, const identity::Identity& caller,
@@ -417,7 +414,9 @@ http::Response StorageApi::signMany(const http::Request& request, const identity
     auto body = parseJsonBody(request);
     if (!body)
         return invalidInput("The body is not a JSON object");
-    auto expiresIn = expiresInOf(*body);
+    auto expiresIn = body->contains("expiresIn")
+                         ? linkLifetime((*body)["expiresIn"], settings_.signedUrlMaxSeconds)
+                         : std::nullopt;
     if (!expiresIn)
         return invalidInput("expiresIn must be a positive number of seconds");
     if (!body->contains("paths") || !(*body)["paths"].is_array())

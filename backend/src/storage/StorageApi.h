@@ -7,6 +7,10 @@
 //   StorageApi storage(settings, {dataDir, maxObjectBytes}, pool);
 //   router.mount("/storage/v1", [&](auto& r, auto& sub) { return storage.handle(r, sub); });
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
 #include <string>
 
 #include "config/Settings.h"
@@ -16,6 +20,17 @@
 #include "storage/BlobStore.h"
 
 namespace tv::storage {
+
+// One object to store, as the upload routes read it from a request.
+struct ObjectUpload {
+    std::string bucket;
+    std::string name; // normalised
+    std::string_view bytes;
+    std::string contentType;
+    std::string cacheControl;
+    std::optional<std::string> metadata;
+    bool upsert = false;
+};
 
 struct StorageSettings {
     std::string dataDir;
@@ -31,6 +46,15 @@ public:
     std::optional<std::string> prepare() const;
 
     http::Response handle(const http::Request& request, const std::string& subPath);
+
+    // What the upload and signing routes do, for the edge functions that offer the same under the
+    // same rules (the caller's row rules decide): the stored object's id, or the storage error answer.
+    std::variant<std::string, http::Response> storeObject(const identity::Identity& caller,
+                                                          ObjectUpload upload);
+    // The link's path below /storage/v1 ("/object/sign/…?token=…"), at most signed_url_max_seconds long.
+    std::variant<std::string, http::Response> signObject(const identity::Identity& caller,
+                                                         const std::string& bucket, const std::string& name,
+                                                         std::int64_t expiresIn);
 
 private:
     http::Response upload(const http::Request& request, const identity::Identity& caller,

@@ -51,16 +51,23 @@ async function done(request) {
   assert.equal(error, null);
 }
 
+// Record ids are UUIDs: one per kind of row and tour, made on first use.
+const rowIds = new Map();
+const idOf = (kind) => {
+  if (!rowIds.has(`${kind} ${tour}`)) rowIds.set(`${kind} ${tour}`, uid(kind));
+  return rowIds.get(`${kind} ${tour}`);
+};
+
 const routes = [
   {
     name: 'a tour membership',
-    grant: () => done(alice.client.from('tour_members').insert({ id: `tm-${tour}`, tour_id: tour, user_id: bob.id, tour_role: 'viewer' })),
-    revoke: () => done(alice.client.from('tour_members').delete().eq('id', `tm-${tour}`)),
+    grant: () => done(alice.client.from('tour_members').insert({ id: idOf('tm'), tour_id: tour, user_id: bob.id, tour_role: 'viewer' })),
+    revoke: () => done(alice.client.from('tour_members').delete().eq('id', idOf('tm'))),
   },
   {
     name: "a per-e-mail grant on the tour's artist",
-    grant: () => done(alice.client.from('artist_permissions').insert({ id: `ap-${tour}`, artist_id: artist, user_email: bob.email.toUpperCase() })),
-    revoke: () => done(alice.client.from('artist_permissions').delete().eq('id', `ap-${tour}`)),
+    grant: () => done(alice.client.from('artist_permissions').insert({ id: idOf('ap'), artist_id: artist, user_email: bob.email.toUpperCase() })),
+    revoke: () => done(alice.client.from('artist_permissions').delete().eq('id', idOf('ap'))),
   },
   {
     name: "the tour's assigned users",
@@ -69,16 +76,16 @@ const routes = [
   },
   {
     name: 'moving the tour to an artist the user belongs to',
-    prepare: () => done(alice.client.from('artist_members').insert({ id: `am-${tour}`, artist_id: otherArtist, user_id: bob.id, role: 'viewer' })),
+    prepare: () => done(alice.client.from('artist_members').insert({ id: idOf('am'), artist_id: otherArtist, user_id: bob.id, role: 'viewer' })),
     grant: () => done(alice.client.from('tours').update({ artist_id: otherArtist }).eq('id', tour)),
     revoke: () => done(alice.client.from('tours').update({ artist_id: artist }).eq('id', tour)),
-    cleanUp: () => done(alice.client.from('artist_members').delete().eq('id', `am-${tour}`)),
+    cleanUp: () => done(alice.client.from('artist_members').delete().eq('id', idOf('am'))),
   },
   {
     // The super administrator flag is kept per database session as well.
     name: 'a super administrator row',
-    grant: () => done(serviceClient().from('user_roles').insert({ id: `sa-${tour}`, email: bob.email.toUpperCase(), role: 'super_admin' })),
-    revoke: () => done(serviceClient().from('user_roles').delete().eq('id', `sa-${tour}`)),
+    grant: () => done(serviceClient().from('user_roles').insert({ id: idOf('sa'), email: bob.email.toUpperCase(), role: 'super_admin' })),
+    revoke: () => done(serviceClient().from('user_roles').delete().eq('id', idOf('sa'))),
   },
   {
     name: 'the platform role "admin"',
@@ -103,15 +110,15 @@ for (const route of routes) {
 // a viewer of the artist reads the tour's budget lines once a money module is
 // granted on the membership, and no longer once it is taken away.
 test('money reach through a module grant is seen at once, and so is its end', async () => {
-  const member = `am-money-${tour}`;
+  const member = idOf('am-money');
   const line = uid('line');
   await done(alice.client.from('artist_members').insert({ id: member, artist_id: artist, user_id: bob.id, role: 'viewer' }));
   await done(alice.client.from('budget_items').insert({ id: line, tour_id: tour, category: 'misc_expenses', description: 'Gaffer tape', total_cost: 12 }));
   assert.equal(await bobSees(), true, 'the viewer reads the show date');
   assert.equal(await bobReads('budget_items'), '', 'without a money module');
-  await done(serviceClient().from('user_module_access').insert({ id: `uma-${tour}`, artist_member_id: member, module: 'budgeting' }));
+  await done(serviceClient().from('user_module_access').insert({ id: idOf('uma'), artist_member_id: member, module: 'budgeting' }));
   assert.equal(await bobReads('budget_items'), line, 'granted');
-  await done(serviceClient().from('user_module_access').delete().eq('id', `uma-${tour}`));
+  await done(serviceClient().from('user_module_access').delete().eq('id', idOf('uma')));
   assert.equal(await bobReads('budget_items'), '', 'revoked');
   await done(alice.client.from('artist_members').delete().eq('id', member));
 });

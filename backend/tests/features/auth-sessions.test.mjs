@@ -1,6 +1,7 @@
 // Sessions end when they should: a repeated sign-up before confirmation, a
 // password change or recovery, signing out and deleting the account; and
 // e-mail links only lead back to the site's own addresses.
+import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -175,7 +176,7 @@ test('a live change subscription ends when its session does', { timeout: 60000 }
 
   assert.equal((await user.client.auth.signOut({ scope: 'local' })).error, null);
   // An artist the user owns: delivered while the session lived, never after.
-  const { error } = await serviceClient().from('artists').insert({ id: `artist-${Date.now()}`, name: `Band ${Date.now()}`, owner_email: user.email });
+  const { error } = await serviceClient().from('artists').insert({ id: randomUUID(), name: `Band ${Date.now()}`, owner_email: user.email });
   assert.equal(error, null);
   const notice = await next();
   assert.deepEqual([notice.topic, notice.event, notice.payload.status], [topic, 'system', 'error']);
@@ -187,7 +188,7 @@ test('a live change subscription ends when its session does', { timeout: 60000 }
 test('the token of a deleted account stops working at once', async () => {
   const user = await signedInUser('deleted');
   const admin = await signedInUser('deleter');
-  await serviceClient().from('user_roles').insert({ id: `role-${admin.id}`, email: admin.email, role: 'super_admin' });
+  await serviceClient().from('user_roles').insert({ id: randomUUID(), email: admin.email, role: 'super_admin' });
   const deleted = await admin.client.functions.invoke('admin-delete-user', { body: { targetUserId: user.id } });
   assert.equal(deleted.error, null);
   const rest = await fetch(`${backendUrl}/rest/v1/artists?select=id`, { headers: bearer(user.session.access_token) });

@@ -157,7 +157,14 @@ after(removeOddTours);
 
 test('tours with odd ids are read by their team and super administrators only', async () => {
   await removeOddTours();
-  await must(service.from('tours').insert(ODD_TOUR_IDS.map((id) => ({ id, name: `Odd ${id}`, artist_id: artistId }))), 'tours');
+  // Ids are UUIDs now; tours like these can only be older than that check, so they are stored as they were then.
+  const vars = Object.fromEntries(ODD_TOUR_IDS.map((id, i) => [`id${i}`, id]));
+  ownerRows(`BEGIN;
+    ALTER TABLE public.tours DROP CONSTRAINT tours_id_is_uuid;
+    INSERT INTO public.tours (id, name, artist_id) VALUES
+      ${ODD_TOUR_IDS.map((_, i) => `(:'id${i}', 'Odd ' || :'id${i}', :'artist')`).join(', ')};
+    SELECT tourvane_internal.require_uuid_ids('public.tours');
+    COMMIT;`, { ...vars, artist: artistId });
   const items = ODD_TOUR_IDS.map((id) => ({ id: uid('item'), tour_id: id, title: `Soundcheck ${id}`, visibility_mode: 'everyone' }));
   await must(service.from('tourvane_schedule_items').insert(items), 'schedule rows');
   // Each tour asked for by itself: an id holding quotes and commas goes whole in an equality filter.

@@ -113,8 +113,10 @@ test('a file a rider record names is opened by every reader of the pack, and by 
     logo: `receipts/${Date.now()}-logo-${randomUUID()}.png`,
     unreferenced: `receipts/${Date.now()}-loose-${randomUUID()}.pdf`,
   };
-  for (const path of Object.values(files)) {
-    await must(editor.client.storage.from('uploads').upload(path, Buffer.from(`bytes of ${path}`), { contentType: 'application/pdf' }), path);
+  // Each file is stored by whoever names it in a record (a record names only its writer's own uploads).
+  for (const [name, path] of Object.entries(files)) {
+    const uploader = name === 'logo' ? t.users.owner : editor;
+    await must(uploader.client.storage.from('uploads').upload(path, Buffer.from(`bytes of ${path}`), { contentType: 'application/pdf' }), path);
   }
   await must(editor.client.from('rider_attachments').insert({
     id: uid('att'), rider_pack_id: t.pack.id, file_url: objectAddress(files.attachment), file_name: 'rider.pdf', category: 'rider_pdf',

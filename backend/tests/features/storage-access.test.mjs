@@ -1,6 +1,7 @@
 // Who reaches a stored file: files under a tour's or an artist's id belong to
-// that tour or artist; other files to their uploader; super administrators
-// (also those the settings name) reach every file and every change feed.
+// that tour or artist (its readers read them, its editors store them); other
+// files to their uploader; super administrators (also those the settings
+// name) reach every file and every change feed.
 import '../fakes/websocket-global.mjs';
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -47,7 +48,7 @@ test('a file under a tour or artist is read and signed by who reads its records,
   assert.ok((await upload(t.stranger, `${t.tour.id}/receipts/${uid('x')}.txt`)).error);
   const overwrite = await t.member.client.storage.from('uploads').upload(underTour, Buffer.from('mine now'), { upsert: true });
   assert.ok(overwrite.error);
-  assert.equal((await upload(t.member, `${t.tour.id}/receipts/${uid('m')}.txt`)).error, null, 'a member adds files of their own');
+  assert.ok((await upload(t.member, `${t.tour.id}/receipts/${uid('m')}.txt`)).error, 'a viewer stores nothing in the tour\'s folder');
 });
 
 test('super administrators named by the settings reach every file and every change', options, async () => {

@@ -57,22 +57,25 @@ describe('integrations against the local backend', () => {
     expect(new Uint8Array(await viaReportLink.arrayBuffer())).toEqual(bytes);
   });
 
-  it('CreateFileSignedUrl answers a link to the stored bytes, or fails with the service\'s own error text', async () => {
+  it('CreateFileSignedUrl answers a link to the stored bytes for the form the page holds, and the service\'s own error otherwise', async () => {
     const bytes = bytesOfSize(512);
     const { file_url } = await app.appClient.integrations.Core.UploadFile({ file: new File([bytes], 'plot.png', { type: 'image/png' }) });
     const filePath = decodeURIComponent(file_url.split('/object/authenticated/uploads/')[1]);
-    const body = { file_path: filePath, expires_in: 600 };
-    const raw = await rawFunctionReply('create-signed-url', body);
-    const call = app.appClient.integrations.Core.CreateFileSignedUrl(body);
-    if (!raw.ok) {
-      // What the page shows is the service's own text (this backend may not offer the function).
-      await expect(call).rejects.toThrow(raw.json?.error ?? 'Signed URL creation failed');
-      return;
+    for (const reference of [filePath, file_url]) {
+      const link = (await app.appClient.integrations.Core.CreateFileSignedUrl({ file_path: reference, expires_in: 600 })) as { signedUrl: string; signed_url: string };
+      expect(link.signed_url).toBe(link.signedUrl);
+      expect(link.signedUrl).toContain(`${backend.url}/storage/v1/object/sign/uploads/receipts/`);
+      const token = new URL(link.signedUrl).searchParams.get('token') ?? '';
+      const claims = JSON.parse(atob(token.split('.')[1].replace(/-/g, '+').replace(/_/g, '/'))) as { iat: number; exp: number };
+      expect(claims.exp - claims.iat).toBe(600);
+      const fetched = await fetch(link.signedUrl);
+      expect(new Uint8Array(await fetched.arrayBuffer())).toEqual(bytes);
     }
-    const link = (await call) as { signedUrl?: string; signed_url?: string; url?: string };
-    const address = link.signedUrl ?? link.signed_url ?? link.url ?? '';
-    const fetched = await fetch(address.startsWith('http') ? address : backend.url + address);
-    expect(new Uint8Array(await fetched.arrayBuffer())).toEqual(bytes);
+    // A file the caller may not read gets no link; the page shows the service's own text.
+    const missing = { file_path: `receipts/${Date.now()}-not-there.png`, expires_in: 600 };
+    const raw = await rawFunctionReply('create-signed-url', missing);
+    expect(raw.ok).toBe(false);
+    await expect(app.appClient.integrations.Core.CreateFileSignedUrl(missing)).rejects.toThrow(raw.json?.error ?? 'no error text');
   });
 
   it('InvokeLLM fails with the assistant service\'s own error text when the service refuses', async () => {

@@ -61,7 +61,8 @@ async function stub(answer: ((res: import('node:http').ServerResponse) => void) 
   return `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
 }
 
-const newId = (prefix: string) => `${prefix}-${crypto.randomUUID()}`;
+// Record ids are UUIDs (the backend refuses anything else); the prefix only says what the id is for.
+const newId = (_prefix: string) => crypto.randomUUID();
 // Artist names are unique on the backend: each run (and each synced fixture) names its own.
 const RUN = crypto.randomUUID().slice(0, 8);
 const named = (name: string) => `${name} ${RUN}`;

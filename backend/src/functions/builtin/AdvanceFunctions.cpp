@@ -20,6 +20,7 @@
 #include "mail/MailMessage.h"
 #include "storage/BlobStore.h"
 #include "storage/CallerScope.h"
+#include "storage/ContentType.h"
 
 namespace tv::functions {
 
@@ -308,16 +309,39 @@ FunctionOutcome uploadAdvanceAttachment(const FunctionCall& call, const config::
     const auto key = std::get<std::string>(written);
     const auto fileName = call.file->fileName.empty() ? std::string("file") : call.file->fileName;
     const auto name = "advance-form/" + request.id + "/" + auth::randomUuid() + "-" + cleanFileName(fileName);
-    const auto contentType =
-        call.file->contentType.empty() ? std::string("application/octet-stream") : call.file->contentType;
+    // The type comes from the sender: only listed types are kept, anything else is plain bytes.
+    const auto contentType = storage::storedContentType(call.file->contentType);
+    // Each link stores at most advance_upload_max_files files and advance_upload_max_bytes bytes
+    // (0: no limit); uploads for one request take turns, so parallel ones cannot overshoot.
+    const auto folder = "advance-form/" + request.id + "/";
+    std::vector<db::Result> stored;
     try {
-        serviceQuery(
-            pool, {{"INSERT INTO storage.objects (id, bucket_id, name, owner, size, content_type, blob_key) "
-                    "VALUES (gen_random_uuid(), 'attachments', $1, NULL, $2::bigint, $3, $4)",
-                    {name, std::to_string(call.file->bytes.size()), contentType, key}}});
+        stored = serviceQuery(
+            pool,
+            {{"SELECT pg_advisory_xact_lock(hashtext('advance-form upload ' || $1))", {request.id}},
+             {"WITH used AS (SELECT count(*) AS files, coalesce(sum(size), 0) AS bytes FROM storage.objects "
+              "WHERE bucket_id = 'attachments' AND left(name, length($5)) = $5) "
+              "INSERT INTO storage.objects (id, bucket_id, name, owner, size, content_type, blob_key) "
+              "SELECT gen_random_uuid(), 'attachments', $1, NULL, $2::bigint, $3, $4 FROM used "
+              "WHERE ($6::int = 0 OR used.files < $6::int) AND ($7::bigint = 0 OR used.bytes + $2::bigint <= "
+              "$7::bigint) RETURNING id",
+              {name, std::to_string(call.file->bytes.size()), contentType, key, folder,
+               std::to_string(settings.advanceUploadMaxFiles),
+               std::to_string(settings.advanceUploadMaxBytes)}}});
     } catch (...) {
         store.remove(key);
         throw;
+    }
+    if (stored.back().rows() != 1) {
+        store.remove(key);
+        log::line("Functions",
+                  "upload-advance-attachment refused a file over the budget of request " + request.id);
+        const auto bytes = settings.advanceUploadMaxBytes;
+        return FunctionFailure{413, "This form link has reached its upload limit (" +
+                                        std::to_string(settings.advanceUploadMaxFiles) + " files, " +
+                                        (bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MB"
+                                                              : std::to_string(bytes) + " bytes") +
+                                        " in all)"};
     }
     const auto url = settings.publicUrl + "/storage/v1/object/public/attachments/" + name;
     log::line("Functions", "upload-advance-attachment stored a file for request " + request.id);

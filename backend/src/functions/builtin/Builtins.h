@@ -5,6 +5,10 @@
 #include "functions/Providers.h"
 #include "functions/Registry.h"
 
+namespace tv::storage {
+class StorageApi;
+}
+
 namespace tv::functions {
 
 // Who the signed-in caller is, as the administrator checks need it.
@@ -91,6 +95,10 @@ void registerBudgetRecoveryFunctions(Registry& registry, const config::Settings&
 // flight-lookup, google-directions, here-route and maps-config: a leg's flight schedule, the travel time
 // between two addresses, a vehicle's truck route and the map tiles.
 void registerTravelFunctions(Registry& registry, const ProviderSettings& providers);
+// create-signed-url and upload-file: signed links of files the caller may read, and the caller's private
+// uploads, through the server's own storage.
+void registerFileFunctions(Registry& registry, const config::Settings& settings,
+                           storage::StorageApi& storage);
 // calculateTourIncome: a scenario's income totals for the tour's budget viewers.
 void registerBudgetFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 

@@ -28,7 +28,7 @@ FunctionOutcome startOAuthFlow(const FunctionCall& call, const ProviderSettings&
     auto provider = requireMailProvider(providers);
     if (auto* failure = std::get_if<FunctionFailure>(&provider))
         return *failure;
-    const auto state = auth::randomToken();
+    const auto state = auth::randomUuid(); // the row's id, and ids are UUIDs
     const auto user = call.caller.subject();
     serviceQuery(
         pool, {{"DELETE FROM public.pending_oauth_authorizations WHERE user_id = $1 AND expires_at < now()",

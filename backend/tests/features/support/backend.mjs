@@ -32,7 +32,8 @@ export const serviceClient = () => createClient(backendUrl, serviceKey, clientOp
 // A public client that sends extra headers with every request.
 export const anonClientWithHeaders = (headers) => createClient(backendUrl, publicKey, { ...clientOptions, global: { headers } });
 
-export const uid = (prefix = 't') => `${prefix}-${randomUUID()}`;
+// Record ids are UUIDs (the database refuses anything else); the prefix only names the caller's intent.
+export const uid = (_prefix = 't') => randomUUID();
 export const uniqueEmail = (tag = 'user') => `${tag}-${Date.now()}-${randomUUID().slice(0, 8)}@Example.test`;
 
 // Signs a token with the local secret (tests only: forging expired or odd tokens).
