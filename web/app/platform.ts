@@ -9,6 +9,8 @@ export { isDesktop };
 interface NativeMobileRuntime {
   isNativePlatform?: () => boolean;
   getPlatform?: () => string;
+  /** The shell's native plug-ins by name (app/native/ describes the ones the pages call). */
+  plugins?: Record<string, unknown>;
 }
 
 function nativeMobileRuntime(): NativeMobileRuntime | undefined {
@@ -42,4 +44,11 @@ export function isAndroid(): boolean {
 /** iOS inside the native mobile shell: the only place where the back rewrite runs on real paths. */
 export function isNativeIOS(): boolean {
   return isNativeMobile() && nativeMobileRuntime()?.getPlatform?.() === 'ios';
+}
+
+/** A native plug-in of the mobile shell by name; null off the mobile shell or when the shell lacks it. */
+export function mobilePlugin<T>(name: string): T | null {
+  if (!isNativeMobile()) return null;
+  const plugin = nativeMobileRuntime()?.plugins?.[name];
+  return plugin ? (plugin as T) : null;
 }

@@ -6,7 +6,8 @@ import { backendFetch } from './backendFetch';
 import { localDataOwner } from './auth/localDataOwner';
 import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { protectedStorage } from './protectedStorage';
-import { pushAuthListener } from './push/pushNotifications';
+import { pushBackendOver } from './push/pushBackend';
+import { configurePush, pushAuthListener } from './push/pushNotifications';
 import { widgetGroupAuthListener } from './push/sharedAppGroup';
 
 export { backendFetch } from './backendFetch';
@@ -42,6 +43,7 @@ export const supabase = createClient(settings.backendUrl || UNCONFIGURED_BACKEND
 });
 
 // Push registration and the widget group follow the signed-in user (both return at once off the mobile shell).
+configurePush({ backend: pushBackendOver(supabase) });
 supabase.auth.onAuthStateChange(pushAuthListener());
 supabase.auth.onAuthStateChange(widgetGroupAuthListener());
 

@@ -1,26 +1,137 @@
-// Push messages on this device. Only the native mobile shell registers for push, stores a device
-// token, shows foreground toasts and shares the session with home-screen widgets; that shell is not
-// part of this program, so on the desktop and in a browser every operation returns at once: no
-// permission prompt, no token row, no widget write.
-import { isNativeMobile } from '../../app/platform';
+// Push messages on this device. Only the native mobile shell registers for push (through its push plug-in),
+// stores the device's token, shows messages arriving in the foreground as toasts and opens the page a tapped
+// message names. On the desktop and in a browser every operation returns at once: no permission prompt, no
+// token row, no widget write.
+import { pushPlugin, type PushMessage, type PushPlugin } from '../../app/native/pushPlugin';
+import { isNativeIOS, isNativeMobile } from '../../app/platform';
+import { toast } from '../../app/ui/toaster';
+import { settable } from '../../store/settable';
+import type { PushBackend } from './pushBackend';
+import { pushTapAddress, type PushData } from './pushRouting';
 
 const FOREGROUND_TOASTS_KEY = 'push:foreground_toasts';
+export const FOREGROUND_TOAST_MS = 6000;
 
-function mobileOnly(operation: string): boolean {
-  if (!isNativeMobile()) return false;
-  // The mobile bodies (listeners, token upsert, toasts, tap routing, widget group) are not built.
-  console.warn(`[push] ${operation}: mobile push is not available in this build`);
-  return true;
+export interface PushToast {
+  (title: string, options: { description?: string; duration: number; action?: { label: string; onClick: () => void } }): void;
+}
+
+export interface PushServices {
+  plugin: () => PushPlugin | null;
+  /** Set by the backend client at start-up. */
+  backend: PushBackend | null;
+  toast: PushToast;
+  /** Loads a page with a full navigation. */
+  navigate: (address: string) => void;
+  timeZone: () => string;
+  now: () => Date;
+}
+
+const services = settable<PushServices>({
+  plugin: pushPlugin,
+  backend: null,
+  toast: (title, options) => void toast(title, options),
+  navigate: (address) => window.location.assign(address),
+  timeZone: () => Intl.DateTimeFormat().resolvedOptions().timeZone,
+  now: () => new Date(),
+});
+
+export const configurePush = services.configure;
+export const resetPush = (): void => {
+  services.reset();
+  listenersAttached = false;
+  deviceToken = null;
+};
+
+// Once per page life: the listeners, and the token this device was given.
+let listenersAttached = false;
+let deviceToken: string | null = null;
+
+function backend(): PushBackend {
+  const configured = services.current().backend;
+  if (!configured) throw new Error('push has no backend');
+  return configured;
+}
+
+function routeTap(data: PushData | undefined): void {
+  const address = pushTapAddress(data);
+  if (address) services.current().navigate(address);
+}
+
+async function saveToken(token: string): Promise<void> {
+  deviceToken = token;
+  const userId = await backend().currentUserId();
+  if (!userId) {
+    console.warn('[push] no auth user — skipping token save');
+    return;
+  }
+  try {
+    await backend().upsertToken({ user_id: userId, token, platform: isNativeIOS() ? 'ios' : 'android', last_seen_at: services.current().now().toISOString() });
+    console.info('[push] device token saved');
+  } catch (error) {
+    console.warn('[push] device token save failed:', error instanceof Error ? error.message : error);
+  }
+}
+
+function showForeground(message: PushMessage): void {
+  if (!getForegroundToastsEnabled()) return;
+  const data = message.data as PushData | undefined;
+  const toast = services.current().toast;
+  toast(message.title || 'Notification', {
+    description: message.body,
+    duration: FOREGROUND_TOAST_MS,
+    action: data?.tour_id ? { label: 'Open', onClick: () => routeTap(data) } : undefined,
+  });
+}
+
+async function attachListeners(plugin: PushPlugin): Promise<void> {
+  if (listenersAttached) return;
+  listenersAttached = true;
+  await plugin.addListener('registration', ({ value }) => void saveToken(value));
+  await plugin.addListener('registrationError', ({ error }) => console.warn('[push] registration failed:', error));
+  await plugin.addListener('messageReceived', showForeground);
+  await plugin.addListener('messageTapped', ({ message }) => routeTap(message.data as PushData | undefined));
+}
+
+async function saveTimezone(): Promise<void> {
+  try {
+    const userId = await backend().currentUserId();
+    if (userId) await backend().saveTimezone(userId, services.current().timeZone());
+  } catch (error) {
+    console.warn('[push] saving the time zone failed:', error instanceof Error ? error.message : error);
+  }
 }
 
 /** Sets up the listeners and registers the device (mobile only). */
 export async function initPushNotifications(): Promise<void> {
-  mobileOnly('initPushNotifications');
+  if (!isNativeMobile()) return;
+  await saveTimezone();
+  const plugin = services.current().plugin();
+  if (!plugin) {
+    console.warn('[push] the shell has no push plug-in');
+    return;
+  }
+  await attachListeners(plugin);
+  let permission = (await plugin.checkPermissions()).receive;
+  if (permission === 'prompt' || permission === 'prompt-with-rationale') permission = (await plugin.requestPermissions()).receive;
+  if (permission !== 'granted') {
+    console.info('[push] permission not granted: ' + permission);
+    return;
+  }
+  await plugin.register();
 }
 
 /** Removes this device's token row (called by sign-out; mobile only). */
 export async function unregisterCurrentDeviceToken(): Promise<void> {
-  mobileOnly('unregisterCurrentDeviceToken');
+  if (!isNativeMobile() || !deviceToken) return;
+  try {
+    const userId = await backend().currentUserId();
+    if (!userId) return;
+    await backend().deleteToken(userId, deviceToken);
+    console.info('[push] device token removed');
+  } catch (error) {
+    console.warn('[push] removing the device token failed:', error instanceof Error ? error.message : error);
+  }
 }
 
 /** Whether messages arriving while the app is open show as toasts; absent counts as true. */

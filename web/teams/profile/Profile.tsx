@@ -16,6 +16,7 @@ import { NativeSelect, PageColumn, errorText } from '../pageParts';
 import { joinFullName, splitFullName } from './profileName';
 import { computerTimeZone, offeredTimeZones } from './timeZones';
 import { EmailConnectionCard } from './mail/EmailConnectionCard';
+import { NotificationsCard } from './NotificationsCard';
 import { isNativeMobile } from '../../app/platform';
 import { useLightMode } from '../../app/theme/useLightMode';
 
@@ -170,6 +171,8 @@ export default function Profile() {
           <div><p className="text-muted-foreground">Member Since</p><p className="font-medium">{created && !Number.isNaN(created.getTime()) ? created.toLocaleDateString() : 'N/A'}</p></div>
         </CardContent>
       </Card>
+
+      {isNativeMobile() && <NotificationsCard userId={String(user.id)} digestEnabled={user.morning_digest_enabled as boolean | null | undefined} />}
     </PageColumn>
   );
 }

@@ -1,0 +1,56 @@
+// Push inside a (fake) mobile shell against the running local backend: the device's token row is upserted
+// on its token, the profile gets the device's time zone, and sign-out's unregistering removes the row.
+import { afterAll, describe, expect, it, vi } from 'vitest';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../testing/localBackend';
+import { APP_GROUP_PLUGIN_NAME } from '../../app/native/appGroupPlugin';
+import { PUSH_PLUGIN_NAME } from '../../app/native/pushPlugin';
+import { fakeAppGroup, fakePushPlugin, installMobileShell } from './testing/fakeMobileShell';
+
+type ClientModule = typeof import('../client');
+type PushModule = typeof import('./pushNotifications');
+
+let client: ClientModule;
+let push: PushModule;
+let userId: string;
+const plugin = fakePushPlugin();
+const removeShell = installMobileShell('ios', { [PUSH_PLUGIN_NAME]: plugin, [APP_GROUP_PLUGIN_NAME]: fakeAppGroup() });
+const { email, password } = newTestAccount('push');
+
+setUpOnceForEveryTest(async () => {
+  await startOnLocalBackendWithNewAccount({ email, password });
+  client = await import('../client');
+  push = await import('./pushNotifications');
+  const { data, error } = await client.supabase.auth.signInWithPassword({ email, password });
+  if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
+  userId = data.user.id;
+});
+afterAll(() => removeShell());
+
+async function tokenRows(token: string) {
+  const { data, error } = await client.supabase.from('device_push_tokens').select('user_id, token, platform, last_seen_at').eq('token', token);
+  if (error) throw new Error(error.message);
+  return data;
+}
+
+describe('push against the local backend', () => {
+  it('saves the token once per token, the time zone on the profile, and removes the row at sign-out', async () => {
+    plugin.token = `device-${crypto.randomUUID()}`;
+    const first = new Date('2027-03-01T08:00:00.000Z');
+    push.configurePush({ timeZone: () => 'America/Chicago', now: () => first });
+    await push.initPushNotifications();
+    await vi.waitFor(async () => expect(await tokenRows(plugin.token)).toEqual([
+      { user_id: userId, token: plugin.token, platform: 'ios', last_seen_at: first.toISOString() },
+    ]));
+    const profile = await client.supabase.from('profiles').select('current_timezone').eq('id', userId).single();
+    expect(profile.data).toEqual({ current_timezone: 'America/Chicago' });
+
+    // The device registers again later: the same row is brought up to date.
+    const later = new Date('2027-03-02T08:00:00.000Z');
+    push.configurePush({ now: () => later });
+    await plugin.register();
+    await vi.waitFor(async () => expect((await tokenRows(plugin.token)).map((row) => row.last_seen_at)).toEqual([later.toISOString()]));
+
+    await push.unregisterCurrentDeviceToken();
+    expect(await tokenRows(plugin.token)).toEqual([]);
+  });
+});
