@@ -132,6 +132,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::functions::registerAdvanceFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerMailThreadFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerFileFunctions(functions, settings, storage);
+    tv::functions::registerImageFunctions(functions, settings, providers, storage);
     tv::functions::FunctionsApi functionsApi(settings, functions, pool);
     router.mount("/functions/v1", [&](const tv::http::Request& r, const std::string& sub) {
         return functionsApi.handle(r, sub);

@@ -64,19 +64,24 @@ struct HeaderListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+struct Received {
+    std::string text;
+    std::size_t maxBytes;
+};
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
-    auto* out = static_cast<std::string*>(target);
-    // Provider answers are small; cap them so a misbehaving provider cannot fill memory.
-    if (out->size() + size * count > 16 * 1024 * 1024)
+    auto* out = static_cast<Received*>(target);
+    // A misbehaving provider cannot fill memory: a longer answer ends the transfer.
+    if (out->text.size() + size * count > out->maxBytes)
         return 0;
-    out->append(data, size * count);
+    out->text.append(data, size * count);
     return size * count;
 }
 
 } // namespace
 
 ProviderReply postJson(const ProviderEndpoint& endpoint, const std::string& path, const nlohmann::json& body,
-                       long timeoutMilliseconds) {
+                       long timeoutMilliseconds, std::size_t maxReplyBytes) {
     ProviderReply reply;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -85,7 +90,7 @@ ProviderReply postJson(const ProviderEndpoint& endpoint, const std::string& path
     }
     std::string url = endpoint.baseUrl + path;
     std::string payload = body.dump();
-    std::string received;
+    Received received{{}, maxReplyBytes};
     curl_slist* raw = curl_slist_append(nullptr, "Content-Type: application/json");
     raw = curl_slist_append(raw, "Accept: application/json");
     if (!endpoint.key.empty())
@@ -108,7 +113,7 @@ ProviderReply postJson(const ProviderEndpoint& endpoint, const std::string& path
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
-    reply.body = http::readJson(received).valueOr(nullptr);
+    reply.body = http::readJson(received.text).valueOr(nullptr);
     return reply;
 }
 

@@ -54,8 +54,12 @@ struct ProviderReply {
     std::string error;   // transport failure text
 };
 
-// POSTs JSON to baseUrl + path with the key as bearer token, within the time limit.
+// Answers longer than this end the transfer (status 0); provider answers are small.
+constexpr std::size_t kProviderReplyMaxBytes = 16 * 1024 * 1024;
+
+// POSTs JSON to baseUrl + path with the key as bearer token, within the time
+// limit; an answer longer than maxReplyBytes is a transport failure.
 ProviderReply postJson(const ProviderEndpoint& endpoint, const std::string& path, const nlohmann::json& body,
-                       long timeoutMilliseconds = 30000);
+                       long timeoutMilliseconds = 30000, std::size_t maxReplyBytes = kProviderReplyMaxBytes);
 
 } // namespace tv::functions

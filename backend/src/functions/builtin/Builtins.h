@@ -43,9 +43,6 @@ std::string productSiteUrl(const config::Settings& settings);
 std::string textField(const nlohmann::json& body, const char* key);
 
 void registerAccessFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
-// Functions that depend on an outside provider and are not built yet: they
-// answer which provider is missing, or that the function is not available.
-void registerProviderFunctions(Registry& registry, const ProviderSettings& providers);
 // analyze-tour-document: the venues of a routing document in this server's
 // storage, read through the model provider (the bytes come from `storageDir`).
 void registerDocumentFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
@@ -99,13 +96,15 @@ void registerTravelFunctions(Registry& registry, const ProviderSettings& provide
 // uploads, through the server's own storage.
 void registerFileFunctions(Registry& registry, const config::Settings& settings,
                            storage::StorageApi& storage);
+// generate-image: a picture from the model provider, stored as the caller's private upload.
+void registerImageFunctions(Registry& registry, const config::Settings& settings,
+                            const ProviderSettings& providers, storage::StorageApi& storage);
 // calculateTourIncome: a scenario's income totals for the tour's budget viewers.
 void registerBudgetFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool);
 
 inline void registerBuiltinFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                      const ProviderSettings& providers) {
     registerAccessFunctions(registry, settings, pool);
-    registerProviderFunctions(registry, providers);
     registerMailFunctions(registry, settings, pool);
     registerMailAccountFunctions(registry, settings, pool, providers);
     registerAccountFunctions(registry, pool);

@@ -5,13 +5,9 @@
 // own file in the private "uploads" bucket, in a folder that belongs to
 // nobody ("private/"), so only its uploader and readers of a record naming it
 // reach it.
-#include <chrono>
-
-#include "auth/Passwords.h"
-#include "functions/builtin/AdvanceMail.h"
 #include "functions/builtin/Builtins.h"
+#include "functions/builtin/CallerUploads.h"
 #include "functions/builtin/OwnStorageLink.h"
-#include "http/Url.h"
 #include "log/Events.h"
 #include "storage/ObjectPath.h"
 #include "storage/SignedUrl.h"
@@ -23,20 +19,10 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::int64_t kUploadLinkSeconds = 3600;
-
 std::string withoutTrailingSlash(std::string url) {
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     return url;
-}
-
-// The failure a storage answer carries: its status and message.
-FunctionFailure failureOf(const http::Response& answer) {
-    auto body = json::parse(answer.body, nullptr, false);
-    auto message = body.is_object() ? body.value("message", std::string()) : std::string();
-    return FunctionFailure{answer.status,
-                           message.empty() ? std::string("Storage refused the request") : message};
 }
 
 // The bucket and object a file_path names: a bare path in "uploads", or an address of this server's storage.
@@ -68,7 +54,7 @@ FunctionOutcome createSignedUrl(const FunctionCall& call, const config::Settings
     const auto& object = std::get<OwnStorageLink>(target);
     auto signedLink = storage.signObject(call.caller, object.bucket, object.name, *expiresIn);
     if (auto* answer = std::get_if<http::Response>(&signedLink))
-        return failureOf(*answer);
+        return storageFailure(*answer);
     const auto url =
         withoutTrailingSlash(settings.publicUrl) + "/storage/v1" + std::get<std::string>(signedLink);
     return json{{"signedUrl", url}, {"signed_url", url}, {"expires_in", *expiresIn}};
@@ -80,31 +66,12 @@ FunctionOutcome uploadFile(const FunctionCall& call, const config::Settings& set
         return FunctionFailure{401, "Not authenticated"};
     if (!call.file)
         return FunctionFailure{400, "Send the file as multipart form data in the field \"file\""};
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    const auto fileName = call.file->fileName.empty() ? std::string("file") : call.file->fileName;
-    const auto name = "private/" + std::to_string(millis) + "-" + auth::randomUuid().substr(0, 8) + "-" +
-                      cleanFileName(fileName);
-    auto stored = storage.storeObject(
-        call.caller, {"uploads", name, call.file->bytes, call.file->contentType, "", std::nullopt, false});
-    if (auto* answer = std::get_if<http::Response>(&stored))
-        return failureOf(*answer);
-    const auto base = withoutTrailingSlash(settings.publicUrl) + "/storage/v1";
-    std::string encoded;
-    for (std::size_t start = 0; start <= name.size();) {
-        const auto slash = std::min(name.find('/', start), name.size());
-        encoded +=
-            (start ? "/" : "") + http::percentEncode(std::string_view(name).substr(start, slash - start));
-        start = slash + 1;
-    }
-    const auto address = base + "/object/authenticated/uploads/" + encoded;
-    auto signedLink = storage.signObject(call.caller, "uploads", name, kUploadLinkSeconds);
-    const auto link =
-        std::holds_alternative<std::string>(signedLink) ? base + std::get<std::string>(signedLink) : address;
-    log::line("Functions",
-              "upload-file stored a private file of " + std::to_string(call.file->bytes.size()) + " bytes");
-    return json{{"file_uri", name}, {"file_url", address}, {"url", address}, {"signed_url", link}};
+    auto answer = storeCallerUpload(call, settings, storage,
+                                    {call.file->fileName, call.file->bytes, call.file->contentType});
+    if (std::holds_alternative<json>(answer))
+        log::line("Functions", "upload-file stored a private file of " +
+                                   std::to_string(call.file->bytes.size()) + " bytes");
+    return answer;
 }
 
 } // namespace

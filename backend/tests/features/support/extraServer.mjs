@@ -76,3 +76,10 @@ export async function startFakeProvider(answer) {
     stop: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// A real 1×1 PNG picture, as the fake model provider draws it for generate-image.
+export const onePixelPng = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+
+// The fake model provider's answer to POST /v1/image: {image: {media_type, base64}}.
+export const pictureReply = (bytes, mediaType = 'image/png') => ({ status: 200, body: { image: { media_type: mediaType, base64: Buffer.from(bytes).toString('base64') } } });
