@@ -15,11 +15,15 @@ let userId: string;
 const plugin = fakePushPlugin();
 const removeShell = installMobileShell('ios', { [PUSH_PLUGIN_NAME]: plugin, [APP_GROUP_PLUGIN_NAME]: fakeAppGroup() });
 const { email, password } = newTestAccount('push');
+const FIRST_SEEN = new Date('2027-03-01T08:00:00.000Z');
 
 setUpOnceForEveryTest(async () => {
   await startOnLocalBackendWithNewAccount({ email, password });
   client = await import('../client');
   push = await import('./pushNotifications');
+  // Signing in starts push by itself (the backend client's auth events).
+  push.configurePush({ timeZone: () => 'America/Chicago', now: () => FIRST_SEEN });
+  plugin.token = `device-${crypto.randomUUID()}`;
   const { data, error } = await client.supabase.auth.signInWithPassword({ email, password });
   if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
   userId = data.user.id;
@@ -33,13 +37,9 @@ async function tokenRows(token: string) {
 }
 
 describe('push against the local backend', () => {
-  it('saves the token once per token, the time zone on the profile, and removes the row at sign-out', async () => {
-    plugin.token = `device-${crypto.randomUUID()}`;
-    const first = new Date('2027-03-01T08:00:00.000Z');
-    push.configurePush({ timeZone: () => 'America/Chicago', now: () => first });
-    await push.initPushNotifications();
+  it('signing in saves the token once per token, the time zone on the profile, and removes the row at sign-out', async () => {
     await vi.waitFor(async () => expect(await tokenRows(plugin.token)).toEqual([
-      { user_id: userId, token: plugin.token, platform: 'ios', last_seen_at: first.toISOString() },
+      { user_id: userId, token: plugin.token, platform: 'ios', last_seen_at: FIRST_SEEN.toISOString() },
     ]));
     const profile = await client.supabase.from('profiles').select('current_timezone').eq('id', userId).single();
     expect(profile.data).toEqual({ current_timezone: 'America/Chicago' });

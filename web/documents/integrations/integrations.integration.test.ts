@@ -1,7 +1,7 @@
 // The integrations against the running local backend: real server, PostgreSQL, file storage and the real
 // backend client with a signed-in session.
 import { describe, expect, it } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
+import { latestOutboxMail, newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
 
 type AppClientModule = typeof import('../../store/appClient');
 type StoredFilesModule = typeof import('../storedFiles/signedUrls');
@@ -78,12 +78,36 @@ describe('integrations against the local backend', () => {
     await expect(app.appClient.integrations.Core.CreateFileSignedUrl(missing)).rejects.toThrow(raw.json?.error ?? 'no error text');
   });
 
-  it('InvokeLLM fails with the assistant service\'s own error text when the service refuses', async () => {
-    const body = { prompt: 'Say {"ok":true}' };
-    const raw = await rawFunctionReply('invoke-ai', body);
-    const call = app.appClient.integrations.Core.InvokeLLM(body);
-    if (raw.ok) await expect(call).resolves.toEqual(raw.json);
-    else await expect(call).rejects.toThrow(raw.json?.error ?? 'AI analysis failed');
+  it('UploadPrivateFile sends the file as a multipart form and it is stored among the caller\'s private uploads', async () => {
+    const bytes = bytesOfSize(2048);
+    const answer = (await app.appClient.integrations.Core.UploadPrivateFile({ file: new File([bytes], 'Contract draft.pdf', { type: 'application/pdf' }) })) as {
+      file_url: string; url: string; signed_url: string;
+    };
+    expect(answer.file_url, answer.file_url).toMatch(new RegExp(`^${backend.url}/storage/v1/object/authenticated/uploads/private/\\d+-[0-9a-f]{8}-Contract_draft\\.pdf$`));
+    expect(answer.url).toBe(answer.file_url);
+    const viaLink = await fetch(answer.signed_url);
+    expect({ status: viaLink.status, type: viaLink.headers.get('content-type') }).toEqual({ status: 200, type: 'application/pdf' });
+    expect(new Uint8Array(await viaLink.arrayBuffer())).toEqual(bytes);
+  });
+
+  it('SendEmail puts the mail into the backend\'s outbox', async () => {
+    const to = `integrations-mail-${Date.now()}@tourvane.test`;
+    const subject = `Advance sheet ${Date.now()}`;
+    expect(await app.appClient.integrations.Core.SendEmail({ to, subject, body: 'Load-in at 14:00' })).toEqual({ success: true });
+    expect(await latestOutboxMail(backend, to)).toContain('Load-in at 14:00');
+  });
+
+  // The local backend has no model provider: each assistant operation reaches its function and shows the
+  // function's own text naming the missing setting (modelOperations.integration.test.ts runs them with one).
+  it.each<[string, () => Promise<unknown>]>([
+    ['InvokeLLM', () => app.appClient.integrations.Core.InvokeLLM({ prompt: 'Say {"ok":true}' })],
+    ['ExtractDataFromUploadedFile', async () => {
+      const { file_url } = await app.appClient.integrations.Core.UploadFile({ file: new File(['a,b\n1,2\n'], 'sales.csv', { type: 'text/csv' }) });
+      return app.appClient.integrations.Core.ExtractDataFromUploadedFile({ file_url, json_schema: { type: 'object' } });
+    }],
+    ['GenerateImage', () => app.appClient.integrations.Core.GenerateImage({ prompt: 'A tour poster', size: '512x512' })],
+  ])('%s without a model provider fails with the text naming the setting', async (_name, operation) => {
+    await expect(operation()).rejects.toThrow("The assistant's model provider is not configured (set TOURVANE_MODEL_PROVIDER_URL)");
   });
 
   it('invokeEdgeFunction answers a function\'s failure as an error object with the reply body', async () => {
