@@ -82,6 +82,21 @@ const routes = [
     cleanUp: () => done(alice.client.from('artist_members').delete().eq('id', idOf('am'))),
   },
   {
+    name: "administration of the tour's organisation",
+    prepare: async () => {
+      await done(serviceClient().from('organisations').insert({ id: idOf('org'), name: 'Reach organisation' }));
+      await done(alice.client.from('tours').update({ organisation_id: idOf('org') }).eq('id', tour));
+    },
+    grant: () => done(serviceClient().from('organisation_members').insert({ id: idOf('om'), organisation_id: idOf('org'), user_id: bob.id, org_role: 'org_admin' })),
+    revoke: () => done(serviceClient().from('organisation_members').delete().eq('id', idOf('om'))),
+    cleanUp: () => done(alice.client.from('tours').update({ organisation_id: null }).eq('id', tour)),
+  },
+  {
+    name: "ownership of the tour's artist",
+    grant: () => done(alice.client.from('artists').update({ owner_email: bob.email }).eq('id', artist)),
+    revoke: () => done(bob.client.from('artists').update({ owner_email: alice.email }).eq('id', artist)),
+  },
+  {
     // The super administrator flag is kept per database session as well.
     name: 'a super administrator row',
     grant: () => done(serviceClient().from('user_roles').insert({ id: idOf('sa'), email: bob.email.toUpperCase(), role: 'super_admin' })),
