@@ -271,13 +271,11 @@ CREATE OR REPLACE FUNCTION tourvane_internal.money_condition(p_level integer, p_
  LANGUAGE sql
  IMMUTABLE
 AS $function$
-  SELECT CASE WHEN p_via_budget THEN format(
-    '(CASE WHEN budget_id IS NOT NULL THEN budget_id IN (SELECT tourvane.money_budget_ids_at(%1$s)) '
-    'WHEN tour_id IS NOT NULL THEN tour_id IN (SELECT tourvane.money_tour_ids_at(%1$s)) '
-    'ELSE tourvane.is_me(created_by) END OR (SELECT tourvane.is_super_admin()))', p_level)
-  ELSE format(
-    '(CASE WHEN tour_id IS NOT NULL THEN tour_id IN (SELECT tourvane.money_tour_ids_at(%1$s)) '
-    'ELSE tourvane.is_me(created_by) END OR (SELECT tourvane.is_super_admin()))', p_level) END
+  SELECT format('(%s OR CASE%s WHEN tour_id IS NOT NULL THEN COALESCE(tour_id = ANY ((SELECT r.r FROM tourvane.kept_money_tour_ids(%s) r(r))::text[]), '
+                'tourvane.tour_exists(tour_id)) ELSE tourvane.is_me(created_by) END)',
+                tourvane_internal.super_admin_term(),
+                CASE WHEN p_via_budget THEN format(' WHEN budget_id IS NOT NULL THEN budget_id IN (SELECT tourvane.money_budget_ids_at(%s))', p_level) ELSE '' END,
+                p_level)
 $function$;
 
 CREATE OR REPLACE FUNCTION tourvane_internal.names_me(p_value text)
