@@ -1,6 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { backendUrl, publicKey, signedInUser, uid } from './support/backend.mjs';
+import { backendUrl, joinByInvitation, publicKey, signedInUser, uid } from './support/backend.mjs';
 
 let user;
 let artistId;
@@ -49,7 +49,9 @@ test('upsert merges or ignores duplicates, on the primary key or on_conflict col
   const now = await user.client.from('income').select('amount').eq('id', id).single();
   assert.equal(now.data.amount, 2);
 
+  // A member of the tour's artist (joined by invitation) may be named on its tours.
   const other = await signedInUser('member');
+  await joinByInvitation(user, other, 'artist_members', { id: uid('am'), artist_id: artistId, role: 'viewer' });
   const first = await user.client.from('tour_members')
     .upsert({ id: uid('tm'), tour_id: tourId, user_id: other.id, tour_role: 'viewer' }, { onConflict: 'tour_id,user_id' }).select('tour_role');
   assert.equal(first.error, null);
