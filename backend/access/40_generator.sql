@@ -8,6 +8,40 @@
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
+-- The caller is a super administrator: the kept answer, read inline.
+CREATE OR REPLACE FUNCTION tourvane_internal.super_admin_term()
+ RETURNS text
+ LANGUAGE sql
+ IMMUTABLE
+AS $function$
+  SELECT '(SELECT k.k FROM tourvane.kept_super_admin() k(k))'
+$function$;
+
+-- "A super administrator, or the caller reaches the row's parent at a level",
+-- as two terms of an OR. When the row's first parent is its tour, the first
+-- term is the kept row reach (every tour for super administrators, the tours
+-- reached otherwise, without asking row by row) and the tour branch asks
+-- tour_reached; other parents keep the super administrator term first.
+CREATE OR REPLACE FUNCTION tourvane_internal.super_admin_or_home_reached(p_parents text[], p_level integer)
+ RETURNS text
+ LANGUAGE plpgsql
+ IMMUTABLE
+AS $function$
+DECLARE
+  expr text := '';
+  col text;
+BEGIN
+  IF coalesce(p_parents[1], '') <> 'tour_id' THEN
+    RETURN tourvane_internal.super_admin_term() || ' OR ' || tourvane_internal.home_reached(p_parents, p_level);
+  END IF;
+  FOREACH col IN ARRAY p_parents[2:] LOOP
+    expr := expr || format(' WHEN %s THEN %s', tourvane_internal.names_parent(col), tourvane_internal.parent_reached(col, p_level));
+  END LOOP;
+  RETURN format('COALESCE(COALESCE(tour_id, '''') = ANY ((SELECT r.r FROM tourvane.kept_row_reach(%1$s) r(r))::text[]), true)'
+                ' OR (CASE WHEN tour_id IS NOT NULL THEN tourvane.tour_reached(tour_id, %1$s)%2$s ELSE false END)', p_level, expr);
+END
+$function$;
+
 CREATE OR REPLACE FUNCTION tourvane_internal.apply_access_rule(p_table text)
  RETURNS void
  LANGUAGE plpgsql
@@ -488,36 +522,3 @@ AS $function$
   FROM unnest(p_parents) WITH ORDINALITY AS p(col, n)
 $function$;
 
--- The caller is a super administrator: the kept answer, read inline.
-CREATE OR REPLACE FUNCTION tourvane_internal.super_admin_term()
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
-  SELECT '(SELECT k.k FROM tourvane.kept_super_admin() k(k))'
-$function$;
-
--- "A super administrator, or the caller reaches the row's parent at a level",
--- as two terms of an OR. When the row's first parent is its tour, the first
--- term is the kept row reach (every tour for super administrators, the tours
--- reached otherwise, without asking row by row) and the tour branch asks
--- tour_reached; other parents keep the super administrator term first.
-CREATE OR REPLACE FUNCTION tourvane_internal.super_admin_or_home_reached(p_parents text[], p_level integer)
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE
-AS $function$
-DECLARE
-  expr text := '';
-  col text;
-BEGIN
-  IF coalesce(p_parents[1], '') <> 'tour_id' THEN
-    RETURN tourvane_internal.super_admin_term() || ' OR ' || tourvane_internal.home_reached(p_parents, p_level);
-  END IF;
-  FOREACH col IN ARRAY p_parents[2:] LOOP
-    expr := expr || format(' WHEN %s THEN %s', tourvane_internal.names_parent(col), tourvane_internal.parent_reached(col, p_level));
-  END LOOP;
-  RETURN format('COALESCE(COALESCE(tour_id, '''') = ANY ((SELECT r.r FROM tourvane.kept_row_reach(%1$s) r(r))::text[]), true)'
-                ' OR (CASE WHEN tour_id IS NOT NULL THEN tourvane.tour_reached(tour_id, %1$s)%2$s ELSE false END)', p_level, expr);
-END
-$function$;
