@@ -143,9 +143,10 @@ server_running() {
 }
 
 # What the running server was started from: its binary, settings and
-# migrations. A rebuilt binary or a new migration restarts it.
+# migrations and access definitions. A rebuilt binary, a new migration or a
+# changed access file restarts it.
 fingerprint() {
-    { stat -c '%Y %s' "$SERVER_BIN"; cat "$SETTINGS"; ls -l --time-style=+%s "$ROOT/backend/migrations"; } 2>/dev/null | sha256sum | cut -c1-32
+    { stat -c '%Y %s' "$SERVER_BIN"; cat "$SETTINGS"; ls -l --time-style=+%s "$ROOT/backend/migrations"; cat "$ROOT"/backend/access/*.sql; } 2>/dev/null | sha256sum | cut -c1-32
 }
 
 healthy() { curl -fsS -o /dev/null --max-time 2 "$BACKEND_URL/auth/v1/health" 2>/dev/null; }

@@ -37,6 +37,84 @@ std::optional<std::string> run(PGconn* c, const std::string& sql) {
 }
 } // namespace
 
+std::vector<MigrationFile> listAccessDefinitions(const std::string& migrationsDir) {
+    std::vector<MigrationFile> out;
+    std::error_code ec;
+    auto dir = std::filesystem::path(migrationsDir).parent_path() / "access";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        auto name = entry.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".sql")
+            out.push_back({name.substr(0, name.size() - 4), name, entry.path().string()});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return out;
+}
+
+namespace {
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The access definitions are applied together, in name order, whenever the
+// text of any of them differs from the text last applied: a later file may
+// rely on an earlier one, and the last one writes the policies.
+std::optional<std::string> applyAccessDefinitions(PGconn* c, const std::string& migrationsDir) {
+    auto files = listAccessDefinitions(migrationsDir);
+    if (auto e = run(
+            c,
+            "CREATE TABLE IF NOT EXISTS tourvane_internal.access_definitions ("
+            " name text PRIMARY KEY, sha256 text NOT NULL, applied_at timestamptz NOT NULL DEFAULT now())"))
+        return "access definitions: " + *e;
+    std::vector<std::string> texts;
+    bool changed = false;
+    {
+        ResultPtr r(PQexec(c, "SELECT name, sha256 FROM tourvane_internal.access_definitions"));
+        std::set<std::string> known;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            known.insert(std::string(PQgetvalue(r.get(), i, 0)) + " " + PQgetvalue(r.get(), i, 1));
+        if (static_cast<size_t>(PQntuples(r.get())) != files.size())
+            changed = true;
+        for (const auto& file : files) {
+            texts.push_back(readFile(file.path));
+            const char* params[1] = {texts.back().c_str()};
+            ResultPtr h(PQexecParams(c, "SELECT encode(sha256(convert_to($1, 'UTF8')), 'hex')", 1, nullptr,
+                                     params, nullptr, nullptr, 0));
+            if (PQresultStatus(h.get()) != PGRES_TUPLES_OK)
+                return "access/" + file.name + ": " + PQresultErrorMessage(h.get());
+            if (!known.count(file.name + " " + PQgetvalue(h.get(), 0, 0)))
+                changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    if (auto e = run(c, "BEGIN; DELETE FROM tourvane_internal.access_definitions"))
+        return "access definitions: " + *e;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (auto e = run(c, texts[i])) {
+            run(c, "ROLLBACK");
+            return "access/" + files[i].name + ": " + *e;
+        }
+        const char* params[2] = {files[i].name.c_str(), texts[i].c_str()};
+        ResultPtr r(PQexecParams(c,
+                                 "INSERT INTO tourvane_internal.access_definitions (name, sha256)"
+                                 " VALUES ($1, encode(sha256(convert_to($2, 'UTF8')), 'hex'))",
+                                 2, nullptr, params, nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            std::string failure = "access/" + files[i].name + ": " + PQresultErrorMessage(r.get());
+            run(c, "ROLLBACK");
+            return failure;
+        }
+    }
+    if (auto e = run(c, "COMMIT"))
+        return "access definitions: " + *e;
+    log::migrations("applied the access definitions (" + std::to_string(files.size()) + " files)");
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir) {
     auto files = listMigrations(dir);
     auto connected = connectOnce(adminUri);
@@ -89,6 +167,8 @@ std::optional<std::string> applyMigrations(const std::string& adminUri, const st
         }
         log::migrations("applied " + file.name);
     }
+    if (!failure)
+        failure = applyAccessDefinitions(c, dir);
     run(c, "SELECT pg_advisory_unlock(7301001)");
     return failure;
 }

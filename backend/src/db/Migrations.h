@@ -2,6 +2,10 @@
 // Applies backend/migrations/NNNN_name.sql files in order, each once, each in
 // its own transaction, recording them in tourvane_internal.migrations. An
 // advisory lock keeps two starting instances from applying the same file.
+// Then the access definitions (backend/access/*.sql beside the migrations
+// folder: the current text of every access function, view and policy) are
+// applied in one transaction whenever their text changed, their hashes kept
+// in tourvane_internal.access_definitions.
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +20,9 @@ struct MigrationFile {
 
 std::vector<MigrationFile> listMigrations(const std::string& dir);
 
-// Answers an error text, or nullopt when every file is applied.
+std::vector<MigrationFile> listAccessDefinitions(const std::string& migrationsDir);
+
+// Answers an error text naming the failing file, or nullopt when every file is applied.
 std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir);
 
 } // namespace tv::db

@@ -6,7 +6,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { anonClient, backendUrl, must, publicKey, serviceClient, serviceKey, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, backendUrl, must, publicKey, serviceClient, serviceKey, signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 import { sampleValue } from './support/world.mjs';
 import { ownerRows } from './support/ownerSql.mjs';
 
@@ -81,7 +81,7 @@ test('a deleted tour leaves its rows to nobody, also not to a tour made again wi
   await must(owner.client.from('artists').insert(artist), 'artist');
   const tour = { id: uid('tour'), name: 'Gone tour', artist_id: artist.id, artist_name: artist.name };
   await must(owner.client.from('tours').insert(tour), 'tour');
-  await must(owner.client.from('tour_members').insert({ id: uid('tm'), tour_id: tour.id, user_id: member.id, tour_role: 'editor' }), 'member');
+  await joinByInvitation(owner, member, 'tour_members', { id: uid('tm'), tour_id: tour.id, tour_role: 'editor' });
   const placed = await placeEverywhere('tour_id', tour.id, ['tours', 'tour_members']);
   assert.ok(placed.length > 30, `rows placed in ${placed.length} tables`);
   await must(owner.client.from('tours').delete().eq('id', tour.id), 'delete the tour');

@@ -89,6 +89,11 @@ function holds(table, rule, token, actor, row) {
   }
 }
 
+// A membership names another person's user id only when a super administrator (or the server) writes
+// it: everyone else adds people through an invitation they claim (backend/access/50_guards.sql).
+const namesAnotherMember = (table, actor, row) =>
+  MEMBERSHIP_TABLES.has(table) && row.user_id != null && row.user_id !== world.users[actor]?.id && actor !== 'superAdmin';
+
 // Whether `actor` may do what `ruleText` allows on `row`; a written row must name parents the writer sees.
 function allows(table, rule, ruleText, actor, row, written) {
   if (actor === 'anonymous') return !written && tokens(ruleText).includes('everyone');
@@ -165,7 +170,7 @@ async function probe(table, actor) {
     const value = ownerValue(rule, null);
     const moved = { ...stored, [rule.owner_column]: value };
     const expected = mayUpdate && (!keyRule || allows(name, rule, rule.key_rule, actor, stored, false))
-      && allows(name, rule, rule.update_rule, actor, moved, true);
+      && allows(name, rule, rule.update_rule, actor, moved, true) && !namesAnotherMember(name, actor, moved);
     note(`move ${rule.owner_column}`, expected, await tryChange(name, actor, stored, rule.owner_column, value));
   }
   // The creator is the server's to say.
@@ -182,7 +187,7 @@ async function probe(table, actor) {
   if (name === 'artists' && person.email) fresh.owner_email = person.email;
   const insert = await client.from(name).insert(fresh);
   const expectedRow = { ...fresh, created_by: person.id ?? null };
-  note('insert', allows(name, rule, rule.insert_rule, actor, expectedRow, true), !insert.error);
+  note('insert', allows(name, rule, rule.insert_rule, actor, expectedRow, true) && !namesAnotherMember(name, actor, expectedRow), !insert.error);
   if (!insert.error) await serviceWrite(name, (t) => t.delete().eq('id', fresh.id));
   return outcomes;
 }

@@ -4,7 +4,7 @@
 // route there is, reads, loses it again and reads again.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { serviceClient, signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 
 // Enough reads at once to land on most of the server's pooled connections.
 const READS_AT_ONCE = 24;
@@ -61,7 +61,7 @@ const idOf = (kind) => {
 const routes = [
   {
     name: 'a tour membership',
-    grant: () => done(alice.client.from('tour_members').insert({ id: idOf('tm'), tour_id: tour, user_id: bob.id, tour_role: 'viewer' })),
+    grant: () => joinByInvitation(alice, bob, 'tour_members', { id: idOf('tm'), tour_id: tour, tour_role: 'viewer' }),
     revoke: () => done(alice.client.from('tour_members').delete().eq('id', idOf('tm'))),
   },
   {
@@ -76,10 +76,25 @@ const routes = [
   },
   {
     name: 'moving the tour to an artist the user belongs to',
-    prepare: () => done(alice.client.from('artist_members').insert({ id: idOf('am'), artist_id: otherArtist, user_id: bob.id, role: 'viewer' })),
+    prepare: () => joinByInvitation(alice, bob, 'artist_members', { id: idOf('am'), artist_id: otherArtist, role: 'viewer' }),
     grant: () => done(alice.client.from('tours').update({ artist_id: otherArtist }).eq('id', tour)),
     revoke: () => done(alice.client.from('tours').update({ artist_id: artist }).eq('id', tour)),
     cleanUp: () => done(alice.client.from('artist_members').delete().eq('id', idOf('am'))),
+  },
+  {
+    name: "administration of the tour's organisation",
+    prepare: async () => {
+      await done(serviceClient().from('organisations').insert({ id: idOf('org'), name: 'Reach organisation' }));
+      await done(alice.client.from('tours').update({ organisation_id: idOf('org') }).eq('id', tour));
+    },
+    grant: () => done(serviceClient().from('organisation_members').insert({ id: idOf('om'), organisation_id: idOf('org'), user_id: bob.id, org_role: 'org_admin' })),
+    revoke: () => done(serviceClient().from('organisation_members').delete().eq('id', idOf('om'))),
+    cleanUp: () => done(alice.client.from('tours').update({ organisation_id: null }).eq('id', tour)),
+  },
+  {
+    name: "ownership of the tour's artist",
+    grant: () => done(alice.client.from('artists').update({ owner_email: bob.email }).eq('id', artist)),
+    revoke: () => done(bob.client.from('artists').update({ owner_email: alice.email }).eq('id', artist)),
   },
   {
     // The super administrator flag is kept per database session as well.
@@ -112,7 +127,7 @@ for (const route of routes) {
 test('money reach through a module grant is seen at once, and so is its end', async () => {
   const member = idOf('am-money');
   const line = uid('line');
-  await done(alice.client.from('artist_members').insert({ id: member, artist_id: artist, user_id: bob.id, role: 'viewer' }));
+  await joinByInvitation(alice, bob, 'artist_members', { id: member, artist_id: artist, role: 'viewer' });
   await done(alice.client.from('budget_items').insert({ id: line, tour_id: tour, category: 'misc_expenses', description: 'Gaffer tape', total_cost: 12 }));
   assert.equal(await bobSees(), true, 'the viewer reads the show date');
   assert.equal(await bobReads('budget_items'), '', 'without a money module');

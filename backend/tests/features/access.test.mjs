@@ -1,6 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { anonClient, serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, joinByInvitation, must, serviceClient, signedInUser, uid } from './support/backend.mjs';
 
 let alice;
 let bob;
@@ -84,11 +84,39 @@ test('artist members see the artist, its tours and its members’ profiles; view
 
 test('a tour member sees the tour without belonging to its artist', async () => {
   const dave = await signedInUser('dave');
-  await alice.client.from('tour_members').insert({ id: uid('tm'), tour_id: aliceTour, user_id: dave.id, tour_role: 'commenter' });
+  await joinByInvitation(alice, dave, 'tour_members', { id: uid('tm'), tour_id: aliceTour, tour_role: 'commenter' });
   const { data } = await dave.client.from('tours').select('id').eq('id', aliceTour);
   assert.deepEqual(data, [{ id: aliceTour }]);
   const artists = await dave.client.from('artists').select('id').eq('id', aliceArtist);
   assert.deepEqual(artists.data, []);
+});
+
+test('a manager names nobody else in a membership: people join by claiming an invitation to their e-mail', async () => {
+  const [stranger, member] = await Promise.all([signedInUser('named-stranger'), signedInUser('named-member')]);
+  const artistRow = { id: uid('am'), artist_id: aliceArtist, role: 'viewer' };
+  const tourRow = { id: uid('tm'), tour_id: aliceTour, tour_role: 'viewer' };
+  const refused = [
+    ['an artist membership naming a stranger', () => alice.client.from('artist_members').insert({ ...artistRow, id: uid('am'), user_id: stranger.id })],
+    ['a tour membership naming a stranger', () => alice.client.from('tour_members').insert({ ...tourRow, id: uid('tm'), user_id: stranger.id })],
+    ['an invitation handed to a stranger', async () => {
+      const id = uid('am');
+      await must(alice.client.from('artist_members').insert({ ...artistRow, id, invited_email: 'nobody@example.test' }), 'invitation');
+      return alice.client.from('artist_members').update({ user_id: stranger.id, invited_email: null }).eq('id', id);
+    }],
+    ['an upsert naming a stranger', () => alice.client.from('tour_members').upsert({ ...tourRow, id: uid('tm'), user_id: stranger.id }, { onConflict: 'tour_id,user_id' })],
+  ];
+  for (const [what, write] of refused) {
+    assert.equal((await write()).error?.code, '42501', what);
+  }
+  const named = async (table) => (await serviceClient().from(table).select('id').eq('user_id', stranger.id)).data.length;
+  assert.deepEqual([await named('artist_members'), await named('tour_members')], [0, 0], 'the stranger was added nowhere');
+  assert.equal((await stranger.client.from('tours').select('id').eq('id', aliceTour)).data.length, 0);
+
+  // Invited and claimed, the person is a member; a member of the artist may then be named on its tours.
+  await joinByInvitation(alice, member, 'artist_members', artistRow);
+  assert.equal((await member.client.from('tours').select('id').eq('id', aliceTour)).data.length, 1, 'the claimed membership opens the tour');
+  await must(alice.client.from('tour_members').insert({ ...tourRow, user_id: member.id, tour_role: 'editor' }), 'an artist member named on its tour');
+  await must(alice.client.from('artist_members').update({ role: 'editor' }).eq('id', artistRow.id), 'the manager changes the role');
 });
 
 test('users keep their profile but cannot raise their own role', async () => {
@@ -273,8 +301,8 @@ test('notifications are written for oneself or by the server, with safe links', 
     const result = await t.eve.client.from('notifications').insert({ id: uid('n'), user_id: t.eve.id, title: 'Self', message: 'x', link });
     assert.equal(result.error === null, ok, `link ${link}`);
   }
-  // Adding an existing user to an artist notifies them.
-  assert.equal((await t.owner.client.from('artist_members').insert({ id: uid('am'), artist_id: t.artist.id, user_id: t.eve.id, role: 'viewer' })).error, null);
+  // The server adding an existing user to an artist notifies them.
+  assert.equal((await t.service.from('artist_members').insert({ id: uid('am'), artist_id: t.artist.id, user_id: t.eve.id, role: 'viewer' })).error, null);
   const told = await t.eve.client.from('notifications').select('title, message, link, is_read').eq('title', 'Artist Invitation');
   assert.deepEqual(told.data, [{ title: 'Artist Invitation', message: `You've been invited to join "${t.artist.name}" as viewer`, link: '/', is_read: false }]);
 });
@@ -337,8 +365,7 @@ test("a to-do is its creator's alone, even on a shared tour", async () => {
 
 test("an invitation and its token are read by the artist's managers and the invited address, not by its other members", async () => {
   const [viewer, invitee] = await Promise.all([signedInUser('inv-viewer'), signedInUser('inv-invitee')]);
-  const grant = await alice.client.from('artist_members').insert({ id: uid('am'), artist_id: aliceArtist, user_id: viewer.id, role: 'viewer' });
-  assert.equal(grant.error, null);
+  await joinByInvitation(alice, viewer, 'artist_members', { id: uid('am'), artist_id: aliceArtist, role: 'viewer' });
   const id = uid('inv');
   const created = await alice.client.from('invitations')
     .insert({ id, artist_id: aliceArtist, invited_email: invitee.email, token: uid('token'), status: 'pending' });

@@ -4,7 +4,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { anonClient, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 
 let owner;
 let editor;
@@ -20,10 +20,9 @@ before(async () => {
   tourId = uid('tour');
   assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Bookings ${artistId}`, owner_email: owner.email })).error, null);
   assert.equal((await owner.client.from('tours').insert({ id: tourId, name: 'Bookings tour', artist_id: artistId })).error, null);
-  assert.equal((await owner.client.from('tour_members').insert([
-    { id: uid('tm'), tour_id: tourId, user_id: editor.id, tour_role: 'editor' },
-    { id: uid('tm'), tour_id: tourId, user_id: viewer.id, tour_role: 'viewer' },
-  ])).error, null);
+  for (const [person, tour_role] of [[editor, 'editor'], [viewer, 'viewer']]) {
+    await joinByInvitation(owner, person, 'tour_members', { id: uid('tm'), tour_id: tourId, tour_role });
+  }
   bookingId = uid('booking');
   const { error } = await owner.client.from('advance_bookings').insert({
     id: bookingId, tour_id: tourId, booking_type: 'flight', booking_reference: 'ABC123', booking_date: '2026-07-05,2026-07-06',

@@ -2,7 +2,7 @@
 // themselves admit and never pass to a later artist of the same name.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { serviceClient, signedInUser, uid, must } from './support/backend.mjs';
+import { serviceClient, signedInUser, uid, must, joinByInvitation } from './support/backend.mjs';
 
 let alice; // owner of the deleted artist
 let carol; // member of the tour
@@ -25,7 +25,7 @@ before(async () => {
   // A tour written with the artist's name alone is placed with that artist by the server.
   await must(alice.client.from('tours').insert({ id: nameOnlyTour, name: 'Named tour', artist_name: `  ${name.toUpperCase()} `, assigned_users: [dave.email] }), 'named tour');
   for (const id of [tour, nameOnlyTour]) {
-    await must(alice.client.from('tour_members').insert({ id: uid('tm'), tour_id: id, user_id: carol.id, tour_role: 'editor' }), 'member');
+    await joinByInvitation(alice, carol, 'tour_members', { id: uid('tm'), tour_id: id, tour_role: 'editor' });
     await must(alice.client.from('expenses').insert({ id: uid('exp'), tour_id: id, amount: 120 }), 'expense');
     await must(alice.client.from('tour_dates').insert({ id: uid('day'), tour_id: id, date: '2026-08-01', name: 'Show' }), 'date');
   }

@@ -3,7 +3,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { signedInUser, uid } from './support/backend.mjs';
+import { signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 import { objectAddress, readable } from './support/files.mjs';
 
 let owner;
@@ -24,12 +24,9 @@ before(async () => {
   assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Sections ${artistId}`, owner_email: owner.email })).error, null);
   assert.equal((await owner.client.from('tours').insert({ id: tourId, name: 'Sections tour', artist_id: artistId })).error, null);
   assert.equal((await owner.client.from('tour_dates').insert({ id: dateId, tour_id: tourId, date: '2026-06-10' })).error, null);
-  assert.equal((await owner.client.from('tour_members').insert([
-    { id: uid('tm'), tour_id: tourId, user_id: editor.id, tour_role: 'editor' },
-    { id: uid('tm'), tour_id: tourId, user_id: viewer.id, tour_role: 'viewer' },
-    { id: uid('tm'), tour_id: tourId, user_id: other.id, tour_role: 'viewer' },
-    { id: uid('tm'), tour_id: tourId, user_id: commenter.id, tour_role: 'commenter' },
-  ])).error, null);
+  for (const [person, tour_role] of [[editor, 'editor'], [viewer, 'viewer'], [other, 'viewer'], [commenter, 'commenter']]) {
+    await joinByInvitation(owner, person, 'tour_members', { id: uid('tm'), tour_id: tourId, tour_role });
+  }
 });
 
 const day = () => ({ tour_id: tourId, venue_id: dateId, tour_date_id: dateId });

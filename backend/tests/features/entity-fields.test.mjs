@@ -3,7 +3,7 @@
 // the owner's access.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { backendUrl, publicKey, signedInUser, uid } from './support/backend.mjs';
+import { backendUrl, publicKey, signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 
 let alice;
 let bob;
@@ -95,7 +95,7 @@ test('rows of a show date, a merchandise item or an artist follow the access of 
   assert.deepEqual(edit.data, []);
 
   // As an artist member, Bob reads the artist's merchandise too, but a to-do stays its creator's.
-  assert.equal((await alice.client.from('artist_members').insert({ id: uid('member'), artist_id: artistId, user_id: bob.id, role: 'viewer' })).error, null);
+  await joinByInvitation(alice, bob, 'artist_members', { id: uid('member'), artist_id: artistId, role: 'viewer' });
   for (const [table, row] of rows) assert.equal((await bob.client.from(table).select('id').eq('id', row.id)).data.length, table === 'tasks' ? 0 : 1, table);
 });
 

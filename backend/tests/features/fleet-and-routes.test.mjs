@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { publicKey, serviceClient, signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 import { startExtraServer, startFakeProvider } from './support/extraServer.mjs';
 
 let owner;
@@ -35,10 +35,9 @@ before(async () => {
     { id: tourId, name: 'Fleet tour', artist_id: artistId },
     { id: otherTourId, name: 'Other tour', artist_id: artistId },
   ])).error, null);
-  assert.equal((await owner.client.from('tour_members').insert([
-    { id: uid('tm'), tour_id: tourId, user_id: editor.id, tour_role: 'editor' },
-    { id: uid('tm'), tour_id: tourId, user_id: viewer.id, tour_role: 'viewer' },
-  ])).error, null);
+  for (const [person, tour_role] of [[editor, 'editor'], [viewer, 'viewer']]) {
+    await joinByInvitation(owner, person, 'tour_members', { id: uid('tm'), tour_id: tourId, tour_role });
+  }
   assert.equal((await editor.client.from('tourvane_travel_info').insert({ id: legId, tour_id: tourId, travel_type: 'gear_van', origin_name: 'Oslo' })).error, null);
   assert.equal((await editor.client.from('tour_fleet').insert({ id: fleetId, tour_id: tourId, artist_vehicle_id: 'v1', snapshot: { name: 'Van' } })).error, null);
 

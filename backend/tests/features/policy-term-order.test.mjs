@@ -120,8 +120,9 @@ test('every policy names a super administrator before the sets of the rows', () 
 // through its reader, the tours (and the money tours) at a level as the kept
 // array, and for callers who reach every tour (the array NULL) whether the
 // row's tour exists, instead of the set of every tour.
-// Policies created later are written the same way, their terms in order.
-test('policies read the kept answers inline, policies created later too', () => {
+// Rules written later with the generator's helpers (backend/access/40_generator.sql) are in that form as
+// written: nothing rewrites a policy afterwards.
+test('policies read the kept answers inline, rules written later with the helpers too', () => {
   const calls = /\( SELECT tourvane\.is_super_admin\(\) AS is_super_admin\)|\((?!id )\w+ IN \( SELECT tourvane\.(money_)?tour_ids_at\(/;
   const policies = policiesOnOneLine();
   const direct = policies.filter(([, , ...conditions]) => conditions.some((condition) => calls.test(condition)))
@@ -130,15 +131,16 @@ test('policies read the kept answers inline, policies created later too', () => 
 
   const [[created]] = ownerRows(`
 BEGIN;
-CREATE TABLE tourvane_internal.kept_answers_probe (tour_id text, visibility_mode text);
-CREATE POLICY probe ON tourvane_internal.kept_answers_probe FOR SELECT TO authenticated
-  USING (tour_id IN (SELECT tourvane.money_tour_ids_at(2)) OR (SELECT tourvane.is_super_admin())
-         OR visibility_mode IS DISTINCT FROM 'selected_users');
+CREATE TABLE tourvane_internal.kept_answers_probe (tour_id text, created_by text);
+DO $$ BEGIN
+  EXECUTE format('CREATE POLICY probe ON tourvane_internal.kept_answers_probe FOR SELECT TO authenticated USING (%s)',
+                 tourvane_internal.money_condition(2, false));
+END $$;
 SELECT regexp_replace(qual, '\\s+', ' ', 'g') FROM pg_policies WHERE tablename = 'kept_answers_probe';
 ROLLBACK;`);
-  assert.equal(created, "((visibility_mode IS DISTINCT FROM 'selected_users'::text) OR ( SELECT k.k FROM tourvane.kept_super_admin() k(k)) OR "
+  assert.equal(created, '(( SELECT k.k FROM tourvane.kept_super_admin() k(k)) OR CASE WHEN (tour_id IS NOT NULL) THEN '
     + 'COALESCE((tour_id = ANY (( SELECT r.r FROM tourvane.kept_money_tour_ids(2) r(r))::text[])), '
-    + 'tourvane.tour_exists(tour_id)))');
+    + 'tourvane.tour_exists(tour_id)) ELSE tourvane.is_me(created_by) END)');
 });
 
 // A rule that tests for a super administrator and then the row's tour asks both through the caller's row reach
@@ -204,16 +206,21 @@ test('tours with odd ids are read by their team and super administrators only', 
   }
 });
 
-test('a rule created later with a super administrator test and a tour test reads the row reach', () => {
-  const [[created]] = ownerRows(`
+test('a rule written later with the super administrator and tour helper reads the row reach; nothing rewrites a rule', () => {
+  const [[helped], [plain]] = ownerRows(`
 BEGIN;
 CREATE TABLE tourvane_internal.row_reach_probe (tour_id text, tour_date_id text);
-CREATE POLICY probe ON tourvane_internal.row_reach_probe FOR SELECT TO authenticated
-  USING ((SELECT tourvane.is_super_admin()) OR CASE WHEN tour_id IS NOT NULL THEN tour_id IN (SELECT tourvane.tour_ids_at(2))
-         WHEN tour_date_id IS NOT NULL THEN tourvane.tour_date_reached(tour_date_id, 2) ELSE false END);
-SELECT regexp_replace(qual, '\\s+', ' ', 'g') FROM pg_policies WHERE tablename = 'row_reach_probe';
+DO $$ BEGIN
+  EXECUTE format('CREATE POLICY probe ON tourvane_internal.row_reach_probe FOR SELECT TO authenticated USING (%s)',
+                 tourvane_internal.super_admin_or_home_reached(ARRAY['tour_id', 'tour_date_id'], 2));
+END $$;
+CREATE POLICY plain ON tourvane_internal.row_reach_probe FOR UPDATE TO authenticated
+  USING (tour_id IN (SELECT tourvane.tour_ids_at(2)) OR (SELECT tourvane.is_super_admin()));
+SELECT regexp_replace(qual, '\\s+', ' ', 'g') FROM pg_policies WHERE tablename = 'row_reach_probe' ORDER BY policyname DESC;
 ROLLBACK;`);
-  assert.equal(created, "(COALESCE((COALESCE(tour_id, ''::text) = ANY (( SELECT r.r FROM tourvane.kept_row_reach(2) r(r))::text[])), true) OR "
+  assert.equal(helped, "(COALESCE((COALESCE(tour_id, ''::text) = ANY (( SELECT r.r FROM tourvane.kept_row_reach(2) r(r))::text[])), true) OR "
     + 'CASE WHEN (tour_id IS NOT NULL) THEN tourvane.tour_reached(tour_id, 2) '
     + 'WHEN (tour_date_id IS NOT NULL) THEN tourvane.tour_date_reached(tour_date_id, 2) ELSE false END)');
+  assert.equal(plain, '((tour_id IN ( SELECT tourvane.tour_ids_at(2) AS tour_ids_at)) OR ( SELECT tourvane.is_super_admin() AS is_super_admin))',
+    'a rule stays as written');
 });

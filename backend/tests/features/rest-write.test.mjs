@@ -1,6 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { backendUrl, publicKey, signedInUser, uid } from './support/backend.mjs';
+import { backendUrl, joinByInvitation, must, publicKey, signedInUser, uid } from './support/backend.mjs';
 
 let user;
 let artistId;
@@ -49,14 +49,20 @@ test('upsert merges or ignores duplicates, on the primary key or on_conflict col
   const now = await user.client.from('income').select('amount').eq('id', id).single();
   assert.equal(now.data.amount, 2);
 
+  // A member of the tour's artist (joined by invitation) may be named on its tours.
   const other = await signedInUser('member');
+  const crewArtist = uid('artist');
+  const crewTour = uid('tour');
+  await must(user.client.from('artists').insert({ id: crewArtist, name: `Crew ${crewArtist}`, owner_email: user.email }), 'artist');
+  await must(user.client.from('tours').insert({ id: crewTour, name: 'Crew tour', artist_id: crewArtist }), 'tour');
+  await joinByInvitation(user, other, 'artist_members', { id: uid('am'), artist_id: crewArtist, role: 'viewer' });
   const first = await user.client.from('tour_members')
-    .upsert({ id: uid('tm'), tour_id: tourId, user_id: other.id, tour_role: 'viewer' }, { onConflict: 'tour_id,user_id' }).select('tour_role');
+    .upsert({ id: uid('tm'), tour_id: crewTour, user_id: other.id, tour_role: 'viewer' }, { onConflict: 'tour_id,user_id' }).select('tour_role');
   assert.equal(first.error, null);
   const second = await user.client.from('tour_members')
-    .upsert({ id: uid('tm'), tour_id: tourId, user_id: other.id, tour_role: 'editor' }, { onConflict: 'tour_id,user_id' }).select('tour_role');
+    .upsert({ id: uid('tm'), tour_id: crewTour, user_id: other.id, tour_role: 'editor' }, { onConflict: 'tour_id,user_id' }).select('tour_role');
   assert.deepEqual(second.data, [{ tour_role: 'editor' }]);
-  const count = await user.client.from('tour_members').select('id', { count: 'exact', head: true }).eq('tour_id', tourId);
+  const count = await user.client.from('tour_members').select('id', { count: 'exact', head: true }).eq('tour_id', crewTour);
   assert.equal(count.count, 1);
 });
 

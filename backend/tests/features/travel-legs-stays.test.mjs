@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { anonClient, publicKey, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, publicKey, signedInUser, uid, joinByInvitation } from './support/backend.mjs';
 import { startExtraServer, startFakeProvider } from './support/extraServer.mjs';
 import { objectAddress, readable } from './support/files.mjs';
 
@@ -39,11 +39,9 @@ before(async () => {
   assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Legs ${artistId}`, owner_email: owner.email })).error, null);
   assert.equal((await owner.client.from('tours').insert({ id: tourId, name: 'Legs tour', artist_id: artistId })).error, null);
   assert.equal((await owner.client.from('tour_dates').insert({ id: dateId, tour_id: tourId, date: '2026-06-10' })).error, null);
-  assert.equal((await owner.client.from('tour_members').insert([
-    { id: uid('tm'), tour_id: tourId, user_id: editor.id, tour_role: 'editor' },
-    { id: uid('tm'), tour_id: tourId, user_id: viewer.id, tour_role: 'viewer' },
-    { id: uid('tm'), tour_id: tourId, user_id: listed.id, tour_role: 'viewer' },
-  ])).error, null);
+  for (const [person, tour_role] of [[editor, 'editor'], [viewer, 'viewer'], [listed, 'viewer']]) {
+    await joinByInvitation(owner, person, 'tour_members', { id: uid('tm'), tour_id: tourId, tour_role });
+  }
 
   flights = await startFakeProvider((path, body) => {
     const flight = FLIGHTS[body?.flight_number];

@@ -83,3 +83,14 @@ export async function must(promise, what) {
   if (error) throw new Error(`${what}: ${error.message}`);
   return data;
 }
+
+// A membership as the product makes one: the manager invites the person's e-mail and the person claims
+// the invitation with their own account. `row` is the membership without its user (artist_members or
+// tour_members); answers the claimed row's id.
+export async function joinByInvitation(manager, person, table, row) {
+  await must(manager.client.from(table).insert({ ...row, invited_email: person.email }), `${table} invitation`);
+  const claimed = await must(person.client.from(table).update({ user_id: person.id, invited_email: null })
+    .eq('id', row.id).select('id'), `${table} claim`);
+  if (claimed.length !== 1) throw new Error(`${table} claim: ${claimed.length} rows claimed`);
+  return row.id;
+}

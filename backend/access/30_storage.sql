@@ -1,0 +1,265 @@
+-- Stored files: which folder an object belongs to (a UUID in a fixed
+-- position of a known prefix), who reaches a folder, who may write it, and
+-- the address columns that name a stored object (checked on write).
+--
+-- Applied after the migrations whenever its text changed (see 10_caller.sql).
+
+CREATE OR REPLACE FUNCTION storage.bucket_is_public(bucket text)
+ RETURNS boolean
+ LANGUAGE sql
+ STABLE SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT coalesce((SELECT b.public FROM storage.buckets b WHERE b.id = bucket), false)
+$function$;
+REVOKE ALL ON FUNCTION storage.bucket_is_public(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.bucket_is_public(text) TO PUBLIC, anon, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.file_row_folders(p_table text, p_row jsonb)
+ RETURNS text[]
+ LANGUAGE sql
+ STABLE SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT coalesce(array_agg(DISTINCT f) FILTER (WHERE f IS NOT NULL), '{}')
+  FROM unnest(ARRAY[
+    CASE WHEN p_table = 'artists' THEN p_row ->> 'id' END,
+    p_row ->> 'tour_id',
+    p_row ->> 'artist_id',
+    (SELECT d.tour_id FROM public.tour_dates d WHERE d.id = p_row ->> 'tour_date_id'),
+    (SELECT p.tour_id FROM public.rider_packs p WHERE p.id = p_row ->> 'rider_pack_id'),
+    (SELECT p.artist_id FROM public.rider_packs p WHERE p.id = p_row ->> 'rider_pack_id')
+  ]) AS f
+$function$;
+REVOKE ALL ON FUNCTION storage.file_row_folders(text,jsonb) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.file_row_folders(text,jsonb) TO authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.folder_record_exists(p_id text)
+ RETURNS boolean
+ LANGUAGE sql
+ STABLE SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT p_id IS NOT NULL
+     AND (EXISTS (SELECT 1 FROM public.tours t WHERE t.id = p_id)
+          OR EXISTS (SELECT 1 FROM public.artists a WHERE a.id = p_id))
+$function$;
+REVOKE ALL ON FUNCTION storage.folder_record_exists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.folder_record_exists(text) TO authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.may_write_folder(p_bucket text, p_name text)
+ RETURNS boolean
+ LANGUAGE sql
+ STABLE
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT f.id IS NULL OR NOT storage.folder_record_exists(f.id) OR storage.reaches_folder(f.id, 3)
+      OR coalesce(tourvane.is_super_admin(), false)
+  FROM (SELECT storage.object_folder(p_bucket, p_name) AS id) f
+$function$;
+REVOKE ALL ON FUNCTION storage.may_write_folder(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.may_write_folder(text,text) TO PUBLIC, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.neutralise_venue_spec_type()
+ RETURNS trigger
+ LANGUAGE plpgsql
+AS $function$
+DECLARE
+  base text := lower(btrim(split_part(coalesce(NEW.content_type, ''), ';', 1)));
+BEGIN
+  IF NEW.bucket_id = 'venue-specs'
+     AND (base LIKE '%html%' OR base LIKE '%script%' OR base LIKE '%+xml' OR base IN ('text/xml', 'application/xml')
+          OR base = '') THEN
+    NEW.content_type := 'application/octet-stream';
+  END IF;
+  RETURN NEW;
+END
+$function$;
+
+CREATE OR REPLACE FUNCTION storage.object_folder(p_bucket text, p_name text)
+ RETURNS text
+ LANGUAGE sql
+ IMMUTABLE PARALLEL SAFE
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT CASE
+    WHEN p_bucket = 'uploads' AND p_name ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/.'
+      THEN split_part(p_name, '/', 1)
+    WHEN p_bucket = 'attachments'
+         AND p_name ~* '^advance-attachments/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/.'
+      THEN split_part(p_name, '/', 2)
+    ELSE NULL
+  END
+$function$;
+REVOKE ALL ON FUNCTION storage.object_folder(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.object_folder(text,text) TO PUBLIC, anon, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.object_uploader(p_bucket text, p_name text, OUT found boolean, OUT uploader text)
+ RETURNS record
+ LANGUAGE sql
+ STABLE SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT count(*) > 0, max(o.owner) FROM storage.objects o WHERE o.bucket_id = p_bucket AND o.name = p_name
+$function$;
+REVOKE ALL ON FUNCTION storage.object_uploader(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.object_uploader(text,text) TO authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.percent_decoded(p_text text)
+ RETURNS text
+ LANGUAGE plpgsql
+ IMMUTABLE PARALLEL SAFE
+ SET search_path TO 'pg_catalog'
+AS $function$
+DECLARE
+  bytes bytea := '';
+  i int := 1;
+  n int := length(p_text);
+  c text;
+BEGIN
+  IF p_text IS NULL OR position('%' IN p_text) = 0 THEN
+    RETURN p_text;
+  END IF;
+  WHILE i <= n LOOP
+    c := substr(p_text, i, 1);
+    IF c = '%' AND substr(p_text, i + 1, 2) ~ '^[0-9A-Fa-f]{2}$' THEN
+      bytes := bytes || decode(substr(p_text, i + 1, 2), 'hex');
+      i := i + 3;
+    ELSE
+      bytes := bytes || convert_to(c, 'UTF8');
+      i := i + 1;
+    END IF;
+  END LOOP;
+  RETURN convert_from(bytes, 'UTF8');
+EXCEPTION WHEN others THEN
+  RETURN p_text;
+END
+$function$;
+REVOKE ALL ON FUNCTION storage.percent_decoded(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.percent_decoded(text) TO PUBLIC, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.reaches_folder(p_id text, p_level integer)
+ RETURNS boolean
+ LANGUAGE sql
+ STABLE
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT p_id IS NOT NULL
+     AND (p_id IN (SELECT tourvane.tour_ids_at(p_level)) OR p_id IN (SELECT tourvane.artist_ids_at(p_level)))
+$function$;
+REVOKE ALL ON FUNCTION storage.reaches_folder(text,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.reaches_folder(text,integer) TO PUBLIC, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.referenced_object(p_reference text)
+ RETURNS text
+ LANGUAGE sql
+ IMMUTABLE PARALLEL SAFE
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT CASE
+    WHEN p_reference IS NULL OR btrim(p_reference) = '' THEN NULL
+    WHEN p_reference ~ '/storage/v1/object/(public|authenticated|sign)/[^/?#]+/[^?#]+' THEN
+      (SELECT storage.percent_decoded(m[1]) || '/' || storage.percent_decoded(m[2])
+       FROM regexp_match(p_reference, '/storage/v1/object/(?:public|authenticated|sign)/([^/?#]+)/([^?#]+)') AS m)
+    WHEN position('://' IN p_reference) = 0 AND left(p_reference, 1) <> '/'
+         AND p_reference NOT LIKE 'blob:%' AND p_reference NOT LIKE 'data:%' THEN 'uploads/' || p_reference
+    ELSE NULL
+  END
+$function$;
+REVOKE ALL ON FUNCTION storage.referenced_object(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.referenced_object(text) TO PUBLIC, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.venue_spec_allowed(p_name text, p_content_type text)
+ RETURNS boolean
+ LANGUAGE sql
+ STABLE SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+  SELECT p_name ~ '^[^/]+/[^/]+$'
+     AND EXISTS (SELECT 1 FROM public.venues v WHERE v.id = split_part(p_name, '/', 1))
+     AND (base = 'application/pdf'
+          OR (coalesce(tourvane.is_super_admin(), false)
+              AND (base LIKE 'image/%' OR base IN ('application/msword',
+                     'application/vnd.openxmlformats-officedocument.wordprocessingml.document', 'application/vnd.ms-excel',
+                     'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'text/plain', 'text/csv',
+                     'application/octet-stream'))))
+  FROM (SELECT lower(btrim(split_part(coalesce(p_content_type, ''), ';', 1))) AS base) t
+$function$;
+REVOKE ALL ON FUNCTION storage.venue_spec_allowed(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.venue_spec_allowed(text,text) TO authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION tourvane_internal.apply_file_references()
+ RETURNS void
+ LANGUAGE plpgsql
+AS $function$
+DECLARE
+  ref record;
+  tests text[] := '{}';
+  v_trigger text;
+BEGIN
+  FOR ref IN SELECT table_name, column_name FROM tourvane_internal.file_references ORDER BY table_name, column_name LOOP
+    EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON public.%I (storage.referenced_object(%I))',
+                   left(ref.table_name || '_' || ref.column_name || '_object_idx', 63), ref.table_name, ref.column_name);
+    tests := tests || format('EXISTS (SELECT 1 FROM public.%I r WHERE storage.referenced_object(r.%I) = objects.bucket_id || ''/'' || objects.name)',
+                             ref.table_name, ref.column_name);
+    v_trigger := left('check_file_reference_' || ref.column_name, 63);
+    EXECUTE format('DROP TRIGGER IF EXISTS %I ON public.%I', v_trigger, ref.table_name);
+    EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON public.%I FOR EACH ROW '
+                   'EXECUTE FUNCTION tourvane_internal.check_file_reference(%L)', v_trigger, ref.table_name, ref.column_name);
+  END LOOP;
+  DROP POLICY IF EXISTS objects_referenced_read ON storage.objects;
+  IF array_length(tests, 1) > 0 THEN
+    EXECUTE format('CREATE POLICY objects_referenced_read ON storage.objects FOR SELECT TO authenticated USING (%s)',
+                   array_to_string(tests, ' OR '));
+  END IF;
+END
+$function$;
+
+CREATE OR REPLACE FUNCTION tourvane_internal.check_file_reference()
+ RETURNS trigger
+ LANGUAGE plpgsql
+ SET search_path TO 'pg_catalog'
+AS $function$
+DECLARE
+  v_column text := TG_ARGV[0];
+  v_object text := storage.referenced_object(to_jsonb(NEW) ->> v_column);
+  v_me text := tourvane.my_id();
+  v_folders text[];
+  v_bucket text;
+  v_name text;
+  v_folder text;
+  v_stored record;
+  v_named boolean;
+BEGIN
+  IF v_object IS NULL OR v_me IS NULL OR coalesce(tourvane.is_super_admin(), false) THEN
+    RETURN NEW;
+  END IF;
+  v_folders := storage.file_row_folders(TG_TABLE_NAME, to_jsonb(NEW));
+  IF TG_OP = 'UPDATE' AND storage.referenced_object(to_jsonb(OLD) ->> v_column) IS NOT DISTINCT FROM v_object
+     AND storage.file_row_folders(TG_TABLE_NAME, to_jsonb(OLD)) = v_folders THEN
+    RETURN NEW;
+  END IF;
+  v_bucket := split_part(v_object, '/', 1);
+  v_name := substr(v_object, length(v_bucket) + 2);
+  v_folder := storage.object_folder(v_bucket, v_name);
+  SELECT * INTO v_stored FROM storage.object_uploader(v_bucket, v_name);
+  IF NOT v_stored.found THEN
+    IF v_folder IS NULL OR v_folder = ANY (v_folders) THEN
+      RETURN NEW;
+    END IF;
+  ELSIF EXISTS (SELECT 1 FROM storage.objects o WHERE o.bucket_id = v_bucket AND o.name = v_name) THEN
+    IF v_stored.uploader = v_me OR v_folder = ANY (v_folders) THEN
+      RETURN NEW;
+    END IF;
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM public.%I r WHERE storage.referenced_object(r.%I) = $1 '
+                   'AND r.id IS DISTINCT FROM $2 AND storage.file_row_folders(%L, to_jsonb(r)) && $3)',
+                   TG_TABLE_NAME, v_column, TG_TABLE_NAME)
+      INTO v_named USING v_object, to_jsonb(NEW) ->> 'id', v_folders;
+    IF v_named AND cardinality(v_folders) > 0 THEN
+      RETURN NEW;
+    END IF;
+  END IF;
+  RAISE EXCEPTION 'A file address may only name a file you uploaded or one stored for this record''s tour or artist'
+    USING ERRCODE = '42501', DETAIL = format('%s.%s names %s', TG_TABLE_NAME, v_column, v_object);
+END
+$function$;
