@@ -49,6 +49,7 @@ bench: backend
 	@bash tools/shell/bench.sh
 	@bash tools/shell/bench-ipc.sh
 	@bash tools/shell/bench-sync.sh
+	@bash tools/shell/bench-queue.sh
 
 # The chaos run of the offline store for longer: `make soak SEED=7 MINUTES=5` (the seed replays a run).
 SEED ?= $(shell date +%s)

@@ -16,16 +16,19 @@ const KEPT = 'Local';
 const REPLACED = 'Server';
 
 describe('writing the backend answers of reads into the local copies', () => {
+  // Each case is a read asked now and answered with `incoming`: nothing else reached the copy meanwhile.
   const cases: Array<[string, Row | null, Row, string | null]> = [
     ['inserts a record not held here', null, SERVER, REPLACED],
     ['replaces a synced copy of an older version', synced('2025-12-31T23:59:59.999Z'), SERVER, REPLACED],
     ['replaces a copy of the same instant written "+00:00"', synced('2026-01-01T00:00:00+00:00'), SERVER, REPLACED],
     ['replaces a copy of the same millisecond written with microseconds', synced('2026-01-01T00:00:00.000400+00:00'), SERVER, REPLACED],
-    ['keeps a copy of a later version', synced(T1), SERVER, KEPT],
-    ['keeps a later version written with an offset', synced('2026-01-01T01:00:01+01:00'), SERVER, KEPT],
-    ['keeps a copy whose only version is its later updated_at', { id: 't1', name: 'Local', updated_at: T1, _pendingSync: false }, SERVER, KEPT],
+    // The server's version is newer news than the copy's, whatever the clocks stamped: a device whose clock is
+    // behind wrote it after the copy's version was read.
+    ['replaces a copy stamped later by another clock', synced(T1), SERVER, REPLACED],
+    ['replaces a copy stamped an hour later, written with an offset', synced('2026-01-01T01:00:01+01:00'), SERVER, REPLACED],
+    ['replaces a copy whose only version is its later updated_at', { id: 't1', name: 'Local', updated_at: T1, _pendingSync: false }, SERVER, REPLACED],
     ['keeps a copy with unsent edits, even of an older version', { ...synced('2025-01-01T00:00:00.000Z'), _pendingSync: true }, SERVER, KEPT],
-    ['keeps a copy whose version is not a time and differs', synced('not a time'), SERVER, KEPT],
+    ['replaces a copy whose version is not a time', synced('not a time'), SERVER, REPLACED],
     ['replaces a copy of a version that is not a time when the row has the same', synced('not a time'), { ...SERVER, updated_at: 'not a time' }, REPLACED],
   ];
   it.each(STORE_KINDS.flatMap((kind) => cases.map((entry) => [kind, ...entry] as const)))(
@@ -123,6 +126,16 @@ describe('a background refresh and a write of this device made meanwhile', () =>
     await finish();
 
     expect(await adapter.get('tours', 't1')).toMatchObject({ name: 'Autumn', _pendingSync: false });
+  });
+
+  it.each(STORE_KINDS)('%s: a version a pull brought meanwhile stays, though its writer\'s clock stamped it earlier', async (kind) => {
+    const { adapter, finish } = await heldRefresh(kind);
+    const { mergeWithPendingTest } = await import('./sync/merge');
+    const slowClock = '2025-12-31T23:00:00.000Z'; // another device, an hour behind, renamed it after T0
+    await mergeWithPendingTest('tours', [{ ...SERVER, name: 'Renamed elsewhere', updated_at: slowClock }]);
+    await finish();
+
+    expect(await adapter.get('tours', 't1')).toMatchObject({ name: 'Renamed elsewhere', _lastSyncedUpdatedAt: slowClock });
   });
 
   it.each(STORE_KINDS)('%s: an edit and a refresh write sent to the store together keep the edit, in either order', async (kind) => {

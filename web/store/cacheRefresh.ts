@@ -1,25 +1,28 @@
 // Keeping the local copies fresh behind the reads: background refreshes of a table or one row, and realtime
-// changes written locally. A refresh never replaces a local copy with unsent edits, nor brings back a record
-// deleted here.
+// changes written locally. A refresh never replaces a local copy with unsent edits, nor one that took another
+// server version while the refresh was on its way, nor brings back a record deleted here. Realtime changes
+// arrive in the backend's own order: each is the newest news of its row.
 import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
 import { activeAdapter, hasLocalTable } from './offlineDb';
 import type { RealtimeChange, Row } from './remote';
-import { writeLocal, writeLocalRows } from './sync/merge';
+import { noteServerVersions, readTicket, writeLocal, writeLocalRows } from './sync/merge';
 
 export function refreshTableInBackground(table: string, where: Record<string, unknown>, limit?: number): void {
   inBackground(async () => {
+    const asked = readTicket();
     const { data, error } = await storeBackend().remote.select(table, { equals: where, limit });
     if (error || !data) return;
-    await writeLocalRows(table, data);
+    await writeLocalRows(table, data, asked);
   });
 }
 
 export function refreshRowInBackground(table: string, id: string): void {
   inBackground(async () => {
+    const asked = readTicket();
     const { data, error } = await storeBackend().remote.maybeSingle(table, id);
     if (error || !data) return;
-    await writeLocal(table, data);
+    await writeLocal(table, data, asked);
   });
 }
 
@@ -36,7 +39,8 @@ export function subscribeToChanges(table: string, callback: (change: RealtimeCha
           if (change.eventType === 'DELETE') {
             if (change.old?.id !== undefined) await adapter.remove(table, change.old.id);
           } else if (change.new && change.new.id !== undefined) {
-            await adapter.putServerRows(table, [change.new as Row], { keepLaterVersions: true });
+            await adapter.putServerRows(table, [change.new as Row]);
+            noteServerVersions(table, [change.new.id]);
           }
         } catch {
           // A realtime change that cannot be stored is picked up by the next read.

@@ -7,7 +7,7 @@ import { ensureHydrated } from './hydration';
 import { activeAdapter, ensureDbReady, hasLocalTable } from './offlineDb';
 import { isLive, isLocallyNewer, isPlainObject } from './records';
 import { BackendError, type RemoteQuery, type Row } from './remote';
-import { writeLocal, writeLocalRows } from './sync/merge';
+import { readTicket, writeLocal, writeLocalRows } from './sync/merge';
 import { textKey } from '../app/textKeys';
 import { pendingDeleteIds } from './sync/queue';
 
@@ -173,6 +173,7 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
       }
 
       if (live.length === 0 && reachable()) {
+        const asked = readTicket();
         const { data, error } = await storeBackend().remote.select(table, query);
         if (error) {
           console.error('[OfflineDB] Backend query of ' + table + ' failed:', error.message);
@@ -188,7 +189,7 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
           if (deleted.has(String(row.id)) || (local && hasUnsentEdits(local))) continue;
           answer.push(row);
         }
-        await writeLocalRows(table, answer).catch(() => undefined);
+        await writeLocalRows(table, answer, asked).catch(() => undefined);
         return answer as R[];
       }
 
@@ -212,13 +213,14 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
    */
   async function mergeServerAnswer(all: Row[], live: Row[], where: Record<string, unknown>, query: RemoteQuery): Promise<R[] | null> {
     try {
+      const asked = readTicket();
       const { data, error } = await storeBackend().remote.select(table, query);
       if (error) {
         console.warn('[OfflineDB] Server fetch failed for ' + table + ', using local:', error.message);
         return null;
       }
       if (!data || data.length === 0) return null;
-      return await mergeRows(all, live, data, (row) => matchesWhere(row, where));
+      return await mergeRows(all, live, data, (row) => matchesWhere(row, where), asked);
     } catch (error) {
       console.warn('[OfflineDB] Server fetch failed for ' + table + ', using local:', errorText(error));
       return null;
@@ -229,7 +231,7 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
    * The backend's rows in its order, each replaced by the local copy when that copy has unsent or newer edits
    * (where the copy still meets the read), then local pending rows the backend does not know yet.
    */
-  async function mergeRows(all: Row[], live: Row[], data: Row[], stillMatches: (row: Row) => boolean): Promise<R[]> {
+  async function mergeRows(all: Row[], live: Row[], data: Row[], stillMatches: (row: Row) => boolean, asked: number): Promise<R[]> {
     const localById = new Map(all.map((row) => [String(row.id), row]));
     // A record deleted here and not yet deleted on the backend must not come back.
     const deleted = await pendingDeleteIds(table);
@@ -249,7 +251,7 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
       fromBackend.push(row);
       answer.push(row);
     }
-    await writeLocalRows(table, fromBackend).catch(() => undefined);
+    await writeLocalRows(table, fromBackend, asked).catch(() => undefined);
     const pendingOnly = live.filter((row) => row._pendingSync === true && !returned.has(String(row.id)));
     if (pendingOnly.length > 0) {
       console.info('[OfflineDB] Merging ' + pendingOnly.length + ' pending-sync local rows into ' + table + ' server response');
@@ -272,12 +274,13 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
     // probe must not show stale rows (an invitation answered elsewhere, a grant made by someone else).
     if (!online()) return live as R[];
     try {
+      const asked = readTicket();
       const { data, error } = await storeBackend().remote.select(table, freshQuery(where, columns, limit));
       if (error) {
         console.warn('[OfflineDB] Backend read of ' + table + ' failed, answering the local copy:', error.message);
         return live as R[];
       }
-      return await mergeRows(all, live, data ?? [], stillMatches);
+      return await mergeRows(all, live, data ?? [], stillMatches, asked);
     } catch (error) {
       console.warn('[OfflineDB] Backend read of ' + table + ' failed, answering the local copy:', errorText(error));
       return live as R[];
@@ -294,9 +297,10 @@ export function createEntityReads<R extends Row = Row>(table: string): EntityRea
       }
     }
     if (!online()) return null;
+    const asked = readTicket();
     const { data, error } = await storeBackend().remote.single(table, id, options?.select);
     if (error) throw new BackendError(error);
-    if (data) await writeLocal(table, data).catch(() => undefined);
+    if (data) await writeLocal(table, data, asked).catch(() => undefined);
     return data as R | null;
   }
 

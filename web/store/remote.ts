@@ -54,6 +54,22 @@ export interface DeletedSince {
   ids: string[];
 }
 
+/** One row's change of a batch (RemoteTables.updateMany): written only while the row is at `onlyAtVersion`. */
+export interface RowUpdate {
+  id: string;
+  changes: Row;
+  onlyAtVersion?: RowVersion;
+}
+
+/**
+ * What a batch did to one row: written (`row` as it is now), left as it was (no row matched: gone, at another
+ * version, or not writable by the caller), or refused with the backend's reason.
+ */
+export type RowUpdateOutcome =
+  | { id: string; outcome: 'updated'; row: Row }
+  | { id: string; outcome: 'unchanged' }
+  | { id: string; outcome: 'refused'; code?: string; message: string; details?: string | null };
+
 export interface RemoteTables {
   select(table: string, query?: RemoteQuery): Promise<RemoteAnswer<Row[]>>;
   /** Exactly one row by id: a missing row is the error PGRST116. */
@@ -62,6 +78,12 @@ export interface RemoteTables {
   maybeSingle(table: string, id: string, columns?: string): Promise<RemoteAnswer<Row>>;
   insert(table: string, record: Row): Promise<RemoteAnswer<null>>;
   upsert(table: string, record: Row): Promise<RemoteAnswer<null>>;
+  /** Creates all the records in one request; the backend takes all or none (a refusal names one of them). */
+  insertMany(table: string, records: Row[]): Promise<RemoteAnswer<null>>;
+  /** Deletes the rows `ids` in one request (ids the backend does not have are no error); all or none. */
+  removeMany(table: string, ids: string[]): Promise<RemoteAnswer<null>>;
+  /** Applies each row's change in one request; answers each row's outcome, in the order given. */
+  updateMany(table: string, updates: RowUpdate[]): Promise<RemoteAnswer<RowUpdateOutcome[]>>;
   /**
    * Changes the row `id`; answers the rows changed (none when the row is missing, not writable, or, with
    * `onlyAtVersion`, no longer at that version).

@@ -9,6 +9,8 @@ import {
   type RemoteQuery,
   type RemoteTables,
   type Row,
+  type RowUpdate,
+  type RowUpdateOutcome,
 } from './remote';
 
 type Answer = { data: unknown; error: unknown; status?: number };
@@ -24,6 +26,14 @@ async function guarded<T>(work: () => PromiseLike<Answer>): Promise<RemoteAnswer
   } catch (error) {
     return { data: null, error: asRemoteError(error) };
   }
+}
+
+/** A row update as the backend's batch procedure reads it: the version as the instants it stands for. */
+function rowUpdateArgument({ id, changes, onlyAtVersion }: RowUpdate): Row {
+  if (!onlyAtVersion) return { id, changes };
+  if (onlyAtVersion.updatedAt === null) return { id, changes, version: { null: true } };
+  const window = versionWindow(onlyAtVersion);
+  return { id, changes, version: window ? { from: window.from, before: window.before } : { from: onlyAtVersion.updatedAt, before: onlyAtVersion.updatedAt } };
 }
 
 export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
@@ -50,6 +60,11 @@ export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
       guarded<Row>(() => client.from(table).select(columns).eq('id', id).maybeSingle()),
     insert: (table, record) => guarded<null>(() => client.from(table).insert(record)),
     upsert: (table, record) => guarded<null>(() => client.from(table).upsert(record)),
+    // A field one record leaves out takes the column's default, as it would in a create of its own.
+    insertMany: (table, records) => guarded<null>(() => client.from(table).insert(records, { defaultToNull: false })),
+    removeMany: (table, ids) => guarded<null>(() => client.from(table).delete().in('id', ids)),
+    updateMany: (table, updates) =>
+      guarded<RowUpdateOutcome[]>(() => client.rpc('apply_row_updates', { p_table: table, p_rows: updates.map(rowUpdateArgument) })),
     update: (table, id, changes, onlyAtVersion) =>
       guarded<Row[]>(() => {
         let request = client.from(table).update(changes).eq('id', id);

@@ -1,7 +1,6 @@
 // The one contract both local-store back ends fulfil. Callers (the facade, the entity interface and the sync
 // engine) see only this, never which store is in use.
 import { SYNC_META } from '../schema';
-import { isLaterInstant } from '../sync/instants';
 
 /** A stored row: entity records and internal rows alike are flat objects. */
 export type StoredRow = Record<string, unknown>;
@@ -12,24 +11,11 @@ export function syncedLocalCopy(row: StoredRow): StoredRow {
 }
 
 /**
- * Whether a local copy must not be replaced by a server row: it has unsent edits or, with `keepLaterVersions`,
- * it already holds a later server version than the row (read before a write of ours was confirmed, the row
- * arrives after it).
+ * Whether a local copy must not be replaced by a server row: it has unsent edits. (Which server version is the
+ * newer one is decided by the callers from what they learnt and when, never from the versions' timestamps.)
  */
-export function keepsLocalCopy(local: StoredRow | null | undefined, incoming: StoredRow, options: ServerRowsOptions): boolean {
-  if (!local) return false;
-  if (local._pendingSync === true) return true;
-  return options.keepLaterVersions === true && isLaterInstant(local._lastSyncedUpdatedAt ?? local.updated_at, incoming.updated_at);
-}
-
-/** How putServerRows tests the local copies. */
-export interface ServerRowsOptions {
-  /**
-   * Also keep a local copy holding a later server version than the row (a refresh or a read's answer). A pull
-   * leaves it out: it compares versions itself, and another device's version stamped by a slower clock must
-   * still arrive.
-   */
-  keepLaterVersions?: boolean;
+export function keepsLocalCopy(local: StoredRow | null | undefined): boolean {
+  return local?._pendingSync === true;
 }
 
 export type QueueOperation = 'create' | 'update' | 'delete';
@@ -125,11 +111,11 @@ export abstract class StorageAdapter {
   }
   /**
    * Writes backend rows, as they came, as synced local copies (see syncedLocalCopy) except those whose local
-   * copy must be kept (see keepsLocalCopy and `options`) or whose deletion is still queued to be sent; answers
+   * copy must be kept (see keepsLocalCopy) or whose deletion is still queued to be sent; answers
    * how many were written. This version reads first and then writes, so a write landing in between is lost; a
    * store that can test inside the write itself overrides it.
    */
-  async putServerRows(table: string, rows: StoredRow[], options: ServerRowsOptions = {}): Promise<number> {
+  async putServerRows(table: string, rows: StoredRow[]): Promise<number> {
     if (rows.length === 0) return 0;
     const [queued, locals] = await Promise.all([
       this.getSyncQueueItemsByStatus('pending'),
@@ -139,7 +125,7 @@ export abstract class StorageAdapter {
       queued.filter((entry) => entry.tableName === table && entry.operation === 'delete').map((entry) => entry.recordId),
     );
     const accepted = rows.filter(
-      (row, index) => !deleteQueued.has(String(row.id)) && !keepsLocalCopy(locals[index], row, options),
+      (row, index) => !deleteQueued.has(String(row.id)) && !keepsLocalCopy(locals[index]),
     );
     if (accepted.length > 0) await this.bulkPut(table, accepted.map(syncedLocalCopy));
     return accepted.length;

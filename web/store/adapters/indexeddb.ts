@@ -11,7 +11,6 @@ import {
   keepsLocalCopy,
   syncedLocalCopy,
   type QueueStatus,
-  type ServerRowsOptions,
   type StoredRow,
   type SyncQueueEntry,
   type TransactionMode,
@@ -172,10 +171,10 @@ export class IndexedDBAdapter extends StorageAdapter {
    * The test and the write in one IndexedDB transaction over the table and the queue: a write of this device
    * (an edit, a delete queued) lands wholly before or wholly after it, never between the test and the write.
    */
-  override async putServerRows(table: string, rows: StoredRow[], options: ServerRowsOptions = {}): Promise<number> {
+  override async putServerRows(table: string, rows: StoredRow[]): Promise<number> {
     const store = this.tableOf(table);
     const queue = this.tableOf(SYNC_QUEUE);
-    if (!isDataTable(table) || !store || !queue) return super.putServerRows(table, rows, options);
+    if (!isDataTable(table) || !store || !queue) return super.putServerRows(table, rows);
     const candidates = rows.filter((row) => !this.lacksId(table, row));
     if (candidates.length === 0) return 0;
     try {
@@ -187,7 +186,7 @@ export class IndexedDBAdapter extends StorageAdapter {
         const deleteQueued = new Set(queued.map((entry) => String(entry.recordId)));
         const accepted = candidates.filter((row, index) => {
           const local = locals[index];
-          return !deleteQueued.has(String(row.id)) && !keepsLocalCopy(local && isLive(local) ? local : null, row, options);
+          return !deleteQueued.has(String(row.id)) && !keepsLocalCopy(local && isLive(local) ? local : null);
         });
         if (accepted.length > 0) await store.bulkPut(accepted.map(syncedLocalCopy));
         return accepted.length;

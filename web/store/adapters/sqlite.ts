@@ -14,7 +14,6 @@ import {
   StorageAdapter,
   errorText,
   type PreparedServerRows,
-  type ServerRowsOptions,
   type QueueStatus,
   type StoredRow,
   type SyncQueueEntry,
@@ -144,49 +143,32 @@ function dataRowStatement(table: string, record: StoredRow): RowStatement | null
 /**
  * The write of a backend row that tests, in the same statement, what must not be overwritten: a local copy
  * with unsent edits keeps them, and a record whose deletion is queued is neither brought back nor inserted
- * (its `data` becomes NULL, which the NOT NULL column refuses and OR IGNORE skips). With `keepLaterVersions`,
- * a live local copy holding a later server version than the row is kept too (compared as instants, to the
- * millisecond, as keepsLocalCopy does). Otherwise the row is inserted, or replaces the local copy (reviving it
- * when it was soft-deleted). A row left alone changes nothing, which its answer's count of changed rows shows.
- * (A plain VALUES list: SQLite runs the same test as INSERT ... SELECT ... WHERE NOT EXISTS about four times
- * slower.)
+ * (its `data` becomes NULL, which the NOT NULL column refuses and OR IGNORE skips). Otherwise the row is
+ * inserted, or replaces the local copy (reviving it when it was soft-deleted). A row left alone changes
+ * nothing, which its answer's count of changed rows shows. (A plain VALUES list: SQLite runs the same test as
+ * INSERT ... SELECT ... WHERE NOT EXISTS about four times slower.)
  */
-function serverRowStatement(table: string, record: StoredRow, keepLaterVersions: boolean): RowStatement | null {
+function serverRowStatement(table: string, record: StoredRow): RowStatement | null {
   const values = dataRowValues(table, record, true);
   if (!values) return null;
   values.push(table);
-  if (keepLaterVersions) values.push(toSqlValue(record.updated_at ?? null));
-  return { query: serverRowQuery(table, keepLaterVersions), values, assignedKey: null };
+  return { query: serverRowQuery(table), values, assignedKey: null };
 }
 
 const serverRowQueries = new Map<string, string>();
 
-/**
- * Whether the local copy (`name`) holds a later server version than the row's `updated_at` (?7): both as
- * instants when both are; otherwise a non-empty text that differs counts as later (see isLaterInstant).
- */
-function laterVersionTest(name: string): string {
-  const local = `COALESCE(${name}._last_synced_updated_at, ${name}.updated_at)`;
-  return (
-    `CASE WHEN julianday(${local}) IS NOT NULL AND julianday(?7) IS NOT NULL THEN julianday(${local}) > julianday(?7) ` +
-    `ELSE COALESCE(${local} <> '' AND ${local} IS NOT ?7, 0) END`
-  );
-}
-
-/** The statement of serverRowStatement for `table`, built once per table and kind of test. */
-function serverRowQuery(table: string, keepLaterVersions: boolean): string {
-  const key = `${keepLaterVersions ? 'later' : 'pending'}:${table}`;
-  let query = serverRowQueries.get(key);
+/** The statement of serverRowStatement for `table`, built once per table. */
+function serverRowQuery(table: string): string {
+  let query = serverRowQueries.get(table);
   if (query === undefined) {
     const name = assertIdentifier(table);
-    const kept = keepLaterVersions ? ` AND (${name}._deleted = 1 OR NOT (${laterVersionTest(name)}))` : '';
     query =
       `INSERT OR IGNORE INTO ${name} ${DATA_COLUMNS} VALUES (?1, CASE WHEN EXISTS (SELECT 1 FROM ${SYNC_QUEUE} ` +
       `WHERE recordId = ?1 AND tableName = ?6 AND operation = 'delete' AND status = 'pending') THEN NULL ELSE ?2 END, ` +
       '?3, ?4, ?5, 0) ON CONFLICT (id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at, ' +
       '_pending_sync = excluded._pending_sync, _last_synced_updated_at = excluded._last_synced_updated_at, _deleted = 0 ' +
-      `WHERE ${name}._pending_sync IS NOT 1${kept}`;
-    serverRowQueries.set(key, query);
+      `WHERE ${name}._pending_sync IS NOT 1`;
+    serverRowQueries.set(table, query);
   }
   return query;
 }
@@ -490,16 +472,16 @@ export class SQLiteAdapter extends StorageAdapter {
     return this.lock.run(() => this.bulkDeleteNow(table, keys));
   }
 
-  override putServerRows(table: string, rows: StoredRow[], options: ServerRowsOptions = {}): Promise<number> {
-    if (!isDataTable(table)) return super.putServerRows(table, rows, options);
-    const write = this.preparedServerWrite(table, rows, options.keepLaterVersions === true);
+  override putServerRows(table: string, rows: StoredRow[]): Promise<number> {
+    if (!isDataTable(table)) return super.putServerRows(table, rows);
+    const write = this.preparedServerWrite(table, rows);
     return this.lock.run(write);
   }
 
   /** The statements and their encoding are built now, outside the lock; `write` sends them under it. */
   override prepareServerRows(table: string, rows: StoredRow[]): PreparedServerRows {
     if (!isDataTable(table)) return super.prepareServerRows(table, rows);
-    const write = this.preparedServerWrite(table, rows, false);
+    const write = this.preparedServerWrite(table, rows);
     return { write: () => this.lock.run(write) };
   }
 
@@ -540,10 +522,8 @@ export class SQLiteAdapter extends StorageAdapter {
       remove: (table: string, key: unknown) => this.removeNow(table, key),
       bulkPut: (table: string, records: StoredRow[]) => this.bulkPutNow(table, records),
       bulkDelete: (table: string, keys: unknown[]) => this.bulkDeleteNow(table, keys),
-      putServerRows: (table: string, rows: StoredRow[], options: ServerRowsOptions = {}) =>
-        isDataTable(table)
-          ? this.preparedServerWrite(table, rows, options.keepLaterVersions === true)()
-          : StorageAdapter.prototype.putServerRows.call(view, table, rows, options),
+      putServerRows: (table: string, rows: StoredRow[]) =>
+        isDataTable(table) ? this.preparedServerWrite(table, rows)() : StorageAdapter.prototype.putServerRows.call(view, table, rows),
       prepareServerRows: (table: string, rows: StoredRow[]) => ({ write: () => view.putServerRows(table, rows) }),
       clear: (table: string) => this.clearNow(table),
       transaction: <T>(_t: string[], _m: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>) => work(view),
@@ -624,11 +604,11 @@ export class SQLiteAdapter extends StorageAdapter {
    * Backend rows written with the test inside each row's statement: the pages' statements are built at once,
    * the answer sends them (the caller holds the lock) and answers how many rows were written.
    */
-  private preparedServerWrite(table: string, rows: StoredRow[], keepLaterVersions: boolean): () => Promise<number> {
+  private preparedServerWrite(table: string, rows: StoredRow[]): () => Promise<number> {
     const what = `putServerRows(${table})`;
     const pages: PreparedPage[] = [];
     for (let start = 0; start < rows.length; start += BULK_PAGE_ROWS) {
-      pages.push(this.preparePage(what, () => rows.slice(start, start + BULK_PAGE_ROWS).map((row) => serverRowStatement(table, row, keepLaterVersions))));
+      pages.push(this.preparePage(what, () => rows.slice(start, start + BULK_PAGE_ROWS).map((row) => serverRowStatement(table, row))));
     }
     return async () => {
       let written = 0;

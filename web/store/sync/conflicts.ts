@@ -9,6 +9,7 @@ import { localTableOf, syncBackend, syncHooks } from './engineContext';
 import { describeFailure, isNetworkAbort, type Failure } from './failures';
 import { bookkeeping } from './locks';
 import { markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
+import { noteServerVersions } from './merge';
 import { enqueueSyncOperation } from './queue';
 import { refreshSyncStatus } from './syncStatus';
 
@@ -177,6 +178,7 @@ async function resolveConflictNow(conflictId: number, choice: ConflictChoice): P
     // A queued "keep mine" is still based on the server version it knowingly overwrites.
     const lastSynced = queued ? conflict.serverVersion?.updated_at : version.updated_at;
     await store.put(table, { ...version, _pendingSync: queued, _lastSyncedUpdatedAt: lastSynced ?? null });
+    noteServerVersions(table, [id]);
   }
   await discardConflict(conflict);
   // Later writes were made on top of the version kept here: "keep mine" makes it their base. After "keep the

@@ -8,14 +8,6 @@ export function instantOf(value: unknown): number | null {
   return Number.isNaN(instant) ? null : instant;
 }
 
-/** Whether `later` is a later instant than `earlier`; texts that do not parse count as later when they differ. */
-export function isLaterInstant(later: unknown, earlier: unknown): boolean {
-  const a = instantOf(later);
-  const b = instantOf(earlier);
-  if (a !== null && b !== null) return a > b;
-  return typeof later === 'string' && later !== '' && later !== earlier;
-}
-
 export function sameInstant(a: unknown, b: unknown): boolean {
   const x = instantOf(a);
   const y = instantOf(b);

@@ -5,6 +5,7 @@ import type { Row } from '../remote';
 import { localTableOf, syncHooks } from './engineContext';
 import { sameInstant } from './instants';
 import { SYNC_REFUSAL_FIELD } from '../records';
+import { noteServerVersions } from './merge';
 
 /**
  * Records that the backend now holds the version `sent` (its `updated_at` = `serverUpdatedAt`). The local
@@ -24,6 +25,7 @@ export async function markLocalSynced(table: string, id: string, sent: Row, serv
     const record: Row = { ...local, ...changes, id };
     delete record[SYNC_REFUSAL_FIELD];
     await store.put(table, record);
+    noteServerVersions(table, [id]);
   } catch (error) {
     console.error('[SyncEngine] Could not mark ' + table + '/' + id + ' as synced:', errorText(error));
   }

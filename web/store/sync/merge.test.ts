@@ -23,7 +23,9 @@ describe('writing backend rows locally in one write', () => {
     ['no local copy', null, { id: 'r', name: 'Server', updated_at: JAN }, 'Server'],
     ['an older synced copy', { id: 'r', name: 'Old', updated_at: '2025-12-01T00:00:00.000Z', _lastSyncedUpdatedAt: '2025-12-01T00:00:00.000Z' }, { id: 'r', name: 'Server', updated_at: JAN }, 'Server'],
     ['a copy with unsent edits', { id: 'r', name: 'Mine', updated_at: JAN, _pendingSync: true }, { id: 'r', name: 'Server', updated_at: FEB }, 'Mine'],
-    ['a copy holding a later server version', { id: 'r', name: 'Later', updated_at: FEB, _lastSyncedUpdatedAt: FEB }, { id: 'r', name: 'Earlier', updated_at: JAN }, 'Later'],
+    // The answer is newer news than the copy, whatever its writer's clock stamped (a read's answer that arrives
+    // after another version was learnt is left out by its ticket; see cacheRefresh.test.ts).
+    ['a copy stamped later by another clock', { id: 'r', name: 'Later', updated_at: FEB, _lastSyncedUpdatedAt: FEB }, { id: 'r', name: 'Earlier', updated_at: JAN }, 'Earlier'],
   ])('over %s, as one row at a time would', async (_case, local, incoming, expected) => {
     const { merge, adapter } = await setup();
     if (local) await adapter.put('budgets', local);

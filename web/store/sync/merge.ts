@@ -1,5 +1,8 @@
 // Writing backend rows into the local store. A backend row written locally always records its `updated_at`
-// as the last server version seen; the pending test leaves rows with unsent local edits alone.
+// as the last server version seen; the pending test leaves rows with unsent local edits alone. A read's answer
+// replaces a local copy only while that copy still holds the server version it held when the read was asked:
+// versions are told apart by what this device learnt and when, never by their timestamps (each is stamped by
+// its writer's clock, and clocks differ).
 import type { PreparedServerRows, StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
@@ -27,21 +30,43 @@ export function wasDeletedHere(table: string, id: unknown): boolean {
   return deletedHere.get(table)?.has(String(id)) ?? false;
 }
 
+// The order in which local copies took new server versions during this page's life: each such write gets the
+// next number. A read notes the number when it is asked (`readTicket`); its answer leaves alone the copies that
+// took another server version after that (a write of ours confirmed, a pull, a realtime change).
+let serverVersionsLearnt = 0;
+const learntAt = new Map<string, number>();
+
+/** Notes that the local copies of these records now hold a server version learnt just now. */
+export function noteServerVersions(table: string, ids: Iterable<unknown>): void {
+  serverVersionsLearnt += 1;
+  for (const id of ids) learntAt.set(table + '/' + String(id), serverVersionsLearnt);
+}
+
+/** Taken before a read is sent to the backend; its answer is written with it (writeLocalRows). */
+export function readTicket(): number {
+  return serverVersionsLearnt;
+}
+
+const learntSince = (table: string, id: unknown, ticket: number) => (learntAt.get(table + '/' + String(id)) ?? 0) > ticket;
+
 /**
- * Writes backend rows locally as the current server versions, each unless its local copy has unsent edits or
- * a later server version, or it was deleted here. The store tests and writes in one step, so an edit landing
- * meanwhile is never overwritten by the older row. Answers how many rows were written.
+ * Writes a read's answer locally as the current server versions, each unless its local copy has unsent edits,
+ * took another server version after the read was asked (`asked`, its readTicket; none: the answer is news of
+ * now), or was deleted here. The store makes the pending test as it writes, so an edit landing meanwhile is
+ * never overwritten by the older row. Answers how many rows were written.
  */
-export async function writeLocalRows(table: string, rows: Row[]): Promise<number> {
+export async function writeLocalRows(table: string, rows: Row[], asked?: number): Promise<number> {
   if (!hasLocalTable(table)) return 0;
-  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id));
+  const accepted = rows.filter((row) => !wasDeletedHere(table, row.id) && (asked === undefined || !learntSince(table, row.id, asked)));
   if (accepted.length === 0) return 0;
-  return (await activeAdapter()).putServerRows(table, accepted, { keepLaterVersions: true });
+  const written = await (await activeAdapter()).putServerRows(table, accepted);
+  noteServerVersions(table, accepted.map((row) => row.id));
+  return written;
 }
 
 /** writeLocalRows for one row. */
-export async function writeLocal(table: string, row: Row): Promise<void> {
-  await writeLocalRows(table, [row]);
+export async function writeLocal(table: string, row: Row, asked?: number): Promise<void> {
+  await writeLocalRows(table, [row], asked);
 }
 
 /** Ids of the local rows of `table` with unsent edits (an indexed read, not the whole table). */
@@ -63,7 +88,10 @@ export async function mergeWithPendingTest(table: string, rows: Row[]): Promise<
   // statement), so an edit landing meanwhile is never overwritten.
   // The rows go as they came: the store marks them as synced copies as it writes them.
   const accepted = rows.filter((row) => !wasDeletedHere(table, row.id));
-  return accepted.length > 0 ? adapter.putServerRows(table, accepted) : 0;
+  if (accepted.length === 0) return 0;
+  const written = await adapter.putServerRows(table, accepted);
+  noteServerVersions(table, accepted.map((row) => row.id));
+  return written;
 }
 
 /** A write of backend rows built ahead: for which table, from how many rows, and the write itself. */
@@ -112,7 +140,10 @@ export async function mergeSerialized(table: string, rows: Row[]): Promise<numbe
   const written = await serializeWrite(async () => {
     if (acceptedRows(table, rows).length !== write.accepted) write = buildWrite(table, rows);
     const prepared = await write.prepared;
-    return prepared ? prepared.write() : 0;
+    if (!prepared) return 0;
+    const count = await prepared.write();
+    noteServerVersions(table, acceptedRows(table, rows).map((row) => row.id));
+    return count;
   });
   return written ?? 0;
 }

@@ -216,17 +216,18 @@ describe('processQueue outcomes', () => {
 
 describe('processQueue order and guards', () => {
   it('replays in timestamp order and a record stays in order behind its own unsent create', async () => {
-    h.fake.fail({ operation: 'insert', table: 'tours', error: { message: 'Service Unavailable', status: 503 } });
+    h.fake.fail({ operation: 'insertMany', table: 'tours', error: { message: 'Service Unavailable', status: 503 } });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour() });
     await h.queue({ tableName: 'tours', recordId: 't2', operation: 'create', data: tour({ id: 't2' }) });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'update', data: tour({ name: 'Edited' }) });
 
     await processQueue();
-    // t1's update must not run before its create reached the backend: it would be a silent no-op.
-    expect(h.fake.writes().map((call) => `${call.operation} ${call.id}`)).toEqual(['insert t1', 'insert t2']);
+    // t1's update must not run before its create reached the backend: it would be a silent no-op. The two
+    // creates went in one request, which the unavailable backend did not take (not a refusal: not split).
+    expect(h.fake.writes().map((call) => `${call.operation} ${String(call.ids)}`)).toEqual(['insertMany t1,t2']);
     // The record's writes went as one: its failed insert already carried the latest state.
-    expect(h.fake.callsOf('insert', 'tours')[0].record?.name).toBe('Edited');
-    expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 1, retries: 1 });
+    expect(h.fake.callsOf('insertMany', 'tours')[0].records?.[0].name).toBe('Edited');
+    expect(window.__lastSyncDrain).toMatchObject({ total: 3, synced: 0, retries: 2 });
 
     await processQueue();
     expect(h.fake.row('tours', 't1')?.name).toBe('Edited');
@@ -328,5 +329,89 @@ describe('processQueue order and guards', () => {
     expect(window.__lastSyncDrain).toMatchObject({ permanentFailures: 1 });
     expect(logs()).toContain('[SyncEngine] Drain summary: 0/1 synced, 1 refused by the server (kept on this device)');
     expect(await h.entries()).toMatchObject([{ operation: 'delete', status: 'failed', lastError: expect.stringContaining('violates foreign key constraint') }]);
+  });
+});
+
+describe('writes of one table in one request', () => {
+  const describeWrites = () =>
+    h.fake.writes().map((call) => call.operation + ' ' + call.table + (call.ids ? ' ' + call.ids.join(',') : ' ' + String(call.id)));
+
+  it('sends creates, updates and deletes of a table as one request each; a child batch waits for its parents', async () => {
+    h.fake.foreignKey('tour_dates', 'tour_id', 'tours');
+    h.fake.seed('tours', [tour({ id: 'u1' }), tour({ id: 'u2' }), tour({ id: 'x1' }), tour({ id: 'x2' })]);
+    const date = (id: string, tourId: string): Row => ({ id, tour_id: tourId, date: '2027-07-01', updated_at: BASE });
+    await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', data: tour({ id: 't1' }) });
+    await h.queue({ tableName: 'tour_dates', recordId: 'd1', operation: 'create', data: date('d1', 't1') });
+    await h.queue({ tableName: 'tours', recordId: 't2', operation: 'create', data: tour({ id: 't2' }) });
+    await h.queue({ tableName: 'tour_dates', recordId: 'd2', operation: 'create', data: date('d2', 't2') });
+    await h.queue({ tableName: 'tours', recordId: 'u1', operation: 'update', data: tour({ id: 'u1', name: 'One', _lastSyncedUpdatedAt: BASE }) });
+    await h.queue({ tableName: 'tours', recordId: 'x1', operation: 'delete', data: null });
+    await h.queue({ tableName: 'tours', recordId: 't3', operation: 'create', data: tour({ id: 't3' }) });
+    await h.queue({ tableName: 'tours', recordId: 'u2', operation: 'update', data: tour({ id: 'u2', name: 'Two', _lastSyncedUpdatedAt: BASE }) });
+    await h.queue({ tableName: 'tours', recordId: 'x2', operation: 'delete', data: null });
+
+    await processQueue();
+
+    expect(describeWrites()).toEqual([
+      'insertMany tours t1,t2,t3',
+      'insertMany tour_dates d1,d2',
+      'updateMany tours u1,u2',
+      'removeMany tours x1,x2',
+    ]);
+    expect(await h.entries()).toEqual([]);
+    expect(window.__lastSyncDrain).toMatchObject({ total: 9, synced: 9 });
+    expect([h.fake.row('tours', 'u1')?.name, h.fake.row('tours', 'u2')?.name, h.fake.row('tours', 'x1')]).toEqual(['One', 'Two', null]);
+  });
+
+  it('splits a batch the backend refuses as a whole: the good rows go through, each refused one keeps its own reason', async () => {
+    h.fake.foreignKey('tours', 'artist_id', 'artists');
+    h.fake.seed('artists', { id: 'a1', name: 'Band' });
+    const ids = ['t1', 't2', 'bad', 't4', 't5'];
+    for (const id of ids) {
+      const record = tour({ id, artist_id: id === 'bad' ? 'nowhere' : 'a1', _pendingSync: true });
+      await h.putLocal('tours', record);
+      await h.queue({ tableName: 'tours', recordId: id, operation: 'create', data: record });
+    }
+
+    await processQueue();
+
+    expect(ids.map((id) => Boolean(h.fake.row('tours', id)))).toEqual([true, true, false, true, true]);
+    expect(await h.entries()).toMatchObject([{ recordId: 'bad', status: 'failed', lastError: expect.stringContaining('foreign key') }]);
+    expect(await h.local('tours', 'bad')).toMatchObject({ _pendingSync: true, _syncRefusal: expect.stringContaining('foreign key') });
+    expect(await h.local('tours', 't1')).toMatchObject({ _pendingSync: false });
+    expect(window.__lastSyncDrain).toMatchObject({ total: 5, synced: 4, permanentFailures: 1 });
+    // All five went together first, then halves down to the refused row.
+    expect(h.fake.writes()[0]).toMatchObject({ operation: 'insertMany', ids });
+    expect(h.fake.writes().length).toBeLessThanOrEqual(6);
+  });
+
+  it('answers each update of a batch on its own: written, a conflict, gone, refused', async () => {
+    h.fake.foreignKey('tours', 'artist_id', 'artists');
+    h.fake.seed('tours', [tour({ id: 'u1' }), tour({ id: 'u2', name: 'Changed elsewhere', updated_at: LATER }), tour({ id: 'u4' })]);
+    const edits: Record<string, Row> = {
+      u1: { name: 'Mine' },
+      u2: { name: 'Mine too' },
+      u3: { name: 'Deleted elsewhere' },
+      u4: { artist_id: 'nowhere' },
+    };
+    for (const [id, fields] of Object.entries(edits)) {
+      const record = tour({ id, ...fields, _pendingSync: true, _lastSyncedUpdatedAt: BASE });
+      await h.putLocal('tours', record);
+      await h.queue({ tableName: 'tours', recordId: id, operation: 'update', data: record });
+    }
+
+    await processQueue();
+
+    expect(describeWrites()).toEqual(['updateMany tours u1,u4']);
+    expect(h.fake.row('tours', 'u1')?.name).toBe('Mine');
+    expect(h.fake.row('tours', 'u2')?.name).toBe('Changed elsewhere');
+    expect(await h.conflicts()).toMatchObject([{ recordId: 'u2', serverVersion: { name: 'Changed elsewhere' } }]);
+    expect(await h.local('tours', 'u3')).toBeNull();
+    expect(await h.local('tours', 'u4')).toMatchObject({ _syncRefusal: expect.stringContaining('foreign key') });
+    expect((await h.entries()).map((entry) => [entry.recordId, entry.status])).toEqual([
+      ['u2', 'conflicted'],
+      ['u4', 'failed'],
+    ]);
+    expect(window.__lastSyncDrain).toMatchObject({ synced: 2, conflictsReal: 1, permanentFailures: 1 });
   });
 });

@@ -1,5 +1,6 @@
 // The drain: replays the pending queue entries against the backend in the order they were made, one record's
-// writes folded into one push of its latest state, and acts on each outcome. At most one drain runs;
+// writes folded into one push of its latest state, and acts on each outcome. Writes of one table and one kind
+// that are ready together (no earlier write of their record, no parent still to be created) go in one request. At most one drain runs;
 // triggers that arrive meanwhile return at once. A write made online drains its own record at once
 // (`syncRecordNow`), behind any push already under way.
 import { errorText, type StorageAdapter, type SyncQueueEntry } from '../adapters/contract';
@@ -11,7 +12,8 @@ import { isForeignKeyFailure, isNetworkAbort, isPermanentFailure, isQueuedParent
 import { bookkeeping, replay } from './locks';
 import { markLocalRefused, markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
 import { foldRecordEntries, recordKeyOf, type RecordWrite } from './recordWrites';
-import { pushWrite } from './replay';
+import { pushBatch } from './batchReplay';
+import { pushWrite, type PushOutcome } from './replay';
 import { recordsSemanticallyEqual } from './semanticEquality';
 import { strippedFieldsMessage } from './strippedFields';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
@@ -74,17 +76,48 @@ class Drain {
         this.settled.add(entry);
         continue;
       }
-      const unsettled = this.order.filter((candidate, position) => position >= index && recordKeyOf(candidate) === key && !this.settled.has(candidate));
-      const write = foldRecordEntries([...new Set(unsettled)]);
+      const write = this.writeFrom(index);
       if (this.waitsForParent(write, index)) continue;
-      const outcome = await pushWrite(write);
+      const batch = [write, ...this.companions(write, index)];
+      const outcomes = batch.length === 1 ? [await pushWrite(write)] : await pushBatch(batch);
       await bookkeeping.run(async () => {
-        if (outcome.kind === 'synced') await this.synced(write, outcome.sent, outcome.stripped);
-        else if (outcome.kind === 'gone') await this.gone(write);
-        else if (outcome.kind === 'conflict') await this.conflict(write, outcome.serverRow);
-        else if (!(await this.deferBehindParent(write, outcome.failure, index))) await this.failed(write, outcome.failure);
+        for (const [position, member] of batch.entries()) await this.settleOutcome(member, outcomes[position], index);
       });
     }
+  }
+
+  /** The record's unsettled entries from `index` on, folded into one write. */
+  private writeFrom(index: number): RecordWrite {
+    const key = recordKeyOf(this.order[index]);
+    const unsettled = this.order.filter((candidate, position) => position >= index && recordKeyOf(candidate) === key && !this.settled.has(candidate));
+    return foldRecordEntries([...new Set(unsettled)]);
+  }
+
+  /**
+   * Later writes that can go in one request with `first`: of the same table and kind, the first unsettled
+   * write of their record, not held, and not referring to a create still to reach the backend.
+   */
+  private companions(first: RecordWrite, index: number): RecordWrite[] {
+    const found: RecordWrite[] = [];
+    const seen = new Set<string>([recordKeyOf(first)]);
+    for (let position = index + 1; position < this.order.length; position += 1) {
+      const entry = this.order[position];
+      const key = recordKeyOf(entry);
+      if (this.settled.has(entry) || seen.has(key)) continue;
+      seen.add(key);
+      if (entry.tableName !== first.tableName || this.held.has(key)) continue;
+      const write = this.writeFrom(position);
+      if (write.operation !== first.operation || this.parentStillToCreate(write)) continue;
+      found.push(write);
+    }
+    return found;
+  }
+
+  private async settleOutcome(write: RecordWrite, outcome: PushOutcome, index: number): Promise<void> {
+    if (outcome.kind === 'synced') await this.synced(write, outcome.sent, outcome.stripped);
+    else if (outcome.kind === 'gone') await this.gone(write);
+    else if (outcome.kind === 'conflict') await this.conflict(write, outcome.serverRow);
+    else if (!(await this.deferBehindParent(write, outcome.failure, index))) await this.failed(write, outcome.failure);
   }
 
   private settle(write: RecordWrite): void {
@@ -96,10 +129,14 @@ class Drain {
    * come in this drain) is not sent before it: it goes behind that create when the create comes later in this
    * drain, else it waits, untouched, for a later drain. It never fails with an error of its own meanwhile.
    */
-  private waitsForParent(write: RecordWrite, index: number): boolean {
-    if (write.operation === 'delete') return false;
+  private parentStillToCreate(write: RecordWrite): SyncQueueEntry | undefined {
+    if (write.operation === 'delete') return undefined;
     const references = Object.values(write.data ?? {}).filter((value): value is string => typeof value === 'string');
-    const parent = references.map((id) => this.unsentCreates.get(id)).find((entry) => entry && entry.recordId !== write.recordId);
+    return references.map((id) => this.unsentCreates.get(id)).find((entry) => entry && entry.recordId !== write.recordId);
+  }
+
+  private waitsForParent(write: RecordWrite, index: number): boolean {
+    const parent = this.parentStillToCreate(write);
     if (!parent) return false;
     const [first] = write.members;
     const parentIndex = this.order.findIndex((candidate, position) => position > index && candidate.localId === parent.localId);

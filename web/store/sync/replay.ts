@@ -53,7 +53,7 @@ async function writeStrippingUnknownColumns<T>(
   return { failure, sent, stripped, data };
 }
 
-function outgoingRecord(write: RecordWrite): Row {
+export function outgoingRecord(write: RecordWrite): Row {
   const record = recordForServer(write.tableName, write.data ?? {});
   if (record.id === undefined || record.id === null) record.id = write.recordId;
   return record;
@@ -87,6 +87,16 @@ async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
   return { kind: 'synced', sent, stripped };
 }
 
+/**
+ * Whether the server row is another version than the one this edit was based on, and not one of this record's
+ * own queued versions (written by a push whose answer the network lost). Versions are compared for identity,
+ * never for order: each is stamped by its writer's clock, and clocks differ.
+ */
+export function conflictsWith(write: RecordWrite, serverRow: Row): boolean {
+  const base = write.lastKnownServerUpdatedAt;
+  return Boolean(base) && !sameInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at);
+}
+
 /** Reads of a row that changed again between the read and the conditional write, before giving up for now. */
 export const MAX_VERSION_RACES = 3;
 
@@ -104,13 +114,7 @@ async function pushUpdate(write: RecordWrite): Promise<PushOutcome> {
     if (read.failure) return { kind: 'failed', failure: read.failure };
     const serverRow = read.data;
     if (!serverRow) return { kind: 'gone' };
-    // Another server version than the one this edit was based on is a conflict, unless it is one of this
-    // record's own queued versions, written by a push whose answer the network lost. Versions are compared
-    // for identity, never for order: each is stamped by its writer's clock, and clocks differ.
-    const base = write.lastKnownServerUpdatedAt;
-    if (base && !sameInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at)) {
-      return { kind: 'conflict', serverRow };
-    }
+    if (conflictsWith(write, serverRow)) return { kind: 'conflict', serverRow };
     const version = versionOf(serverRow);
     const { failure, sent, stripped, data } = await writeStrippingUnknownColumns(outgoingRecord(write), (record) =>
       remote.update(table, id, record, version),

@@ -11,11 +11,24 @@ import {
   type RemoteError,
   type RemoteQuery,
   type RemoteTables,
+  type RowUpdate,
+  type RowUpdateOutcome,
   type RowVersion,
   type Row,
 } from '../remote';
 
-export type Operation = 'select' | 'single' | 'maybeSingle' | 'insert' | 'upsert' | 'update' | 'remove' | 'deletedSince';
+export type Operation =
+  | 'select'
+  | 'single'
+  | 'maybeSingle'
+  | 'insert'
+  | 'upsert'
+  | 'update'
+  | 'remove'
+  | 'insertMany'
+  | 'removeMany'
+  | 'updateMany'
+  | 'deletedSince';
 
 const READS: readonly Operation[] = ['select', 'single', 'maybeSingle', 'deletedSince'];
 
@@ -25,6 +38,9 @@ export interface Call {
   query?: RemoteQuery;
   record?: Row;
   id?: string;
+  /** The ids a batch named, in its order, and the records it sent (creates). */
+  ids?: string[];
+  records?: Row[];
 }
 
 export interface ScriptedFailure {
@@ -243,6 +259,57 @@ export class FakeRemote implements RemoteTables {
     const changed = { ...row, ...changes };
     this.rows(table).set(id, changed);
     return ok([{ ...changed }]);
+  }
+
+  /** All or none, as one statement of the backend: the first row refused refuses the batch. */
+  async insertMany(table: string, records: Row[]): Promise<RemoteAnswer<null>> {
+    this.calls.push({ operation: 'insertMany', table, ids: records.map((record) => String(record.id)), records: records.map((record) => ({ ...record })) });
+    const failed = await this.scripted('insertMany', table);
+    if (failed) return failed;
+    const seen = new Set<string>();
+    for (const record of records) {
+      const refused = this.refuseDeletedCreate(table, record) ?? this.refuse(table, record);
+      if (refused) return { data: null, error: refused };
+      const id = String(record.id);
+      if (this.rows(table).has(id) || seen.has(id)) {
+        return { data: null, error: { code: '23505', message: `duplicate key value violates unique constraint "${table}_pkey"`, status: 409 } };
+      }
+      seen.add(id);
+    }
+    for (const record of records) this.rows(table).set(String(record.id), { ...record });
+    return ok(null);
+  }
+
+  async removeMany(table: string, ids: string[]): Promise<RemoteAnswer<null>> {
+    this.calls.push({ operation: 'removeMany', table, ids: [...ids] });
+    const failed = await this.scripted('removeMany', table);
+    if (failed) return failed;
+    for (const id of ids) this.deleteElsewhere(table, id);
+    return ok(null);
+  }
+
+  /** Each row on its own, as the backend's batch procedure: a refused row stops nothing else. */
+  async updateMany(table: string, updates: RowUpdate[]): Promise<RemoteAnswer<RowUpdateOutcome[]>> {
+    this.calls.push({ operation: 'updateMany', table, ids: updates.map((update) => update.id) });
+    const failed = await this.scripted('updateMany', table);
+    if (failed) return failed;
+    const outcomes: RowUpdateOutcome[] = [];
+    for (const { id, changes, onlyAtVersion } of updates) {
+      const refused = this.refuse(table, changes);
+      if (refused) {
+        outcomes.push({ id, outcome: 'refused', code: refused.code, message: refused.message, details: refused.details ?? null });
+        continue;
+      }
+      const row = this.rows(table).get(id);
+      if (!row || (onlyAtVersion && !isAtVersion(row.updated_at, onlyAtVersion))) {
+        outcomes.push({ id, outcome: 'unchanged' });
+        continue;
+      }
+      const changed = { ...row, ...changes };
+      this.rows(table).set(id, changed);
+      outcomes.push({ id, outcome: 'updated', row: { ...changed } });
+    }
+    return ok(outcomes);
   }
 
   async remove(table: string, id: string): Promise<RemoteAnswer<null>> {

@@ -1,0 +1,126 @@
+// Sending the queued writes of many records of one table together: creates and deletes as one bulk request,
+// updates as one read of the server rows and one call that applies each row's change only while the row is
+// still at the version its edit was based on. The answer is one outcome per write, as pushWrite gives for a
+// single one; nothing here touches the queue or the local copies. A bulk request the backend refuses as a
+// whole is split until each refused write stands alone and is sent as a single write (which names its own
+// reason, strips unknown columns, or finds its create already made); the others go through.
+import { versionOf, type Row, type RowUpdateOutcome } from '../remote';
+import { syncBackend } from './engineContext';
+import { describeFailure, isNetworkAbort, isUnknownColumn, type Failure } from './failures';
+import type { RecordWrite } from './recordWrites';
+import { conflictsWith, outgoingRecord, pushWrite, type PushOutcome } from './replay';
+
+/** Rows of one request. */
+export const BATCH_ROWS = 500;
+
+async function answered<T>(request: () => Promise<{ data: T | null; error: unknown }>): Promise<{ data: T | null; failure: Failure | null }> {
+  try {
+    const answer = await request();
+    return { data: answer.data, failure: answer.error ? describeFailure(answer.error) : null };
+  } catch (error) {
+    return { data: null, failure: describeFailure(error) };
+  }
+}
+
+/** An answer about the rows sent (split them to find which), not about the backend (no answer, or a 5xx). */
+const isRefusal = (failure: Failure) => !isNetworkAbort(failure) && !(failure.status !== undefined && failure.status >= 500);
+
+const failedAll = (writes: RecordWrite[], failure: Failure): PushOutcome[] => writes.map(() => ({ kind: 'failed', failure }));
+
+async function oneByOne(writes: RecordWrite[]): Promise<PushOutcome[]> {
+  const outcomes: PushOutcome[] = [];
+  for (const write of writes) outcomes.push(await pushWrite(write));
+  return outcomes;
+}
+
+/**
+ * Sends `writes` with `bulk` (all or none); when the backend refuses the whole, each half again, down to single
+ * writes, which go the single path. A request that got no answer, or a server error, fails every write of it,
+ * unsplit.
+ */
+async function allOrSplit(
+  writes: RecordWrite[],
+  bulk: (writes: RecordWrite[]) => Promise<{ failure: Failure | null }>,
+  done: (write: RecordWrite) => PushOutcome,
+): Promise<PushOutcome[]> {
+  if (writes.length === 1) return [await pushWrite(writes[0])];
+  const { failure } = await bulk(writes);
+  if (!failure) return writes.map(done);
+  if (!isRefusal(failure)) return failedAll(writes, failure);
+  const half = Math.ceil(writes.length / 2);
+  console.info('[SyncEngine] The backend refused ' + writes.length + ' writes of ' + writes[0].tableName + ' together (' + failure.message + ') — sending them in halves');
+  return [...(await allOrSplit(writes.slice(0, half), bulk, done)), ...(await allOrSplit(writes.slice(half), bulk, done))];
+}
+
+function pushCreates(writes: RecordWrite[]): Promise<PushOutcome[]> {
+  const table = writes[0].tableName;
+  return allOrSplit(
+    writes,
+    (some) => answered(() => syncBackend().remote.insertMany(table, some.map(outgoingRecord))),
+    (write) => ({ kind: 'synced', sent: outgoingRecord(write), stripped: [] }),
+  );
+}
+
+function pushDeletes(writes: RecordWrite[]): Promise<PushOutcome[]> {
+  const table = writes[0].tableName;
+  return allOrSplit(
+    writes,
+    (some) => answered(() => syncBackend().remote.removeMany(table, some.map((write) => write.recordId))),
+    () => ({ kind: 'synced', sent: null, stripped: [] }),
+  );
+}
+
+/**
+ * One read of the server rows decides, per write, gone or conflict as the single path does; the others are
+ * applied together, each only at the version read. A row the call left unchanged (it moved on meanwhile, or is
+ * not writable) or refused for a column the backend lacks goes the single path, which reads it again or strips
+ * the column.
+ */
+async function pushUpdates(writes: RecordWrite[]): Promise<PushOutcome[]> {
+  if (writes.length === 1) return [await pushWrite(writes[0])];
+  const { remote } = syncBackend();
+  const table = writes[0].tableName;
+  const read = await answered(() => remote.select(table, { within: { id: writes.map((write) => write.recordId) } }));
+  if (read.failure) return isNetworkAbort(read.failure) ? failedAll(writes, read.failure) : oneByOne(writes);
+  const serverRows = new Map((read.data ?? []).map((row) => [String(row.id), row]));
+  const outcomes = new Map<RecordWrite, PushOutcome>();
+  const toApply: Array<{ write: RecordWrite; serverRow: Row }> = [];
+  for (const write of writes) {
+    const serverRow = serverRows.get(write.recordId);
+    if (!serverRow) outcomes.set(write, { kind: 'gone' });
+    else if (conflictsWith(write, serverRow)) outcomes.set(write, { kind: 'conflict', serverRow });
+    else toApply.push({ write, serverRow });
+  }
+  if (toApply.length > 0) {
+    const applied = await answered(() =>
+      remote.updateMany(
+        table,
+        toApply.map(({ write, serverRow }) => ({ id: write.recordId, changes: outgoingRecord(write), onlyAtVersion: versionOf(serverRow) })),
+      ),
+    );
+    const answers = new Map((applied.data ?? []).map((answer: RowUpdateOutcome) => [String(answer.id), answer]));
+    for (const { write } of toApply) {
+      const answer = answers.get(write.recordId);
+      if (applied.failure && isNetworkAbort(applied.failure)) outcomes.set(write, { kind: 'failed', failure: applied.failure });
+      else if (answer?.outcome === 'updated') outcomes.set(write, { kind: 'synced', sent: outgoingRecord(write), stripped: [] });
+      else if (answer?.outcome === 'refused' && !isUnknownColumn(describeFailure(answer))) {
+        outcomes.set(write, { kind: 'failed', failure: describeFailure(answer) });
+      } else outcomes.set(write, await pushWrite(write));
+    }
+  }
+  return writes.map((write) => outcomes.get(write) as PushOutcome);
+}
+
+/** Sends writes of one table and one operation together; answers each write's outcome, in their order. */
+export async function pushBatch(writes: RecordWrite[]): Promise<PushOutcome[]> {
+  const outcomes: PushOutcome[] = [];
+  for (let start = 0; start < writes.length; start += BATCH_ROWS) {
+    const chunk = writes.slice(start, start + BATCH_ROWS);
+    const operation = chunk[0].operation;
+    if (operation === 'create') outcomes.push(...(await pushCreates(chunk)));
+    else if (operation === 'delete') outcomes.push(...(await pushDeletes(chunk)));
+    else if (operation === 'update') outcomes.push(...(await pushUpdates(chunk)));
+    else outcomes.push(...(await oneByOne(chunk)));
+  }
+  return outcomes;
+}

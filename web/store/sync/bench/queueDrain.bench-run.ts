@@ -1,0 +1,104 @@
+// The outbound queue against its floor, on the running local backend: 2,000 queued edits across three tables
+// (creates, updates, deletes) drained by the sync engine, against the same rows written by a plain client in
+// one bulk upsert per table (and one bulk delete). Prints both times and their ratio.
+import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { expect, it, vi } from 'vitest';
+import { createConfirmedAccount, readLocalBackend } from '../../../backend/testing/localBackend';
+import { createSupabaseRemote } from '../../remoteSupabase';
+import type { Row } from '../../remote';
+import { entityTestbed } from '../../testing/entityTestbed';
+
+const EDITS = 2000;
+const TABLES = ['tours', 'tour_dates', 'expenses'] as const;
+
+async function signedIn(): Promise<{ client: SupabaseClient; email: string }> {
+  const backend = readLocalBackend();
+  const email = `queue-bench-${crypto.randomUUID()}@tourvane.test`;
+  await createConfirmedAccount(backend, email, 'Bench-pass-123');
+  const client = createClient(backend.url, backend.publicKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  const { error } = await client.auth.signInWithPassword({ email, password: 'Bench-pass-123' });
+  if (error) throw new Error(error.message);
+  return { client, email };
+}
+
+async function must(answer: PromiseLike<{ error: { message: string } | null }>): Promise<void> {
+  const { error } = await answer;
+  if (error) throw new Error(error.message);
+}
+
+let client: SupabaseClient;
+const setup = entityTestbed(() => createSupabaseRemote(client));
+
+/** The edits of one round: per table, rows to create, rows to update (seeded first) and rows to delete (seeded). */
+function plan(artistId: string, tourId: string, stamp: string) {
+  const perTable = Math.floor(EDITS / TABLES.length / 3);
+  const base = (table: string): Row =>
+    table === 'tours' ? { artist_id: artistId, name: 'Bench' } : table === 'tour_dates' ? { tour_id: tourId, date: '2027-07-01' } : { tour_id: tourId, amount: '12.50' };
+  return TABLES.map((table, index) => {
+    const creates = perTable + (index < EDITS - perTable * 3 * TABLES.length ? 1 : 0);
+    const row = (): Row => ({ id: crypto.randomUUID(), ...base(table), created_at: stamp, updated_at: stamp });
+    return {
+      table,
+      creates: Array.from({ length: creates }, row),
+      updates: Array.from({ length: perTable }, row),
+      deletes: Array.from({ length: perTable }, row),
+    };
+  });
+}
+
+it('drains 2,000 queued edits across three tables against one bulk write per table', async () => {
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+  ({ client } = await signedIn());
+  const artistId = crypto.randomUUID();
+  const tourId = crypto.randomUUID();
+  const { data: user } = await client.auth.getUser();
+  await must(client.from('artists').insert({ id: artistId, name: `Bench ${artistId}`, owner_email: user.user?.email }));
+  await must(client.from('tours').insert({ id: tourId, artist_id: artistId, name: 'Bench parent' }));
+  const stamp = '2026-12-01T10:00:00.000Z';
+  const edited = '2026-12-01T11:00:00.000Z';
+
+  // The floor: the plain client writes one round's rows, one bulk upsert (and one bulk delete) per table.
+  const floorRound = plan(artistId, tourId, stamp);
+  for (const { table, updates, deletes } of floorRound) await must(client.from(table).insert([...updates, ...deletes]));
+  const floorStart = performance.now();
+  for (const { table, creates, updates, deletes } of floorRound) {
+    await must(client.from(table).upsert([...creates, ...updates.map((row) => ({ ...row, updated_at: edited }))]));
+    await must(client.from(table).delete().in('id', deletes.map((row) => String(row.id))));
+  }
+  const floor = performance.now() - floorStart;
+
+  // The queue: the same edits queued on a device (its local copies in the store), then one drain.
+  const bed = await setup('indexeddb');
+  const round = plan(artistId, tourId, stamp);
+  const adapter = await bed.offline.activeAdapter();
+  for (const { table, updates, deletes } of round) {
+    await must(client.from(table).insert([...updates, ...deletes]));
+    await adapter.bulkPut(table, [...updates, ...deletes].map((row) => ({ ...row, _pendingSync: false, _lastSyncedUpdatedAt: stamp })));
+  }
+  bed.offlineMode();
+  let edits = 0;
+  for (const { table, creates, updates, deletes } of round) {
+    for (const row of creates) {
+      await adapter.put(table, { ...row, _pendingSync: true });
+      await bed.queue.enqueueSyncOperation(table, 'create', String(row.id), row, { drain: false });
+    }
+    for (const row of updates) {
+      const record = { ...row, updated_at: edited, _pendingSync: true, _lastSyncedUpdatedAt: stamp };
+      await adapter.put(table, record);
+      await bed.queue.enqueueSyncOperation(table, 'update', String(row.id), record, { drain: false });
+    }
+    for (const row of deletes) await bed.queue.enqueueSyncOperation(table, 'delete', String(row.id), null, { drain: false });
+    edits += creates.length + updates.length + deletes.length;
+  }
+  bed.onlineMode();
+  const drainStart = performance.now();
+  await bed.engine.processQueue();
+  const drain = performance.now() - drainStart;
+
+  expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  const ratio = drain / floor;
+  console.log(
+    `[bench] queue drain of ${edits} edits (3 tables): ${(drain / 1000).toFixed(2)} s; floor (one bulk upsert per table by a plain client): ` +
+      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×)`,
+  );
+});
