@@ -401,7 +401,7 @@ def tour_day_of(email, user_id):
                                   "city": "Leeds", "country": "GB", "day_type": "show_day"})
     service_insert("tourvane_schedule_items", {"id": str(uuid.uuid4()), "tour_id": tour_id, "venue_id": day_id,
                                                "title": "Soundcheck", "start_time": "16:30", "end_time": "17:15",
-                                               "visibility_mode": "everyone", "day_offset": "day_of"})
+                                               "visibility_mode": "everyone"})
     service_insert("tourvane_contacts", {"id": str(uuid.uuid4()), "tour_id": tour_id, "venue_id": day_id,
                                          "name": "Pat Promoter", "role": "Promoter", "phone": "+44 113 496 0000"})
     return tour_id, day_id

@@ -30,7 +30,7 @@ test('Day sheet: a PDF export that does not finish is abandoned by every way out
   const dayId = randomUUID();
   await insertAsService(backend, 'tours', { id: tourId, name: 'Held Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
   await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: '2025-07-02', name: 'Lantern Hall', city: 'Leeds', country: 'GB', day_type: 'show_day' });
-  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: dayId, title: 'Doors', start_time: '19:00', visibility_mode: 'everyone', day_offset: 'day_of' });
+  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: dayId, title: 'Doors', start_time: '19:00', visibility_mode: 'everyone' });
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 800 });

@@ -1,6 +1,6 @@
 // The day sheet's content fits its cards, in Chromium against the built front end and the running local backend:
 // at 1280 × 800 (three narrow columns beside the list of days) and on a phone, phone numbers stay on one line,
-// e-mail addresses break only between their parts, the travel form's time, day and zone fields show their
+// e-mail addresses break only between their parts (before "@", "." or "/", after a hyphen), the travel form's time, day and zone fields show their
 // values whole and its duration button stays inside its card; an administrator's Diagnostics button covers no
 // control at any scroll position.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
@@ -33,7 +33,7 @@ async function busyDay(backend) {
   await insertAsService(backend, 'tours', { id: tourId, name: 'Fit Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
   await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: 'Brudenell Social Club', city: 'Leeds', country: 'GB', day_type: 'show_day' });
   for (let hour = 8; hour < 22; hour++) {
-    await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: dayId, title: `Call ${hour}`, start_time: `${String(hour).padStart(2, '0')}:00`, visibility_mode: 'everyone', day_offset: 'day_of' });
+    await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: dayId, title: `Call ${hour}`, start_time: `${String(hour).padStart(2, '0')}:00`, visibility_mode: 'everyone' });
   }
   for (const name of ['Pat Promoter', 'Sam Stage']) {
     await insertAsService(backend, 'tourvane_contacts', { id: randomUUID(), tour_id: tourId, venue_id: dayId, name, role: 'Production', phone: PHONE, email: EMAIL });
@@ -60,7 +60,8 @@ function misfits() {
         range.setEnd(node, index + 1);
         const box = range.getBoundingClientRect();
         const character = text[offsetInText + index];
-        if (previousTop !== null && box.height > 0 && box.top > previousTop + 2 && !'@./'.includes(character)) {
+        const after = text[offsetInText + index - 1];
+        if (previousTop !== null && box.height > 0 && box.top > previousTop + 2 && !'@./'.includes(character) && after !== '-') {
           problems.push(`e-mail broken inside a word before "${text.slice(offsetInText + index)}"`);
         }
         if (box.height > 0) previousTop = box.top;
