@@ -27,8 +27,6 @@ export interface DaySheetServices {
   isSuperAdmin(email: string | null | undefined): boolean;
   canReachNetwork(): boolean;
   goToLanding(): void;
-  /** The per-e-mail grants of the user and the modules held through the artists the user owns or belongs to. */
-  grantsOf(email: string): Promise<Record<string, unknown>[]>;
   overrides: OverrideStore;
   records: {
     Tour: RecordStore;

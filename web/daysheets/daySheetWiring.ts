@@ -1,6 +1,5 @@
 // The real services behind the day-sheet pages; loaded on demand so the route table imports nothing heavy.
 import { isSuperAdmin } from '../backend/permissions/superAdmin';
-import { moduleListGrants } from '../backend/permissions/heldModules';
 import { navigateToPage } from '../app/navigation/navigateToPage';
 import { settings } from '../app/settings';
 import { ensureValidSession } from '../backend/client';
@@ -21,7 +20,6 @@ export const daySheetServices: DaySheetServices = {
   isSuperAdmin,
   canReachNetwork,
   goToLanding: () => navigateToPage('Landing'),
-  grantsOf: async (email) => moduleListGrants(email, await entities.ArtistUserPermission.list()),
   overrides: entities.DayTypeOverride as unknown as OverrideStore,
   records: {
     Tour: store(entities.Tour),

@@ -88,6 +88,5 @@ export { canAccessModule } from './canAccessModule';
 export { adminDeleteUser } from './adminDeleteUser';
 export { invalidateModuleAccessCache, resolveModuleAccess, resolveModuleAccessBatch, resolveModuleAccessLocally } from './moduleAccess';
 export { DEFAULT_GRANT_MODULES, grantAllowsModule, grantModules, grantsOf } from './legacyGrants';
-export { heldArtistGrants, moduleListGrants } from './heldModules';
 export { tourHasModuleLink, toursListedInModule } from './moduleLinks';
 export { isArtistOwner } from './ownership';

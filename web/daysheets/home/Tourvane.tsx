@@ -43,7 +43,7 @@ function TourvaneHome({ services, user }: { services: DaySheetServices; user: Da
   const artists = useQuery({ queryKey: ['artists'], queryFn: () => services.records.Artist.list(), ...fresh });
   const grants = useQuery({
     queryKey: ['artistPermissions', email],
-    queryFn: () => services.grantsOf(email),
+    queryFn: async () => (await services.records.ArtistUserPermission.list()).filter((row) => String(row.user_email ?? '').trim().toLowerCase() === email),
     enabled: !viewer.admin,
     ...fresh,
   });

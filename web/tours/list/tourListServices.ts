@@ -31,7 +31,6 @@ export interface TourListServices {
   listTours(): Promise<TourLike[]>;
   listArtists(): Promise<TourListArtist[]>;
   listModuleLinks(): Promise<Row[]>;
-  /** The per-e-mail grants of the user and the modules held through the artists the user owns or belongs to. */
   grantsOf(email: string): Promise<Row[]>;
   membershipsOf(userId: string): Promise<Row[]>;
   updateTour(id: string, changes: Row): Promise<unknown>;

@@ -1,5 +1,5 @@
 // The real services behind the tour lists and the bin; loaded on demand so the route table imports nothing heavy.
-import { canCreateTourForArtist, canDeleteTourForArtist, canEditArtist, isPrivilegedUser, isSuperAdmin, moduleListGrants } from '../../backend/permissions';
+import { canCreateTourForArtist, canDeleteTourForArtist, canEditArtist, isPrivilegedUser, isSuperAdmin } from '../../backend/permissions';
 import { appClient, canReachNetwork } from '../../store/appClient';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
 import { TOUR_CASCADE_STEPS } from '../rules/deleteTourCascade';
@@ -7,6 +7,7 @@ import type { TourEntities } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { tourCreationServices } from './tourCreationWiring';
 import type { TourListArtist, TourListServices, TourListUser } from './tourListServices';
+import { sameEmail } from '../../app/textKeys';
 
 type Row = Record<string, unknown>;
 const { entities } = appClient;
@@ -23,7 +24,8 @@ export const tourListServices: TourListServices = {
   listTours: async () => (await entities.Tour.list({ fresh: true })) as unknown as TourLike[],
   listArtists: async () => (await entities.Artist.list({ fresh: true })) as unknown as TourListArtist[],
   listModuleLinks: () => entities.TourModuleLink.list({ fresh: true }),
-  grantsOf: async (email) => moduleListGrants(email, await entities.ArtistUserPermission.list({ fresh: true })),
+  grantsOf: async (email) =>
+    (await entities.ArtistUserPermission.list({ fresh: true })).filter((grant) => sameEmail(grant.user_email, email)),
   membershipsOf: async (userId) => (await entities.TourMember.filter({ user_id: userId })) as unknown as Row[],
   updateTour: (id, changes) => entities.Tour.update(id, changes as never),
   entities: cascadeEntities,
