@@ -15,6 +15,7 @@ import contextlib
 import importlib
 import json
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -364,9 +365,15 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
 
 def confirmed_user():
     """A new account, signed up through the REST API and confirmed by the link in its mail."""
+    email, password, _ = confirmed_account()
+    return email, password
+
+
+def confirmed_account():
+    """As confirmed_user, also answering the account's id."""
     email = f"desktop-{int(time.time())}-{uuid.uuid4().hex[:8]}@example.test"
     password = f"pw-{uuid.uuid4()}"
-    backend_request("/auth/v1/signup", "BACKEND_PUBLIC_KEY", {"email": email, "password": password})
+    signed_up = backend_request("/auth/v1/signup", "BACKEND_PUBLIC_KEY", {"email": email, "password": password})
     query = urllib.parse.urlencode({"recipient": f"eq.{email}", "order": "created_at.desc", "limit": "1"})
     mails = backend_request(f"/rest/v1/mail_outbox?{query}", "BACKEND_SERVICE_KEY")
     assert mails, f"no confirmation mail to {email}"
@@ -375,7 +382,30 @@ def confirmed_user():
         urllib.request.build_opener(NoRedirect).open(link, timeout=20)
     except urllib.error.HTTPError as redirect:
         assert redirect.code in (301, 302, 303, 307), redirect
-    return email, password
+    return email, password, (signed_up.get("user") or signed_up)["id"]
+
+
+def service_insert(table, row):
+    """Writes one row with the service key, as the set-up of a case (not the program under test) does."""
+    backend_request(f"/rest/v1/{table}", "BACKEND_SERVICE_KEY", row)
+
+
+def tour_day_of(email, user_id):
+    """An artist the account administers, a tour and one show day with a schedule and a contact."""
+    run = uuid.uuid4().hex[:8]
+    artist_id, tour_id, day_id = (str(uuid.uuid4()) for _ in range(3))
+    service_insert("artists", {"id": artist_id, "name": f"Desktop Band {run}", "owner_email": email})
+    service_insert("artist_members", {"id": str(uuid.uuid4()), "artist_id": artist_id, "user_id": user_id, "role": "admin"})
+    service_insert("tours", {"id": tour_id, "name": "Desktop Tour", "artist_id": artist_id, "artist_name": f"Desktop Band {run}",
+                             "status": "active", "home_country": "GB"})
+    service_insert("tour_dates", {"id": day_id, "tour_id": tour_id, "date": "2025-06-14", "name": "Brudenell Social Club",
+                                  "city": "Leeds", "country": "GB", "day_type": "show_day"})
+    service_insert("tourvane_schedule_items", {"id": str(uuid.uuid4()), "tour_id": tour_id, "venue_id": day_id,
+                                               "title": "Soundcheck", "start_time": "16:30", "end_time": "17:15",
+                                               "visibility_mode": "everyone"})
+    service_insert("tourvane_contacts", {"id": str(uuid.uuid4()), "tour_id": tour_id, "venue_id": day_id,
+                                         "name": "Pat Promoter", "role": "Promoter", "phone": "+44 113 496 0000"})
+    return tour_id, day_id
 
 
 # --- a Secret Service for the test ------------------------------------------------------------
@@ -576,6 +606,44 @@ def test_a_calendar_subscription_link_reaches_the_calendar_app_and_nothing_else_
         assert session.quit_with_ctrl_q() == 0
 
 
+def pdf_text(path):
+    return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True, timeout=30, check=True).stdout
+
+
+def test_a_day_sheet_exports_to_a_pdf_that_opens():
+    email, password, user_id = confirmed_account()
+    tour_id, _ = tour_day_of(email, user_id)
+    environment = environment_without_secret_service()
+    downloads = os.path.join(environment["HOME"], "Downloads")
+    os.makedirs(downloads, exist_ok=True)
+    saved = os.path.join(downloads, "Brudenell Social Club - 2025-06-14.pdf")
+    with desktop_session(environment) as session:
+        session.sign_in(email, password)
+        session.watch_page_errors()
+        session.script("location.hash = '#/tourvane-tour?tourId=' + arguments[0] + '&date=2025-06-14'; arguments[1](true)", tour_id)
+        session.wait_for_text("Soundcheck", timeout=60)
+        session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button", timeout=30)
+        session.wait_for_text("Select sections to include:")
+        session.click_when_shown("//*[@data-testid='export-day-dialog']//button[normalize-space(.)='Export PDF']", "Export PDF")
+        # The page is rasterised inside the web view, then the native save dialog asks where to put it.
+        ipc_e2e.answer_dialog("Save File", "Return")
+        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 30)
+        assert os.path.exists(saved), os.listdir(downloads)
+        info = subprocess.run(["pdfinfo", saved], capture_output=True, text=True, timeout=30)
+        assert info.returncode == 0 and re.search(r"^Pages:\s+1$", info.stdout, re.M), info.stdout + info.stderr
+        # The sheet is drawn as a picture with the words laid invisibly over it.
+        with open(saved, "rb") as handle:
+            assert b"/Subtype /Image" in handle.read()
+        text = pdf_text(saved)
+        for expected in ("Brudenell Social Club", "Soundcheck", "16:30", "Pat Promoter", "Powered by"):
+            assert expected in text, (expected, text)
+        # The day sheet's map and venue lookups complain about providers this backend has none of; the export
+        # itself reports nothing.
+        errors = [error for error in session.page_errors() if "Export" in error]
+        assert errors == [], errors
+        assert session.quit_with_ctrl_q() == 0
+
+
 CASES = [
     test_starts_with_the_sqlite_store_and_shows_the_landing_page,
     test_a_record_created_offline_lands_in_the_database_file_and_the_queue,
@@ -583,6 +651,7 @@ CASES = [
     test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_warning,
     test_support_in_the_footer_opens_the_support_page_through_the_opener,
     test_a_calendar_subscription_link_reaches_the_calendar_app_and_nothing_else_does,
+    test_a_day_sheet_exports_to_a_pdf_that_opens,
 ]
 
 

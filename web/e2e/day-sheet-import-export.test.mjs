@@ -169,18 +169,25 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await single.getByText('Schedule (1 items)').waitFor();
   await single.getByText('Notes (1)').waitFor({ timeout: 15000 });
   await shootBoth(page, 'export-day-dialog', { fullPage: false });
-  // Every frame the export adds is sandboxed without scripts, and none is left behind.
+  // Every frame the export adds is sandboxed, its document refuses every script of its own, and none is left
+  // behind.
   await page.evaluate(() => {
     const view = globalThis;
     view.exportFrames = [];
     new view.MutationObserver((changes) => {
-      for (const change of changes) for (const node of change.addedNodes) if (node.tagName === 'IFRAME') view.exportFrames.push(node.getAttribute('sandbox'));
+      for (const change of changes) {
+        for (const node of change.addedNodes) {
+          if (node.tagName !== 'IFRAME') continue;
+          const policy = /<head><meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(node.getAttribute('srcdoc') ?? '');
+          view.exportFrames.push([node.getAttribute('sandbox'), policy?.[1] ?? null]);
+        }
+      }
     }).observe(view.document.body, { childList: true });
   });
   const download = page.waitForEvent('download');
   await single.getByRole('button', { name: 'Export PDF' }).click();
   const file = await download;
-  assert.deepEqual(await page.evaluate(() => globalThis.exportFrames), ['allow-same-origin']);
+  assert.deepEqual(await page.evaluate(() => globalThis.exportFrames), [['allow-same-origin allow-scripts', "script-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'"]]);
   assert.equal(await page.locator('iframe[srcdoc]').count(), 0);
   assert.equal(file.suggestedFilename(), 'AC-DC Arena - 2025-06-14.pdf');
   if (SCREENSHOT) await file.saveAs(`${SCREENSHOT}/export-day.pdf`);

@@ -258,6 +258,12 @@ function EmptyHome({ online, mayCreate }: { online: boolean; mayCreate: boolean 
           {isPageBuilt('ArtistManagement') ? <PageLink page="ArtistManagement">Create Artist</PageLink> : 'Create Artist'}
         </Button>
       ) : null}
+      {/* Anyone may start their own artist there; without the link a new account has no way in. */}
+      {online && !mayCreate && isPageBuilt('ArtistManagement') ? (
+        <Button variant="secondary" asChild>
+          <PageLink page="ArtistManagement">Artist Management</PageLink>
+        </Button>
+      ) : null}
     </div>
   );
 }

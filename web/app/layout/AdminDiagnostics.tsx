@@ -13,7 +13,7 @@ interface LastError {
 
 const show = (value: string | null) => value ?? 'null';
 
-/** A floating panel for administrators: the route, the page context, the last error and recent navigation. */
+/** A button at the foot of every page for administrators, opening a floating panel: the route, the page context, the last error and recent navigation. */
 export function AdminDiagnostics({ user }: { user: FrameUser }) {
   const location = useLocation();
   const route = location.pathname + location.search;
@@ -48,9 +48,12 @@ export function AdminDiagnostics({ user }: { user: FrameUser }) {
 
   if (!open) {
     return (
-      <button type="button" className="fixed bottom-4 right-4 z-40 rounded-full bg-red-600 px-4 py-2 text-sm font-semibold text-white shadow-lg" onClick={() => setOpen(true)}>
-        🔍 Diagnostics
-      </button>
+      // In the page's flow below the footer, never floating: a fixed button would cover whatever scrolls under it.
+      <div className="flex justify-end px-4 pb-4">
+        <button type="button" className="rounded-full bg-red-600 px-4 py-2 text-sm font-semibold text-white shadow-lg" onClick={() => setOpen(true)}>
+          🔍 Diagnostics
+        </button>
+      </div>
     );
   }
 

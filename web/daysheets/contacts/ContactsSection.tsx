@@ -13,6 +13,7 @@ import { selectableUsersOf, TextField, visibilityIsComplete } from '../formField
 import { editsDaySheets, visibleDayRecords } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type SelectableUser, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { PhoneActionsMenu } from './PhoneActionsMenu';
+import { WithWrapPoints } from '../../app/ui/wrapPoints';
 
 type Row = Record<string, unknown> & { id: string };
 
@@ -147,9 +148,9 @@ export function ContactsSection({ services, tourId, venueId, lightMode, currentU
                   {text(contact.role) && <p className="text-sm text-muted-foreground">{text(contact.role)}</p>}
                   <PhoneActionsMenu phone={text(contact.phone)} />
                   {text(contact.email) && (
-                    <a className="flex items-center gap-1 break-all text-sm text-primary hover:underline" href={'mailto:' + text(contact.email)}>
+                    <a className="flex items-center gap-1 text-sm text-primary hover:underline" href={'mailto:' + text(contact.email)}>
                       <Mail className="h-3.5 w-3.5 shrink-0" aria-hidden="true" />
-                      {text(contact.email)}
+                      <WithWrapPoints text={text(contact.email)} />
                     </a>
                   )}
                   {text(contact.notes) && <RichTextDisplay content={text(contact.notes)} className="text-sm" />}

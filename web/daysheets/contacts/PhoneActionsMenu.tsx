@@ -19,7 +19,7 @@ export function PhoneActionsMenu({ phone, defaultCountryCode = '44' }: { phone: 
   const whatsApp = toWhatsAppNumber(number, defaultCountryCode);
   return (
     <DropdownMenu>
-      <DropdownMenuTrigger className="inline-flex items-center gap-1 text-sm text-primary hover:underline" data-testid="phone-actions">
+      <DropdownMenuTrigger className="inline-flex items-center gap-1 whitespace-nowrap text-sm text-primary hover:underline" data-testid="phone-actions">
         <Phone className="h-3.5 w-3.5" aria-hidden="true" />
         {number}
       </DropdownMenuTrigger>

@@ -1,5 +1,5 @@
 // "Export Day Sheet": the chosen day as a PDF with a choice of its sections, saved through the export dialog.
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
@@ -7,7 +7,7 @@ import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildD
 import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
 import { dayFileName } from './exportFileName';
 import { locationOf, locationText } from './locationLine';
-import { embeddedLogo, newDaySheetPdf, renderDaySheetInto } from './renderDaySheet';
+import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
 
 export interface ExportDaySheetDialogProps {
@@ -45,20 +45,35 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
   const setOpen = (next: boolean) => (props.onOpenChange ?? setOwnOpen)(next);
   const [switches, setSwitches] = useState<DaySheetSwitches>(ALL_SECTIONS);
   const [working, setWorking] = useState(false);
+  const running = useRef<AbortController | null>(null);
   const location = locationOf(venue, lists.venueDetails, lists.accommodations);
 
+  // Closing the dialog in any way (Cancel, Escape, the close button) abandons an export under way.
+  const close = () => {
+    running.current?.abort();
+    setOpen(false);
+  };
+
   const exportPdf = async () => {
+    const controller = new AbortController();
+    running.current = controller;
     setWorking(true);
     try {
-      const logo = await embeddedLogo(props.artistLogoUrl);
+      const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), controller.signal);
       const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
       const pdf = newDaySheetPdf();
-      await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null);
+      await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
+      controller.signal.throwIfAborted();
       if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);
     } catch (error) {
-      console.error('[DaySheetExport] Export failed:', error instanceof Error ? error.message : String(error));
-      window.alert('Failed to export day sheet. Please try again.');
+      if (isExportCancelled(error)) {
+        console.info('[DaySheetExport] Export cancelled');
+      } else {
+        console.error('[DaySheetExport] Export failed:', error instanceof Error ? error.message : String(error));
+        window.alert('Failed to export day sheet. Please try again.');
+      }
     } finally {
+      if (running.current === controller) running.current = null;
       setWorking(false);
     }
   };
@@ -66,7 +81,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
   return (
     <>
       {props.trigger(() => setOpen(true))}
-      <Dialog open={open} onOpenChange={(next) => !working && setOpen(next)}>
+      <Dialog open={open} onOpenChange={(next) => (next ? setOpen(true) : close())}>
         <DialogContent data-testid="export-day-dialog">
           <DialogHeader>
             <DialogTitle>Export Day Sheet</DialogTitle>
@@ -79,7 +94,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
             ))}
           </div>
           <DialogFooter>
-            <Button variant="secondary" disabled={working} onClick={() => setOpen(false)}>
+            <Button variant="secondary" onClick={close}>
               Cancel
             </Button>
             <Button disabled={working} onClick={() => void exportPdf()}>

@@ -1,6 +1,6 @@
 // "Export Day Sheets": several days of the tour in one PDF, each starting on a new page, saved through the
 // export dialog. The logo is fetched once and the tour's stays are read once.
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
@@ -9,7 +9,7 @@ import { getDayTypeLabel } from '../dayTypes';
 import { buildDaySheetHtml } from './buildDaySheetHtml';
 import { daySheetInput, readDayLists, visibleLists, type DayRecordStores, type ExportDay, type Viewer } from './dayExportData';
 import { daysFileName } from './exportFileName';
-import { embeddedLogo, newDaySheetPdf, renderDaySheetInto } from './renderDaySheet';
+import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
 import { sheetDate } from './daySheetText';
 
@@ -37,6 +37,12 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
   const [open, setOpen] = useState(false);
   const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
   const [progress, setProgress] = useState<string | null>(null);
+  const running = useRef<AbortController | null>(null);
+  // Closing the dialog in any way (Cancel, Escape, the close button) abandons an export under way.
+  const close = () => {
+    running.current?.abort();
+    setOpen(false);
+  };
   const show = () => {
     setTicked(new Set(days.map((day) => day.id)));
     setOpen(true);
@@ -44,23 +50,32 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
   const chosen = days.filter((day) => ticked.has(day.id));
 
   const exportPdf = async () => {
+    const controller = new AbortController();
+    const { signal } = controller;
+    running.current = controller;
     setProgress('Exporting day 1 of ' + chosen.length + '...');
     try {
-      const logo = await embeddedLogo(props.artistLogoUrl);
-      const stays = await props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []);
+      const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), signal);
+      const stays = await unlessAborted(props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []), signal);
       const pdf = newDaySheetPdf();
       for (const [index, day] of chosen.entries()) {
         setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
-        const lists = visibleLists(await readDayLists(props.records, props.tourId, day, stays), props.viewer);
+        const lists = visibleLists(await unlessAborted(readDayLists(props.records, props.tourId, day, stays), signal), props.viewer);
         if (index > 0) pdf.addPage();
-        await renderDaySheetInto(pdf, buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })), null);
+        await renderDaySheetInto(pdf, buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })), null, signal);
       }
+      signal.throwIfAborted();
       if (await savePdf(pdf, daysFileName(props.artistName, props.tourName))) setOpen(false);
     } catch (error) {
-      const message = error instanceof Error ? error.message : String(error);
-      console.error('[DaySheetExport] Multi-day export failed:', message);
-      window.alert('Export failed: ' + message);
+      if (isExportCancelled(error)) {
+        console.info('[DaySheetExport] Multi-day export cancelled');
+      } else {
+        const message = error instanceof Error ? error.message : String(error);
+        console.error('[DaySheetExport] Multi-day export failed:', message);
+        window.alert('Export failed: ' + message);
+      }
     } finally {
+      if (running.current === controller) running.current = null;
       setProgress(null);
     }
   };
@@ -76,7 +91,7 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
   return (
     <>
       {props.trigger(show)}
-      <Dialog open={open} onOpenChange={(next) => !progress && setOpen(next)}>
+      <Dialog open={open} onOpenChange={(next) => (next ? setOpen(true) : close())}>
         <DialogContent data-testid="export-days-dialog" className="max-h-[85vh] overflow-y-auto">
           <DialogHeader>
             <DialogTitle>Export Day Sheets</DialogTitle>
@@ -101,7 +116,7 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
           </div>
           {progress ? <p className="text-sm text-muted-foreground">{progress}</p> : null}
           <DialogFooter>
-            <Button variant="secondary" disabled={!!progress} onClick={() => setOpen(false)}>
+            <Button variant="secondary" onClick={close}>
               Cancel
             </Button>
             <Button disabled={chosen.length === 0 || !!progress} onClick={() => void exportPdf()}>

@@ -1,6 +1,11 @@
 // Rendering printed day sheets into a PDF: each day's document is written into one invisible frame 794 px
-// wide (sandboxed: it runs no script and cannot reach this window), rasterised at scale 2 and laid onto A4
-// pages; the frame is removed afterwards.
+// wide, rasterised at scale 2 and laid onto A4 pages; the frame is removed afterwards.
+//
+// The frame's document runs no script of its own: a content policy forbidding every script is the first thing
+// in its head. The frame's sandbox must still allow scripts: WebKitGTK (the desktop program's web view) calls no
+// event listener on a node of a script-less document, not even one this window attached, and the rasteriser
+// waits for the load event of the copy it lays out inside the frame, so without scripts it waits for ever.
+// Every step can be abandoned through an AbortSignal (the dialogs' Cancel, Escape and close button).
 import html2canvas from 'html2canvas';
 import { jsPDF } from 'jspdf';
 import { resolveStorageImage } from '../../documents/storedFiles/resolveStorageImage';
@@ -24,6 +29,46 @@ export async function embeddedLogo(address: string | null | undefined): Promise<
   return null;
 }
 
+/** The document's own scripts, inline handlers and plug-ins are refused; the parent's listeners still run. */
+export const NO_SCRIPT_POLICY = "script-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+
+/** `html` with the no-script policy as the first element of its head. */
+export function withoutScripts(html: string): string {
+  const meta = `<meta http-equiv="Content-Security-Policy" content="${NO_SCRIPT_POLICY}">`;
+  const head = /<head[^>]*>/i.exec(html);
+  if (!head) throw new Error('The day sheet has no head');
+  const at = head.index + head[0].length;
+  return html.slice(0, at) + meta + html.slice(at);
+}
+
+function abortReason(signal: AbortSignal): unknown {
+  return signal.reason ?? new DOMException('The export was cancelled', 'AbortError');
+}
+
+export function isExportCancelled(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
+}
+
+/** `work`, or a rejection as soon as `signal` is aborted (the work itself is left to finish unseen). */
+export function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Promise<T> {
+  if (!signal) return work;
+  if (signal.aborted) return Promise.reject(abortReason(signal));
+  return new Promise<T>((resolve, reject) => {
+    const stop = () => reject(abortReason(signal));
+    signal.addEventListener('abort', stop, { once: true });
+    work.then(
+      (value) => {
+        signal.removeEventListener('abort', stop);
+        resolve(value);
+      },
+      (error: unknown) => {
+        signal.removeEventListener('abort', stop);
+        reject(error);
+      },
+    );
+  });
+}
+
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 async function imagesLoaded(document: Document): Promise<void> {
@@ -39,15 +84,53 @@ async function imagesLoaded(document: Document): Promise<void> {
 
 async function openFrame(html: string): Promise<HTMLIFrameElement> {
   const frame = document.createElement('iframe');
-  frame.setAttribute('sandbox', 'allow-same-origin');
+  frame.setAttribute('sandbox', 'allow-same-origin allow-scripts');
   frame.setAttribute('aria-hidden', 'true');
   frame.tabIndex = -1;
   frame.style.cssText = `position:fixed;left:-10000px;top:0;width:${FRAME_WIDTH_PX}px;height:10px;border:0;`;
   const loaded = new Promise<void>((resolve) => frame.addEventListener('load', () => resolve(), { once: true }));
-  frame.srcdoc = html;
+  frame.srcdoc = withoutScripts(html);
   document.body.append(frame);
   await loaded;
   return frame;
+}
+
+interface TextRun {
+  text: string;
+  left: number;
+  top: number;
+  height: number;
+}
+
+/** Each visible text of the laid-out sheet with where its first line starts (px in the frame). */
+function textRuns(inner: Document): TextRun[] {
+  const runs: TextRun[] = [];
+  const walker = inner.createTreeWalker(inner.body, NodeFilter.SHOW_TEXT);
+  const range = inner.createRange();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = (node.textContent ?? '').replace(/\s+/g, ' ').trim();
+    if (!text) continue;
+    range.selectNodeContents(node);
+    const box = range.getClientRects()[0];
+    if (box && box.height > 0) runs.push({ text, left: box.left, top: box.top, height: box.height });
+  }
+  return runs;
+}
+
+const POINTS_PER_MM = 72 / 25.4;
+
+/**
+ * The sheet's words as invisible text over the picture, so that the PDF can be searched and copied from
+ * (and read by tools that extract text); runs go on the page their picture landed on.
+ */
+function addTextLayer(pdf: jsPDF, runs: readonly TextRun[], firstPage: number): void {
+  const scale = IMAGE_WIDTH_MM / FRAME_WIDTH_PX;
+  for (const run of runs) {
+    const place = placeOnPage(run.left, run.top);
+    pdf.setPage(firstPage + place.page - 1);
+    pdf.setFontSize(Math.max(1, run.height * scale * POINTS_PER_MM * 0.8));
+    pdf.text(run.text, place.x, place.y, { baseline: 'top', renderingMode: 'invisible' });
+  }
 }
 
 export interface RenderedDay {
@@ -58,16 +141,22 @@ export interface RenderedDay {
  * Draws one day's document onto `pdf`, starting on the current page; with `footerLink` the footer's link to
  * the product site is placed where it lands.
  */
-export async function renderDaySheetInto(pdf: jsPDF, html: string, footerLink: string | null): Promise<RenderedDay> {
-  const frame = await openFrame(html);
+export async function renderDaySheetInto(pdf: jsPDF, html: string, footerLink: string | null, signal?: AbortSignal): Promise<RenderedDay> {
+  const opening = openFrame(html);
+  let frame: HTMLIFrameElement | undefined;
   try {
+    frame = await unlessAborted(opening, signal);
     const inner = frame.contentDocument;
     if (!inner?.body) throw new Error('The day sheet could not be laid out');
-    await nextFrame();
+    await unlessAborted(nextFrame(), signal);
     const height = Math.max(inner.documentElement.scrollHeight, inner.body.scrollHeight);
     frame.style.height = height + 'px';
-    await imagesLoaded(inner);
-    const canvas = await html2canvas(inner.body, { scale: 2, backgroundColor: '#ffffff', width: FRAME_WIDTH_PX, height, windowWidth: FRAME_WIDTH_PX, windowHeight: height, logging: false });
+    await unlessAborted(imagesLoaded(inner), signal);
+    const canvas = await unlessAborted(
+      html2canvas(inner.body, { scale: 2, backgroundColor: '#ffffff', width: FRAME_WIDTH_PX, height, windowWidth: FRAME_WIDTH_PX, windowHeight: height, logging: false }),
+      signal,
+    );
+    signal?.throwIfAborted();
     const image = canvas.toDataURL('image/png');
     const imageHeight = (canvas.height * IMAGE_WIDTH_MM) / canvas.width;
     const offsets = pageOffsets(imageHeight);
@@ -76,6 +165,8 @@ export async function renderDaySheetInto(pdf: jsPDF, html: string, footerLink: s
       if (index > 0) pdf.addPage();
       pdf.addImage(image, 'PNG', PAGE_MARGIN_MM, y, IMAGE_WIDTH_MM, imageHeight);
     });
+    addTextLayer(pdf, textRuns(inner), firstPage);
+    pdf.setPage(firstPage + offsets.length - 1);
     const link = inner.getElementById(FOOTER_LINK_ID);
     if (footerLink && link) {
       const box = link.getBoundingClientRect();
@@ -87,6 +178,7 @@ export async function renderDaySheetInto(pdf: jsPDF, html: string, footerLink: s
     }
     return { pages: offsets.length };
   } finally {
-    frame.remove();
+    if (frame) frame.remove();
+    else void opening.then((late) => late.remove(), () => undefined);
   }
 }

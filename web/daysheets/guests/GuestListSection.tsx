@@ -21,6 +21,7 @@ import { admitsEmail, editsDaySheets } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { guestListCsv } from './guestCsv';
 import { guestListPdf } from './guestListPdf';
+import { WithWrapPoints } from '../../app/ui/wrapPoints';
 import {
   guestFileName,
   guestLimit,
@@ -304,9 +305,9 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
                       {guest.payment_status && guest.payment_status !== 'comp' && <span className="text-xs text-muted-foreground">{'· ' + (guest.payment_status === 'paid' ? 'Paid' : 'Payment Pending')}</span>}
                     </div>
                     {guest.contact_email && (
-                      <a className="flex items-center gap-1 break-all text-primary hover:underline" href={'mailto:' + guest.contact_email}>
-                        <Mail className="h-3.5 w-3.5" aria-hidden="true" />
-                        {guest.contact_email}
+                      <a className="flex items-center gap-1 text-primary hover:underline" href={'mailto:' + guest.contact_email}>
+                        <Mail className="h-3.5 w-3.5 shrink-0" aria-hidden="true" />
+                        <WithWrapPoints text={guest.contact_email} />
                       </a>
                     )}
                     <PhoneActionsMenu phone={guest.contact_phone} />

@@ -23,6 +23,7 @@ import type { Day } from '../page/tourDays';
 import { editsDaySheets, HIDING_RECORD_MODE, visibleVenueDetails } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { AGE_RESTRICTIONS, ageRestrictionLabel, AUTO_FILL_NEEDS_NAME, autoFillQuery, VENUE_TYPES, venueTypeOf } from './venueTypes';
+import { WithWrapPoints } from '../../app/ui/wrapPoints';
 
 type Detail = Record<string, unknown> & { id: string };
 
@@ -66,7 +67,7 @@ function FactRow({ label, children }: { label: string; children: React.ReactNode
 
 function PhoneLink({ value }: { value: unknown }) {
   const href = telHref(text(value));
-  return href ? <a className="text-primary hover:underline" href={href}>{text(value)}</a> : <>{text(value)}</>;
+  return href ? <a className="whitespace-nowrap text-primary hover:underline" href={href}>{text(value)}</a> : <>{text(value)}</>;
 }
 
 export interface VenueDetailsSectionProps extends DaySectionProps {
@@ -216,8 +217,8 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
   const website = (value: unknown) => {
     const href = webHref(/^http/i.test(text(value)) ? text(value) : 'https://' + text(value));
     return href ? (
-      <a className="break-all text-primary hover:underline" href={href} target="_blank" rel="noreferrer">
-        {text(value)}
+      <a className="text-primary hover:underline" href={href} target="_blank" rel="noreferrer">
+        <WithWrapPoints text={text(value)} />
       </a>
     ) : (
       text(value)

@@ -155,7 +155,7 @@ export function AccommodationSection(props: AccommodationSectionProps) {
           <HotelDistance hotelAddress={stay.address} venueAddress={venueAddress} budgetCurrency={String(props.tour?.budget_currency || 'GBP')} lightMode={lightMode} />
           {stay.phone && (
             <p className="flex gap-2">
-              <a className="text-primary hover:underline" href={'tel:' + stay.phone}>
+              <a className="whitespace-nowrap text-primary hover:underline" href={'tel:' + stay.phone}>
                 {stay.phone}
               </a>
               <a className="text-primary hover:underline" href={'sms:' + stay.phone}>

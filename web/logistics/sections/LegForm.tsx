@@ -103,7 +103,8 @@ function LegEndFields({ end, form, onChange }: { end: 'origin' | 'destination'; 
     <>
       <Input aria-label={title + ' name'} placeholder={namePlaceholder} value={form[name]} onChange={(event) => onChange({ [name]: event.target.value })} />
       <Input aria-label={title + ' address'} placeholder="Address" value={form[address]} onChange={(event) => onChange({ [address]: event.target.value })} />
-      <div className="grid grid-cols-3 gap-2">
+      {/* Three across where the card is wide enough, else as many as fit: a time or day cut short is unreadable. */}
+      <div className="grid grid-cols-[repeat(auto-fit,minmax(7.5rem,1fr))] gap-2">
         <Field label={timeLabel} htmlFor={'leg-' + time + '-time'}>
           <Input
             id={'leg-' + time + '-time'}
@@ -445,7 +446,7 @@ export function LegForm(props: LegFormProps) {
               />
             </Field>
             {form.travel_type !== 'flight' && (
-              <Button type="button" variant="outline" size="sm" disabled={!bothAddresses || calculating} onClick={() => void calculateDrivingTime()}>
+              <Button type="button" variant="outline" size="sm" className="h-auto min-h-8 max-w-full whitespace-normal py-1 text-left" disabled={!bothAddresses || calculating} onClick={() => void calculateDrivingTime()}>
                 Calculate duration via Google Maps
               </Button>
             )}

@@ -111,7 +111,8 @@ function ArtistToursForUser({
   const chosen = tabs[tab];
   const tiles = mergeTiles(chosen, tab);
   const inBin = binCount(tours.data ?? []);
-  const mayCreateHere = isAdministrator && mayCreate;
+  // The artist's owner and admins create its tours; a platform role is not needed for one's own artist.
+  const mayCreateHere = mayCreate;
   const refresh = () => queryClient.invalidateQueries({ queryKey: ['tours', artistName] });
 
   const changeStatus = async (tour: TourLike, status: string) => {
