@@ -3,7 +3,7 @@
 // expired link, revocation, and the bound on wrong passwords.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { backendUrl, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { backendUrl, must, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
 import { basicAuth, assertPasswordGuessesBounded, guessingBudgets } from './support/shareLinks.mjs';
 import { startExtraServer } from './support/extraServer.mjs';
 
@@ -13,12 +13,6 @@ let owner;
 let stranger;
 let tourId;
 let guarded;
-
-const ok = async (promise, what) => {
-  const { data, error } = await promise;
-  assert.equal(error, null, `${what}: ${error?.message}`);
-  return data;
-};
 
 // Each kind: its function, its page and the "create" request of its own choices.
 const KINDS = [
@@ -42,12 +36,12 @@ before(async () => {
   [owner, stranger] = await Promise.all([signedInUser('kinds-owner'), signedInUser('kinds-stranger')]);
   const artist = { id: uid('artist'), name: `Share kinds ${uid()}`, owner_email: owner.email };
   tourId = uid('tour');
-  await ok(service.from('artists').insert(artist), 'artist');
-  await ok(service.from('tours').insert({ id: tourId, name: 'Kinds tour', artist_id: artist.id, artist_name: artist.name, budget_currency: 'GBP' }), 'tour');
+  await must(service.from('artists').insert(artist), 'artist');
+  await must(service.from('tours').insert({ id: tourId, name: 'Kinds tour', artist_id: artist.id, artist_name: artist.name, budget_currency: 'GBP' }), 'tour');
   KINDS[0].ids.day = uid('date');
   KINDS[1].ids.scenario = uid('scenario');
-  await ok(service.from('tour_dates').insert({ id: KINDS[0].ids.day, tour_id: tourId, date: '2027-06-14', name: 'Paris Arena', city: 'Paris', day_type: 'show_day' }), 'day');
-  await ok(service.from('budgets').insert({ id: KINDS[1].ids.scenario, tour_id: tourId, name: 'Default Budget', is_default: true }), 'scenario');
+  await must(service.from('tour_dates').insert({ id: KINDS[0].ids.day, tour_id: tourId, date: '2027-06-14', name: 'Paris Arena', city: 'Paris', day_type: 'show_day' }), 'day');
+  await must(service.from('budgets').insert({ id: KINDS[1].ids.scenario, tour_id: tourId, name: 'Default Budget', is_default: true }), 'scenario');
   guarded = await startExtraServer(guessingBudgets);
 });
 after(() => guarded?.stop());
@@ -118,7 +112,7 @@ for (const kind of KINDS) {
 
     const link = await create(kind);
     const { id } = await newest(kind);
-    await ok(service.from('share_links').update({ expires_at: new Date(Date.now() - 1000).toISOString() }).eq('id', id), 'expire');
+    await must(service.from('share_links').update({ expires_at: new Date(Date.now() - 1000).toISOString() }).eq('id', id), 'expire');
     assert.equal((await openPage(kind, tokenOf(kind, link.body.url))).status, 404);
     assert.ok(!(await listed(kind)).some((entry) => entry.id === id), 'an expired link is not listed');
   });
