@@ -179,6 +179,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     server.allowLargerBodies("/storage/v1/", storageConfig.maxObjectBytes + 1024 * 1024);
     // A promoter's file for the advance form: up to 25 MB.
     server.allowLargerBodies("/functions/v1/upload-advance-attachment", 26 * 1024 * 1024);
+    // Large uploads are written to unnamed files beside the stored objects as they arrive.
+    server.keepLargeBodiesIn(storageConfig.dataDir + "/.tmp");
     if (!server.listen())
         return 1;
     realtime.start();

@@ -148,6 +148,13 @@ const std::vector<Binding>& bindings() {
         {{"body_memory_bytes", "TOURVANE_BODY_MEMORY_BYTES", "268435456", false,
           "memory the request bodies being read or handled may take together (0: no bound); beyond, 503"},
          TV_INT(bodyMemoryBytes)},
+        {{"body_file_bytes", "TOURVANE_BODY_FILE_BYTES", "1048576", false,
+          "upload bodies larger than this are written to a temporary file as they arrive, not held in "
+          "memory"},
+         TV_INT(bodyFileBytes)},
+        {{"body_disk_bytes", "TOURVANE_BODY_DISK_BYTES", "4294967296", false,
+          "disk the upload bodies in temporary files may take together (0: no bound); beyond, 503"},
+         TV_INT(bodyDiskBytes)},
         {{"min_password_length", "TOURVANE_MIN_PASSWORD_LENGTH", "6", false, "shortest accepted password"},
          TV_INT(minPasswordLength)},
         {{"trusted_proxies", "TOURVANE_TRUSTED_PROXIES", "", false,

@@ -45,6 +45,11 @@ struct Settings {
     int bodyIdleSeconds = 30;
     int connectionsPerClient = 256;
     std::size_t bodyMemoryBytes = 256 * 1024 * 1024;
+    // Upload bodies larger than bodyFileBytes are written to a temporary file
+    // as they arrive; those files take at most bodyDiskBytes together (0: no
+    // bound; beyond, 503).
+    std::size_t bodyFileBytes = 1024 * 1024;
+    std::size_t bodyDiskBytes = 4ULL * 1024 * 1024 * 1024;
     // Peers whose X-Forwarded-For names the client (a reverse proxy in front).
     std::vector<std::string> trustedProxies;
     // Auth request budgets, each per rate window (0: no limit).

@@ -65,7 +65,7 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
     const auto* contentType = request.header("content-type");
     if (contentType && storage::multipartBoundary(*contentType)) {
         // A file upload: the text fields become the body, the file travels beside it.
-        auto form = storage::parseMultipart(*contentType, request.body);
+        auto form = storage::parseMultipart(*contentType, request.bodyBytes());
         if (!form)
             return http::jsonResponse(400, {{"error", "The request body is not valid multipart"}});
         for (const auto& [field, value] : form->fields)
@@ -78,6 +78,8 @@ http::Response FunctionsApi::handle(const http::Request& request, const std::str
             log::line("Functions", name + " answered " + std::to_string(status));
         return http::jsonResponse(status, answer);
     }
+    if (request.bodyFile) // a body this large is a file upload, never JSON
+        return http::jsonResponse(413, {{"error", "The request body is too large"}});
     if (!request.body.empty()) {
         auto read = http::readJson(request.body);
         if (!read)

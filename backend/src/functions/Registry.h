@@ -18,15 +18,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/RequestBody.h"
 #include "identity/ApiKeys.h"
 
 namespace tv::functions {
 
-// The file of a multipart call (its bytes point into the request body).
+// The file of a multipart call (its bytes point into the request body, in
+// memory or in the body's file).
 struct UploadedFile {
     std::string fileName;
     std::string contentType;
-    std::string_view bytes;
+    http::BodyBytes bytes;
 };
 
 struct FunctionCall {

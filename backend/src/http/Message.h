@@ -2,6 +2,7 @@
 // Plain request and response values passed between the listener and the
 // protocol modules; no networking types leak past the listener.
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors/Catalogue.h"
+#include "http/RequestBody.h"
 
 namespace tv::http {
 
@@ -18,8 +20,12 @@ struct Request {
     std::string path;                           // percent-decoded path
     std::string query;                          // raw query string (after '?')
     std::map<std::string, std::string> headers; // lower-cased names
-    std::string body;
+    std::string body;                           // empty when the body is in bodyFile
+    std::shared_ptr<const BodyFile> bodyFile;   // a large body on an upload route
     std::string remoteAddress;
+
+    // The body wherever it is.
+    BodyBytes bodyBytes() const { return bodyFile ? BodyBytes(*bodyFile) : BodyBytes(body); }
 
     const std::string* header(const std::string& lowerName) const {
         auto it = headers.find(lowerName);

@@ -11,10 +11,12 @@
 #include <functional>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -33,9 +35,42 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// A request body written to a BodyFile as it arrives: the parser hands each
+// piece of the body to the file and keeps none of it.
+struct FileBody {
+    struct value_type {
+        std::shared_ptr<BodyFile> file;
+    };
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(bhttp::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+            std::size_t taken = 0;
+            for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers);
+                 ++it) {
+                asio::const_buffer piece = *it;
+                if (!body_.file->append(static_cast<const char*>(piece.data()), piece.size())) {
+                    ec = boost::system::errc::make_error_code(boost::system::errc::no_space_on_device);
+                    return taken;
+                }
+                taken += piece.size();
+            }
+            ec = {};
+            return taken;
+        }
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
 // The request as the router sees it; the body is moved out of `in` (not
 // copied) when `takeBody`, else left out (a request head).
-Request toRequest(bhttp::request<bhttp::string_body>& in, const std::string& remote, bool takeBody) {
+template <class Body> Request toRequest(bhttp::request<Body>& in, const std::string& remote, bool takeBody) {
     Request r;
     r.method = std::string(in.method_string());
     r.target = std::string(in.target());
@@ -51,8 +86,12 @@ Request toRequest(bhttp::request<bhttp::string_body>& in, const std::string& rem
         if (!inserted)
             it->second += ", " + std::string(field.value());
     }
-    if (takeBody)
+    if constexpr (std::is_same_v<Body, FileBody>) {
+        if (takeBody)
+            r.bodyFile = std::move(in.body().file);
+    } else if (takeBody) {
         r.body = std::move(in.body());
+    }
     r.remoteAddress = remote;
     return r;
 }
@@ -61,6 +100,7 @@ struct Extensions {
     std::optional<Server::UpgradeHandler> upgrade;
     Server::HeadCheck beforeBody;
     std::vector<std::pair<std::string, std::size_t>> bodyLimits;
+    std::string bodyFolder; // where large bodies on those routes go; empty: memory
     // Where an upgraded socket goes on: a strand of the worker io_context.
     std::function<tcp::socket::executor_type()> asyncExecutor;
 };
@@ -163,10 +203,10 @@ private:
     bool stopping_ = false;
 };
 
-// The memory that request bodies being read or handled may take together. A
-// body reserves its declared length (or, sent in chunks, its route's limit)
-// before it is read; one body is always let in when none is in flight, so
-// every route's largest body still fits.
+// The memory (or, for bodies in files, the disk) that request bodies being
+// read or handled may take together. A body reserves its declared length (or,
+// sent in chunks, its route's limit) before it is read; one body is always let
+// in when none is in flight, so every route's largest body still fits.
 class BodyBudget {
 public:
     explicit BodyBudget(std::size_t limit) : limit_(limit) {}
@@ -210,9 +250,9 @@ private:
 class Session {
 public:
     Session(tcp::socket socket, const Router& router, const config::Settings& settings,
-            const Extensions& extensions, Connections& connections, BodyBudget& bodies)
+            const Extensions& extensions, Connections& connections, BodyBudget& bodies, BodyBudget& bodyFiles)
         : place_(connections), socket_(std::move(socket)), router_(router), settings_(settings),
-          extensions_(extensions), bodies_(bodies) {
+          extensions_(extensions), bodies_(bodies), bodyFiles_(bodyFiles) {
         beast::error_code ec;
         auto endpoint = socket_.remote_endpoint(ec);
         if (!ec)
@@ -258,15 +298,22 @@ public:
             if (!ec)
                 bhttp::read_header(socket_, buffer_, parser, ec);
             std::optional<Reserved> reserved;
+            std::optional<bhttp::request_parser<FileBody>> spooled; // the parser once the body goes to a file
             std::size_t lingerBytes = kLingerBytes;
             if (!ec) {
                 std::size_t limit = settings_.maxBodyBytes;
+                bool uploadRoute = false;
                 auto target = parser.get().target();
                 for (const auto& [prefix, bytes] : extensions_.bodyLimits)
-                    if (target.substr(0, prefix.size()) == prefix)
+                    if (target.substr(0, prefix.size()) == prefix) {
                         limit = std::max(limit, bytes);
+                        uploadRoute = true;
+                    }
                 auto declared = parser.content_length();
                 bool hasBody = parser.chunked() || (declared && *declared > 0);
+                bool toFile = hasBody && uploadRoute && !extensions_.bodyFolder.empty() &&
+                              (!declared || *declared > settings_.bodyFileBytes);
+                BodyBudget& budget = toFile ? bodyFiles_ : bodies_;
                 // What is dropped unread after an early answer: what the
                 // client said it sends, within the route's limit.
                 std::size_t unread = std::min(declared.value_or(limit), limit);
@@ -277,19 +324,30 @@ public:
                     lingerBytes = *declared; // within the linger time
                 } else if (auto refused = hasBody ? checkBeforeBody(parser.get()) : std::nullopt) {
                     return answerUnread(std::move(*refused), unread);
-                } else if (hasBody && !bodies_.reserve(declared.value_or(limit))) {
-                    log::server("request bodies in flight at their limit: one request refused");
+                } else if (hasBody && !budget.reserve(declared.value_or(limit))) {
+                    log::server(std::string("request bodies in flight at their limit of ") +
+                                (toFile ? "disk" : "memory") + ": one request refused");
                     return answerUnread(
                         retryLater(parser.get(), 503, "The server is receiving too many request bodies"),
                         unread);
                 } else {
                     if (hasBody)
-                        reserved.emplace(bodies_, declared.value_or(limit));
-                    parser.body_limit(limit);
-                    // A body may take long to arrive, but not pause long.
-                    while (!ec && !parser.is_done()) {
-                        allowSeconds(settings_.bodyIdleSeconds);
-                        bhttp::read_some(socket_, buffer_, parser, ec);
+                        reserved.emplace(budget, declared.value_or(limit));
+                    if (toFile) {
+                        auto file = BodyFile::create(extensions_.bodyFolder);
+                        if (auto* problem = std::get_if<std::string>(&file)) {
+                            log::server(*problem + ": one request refused");
+                            return answerUnread(
+                                retryLater(parser.get(), 503, "The server cannot take request bodies now"),
+                                unread);
+                        }
+                        spooled.emplace(std::move(parser));
+                        spooled->get().body().file = std::get<std::shared_ptr<BodyFile>>(std::move(file));
+                        spooled->body_limit(limit);
+                        readBody(*spooled, ec);
+                    } else {
+                        parser.body_limit(limit);
+                        readBody(parser, ec);
                     }
                 }
             }
@@ -297,6 +355,12 @@ public:
                 ec == asio::error::eof || ec == asio::error::shut_down || ec == asio::error::bad_descriptor ||
                 ec == asio::error::operation_aborted) {
                 return close();
+            }
+            if (ec == boost::system::errc::no_space_on_device) {
+                log::server("cannot write a request body to its file: one request refused");
+                return answerUnread(errorResponse(errors::restError(
+                                        507, "PGRST000", "The server cannot store the request body now")),
+                                    lingerBytes);
             }
             if (ec) {
                 // Oversized or malformed requests get a plain answer instead of a dropped connection.
@@ -309,17 +373,19 @@ public:
                                                                        : "Bad request"));
                 return answerUnread(std::move(r), lingerBytes);
             }
-            auto& in = parser.get();
-            if (extensions_.upgrade && beast::websocket::is_upgrade(in) && extensions_.upgrade->wants(in)) {
+            if (!spooled && extensions_.upgrade && beast::websocket::is_upgrade(parser.get()) &&
+                extensions_.upgrade->wants(parser.get())) {
                 place_.connections.remove(*place_.handle); // the socket is the realtime hub's from here
                 place_.handle.reset();
                 extensions_.upgrade->take(toWorkers(), parser.release());
                 return;
             }
-            bool keepAlive = in.keep_alive();
-            bool head = in.method() == bhttp::verb::head;
+            bool keepAlive = spooled ? spooled->get().keep_alive() : parser.get().keep_alive();
+            bool head = !spooled && parser.get().method() == bhttp::verb::head;
             allowSeconds(0); // the handler's own time is not bounded here
-            Response response = router_.dispatch(toRequest(in, remote_, true));
+            // The request (and with it a body's file) is gone before the answer is written.
+            Response response = router_.dispatch(spooled ? toRequest(spooled->get(), remote_, true)
+                                                         : toRequest(parser.get(), remote_, true));
             if (!write(std::move(response), keepAlive, head) || !keepAlive)
                 return close();
         }
@@ -345,6 +411,14 @@ private:
         if (!claimed_)
             log::server("too many open connections from one client (" + client + "): one request refused");
         return claimed_;
+    }
+
+    // Reads the rest of the body: it may take long to arrive, but not pause long.
+    template <class Parser> void readBody(Parser& parser, beast::error_code& ec) {
+        while (!ec && !parser.is_done()) {
+            allowSeconds(settings_.bodyIdleSeconds);
+            bhttp::read_some(socket_, buffer_, parser, ec);
+        }
     }
 
     // The server's own answer to a request's head before its body is read.
@@ -440,6 +514,7 @@ private:
     const config::Settings& settings_;
     const Extensions& extensions_;
     BodyBudget& bodies_;
+    BodyBudget& bodyFiles_;
     std::string remote_;
     bool viaProxy_ = false;
     bool claimed_ = false;
@@ -471,10 +546,11 @@ struct Server::Impl {
     Extensions extensions;
     Connections connections;
     BodyBudget bodies;
+    BodyBudget bodyFiles;
 
     Impl(const config::Settings& s, const Router& r)
         : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)),
-          bodies(s.bodyMemoryBytes) {
+          bodies(s.bodyMemoryBytes), bodyFiles(s.bodyDiskBytes) {
         extensions.asyncExecutor = [this] { return tcp::socket::executor_type(asio::make_strand(workers)); };
     }
 
@@ -488,8 +564,8 @@ struct Server::Impl {
     }
 
     void serve(tcp::socket socket) {
-        auto session =
-            std::make_unique<Session>(std::move(socket), router, settings, extensions, connections, bodies);
+        auto session = std::make_unique<Session>(std::move(socket), router, settings, extensions, connections,
+                                                 bodies, bodyFiles);
         if (auto refused = session->enter(kMaxConnections)) {
             log::server(*refused + ": one connection refused");
             return;
@@ -528,6 +604,10 @@ void Server::checkBeforeBody(HeadCheck check) {
 
 void Server::allowLargerBodies(std::string prefix, std::size_t bytes) {
     impl_->extensions.bodyLimits.emplace_back(std::move(prefix), bytes);
+}
+
+void Server::keepLargeBodiesIn(std::string folder) {
+    impl_->extensions.bodyFolder = std::move(folder);
 }
 
 bool Server::listen() {

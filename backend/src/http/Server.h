@@ -40,6 +40,11 @@ public:
     // Requests whose path starts with `prefix` may carry bodies up to `bytes`
     // (uploads), instead of the general limit. Set before run().
     void allowLargerBodies(std::string prefix, std::size_t bytes);
+    // Bodies on those routes larger than settings.bodyFileBytes (and those
+    // sent in chunks) are written to unnamed files in `folder` as they arrive
+    // instead of being held in memory; the handler reads Request::bodyFile.
+    // Set before run(); without a folder every body is held in memory.
+    void keepLargeBodiesIn(std::string folder);
     // Runs until stop() or a termination signal.
     void run();
     void stop();

@@ -28,19 +28,6 @@ std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 bool validBlobKey(std::string_view key) {
@@ -75,7 +62,7 @@ std::string BlobStore::pathOf(const std::string& key) const {
 }
 
 std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
-                                                      std::string_view bytes) const {
+                                                      const http::BodyBytes& bytes) const {
     if (!validBucketId(bucket))
         return BlobError{"invalid bucket"};
     std::string id = randomHex(16);
@@ -89,7 +76,7 @@ std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return BlobError{systemError("cannot create temporary file")};
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = bytes.writeTo(fd) && ::fsync(fd) == 0;
     std::string failure = ok ? "" : systemError("cannot write temporary file");
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <variant>
 
+#include "http/RequestBody.h"
+
 namespace tv::storage {
 
 struct BlobError {
@@ -26,8 +28,9 @@ public:
     // Creates the folder tree; answers a problem when it cannot be written.
     std::optional<BlobError> prepare() const;
 
-    // Stores the bytes under a fresh key and answers the key.
-    std::variant<std::string, BlobError> write(const std::string& bucket, std::string_view bytes) const;
+    // Stores the bytes under a fresh key and answers the key. Bytes in a
+    // request's body file are copied from there, never loaded whole.
+    std::variant<std::string, BlobError> write(const std::string& bucket, const http::BodyBytes& bytes) const;
     std::variant<std::string, BlobError> read(const std::string& key) const;
     // Removing a missing key is not an error.
     void remove(const std::string& key) const;

@@ -6,6 +6,10 @@
 namespace tv::storage {
 namespace {
 
+// Parts' header blocks and text fields are small; a file part may be large.
+constexpr std::size_t kMaxPartHeaderBytes = 16 * 1024;
+constexpr std::size_t kMaxTextFieldBytes = 1024 * 1024;
+
 std::string lower(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -65,28 +69,29 @@ std::optional<std::string> multipartBoundary(std::string_view contentType) {
     return boundary;
 }
 
-std::optional<MultipartForm> parseMultipart(std::string_view contentType, std::string_view body) {
+std::optional<MultipartForm> parseMultipart(std::string_view contentType, const http::BodyBytes& body) {
     auto boundary = multipartBoundary(contentType);
     if (!boundary)
         return std::nullopt;
     const std::string delimiter = "--" + *boundary;
     const std::string between = "\r\n" + delimiter;
     MultipartForm form;
-    if (body.substr(0, delimiter.size()) != delimiter)
+    if (!body.startsWithAt(0, delimiter))
         return std::nullopt;
     std::size_t pos = delimiter.size();
     for (;;) {
-        if (body.substr(pos, 2) == "--")
+        if (body.startsWithAt(pos, "--"))
             return form; // closing delimiter
-        if (body.substr(pos, 2) != "\r\n")
+        if (!body.startsWithAt(pos, "\r\n"))
             return std::nullopt;
         pos += 2;
-        auto headersEnd = body.find("\r\n\r\n", pos);
-        if (headersEnd == std::string_view::npos)
+        auto headersEnd = body.slice(0, pos + kMaxPartHeaderBytes + 4).find("\r\n\r\n", pos);
+        if (!headersEnd)
             return std::nullopt;
         std::optional<std::string> name, fileName;
         std::string partType = "application/octet-stream";
-        auto headers = body.substr(pos, headersEnd - pos);
+        const std::string headerBlock = body.slice(pos, *headersEnd - pos).load();
+        std::string_view headers = headerBlock;
         std::size_t line = 0;
         while (line <= headers.size()) {
             auto next = headers.find("\r\n", line);
@@ -107,18 +112,20 @@ std::optional<MultipartForm> parseMultipart(std::string_view contentType, std::s
                 break;
             line = next + 2;
         }
-        pos = headersEnd + 4;
+        pos = *headersEnd + 4;
         auto end = body.find(between, pos);
-        if (end == std::string_view::npos)
+        if (!end)
             return std::nullopt;
-        auto content = body.substr(pos, end - pos);
+        auto content = body.slice(pos, *end - pos);
         if (fileName) {
             if (!form.file)
                 form.file = FilePart{name.value_or(""), *fileName, partType, content};
         } else if (name) {
-            form.fields[*name] = std::string(content);
+            if (content.size() > kMaxTextFieldBytes)
+                return std::nullopt;
+            form.fields[*name] = content.load();
         }
-        pos = end + between.size();
+        pos = *end + between.size();
     }
 }
 

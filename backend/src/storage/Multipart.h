@@ -1,14 +1,17 @@
 #pragma once
 // multipart/form-data bodies as the storage client sends them: text fields
 // (cacheControl, metadata, contentEncoding) and one file part, which may have
-// an empty field name. Views point into the body, which must outlive them.
+// an empty field name. Views point into the body, which must outlive them; a
+// body in a file is read a window at a time, and its file part stays there.
 //
-//   auto form = parseMultipart(contentTypeHeader, body);
+//   auto form = parseMultipart(contentTypeHeader, request.bodyBytes());
 //   if (form && form->file) store(form->file->bytes, form->file->contentType);
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "http/RequestBody.h"
 
 namespace tv::storage {
 
@@ -16,7 +19,7 @@ struct FilePart {
     std::string fieldName;
     std::string fileName;
     std::string contentType;
-    std::string_view bytes;
+    http::BodyBytes bytes;
 };
 
 struct MultipartForm {
@@ -28,6 +31,6 @@ struct MultipartForm {
 std::optional<std::string> multipartBoundary(std::string_view contentType);
 
 // Nothing when the body is not well-formed multipart.
-std::optional<MultipartForm> parseMultipart(std::string_view contentType, std::string_view body);
+std::optional<MultipartForm> parseMultipart(std::string_view contentType, const http::BodyBytes& body);
 
 } // namespace tv::storage

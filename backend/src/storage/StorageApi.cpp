@@ -214,12 +214,12 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
         return invalidInput(p->message);
     const auto& [bucket, name] = std::get<BucketAndName>(split);
 
-    std::string_view bytes;
+    http::BodyBytes bytes;
     std::string contentType, cacheControl;
     std::optional<std::string> metadata;
     const auto* typeHeader = request.header("content-type");
     if (typeHeader && multipartBoundary(*typeHeader)) {
-        auto form = parseMultipart(*typeHeader, request.body);
+        auto form = parseMultipart(*typeHeader, request.bodyBytes());
         if (!form || !form->file)
             return invalidInput("The upload carries no file");
         bytes = form->file->bytes;
@@ -229,7 +229,7 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
         if (auto it = form->fields.find("metadata"); it != form->fields.end())
             metadata = it->second;
     } else {
-        bytes = request.body;
+        bytes = request.bodyBytes();
         contentType = typeHeader ? *typeHeader : "";
         if (const auto* cc = request.header("cache-control"))
             cacheControl = *cc;

@@ -25,7 +25,7 @@ namespace tv::storage {
 struct ObjectUpload {
     std::string bucket;
     std::string name; // normalised
-    std::string_view bytes;
+    http::BodyBytes bytes;
     std::string contentType;
     std::string cacheControl;
     std::optional<std::string> metadata;

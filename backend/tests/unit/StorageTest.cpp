@@ -135,3 +135,44 @@ TEST(StorageBlobStore, WritesWholeObjectsUnderServerChosenKeys) {
     EXPECT_TRUE(std::holds_alternative<BlobError>(store.write("../x", "a")));
     std::filesystem::remove_all(root);
 }
+
+// A body in a file reads as the same body in memory: a multipart delimiter
+// that falls across the reader's 64 KiB windows is found, text fields are
+// read, and the file part is copied out whole without being loaded.
+TEST(StorageMultipart, ReadsABodyInAFileAsInMemory) {
+    ASSERT_GE(sodium_init(), 0);
+    auto root = std::filesystem::temp_directory_path() / ("bodyfile-test-" + std::to_string(::getpid()));
+    BlobStore store(root.string());
+    ASSERT_FALSE(store.prepare());
+    const std::string type = "multipart/form-data; boundary=edge";
+    const std::string head =
+        "--edge\r\nContent-Disposition: form-data; name=\"metadata\"\r\n\r\n{\"a\":1}\r\n"
+        "--edge\r\nContent-Disposition: form-data; name=\"\"; filename=\"big.bin\"\r\n\r\n";
+    // The reader's windows start where the file part does; the closing
+    // "\r\n--edge" ends within, at or across the first window's end.
+    for (std::size_t size : {64 * 1024 - 9, 64 * 1024 - 8, 64 * 1024 - 4, 64 * 1024 - 1, 3 * 64 * 1024 + 5}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>((i * 7919) % 251);
+        const std::string body = head + content + "\r\n--edge--\r\n";
+        auto created = tv::http::BodyFile::create((root / ".tmp").string());
+        ASSERT_TRUE(std::holds_alternative<std::shared_ptr<tv::http::BodyFile>>(created));
+        auto file = std::get<std::shared_ptr<tv::http::BodyFile>>(created);
+        ASSERT_TRUE(file->append(body.data(), body.size()));
+        // The file has no name in the folder.
+        EXPECT_TRUE(std::filesystem::is_empty(root / ".tmp"));
+
+        auto inMemory = parseMultipart(type, body);
+        auto inFile = parseMultipart(type, tv::http::BodyBytes(*file));
+        ASSERT_TRUE(inMemory && inFile) << size;
+        EXPECT_EQ(inFile->fields, inMemory->fields);
+        ASSERT_TRUE(inFile->file);
+        EXPECT_EQ(inFile->file->fileName, "big.bin");
+        EXPECT_EQ(inFile->file->bytes.size(), content.size());
+        auto key = store.write("uploads", inFile->file->bytes);
+        ASSERT_TRUE(std::holds_alternative<std::string>(key));
+        EXPECT_TRUE(std::get<std::string>(store.read(std::get<std::string>(key))) == content) << size;
+        store.remove(std::get<std::string>(key));
+    }
+    std::filesystem::remove_all(root);
+}

@@ -1,6 +1,6 @@
 // Read-only share links of a scenario's budget: the options a link takes, the requests the dialog sends to the
 // backend's `share-budget-token` and the texts of its list of active links.
-import { EXPIRY_CHOICES, postShareFunction, type ExpiryChoice, type ShareCallSettings } from '../../daysheets/share/shareRequest';
+import { EXPIRY_CHOICES, postShareFunction, sharePasswordToSend, type ExpiryChoice, type ShareCallSettings } from '../../daysheets/share/shareRequest';
 
 export { EXPIRY_CHOICES, type ExpiryChoice };
 
@@ -61,13 +61,12 @@ export interface BudgetShareForm {
 
 /** The "create" request: the password trimmed and at most 64 characters; blank goes as null. */
 export function createBudgetShareRequest(form: BudgetShareForm): BudgetShareRequest {
-  const password = [...form.password.trim()].slice(0, 64).join('');
   return {
     action: 'create',
     tour_id: form.tourId,
     scenario_id: form.scenarioId,
     share_options: { ...form.options },
-    password: password === '' ? null : password,
+    password: sharePasswordToSend(form.password),
     is_locked: form.locked,
     expires_in: form.expiresIn,
   };

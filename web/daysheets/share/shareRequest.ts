@@ -59,15 +59,20 @@ export interface ShareForm {
   expiresIn: ExpiryChoice;
 }
 
+/** The password a "create" request of any kind sends: trimmed, at most 64 characters; blank goes as null. */
+export function sharePasswordToSend(typed: string): string | null {
+  const password = [...typed.trim()].slice(0, 64).join('');
+  return password === '' ? null : password;
+}
+
 /** The "create" request of the form: a password of blanks (or none) goes as null. */
 export function createRequest(form: ShareForm): ShareRequest {
-  const password = form.password.trim();
   return {
     action: 'create',
     tour_id: form.tourId,
     venue_ids: [...form.dayIds],
     share_options: { ...form.options },
-    password: password === '' ? null : password,
+    password: sharePasswordToSend(form.password),
     is_locked: form.locked,
     expires_in: form.expiresIn,
   };

@@ -58,84 +58,6 @@ json readContent(db::Pool& pool, const std::string& tourId, const std::optional<
     return json::parse(row.text(0, 0));
 }
 
-FunctionOutcome listShares(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
-    const auto tourId = textField(call.body, "tour_id");
-    if (tourId.empty())
-        return FunctionFailure{400, "tour_id is required"};
-    if (!callerReachesBudget(call, tourId, kBudgetViewer, settings, pool))
-        return FunctionFailure{403, "Only the tour's budget viewers can see its share links"};
-    return json{{"shares", listShareLinks(pool, kKind, tourId, "")}};
-}
-
-FunctionOutcome createShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
-                            auth::HashGate& hashGate) {
-    const auto& body = call.body;
-    const auto tourId = textField(body, "tour_id");
-    if (tourId.empty())
-        return FunctionFailure{400, "tour_id is required"};
-    if (!callerReachesBudget(call, tourId, kBudgetEditor, settings, pool))
-        return FunctionFailure{403, "Only the tour's budget editors can share its budget"};
-
-    NewShareLink link;
-    link.kind = kKind;
-    link.tourId = tourId;
-    link.createdBy = call.caller.subject();
-    const json scenario = body.value("scenario_id", json());
-    if (!scenario.is_null() && !scenario.is_string())
-        return FunctionFailure{400, "scenario_id must be a scenario id or null"};
-    if (scenario.is_string() && !scenario.get<std::string>().empty()) {
-        link.scenarioId = scenario.get<std::string>();
-        auto known =
-            serviceQuery(pool, {{"SELECT count(*) FROM public.budgets WHERE id = $1 AND tour_id = $2",
-                                 {*link.scenarioId, tourId}}});
-        if (known.front().text(0, 0) != "1")
-            return FunctionFailure{400, "The scenario is not one of this tour's"};
-    }
-    link.options = readOptions(body);
-    auto password = sharePasswordOf(body);
-    if (!password.error.empty())
-        return FunctionFailure{400, password.error};
-    link.password = password.password;
-    link.locked = body.value("is_locked", false) == true;
-    const auto expiresIn = textField(body, "expires_in");
-    link.expiresIn = expiresIn.empty() ? "30d" : expiresIn;
-    if (!shareExpiryInterval(link.expiresIn))
-        return FunctionFailure{400, "expires_in must be 7d, 30d, 18m or never"};
-    if (link.locked)
-        link.snapshot = readContent(pool, tourId, link.scenarioId, link.options);
-    auto token = createShareLink(pool, hashGate, link);
-    if (!token)
-        return FunctionFailure{429, "The server is busy, try again in a moment"};
-    return json{{"url", shareAddress(settings, "/share/budget/", *token)}};
-}
-
-FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
-    const auto shareId = textField(call.body, "share_id");
-    if (shareId.empty())
-        return FunctionFailure{400, "share_id is required"};
-    const auto tourId = shareLinkTour(pool, kKind, shareId);
-    if (!tourId)
-        return FunctionFailure{404, "Share not found"};
-    if (!callerReachesBudget(call, *tourId, kBudgetEditor, settings, pool))
-        return FunctionFailure{403, "Only the tour's budget editors can revoke its share links"};
-    revokeShareLink(pool, shareId);
-    return json{{"success", true}};
-}
-
-FunctionOutcome shareBudgetToken(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
-                                 auth::HashGate& hashGate) {
-    if (!call.signedIn())
-        return FunctionFailure{401, "Not authenticated"};
-    const auto action = textField(call.body, "action");
-    if (action == "list")
-        return listShares(call, settings, pool);
-    if (action == "create")
-        return createShare(call, settings, pool, hashGate);
-    if (action == "revoke")
-        return revokeShare(call, settings, pool);
-    return FunctionFailure{400, "action must be list, create or revoke"};
-}
-
 std::string text(const json& object, const char* key) {
     return object.is_object() && object.contains(key) && object[key].is_string()
                ? object[key].get<std::string>()
@@ -275,26 +197,62 @@ std::string budgetPageBody(const json& content, bool locked) {
     return html;
 }
 
-void registerBudgetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
-                                  auth::HashGate& hashGate) {
-    registry.add("share-budget-token",
-                 [&](const FunctionCall& call) { return shareBudgetToken(call, settings, pool, hashGate); });
-}
+namespace {
 
-http::Response serveBudgetShare(const http::Request& request, const std::string& subPath,
-                                const ShareServing& serving) {
-    auto& pool = serving.pool;
-    return serveShareLink(request, subPath, kKind, serving, [&](const SharedView& view) {
-        const auto content = view.locked && !view.snapshot.is_null()
-                                 ? view.snapshot
-                                 : readContent(pool, view.tourId, view.scenarioId, view.options);
+// A budget link: a scenario's budget (or the records without one), shared by
+// its editors, listed for its viewers.
+ShareKind budgetKind(const config::Settings& settings, db::Pool& pool) {
+    ShareKind kind;
+    kind.kind = kKind;
+    kind.pagePath = "/share/budget/";
+    kind.callerMay = [&settings, &pool](const FunctionCall& call, const std::string& tourId, bool change) {
+        return callerReachesBudget(call, tourId, change ? kBudgetEditor : kBudgetViewer, settings, pool);
+    };
+    kind.listRefused = "Only the tour's budget viewers can see its share links";
+    kind.createRefused = "Only the tour's budget editors can share its budget";
+    kind.revokeRefused = "Only the tour's budget editors can revoke its share links";
+    kind.readChoice = [&pool](const json& body, NewShareLink& link) -> std::optional<FunctionFailure> {
+        const json scenario = body.value("scenario_id", json());
+        if (!scenario.is_null() && !scenario.is_string())
+            return FunctionFailure{400, "scenario_id must be a scenario id or null"};
+        if (scenario.is_string() && !scenario.get<std::string>().empty()) {
+            link.scenarioId = scenario.get<std::string>();
+            auto known =
+                serviceQuery(pool, {{"SELECT count(*) FROM public.budgets WHERE id = $1 AND tour_id = $2",
+                                     {*link.scenarioId, link.tourId}}});
+            if (known.front().text(0, 0) != "1")
+                return FunctionFailure{400, "The scenario is not one of this tour's"};
+        }
+        link.options = readOptions(body);
+        return std::nullopt;
+    };
+    kind.content = [&pool](const SharedView& view) {
+        return readContent(pool, view.tourId, view.scenarioId, view.options);
+    };
+    kind.render = [](const SharedView& view, const json& content) {
         // The tour or the scenario is gone: the link shows nothing any more.
         if (content.is_null())
             return publicText(404, "Not found");
         const auto tourName = text(content, "tour_name");
         return publicPage(tourName.empty() ? "Shared budget" : tourName + " · Budget",
                           budgetPageBody(content, view.locked));
-    });
+    };
+    return kind;
+}
+
+} // namespace
+
+void registerBudgetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
+                                  auth::HashGate& hashGate) {
+    registry.add("share-budget-token",
+                 [&settings, &pool, &hashGate, kind = budgetKind(settings, pool)](const FunctionCall& call) {
+                     return shareLinkFunction(call, kind, {settings, pool, hashGate});
+                 });
+}
+
+http::Response serveBudgetShare(const http::Request& request, const std::string& subPath,
+                                const ShareServing& serving) {
+    return serveShareLink(request, subPath, budgetKind(serving.settings, serving.pool), serving);
 }
 
 } // namespace tv::functions

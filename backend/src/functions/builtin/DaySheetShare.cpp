@@ -212,96 +212,6 @@ std::string sectionHtml(const json& records, const SharedSection& section) {
     return html + "</section>";
 }
 
-FunctionOutcome listShares(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
-    const auto tourId = textField(call.body, "tour_id");
-    if (tourId.empty())
-        return FunctionFailure{400, "tour_id is required"};
-    if (!callerAdministersTour(call, tourId, settings, pool))
-        return FunctionFailure{403, "Only an administrator of the tour can share its day sheets"};
-    return json{{"shares", listShareLinks(pool, kKind, tourId, textField(call.body, "venue_id"))}};
-}
-
-FunctionOutcome createShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
-                            auth::HashGate& hashGate) {
-    const auto& body = call.body;
-    const auto tourId = textField(body, "tour_id");
-    if (tourId.empty())
-        return FunctionFailure{400, "tour_id is required"};
-    if (!callerAdministersTour(call, tourId, settings, pool))
-        return FunctionFailure{403, "Only an administrator of the tour can share its day sheets"};
-
-    std::set<std::string> days;
-    if (body.contains("venue_ids") && body["venue_ids"].is_array()) {
-        for (const auto& id : body["venue_ids"]) {
-            if (!id.is_string())
-                return FunctionFailure{400, "venue_ids must be a list of day ids"};
-            days.insert(id.get<std::string>());
-        }
-    }
-    if (days.empty())
-        return FunctionFailure{400, "Pick at least one day to include."};
-    const json venueIds = json(std::vector<std::string>(days.begin(), days.end()));
-    auto known = serviceQuery(pool, {{"SELECT count(*) FROM public.tour_dates WHERE tour_id = $1 AND id IN "
-                                      "(SELECT jsonb_array_elements_text($2::jsonb))",
-                                      {tourId, venueIds.dump()}}});
-    if (std::stoul(known.front().text(0, 0)) != days.size())
-        return FunctionFailure{400, "Every day shared must be a day of the tour"};
-
-    const auto options = readOptions(body);
-    if (std::none_of(options.begin(), options.end(), [](const json& v) { return v == true; }))
-        return FunctionFailure{400, "Pick at least one section to include."};
-
-    NewShareLink link;
-    link.kind = kKind;
-    link.tourId = tourId;
-    link.createdBy = call.caller.subject();
-    link.venueIds = venueIds;
-    link.options = options;
-    auto password = sharePasswordOf(body);
-    if (!password.error.empty())
-        return FunctionFailure{400, password.error};
-    link.password = password.password;
-    link.locked = body.value("is_locked", false) == true;
-    const auto expiresIn = textField(body, "expires_in");
-    link.expiresIn = expiresIn.empty() ? "30d" : expiresIn;
-    if (!shareExpiryInterval(link.expiresIn))
-        return FunctionFailure{400, "expires_in must be 7d, 30d, 18m or never"};
-    if (link.locked)
-        link.snapshot = readDaySheetContent(pool, tourId, venueIds, options);
-
-    auto token = createShareLink(pool, hashGate, link);
-    if (!token)
-        return FunctionFailure{429, "The server is busy, try again in a moment"};
-    return json{{"url", shareAddress(settings, "/share/day-sheet/", *token)}};
-}
-
-FunctionOutcome revokeShare(const FunctionCall& call, const config::Settings& settings, db::Pool& pool) {
-    const auto shareId = textField(call.body, "share_id");
-    if (shareId.empty())
-        return FunctionFailure{400, "share_id is required"};
-    const auto tourId = shareLinkTour(pool, kKind, shareId);
-    if (!tourId)
-        return FunctionFailure{404, "Share not found"};
-    if (!callerAdministersTour(call, *tourId, settings, pool))
-        return FunctionFailure{403, "Only an administrator of the tour can revoke its share links"};
-    revokeShareLink(pool, shareId);
-    return json{{"success", true}};
-}
-
-FunctionOutcome shareDaySheetToken(const FunctionCall& call, const config::Settings& settings, db::Pool& pool,
-                                   auth::HashGate& hashGate) {
-    if (!call.signedIn())
-        return FunctionFailure{401, "Not authenticated"};
-    const auto action = textField(call.body, "action");
-    if (action == "list")
-        return listShares(call, settings, pool);
-    if (action == "create")
-        return createShare(call, settings, pool, hashGate);
-    if (action == "revoke")
-        return revokeShare(call, settings, pool);
-    return FunctionFailure{400, "action must be list, create or revoke"};
-}
-
 } // namespace
 
 json readDaySheetContent(db::Pool& pool, const std::string& tourId, const json& venueIds,
@@ -375,24 +285,67 @@ std::string daySheetPageBody(const json& content, const json& options) {
     return html;
 }
 
+namespace {
+
+// A day-sheet link: chosen days and sections of a tour, shared by its administrators.
+ShareKind daySheetKind(const config::Settings& settings, db::Pool& pool) {
+    ShareKind kind;
+    kind.kind = kKind;
+    kind.pagePath = "/share/day-sheet/";
+    kind.callerMay = [&settings, &pool](const FunctionCall& call, const std::string& tourId, bool) {
+        return callerAdministersTour(call, tourId, settings, pool);
+    };
+    kind.listRefused = "Only an administrator of the tour can share its day sheets";
+    kind.createRefused = kind.listRefused;
+    kind.revokeRefused = "Only an administrator of the tour can revoke its share links";
+    kind.listsByDay = true;
+    kind.readChoice = [&pool](const json& body, NewShareLink& link) -> std::optional<FunctionFailure> {
+        std::set<std::string> days;
+        if (body.contains("venue_ids") && body["venue_ids"].is_array()) {
+            for (const auto& id : body["venue_ids"]) {
+                if (!id.is_string())
+                    return FunctionFailure{400, "venue_ids must be a list of day ids"};
+                days.insert(id.get<std::string>());
+            }
+        }
+        if (days.empty())
+            return FunctionFailure{400, "Pick at least one day to include."};
+        link.venueIds = json(std::vector<std::string>(days.begin(), days.end()));
+        auto known =
+            serviceQuery(pool, {{"SELECT count(*) FROM public.tour_dates WHERE tour_id = $1 AND id IN "
+                                 "(SELECT jsonb_array_elements_text($2::jsonb))",
+                                 {link.tourId, link.venueIds.dump()}}});
+        if (std::stoul(known.front().text(0, 0)) != days.size())
+            return FunctionFailure{400, "Every day shared must be a day of the tour"};
+        link.options = readOptions(body);
+        if (std::none_of(link.options.begin(), link.options.end(), [](const json& v) { return v == true; }))
+            return FunctionFailure{400, "Pick at least one section to include."};
+        return std::nullopt;
+    };
+    kind.content = [&pool](const SharedView& view) {
+        return readDaySheetContent(pool, view.tourId, view.venueIds, view.options);
+    };
+    kind.render = [](const SharedView& view, const json& content) {
+        const auto tourName = field(content, "tour_name");
+        return publicPage(tourName.empty() ? "Shared day sheet" : tourName + " · Day sheet",
+                          daySheetPageBody(content, view.options));
+    };
+    return kind;
+}
+
+} // namespace
+
 void registerDaySheetShareFunctions(Registry& registry, const config::Settings& settings, db::Pool& pool,
                                     auth::HashGate& hashGate) {
-    registry.add("share-daysheet-token", [&](const FunctionCall& call) {
-        return shareDaySheetToken(call, settings, pool, hashGate);
+    registry.add("share-daysheet-token", [&settings, &pool, &hashGate,
+                                          kind = daySheetKind(settings, pool)](const FunctionCall& call) {
+        return shareLinkFunction(call, kind, {settings, pool, hashGate});
     });
 }
 
 http::Response serveDaySheetShare(const http::Request& request, const std::string& subPath,
                                   const ShareServing& serving) {
-    auto& pool = serving.pool;
-    return serveShareLink(request, subPath, kKind, serving, [&](const SharedView& view) {
-        const auto content = view.locked && !view.snapshot.is_null()
-                                 ? view.snapshot
-                                 : readDaySheetContent(pool, view.tourId, view.venueIds, view.options);
-        const auto tourName = field(content, "tour_name");
-        return publicPage(tourName.empty() ? "Shared day sheet" : tourName + " · Day sheet",
-                          daySheetPageBody(content, view.options));
-    });
+    return serveShareLink(request, subPath, daySheetKind(serving.settings, serving.pool), serving);
 }
 
 } // namespace tv::functions

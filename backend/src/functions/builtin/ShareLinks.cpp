@@ -237,9 +237,80 @@ void revokeShareLink(db::Pool& pool, const std::string& shareId) {
                    {shareId}}});
 }
 
-http::Response serveShareLink(const http::Request& request, const std::string& subPath,
-                              const std::string& kind, const ShareServing& serving,
-                              const std::function<http::Response(const SharedView&)>& render) {
+namespace {
+
+FunctionOutcome listShares(const FunctionCall& call, const ShareKind& kind, const ShareServing& serving) {
+    const auto tourId = textField(call.body, "tour_id");
+    if (tourId.empty())
+        return FunctionFailure{400, "tour_id is required"};
+    if (!kind.callerMay(call, tourId, false))
+        return FunctionFailure{403, kind.listRefused};
+    const auto day = kind.listsByDay ? textField(call.body, "venue_id") : std::string();
+    return json{{"shares", listShareLinks(serving.pool, kind.kind, tourId, day)}};
+}
+
+FunctionOutcome createShare(const FunctionCall& call, const ShareKind& kind, const ShareServing& serving) {
+    const auto& body = call.body;
+    const auto tourId = textField(body, "tour_id");
+    if (tourId.empty())
+        return FunctionFailure{400, "tour_id is required"};
+    if (!kind.callerMay(call, tourId, true))
+        return FunctionFailure{403, kind.createRefused};
+    NewShareLink link;
+    link.kind = kind.kind;
+    link.tourId = tourId;
+    link.createdBy = call.caller.subject();
+    if (auto refused = kind.readChoice(body, link))
+        return *refused;
+    auto password = sharePasswordOf(body);
+    if (!password.error.empty())
+        return FunctionFailure{400, password.error};
+    link.password = password.password;
+    link.locked = body.value("is_locked", false) == true;
+    const auto expiresIn = textField(body, "expires_in");
+    link.expiresIn = expiresIn.empty() ? "30d" : expiresIn;
+    if (!shareExpiryInterval(link.expiresIn))
+        return FunctionFailure{400, "expires_in must be 7d, 30d, 18m or never"};
+    if (link.locked)
+        link.snapshot =
+            kind.content({link.tourId, link.venueIds, link.scenarioId, link.options, true, nullptr});
+    auto token = createShareLink(serving.pool, serving.hashGate, link);
+    if (!token)
+        return FunctionFailure{429, "The server is busy, try again in a moment"};
+    return json{{"url", shareAddress(serving.settings, kind.pagePath, *token)}};
+}
+
+FunctionOutcome revokeShare(const FunctionCall& call, const ShareKind& kind, const ShareServing& serving) {
+    const auto shareId = textField(call.body, "share_id");
+    if (shareId.empty())
+        return FunctionFailure{400, "share_id is required"};
+    const auto tourId = shareLinkTour(serving.pool, kind.kind, shareId);
+    if (!tourId)
+        return FunctionFailure{404, "Share not found"};
+    if (!kind.callerMay(call, *tourId, true))
+        return FunctionFailure{403, kind.revokeRefused};
+    revokeShareLink(serving.pool, shareId);
+    return json{{"success", true}};
+}
+
+} // namespace
+
+FunctionOutcome shareLinkFunction(const FunctionCall& call, const ShareKind& kind,
+                                  const ShareServing& serving) {
+    if (!call.signedIn())
+        return FunctionFailure{401, "Not authenticated"};
+    const auto action = textField(call.body, "action");
+    if (action == "list")
+        return listShares(call, kind, serving);
+    if (action == "create")
+        return createShare(call, kind, serving);
+    if (action == "revoke")
+        return revokeShare(call, kind, serving);
+    return FunctionFailure{400, "action must be list, create or revoke"};
+}
+
+http::Response serveShareLink(const http::Request& request, const std::string& subPath, const ShareKind& kind,
+                              const ShareServing& serving) {
     auto& pool = serving.pool;
     static const std::regex form(R"(^[A-Za-z0-9_-]{16,128}$)");
     if ((request.method != "GET" && request.method != "HEAD") || !std::regex_match(subPath, form))
@@ -250,7 +321,7 @@ http::Response serveShareLink(const http::Request& request, const std::string& s
             pool, {{"SELECT id, tour_id, venue_ids::text, share_options::text, is_locked, snapshot::text, "
                     "password_hash FROM public.share_links WHERE kind = $1 AND token_sha256 = $2 "
                     "AND revoked_at IS NULL AND (expires_at IS NULL OR expires_at > now())",
-                    {kind, auth::sha256Hex(subPath)}}});
+                    {kind.kind, auth::sha256Hex(subPath)}}});
         const auto& link = found.front();
         if (link.rows() != 1)
             return publicText(404, "Not found");
@@ -265,7 +336,8 @@ http::Response serveShareLink(const http::Request& request, const std::string& s
         view.scenarioId = takeScenario(view.options);
         view.locked = link.text(0, 4) == "t";
         view.snapshot = parsedOrNull(link, 0, 5);
-        auto page = render(view);
+        const auto content = view.locked && !view.snapshot.is_null() ? view.snapshot : kind.content(view);
+        auto page = kind.render(view, content);
         if (request.method == "HEAD" || page.status != 200) {
             if (request.method == "HEAD")
                 page.body.clear();

@@ -1,13 +1,20 @@
 #pragma once
-// Read-only share links of a tour (day sheets and budgets: `kind`).
+// Read-only share links of a tour, of two kinds: day sheets and budgets. This
+// module is the whole of a link's life; a kind (ShareKind) adds only who may
+// share, what a link covers and how its page looks. Each kind has one
+// function that lists, creates and revokes a tour's links:
+//   {action: "list", tour_id[, venue_id]}                                   -> {shares}
+//   {action: "create", tour_id, share_options, password, is_locked, expires_in, ...the kind's own} -> {url}
+//   {action: "revoke", share_id}                                            -> {success: true}
 // A link's address carries 32 random bytes; the table keeps only their
 // SHA-256, and an optional password only as its Argon2id hash, so neither can
 // be read back. The public page is served without a session:
 //
-//   auto token = createShareLink(pool, gate, link);        // shown to its creator once
+//   registry.add("share-daysheet-token", [&](const FunctionCall& call) {
+//       return shareLinkFunction(call, daySheetKind, {settings, pool, gate});
+//   });
 //   router.mount("/share/day-sheet/", [&](const http::Request& r, const std::string& sub) {
-//       return serveShareLink(r, sub, "day_sheet", {settings, pool, gate},
-//                             [](const SharedView& v) { return publicPage(...); });
+//       return serveShareLink(r, sub, daySheetKind, {settings, pool, gate});
 //   });
 //
 // Unknown, revoked and expired links answer 404; a password is asked for with
@@ -26,6 +33,7 @@
 #include "auth/HashGate.h"
 #include "config/Settings.h"
 #include "db/Pool.h"
+#include "functions/Registry.h"
 #include "http/Message.h"
 
 namespace tv::functions {
@@ -96,9 +104,32 @@ struct SharedView {
     nlohmann::json snapshot;
 };
 
-// subPath is the token (what follows the mount point). render answers the page.
-http::Response serveShareLink(const http::Request& request, const std::string& subPath,
-                              const std::string& kind, const ShareServing& serving,
-                              const std::function<http::Response(const SharedView&)>& render);
+// What one kind of link adds to the rest.
+struct ShareKind {
+    std::string kind;     // as stored: "day_sheet" or "budget"
+    std::string pagePath; // where its links open: "/share/day-sheet/"
+    // Whether the caller may see the tour's links (`change` false), or create
+    // and revoke them (`change` true).
+    std::function<bool(const FunctionCall& call, const std::string& tourId, bool change)> callerMay;
+    // The refusals when it may not: listing, creating, revoking.
+    std::string listRefused, createRefused, revokeRefused;
+    // "list" narrows to the links that cover the request's `venue_id`.
+    bool listsByDay = false;
+    // Reads what a "create" request chooses of the kind's own (days,
+    // scenario, share_options) into the link; the refusal when it is not valid.
+    std::function<std::optional<FunctionFailure>(const nlohmann::json& body, NewShareLink& link)> readChoice;
+    // What a link shows now (a locked link keeps this from its creation).
+    std::function<nlohmann::json(const SharedView& view)> content;
+    // The page of that content.
+    std::function<http::Response(const SharedView& view, const nlohmann::json& content)> render;
+};
+
+// The kind's function: {action: "list" | "create" | "revoke", ...}.
+FunctionOutcome shareLinkFunction(const FunctionCall& call, const ShareKind& kind,
+                                  const ShareServing& serving);
+
+// subPath is the token (what follows the mount point).
+http::Response serveShareLink(const http::Request& request, const std::string& subPath, const ShareKind& kind,
+                              const ShareServing& serving);
 
 } // namespace tv::functions
