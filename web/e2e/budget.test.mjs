@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { backgroundBelowFirstScreen, shootBoth } from './support/screens.mjs';
@@ -35,7 +35,7 @@ async function budgetTour(backend, tag) {
     id: tourId, name: tourName, artist_id: artistId, artist_name: artistName, status: 'planning', start_date: '2026-06-01', end_date: '2026-06-04', created_by: email,
   });
   await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: '2026-06-02', day_type: 'travel_day', name: 'Travel Day' });
-  return { email, artistId, tourId, tourName };
+  return { email, ownerId, artistId, tourId, tourName };
 }
 
 test('budget: add lines in three editors, check the figures, save a version and restore it', { timeout: 240000 }, async (t) => {
@@ -129,7 +129,17 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await page.keyboard.press('Escape');
 
   await page.getByRole('tab', { name: 'Salaries' }).click();
-  await page.getByTestId('budget-line').filter({ hasText: 'Show Days:' }).getByRole('button', { name: 'Delete' }).click();
+  // The bin asks first: cancelled, the line stays; confirmed, it goes.
+  const salaryLine = page.getByTestId('budget-line').filter({ hasText: 'Show Days:' });
+  await salaryLine.getByRole('button', { name: 'Delete' }).click();
+  const question = page.getByRole('alertdialog');
+  await question.getByText('Delete budget line?').waitFor();
+  await question.getByText('Delete "Sam Rivers" from the budget? This cannot be undone.').waitFor();
+  await question.getByRole('button', { name: 'Cancel' }).click();
+  await question.waitFor({ state: 'detached' });
+  assert.equal((await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, () => true)).length, 1, 'a cancelled delete keeps the line');
+  await salaryLine.getByRole('button', { name: 'Delete' }).click();
+  await question.getByRole('button', { name: 'Delete' }).click();
   await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, (rows) => rows.length === 0);
 
   await page.getByRole('button', { name: 'History' }).click();
@@ -254,4 +264,54 @@ test('budget: a consolidated date range is one row, and re-dating it moves its n
   assert.deepEqual(moved.slice(0, 3).map((r) => r.id), first.map((r) => r.id), 'the three nights moved in date order');
   assert.ok(moved.every((r) => r.bulk_group_id === first[0].bulk_group_id && r.is_consolidated));
   await page.getByTestId('accommodation-group').getByText('Budgeted (4 nights)').waitFor();
+});
+
+test('budget: a tour without income gets its generated entries, and every page shows the same P/L', { timeout: 240000 }, async (t) => {
+  const backend = await readBackendEnv();
+  const { email, ownerId, tourId, tourName } = await budgetTour(backend, 'generated');
+  // An administrator, who also opens the tour detail page.
+  await updateAsService(backend, 'profiles', ownerId, { role: 'admin' });
+  await updateAsService(backend, 'tours', tourId, { expected_income_gbp: 3000, home_country: 'GB' });
+  await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: '2026-06-01', day_type: 'show_day', name: 'Leadmill', city: 'Sheffield' });
+  await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: '2026-06-03', day_type: 'show_day', name: 'Brudenell', city: 'Leeds' });
+
+  const page = await signedInPage(t, email);
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  // Income is the second tab.
+  assert.deepEqual((await page.getByRole('tab').allTextContents()).slice(0, 2), ['Summary', 'Income']);
+  await page.getByRole('tab', { name: 'Income' }).click();
+  const entries = page.getByTestId('income-entry');
+  await entries.filter({ hasText: 'Leadmill - Sheffield' }).waitFor({ timeout: 20000 });
+  await entries.filter({ hasText: 'Brudenell - Leeds' }).waitFor();
+  const generated = await eventually(backend, `income?tour_id=eq.${tourId}&select=net_income_gbp,deal_notes`, (rows) => rows.length === 2);
+  assert.deepEqual(generated.map((r) => [Number(r.net_income_gbp), r.deal_notes]), [[1500, 'Auto-generated from existing venues'], [1500, 'Auto-generated from existing venues']]);
+  // The page's own opening baseline was written and did not stop the generation.
+  await eventually(backend, `budget_snapshots?tour_id=eq.${tourId}&change_note=eq.Baseline&select=id`, (rows) => rows.length === 1);
+  await shootBoth(page, 'budget-income-generated', { fullPage: false });
+
+  // Merchandise income pushed (gross split, no net split), a cost line and a 10 % commission: the header,
+  // the Summary and the tour detail page show the same figures.
+  await insertAsService(backend, 'income', {
+    id: randomUUID(), tour_id: tourId, description: 'Merch · Tees · Leadmill', date: '2026-06-01', currency: 'GBP', exchange_rate_to_gbp: 1,
+    guaranteed_amount: 260, potential_amount: 0, guaranteed_amount_gbp: 260, potential_amount_gbp: 0, amount: 260, amount_gbp: 260,
+    income_status: 'guaranteed', net_income_gbp: 260, actual_received_gbp: 260, notes: 'Pushed from Merch module',
+  });
+  await insertAsService(backend, 'budget_items', { id: randomUUID(), tour_id: tourId, scenario_id: null, category: 'misc_expenses', description: 'Van', total_cost: 500, order: 0 });
+  await updateAsService(backend, 'tours', tourId, { management_commission_percent: 10 });
+  // A second device reads them all from the backend.
+  const second = await signedInPage(t, email);
+  await moveWithinApp(second, `/tour-budget?id=${tourId}`);
+  await second.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  // (3,000 + 260 − 500) less 10 % = 2,484; live: 260 received less 10 % = 234.
+  await second.getByTestId('header-guaranteed').getByText('£2,484.00').waitFor({ timeout: 20000 });
+  await second.getByTestId('summary-guaranteed').getByText('£2,484.00').waitFor();
+  assert.equal(await second.getByTestId('header-actual').textContent(), '£234.00');
+  assert.equal(await second.getByTestId('summary-live').textContent(), '£234.00');
+  await shootBoth(second, 'budget-one-figure');
+
+  await moveWithinApp(second, `/tour-detail?id=${tourId}`);
+  const tiles = second.getByTestId('finance-tiles');
+  await tiles.getByText('Live Profit').waitFor({ timeout: 30000 });
+  await tiles.locator('div', { has: second.getByText('Live Profit', { exact: true }) }).last().getByText('£234.00').waitFor({ timeout: 20000 });
 });

@@ -11,7 +11,7 @@ import { Label } from '../app/ui/label';
 import { Decimal, currencySymbol, formatAmount, toDecimal } from '../budget/money';
 import { INCOME_CURRENCIES, feeCurrencyLabel } from './currencies';
 import { exchangeRateService } from './exchangeRates';
-import { type VenueEntry, calculateVenueNet } from './venueIncome';
+import { type VenueEntry, calculateVenueNet, lacksRate } from './venueIncome';
 import { suggestedWithholdingRate } from './withholdingTax';
 
 export interface VenueIncomeFormProps {
@@ -71,7 +71,7 @@ function draftOf(venue: VenueEntry): Draft {
     guaranteed: String(venue.guaranteed_amount ?? venue.gross_fee ?? ''),
     potential: String(venue.potential_amount ?? 0),
     currency: venue.currency || 'GBP',
-    exchange_rate: toDecimal(venue.exchange_rate, 1).toNumber() || 1,
+    exchange_rate: toDecimal(venue.exchange_rate, 1).toNumber(),
     subject_to_agent_commission: Boolean(venue.subject_to_agent_commission),
     agent_commission_rate: String(venue.agent_commission_rate ?? '10'),
     subject_to_withholding_tax: Boolean(venue.subject_to_withholding_tax),
@@ -97,7 +97,7 @@ export function entryOfDraft(draft: Draft, id: string): VenueEntry {
     gross_fee: guaranteed.toNumber(),
     potential_walkout: guaranteed.add(potential).toNumber(),
     currency: draft.currency,
-    exchange_rate: draft.exchange_rate || 1,
+    exchange_rate: draft.exchange_rate > 0 ? draft.exchange_rate : 0,
     subject_to_agent_commission: draft.subject_to_agent_commission,
     agent_commission_rate: toDecimal(draft.agent_commission_rate).toNumber(),
     subject_to_withholding_tax: draft.subject_to_withholding_tax,
@@ -116,6 +116,7 @@ function DraftFields({
   onChange,
   budgetCurrency,
   rateLoading,
+  rateMissing,
   onCurrency,
   idPrefix,
 }: {
@@ -123,6 +124,8 @@ function DraftFields({
   onChange: (change: Partial<Draft>) => void;
   budgetCurrency: string;
   rateLoading: boolean;
+  /** No rate could be found for the chosen currency: the user types one. */
+  rateMissing: boolean;
   onCurrency: (currency: string) => void;
   idPrefix: string;
 }) {
@@ -187,8 +190,15 @@ function DraftFields({
             </option>
           ))}
         </select>
-        {draft.currency !== budgetCurrency && (
+        {draft.currency !== budgetCurrency && !rateMissing && (
           <p className="text-xs text-muted-foreground">{`Rate: 1 ${draft.currency} = ${Decimal.from(draft.exchange_rate).toFixed(4)} ${budgetCurrency}`}</p>
+        )}
+        {draft.currency !== budgetCurrency && rateMissing && (
+          <div className="grid gap-1" data-testid="venue-rate-missing">
+            <p className="text-xs text-amber-400 light:text-amber-700">{`No exchange rate for ${draft.currency} → ${budgetCurrency} is available. Enter it to add this venue.`}</p>
+            <Label htmlFor={id('rate')}>{`Rate (1 ${draft.currency} in ${budgetCurrency})`}</Label>
+            <Input id={id('rate')} type="number" min="0" step="0.0001" value={draft.exchange_rate > 0 ? String(draft.exchange_rate) : ''} onChange={(e) => onChange({ exchange_rate: Number(e.target.value) || 0 })} />
+          </div>
         )}
       </div>
       <div className="grid content-start gap-1.5">
@@ -259,6 +269,7 @@ function DraftFields({
 
 function VenueSummary({ venue, budgetCurrency, onEdit, onRemove }: { venue: VenueEntry; budgetCurrency: string; onEdit: () => void; onRemove: () => void }) {
   const net = calculateVenueNet(venue, budgetCurrency);
+  const unconverted = lacksRate(venue, budgetCurrency);
   const currency = venue.currency || budgetCurrency;
   const symbol = currencySymbol(currency);
   const budgetSymbol = currencySymbol(budgetCurrency);
@@ -286,7 +297,8 @@ function VenueSummary({ venue, budgetCurrency, onEdit, onRemove }: { venue: Venu
       </div>
       <p className="mt-1">
         {'Gross Fee: ' + symbol + formatAmount(net.grossLocal)}
-        {foreign && <span className="text-muted-foreground">{' (≈ ' + budgetSymbol + whole(net.grossBase) + ')'}</span>}
+        {foreign && !unconverted && <span className="text-muted-foreground">{' (≈ ' + budgetSymbol + whole(net.grossBase) + ')'}</span>}
+        {unconverted && <span className="text-amber-400 light:text-amber-700">{' (no exchange rate: not converted)'}</span>}
       </p>
       <p className="text-muted-foreground">
         {'✓ Guaranteed ' + symbol + formatAmount(guaranteed)}
@@ -295,45 +307,52 @@ function VenueSummary({ venue, budgetCurrency, onEdit, onRemove }: { venue: Venu
       {buyout.isPositive() && (
         <p className="text-muted-foreground">
           {'+ Buyout: ' + symbol + formatAmount(buyout)}
-          {foreign && ' (≈ ' + budgetSymbol + whole(net.buyoutBase) + ')'}
+          {foreign && !unconverted && ' (≈ ' + budgetSymbol + whole(net.buyoutBase) + ')'}
         </p>
       )}
       {venue.subject_to_agent_commission && (
-        <p className="text-muted-foreground">{'- Agent Comm ' + net.agentCommissionRate.toString() + '% (from gross) (' + budgetSymbol + whole(net.agentCommissionBase) + ')'}</p>
+        <p className="text-muted-foreground">{'- Agent Comm ' + net.agentCommissionRate.toString() + '% (from gross)' + (unconverted ? '' : ' (' + budgetSymbol + whole(net.agentCommissionBase) + ')')}</p>
       )}
-      {venue.subject_to_withholding_tax && <p className="text-muted-foreground">{'- WHT ' + net.whtRate.toString() + '% (' + budgetSymbol + whole(net.whtBase) + ')'}</p>}
-      <p className="mt-1 font-semibold text-emerald-400 light:text-emerald-700">{'Net Fee (' + budgetCurrency + '): ' + net.displayNetBase}</p>
+      {venue.subject_to_withholding_tax && <p className="text-muted-foreground">{'- WHT ' + net.whtRate.toString() + '%' + (unconverted ? '' : ' (' + budgetSymbol + whole(net.whtBase) + ')')}</p>}
+      {unconverted ? (
+        <p className="mt-1 font-semibold text-amber-400 light:text-amber-700">{'Net Fee (' + budgetCurrency + '): not converted — edit the venue to enter a rate'}</p>
+      ) : (
+        <p className="mt-1 font-semibold text-emerald-400 light:text-emerald-700">{'Net Fee (' + budgetCurrency + '): ' + net.displayNetBase}</p>
+      )}
       {venue.notes && <p className="mt-1 text-muted-foreground">{venue.notes}</p>}
     </li>
   );
 }
 
-export function VenueIncomeForm({ venues, onVenuesChange, budgetCurrency = 'GBP', getRate = exchangeRateService.getRate }: VenueIncomeFormProps) {
+export function VenueIncomeForm({ venues, onVenuesChange, budgetCurrency = 'GBP', getRate = exchangeRateService.getKnownRate }: VenueIncomeFormProps) {
   const [draft, setDraft] = useState<Draft>(() => emptyDraft(budgetCurrency));
   const [editingId, setEditingId] = useState<string | null>(null);
   const [rateLoading, setRateLoading] = useState(false);
+  const [rateMissing, setRateMissing] = useState(false);
 
   const change = (partial: Partial<Draft>) => setDraft((current) => ({ ...current, ...partial }));
 
   async function chooseCurrency(currency: string) {
+    setRateMissing(false);
     if (currency === budgetCurrency) {
       change({ currency, exchange_rate: 1 });
       return;
     }
-    change({ currency });
+    change({ currency, exchange_rate: 0 });
     setRateLoading(true);
     try {
       change({ exchange_rate: await getRate(currency, budgetCurrency) });
     } catch (error) {
+      // Never 1:1: the fee waits for a rate the user types.
       console.error('[VenueIncomeForm] Failed to fetch exchange rate:', error instanceof Error ? error.message : String(error));
-      change({ exchange_rate: 1 });
+      setRateMissing(true);
     } finally {
       setRateLoading(false);
     }
   }
 
   const total = toDecimal(draft.guaranteed).add(toDecimal(draft.potential));
-  const ready = draft.venue_name.trim() !== '' && draft.date !== '' && total.isPositive();
+  const ready = draft.venue_name.trim() !== '' && draft.date !== '' && total.isPositive() && !lacksRate(draft, budgetCurrency);
 
   function save() {
     if (!ready) return;
@@ -350,7 +369,7 @@ export function VenueIncomeForm({ venues, onVenuesChange, budgetCurrency = 'GBP'
 
   const form = (idPrefix: string) => (
     <div className="grid gap-3 rounded-xl border border-border p-3">
-      <DraftFields draft={draft} onChange={change} budgetCurrency={budgetCurrency} rateLoading={rateLoading} onCurrency={(c) => void chooseCurrency(c)} idPrefix={idPrefix} />
+      <DraftFields draft={draft} onChange={change} budgetCurrency={budgetCurrency} rateLoading={rateLoading} rateMissing={rateMissing || (!rateLoading && lacksRate(draft, budgetCurrency))} onCurrency={(c) => void chooseCurrency(c)} idPrefix={idPrefix} />
       <div className="flex gap-2">
         <Button type="button" size="sm" disabled={!ready} onClick={save}>
           {editingId ? 'Update Venue' : 'Add Venue'}

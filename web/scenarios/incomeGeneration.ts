@@ -6,6 +6,8 @@ import { moneyQuotient, toDecimal, toStoredAmount } from '../budget/money';
 import { nameBasedUuid } from '../budget/model/defaultScenarioId';
 import type { IncomeRecord } from '../budget/model/records';
 import type { EntityRecord, TourRecord } from '../store/entityMap';
+import { BASELINE_NOTE } from '../budget/versions/versionRules';
+import { dayTypeKeyOf } from '../daysheets/dayTypes';
 
 type ShowDate = EntityRecord<'TourvaneTourDate'>;
 
@@ -14,9 +16,18 @@ const GENERATED_INCOME_NAMESPACE = '3b8e5d21-7c4f-4a96-b0e2-91d7f6a3c845';
 
 export const GENERATED_INCOME_NOTE = 'Auto-generated from existing venues';
 
-/** The show dates income is generated for: the tour's dates that are shows (or carry no day type). */
+/** The show dates income is generated for: the tour's dates typed as show days (a missing or unknown type reads as one, as in the day sheets). */
 export function showDatesOf(dates: readonly ShowDate[]): ShowDate[] {
-  return dates.filter((d) => typeof d.date === 'string' && d.date !== '' && (!d.day_type || d.day_type === 'show'));
+  return dates.filter((d) => typeof d.date === 'string' && d.date !== '' && dayTypeKeyOf(d.day_type as string | null | undefined) === 'show_day');
+}
+
+/**
+ * Whether a saved version of the budget stops the generation. The page writes an automatic "Baseline" version
+ * of its own as soon as it opens, before anyone has seen the budget; only versions that follow a change (an
+ * autosave) or that someone saved count.
+ */
+export function versionBlocksGeneration(version: { is_auto?: boolean | null; change_note?: string | null }): boolean {
+  return !(version.is_auto === true && version.change_note === BASELINE_NOTE);
 }
 
 /** Whether the tour is filled: no income yet, a start date, no saved version, show dates, a positive expected income. */

@@ -1,19 +1,21 @@
 // The budget page's read of a tour's income (["incomes", tourId]): a tour without any income, with a start
-// date, show dates, a positive expected income and no saved version is filled with one entry per show date.
+// date, show dates, a positive expected income and no saved version (the page's own opening baseline aside) is filled with one entry per show date.
 import { useQuery } from '@tanstack/react-query';
-import type { IncomeRecord } from '../budget/model/records';
+import type { IncomeRecord, SnapshotRecord } from '../budget/model/records';
 import { LIST_KEYS, pageQueryOptions } from '../budget/page/budgetQueries';
 import { appClient } from '../store/appClient';
 import type { EntityRecord, TourRecord } from '../store/entityMap';
-import { generatedIncome, shouldGenerateIncome, showDatesOf } from './incomeGeneration';
+import { generatedIncome, shouldGenerateIncome, showDatesOf, versionBlocksGeneration } from './incomeGeneration';
 
 async function readIncome(tourId: string): Promise<IncomeRecord[]> {
   return (await appClient.entities.Income.filter({ tour_id: tourId })) as IncomeRecord[];
 }
 
+/** Whether a version of the budget other than the page's own opening baseline exists. */
 async function hasSnapshot(tourId: string): Promise<boolean> {
   try {
-    return ((await appClient.entities.BudgetSnapshot.filter({ tour_id: tourId }, null, 1)) as unknown[]).length > 0;
+    const versions = (await appClient.entities.BudgetSnapshot.filter({ tour_id: tourId }, { select: 'id,is_auto,change_note' })) as SnapshotRecord[];
+    return versions.some(versionBlocksGeneration);
   } catch {
     return false;
   }

@@ -63,13 +63,14 @@ describe('net of a show date', () => {
 });
 
 describe('tour figures', () => {
-  it.each<[string, VenueEntry[], { expected_income_gbp: number; potential_income_gbp: number }]>([
-    ['none', [], { expected_income_gbp: 0, potential_income_gbp: 0 }],
-    ['one foreign show', [berlin], { expected_income_gbp: 6757.5, potential_income_gbp: 0 }],
+  it.each<[string, VenueEntry[], { expected_income_gbp: number; potential_income_gbp: number; unconverted: number }]>([
+    ['none', [], { expected_income_gbp: 0, potential_income_gbp: 0, unconverted: 0 }],
+    ['one foreign show', [berlin], { expected_income_gbp: 6757.5, potential_income_gbp: 0, unconverted: 0 }],
+    ['a foreign show without a rate is left out, never taken at 1:1', [berlin, { ...berlin, exchange_rate: 0, potential_walkout: 20000 }, { ...berlin, exchange_rate: null }], { expected_income_gbp: 6757.5, potential_income_gbp: 0, unconverted: 2 }],
     [
       'guaranteed 5,000 and potential 2,000 at home',
       [{ ...berlin, currency: 'GBP', exchange_rate: 1, gross_fee: 5000, potential_walkout: 7000, subject_to_agent_commission: false, subject_to_withholding_tax: false, buyout_amount: 0 }],
-      { expected_income_gbp: 5000, potential_income_gbp: 2000 },
+      { expected_income_gbp: 5000, potential_income_gbp: 2000, unconverted: 0 },
     ],
     [
       'walk-out converted, sums rounded once',
@@ -77,7 +78,7 @@ describe('tour figures', () => {
         { ...berlin, gross_fee: 100.005, potential_walkout: 200.01, exchange_rate: 1, subject_to_agent_commission: false, subject_to_withholding_tax: false, buyout_amount: 0 },
         { ...berlin, gross_fee: 100.005, potential_walkout: 100, exchange_rate: 1, subject_to_agent_commission: false, subject_to_withholding_tax: false, buyout_amount: 0 },
       ],
-      { expected_income_gbp: 200.01, potential_income_gbp: 100.01 },
+      { expected_income_gbp: 200.01, potential_income_gbp: 100.01, unconverted: 0 },
     ],
   ])('%s', (_label, venues, figures) => {
     expect(tourIncomeFigures(venues)).toEqual(figures);

@@ -51,6 +51,15 @@ export function exchangeRateOf(venue: Pick<VenueEntry, 'exchange_rate'>): Decima
   return rate.isZero() ? Decimal.from(1) : rate;
 }
 
+/**
+ * Whether a show date's fee has no real rate into the budget currency: a fee in another currency whose rate
+ * is empty or not positive. Such a fee is never converted at 1:1; it stays out of every converted figure.
+ */
+export function lacksRate(venue: Pick<VenueEntry, 'exchange_rate' | 'currency'>, budgetCurrency = 'GBP'): boolean {
+  const currency = venue.currency || budgetCurrency;
+  return currency !== budgetCurrency && !toDecimal(venue.exchange_rate).isPositive();
+}
+
 /** The commission and withholding percentages that apply: a rate counts only while its flag is set. */
 function appliedRates(venue: VenueEntry): { commission: Decimal; withholding: Decimal } {
   return {
@@ -91,22 +100,26 @@ export function calculateVenueNet(venue: VenueEntry, budgetCurrency = 'GBP'): Ve
 export interface TourIncomeFigures {
   expected_income_gbp: number;
   potential_income_gbp: number;
+  /** How many show dates the two sums leave out because their fee has no exchange rate. */
+  unconverted: number;
 }
 
 /**
  * The tour's figures from its show dates: the sum of the nets, and the sum of what the shows may pay above
- * their guarantee (walk-out less gross, converted), each rounded to the cent once.
+ * their guarantee (walk-out less gross, converted), each rounded to the cent once; fees without a rate are left
+ * out and counted.
  */
 export function tourIncomeFigures(venues: readonly VenueEntry[], budgetCurrency = 'GBP'): TourIncomeFigures {
-  const expected = sumDecimals(venues.map((venue) => calculateVenueNet(venue, budgetCurrency).netBase));
+  const converted = venues.filter((venue) => !lacksRate(venue, budgetCurrency));
+  const expected = sumDecimals(converted.map((venue) => calculateVenueNet(venue, budgetCurrency).netBase));
   const potential = sumDecimals(
-    venues.map((venue) => {
+    converted.map((venue) => {
       const gross = toDecimal(venue.gross_fee);
       const walkout = toDecimal(venue.potential_walkout);
       return walkout.compare(gross) > 0 ? walkout.sub(gross).mul(exchangeRateOf(venue)) : Decimal.ZERO;
     }),
   );
-  return { expected_income_gbp: toStoredAmount(expected), potential_income_gbp: toStoredAmount(potential) };
+  return { expected_income_gbp: toStoredAmount(expected), potential_income_gbp: toStoredAmount(potential), unconverted: venues.length - converted.length };
 }
 
 /** The description under which a show date's income is stored and found again. */

@@ -59,3 +59,19 @@ test('pre-built templates are read by everyone and published by super administra
   const { data } = await reader.client.from('budget_templates').select('name').eq('id', published.id);
   assert.deepEqual(data, [{ name: 'Pre-built' }]);
 });
+
+test('three pre-built templates ship with the system, made of the budget\'s own categories', async () => {
+  const reader = await signedInUser('tpl-shipped');
+  const { data, error } = await reader.client.from('budget_templates').select('id,name,artist_id,template_data').eq('is_system_template', true).in('name', ['Club Run', 'Theatre Run', 'Festival Weekend']).order('name');
+  assert.equal(error, null);
+  assert.deepEqual(data.map((t) => [t.name, t.artist_id]), [['Club Run', null], ['Festival Weekend', null], ['Theatre Run', null]]);
+  const known = new Set(['salaries', 'per_diems', 'airfares_ground_transport', 'production_expenses', 'production_rehearsal_expenses', 'misc_expenses']);
+  for (const t of data) {
+    assert.match(t.id, /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/);
+    assert.ok(t.template_data.categories.length >= 4);
+    for (const category of t.template_data.categories) {
+      assert.ok(known.has(category.key), `${t.name}: ${category.key} is a category the budget page lists`);
+      assert.ok(category.items.length > 0 && category.items.every((i) => i.description && i.cost_type && i.applies_to));
+    }
+  }
+});

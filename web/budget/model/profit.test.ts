@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { Decimal } from '../money';
 import { pounds, wholePounds } from './display';
-import { commissionOn, headerFigures, summaryFigures, summaryIncome } from './profit';
+import { budgetSettings, commissionOn, summaryFigures, summaryIncome } from './profit';
 
 const base = { created_at: '', updated_at: '' };
 const lines = {
@@ -31,12 +31,6 @@ const inputs = {
 };
 
 describe('profit figures of the worked budget', () => {
-  it('header: guaranteed and actual P/L', () => {
-    const figures = headerFigures(inputs);
-    expect(pounds(figures.guaranteed.profit)).toBe('£4,443.15');
-    expect(pounds(figures.actual.profit)).toBe('£2,475.00');
-  });
-
   it('summary: the same P/L and the hero line', () => {
     const figures = summaryFigures(inputs);
     expect(pounds(figures.guaranteed.profit)).toBe('£4,443.15');
@@ -54,10 +48,22 @@ describe('profit figures of the worked budget', () => {
     expect(commissionOn(-50, 10).toString()).toBe('0');
   });
 
-  it('summary counts an entry with only amount_gbp as guaranteed net; the header counts 0', () => {
-    const only = [{ ...base, id: 'o', amount_gbp: 5000, net_income_gbp: 0 }];
-    expect(summaryIncome(only).guaranteedNet.toString()).toBe('5000');
-    const header = headerFigures({ ...inputs, incomes: only, pct: 0, contingency: { type: 'none', value: Decimal.ZERO } });
-    expect(header.guaranteed.gross.toString()).toBe('-1640');
+  it.each([
+    ['only amount_gbp', { amount_gbp: 5000, net_income_gbp: 0 }, ['5000', '5000']],
+    ['a merchandise push (gross split, no net split)', { guaranteed_amount_gbp: 260, potential_amount_gbp: 0, amount_gbp: 260, net_income_gbp: 260 }, ['260', '260']],
+    ['a fee with its net split', { guaranteed_amount_gbp: 8500, guaranteed_net_gbp: 6757.5, net_income_gbp: 6757.5 }, ['8500', '6757.5']],
+  ])('income of an entry with %s', (_label, entry, [gross, net]) => {
+    const sums = summaryIncome([{ ...base, id: 'o', ...entry }]);
+    expect([sums.guaranteedGross.toString(), sums.guaranteedNet.toString()]).toEqual([gross, net]);
+  });
+
+  it.each([
+    ['the scenario\'s own settings', { contingency_type: 'fixed', contingency_value: 50, management_commission_pct: 15, notes: 'Acoustic' }, ['fixed', '50', '15', 'Acoustic']],
+    ['the tour\'s where the scenario has none', { contingency_type: null, contingency_value: null, management_commission_pct: null, notes: null }, ['percentage', '10', '20', 'Tour notes']],
+    ['no scenario chosen', null, ['percentage', '10', '20', 'Tour notes']],
+  ])('settings: %s', (_label, scenario, expected) => {
+    const tour = { contingency_type: 'percentage', contingency_value: 10, management_commission_percent: 20, budget_notes: 'Tour notes' };
+    const settings = budgetSettings(scenario && { ...base, id: 'sc', tour_id: 't', ...scenario }, tour);
+    expect([settings.contingency.type, settings.contingency.value.toString(), settings.pct.toString(), settings.notes]).toEqual(expected);
   });
 });

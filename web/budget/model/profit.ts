@@ -1,6 +1,6 @@
-// Profit figures of a scenario: the page header's guaranteed and actual P/L and the Summary's guaranteed,
-// potential and live P/L, each after the management commission (never on a loss, never on what excluded
-// funding covers).
+// Profit figures of a scenario: guaranteed, potential and live P/L, each after the management commission
+// (never on a loss, never on what excluded funding covers). The budget page's header, its Summary, the tour
+// detail page and the budgeting tour card all show these figures from here.
 import { Decimal, type DecimalInput, maxDecimal, sumDecimals, toDecimal } from '../money';
 import { aggregatePayerSplit, fundingExcludedFromCommission } from '../../scenarios/budgetPayerSplit';
 import type { ActualSources } from './lineActual';
@@ -22,6 +22,16 @@ export function commissionOn(base: DecimalInput, pct: DecimalInput): Decimal {
   return amount.isPositive() ? amount.percent(pct) : Decimal.ZERO;
 }
 
+/**
+ * A tour's projected result as the tour card and the tour detail page show it: net income − costs, less the
+ * management commission on a positive result.
+ */
+export function projectedOf(netIncome: DecimalInput, costs: DecimalInput, pct: DecimalInput): { result: Decimal; commission: Decimal; projected: Decimal } {
+  const result = Decimal.from(netIncome).sub(costs);
+  const commission = commissionOn(result, pct);
+  return { result, commission, projected: result.sub(commission) };
+}
+
 export interface ProfitFigure {
   gross: Decimal;
   base: Decimal;
@@ -35,31 +45,18 @@ function profitOf(gross: Decimal, excluded: Decimal, pct: DecimalInput): ProfitF
   return { gross, base, commission, profit: gross.sub(commission) };
 }
 
-/** The header's commission: the scenario's when set, else the tour's, else 0. */
-export function headerCommissionPct(scenario: ScenarioRecord | null, tour: TourSettings): Decimal {
-  if (scenario && isSet(scenario.management_commission_pct)) return toDecimal(scenario.management_commission_pct);
-  return toDecimal(tour.management_commission_percent);
-}
-
-/** The header's contingency: the scenario's type and value, falling back to the tour's when the scenario has none. */
-export function headerContingency(scenario: ScenarioRecord | null, tour: TourSettings): ContingencySetting {
-  const from = scenario && isSet(scenario.contingency_type) ? scenario : tour;
-  return { type: contingencyTypeOf(from.contingency_type), value: toDecimal(from.contingency_value) };
-}
-
-/** The Summary's settings: the chosen scenario's (missing values as none/0), or the tour's without a scenario. */
-export function summarySettings(scenario: ScenarioRecord | null, tour: TourSettings): { contingency: ContingencySetting; pct: Decimal; notes: string } {
-  if (scenario) {
-    return {
-      contingency: { type: contingencyTypeOf(scenario.contingency_type), value: toDecimal(scenario.contingency_value) },
-      pct: toDecimal(scenario.management_commission_pct),
-      notes: scenario.notes ?? '',
-    };
-  }
+/**
+ * The budget settings every page reads for a scenario: each of contingency, commission and notes is the
+ * scenario's own when it has one, else the tour's (the settings of a tour whose budget predates scenarios).
+ */
+export function budgetSettings(scenario: ScenarioRecord | null, tour: TourSettings): { contingency: ContingencySetting; pct: Decimal; notes: string } {
+  const contingencyFrom: TourSettings = scenario && isSet(scenario.contingency_type) ? scenario : tour;
+  const pct = scenario && isSet(scenario.management_commission_pct) ? scenario.management_commission_pct : tour.management_commission_percent;
+  const notes = scenario && isSet(scenario.notes) ? scenario.notes : tour.budget_notes;
   return {
-    contingency: { type: contingencyTypeOf(tour.contingency_type), value: toDecimal(tour.contingency_value) },
-    pct: toDecimal(tour.management_commission_percent),
-    notes: tour.budget_notes ?? '',
+    contingency: { type: contingencyTypeOf(contingencyFrom.contingency_type), value: toDecimal(contingencyFrom.contingency_value) },
+    pct: toDecimal(pct),
+    notes: notes ?? '',
   };
 }
 
@@ -83,32 +80,6 @@ function actualPart(inputs: ProfitInputs, actualSpent: Decimal) {
   return { externallyFundedActual: external.externallyFunded, bandActualCost, netReceived, live: profitOf(netReceived.sub(bandActualCost), excluded, inputs.pct) };
 }
 
-export interface HeaderFigures {
-  guaranteed: ProfitFigure;
-  actual: ProfitFigure;
-}
-
-/** The header's income: `guaranteed_net_gbp` where a guaranteed/potential split exists, else `net_income_gbp`. */
-export function headerGuaranteedIncome(incomes: readonly IncomeRecord[]): Decimal {
-  return sumDecimals(
-    incomes.map((i) =>
-      toDecimal(i.guaranteed_net_gbp).isPositive() || toDecimal(i.potential_net_gbp).isPositive()
-        ? toDecimal(i.guaranteed_net_gbp)
-        : toDecimal(i.net_income_gbp),
-    ),
-  );
-}
-
-export function headerFigures(inputs: ProfitInputs): HeaderFigures {
-  const lineRecords = allLines(inputs.lines).map((e) => e.line);
-  const split = aggregatePayerSplit(lineRecords, (l) => l.total_cost);
-  const contingency = contingencyAmount(subtotalOf(inputs.lines), inputs.contingency);
-  const gross = headerGuaranteedIncome(inputs.incomes).sub(split.bandCost.add(contingency));
-  const guaranteed = profitOf(gross, fundingExcludedFromCommission(inputs.fundingSources, split.perSource), inputs.pct);
-  const actualSpent = actualOf(allLines(inputs.lines), inputs.sources);
-  return { guaranteed, actual: actualPart(inputs, actualSpent).live };
-}
-
 export interface IncomeSums {
   guaranteedGross: Decimal;
   potentialGross: Decimal;
@@ -118,21 +89,28 @@ export interface IncomeSums {
   received: Decimal;
 }
 
-/** The Summary's income rule (an entry with only `amount_gbp` counts it as guaranteed net too). */
+/**
+ * The income of a scenario's P/L. Gross and net are each split into guaranteed and potential where the entry
+ * carries that split; an entry without a net split (older entries, merchandise pushes) counts its
+ * `net_income_gbp` (else its `amount_gbp`) as guaranteed net, and one without a gross split its `amount_gbp`.
+ */
 export function summaryIncome(incomes: readonly IncomeRecord[]): IncomeSums {
   let guaranteedGross = Decimal.ZERO;
   let potentialGross = Decimal.ZERO;
   let guaranteedNet = Decimal.ZERO;
   let potentialNet = Decimal.ZERO;
+  const positive = (...values: unknown[]) => values.some((v) => toDecimal(v as DecimalInput).isPositive());
   for (const i of incomes) {
-    const split = [i.guaranteed_amount_gbp, i.potential_amount_gbp, i.guaranteed_net_gbp, i.potential_net_gbp].some((v) => toDecimal(v).isPositive());
-    if (split) {
+    if (positive(i.guaranteed_amount_gbp, i.potential_amount_gbp)) {
       guaranteedGross = guaranteedGross.add(toDecimal(i.guaranteed_amount_gbp));
       potentialGross = potentialGross.add(toDecimal(i.potential_amount_gbp));
+    } else {
+      guaranteedGross = guaranteedGross.add(toDecimal(i.amount_gbp));
+    }
+    if (positive(i.guaranteed_net_gbp, i.potential_net_gbp)) {
       guaranteedNet = guaranteedNet.add(toDecimal(i.guaranteed_net_gbp));
       potentialNet = potentialNet.add(toDecimal(i.potential_net_gbp));
     } else {
-      guaranteedGross = guaranteedGross.add(toDecimal(i.amount_gbp));
       const net = toDecimal(i.net_income_gbp);
       guaranteedNet = guaranteedNet.add(net.isPositive() ? net : toDecimal(i.amount_gbp));
     }

@@ -20,8 +20,7 @@ import { BusExpenseEditor } from '../editors/BusExpenseEditor';
 import { GenericLineEditor } from '../editors/GenericLineEditor';
 import { SalaryManager } from '../editors/SalaryManager';
 import { BUDGET_CATEGORIES, BUDGET_SECTION_TITLES, type ParentTab } from '../model/categories';
-import { liveAllocations } from '../model/lineActual';
-import { headerCommissionPct, headerContingency, headerFigures } from '../model/profit';
+import { budgetSettings, summaryFigures } from '../model/profit';
 import type { CustomCategoryRecord, ScenarioRecord } from '../model/records';
 import { linesOfScenario, scenarioLinesOf } from '../model/scenarioLines';
 import { categoryFigures, type ScenarioLines } from '../model/totals';
@@ -31,6 +30,7 @@ import { useBudgetAutoSnapshot } from '../versions/useBudgetAutoSnapshot';
 import { AddCategoryDialog } from './AddCategoryDialog';
 import { budgetAccess, type BudgetAccess } from './budgetAccess';
 import { LIST_KEYS, pageQueryOptions, useTourRows } from './budgetQueries';
+import { useActualSources } from './useActualSources';
 import { lineWrites } from './budgetWrites';
 import { BudgetHeader } from './BudgetHeader';
 import { CostSection } from './CostSection';
@@ -199,18 +199,9 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   const busExpenses = useTourRows('BusExpenseLineItem', tourId);
   const expenses = useTourRows('Expense', tourId);
   const notes = useTourRows('BudgetNote', tourId, { limit: 500 });
-  const allocations = useTourRows('BudgetAllocation', tourId);
   const customCategories = useTourRows('CustomBudgetCategory', tourId);
   const showDates = useTourRows('TourvaneTourDate', tourId);
   const incomes = useTourIncome(tour);
-  const manualActuals = useTourRows('ManualActual', tourId, { extra: { scenario_id: scenarioId ?? null }, keyExtra: [scenarioId ?? ''] });
-  const adjustments = useTourRows('ActualAdjustment', tourId, { extra: { scenario_id: scenarioId ?? null }, keyExtra: [scenarioId ?? ''] });
-  const fundingSources = useQuery({
-    queryKey: ['fundingSources', scenarioId ?? ''],
-    queryFn: () => appClient.entities.FundingSource.filter({ budget_id: scenarioId }),
-    enabled: Boolean(scenarioId),
-    ...pageQueryOptions,
-  });
   useBudgetAutoSnapshot({ tourId, enabled: access.canView });
   const expenseFlow = useBudgetExpenseFlow({ tourId, scenarioId, scenarios: scenarios.data ?? [], customCategories: (customCategories.data ?? []) as CustomCategoryRecord[] });
 
@@ -227,27 +218,22 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   );
   const scenarioIncomes = useMemo(() => linesOfScenario(incomes.data ?? [], scenarioId, isDefault), [incomes.data, scenarioId, isDefault]);
   const expenseList = useMemo(() => expenses.data ?? [], [expenses.data]);
-  const sources = useMemo(
-    () => ({
-      manualActuals: manualActuals.data ?? [],
-      adjustments: adjustments.data ?? [],
-      allocations: liveAllocations(allocations.data ?? [], new Set(expenseList.map((e) => e.id))),
-    }),
-    [manualActuals.data, adjustments.data, allocations.data, expenseList],
-  );
+  const actual = useActualSources(tourId, scenarioId, expenseList);
+  const sources = actual.sources;
 
   const pending = [scenarios, salaries, accommodations, budgetItems, busExpenses].some((q) => q.isPending);
   if (pending) return <SpinnerScreen text="Loading budget..." />;
   if ((scenarios.data?.length ?? 0) > 0 && scenarioId === null && !noneChosen) return <SpinnerScreen text="Loading budget..." />;
 
-  const header = headerFigures({
+  const settings = budgetSettings(scenario, tour);
+  const header = summaryFigures({
     lines,
     incomes: scenarioIncomes,
-    fundingSources: fundingSources.data ?? [],
+    fundingSources: actual.fundingSources,
     expenses: expenseList,
     sources,
-    contingency: headerContingency(scenario, tour),
-    pct: headerCommissionPct(scenario, tour),
+    contingency: settings.contingency,
+    pct: settings.pct,
   });
   const canEdit = access.canEdit;
   const writer = { name: typeof user?.full_name === 'string' ? user.full_name : null, email: user?.email };
@@ -259,7 +245,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
     manualActuals: sources.manualActuals,
     adjustments: sources.adjustments,
     scenarioId,
-    fundingSources: fundingSources.data ?? [],
+    fundingSources: actual.fundingSources,
     canComment: access.canComment,
     notes: notes.data ?? [],
     writer,
@@ -316,7 +302,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
         tour={tour}
         backUrl={backUrl}
         guaranteed={header.guaranteed.profit}
-        actual={header.actual.profit}
+        actual={header.live.profit}
         canEdit={canEdit}
         routingOpen={routingOpen}
         onToggleRouting={() => setRoutingOpen(!routingOpen)}
@@ -347,10 +333,10 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
       <Tabs defaultValue="summary">
         <TabsList className="flex-wrap">
           <TabsTrigger value="summary">Summary</TabsTrigger>
+          <TabsTrigger value="income">Income</TabsTrigger>
           <TabsTrigger value="salaries">Salaries</TabsTrigger>
           <TabsTrigger value="accommodation">Accommodation &amp; Transport</TabsTrigger>
           <TabsTrigger value="other">Other Expenses</TabsTrigger>
-          <TabsTrigger value="income">Income</TabsTrigger>
         </TabsList>
         <TabsContent value="summary">
           <BudgetSummaryTab
@@ -360,7 +346,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
             incomes={scenarioIncomes}
             sources={sources}
             expenses={expenseList}
-            fundingSources={fundingSources.data ?? []}
+            fundingSources={actual.fundingSources}
             customCategories={customs}
             canEdit={canEdit}
             scenarioId={scenarioId}

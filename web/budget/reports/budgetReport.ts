@@ -3,7 +3,7 @@
 import type { EntityRecord, TourRecord } from '../../store/entityMap';
 import type { Decimal } from '../money';
 import type { ActualSources } from '../model/lineActual';
-import { type SummaryFigures, summaryFigures, summarySettings } from '../model/profit';
+import { type SummaryFigures, summaryFigures, budgetSettings } from '../model/profit';
 import type { BudgetNoteRecord, CustomCategoryRecord, ExpenseRecord, FundingSourceRecord, IncomeRecord, ScenarioRecord } from '../model/records';
 import type { ContingencySetting, ScenarioLines } from '../model/totals';
 
@@ -40,7 +40,7 @@ export interface BudgetReport extends BudgetReportSources {
 
 export function budgetReport(input: BudgetReportSources): BudgetReport {
   const scenario = input.scenarioId ? (input.scenarios.find((s) => s.id === input.scenarioId) ?? null) : null;
-  const settings = summarySettings(scenario, input.tour);
+  const settings = budgetSettings(scenario, input.tour);
   const figures = summaryFigures({
     lines: input.lines,
     incomes: input.incomes,

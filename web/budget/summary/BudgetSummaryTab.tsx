@@ -10,7 +10,7 @@ import { type Decimal, toDecimal } from '../money';
 import { BUDGET_CATEGORIES } from '../model/categories';
 import { pounds, profitText, varianceText, wholePounds } from '../model/display';
 import type { ActualSources } from '../model/lineActual';
-import { summaryFigures, summarySettings } from '../model/profit';
+import { summaryFigures, budgetSettings } from '../model/profit';
 import type { CustomCategoryRecord, ExpenseRecord, FundingSourceRecord, IncomeRecord, ScenarioRecord } from '../model/records';
 import { type ContingencyType, type ScenarioLines, budgetPerDay, categoryFigures } from '../model/totals';
 import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyles';
@@ -40,7 +40,7 @@ const signed = (value: Decimal) => profitText(value);
 export function BudgetSummaryTab(props: Props) {
   const queryClient = useQueryClient();
   const { tour, scenario } = props;
-  const settings = summarySettings(scenario, tour);
+  const settings = budgetSettings(scenario, tour);
   const [notes, setNotes] = useState(settings.notes);
   const [contingencyValue, setContingencyValue] = useState(settings.contingency.value.toString());
   const [view, setView] = useState<View>('actual');

@@ -4,7 +4,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import { createSnapshot, readSnapshots } from './snapshotActions';
-import { AUTOSNAPSHOT_DEBOUNCE_MS, WATCHED_QUERY_KEYS, needsBaseline } from './versionRules';
+import { AUTOSNAPSHOT_DEBOUNCE_MS, BASELINE_NOTE, WATCHED_QUERY_KEYS, needsBaseline } from './versionRules';
 
 const baselineChecked = new Set<string>();
 
@@ -16,7 +16,7 @@ export function useBudgetAutoSnapshot({ tourId, enabled = true }: { tourId: stri
     baselineChecked.add(tourId);
     readSnapshots(tourId, 1)
       .then(async ([newest]) => {
-        if (needsBaseline(newest?.created_at, Date.now())) await createSnapshot(tourId, 'Baseline', true);
+        if (needsBaseline(newest?.created_at, Date.now())) await createSnapshot(tourId, BASELINE_NOTE, true);
       })
       .catch((error: unknown) => console.warn('[useBudgetAutoSnapshot] baseline check failed', error));
   }, [tourId, enabled]);

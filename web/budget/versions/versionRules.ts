@@ -2,6 +2,8 @@
 
 export const AUTOSNAPSHOT_DEBOUNCE_MS = 180_000;
 export const BASELINE_AGE_MS = 1_800_000;
+/** The note of the automatic version the page takes when it opens. */
+export const BASELINE_NOTE = 'Baseline';
 export const WATCHED_QUERY_KEYS = [
   'budgetLineItems', 'salaries', 'accommodations', 'busExpenses', 'incomes', 'expenses', 'manualActuals',
   'actualAdjustments', 'budgetAllocations', 'customBudgetCategories', 'scenarios',

@@ -46,6 +46,11 @@ function messageOf(error: unknown, fallback = 'Unknown error'): string {
   return error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : fallback;
 }
 
+/** What the expected income leaves out: show dates whose fee has no exchange rate. */
+function unconvertedText(count: number): string {
+  return count === 1 ? 'Leaves out 1 venue whose fee has no exchange rate.' : `Leaves out ${count} venues whose fees have no exchange rate.`;
+}
+
 export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourDialogServices, triggerLabel = 'New Tour' }: CreateTourDialogProps) {
   const artist = defaultArtist ?? '';
   const [open, setOpen] = useState(false);
@@ -144,11 +149,15 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
       window.alert('Please select an artist');
       return;
     }
+    if (figures.unconverted > 0) {
+      window.alert(`${unconvertedText(figures.unconverted)} Edit ${figures.unconverted === 1 ? 'it' : 'them'} to enter the rate before creating the tour.`);
+      return;
+    }
     setSubmitting(true);
     try {
       const tour = await onCreateTour({
         ...form,
-        ...figures,
+        expected_income_gbp: figures.expected_income_gbp,
         potential_income_gbp: potentialIncome,
         home_country: form.home_country || null,
         routing_image_url: routingUrl,
@@ -241,6 +250,11 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
                   <Input id="tour-expected" readOnly value={formatAmount(figures.expected_income_gbp, { grouping: false })} />
                 </div>
                 <p className="text-xs text-muted-foreground">Auto-calculated from venues</p>
+                {figures.unconverted > 0 && (
+                  <p className="text-xs text-amber-400 light:text-amber-700" data-testid="expected-leaves-out">
+                    {unconvertedText(figures.unconverted)}
+                  </p>
+                )}
               </div>
               <div className="grid content-start gap-1.5">
                 <Label htmlFor="tour-potential">Potential Income (GBP)</Label>

@@ -38,7 +38,7 @@ export const tourDialogServices: TourDialogServices = {
     fetch: (...args) => fetch(...args),
     now: () => Date.now(),
   },
-  getRate: exchangeRateService.getRate,
+  getRate: exchangeRateService.getKnownRate,
   crewOf: async (artistName) => {
     try {
       const { data, error } = await supabase.from('crew_members').select('*').eq('artist_name', artistName);

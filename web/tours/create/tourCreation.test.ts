@@ -141,7 +141,7 @@ describe('routing documents', () => {
     expect(uploadedDocumentNote(name)).toBe(note);
   });
 
-  it('turns answered venues into entries with rates, withholding and text fields', async () => {
+  it('turns answered venues into entries with rates (none, never 1:1, when the lookup fails), withholding and text fields', async () => {
     const asked: string[] = [];
     const getRate = async (from: string, to: string) => {
       asked.push(`${from}>${to}`);
@@ -163,7 +163,7 @@ describe('routing documents', () => {
     expect(entries.map((e) => [e.id, e.exchange_rate, e.subject_to_withholding_tax, e.withholding_tax_rate, e.subject_to_agent_commission, e.agent_commission_rate, e.buyout_amount])).toEqual([
       ['1000', 0.85, true, '15', true, '10', '500'],
       ['1001', 1, false, '0', false, '0', '0'],
-      ['1002', 1, true, '20', false, '0', '0'],
+      ['1002', 0, true, '20', false, '0', '0'],
       ['1003', 1, true, '15', false, '0', '0'],
     ]);
     expect(entries[3]).toMatchObject({ date: '', gross_fee: 0, potential_walkout: 0, notes: '', buyout_commissioned: false });

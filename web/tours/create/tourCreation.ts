@@ -318,13 +318,14 @@ export async function venueEntriesFromAnswer(
     answered.map(async (venue, index) => {
       const currency = venue.currency || 'GBP';
       const gross = toDecimal(venue.gross_fee);
+      // A fee in another currency without a real rate stays unconverted (rate 0) until the user enters one.
       let rate = 1;
       if (currency !== budgetCurrency && gross.isPositive()) {
         try {
           const fetched = await getRate(currency, budgetCurrency);
-          rate = Number.isFinite(fetched) && fetched > 0 ? fetched : 1;
+          rate = Number.isFinite(fetched) && fetched > 0 ? fetched : 0;
         } catch {
-          rate = 1;
+          rate = 0;
         }
       }
       const commission = positive(venue.agent_commission_rate);

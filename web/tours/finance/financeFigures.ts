@@ -1,6 +1,7 @@
 // The tour detail page's money figures: the six tiles under the header and the "Budget Summary" rows, for
 // the chosen scenario's lines (`linesOfScenario`) and all of the tour's expenses and income.
-import { Decimal, formatCurrency, sumDecimals, toDecimal, type DecimalInput } from '../../budget/money';
+import { type Decimal, formatCurrency, sumDecimals, toDecimal, type DecimalInput } from '../../budget/money';
+import { projectedOf } from '../../budget/model/profit';
 
 type Line = { total_cost?: unknown; category?: unknown };
 type Amounted = { amount?: unknown; category?: unknown };
@@ -33,10 +34,11 @@ export interface FinanceFigures {
   netIncome: Decimal;
   projectedResult: Decimal;
   commission: Decimal;
+  /** The scenario's live P/L of the budget model (what the budget page shows), when the caller has it. */
   liveResult: Decimal;
 }
 
-export function financeFigures(inputs: FinanceInputs): FinanceFigures {
+export function financeFigures(inputs: FinanceInputs, liveProfit?: Decimal): FinanceFigures {
   const salaries = totalOf(inputs.salaries);
   const accommodation = totalOf(inputs.accommodations);
   const bus = totalOf(inputs.busExpenses);
@@ -46,9 +48,11 @@ export function financeFigures(inputs: FinanceInputs): FinanceFigures {
   const grossIncome = sumDecimals(inputs.incomes.map((i) => figure(firstOf(i.amount_gbp, i.amount))));
   const taxWithheld = sumDecimals(inputs.incomes.map((i) => figure(i.withholding_tax_amount_gbp)));
   const netIncome = sumDecimals(inputs.incomes.map((i) => figure(firstOf(i.net_income_gbp, i.amount_gbp, i.amount))));
-  const projectedResult = sumDecimals(inputs.incomes.map((i) => figure(i.net_income_gbp))).sub(totalBudget);
-  const commission = projectedResult.isPositive() ? projectedResult.mul(figure(inputs.commissionPercent)).div(100, 12) : Decimal.ZERO;
-  return { salaries, accommodation, bus, other, totalBudget, spent, grossIncome, taxWithheld, netIncome, projectedResult, commission, liveResult: netIncome.sub(spent) };
+  const projected = projectedOf(sumDecimals(inputs.incomes.map((i) => figure(i.net_income_gbp))), totalBudget, figure(inputs.commissionPercent));
+  return {
+    salaries, accommodation, bus, other, totalBudget, spent, grossIncome, taxWithheld, netIncome,
+    projectedResult: projected.result, commission: projected.commission, liveResult: liveProfit ?? netIncome.sub(spent),
+  };
 }
 
 const pounds = (value: Decimal) => formatCurrency(value.roundCents(), 'GBP');

@@ -1,0 +1,30 @@
+// What a scenario's actual figures are made of: the tour's allocations (only those whose expense still exists),
+// the scenario's manual actuals and adjustments, and its funding sources. The budget page and the tour detail
+// page read them here, under the same query keys, so both compute the same live figures.
+import { useQuery } from '@tanstack/react-query';
+import { useMemo } from 'react';
+import { appClient } from '../../store/appClient';
+import { liveAllocations } from '../model/lineActual';
+import type { ExpenseRecord, FundingSourceRecord } from '../model/records';
+import { pageQueryOptions, useTourRows } from './budgetQueries';
+
+export function useActualSources(tourId: string, scenarioId: string | null, expenses: readonly ExpenseRecord[]) {
+  const allocations = useTourRows('BudgetAllocation', tourId);
+  const manualActuals = useTourRows('ManualActual', tourId, { extra: { scenario_id: scenarioId ?? null }, keyExtra: [scenarioId ?? ''] });
+  const adjustments = useTourRows('ActualAdjustment', tourId, { extra: { scenario_id: scenarioId ?? null }, keyExtra: [scenarioId ?? ''] });
+  const fundingSources = useQuery({
+    queryKey: ['fundingSources', scenarioId ?? ''],
+    queryFn: async () => (await appClient.entities.FundingSource.filter({ budget_id: scenarioId })) as FundingSourceRecord[],
+    enabled: Boolean(scenarioId),
+    ...pageQueryOptions,
+  });
+  const sources = useMemo(
+    () => ({
+      manualActuals: manualActuals.data ?? [],
+      adjustments: adjustments.data ?? [],
+      allocations: liveAllocations(allocations.data ?? [], new Set(expenses.map((e) => e.id))),
+    }),
+    [manualActuals.data, adjustments.data, allocations.data, expenses],
+  );
+  return { sources, fundingSources: fundingSources.data ?? [] };
+}
