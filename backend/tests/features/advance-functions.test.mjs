@@ -57,6 +57,18 @@ async function request(values = {}) {
   return row;
 }
 
+/** A request answered through the public form's procedure; answers the response's id. */
+async function answeredResponse(values, answers) {
+  const r = await request(values);
+  const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
+    method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify(answers) }),
+  });
+  assert.equal(submitted.status, 200);
+  const [response] = await must(service.from('advance_responses').select('id').eq('advance_request_id', r.id), 'response');
+  return response.id;
+}
+
 const mailBody = (r, values = {}) => ({ advance_request_id: r.id, token: r.token, recipient_email: r.recipient_email, category: 'general',
   email_body: '<p onclick="x()">Hello <script>alert(1)</script><a href="javascript:alert(1)">there</a></p>', email_signoff: '<p>Thanks</p>',
   sender_name: 'Forged Name', sender_email: 'forged@evil.test', cc_emails: ['forged@evil.test'], ...values });
@@ -180,16 +192,7 @@ test('another user reads none of the tour\'s threads, messages or bookings', opt
 });
 
 test('copy-response-to-tourvane writes the answers into the day sheet, asking before it replaces values', options, async () => {
-  const answer = async (answers) => {
-    const r = await request();
-    const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
-      method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify(answers) }),
-    });
-    assert.equal(submitted.status, 200);
-    const [response] = await must(service.from('advance_responses').select('id').eq('advance_request_id', r.id), 'response');
-    return response.id;
-  };
+  const answer = (answers) => answeredResponse({}, answers);
   const times = async () => Object.fromEntries((await must(service.from('tourvane_schedule_items').select('title, start_time')
     .eq('venue_id', t.date.id), 'items')).map((item) => [item.title, item.start_time]));
 
@@ -230,16 +233,7 @@ test('copy-response-to-tourvane writes the answers into the day sheet, asking be
 test('copy-response-to-tourvane maps every form into the day sheet: contacts, schedule, venue details and notes', options, async () => {
   const day = { id: uid('date'), tour_id: t.tour.id, name: 'Barrowland', city: 'Glasgow', date: '2026-07-09' };
   await must(service.from('tour_dates').insert(day), 'day');
-  const answer = async (category, answers) => {
-    const r = await request({ venue_id: day.id, venue_name: day.name, show_date: day.date, category });
-    const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
-      method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify(answers) }),
-    });
-    assert.equal(submitted.status, 200);
-    const [response] = await must(service.from('advance_responses').select('id').eq('advance_request_id', r.id), 'response');
-    return response.id;
-  };
+  const answer = (category, answers) => answeredResponse({ venue_id: day.id, venue_name: day.name, show_date: day.date, category }, answers);
   const copy = async (id) => {
     const outcome = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: id, confirm_overwrite: false });
     assert.equal(outcome.status, 200, JSON.stringify(outcome.body));
