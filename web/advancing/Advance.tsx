@@ -21,7 +21,9 @@ import { useCurrentUser, useTour } from '../tours/detail/tourData';
 import { STANDARD_CATEGORIES, contactField, isCustomCategory, isStandardCategory, jsonList, type AdvanceMessage, type AdvanceRequest } from './advanceRecords';
 import { advanceStatus, isSentOrBeyond, isSubmittedOrBeyond, statusBar, type AdvanceState } from './advanceStatus';
 import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
-import { copyResponseToDaySheet, type CopyAnswer } from './copyResponse';
+import { copyResponseToDaySheet, type CopyAnswer, type CopyInvoke } from './copyResponse';
+import { refreshCopiedDay } from './copyRefresh';
+import { reportConfirmed } from '../app/feedback/confirmedOutcome';
 import { CategoryCard } from './page/CategoryCard';
 import { cardFileList, filesField, type CardFile } from './page/cardFiles';
 import { insertRequest, markRequestFailed, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
@@ -56,7 +58,10 @@ export default function Advance() {
     return (
       <section className="mx-auto max-w-xl px-4 py-20 text-center">
         <h1 className="text-xl font-semibold">No Tour Selected</h1>
-        <p className="text-sm text-muted-foreground">Open Advance from a tour dashboard.</p>
+        <p className="text-sm text-muted-foreground">Please select a tour to continue.</p>
+        <Link to={pagePath('Index')} className="mt-4 inline-block text-primary underline">
+          Back to Tour Selection
+        </Link>
       </section>
     );
   if (tour.isPending || gate.loading) return <SpinnerScreen text="Loading advance..." />;
@@ -105,6 +110,14 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
   );
   const templates = data.templates.data ?? [];
   const canEdit = data.canEdit;
+  const copyInvoke: CopyInvoke = async (body) => {
+    const { data: answer, error } = await functions.invoke<CopyAnswer>('copy-response-to-tourvane', body);
+    return { data: answer, error: error ? { message: await functionErrorText(error) } : null };
+  };
+  const dayLink = (venueId: string) =>
+    `${pagePath('TourvaneTour')}?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(venueId)}&date=${encodeURIComponent(
+      dates.find((d) => d.id === venueId)?.date ?? '',
+    )}`;
 
   async function runSend(showDate: ShowDate, category: string, to: string, cc: string, extraFiles: CardFile[]) {
     const template = templates.find((t) => t.name === category && t.is_active) ?? null;
@@ -215,30 +228,33 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
       template_id: template?.id ?? null,
       is_test: true,
     };
-    try {
-      await insertRequest(request);
-      const { error } = await functions.invoke('send-advance-email', {
-        recipient_email: email,
-        tour_id: tourId,
-        venue_id: first.id,
-        tour_name: tour.name,
-        artist_name: tour.artist_name,
-        venue_name: request.venue_name,
-        show_date: request.show_date,
-        category: 'general',
-        token: request.token,
-        email_signoff: template?.email_signoff ?? '',
-        email_subject: template?.email_subject || 'Advance Form Request',
-        advance_request_id: request.id,
-      });
-      if (error) {
-        await markRequestFailed(request.id).catch((failure: unknown) => console.error('[advance] marking the test request failed did not work:', failure));
-        throw new Error(await functionErrorText(error));
-      }
-      window.alert('✅ Test email sent to ' + email);
-    } catch (error) {
-      window.alert('❌ Failed to send test email: ' + (error instanceof Error ? error.message : String(error)));
-    }
+    await reportConfirmed(
+      async () => {
+        await insertRequest(request);
+        const { data: answer, error } = await functions.invoke<{ success?: boolean }>('send-advance-email', {
+          recipient_email: email,
+          tour_id: tourId,
+          venue_id: first.id,
+          tour_name: tour.name,
+          artist_name: tour.artist_name,
+          venue_name: request.venue_name,
+          show_date: request.show_date,
+          category: 'general',
+          token: request.token,
+          email_signoff: template?.email_signoff ?? '',
+          email_subject: template?.email_subject || 'Advance Form Request',
+          advance_request_id: request.id,
+        });
+        if (error || !answer?.success) {
+          await markRequestFailed(request.id).catch((failure: unknown) => console.error('[advance] marking the test request failed did not work:', failure));
+          throw new Error(error ? await functionErrorText(error) : 'The e-mail was not sent');
+        }
+      },
+      {
+        success: () => window.alert('✅ Test email sent to ' + email),
+        failure: (message) => window.alert('❌ Failed to send test email: ' + message),
+      },
+    );
   }
 
   async function sync() {
@@ -300,8 +316,14 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         )}
       </header>
       {banner && (
-        <div role="alert" className="rounded-lg border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm text-destructive">
-          {banner}
+        <div role="alert" className="flex items-start gap-3 rounded-lg border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm text-destructive">
+          <div className="min-w-0 flex-1">
+            <p className="font-semibold">Failed to Send Advance</p>
+            <p className="[overflow-wrap:anywhere]">{banner}</p>
+          </div>
+          <Button variant="ghost" size="sm" onClick={() => setBanner(null)}>
+            Dismiss
+          </Button>
         </div>
       )}
       <Tabs defaultValue="forms">
@@ -347,23 +369,12 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
                 onSend={(category) => void handleSendAdvance(selected, category)}
                 onSendRemaining={() => void handleSendRemaining(selected)}
                 onCopy={(responseId) =>
-                  copyResponseToDaySheet(responseId, {
-                    invoke: async (body) => {
-                      const { data: answer, error } = await functions.invoke<CopyAnswer>('copy-response-to-tourvane', body);
-                      return { data: answer, error: error ? { message: await functionErrorText(error) } : null };
-                    },
-                    confirm,
-                    alert: (text) => window.alert(text),
-                  }).then(async (written) => {
-                    if (written) await queryClient.invalidateQueries({ predicate: (query) => query.queryKey.includes(tourId) });
+                  copyResponseToDaySheet(responseId, { invoke: copyInvoke, confirm, alert: (text) => window.alert(text) }).then(async (written) => {
+                    if (written) await refreshCopiedDay(queryClient, tourId, written);
                     return written;
                   })
                 }
-                dayLink={(venueId) =>
-                  `${pagePath('TourvaneTour')}?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(venueId)}&date=${encodeURIComponent(
-                    dates.find((d) => d.id === venueId)?.date ?? '',
-                  )}`
-                }
+                dayLink={dayLink}
                 onSaveContacts={async (category, cc, value) => {
                   await saveContactField(tourId, selected.id, contactField(category, cc), value);
                   await refresh();
@@ -402,6 +413,10 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
               threads={threads.data ?? []}
               messages={threadMessages.data ?? []}
               venueMessages={data.messages.data ?? []}
+              responses={state.responses.filter((r) => r.category === conversation.category)}
+              copyInvoke={canEdit ? copyInvoke : null}
+              onCopied={(showDateId) => refreshCopiedDay(queryClient, tourId, showDateId)}
+              dayLink={dayLink}
               user={{ id: user.data?.id as string | undefined, email: user.data?.email as string | undefined, full_name: user.data?.full_name as string | undefined }}
               fill={conversation.fill}
               fullScreen={fullScreen}

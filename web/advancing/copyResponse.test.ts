@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { copyResponseToDaySheet, type CopyAnswer, type CopyCalls } from './copyResponse';
+import { copiedText, copyResponseFromPanel, copyResponseToDaySheet, type CopyAnswer, type CopyCalls } from './copyResponse';
 
 function calls(answers: CopyAnswer[], confirmed = true) {
   const queue = [...answers];
@@ -35,5 +35,60 @@ describe('copyResponseToDaySheet', () => {
     expect(await copyResponseToDaySheet('resp', made)).toBeNull();
     if (alert) expect(made.alert).toHaveBeenCalledWith(alert);
     else expect(made.alert).not.toHaveBeenCalled();
+  });
+
+  it('says so when a copy writes nothing, never "✅"', async () => {
+    const made = calls([{ success: true, venue_id: 'day-1', updated_fields: 0, unchanged_fields: 0 }]);
+    expect(await copyResponseToDaySheet('resp', made)).toBeNull();
+    expect(made.alert).toHaveBeenCalledWith('⚠️ Nothing was copied to the Tourvane day sheet: the response has no answers the day sheet can hold.');
+  });
+
+  it('reports a thrown call as a failure', async () => {
+    const made = calls([]);
+    made.invoke = vi.fn(async () => Promise.reject(new Error('You are offline')));
+    expect(await copyResponseToDaySheet('resp', made)).toBeNull();
+    expect(made.alert).toHaveBeenCalledWith('Failed to copy: You are offline');
+  });
+});
+
+describe('copiedText', () => {
+  it.each([
+    [{ updated_fields: 3 }, true, '✅ Copied to Tourvane day sheet (3 fields updated)'],
+    [{ updated_fields: 0, unchanged_fields: 2 }, true, 'ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (2 unchanged).'],
+    [{ updated_fields: 0, debug: { form_fields_found: [] } }, true,
+      '⚠️ Nothing was copied to the Tourvane day sheet: the response has no answers the day sheet can hold.\n\n⚠️ Debug Info:\nForm fields found: 0\n\nField names:\n\n\n❌ The form response is empty!'],
+    [{ updated_fields: 0, debug: { form_fields_found: ['Stage Plot'] } }, true,
+      '⚠️ Nothing was copied to the Tourvane day sheet: the response has no answers the day sheet can hold.\n\n⚠️ Debug Info:\nForm fields found: 1\n\nField names:\n  • Stage Plot\n\n💡 These field names need to be mapped in the copy function.'],
+  ] as [CopyAnswer, boolean, string][])('%j', (answer, debug, text) => {
+    expect(copiedText({ success: true, ...answer }, debug)).toBe(text);
+  });
+});
+
+describe('copyResponseFromPanel', () => {
+  it('asks for the day, then for the replacement, and passes each answer on', async () => {
+    const made = calls([
+      { needs_manual_selection: true, available_days: [{ id: 'day-2', venue_name: 'Apollo' }] },
+      { needs_confirmation: true, existing_values: { stage_time: { current: '21:00', new: '21:30' } }, tourvane_day_id: 'day-2' },
+      { success: true, venue_id: 'day-2', updated_fields: 4 },
+    ]);
+    const chooseDay = vi.fn(async () => 'day-2');
+    const confirmReplace = vi.fn(async () => true);
+    expect(await copyResponseFromPanel('resp', made.invoke, { chooseDay, confirmReplace }, made.alert)).toBe('day-2');
+    expect((made.invoke as ReturnType<typeof vi.fn>).mock.calls.map(([body]) => [body.confirm_overwrite, body.manual_day_id])).toEqual([
+      [false, null],
+      [false, 'day-2'],
+      [true, 'day-2'],
+    ]);
+    expect(made.alert).toHaveBeenCalledWith('✅ Copied to Tourvane day sheet (4 fields updated)');
+  });
+
+  it('stops silently when no day is chosen, and reads "❌ " + the message on an error', async () => {
+    const stopped = calls([{ needs_manual_selection: true, available_days: [] }]);
+    expect(await copyResponseFromPanel('resp', stopped.invoke, { chooseDay: async () => null, confirmReplace: async () => true }, stopped.alert)).toBeNull();
+    expect(stopped.alert).not.toHaveBeenCalled();
+    const failed = calls([]);
+    failed.invoke = vi.fn(async () => ({ data: null, error: { message: 'Only the tour\'s editors can copy its responses' } }));
+    expect(await copyResponseFromPanel('resp', failed.invoke, { chooseDay: async () => null, confirmReplace: async () => true }, failed.alert)).toBeNull();
+    expect(failed.alert).toHaveBeenCalledWith("❌ Only the tour's editors can copy its responses");
   });
 });

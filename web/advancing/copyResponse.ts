@@ -1,46 +1,132 @@
-// Copying a response's answers into the day sheet (the card's variant): the backend matches the day and
-// asks before replacing values the day sheet already has.
+// Copying a response's answers into the day sheet. The backend matches the day (or asks which one) and
+// asks before replacing values the day sheet already has; the card and the conversation panel differ
+// only in how they ask the user and in what they say afterwards.
+import { confirmedOutcome } from '../app/feedback/confirmedOutcome';
+
+export interface AvailableDay {
+  id: string;
+  venue_name?: string | null;
+  city?: string | null;
+  date?: string | null;
+}
+
+export type ExistingValues = Record<string, { current: unknown; new: unknown }>;
 
 export interface CopyAnswer {
   needs_manual_selection?: boolean;
-  available_days?: { id: string; venue_name?: string | null; city?: string | null; date?: string | null }[];
+  available_days?: AvailableDay[];
   needs_confirmation?: boolean;
-  existing_values?: Record<string, { current: unknown; new: unknown }>;
+  existing_values?: ExistingValues;
   tourvane_day_id?: string | null;
   success?: boolean;
   venue_id?: string;
   tour_id?: string;
   updated_fields?: number;
+  unchanged_fields?: number;
+  debug?: { form_fields_found?: string[]; answers_data?: unknown };
+}
+
+export interface CopyBody {
+  response_id: string;
+  confirm_overwrite: boolean;
+  manual_day_id: string | null;
+}
+
+export type CopyInvoke = (body: CopyBody) => Promise<{ data: CopyAnswer | null; error: { message?: string } | null }>;
+
+/** How one variant asks the user; null / false stops the copy without a message. */
+export interface CopyQuestions {
+  chooseDay(days: AvailableDay[]): Promise<string | null>;
+  confirmReplace(existing: ExistingValues): Promise<boolean>;
+}
+
+export type CopyResult = { kind: 'copied'; answer: CopyAnswer } | { kind: 'stopped' } | { kind: 'failed'; message: string | null };
+
+/** The exchange with the copy function: asks for a day or a confirmation as often as the backend needs one. */
+export async function runCopy(responseId: string, invoke: CopyInvoke, questions: CopyQuestions): Promise<CopyResult> {
+  let body: CopyBody = { response_id: responseId, confirm_overwrite: false, manual_day_id: null };
+  // At most: one day choice, then one confirmation.
+  for (let round = 0; round < 3; round += 1) {
+    const { verdict, value } = await confirmedOutcome(() => invoke(body), { fallback: '' });
+    if (verdict.kind !== 'success') return { kind: 'failed', message: verdict.kind === 'failure' && verdict.message ? verdict.message : null };
+    const answer = value?.data ?? null;
+    if (answer?.needs_manual_selection) {
+      const day = await questions.chooseDay(answer.available_days ?? []);
+      if (!day) return { kind: 'stopped' };
+      body = { ...body, confirm_overwrite: false, manual_day_id: day };
+    } else if (answer?.needs_confirmation) {
+      if (!(await questions.confirmReplace(answer.existing_values ?? {}))) return { kind: 'stopped' };
+      body = { ...body, confirm_overwrite: true, manual_day_id: answer.tourvane_day_id ?? null };
+    } else if (answer?.success) {
+      return { kind: 'copied', answer };
+    } else {
+      return { kind: 'failed', message: null };
+    }
+  }
+  return { kind: 'failed', message: null };
+}
+
+/** What a finished copy says: success only when something was written. */
+export function copiedText(answer: CopyAnswer, withDebug: boolean): string {
+  const updated = answer.updated_fields ?? 0;
+  if (updated > 0) return '✅ Copied to Tourvane day sheet (' + updated + ' fields updated)';
+  const unchanged = answer.unchanged_fields ?? 0;
+  if (unchanged > 0) return 'ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (' + unchanged + ' unchanged).';
+  let text = '⚠️ Nothing was copied to the Tourvane day sheet: the response has no answers the day sheet can hold.';
+  if (withDebug && answer.debug) {
+    const fields = answer.debug.form_fields_found ?? [];
+    text += '\n\n⚠️ Debug Info:\nForm fields found: ' + fields.length + '\n\nField names:\n' + fields.map((name) => '  • ' + name).join('\n');
+    text += '\n\n' + (fields.length === 0 ? '❌ The form response is empty!' : '💡 These field names need to be mapped in the copy function.');
+  }
+  return text;
+}
+
+/** The show date whose day sheet now holds the answers, for the "View updated day" link. */
+export function copiedDay(answer: CopyAnswer): string | null {
+  return (answer.updated_fields ?? 0) > 0 || (answer.unchanged_fields ?? 0) > 0 ? (answer.venue_id ?? null) : null;
 }
 
 export interface CopyCalls {
-  invoke: (body: { response_id: string; confirm_overwrite: boolean; manual_day_id: string | null }) => Promise<{ data: CopyAnswer | null; error: { message?: string } | null }>;
+  invoke: CopyInvoke;
   confirm: (request: { title: string; message: string; confirmText: string; cancelText: string }) => Promise<boolean>;
   alert: (text: string) => void;
 }
 
-/** Answers the show date that was written, or null when nothing was copied. */
+/** The card's variant. Answers the show date that holds the answers, or null when nothing was copied. */
 export async function copyResponseToDaySheet(responseId: string, calls: CopyCalls): Promise<string | null> {
-  let { data, error } = await calls.invoke({ response_id: responseId, confirm_overwrite: false, manual_day_id: null });
-  if (!error && data?.needs_manual_selection) {
-    calls.alert('Multiple Tourvane days match this show — open the Conversation panel and use "Copy to Day Sheet" there to pick a specific day.');
+  const result = await runCopy(responseId, calls.invoke, {
+    chooseDay: async () => {
+      calls.alert('Multiple Tourvane days match this show — open the Conversation panel and use "Copy to Day Sheet" there to pick a specific day.');
+      return null;
+    },
+    confirmReplace: (existing) =>
+      calls.confirm({
+        title: 'Replace existing Tourvane values?',
+        message: 'The Tourvane day sheet already has values for: ' + Object.keys(existing).join(', ') + '.\n\nOverwrite with the response answers?',
+        confirmText: 'Overwrite',
+        cancelText: 'Cancel',
+      }),
+  });
+  if (result.kind === 'stopped') return null;
+  if (result.kind === 'failed') {
+    calls.alert('Failed to copy: ' + (result.message || 'unknown error'));
     return null;
   }
-  if (!error && data?.needs_confirmation) {
-    const fields = Object.keys(data.existing_values ?? {});
-    const overwrite = await calls.confirm({
-      title: 'Replace existing Tourvane values?',
-      message: 'The Tourvane day sheet already has values for: ' + fields.join(', ') + '.\n\nOverwrite with the response answers?',
-      confirmText: 'Overwrite',
-      cancelText: 'Cancel',
-    });
-    if (!overwrite) return null;
-    ({ data, error } = await calls.invoke({ response_id: responseId, confirm_overwrite: true, manual_day_id: data.tourvane_day_id ?? null }));
-  }
-  if (error || !data?.success) {
-    calls.alert('Failed to copy: ' + (error?.message || 'unknown error'));
-    return null;
-  }
-  calls.alert('✅ Copied to Tourvane day sheet (' + (data.updated_fields ?? 0) + ' fields updated)');
-  return data.venue_id ?? null;
+  calls.alert(copiedText(result.answer, false));
+  return copiedDay(result.answer);
 }
+
+/** The conversation panel's variant: the panel's own dialogs ask; errors read "❌ " + the message. */
+export async function copyResponseFromPanel(responseId: string, invoke: CopyInvoke, questions: CopyQuestions, alert: (text: string) => void): Promise<string | null> {
+  const result = await runCopy(responseId, invoke, questions);
+  if (result.kind === 'stopped') return null;
+  if (result.kind === 'failed') {
+    alert('❌ ' + (result.message || 'Failed to copy'));
+    return null;
+  }
+  alert(copiedText(result.answer, true));
+  return copiedDay(result.answer);
+}
+
+/** A field name as the replace dialog shows it: "soundcheck_time" → "SOUNDCHECK TIME". */
+export const fieldTitle = (field: string) => field.replace(/_/g, ' ').toUpperCase();

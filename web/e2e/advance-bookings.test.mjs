@@ -198,6 +198,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
 
   // A show day added under the date list is listed there.
   await page.getByRole('tab', { name: 'Advance Forms' }).click();
+  assert.equal(await page.getByRole('button', { name: 'Add show day' }).getAttribute('title'), 'Add a new show day');
   await page.getByRole('button', { name: 'Add show day' }).click();
   const addDay = page.getByRole('dialog', { name: 'Add New Date' });
   await addDay.getByLabel('Date *').fill('2026-07-09');

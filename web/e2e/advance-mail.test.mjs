@@ -164,6 +164,13 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   await dialog.getByLabel('Thread name').fill('Band Logistics!!');
   await dialog.getByLabel('To').fill('tm@venue.test; other@venue.test');
   await shootBoth(page, 'advance-new-thread', { fullPage: false });
+  // A first message that does not go keeps nothing: no thread, no request reading "sent"; the dialog offers it again.
+  provider.state.refuseSend = true;
+  await dialog.getByRole('button', { name: 'Create & send' }).click();
+  await page.getByText('Could not create thread').waitFor({ timeout: 20000 });
+  assert.deepEqual(await serviceRows(backend, `advance_email_threads?tour_id=eq.${tour.id}&title=not.is.null&select=id`), []);
+  assert.deepEqual(await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&category=like.custom_*&select=status`), []);
+  provider.state.refuseSend = false;
   await dialog.getByRole('button', { name: 'Create & send' }).click();
   const custom = page.getByTestId('advance-card-custom_band_logistics');
   await custom.waitFor({ timeout: 20000 });

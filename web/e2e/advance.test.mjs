@@ -96,6 +96,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await question.getByRole('button', { name: 'Send', exact: true }).click();
   await general.getByText('Sent · waiting').waitFor({ timeout: 20000 });
   assert.ok(alerts.includes("✅ Successfully sent to 2 recipient(s) with 1 CC'd"), alerts.join(' | '));
+  await general.getByText('Sent · awaiting reply (2 sent)').waitFor({ timeout: 20000 });
 
   const requests = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&select=id,token,recipient_email,sent_at,expires_at,cc_emails&order=recipient_email`);
   assert.deepEqual(requests.map((r) => r.recipient_email), ['a@x.com', 'b@y.com']);
@@ -137,9 +138,11 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   // The answers go into the day sheet: the sound check becomes the day's schedule item.
   await general.getByRole('button', { name: 'Copy to Day Sheet' }).click();
   await general.getByRole('link', { name: 'View updated day' }).waitFor({ timeout: 20000 });
-  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (1 fields updated)'), alerts.join(' | '));
+  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (3 fields updated)'), alerts.join(' | '));
   const items = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time`);
   assert.deepEqual(items, [{ title: 'Soundcheck', start_time: '16:30' }]);
+  const contacts = await serviceRows(backend, `tourvane_contacts?venue_id=eq.${date.id}&select=name,email,role`);
+  assert.deepEqual(contacts, [{ name: 'Sam Stage', email: 'sam@venue.test', role: 'Venue Contact' }]);
 });
 
 test('an advance whose mail did not go stays unsent and is offered again', async (t) => {
@@ -162,6 +165,11 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   await page.getByRole('alertdialog').getByRole('button', { name: 'Send', exact: true }).click();
   await page.getByText('Sent to 0 recipients, failed for 2').waitFor({ timeout: 20000 });
   assert.match(alerts.join(' | '), /⚠️ Sent to 0 recipients, failed for 2/);
+  const banner = page.getByRole('alert').filter({ hasText: 'Failed to Send Advance' });
+  await banner.waitFor();
+  await shootBoth(page, 'advance-send-failed', { fullPage: false });
+  await banner.getByRole('button', { name: 'Dismiss' }).click();
+  await banner.waitFor({ state: 'detached' });
   // Neither shown nor counted as sent, and offered again.
   await general.getByText('Ready to send').waitFor({ timeout: 20000 });
   assert.equal(await general.getByText('Sent · waiting').count(), 0);
@@ -181,6 +189,77 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   assert.equal(sent.length, 2);
   for (const { token } of sent) assert.ok(mails.some((m) => m.html_body.includes(token)), 'each sent request has its mail');
 });
+
+test('the conversation panel copies an answer into a day the user picks, asking before it replaces a value', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('advance-panel-copy');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Cora Copy' });
+  const { tour, date } = await tourWithDate(backend, email);
+  const apollo = { id: randomUUID(), tour_id: tour.id, name: 'Apollo', city: 'Manchester', country: 'GB', date: '2026-07-06', day_type: 'show_day' };
+  await insertAsService(backend, 'tour_dates', apollo);
+  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tour.id, venue_id: apollo.id, title: 'Soundcheck',
+    start_time: '15:00', time: '15:00', item_type: 'soundcheck' });
+  const request = { id: randomUUID(), tour_id: tour.id, venue_id: date.id, venue_name: date.name, show_date: date.date, category: 'general',
+    recipient_email: 'promoter@venue.test', status: 'submitted', sent_at: new Date().toISOString(), token: randomUUID(),
+    expires_at: new Date(Date.now() + 21 * 86400000).toISOString() };
+  await insertAsService(backend, 'advance_requests', request);
+  // Answered for a show date that has since been removed from the tour: no day matches by itself.
+  await insertAsService(backend, 'advance_responses', { id: randomUUID(), advance_request_id: request.id, tour_id: tour.id, venue_id: randomUUID(),
+    category: 'general', submitted_at: new Date().toISOString(), response_data: JSON.stringify({ 'Venue Contact Name': 'Sam Stage',
+      'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30', 'Additional Notes': 'Load via the back lane' }) });
+
+  const { page, alerts } = await signedInOwner(t, email);
+  await moveWithinApp(page, `/advance?id=${tour.id}&venueId=${date.id}&category=general`);
+  const panel = page.getByTestId('conversation-panel');
+  await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
+  const choose = page.getByRole('dialog', { name: 'Select Tourvane Day' });
+  await choose.getByText('No matching day found automatically. Please select which Tourvane day to copy this response to:').waitFor({ timeout: 20000 });
+  await choose.getByText('Manchester • Jul 6, 2026').waitFor();
+  await shootBoth(page, 'advance-copy-choose-day', { fullPage: false });
+  await choose.getByRole('listitem').filter({ hasText: 'Apollo' }).getByRole('button', { name: 'Select' }).click();
+
+  const replace = page.getByRole('dialog', { name: 'Replace Existing Values?' });
+  await replace.getByText('The following fields already have values in the Tourvane day sheet:').waitFor({ timeout: 20000 });
+  await replace.getByText('SOUNDCHECK TIME').waitFor();
+  assert.match(await replace.innerText(), /Current:\s*15:00\s*→\s*New:\s*16:30/);
+  await shootBoth(page, 'advance-copy-replace', { fullPage: false });
+  await replace.getByRole('button', { name: 'Replace Values' }).click();
+  await panel.getByRole('link', { name: 'View Updated Day' }).waitFor({ timeout: 20000 });
+  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (4 fields updated)'), alerts.join(' | '));
+  assert.deepEqual(await serviceRows(backend, `tourvane_contacts?venue_id=eq.${apollo.id}&select=name,email`), [{ name: 'Sam Stage', email: 'sam@venue.test' }]);
+  assert.deepEqual(await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${apollo.id}&select=title,start_time`), [{ title: 'Soundcheck', start_time: '16:30' }]);
+  assert.equal((await serviceRows(backend, `tourvane_notes?venue_id=eq.${apollo.id}&select=section`)).length, 1);
+
+  // The same answer again: nothing new to write, and the page says so rather than reporting a copy.
+  await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
+  await choose.getByRole('listitem').filter({ hasText: 'Apollo' }).getByRole('button', { name: 'Select' }).click();
+  await eventuallyTrue(() => alerts.some((a) => a.startsWith('ℹ️ Nothing new to copy')));
+  assert.ok(alerts.includes('ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (4 unchanged).'), alerts.join(' | '));
+
+  await panel.getByRole('link', { name: 'View Updated Day' }).click();
+  await page.waitForURL((url) => url.pathname === '/tourvane-tour' && url.searchParams.get('venueId') === apollo.id, { timeout: 20000 });
+  assert.equal(new URL(page.url()).searchParams.get('date'), '2026-07-06');
+});
+
+test('the Advance page without a tour asks for one and leads back to the tours', async (t) => {
+  const email = uniqueEmail('advance-no-tour');
+  await createConfirmedAccount(await readBackendEnv(), { email, password: PASSWORD, fullName: 'Nora None' });
+  const { page } = await signedInOwner(t, email);
+  await moveWithinApp(page, '/advance');
+  await page.getByRole('heading', { name: 'No Tour Selected' }).waitFor({ timeout: 20000 });
+  await page.getByText('Please select a tour to continue.').waitFor();
+  await shootBoth(page, 'advance-no-tour', { fullPage: false });
+  await page.getByRole('link', { name: 'Back to Tour Selection' }).click();
+  await page.waitForURL((url) => url.pathname === '/', { timeout: 20000 });
+});
+
+/** Waits until the condition holds (at most 20 s). */
+async function eventuallyTrue(condition) {
+  for (const until = Date.now() + 20000; Date.now() < until; await new Promise((resolve) => setTimeout(resolve, 100))) {
+    if (condition()) return;
+  }
+  assert.fail('the condition did not hold within 20 s');
+}
 
 test('the public form: without a token, answered once, and the thank-you card on reopening', async (t) => {
   const backend = await readBackendEnv();

@@ -57,6 +57,18 @@ async function request(values = {}) {
   return row;
 }
 
+/** A request answered through the public form's procedure; answers the response's id. */
+async function answeredResponse(values, answers) {
+  const r = await request(values);
+  const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
+    method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify(answers) }),
+  });
+  assert.equal(submitted.status, 200);
+  const [response] = await must(service.from('advance_responses').select('id').eq('advance_request_id', r.id), 'response');
+  return response.id;
+}
+
 const mailBody = (r, values = {}) => ({ advance_request_id: r.id, token: r.token, recipient_email: r.recipient_email, category: 'general',
   email_body: '<p onclick="x()">Hello <script>alert(1)</script><a href="javascript:alert(1)">there</a></p>', email_signoff: '<p>Thanks</p>',
   sender_name: 'Forged Name', sender_email: 'forged@evil.test', cc_emails: ['forged@evil.test'], ...values });
@@ -180,23 +192,14 @@ test('another user reads none of the tour\'s threads, messages or bookings', opt
 });
 
 test('copy-response-to-tourvane writes the answers into the day sheet, asking before it replaces values', options, async () => {
-  const answer = async (answers) => {
-    const r = await request();
-    const submitted = await fetch(`${backendUrl}/rest/v1/rpc/submit_advance_form`, {
-      method: 'POST', headers: { apikey: publicKey, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ p_token: r.token, p_response_data: JSON.stringify(answers) }),
-    });
-    assert.equal(submitted.status, 200);
-    const [response] = await must(service.from('advance_responses').select('id').eq('advance_request_id', r.id), 'response');
-    return response.id;
-  };
+  const answer = (answers) => answeredResponse({}, answers);
   const times = async () => Object.fromEntries((await must(service.from('tourvane_schedule_items').select('title, start_time')
     .eq('venue_id', t.date.id), 'items')).map((item) => [item.title, item.start_time]));
 
   const first = await answer({ 'Sound Check Time': '16:00', 'Stage Time': '21:00', 'Venue Address': '1 Stage Door', 'Venue Contact Name': 'Sam' });
   const copied = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: first, confirm_overwrite: false, manual_day_id: null });
   assert.equal(copied.status, 200, JSON.stringify(copied.body));
-  assert.deepEqual([copied.body.success, copied.body.venue_id, copied.body.updated_fields], [true, t.date.id, 3]);
+  assert.deepEqual([copied.body.success, copied.body.venue_id, copied.body.updated_fields], [true, t.date.id, 4]);
   assert.deepEqual(await times(), { Soundcheck: '16:00', Stage: '21:00' });
 
   const second = await answer({ 'Sound Check Time': '17:00' });
@@ -207,6 +210,10 @@ test('copy-response-to-tourvane writes the answers into the day sheet, asking be
     { response_id: second, confirm_overwrite: true, manual_day_id: asked.body.tourvane_day_id });
   assert.equal(replaced.body.updated_fields, 1);
   assert.equal((await times()).Soundcheck, '17:00');
+
+  // The same answer again writes nothing and says so.
+  const again = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: second, confirm_overwrite: false });
+  assert.deepEqual([again.body.success, again.body.updated_fields, again.body.unchanged_fields], [true, 0, 1]);
 
   const otherTour = { id: uid('tour'), name: 'Elsewhere', artist_id: null, created_by: t.owner.id };
   await must(service.from('tours').insert(otherTour), 'other tour');
@@ -221,4 +228,56 @@ test('copy-response-to-tourvane writes the answers into the day sheet, asking be
     const outcome = await call(extra.url, session, 'copy-response-to-tourvane', { response_id: second, confirm_overwrite: true, ...values });
     assert.equal(outcome.status, status, `${what}: ${JSON.stringify(outcome.body)}`);
   }
+});
+
+test('copy-response-to-tourvane maps every form into the day sheet: contacts, schedule, venue details and notes', options, async () => {
+  const day = { id: uid('date'), tour_id: t.tour.id, name: 'Barrowland', city: 'Glasgow', date: '2026-07-09' };
+  await must(service.from('tour_dates').insert(day), 'day');
+  const answer = (category, answers) => answeredResponse({ venue_id: day.id, venue_name: day.name, show_date: day.date, category }, answers);
+  const copy = async (id) => {
+    const outcome = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: id, confirm_overwrite: false });
+    assert.equal(outcome.status, 200, JSON.stringify(outcome.body));
+    return outcome.body;
+  };
+
+  const forms = [
+    ['general', { 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test', 'Venue Contact Phone': '+44 141 000',
+      'Doors Open Time': '19:00', 'Curfew': '23:00', 'Additional Notes': 'Load via <Back Lane> & lift', 'Stage Plot': [] }, 6],
+    ['production', { 'Production Manager Name': 'Pat Power', 'Production Manager Email': 'pat@venue.test',
+      'Stage Dimensions (W x D x H)': '10 x 8 x 1', 'Power Available': '63A three-phase', 'PA System Details': 'd&b V-series' }, 5],
+    ['hospitality', { 'Hospitality Contact Name': 'Hana Host', 'Hospitality Contact Email': 'hana@venue.test',
+      'Dressing Room Details': 'Two rooms', 'Catering Provided': 'Hot meal at 18:00', 'Rider Extras': 'Oat milk' }, 5],
+  ];
+  for (const [category, answers, count] of forms) {
+    const outcome = await copy(await answer(category, answers));
+    assert.deepEqual([outcome.success, outcome.venue_id, outcome.updated_fields], [true, day.id, count], `${category}: ${JSON.stringify(outcome)}`);
+  }
+
+  const contacts = await must(service.from('tourvane_contacts').select('name, role, email, phone, visibility_mode').eq('venue_id', day.id).order('role'), 'contacts');
+  assert.deepEqual(contacts, [
+    { name: 'Hana Host', role: 'Hospitality Contact', email: 'hana@venue.test', phone: null, visibility_mode: 'everyone' },
+    { name: 'Pat Power', role: 'Production Manager', email: 'pat@venue.test', phone: null, visibility_mode: 'everyone' },
+    { name: 'Sam Stage', role: 'Venue Contact', email: 'sam@venue.test', phone: '+44 141 000', visibility_mode: 'everyone' },
+  ]);
+  const items = await must(service.from('tourvane_schedule_items').select('title, start_time, item_type').eq('venue_id', day.id).order('title'), 'items');
+  assert.deepEqual(items, [{ title: 'Curfew', start_time: '23:00', item_type: 'curfew' }, { title: 'Doors', start_time: '19:00', item_type: 'doors' }]);
+  const [venue] = await must(service.from('tourvane_venue_details').select('stage_dimensions, power_info').eq('venue_id', day.id), 'venue details');
+  assert.deepEqual(venue, { stage_dimensions: '10 x 8 x 1', power_info: '63A three-phase' });
+  const notes = await must(service.from('tourvane_notes').select('section, content').eq('venue_id', day.id).order('content'), 'notes');
+  assert.deepEqual(notes.map((n) => [n.section, n.content]), [
+    ['general', '<p><strong>Additional Notes:</strong> Load via &lt;Back Lane&gt; &amp; lift</p>'],
+    ['catering', '<p><strong>Catering Provided:</strong> Hot meal at 18:00</p>'],
+    ['green_room', '<p><strong>Dressing Room Details:</strong> Two rooms</p>'],
+    ['production', '<p><strong>PA System Details:</strong> d&amp;b V-series</p>'],
+    ['green_room', '<p><strong>Rider Extras:</strong> Oat milk</p>'],
+  ]);
+
+  // A changed e-mail asks first, showing the note's answer as plain text; an answer with nothing to copy says so.
+  const changed = await copy(await answer('general', { 'Venue Contact Email': 'sam@elsewhere.test', 'Additional Notes': 'Lift only' }));
+  assert.deepEqual(changed.existing_values, {
+    venue_contact_email: { current: 'sam@venue.test', new: 'sam@elsewhere.test' },
+    additional_notes: { current: 'Load via <Back Lane> & lift', new: 'Lift only' },
+  });
+  const empty = await copy(await answer('general', { 'Stage Plot': [] }));
+  assert.deepEqual([empty.success, empty.updated_fields, empty.unchanged_fields, empty.debug.form_fields_found], [true, 0, 0, ['Stage Plot']]);
 });

@@ -41,7 +41,7 @@ export function AddShowDayDialog({ tourId }: { tourId: string }) {
 
   return (
     <>
-      <Button size="sm" variant="secondary" onClick={() => setOpen(true)}>
+      <Button size="sm" variant="secondary" title="Add a new show day" onClick={() => setOpen(true)}>
         <CalendarPlus className="h-4 w-4" aria-hidden /> Add show day
       </Button>
       <Dialog open={open} onOpenChange={setOpen}>

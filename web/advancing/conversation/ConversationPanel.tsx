@@ -11,7 +11,9 @@ import { settings } from '../../app/settings';
 import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
 import { sendAdvanceMessageAsUser, sendThreadedReply } from '../../documents/integrations/edgeFunctionInvoker';
 import { connectedMailbox, connectionStatusKey, readConnectionStatus } from '../../teams/profile/mail/connectionStatus';
-import { capitalised, type AdvanceMessage, type AdvanceRequest } from '../advanceRecords';
+import { capitalised, type AdvanceMessage, type AdvanceRequest, type AdvanceResponse } from '../advanceRecords';
+import type { CopyInvoke } from '../copyResponse';
+import { CopyToDaySheet } from './CopyToDaySheet';
 import { attachmentList, safeLink } from '../attachmentLinks';
 import { ccPrefill, optimisticMessage, productSender, replyBody } from './replyMessage';
 import { ReplyBox } from './ReplyBox';
@@ -45,6 +47,12 @@ export interface ConversationPanelProps {
   threads: AdvanceEmailThread[];
   messages: AdvanceEmailMessage[];
   venueMessages: AdvanceMessage[];
+  /** The answers of the date and category; the selected request's answer can be copied into the day sheet. */
+  responses: AdvanceResponse[];
+  /** The copy function's call, for the tour's editors only. */
+  copyInvoke: CopyInvoke | null;
+  onCopied(showDateId: string): Promise<void>;
+  dayLink(showDateId: string): string;
   user: { id?: string; email?: string | null; full_name?: string | null };
   fill: string | null;
   fullScreen: boolean;
@@ -75,6 +83,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
   }, [requests, selectedId]);
 
   const selected = requests.find((r) => r.id === selectedId) ?? null;
+  const response = selected ? props.responses.find((r) => r.advance_request_id === selected.id) : undefined;
   const thread = selected ? threads.find((t) => t.advance_request_id === selected.id) : undefined;
   const conversation = threadMessages(messages, thread?.id);
   const optimistic = messages.filter((m) => m.optimistic && m.advance_request_id === selected?.id && !m.thread_id);
@@ -193,6 +202,9 @@ export function ConversationPanel(props: ConversationPanelProps) {
       )}
       {selected && (
         <>
+          {response && props.copyInvoke && (
+            <CopyToDaySheet key={response.id} responseId={response.id} invoke={props.copyInvoke} onCopied={props.onCopied} dayLink={props.dayLink} />
+          )}
           <ol className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto" data-testid="conversation-messages">
             {shown.length === 0 && <li className="text-sm text-muted-foreground">Start a conversation with {selected.recipient_email}</li>}
             {shown.map((message) => (

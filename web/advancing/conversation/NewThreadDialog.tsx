@@ -1,5 +1,6 @@
 // "New thread" on a show date: a named conversation with any addresses, its first message sent at once.
 import { useState } from 'react';
+import { reportConfirmed } from '../../app/feedback/confirmedOutcome';
 import { useToast } from '../../app/toast/useToast';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
@@ -31,21 +32,25 @@ export function NewThreadDialog({ open, tourId, date, user, lightMode, onClose, 
 
   const create = async () => {
     setBusy(true);
-    try {
-      const status = await readConnectionStatus().catch(() => null);
-      const mailbox = connectedMailbox(status);
-      const made = await createCustomThread({ tourId, date, name, toText: to, ccText: cc, html, user, connectedEmail: mailbox?.connected_email ?? null });
-      toast({ title: 'Thread created', description: '"' + name.trim() + '" sent to ' + made.recipient });
-      setName('');
-      setTo('');
-      setCc('');
-      setHtml('');
-      onCreated(made.category);
-    } catch (error) {
-      toast({ title: 'Could not create thread', description: (error instanceof Error && error.message) || 'Unknown error', variant: 'destructive' });
-    } finally {
-      setBusy(false);
-    }
+    await reportConfirmed(
+      async () => {
+        const status = await readConnectionStatus().catch(() => null);
+        const mailbox = connectedMailbox(status);
+        return createCustomThread({ tourId, date, name, toText: to, ccText: cc, html, user, connectedEmail: mailbox?.connected_email ?? null });
+      },
+      {
+        success: (made) => {
+          toast({ title: 'Thread created', description: '"' + name.trim() + '" sent to ' + made.recipient });
+          setName('');
+          setTo('');
+          setCc('');
+          setHtml('');
+          onCreated(made.category);
+        },
+        failure: (message) => toast({ title: 'Could not create thread', description: message, variant: 'destructive' }),
+      },
+    );
+    setBusy(false);
   };
 
   return (

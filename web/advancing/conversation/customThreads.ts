@@ -3,6 +3,7 @@
 import { supabase } from '../../backend/client';
 import { sendAdvanceMessageAsUser, sendThreadedReply, type EdgeFunctionAnswer } from '../../documents/integrations/edgeFunctionInvoker';
 import type { AdvanceRequest } from '../advanceRecords';
+import { markRequestFailed } from '../page/advanceData';
 import { customCategory, threadAddresses } from '../customThread';
 import { productSender, replyBody } from './replyMessage';
 import type { AdvanceEmailThread } from './threadRecords';
@@ -52,14 +53,33 @@ export async function createCustomThread(input: NewThreadInput): Promise<{ categ
     recipient_email: recipient,
   };
   const threadMade = await supabase.from('advance_email_threads').insert({ ...thread, created_at: now, updated_at: now });
-  if (threadMade.error) throw new Error('Failed to create thread: ' + threadMade.error.message);
+  if (threadMade.error) throw new Error('Failed to create thread: ' + threadMade.error.message + (await undoThread(request.id, null)));
   const html = input.html.trim() ? input.html : '<p>Hello,</p><p>Starting a new thread for ' + escapeName(name) + '.</p>';
   const body = replyBody({ request, thread, panelCategory: category, html, ccText: cc.join(', '), attachments: [] });
   const answer: EdgeFunctionAnswer = input.connectedEmail
     ? await sendAdvanceMessageAsUser({ ...body })
     : await sendThreadedReply({ ...body, ...productSender(input.user, input.connectedEmail) });
-  if (answer.error) throw new Error(answer.error.message || 'Send failed');
+  if (answer.error) throw new Error((answer.error.message || 'Send failed') + (await undoThread(request.id, thread.id)));
   return { category, recipient };
+}
+
+/**
+ * A thread whose first message did not go is not kept: its thread and request are removed, so that the
+ * dialog (which keeps what was typed) offers it again. When even that fails, the request is marked failed
+ * like an advance whose e-mail did not go; answers what the failure text should add.
+ */
+async function undoThread(requestId: string, threadId: string | null): Promise<string> {
+  const threadGone = threadId ? await supabase.from('advance_email_threads').delete().eq('id', threadId) : { error: null };
+  const requestGone = threadGone.error ? threadGone : await supabase.from('advance_requests').delete().eq('id', requestId);
+  if (!requestGone.error) return '';
+  console.error('[advance] removing the unsent thread of request ' + requestId + ' failed:', requestGone.error.message);
+  try {
+    await markRequestFailed(requestId);
+    return ' (the thread was kept and marked failed)';
+  } catch (error) {
+    console.error('[advance] marking request ' + requestId + ' failed did not work:', error);
+    return ' (and the thread could not be removed: ' + requestGone.error.message + ')';
+  }
 }
 
 function escapeName(name: string): string {

@@ -8,7 +8,7 @@ import { Card } from '../../app/ui/card';
 import { cn } from '../../app/ui/cn';
 import type { AdvanceContactGroup, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { capitalised, contactField } from '../advanceRecords';
-import { isSubmittedOrBeyond, statusBadge, type AdvanceStatusLabel } from '../advanceStatus';
+import { FAILED_REQUEST_STATUS, isSubmittedOrBeyond, statusBadge, type AdvanceStatusLabel } from '../advanceStatus';
 import { CardFiles } from './CardFiles';
 import { cardFileList, filesField, type CardFile } from './cardFiles';
 import { RecipientsEditor } from './RecipientsEditor';
@@ -63,6 +63,7 @@ export function CategoryCard(props: Props) {
   const { onConversation, onChase, customThread, onDelete, riderTick } = props;
   const [expanded, setExpanded] = useState(false);
   const [copying, setCopying] = useState(false);
+  const sentCount = requests.filter((r) => r.status !== FAILED_REQUEST_STATUS).length;
   const [copiedTo, setCopiedTo] = useState<string | null>(null);
   const badge = statusBadge(status, Boolean(customThread));
   const to = (group?.[contactField(category)] ?? '') as string;
@@ -158,6 +159,11 @@ export function CategoryCard(props: Props) {
         <CardFiles tourId={tourId} files={cardFileList(group?.[filesField(category)])} onChange={onSaveFiles} riderTick={riderTick} />
       )}
       {expanded && !customThread && !submitted && !canEdit && <p className="text-sm text-muted-foreground">Waiting for the promoter's answers.</p>}
+      {expanded && !customThread && status === 'Sent' && (
+        <p className="text-xs text-muted-foreground">
+          Sent · awaiting reply{sentCount > 1 ? ' (' + sentCount + ' sent)' : ''}
+        </p>
+      )}
     </Card>
   );
 }

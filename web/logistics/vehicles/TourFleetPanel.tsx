@@ -3,6 +3,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus, RefreshCw, Route, Trash2 } from 'lucide-react';
 import { useState } from 'react';
+import { reportConfirmed } from '../../app/feedback/confirmedOutcome';
 import { Button } from '../../app/ui/button';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { toast } from '../../app/ui/toaster';
@@ -56,8 +57,10 @@ function FleetCard({ row, library, onChanged }: { row: FleetRow; library: Librar
     onChanged();
   };
   const remove = async () => {
-    await appVehicleRoutingPort.fleet.delete(row.id);
-    toast.success('Vehicle removed from tour');
+    await reportConfirmed(() => appVehicleRoutingPort.fleet.delete(row.id), {
+      success: () => toast.success('Vehicle removed from tour'),
+      failure: (message) => toast.error('Could not remove the vehicle', { description: message }),
+    });
     onChanged();
   };
   return (

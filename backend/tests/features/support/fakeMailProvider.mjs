@@ -5,14 +5,14 @@
 // message ids, and the files of a reply (listed by id; their bytes are handed
 // over one by one, in base64, as the provider's attachment call does). Tests
 // put replies into `inbox` (a file: {id, filename, content_type, data: base64})
-// and read what was sent in `sent`.
+// and read what was sent in `sent`; `refuseSend` makes sending fail.
 import http from 'node:http';
 import { randomUUID } from 'node:crypto';
 
 export async function startFakeMailProvider({ key = 'mail-provider-key', clientId = 'client-0042', clientSecret = 'client-secret', mailbox = 'tm@mailbox.test' } = {}) {
   const codes = new Map(); // code -> { redirect_uri, email }
   const tokens = new Map(); // access or refresh token -> email
-  const state = { mailbox, inbox: [], sent: [], exchanges: [], refuseExchange: false, attachmentFetches: 0 };
+  const state = { mailbox, inbox: [], sent: [], exchanges: [], refuseExchange: false, refuseSend: false, attachmentFetches: 0 };
 
   const json = (response, status, body) => {
     response.writeHead(status, { 'Content-Type': 'application/json' });
@@ -45,6 +45,7 @@ export async function startFakeMailProvider({ key = 'mail-provider-key', clientI
     '/userinfo': (body) => (tokens.has(body.access_token) ? [200, { email: tokens.get(body.access_token) }] : [401, { error: 'invalid_token' }]),
     '/messages/send': (body) => {
       if (!tokens.has(body.access_token)) return [401, { error: 'invalid_token' }];
+      if (state.refuseSend) return [503, { error: 'mailbox_unavailable' }];
       const id = `<${randomUUID()}@mailbox.test>`;
       state.sent.push({ ...body, access_token: undefined, id });
       return [200, { id }];
