@@ -21,6 +21,9 @@ function copyStaticFolders(): Plugin {
   };
 }
 
+// Fonts the PDFs embed that come from the system's font packages (tools/debian-packages.txt).
+export const SYSTEM_FONT_ALIAS = { '@system-fonts': '/usr/share/fonts/truetype' };
+
 // Deployment settings reach the front end as TOURVANE_* variables at build time
 // (see deploy/defaults.env and the Makefile); nothing else from the environment is exposed.
 export default defineConfig({
@@ -29,6 +32,7 @@ export default defineConfig({
   envDir: '..',
   envPrefix: 'TOURVANE_',
   plugins: [react(), tailwindcss(), copyStaticFolders()],
+  resolve: { alias: SYSTEM_FONT_ALIAS },
   build: {
     outDir: '../dist',
     emptyOutDir: true,
@@ -38,5 +42,5 @@ export default defineConfig({
     sourcemap: false,
   },
   base: './',
-  server: { host: '127.0.0.1', port: 5173, strictPort: true, fs: { allow: ['..'] } },
+  server: { host: '127.0.0.1', port: 5173, strictPort: true, fs: { allow: ['..', SYSTEM_FONT_ALIAS['@system-fonts']] } },
 });
