@@ -5,8 +5,10 @@ import { cpSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 // Static folders served under their own path in the built front end (the page root is public/, which
-// has no separate static folder): the stage-plot icon library is fetched as "/stageplot-icons/…".
+// has no separate static folder): the stage-plot icon library is fetched as "/stageplot-icons/…"; the
+// icon files sit at the root beside index.html.
 const STATIC_FOLDERS = ['stageplot-icons'];
+const STATIC_FILES = ['apple-touch-icon.png', 'logo.png', 'pwa-192x192.png', 'pwa-512x512.png'];
 function copyStaticFolders(): Plugin {
   let outDir = '';
   return {
@@ -17,6 +19,7 @@ function copyStaticFolders(): Plugin {
     },
     closeBundle() {
       for (const folder of STATIC_FOLDERS) cpSync(resolve(__dirname, 'public', folder), resolve(outDir, folder), { recursive: true });
+      for (const file of STATIC_FILES) cpSync(resolve(__dirname, 'public', file), resolve(outDir, file));
     },
   };
 }
