@@ -166,7 +166,7 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   await dialog.getByLabel('Spreadsheet file').setInputFiles(sheet('Product,Size,GBP,Qty\r\n'));
   await dialog.getByText('CSV needs at least a header row and one data row.').waitFor();
   // The second sheet is dropped on the zone, which shows that it takes it while the file is over it.
-  const sheetZone = dialog.locator('label', { has: dialog.getByLabel('Spreadsheet file') });
+  const sheetZone = dialog.getByLabel('Spreadsheet file').locator('xpath=..');
   await dragOver(page, sheetZone, [{ name: 'stock.csv', type: 'text/csv', bytes: Buffer.from('x') }]);
   await dialog.locator('label[data-dragging="true"]').waitFor();
   await dropFiles(page, sheetZone, [{ name: 'stock.csv', type: 'text/csv', bytes: Buffer.from('Product,Size,GBP,Qty\r\nTee,S,£25.00,10\r\nTee,M,£25.00,12\r\n') }]);
@@ -313,7 +313,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
   });
   // This time the summary is dropped on the zone ("Drop to upload" while it is over it).
-  const salesZone = dialog.locator('label', { has: dialog.getByLabel('Sales file') });
+  const salesZone = dialog.getByLabel('Sales file').locator('xpath=..');
   const summaryFile = { name: summary.name, type: summary.mimeType, bytes: summary.buffer };
   await dragOver(page, salesZone, [summaryFile]);
   await dialog.getByText('Drop to upload').waitFor();

@@ -78,7 +78,7 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   await page.getByLabel('Add to Tour').selectOption({ label: `Owls Spring ${suffix}` });
   await page.getByRole('button', { name: 'Link to Tour', exact: true }).click();
   await page.getByRole('heading', { name: 'Linked Tours' }).waitFor();
-  const linked = await eventually(backend, `rider_packs?tour_id=eq.${tourId}&select=id,artist_id`, (rows) => rows.length === 1, 100);
+  const linked = await eventually(backend, `rider_packs?tour_id=eq.${tourId}&select=id,artist_id`, (rows) => rows.length === 1);
   assert.deepEqual(linked.map((row) => row.artist_id), [artist.id]);
 
   // Ten channels at once.
@@ -110,7 +110,7 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   await page.getByRole('heading', { name: 'Channel List' }).click();
   await second.getByRole('button', { name: 'Edit Insert' }).filter({ hasText: 'Comp' }).waitFor();
   const [kept] = await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&channel_number=eq.2&select=source_name,mic_di,insert`,
-    (rows) => rows[0]?.source_name === 'Bass DI' && rows[0]?.mic_di === 'Radial J48' && rows[0]?.insert === 'Comp', 100);
+    (rows) => rows[0]?.source_name === 'Bass DI' && rows[0]?.mic_di === 'Radial J48' && rows[0]?.insert === 'Comp');
   assert.deepEqual([kept?.source_name, kept?.mic_di, kept?.insert], ['Bass DI', 'Radial J48', 'Comp']);
 
   // A drum kit moved aside and a stereo DI in the middle.

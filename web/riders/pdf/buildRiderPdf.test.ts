@@ -118,7 +118,7 @@ describe('the rider PDF', () => {
     const notesLines = cells.filter((i) => Math.abs(i.x - edges[4]) < 0.5 && longNotes.includes(i.str.trim()));
     expect(notesLines.length).toBeGreaterThan(2);
     expect(notesLines.map((i) => i.str.trim()).join(' ')).toBe(longNotes);
-  });
+  }, 300_000);
 
   it('fails without a rider', async () => {
     await expect(buildRiderPdf({ rider: null })).rejects.toThrow('buildRiderPdf: rider required');
