@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { SYSTEM_FONT_ALIAS } from './vite.config';
 
 // Unit tests run alone; `TOURVANE_INTEGRATION=1` selects the tests that need the running local backend.
 const integration = process.env.TOURVANE_INTEGRATION === '1';
@@ -6,6 +7,7 @@ const resultsDir = process.env.TOURVANE_RESULTS_DIR;
 const resultsFile = integration ? 'web-integration.xml' : 'web-unit.xml';
 
 export default defineConfig({
+  resolve: { alias: SYSTEM_FONT_ALIAS },
   test: {
     environment: 'jsdom',
     include: integration ? ['**/*.integration.test.{ts,tsx}'] : ['**/*.test.{ts,tsx}'],

@@ -32,6 +32,7 @@
 #include "realtime/Hub.h"
 #include "rest/RestApi.h"
 #include "storage/DeletionLogPruner.h"
+#include "storage/Housekeeping.h"
 #include "storage/StorageApi.h"
 
 namespace {
@@ -160,6 +161,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
                                 tv::storage::BlobStore(storageConfig.dataDir));
 
     tv::storage::DeletionLogPruner deletionLog(settings, pool);
+    tv::storage::Housekeeping housekeeping(settings, pool, tv::storage::BlobStore(storageConfig.dataDir));
 
     tv::http::Server server(settings, router);
     server.onUpgrade({&tv::realtime::Hub::isRealtimeUpgrade,
@@ -186,10 +188,12 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     realtime.start();
     mail.start();
     deletionLog.start();
+    housekeeping.start();
     server.run();
     realtime.stop();
     mail.stop();
     deletionLog.stop();
+    housekeeping.stop();
     return 0;
 }
 

@@ -14,6 +14,7 @@ import { useSite, watchedPage } from './support/harness.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+import { dropFiles } from './support/drops.mjs';
 
 const ExcelJS = createRequire(import.meta.url)('exceljs');
 const shared = useSite();
@@ -46,17 +47,7 @@ after(async () => {
   await provider?.stop();
 });
 
-/** Drops files on the bookings drop zone through the page's own drop event. */
-async function drop(page, files) {
-  const transfer = await page.evaluateHandle((list) => {
-    const data = new globalThis.DataTransfer();
-    for (const file of list) data.items.add(new File([Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0))], file.name, { type: file.type }));
-    return data;
-  }, files.map((file) => ({ name: file.name, type: file.type, base64: Buffer.from(file.bytes).toString('base64') })));
-  const zone = page.getByTestId('booking-dropzone');
-  await zone.dispatchEvent('dragover', { dataTransfer: transfer });
-  await zone.dispatchEvent('drop', { dataTransfer: transfer });
-}
+const drop = (page, files) => dropFiles(page, page.getByTestId('booking-dropzone'), files);
 
 test('bookings are read from a confirmation, filed, copied into the day sheets and exported', async (t) => {
   const backend = await readBackendEnv();

@@ -98,6 +98,12 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
   }
   assert.equal(tours[0]?.status, 'active');
   assert.equal(tours[0]?.artist_id, artists[0].id);
+
+  // On the tour's day-sheet page an administrator's header offers "Manage Modules": the same module choice.
+  await moveWithinApp(adminPage, `/tourvane-tour?tour=${tours[0].id}`);
+  await adminPage.getByRole('button', { name: 'Manage Modules' }).click({ timeout: 30000 });
+  await adminPage.getByRole('dialog').getByText('(Current module)').waitFor();
+  await adminPage.keyboard.press('Escape');
 });
 
 test('My Calendar: clash of two artists, an all-day event over three days, the feed link', async (t) => {

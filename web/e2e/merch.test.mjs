@@ -11,6 +11,7 @@ import { eventually, insertAsService, readBackendEnv, updateAsService } from './
 import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
+import { dragOver, dropFiles } from './support/drops.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
@@ -164,8 +165,13 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   const sheet = (text) => ({ name: 'stock.csv', mimeType: 'text/csv', buffer: Buffer.from(text) });
   await dialog.getByLabel('Spreadsheet file').setInputFiles(sheet('Product,Size,GBP,Qty\r\n'));
   await dialog.getByText('CSV needs at least a header row and one data row.').waitFor();
-  await dialog.getByLabel('Spreadsheet file').setInputFiles(sheet('Product,Size,GBP,Qty\r\nTee,S,£25.00,10\r\nTee,M,£25.00,12\r\n'));
+  // The second sheet is dropped on the zone, which shows that it takes it while the file is over it.
+  const sheetZone = dialog.getByLabel('Spreadsheet file').locator('xpath=..');
+  await dragOver(page, sheetZone, [{ name: 'stock.csv', type: 'text/csv', bytes: Buffer.from('x') }]);
+  await dialog.locator('label[data-dragging="true"]').waitFor();
+  await dropFiles(page, sheetZone, [{ name: 'stock.csv', type: 'text/csv', bytes: Buffer.from('Product,Size,GBP,Qty\r\nTee,S,£25.00,10\r\nTee,M,£25.00,12\r\n') }]);
   await dialog.getByText('Preview: 1 item will be created').waitFor();
+  assert.equal(await dialog.locator('label[data-dragging="true"]').count(), 0, 'the zone is plain again after the drop');
   await shootBoth(page, 'merch-import-preview');
   await dialog.getByRole('button', { name: 'Import 1 item' }).click();
   await page.getByText('Imported 1 item').waitFor();
@@ -306,7 +312,12 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   await page.route(`${backend.BACKEND_URL}/functions/v1/invoke-ai`, async (route) => {
     await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
   });
-  await dialog.getByLabel('Sales file').setInputFiles(summary);
+  // This time the summary is dropped on the zone ("Drop to upload" while it is over it).
+  const salesZone = dialog.getByLabel('Sales file').locator('xpath=..');
+  const summaryFile = { name: summary.name, type: summary.mimeType, bytes: summary.buffer };
+  await dragOver(page, salesZone, [summaryFile]);
+  await dialog.getByText('Drop to upload').waitFor();
+  await dropFiles(page, salesZone, [summaryFile]);
   await dialog.getByRole('button', { name: 'Merge' }).click();
   const review = dialog.getByTestId('sales-review');
   await review.getByText('Found 1 sale.', { exact: false }).waitFor();

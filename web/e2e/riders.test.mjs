@@ -6,6 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import { readFile } from 'node:fs/promises';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
@@ -57,6 +58,8 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
     is_artist_default: true, tm_contact: 'Bea / 0777', notes: '',
   });
   await insertAsService(backend, 'rider_channels', { id: randomUUID(), rider_pack_id: otherPack, channel_number: 1, source_name: 'Old Vox' });
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', { id: tourId, name: `Owls Spring ${suffix}`, artist_id: artist.id, artist_name: artist.name, status: 'active' });
 
   const browser = await launchBrowser();
   t.after(() => browser.close());
@@ -71,6 +74,13 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   const [pack] = await eventually(backend, `rider_packs?artist_id=eq.${artist.id}&select=id,title,is_artist_default`, (rows) => rows.length === 1);
   assert.deepEqual({ title: pack.title, is_artist_default: pack.is_artist_default }, { title: `${artist.name} Technical Rider`, is_artist_default: true });
 
+  // "Link to Tours": the rider linked to the artist's tour is listed under "Linked Tours" and kept for the tour.
+  await page.getByLabel('Add to Tour').selectOption({ label: `Owls Spring ${suffix}` });
+  await page.getByRole('button', { name: 'Link to Tour', exact: true }).click();
+  await page.getByRole('heading', { name: 'Linked Tours' }).waitFor();
+  const linked = await eventually(backend, `rider_packs?tour_id=eq.${tourId}&select=id,artist_id`, (rows) => rows.length === 1);
+  assert.deepEqual(linked.map((row) => row.artist_id), [artist.id]);
+
   // Ten channels at once.
   await page.getByRole('tab', { name: 'Channel List' }).click();
   await page.getByRole('button', { name: 'Add Multiple' }).click();
@@ -83,6 +93,26 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   await page.getByRole('textbox', { name: 'Source' }).press('Enter');
   await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&channel_number=eq.1&select=source_name`, (rows) => rows[0]?.source_name === 'Lead Vox');
 
+  // Typing is kept on every way of leaving a cell: Tab opens the next cell, Shift+Tab the one before, and a
+  // click elsewhere closes the cell; each keeps what was typed.
+  const second = page.getByRole('table', { name: 'Channels' }).getByRole('row').nth(2);
+  await second.getByRole('button', { name: 'Edit Source' }).click();
+  await page.keyboard.type('Bass DI');
+  await page.keyboard.press('Tab');
+  await second.getByRole('textbox', { name: 'Mic/DI' }).waitFor();
+  await page.keyboard.type('Radial J48');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await second.getByRole('textbox', { name: 'Source' }).inputValue(), 'Bass DI');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await second.getByRole('textbox', { name: 'Insert' }).waitFor();
+  await page.keyboard.type('Comp');
+  await page.getByRole('heading', { name: 'Channel List' }).click();
+  await second.getByRole('button', { name: 'Edit Insert' }).filter({ hasText: 'Comp' }).waitFor();
+  const [kept] = await eventually(backend, `rider_channels?rider_pack_id=eq.${pack.id}&channel_number=eq.2&select=source_name,mic_di,insert`,
+    (rows) => rows[0]?.source_name === 'Bass DI' && rows[0]?.mic_di === 'Radial J48' && rows[0]?.insert === 'Comp');
+  assert.deepEqual([kept?.source_name, kept?.mic_di, kept?.insert], ['Bass DI', 'Radial J48', 'Comp']);
+
   // A drum kit moved aside and a stereo DI in the middle.
   await page.getByRole('tab', { name: 'Stage Plot' }).click();
   await addIcon(page, 'Drums', 'Drumkit 1');
@@ -94,6 +124,12 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   assert.deepEqual([kit.iconId, kit.x, di.iconId, di.width, di.x], ['drumkit-1', 160, 'stereo-di-box', 80, 360]);
   assert.match(kit.id, /^icon_\d+_[0-9a-z]{9}$/);
   await shootBoth(page, 'rider-stage-plot');
+  // "Export PNG" saves the drawn plot as a picture.
+  const saving = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Export PNG' }).click();
+  const picture = await saving;
+  assert.equal(picture.suggestedFilename(), 'stage-plot.png');
+  assert.deepEqual([...(await readFile(await picture.path())).subarray(1, 4)], [0x50, 0x4e, 0x47]);
 
   // Channels from the plot: 11 to 22, each linked to its icon; afterwards nothing more is offered.
   await page.getByRole('tab', { name: 'Channel List' }).click();

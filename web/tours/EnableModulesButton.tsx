@@ -8,10 +8,12 @@ export interface EnableModulesButtonProps {
   tour: TourLike;
   currentModule: string;
   lightMode?: boolean;
+  /** The button's text; the day-sheet page's header calls it "Manage Modules". */
+  label?: string;
 }
 
-/** A small "Enable Modules" button opening the module choice for the tour; it never opens the card under it. */
-export function EnableModulesButton({ tour, currentModule, lightMode }: EnableModulesButtonProps) {
+/** A small "Enable Modules" (or `label`) button opening the module choice for the tour; it never opens the card under it. */
+export function EnableModulesButton({ tour, currentModule, lightMode, label = 'Enable Modules' }: EnableModulesButtonProps) {
   const [open, setOpen] = useState(false);
   const queryClient = useQueryClient();
   return (
@@ -25,7 +27,7 @@ export function EnableModulesButton({ tour, currentModule, lightMode }: EnableMo
           setOpen(true);
         }}
       >
-        Enable Modules
+        {label}
       </Button>
       <EnableModulesModal
         open={open}

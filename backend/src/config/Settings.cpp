@@ -215,6 +215,12 @@ const std::vector<Binding>& bindings() {
         {{"deletion_log_prune_seconds", "TOURVANE_DELETION_LOG_PRUNE_SECONDS", "3600", false,
           "seconds between two prunings of the deletion log"},
          TV_INT(deletionLogPruneSeconds)},
+        {{"housekeeping_seconds", "TOURVANE_HOUSEKEEPING_SECONDS", "60", false,
+          "seconds between two rounds that delete removed files' bytes and expired venue submissions"},
+         TV_INT(housekeepingSeconds)},
+        {{"venue_submission_keep_days", "TOURVANE_VENUE_SUBMISSION_KEEP_DAYS", "14", false,
+          "days a venue submission waits for its e-mail confirmation before it is deleted"},
+         TV_INT(venueSubmissionKeepDays)},
         {{"signed_url_max_seconds", "TOURVANE_SIGNED_URL_MAX_SECONDS", "604800", false,
           "longest lifetime of a signed storage link; longer requests get this one"},
          TV_INT(signedUrlMaxSeconds)},
@@ -315,6 +321,8 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
                          "not negative"};
     if (settings.deletionLogKeepWeeks <= 0 || settings.deletionLogPruneSeconds <= 0)
         return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
+    if (settings.housekeepingSeconds <= 0 || settings.venueSubmissionKeepDays <= 0)
+        return LoadError{"housekeeping_seconds and venue_submission_keep_days must be positive"};
     if (settings.dbSchemas.empty())
         return LoadError{"db_schemas names no schema"};
     if (settings.signedUrlMaxSeconds <= 0 || settings.advanceUploadMaxFiles < 0 ||

@@ -72,7 +72,9 @@ struct Settings {
     int anonymousMailClientHourlyLimit = 5;    // mails caused without an account from one client address
     int anonymousMailRecipientHourlyLimit = 3; // ... to one address
     int deletionLogKeepWeeks = 8; // how long the deletion log keeps a deletion (the longest offline time)
-    int deletionLogPruneSeconds = 3600;               // how often the deletion log is pruned
+    int deletionLogPruneSeconds = 3600; // how often the deletion log is pruned
+    int housekeepingSeconds = 60;       // how often removed files' bytes and stale submissions are deleted
+    int venueSubmissionKeepDays = 14;   // how long an unconfirmed venue submission waits for its confirmation
     std::int64_t signedUrlMaxSeconds = 7 * 24 * 3600; // longest signed link; longer requests are shortened
     int advanceUploadMaxFiles = 20;                   // files one advance form link may store
     std::int64_t advanceUploadMaxBytes = 100LL * 1024 * 1024; // bytes one advance form link may store

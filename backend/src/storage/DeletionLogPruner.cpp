@@ -1,6 +1,5 @@
 #include "storage/DeletionLogPruner.h"
 
-#include <chrono>
 #include <string>
 
 #include "log/Events.h"
@@ -11,18 +10,7 @@ namespace tv::storage {
 void DeletionLogPruner::start() {
     log::line("DeletionLog", "keeping deletions " + std::to_string(keepWeeks_) + " weeks, pruned every " +
                                  std::to_string(everySeconds_) + " s");
-    stopping_ = false;
-    worker_ = std::thread([this] { run(); });
-}
-
-void DeletionLogPruner::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    round_.start();
 }
 
 long long DeletionLogPruner::pruneNow() {
@@ -42,20 +30,6 @@ long long DeletionLogPruner::pruneNow() {
         log::line("DeletionLog", "pruned " + std::to_string(removed) + " entries older than " +
                                      std::to_string(keepWeeks_) + " weeks");
     return removed;
-}
-
-void DeletionLogPruner::run() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        lock.unlock();
-        try {
-            pruneNow();
-        } catch (const std::exception& e) {
-            log::line("DeletionLog", std::string("pruning round failed: ") + e.what());
-        }
-        lock.lock();
-        wake_.wait_for(lock, std::chrono::seconds(everySeconds_), [&] { return stopping_; });
-    }
 }
 
 } // namespace tv::storage

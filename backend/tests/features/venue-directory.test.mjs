@@ -5,7 +5,13 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import fs from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
 import { anonClient, backendUrl, serviceClient, signedInUser, uid } from './support/backend.mjs';
+import { startExtraServer } from './support/extraServer.mjs';
+import { ownerRows } from './support/ownerSql.mjs';
+
+const root = process.env.TOURVANE_ROOT ?? resolve(dirname(new URL(import.meta.url).pathname), '../../..');
 
 let seeder;
 let other;
@@ -26,6 +32,16 @@ async function seeded(values = {}) {
   return row;
 }
 const stored = async (id) => (await service.from('venues').select('*').eq('id', id).maybeSingle()).data;
+
+/** Runs a server beside the local one, whose housekeeping round runs at start, until `done()` holds (at most 30 s). */
+async function housekeepingUntil(done) {
+  const server = await startExtraServer({ TOURVANE_HOUSEKEEPING_SECONDS: '1' });
+  try {
+    for (let round = 0; round < 600 && !done(); round += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+  } finally {
+    await server.stop();
+  }
+}
 
 // A submission confirmed the way the mailed link does it, without the mail.
 async function confirmedSubmission(args) {
@@ -224,11 +240,33 @@ test('shared documents: only this server\'s stored files under the venue\'s fold
   const [entry] = (await stored(row.id)).spec_pdf_urls;
   assert.deepEqual({ ...entry, uploaded_at: typeof entry.uploaded_at }, { url, filename: 'Tech Rider v2 (final).pdf', uploaded_by: other.id, uploaded_at: 'string' });
   assert.equal((await fetch(url)).status, 200);
+  const [[blobKey]] = ownerRows("SELECT blob_key FROM storage.objects WHERE bucket_id = 'venue-specs' AND name = :'name'", { name: path });
+  const bytesOnDisk = join(root, '.local/backend/storage', blobKey);
+  assert.ok(fs.existsSync(bytesOnDisk), 'the bytes are on disk while the document is shared');
 
   const removed = await chief.client.rpc('admin_remove_venue_spec_pdf', { p_venue_id: row.id, p_url: url });
   assert.equal(removed.error, null, removed.error?.message);
   assert.deepEqual(removed.data.spec_pdf_urls, []);
   assert.equal((await fetch(url)).status >= 400, true, 'the stored file is gone');
+  await housekeepingUntil(() => !fs.existsSync(bytesOnDisk));
+  assert.equal(fs.existsSync(bytesOnDisk), false, 'its bytes are deleted from the disk too');
+});
+
+test('a submission never confirmed is deleted after venue_submission_keep_days (14); confirmed ones and recent ones stay', async () => {
+  const submit = async () => (await anonClient().rpc('public_submit_venue', {
+    p_kind: 'new_venue', p_venue_id: null, p_proposed_data: { name: `Hall ${tag()}`, city: 'Leeds' }, p_submitter_email: 'a@b.co',
+    p_submitter_name: null, p_submitter_relationship: null, p_submitter_notes: null,
+  })).data.id;
+  const stale = await submit();
+  const recent = await submit();
+  const confirmedLongAgo = await confirmedSubmission({ p_proposed_data: { name: `Hall ${tag()}`, city: 'Leeds' } });
+  // Submitted fifteen days ago (the row's time stamps are kept by a trigger, which this set-up steps around).
+  ownerRows(`SET session_replication_role = replica;
+    UPDATE public.venue_submissions SET created_at = now() - interval '15 days' WHERE id IN (:'stale', :'confirmed');
+    SET session_replication_role = origin; SELECT 1`, { stale, confirmed: confirmedLongAgo });
+  const kept = (id) => Number(ownerRows("SELECT count(*) FROM public.venue_submissions WHERE id = :'id'", { id })[0][0]);
+  await housekeepingUntil(() => kept(stale) === 0);
+  assert.deepEqual([stale, recent, confirmedLongAgo].map(kept), [0, 1, 1]);
 });
 
 test('storage "venue-specs": files only under a venue; users store PDFs; page types are stored as plain bytes', async () => {

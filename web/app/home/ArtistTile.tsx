@@ -1,6 +1,5 @@
 import { Loader2, X } from 'lucide-react';
 import { Link } from 'react-router';
-import { isPageBuilt } from '../layout/builtPages';
 import { pagePath } from '../navigation/pagePath';
 import { StoredImage, storedImageReference } from '../ui/StoredImage';
 import type { HomeArtist } from './homeTypes';
@@ -38,15 +37,9 @@ export function ArtistTile({ artist, index, canLeave, leaving, onLeave }: Artist
   const href = pagePath('ArtistTours') + '?artist=' + encodeURIComponent(name);
   return (
     <div className="relative" style={{ animation: `tv-tile-in 0.3s ease ${index * 50}ms both` }} data-testid="artist-tile">
-      {isPageBuilt('ArtistTours') ? (
-        <Link to={href} className={tileClass}>
-          {body}
-        </Link>
-      ) : (
-        <div aria-disabled="true" className={tileClass}>
-          {body}
-        </div>
-      )}
+      <Link to={href} className={tileClass}>
+        {body}
+      </Link>
       {canLeave ? (
         <button
           type="button"

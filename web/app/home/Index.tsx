@@ -1,6 +1,5 @@
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
 import { ConfirmContext } from '../confirm/confirmContext';
-import { isPageBuilt } from '../layout/builtPages';
 import { PageLink } from '../layout/PageLink';
 import { Button } from '../ui/button';
 import { Logo } from '../ui/logo';
@@ -254,8 +253,8 @@ function EmptyHome({ online, mayCreate }: { online: boolean; mayCreate: boolean 
       <h2 className="text-xl font-bold">{heading}</h2>
       <p className="max-w-md text-muted-foreground">{text}</p>
       {online && mayCreate ? (
-        <Button disabled={!isPageBuilt('ArtistManagement')} asChild={isPageBuilt('ArtistManagement')}>
-          {isPageBuilt('ArtistManagement') ? <PageLink page="ArtistManagement">Create Artist</PageLink> : 'Create Artist'}
+        <Button asChild>
+          <PageLink page="ArtistManagement">Create Artist</PageLink>
         </Button>
       ) : null}
       {/* Anyone may start their own artist there; without the link a new account has no way in. */}

@@ -3,7 +3,6 @@ import { useNavigate } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
 import { StoredImage } from '../ui/StoredImage';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../ui/dropdown-menu';
-import { isPageBuilt } from './builtPages';
 import type { FrameUser } from './frameTypes';
 import { displayName, profileImageUrl, roleLabel } from './frameUserLabels';
 
@@ -11,7 +10,7 @@ export function AvatarMenu({ user, superAdmin, onSignOut }: { user: FrameUser; s
   const navigate = useNavigate();
   const image = profileImageUrl(user);
   const entry = (page: string, text: string) => (
-    <DropdownMenuItem disabled={!isPageBuilt(page)} onSelect={() => void navigate(pagePath(page))}>
+    <DropdownMenuItem onSelect={() => void navigate(pagePath(page))}>
       {text}
     </DropdownMenuItem>
   );

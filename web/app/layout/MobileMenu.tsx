@@ -3,7 +3,6 @@ import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
 import { Button } from '../ui/button';
-import { isPageBuilt } from './builtPages';
 import type { FrameUser } from './frameTypes';
 import { displayName } from './frameUserLabels';
 
@@ -62,7 +61,7 @@ export function MobileMenu({ open, onClose, user, lightMode, onOpenTasks, onTogg
           {lightMode ? <Moon className="h-4 w-4" aria-hidden /> : <Sun className="h-4 w-4" aria-hidden />}
           {lightMode ? 'Dark Mode' : 'Light Mode'}
         </button>
-        <button type="button" className={item} disabled={!isPageBuilt('Profile')} onClick={choose(() => void navigate(pagePath('Profile')))}>
+        <button type="button" className={item} onClick={choose(() => void navigate(pagePath('Profile')))}>
           <UserIcon className="h-4 w-4" aria-hidden /> Profile
         </button>
         <div className="mt-auto rounded-xl border border-border p-3 text-sm">

@@ -251,7 +251,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
       <div className="flex flex-wrap gap-2">
         {mapLink}
         {pageControls}
-        {user.role === 'admin' ? <EnableModulesButton tour={tour as unknown as TourLike} currentModule="tourvane" /> : null}
+        {user.role === 'admin' ? <EnableModulesButton tour={tour as unknown as TourLike} currentModule="tourvane" label="Manage Modules" /> : null}
         {user.role === 'admin' ? <DeleteTourButton tour={tour as unknown as TourLike} currentUser={user} /> : null}
       </div>
     </header>

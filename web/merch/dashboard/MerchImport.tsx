@@ -1,6 +1,7 @@
 // Importing items from a stock spreadsheet: pick a CSV, see the mapped columns and the items it makes, create them.
 import { useState } from 'react';
 import { Button } from '../../app/ui/button';
+import { FileDropZone } from '../../app/ui/FileDropZone';
 import { toast } from '../../app/toast/toastStore';
 import { merchSymbol } from '../logic/currencies';
 import { groupImportRows, headerRoles, importStockRows, lastPricePerKey, parseMerchCsv, type ImportGroup } from '../logic/merchCsv';
@@ -66,11 +67,14 @@ export function MerchImport({ tourId, artistId, onClose, onSaved }: { tourId: st
     <MerchDialog title="Import from spreadsheet" onClose={onClose} wide>
       <div className="grid gap-3 text-sm">
         <p>Upload a .csv export of your existing stock sheet. We&apos;ll auto-detect common columns.</p>
-        <label className="grid cursor-pointer place-items-center gap-1 rounded-lg border border-dashed border-border p-4">
-          <span className="font-medium">Choose a .csv file</span>
-          <span className="text-xs text-muted-foreground">or drop one in</span>
-          <input type="file" accept=".csv,text/csv" className="hidden" aria-label="Spreadsheet file" onChange={(e) => void read(e.target.files?.[0])} />
-        </label>
+        <FileDropZone label="Spreadsheet file" accept=".csv,text/csv" onFiles={(files) => void read(files[0])}>
+          {() => (
+            <>
+              <span className="font-medium">Choose a .csv file</span>
+              <span className="text-xs text-muted-foreground">or drop one in</span>
+            </>
+          )}
+        </FileDropZone>
         <div className="text-xs text-muted-foreground">
           Expected columns (any order, case-insensitive): Name — item name (required), Variant — size/colour/edition (optional), GBP, EUR, USD, CHF, JPY,
           Stock — starting quantity (optional). One row per (item, variant): e.g. four rows for a Tee with S/M/L/XL. Items without variants get a single

@@ -3,6 +3,7 @@
 // once the new ones are confirmed, so a file that cannot be read loses nothing.
 import { useState } from 'react';
 import { Button } from '../../app/ui/button';
+import { FileDropZone } from '../../app/ui/FileDropZone';
 import { Input } from '../../app/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { Decimal } from '../../budget/money';
@@ -130,17 +131,14 @@ export function SalesUploadDialog({
             </p>
           ) : null}
           <p>Drop a SumUp / Zettle / Square export (PDF, CSV or screenshot). We&apos;ll extract the sales and match them to your inventory.</p>
-          <label className="grid cursor-pointer place-items-center gap-1 rounded-lg border border-dashed border-border p-6">
-            <span className="font-medium">Choose a file or drop one in</span>
-            <span className="text-xs text-muted-foreground">PDF, CSV or image · we parse the rest</span>
-            <input
-              type="file"
-              className="hidden"
-              aria-label="Sales file"
-              accept="application/pdf,text/csv,image/*,.csv,.pdf"
-              onChange={(e) => picked(e.target.files?.[0])}
-            />
-          </label>
+          <FileDropZone label="Sales file" accept="application/pdf,text/csv,image/*,.csv,.pdf" className="p-6" onFiles={(files) => picked(files[0])}>
+            {(dragging) => (
+              <>
+                <span className="font-medium">{dragging ? 'Drop to upload' : 'Choose a file or drop one in'}</span>
+                <span className="text-xs text-muted-foreground">PDF, CSV or image · we parse the rest</span>
+              </>
+            )}
+          </FileDropZone>
           {error ? (
             <p className="text-destructive" data-testid="upload-error">
               {error}

@@ -1,7 +1,9 @@
 // The rider as one PDF: a first page with the artist, contacts, overview and touring party, then one page
-// group per section in the chosen order, and a footer on every page.
+// group per section in the chosen order, and a footer on every page. Text is set in the embedded fonts, so
+// names in any script print as written; long channel cells wrap within their column.
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
+import { fontFamilyFor, fontRuns, loadPdfFonts, needsCjkFont, PDF_FONT, registerPdfFonts, writeText, type PdfFonts } from '../../documents/pdf/pdfFonts';
 import { groupBackline } from '../backlineGroups';
 import { ATTACHMENT_CATEGORIES } from '../attachmentRules';
 import { cleanText, defaultSectionOrder, hasText, isHtml, sliceCut, stripTags } from './riderPdfText';
@@ -25,12 +27,31 @@ export interface RiderPdfInput {
   options?: { stagePlotImage?: string | null; sectionOrder?: string[]; fontScale?: number };
   /** Rasterises rich text; tests pass their own. */
   rasterise?: (html: string) => Promise<RasterisedHtml | null>;
+  /** The embedded fonts; fetched from the application's files when not given. */
+  fonts?: PdfFonts;
 }
+
+type FontStyle = 'normal' | 'bold' | 'italic';
 
 const LEFT = 20;
 const WIDTH = 170;
 const PAGE_BOTTOM = 275;
 const text = (value: unknown) => (typeof value === 'string' ? value : value == null ? '' : String(value));
+// The channel list's columns: where each starts and how wide its text may run before it wraps.
+const CHANNEL_COLUMNS = [
+  { head: 'Chnl', x: 23, width: 13 },
+  { head: 'Source', x: 38, width: 50 },
+  { head: 'Preferred Mic', x: 90, width: 48 },
+  { head: 'Stand', x: 140, width: 23 },
+  { head: 'Notes', x: 165, width: 24 },
+] as const;
+const CHANNEL_LINE = 3.5;
+
+/** Every text the document may print, to know whether it needs the CJK font. */
+function printedText(input: RiderPdfInput): string {
+  const { rider, artist, artistName, stagePlot, channels, backline, hospitality, attachments, customSections, partyMembers } = input;
+  return JSON.stringify([rider, artist?.name, artistName, stagePlot?.stage_width, stagePlot?.stage_depth, channels, backline, hospitality, attachments, customSections, partyMembers]);
+}
 
 export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
   const rider = input.rider;
@@ -39,13 +60,26 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
   const order = input.options?.sectionOrder?.length ? input.options.sectionOrder : defaultSectionOrder((input.customSections ?? []) as Array<{ id: string }>);
   const rasterise = input.rasterise ?? ((html: string) => rasteriseHtml(html));
   const name = text(input.artist?.name) || text(input.artistName) || 'Artist';
+  const fonts = input.fonts ?? (await loadPdfFonts({ cjk: needsCjkFont(printedText(input)) }));
   const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+  registerPdfFonts(doc, fonts);
+  // The style in use; each text picks the family that has its characters.
+  let style: FontStyle = 'normal';
+  const font = (next: FontStyle) => {
+    style = next;
+    return doc.setFont(PDF_FONT, style);
+  };
+  const put = (value: string, x: number, y: number, options?: { align: 'center' }) => writeText(doc, fonts, style, value, x, y, options);
+  const wrap = (value: string, width: number) => {
+    doc.setFont(fontFamilyFor(value, fonts), style);
+    return doc.splitTextToSize(value, width) as string[];
+  };
   const size = (points: number) => doc.setFontSize(points * scale);
-  const centred = (value: string, y: number) => doc.text(value, 105, y, { align: 'center' });
+  const centred = (value: string, y: number) => put(value, 105, y, { align: 'center' });
   const title = (value: string, y: number, x = 105) => {
-    doc.setFont('helvetica', 'bold').setTextColor(0);
+    font('bold').setTextColor(0);
     size(16);
-    doc.text(value, x, y, { align: 'center' });
+    put(value, x, y, { align: 'center' });
   };
   const portrait = () => doc.addPage('a4', 'portrait');
 
@@ -60,20 +94,20 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     }
     doc.addImage(logo, 'PNG', 105 - w / 2, 14, w, h);
   } else {
-    doc.setFont('helvetica', 'bold').setTextColor(0);
+    font('bold').setTextColor(0);
     size(30);
     doc.setCharSpace(1);
     centred(name.toUpperCase(), 30);
     doc.setCharSpace(0);
   }
-  doc.setFont('helvetica', 'bold');
+  font('bold');
   size(18);
   centred('PRODUCTION RIDER ' + new Date().getFullYear(), logo ? 52 : 44);
   y = logo ? 62 : 54;
   size(14);
   centred('CONTACTS', y);
   y += 10;
-  doc.setFont('helvetica', 'normal');
+  font('normal');
   size(10);
   for (const [field, label] of [['tm_contact', 'TOUR MANAGER'], ['monitor_contact', 'MONITOR ENGINEER'], ['foh_contact', 'FOH ENGINEER']]) {
     const value = text(rider[field]).trim();
@@ -85,14 +119,14 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     y += 8;
     title('OVERVIEW', y);
     y += 10;
-    doc.setFont('helvetica', 'normal');
+    font('normal');
     size(10);
-    for (const line of doc.splitTextToSize(cleanText(text(rider.notes)), WIDTH) as string[]) {
+    for (const line of wrap(cleanText(text(rider.notes)), WIDTH)) {
       if (y > PAGE_BOTTOM) {
         portrait();
         y = 20;
       }
-      doc.text(line, LEFT, y);
+      put(line, LEFT, y);
       y += 5;
     }
   }
@@ -104,15 +138,34 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       portrait();
       y = 20;
     } else y += 4;
-    doc.setFont('helvetica', 'bold').setTextColor(0);
+    font('bold').setTextColor(0);
     size(14);
     centred('TOURING PARTY', y);
     y += 8;
+    const mixedCells = new Map<unknown, string[]>();
     autoTable(doc, {
       startY: y,
       head: [['Name', 'Role', ...columns]],
       body: members.map((m) => [text(m.name), text(m.role), ...columns.map((c) => text((m.custom_fields as Record<string, unknown> | null)?.[c]))]),
       theme: 'striped',
+      styles: { font: PDF_FONT },
+      // A cell with Chinese, Japanese or Korean text is drawn in the font that has its characters; one
+      // that mixes them with other letters is written run by run.
+      didParseCell: (cell) => {
+        cell.cell.styles.font = fontFamilyFor(cell.cell.text.join(' '), fonts);
+      },
+      willDrawCell: (cell) => {
+        const lines = cell.cell.text;
+        if (!lines.some((line) => fontRuns(line, fonts).length > 1)) return;
+        mixedCells.set(cell.cell, lines);
+        cell.cell.text = [];
+      },
+      didDrawCell: (cell) => {
+        const lines = mixedCells.get(cell.cell);
+        if (!lines) return;
+        const lineHeight = (cell.cell.styles.fontSize * doc.getLineHeightFactor()) / doc.internal.scaleFactor;
+        lines.forEach((line, n) => writeText(doc, fonts, cell.cell.styles.fontStyle, line, cell.cell.x + cell.cell.padding('left'), cell.cell.y + cell.cell.padding('top') + lineHeight * (n + 0.8)));
+      },
       headStyles: { fillColor: [30, 30, 30], textColor: 255, fontStyle: 'bold', fontSize: 9 * scale },
       bodyStyles: { fontSize: 9 * scale, cellPadding: 2, overflow: 'linebreak' },
       columnStyles: { 0: { minCellWidth: 28 }, 1: { minCellWidth: 24 } },
@@ -168,14 +221,14 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
         console.warn('[riderPdfBuilder] rasteriseHtml failed, falling back to plain text:', error instanceof Error ? error.message : String(error));
       }
     }
-    doc.setFont('helvetica', 'normal').setTextColor(0);
+    font('normal').setTextColor(0);
     size(10);
-    for (const line of doc.splitTextToSize(cleanText(stripTags(html.replace(/<\/(p|div|li)>|<br\s*\/?>/gi, '\n')).replace(/&nbsp;/g, ' ')), WIDTH) as string[]) {
+    for (const line of wrap(cleanText(stripTags(html.replace(/<\/(p|div|li)>|<br\s*\/?>/gi, '\n')).replace(/&nbsp;/g, ' ')), WIDTH)) {
       if (at + 5 > PAGE_BOTTOM) {
         portrait();
         at = 20;
       }
-      doc.text(line, LEFT, at);
+      put(line, LEFT, at);
       at += 5;
     }
     return at;
@@ -191,9 +244,9 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       let at = (await richBlock(h.text_requirements, 32)) + 10;
       for (const [field, label, after] of [['accommodation', 'ACCOMMODATION', 8], ['dietary_notes', 'DIETARY NOTES', 8], ['buyout_policy', 'CATERING', 0]] as const) {
         if (!hasText(text(h[field]))) continue;
-        doc.setFont('helvetica', 'bold').setTextColor(0);
+        font('bold').setTextColor(0);
         size(10);
-        doc.text(label, LEFT, at);
+        put(label, LEFT, at);
         at = (await richBlock(h[field], at + 6)) + after;
       }
     },
@@ -214,16 +267,16 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
         doc.addImage(image, 'PNG', 148.5 - w / 2, at, w, h);
         at += h + 8;
       } else {
-        doc.setFont('helvetica', 'normal');
+        font('normal');
         size(10);
-        doc.text('(Stage plot available in digital version)', 148.5, at, { align: 'center' });
+        put('(Stage plot available in digital version)', 148.5, at, { align: 'center' });
         at += 10;
       }
       const plot = input.stagePlot;
       if (plot && (text(plot.stage_width) || text(plot.stage_depth))) {
-        doc.setFont('helvetica', 'bold');
+        font('bold');
         size(10);
-        doc.text('Stage Dimensions: ' + (text(plot.stage_width) || '?') + ' x ' + (text(plot.stage_depth) || '?'), 148.5, at, { align: 'center' });
+        put('Stage Dimensions: ' + (text(plot.stage_width) || '?') + ' x ' + (text(plot.stage_depth) || '?'), 148.5, at, { align: 'center' });
       }
     },
     channels: async () => {
@@ -233,32 +286,32 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       title('CHANNEL LIST', 20);
       let at = 30;
       if (text(rider.channel_notes).trim()) {
-        doc.setFont('helvetica', 'normal').setTextColor(60);
+        font('normal').setTextColor(60);
         size(9);
-        const lines = doc.splitTextToSize(cleanText(text(rider.channel_notes)), WIDTH) as string[];
-        lines.forEach((line, i) => doc.text(line, LEFT, at + i * 4.5));
+        const lines = wrap(cleanText(text(rider.channel_notes)), WIDTH);
+        lines.forEach((line, i) => put(line, LEFT, at + i * 4.5));
         at += lines.length * 4.5 + 4;
       }
       doc.setFillColor(0, 0, 0).rect(20, at - 5, 170, 8, 'F');
-      doc.setFont('helvetica', 'bold').setTextColor(255);
+      font('bold').setTextColor(255);
       size(9);
-      for (const [head, x] of [['Chnl', 23], ['Source', 38], ['Preferred Mic', 90], ['Stand', 140], ['Notes', 165]] as const) doc.text(head, x, at);
+      for (const column of CHANNEL_COLUMNS) put(column.head, column.x, at);
       at += 8;
-      doc.setFont('helvetica', 'normal').setTextColor(0);
+      font('normal').setTextColor(0);
       channels.forEach((c, i) => {
-        if (at > 270) {
+        size(8);
+        // A long cell wraps within its column; the row grows to its tallest cell.
+        const cells = [text(c.channel_number), cleanText(text(c.source_name)), cleanText(text(c.mic_di)), text(c.stand) || '-', cleanText(text(c.notes))];
+        const lines = cells.map((cell, column) => wrap(cell, CHANNEL_COLUMNS[column].width));
+        const height = 6 + (Math.max(1, ...lines.map((l) => l.length)) - 1) * CHANNEL_LINE;
+        if (at > 270 || at - 4 + height > PAGE_BOTTOM) {
           portrait();
           at = 20;
         }
-        if (i % 2 === 0) doc.setFillColor(245, 245, 245).rect(20, at - 4, 170, 6, 'F');
-        size(8);
+        if (i % 2 === 0) doc.setFillColor(245, 245, 245).rect(20, at - 4, 170, height, 'F');
         doc.setTextColor(0);
-        doc.text(text(c.channel_number), 23, at);
-        doc.text(cleanText(text(c.source_name)), 38, at);
-        doc.text(cleanText(text(c.mic_di)), 90, at);
-        doc.text(text(c.stand) || '-', 140, at);
-        doc.text(cleanText(text(c.notes)), 165, at);
-        at += 6;
+        lines.forEach((cellLines, column) => cellLines.forEach((line, n) => put(line, CHANNEL_COLUMNS[column].x, at + n * CHANNEL_LINE)));
+        at += height;
       });
     },
     backline: async () => {
@@ -268,23 +321,23 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       title('BACKLINE REQUIREMENTS', 20);
       let at = 32;
       for (const group of groups) {
-        doc.setFont('helvetica', 'bold').setTextColor(0);
+        font('bold').setTextColor(0);
         size(12);
-        doc.text(group.category.toUpperCase(), LEFT, at);
+        put(group.category.toUpperCase(), LEFT, at);
         at += 6;
         for (const item of group.items) {
           if (at > 270) {
             portrait();
             at = 40;
           }
-          doc.setFont('helvetica', 'normal').setTextColor(0);
+          font('normal').setTextColor(0);
           size(9);
-          doc.text((Number(item.qty) || 1) + 'x ' + cleanText(text(item.item)) + ' (' + (text(item.provided_by) || 'venue') + ')', 25, at);
+          put((Number(item.qty) || 1) + 'x ' + cleanText(text(item.item)) + ' (' + (text(item.provided_by) || 'venue') + ')', 25, at);
           if (text(item.notes).trim()) {
             doc.setTextColor(100);
             size(8);
-            const lines = doc.splitTextToSize(cleanText(text(item.notes)), 160) as string[];
-            lines.forEach((line, i) => doc.text(line, 30, at + 4 + i * 3.5));
+            const lines = wrap(cleanText(text(item.notes)), 160);
+            lines.forEach((line, i) => put(line, 30, at + 4 + i * 3.5));
             at += 0.5 + lines.length * 3.5;
           }
           at += 4 + 2;
@@ -301,17 +354,17 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       for (const category of ATTACHMENT_CATEGORIES) {
         const inCategory = files.filter((f) => (text(f.category) || 'other') === category.value);
         if (inCategory.length === 0) continue;
-        doc.setFont('helvetica', 'bold').setTextColor(0);
+        font('bold').setTextColor(0);
         size(10);
-        doc.text(category.label, LEFT, at);
+        put(category.label, LEFT, at);
         at += 6;
-        doc.setFont('helvetica', 'normal');
+        font('normal');
         for (const file of inCategory) {
           if (at > 270) {
             portrait();
             at = 40;
           }
-          doc.text('- ' + cleanText(text(file.file_name)), 25, at);
+          put('- ' + cleanText(text(file.file_name)), 25, at);
           at += 5;
         }
         at += 3;
@@ -331,9 +384,9 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     title((text(section.title) || 'SECTION').toUpperCase(), 20);
     if (hasText(text(section.body))) await richBlock(section.body, 32);
     else {
-      doc.setFont('helvetica', 'italic').setTextColor(150);
+      font('italic').setTextColor(150);
       size(9);
-      doc.text('(No content)', LEFT, 32);
+      put('(No content)', LEFT, 32);
     }
   }
 
@@ -343,10 +396,10 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     doc.setPage(page);
     const pageWidth = doc.internal.pageSize.getWidth();
     const pageHeight = doc.internal.pageSize.getHeight();
-    doc.setFont('helvetica', 'normal').setTextColor(100);
+    font('normal').setTextColor(100);
     size(9);
-    doc.text(name + ' Production Rider', pageWidth / 2, pageHeight - 10, { align: 'center' });
-    doc.text('Page ' + page + ' of ' + total, pageWidth / 2, pageHeight - 5, { align: 'center' });
+    put(name + ' Production Rider', pageWidth / 2, pageHeight - 10, { align: 'center' });
+    put('Page ' + page + ' of ' + total, pageWidth / 2, pageHeight - 5, { align: 'center' });
   }
   return doc;
 }

@@ -1,7 +1,7 @@
 // The input channel list: cells edited by clicking, rows renumbered by dragging, several added at once,
 // and channels generated from the stage plot.
 import { GripVertical, Plus, Trash2, Wand2 } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Card, CardContent } from '../../app/ui/card';
 import { Label } from '../../app/ui/label';
@@ -20,24 +20,69 @@ export const STANDS = [
   { value: 'none', label: 'None' },
 ];
 
+/** The cell editors of one table, in reading order: the buttons and the one open input. */
+const CELL_EDITOR = '[data-cell-editor]';
+
+/** Opens the cell `step` places after `from` (or before, for a negative step) in the same table. */
+function openNeighbour(from: HTMLElement, step: 1 | -1) {
+  const editors = Array.from(from.closest('table')?.querySelectorAll<HTMLElement>(CELL_EDITOR) ?? []);
+  const next = editors[editors.indexOf(from) + step];
+  if (next instanceof HTMLButtonElement) next.click();
+}
+
+/**
+ * A text cell opened by clicking. What was typed is kept on every way of leaving it: Enter, a click
+ * elsewhere, Tab and Shift+Tab (which open the next or previous cell); only Escape drops it. Until the
+ * saved value comes back, the cell shows what was typed; a failed save opens the cell again with it.
+ */
 function EditableCell({ value, canEdit, label, onSave }: { value: string | null | undefined; canEdit: boolean; label: string; onSave: (v: string) => Promise<unknown> }) {
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState(value ?? '');
+  const [pending, setPending] = useState<string | null>(null);
+  const left = useRef(false);
+  useEffect(() => {
+    if (pending !== null && pending === (value ?? '')) setPending(null);
+  }, [pending, value]);
   if (!canEdit) return <span>{value || '-'}</span>;
+  const shown = pending ?? value;
   if (!editing) {
     return (
-      <button type="button" className="w-full min-h-6 text-left" title="Click to edit" aria-label={'Edit ' + label} onClick={() => { setText(value ?? ''); setEditing(true); }}>
-        {value || <span className="text-muted-foreground">-</span>}
+      <button
+        type="button"
+        data-cell-editor
+        className="w-full min-h-6 text-left"
+        title="Click to edit"
+        aria-label={'Edit ' + label}
+        onClick={() => {
+          left.current = false;
+          setText(shown ?? '');
+          setEditing(true);
+        }}
+      >
+        {shown || <span className="text-muted-foreground">-</span>}
       </button>
     );
   }
   const finish = async (save: boolean) => {
+    // Enter, Tab and the blur that follows them leave the cell once.
+    if (left.current) return;
+    left.current = true;
     setEditing(false);
-    if (save && text !== (value ?? '')) await onSave(text);
+    if (!save || text === (shown ?? '')) return;
+    setPending(text);
+    try {
+      await onSave(text);
+    } catch (error) {
+      console.error('[ChannelList] saving ' + label + ' failed:', errorText(error));
+      setPending(null);
+      left.current = false;
+      setEditing(true);
+    }
   };
   return (
     <input
       autoFocus
+      data-cell-editor
       aria-label={label}
       className="w-full rounded border border-border bg-surface px-2 py-1 text-sm"
       value={text}
@@ -46,6 +91,12 @@ function EditableCell({ value, canEdit, label, onSave }: { value: string | null 
       onKeyDown={(e) => {
         if (e.key === 'Enter') void finish(true);
         if (e.key === 'Escape') void finish(false);
+        if (e.key === 'Tab') {
+          e.preventDefault();
+          const from = e.currentTarget;
+          openNeighbour(from, e.shiftKey ? -1 : 1);
+          void finish(true);
+        }
       }}
     />
   );

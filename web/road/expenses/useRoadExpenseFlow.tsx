@@ -6,7 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { toast } from '../../app/ui/toaster';
 import { AllocateExpenseToBudgetModal } from '../../budget/expenses/AllocateExpenseToBudgetModal';
 import { ManualExpenseDialog } from '../../budget/expenses/ManualExpenseDialog';
-import { allocateChosenLine, saveBudgetExpense, type SavedExpense } from '../../budget/expenses/saveBudgetExpense';
+import { replaceExpenseAllocation } from '../../budget/expenses/expenseAllocations';
+import { saveBudgetExpense, type SavedExpense } from '../../budget/expenses/saveBudgetExpense';
 import type { ExpenseRecord, ScenarioRecord } from '../../budget/model/records';
 import { invalidateBudgetKeys } from '../dashboard/roadQueries';
 import { readReceipt, ReceiptUploadError } from '../receipts/readReceipt';
@@ -80,8 +81,13 @@ export function useRoadExpenseFlow({ tourId, scenario, scenarios }: Options) {
           expense={allocating}
           defaultScenarioId={scenario?.id ?? null}
           onAllocate={async (choice) => {
-            window.alert(await allocateChosenLine(choice, queryClient));
-            await invalidateBudgetKeys(queryClient);
+            try {
+              await replaceExpenseAllocation(choice);
+              await invalidateBudgetKeys(queryClient);
+              window.alert('✅ Expense allocated to budget line successfully');
+            } catch (error) {
+              window.alert('Failed to allocate: ' + (error instanceof Error ? error.message : String(error)));
+            }
           }}
         />
       ) : null}

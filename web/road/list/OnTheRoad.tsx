@@ -9,6 +9,7 @@ import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { PageCrashBoundary } from '../../app/ui/PageCrashBoundary';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { toast } from '../../app/ui/toaster';
 import { useTourListServices, type TourListServices, type TourListUser } from '../../tours/list/tourListServices';
@@ -24,6 +25,14 @@ import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './ro
 const SIGN_IN_LIMIT_MS = 8000;
 
 export default function OnTheRoad() {
+  return (
+    <PageCrashBoundary page="OnTheRoad">
+      <RoadListPage />
+    </PageCrashBoundary>
+  );
+}
+
+function RoadListPage() {
   const services = useTourListServices();
   if (!services) return <SpinnerScreen text="Signing you in..." />;
   return <RoadList services={services} />;

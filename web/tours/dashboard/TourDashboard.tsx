@@ -5,7 +5,6 @@ import { useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { readAdminStatusCache } from '../../app/home/adminStatusCache';
-import { isPageBuilt } from '../../app/layout/builtPages';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
 import { firstParam } from '../../app/navigation/urlParams';
 import { pagePath } from '../../app/navigation/pagePath';
@@ -73,7 +72,7 @@ export default function TourDashboard() {
   });
 
   const tiles = useMemo(() => allowedTiles(access.data ?? {}), [access.data]);
-  const target = access.data && tour.data ? singleTileTarget(tiles, stay, isPageBuilt) : null;
+  const target = access.data && tour.data ? singleTileTarget(tiles, stay) : null;
   useEffect(() => {
     if (target && tour.data) navigate(tileAddress(target, tour.data), { replace: true });
   }, [target, tour.data, navigate]);
@@ -157,14 +156,6 @@ function TileCard({ tile, tour }: { tile: ModuleTile; tour: TourRecord }) {
   );
   const style = { backgroundImage: `linear-gradient(135deg, ${tile.gradient[0]}, ${tile.gradient[1]})` };
   const shape = 'flex aspect-square flex-col items-center justify-center gap-2 rounded-2xl p-4 text-center text-white shadow-md';
-  if (!isPageBuilt(tile.page)) {
-    return (
-      <div className={shape + ' relative cursor-not-allowed saturate-[0.4] brightness-[0.85]'} style={style} aria-disabled="true" title="Not available yet">
-        {body}
-        <span className="absolute right-3 top-3 rounded-full bg-black/45 px-2 py-0.5 text-[11px] font-medium text-white">Not available yet</span>
-      </div>
-    );
-  }
   return (
     <Link to={tileAddress(tile, tour)} className={shape + ' transition-transform hover:scale-[1.02]'} style={style}>
       {body}

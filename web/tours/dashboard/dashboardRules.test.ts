@@ -11,13 +11,13 @@ describe('dashboard tiles', () => {
   });
 
   it.each([
-    ['one built tile, not staying', ['tourvane'], false, ['TourvaneTour'], 'tourvane'],
-    ['one tile, staying', ['tourvane'], true, ['TourvaneTour'], null],
-    ['one tile whose page is not built', ['merch'], false, ['TourvaneTour'], null],
-    ['two tiles', ['tourvane', 'budgeting'], false, ['TourvaneTour', 'TourBudget'], null],
-    ['no tile', [], false, [], null],
-  ])('%s → %s', (_case, keys, stay, built, expected) => {
-    const target = singleTileTarget(keys.map(byKey), stay, (page) => built.includes(page));
+    ['one tile, not staying', ['tourvane'], false, 'tourvane'],
+    ['one tile, staying', ['tourvane'], true, null],
+    ['the merch tile alone, not staying', ['merch'], false, 'merch'],
+    ['two tiles', ['tourvane', 'budgeting'], false, null],
+    ['no tile', [], false, null],
+  ])('%s → %s', (_case, keys, stay, expected) => {
+    const target = singleTileTarget(keys.map(byKey), stay);
     expect(target?.key ?? null).toBe(expected);
   });
 

@@ -35,13 +35,9 @@ export function allowedTiles(answers: Partial<Record<string, { allowed?: unknown
   return MODULE_TILES.filter((tile) => answers[tile.key]?.allowed === true);
 }
 
-/**
- * Where the dashboard goes by itself: only when the answers are in, the address does not ask to stay,
- * exactly one tile remains and its page exists in this version.
- */
-export function singleTileTarget(tiles: readonly ModuleTile[], stay: boolean, isBuilt: (page: string) => boolean): ModuleTile | null {
-  if (stay || tiles.length !== 1) return null;
-  return isBuilt(tiles[0].page) ? tiles[0] : null;
+/** Where the dashboard goes by itself: only when the address does not ask to stay and exactly one tile remains. */
+export function singleTileTarget(tiles: readonly ModuleTile[], stay: boolean): ModuleTile | null {
+  return stay || tiles.length !== 1 ? null : tiles[0];
 }
 
 export type Density = 'comfort' | 'compact';

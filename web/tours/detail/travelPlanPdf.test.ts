@@ -1,10 +1,8 @@
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { buildTravelPlanPdf, bytesToBase64, travelPlanFileName } from './travelPlanPdf';
+import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
+import { buildTravelPlanPdf, travelPlanFileName } from './travelPlanPdf';
 
-const font = (name: string) => bytesToBase64(new Uint8Array(readFileSync(join(import.meta.dirname, 'fonts', name))));
-const fonts = { regular: font('DejaVuSans.ttf'), bold: font('DejaVuSans-Bold.ttf'), oblique: font('DejaVuSans-Oblique.ttf') };
+const fonts = diskPdfFonts();
 
 describe('travel plan PDF', () => {
   it('embeds DejaVu Sans, whose glyph for the arrow is written, and starts new pages as it fills', () => {

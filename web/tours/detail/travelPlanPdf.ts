@@ -1,13 +1,8 @@
 // The travel plan as an A4 PDF: days in order, each plan on its line. DejaVu Sans is embedded so that
 // arrows and names in any Latin, Greek or Cyrillic script print as written.
 import { jsPDF } from 'jspdf';
+import { PDF_FONT, registerPdfFonts, type PdfFonts } from '../../documents/pdf/pdfFonts';
 import { groupByDay, longDay } from './travelPlanList';
-
-export interface PdfFonts {
-  regular: string;
-  bold: string;
-  oblique: string;
-}
 
 export interface PdfPlan {
   id: string;
@@ -24,14 +19,7 @@ export interface PdfPlan {
 
 const MARGIN = 15;
 const PAGE_END = 270;
-const FONT = 'DejaVuSans';
-
-/** Base64 of each TTF file's bytes. */
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
+const FONT = PDF_FONT;
 
 export function travelPlanFileName(tourName: string | null | undefined): string {
   return (tourName || 'Tour') + '_Travel_Plan.pdf';
@@ -39,12 +27,7 @@ export function travelPlanFileName(tourName: string | null | undefined): string 
 
 export function buildTravelPlanPdf(tourName: string, plans: readonly PdfPlan[], fonts: PdfFonts): jsPDF {
   const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
-  doc.addFileToVFS('DejaVuSans.ttf', fonts.regular);
-  doc.addFont('DejaVuSans.ttf', FONT, 'normal');
-  doc.addFileToVFS('DejaVuSans-Bold.ttf', fonts.bold);
-  doc.addFont('DejaVuSans-Bold.ttf', FONT, 'bold');
-  doc.addFileToVFS('DejaVuSans-Oblique.ttf', fonts.oblique);
-  doc.addFont('DejaVuSans-Oblique.ttf', FONT, 'italic');
+  registerPdfFonts(doc, fonts);
   const width = doc.internal.pageSize.getWidth() - 2 * MARGIN;
   let y = MARGIN + 7;
   const room = (needed: number) => {

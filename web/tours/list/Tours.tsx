@@ -4,7 +4,6 @@ import { useMemo, useState } from 'react';
 import { useSearchParams } from 'react-router';
 import { grantAllowsModule } from '../../backend/permissions/legacyGrants';
 import { PageLink } from '../../app/layout/PageLink';
-import { isPageBuilt } from '../../app/layout/builtPages';
 import { useLightMode } from '../../app/theme/useLightMode';
 import { Button } from '../../app/ui/button';
 import { Logo } from '../../app/ui/logo';
@@ -235,13 +234,6 @@ function ArtistTourTabs({
 }
 
 function HeaderLink({ page, label }: { page: string; label: string }) {
-  if (!isPageBuilt(page)) {
-    return (
-      <Button variant="secondary" size="sm" disabled>
-        {label}
-      </Button>
-    );
-  }
   return (
     <Button variant="secondary" size="sm" asChild>
       <PageLink page={page}>{label}</PageLink>
