@@ -22,7 +22,7 @@ class StorageApi;
 namespace tv::functions {
 
 struct CallerFile {
-    std::string fileName; // cleaned before it is used; "file" when empty
+    std::string fileName;  // cleaned before it is used; "file" when empty
     http::BodyBytes bytes; // in memory, or in the request body's file
     std::string contentType;
 };
