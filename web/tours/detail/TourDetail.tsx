@@ -100,7 +100,8 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
     await queryClient.invalidateQueries({ queryKey: ['tour', tour.id] });
   };
   const status = STATUSES.find((entry) => entry.value === tour.status);
-  const finance = useTourFinance(tour);
+  const [params] = useSearchParams();
+  const finance = useTourFinance(tour, params.get('scenario'));
   const forms = useFinanceForms(tour.id, finance.scenarioId);
   const [receiptsOpen, setReceiptsOpen] = useState(false);
   const receiptTotal = finance.expenses.filter((expense) => expense.receipt_url).length;

@@ -95,7 +95,7 @@ function ToursForUser({ services, user }: { services: TourListServices; user: To
   return (
     <div className="mx-auto max-w-6xl px-4 py-8">
       <header className="mb-8 flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-4">
+        <div className="flex min-w-0 flex-wrap items-center gap-4">
           <Button variant="ghost" size="sm" asChild>
             <PageLink page="Index">
               <ArrowLeft className="h-4 w-4" /> Back to Home
