@@ -15,9 +15,9 @@ configure({ asyncUtilTimeout: 5000 });
 if (typeof window !== 'undefined' && globalThis.fetch) {
   const nodeFetch = globalThis.fetch;
   const NodeFormData = (await new Response('', { headers: { 'Content-Type': 'application/x-www-form-urlencoded' } }).formData()).constructor as typeof FormData;
-  const nodeFile = async (value: Blob) => new NodeFile([await value.arrayBuffer()], (value as File).name ?? 'blob', { type: value.type });
+  const nodeFile = async (value: Blob) => new NodeFile([new Uint8Array(await value.arrayBuffer())], (value as File).name ?? 'blob', { type: value.type });
   const nodeBody = async (body: FormData | Blob): Promise<BodyInit> => {
-    if (body instanceof Blob) return new NodeBlob([await body.arrayBuffer()], { type: body.type }) as Blob;
+    if (body instanceof Blob) return new NodeBlob([new Uint8Array(await body.arrayBuffer())], { type: body.type }) as Blob;
     const form = new NodeFormData();
     for (const [key, value] of body.entries()) {
       if (typeof value === 'string') form.append(key, value);

@@ -80,8 +80,11 @@ export interface RemoteTables {
   upsert(table: string, record: Row): Promise<RemoteAnswer<null>>;
   /** Creates all the records in one request; the backend takes all or none (a refusal names one of them). */
   insertMany(table: string, records: Row[]): Promise<RemoteAnswer<null>>;
-  /** Deletes the rows `ids` in one request (ids the backend does not have are no error); all or none. */
-  removeMany(table: string, ids: string[]): Promise<RemoteAnswer<null>>;
+  /**
+   * Deletes the rows `ids` in one request (ids the backend does not have are no error); all or none. Answers the
+   * rows deleted: a row the row rules let this user read but not delete is left, silently, as the backend does.
+   */
+  removeMany(table: string, ids: string[]): Promise<RemoteAnswer<Row[]>>;
   /** Applies each row's change in one request; answers each row's outcome, in the order given. */
   updateMany(table: string, updates: RowUpdate[]): Promise<RemoteAnswer<RowUpdateOutcome[]>>;
   /**
@@ -89,7 +92,8 @@ export interface RemoteTables {
    * `onlyAtVersion`, no longer at that version).
    */
   update(table: string, id: string, changes: Row, onlyAtVersion?: RowVersion): Promise<RemoteAnswer<Row[]>>;
-  remove(table: string, id: string): Promise<RemoteAnswer<null>>;
+  /** Deletes the row `id`; answers the rows deleted (none when the row is missing or this user may not delete it). */
+  remove(table: string, id: string): Promise<RemoteAnswer<Row[]>>;
   /**
    * Ids of the table's rows deleted since `after` (a cursor answered before) that this user could read; without
    * `after`, none, only the cursor of now.

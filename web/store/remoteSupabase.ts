@@ -62,7 +62,7 @@ export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
     upsert: (table, record) => guarded<null>(() => client.from(table).upsert(record)),
     // A field one record leaves out takes the column's default, as it would in a create of its own.
     insertMany: (table, records) => guarded<null>(() => client.from(table).insert(records, { defaultToNull: false })),
-    removeMany: (table, ids) => guarded<null>(() => client.from(table).delete().in('id', ids)),
+    removeMany: (table, ids) => guarded<Row[]>(() => client.from(table).delete().in('id', ids).select('id')),
     updateMany: (table, updates) =>
       guarded<RowUpdateOutcome[]>(() => client.rpc('apply_row_updates', { p_table: table, p_rows: updates.map(rowUpdateArgument) })),
     update: (table, id, changes, onlyAtVersion) =>
@@ -77,7 +77,7 @@ export function createSupabaseRemote(client: SupabaseClient): RemoteTables {
         }
         return request.select();
       }),
-    remove: (table, id) => guarded<null>(() => client.from(table).delete().eq('id', id)),
+    remove: (table, id) => guarded<Row[]>(() => client.from(table).delete().eq('id', id).select('id')),
     deletedSince: (table, after) => guarded<DeletedSince>(() => client.rpc('deleted_since', { p_table: table, p_after: after })),
     subscribe(table, onChange) {
       return client

@@ -258,7 +258,7 @@ function EmptyHome({ online, mayCreate }: { online: boolean; mayCreate: boolean 
         </Button>
       ) : null}
       {/* Anyone may start their own artist there; without the link a new account has no way in. */}
-      {online && !mayCreate && isPageBuilt('ArtistManagement') ? (
+      {online && !mayCreate ? (
         <Button variant="secondary" asChild>
           <PageLink page="ArtistManagement">Artist Management</PageLink>
         </Button>

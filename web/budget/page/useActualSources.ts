@@ -26,5 +26,9 @@ export function useActualSources(tourId: string, scenarioId: string | null, expe
     }),
     [manualActuals.data, adjustments.data, allocations.data, expenses],
   );
-  return { sources, fundingSources: fundingSources.data ?? [] };
+  const reads = [allocations, manualActuals, adjustments];
+  const pending = reads.some((q) => q.isPending) || (Boolean(scenarioId) && fundingSources.isPending);
+  // The reads' update stamps stand for their data, for callers that memoise on them.
+  const stamp = reads.map((q) => q.dataUpdatedAt).join(':') + ':' + fundingSources.dataUpdatedAt;
+  return { sources, fundingSources: fundingSources.data ?? [], pending, stamp };
 }

@@ -8,7 +8,7 @@ import { versionOf, type Row, type RowUpdateOutcome } from '../remote';
 import { syncBackend } from './engineContext';
 import { describeFailure, isNetworkAbort, isUnknownColumn, type Failure } from './failures';
 import type { RecordWrite } from './recordWrites';
-import { conflictsWith, outgoingRecord, pushWrite, type PushOutcome } from './replay';
+import { conflictsWith, keptByRowRules, outgoingRecord, pushWrite, refusedDelete, type PushOutcome } from './replay';
 
 /** Rows of one request. */
 export const BATCH_ROWS = 500;
@@ -63,10 +63,19 @@ function pushCreates(writes: RecordWrite[]): Promise<PushOutcome[]> {
 
 function pushDeletes(writes: RecordWrite[]): Promise<PushOutcome[]> {
   const table = writes[0].tableName;
+  const kept = new Set<string>();
   return allOrSplit(
     writes,
-    (some) => answered(() => syncBackend().remote.removeMany(table, some.map((write) => write.recordId))),
-    () => ({ kind: 'synced', sent: null, stripped: [] }),
+    async (some) => {
+      const ids = some.map((write) => write.recordId);
+      const { data, failure } = await answered(() => syncBackend().remote.removeMany(table, ids));
+      if (failure) return { failure };
+      const check = await keptByRowRules(table, ids, data);
+      for (const id of check.kept) kept.add(id);
+      return { failure: check.failure };
+    },
+    (write) =>
+      kept.has(write.recordId) ? { kind: 'failed', failure: refusedDelete(table, write.recordId) } : { kind: 'synced', sent: null, stripped: [] },
   );
 }
 

@@ -385,6 +385,22 @@ describe('writes of one table in one request', () => {
     expect(h.fake.writes().length).toBeLessThanOrEqual(6);
   });
 
+  it.each([
+    ['alone', ['x1']],
+    ['in a batch', ['x1', 'x2', 'x3']],
+  ])('counts a delete the row rules left undone as refused, not synced (%s)', async (_how, ids) => {
+    h.fake.seed('tours', ids.map((id) => tour({ id })));
+    h.fake.undeletable('tours', 'x1');
+    for (const id of ids) await h.queue({ tableName: 'tours', recordId: id, operation: 'delete', data: null });
+
+    await processQueue();
+
+    expect(h.fake.row('tours', 'x1')).not.toBeNull();
+    expect(ids.slice(1).map((id) => h.fake.row('tours', id))).toEqual(ids.slice(1).map(() => null));
+    expect(await h.entries()).toMatchObject([{ recordId: 'x1', operation: 'delete', status: 'failed', lastError: expect.stringContaining('may not delete') }]);
+    expect(window.__lastSyncDrain).toMatchObject({ synced: ids.length - 1, permanentFailures: 1 });
+  });
+
   it('answers each update of a batch on its own: written, a conflict, gone, refused', async () => {
     h.fake.foreignKey('tours', 'artist_id', 'artists');
     h.fake.seed('tours', [tour({ id: 'u1' }), tour({ id: 'u2', name: 'Changed elsewhere', updated_at: LATER }), tour({ id: 'u4' })]);

@@ -126,10 +126,33 @@ async function pushUpdate(write: RecordWrite): Promise<PushOutcome> {
   return { kind: 'failed', failure: { message: 'The server did not take the change of ' + table + '/' + id + ': the record kept changing or is not writable' } };
 }
 
+/**
+ * Of `ids` sent for deletion, those the backend still has although it answered no error: the row rules filter a
+ * delete this user may not make instead of refusing it, so a row left behind is read back to tell "not allowed"
+ * from "already gone". Answers the ids kept, or the failure of that read.
+ */
+export async function keptByRowRules(table: string, ids: string[], deleted: Row[] | null): Promise<{ kept: Set<string>; failure: Failure | null }> {
+  const gone = new Set((deleted ?? []).map((row) => String(row.id)));
+  const unanswered = ids.filter((id) => !gone.has(id));
+  if (unanswered.length === 0) return { kept: new Set(), failure: null };
+  const { data, failure } = await call(() => syncBackend().remote.select(table, { columns: 'id', within: { id: unanswered } }));
+  return { kept: new Set((data ?? []).map((row) => String(row.id))), failure };
+}
+
+/** The refusal of a delete the row rules filtered out: permanent, as the backend's own refusals are. */
+export function refusedDelete(table: string, id: string): Failure {
+  return { message: 'The backend kept ' + table + '/' + id + ': this account may not delete it', code: '42501', status: 403 };
+}
+
 async function pushDelete(write: RecordWrite): Promise<PushOutcome> {
-  const { failure } = await call(() => syncBackend().remote.remove(write.tableName, write.recordId));
+  const { data, failure } = await call(() => syncBackend().remote.remove(write.tableName, write.recordId));
   // A row the backend no longer has is as deleted as it gets.
   if (failure && failure.code !== 'PGRST116') return { kind: 'failed', failure };
+  if (!failure) {
+    const check = await keptByRowRules(write.tableName, [write.recordId], data);
+    if (check.failure) return { kind: 'failed', failure: check.failure };
+    if (check.kept.has(write.recordId)) return { kind: 'failed', failure: refusedDelete(write.tableName, write.recordId) };
+  }
   return { kind: 'synced', sent: null, stripped: [] };
 }
 

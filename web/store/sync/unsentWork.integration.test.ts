@@ -179,6 +179,19 @@ describe.each(STORE_KINDS)('writes the backend refuses, over %s', (kind: StoreKi
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
   });
 
+  it('answers a delete the row rules do not allow with the refusal, and keeps the record', async () => {
+    const bed = await setup(kind);
+    // A pre-built budget template: every signed-in user reads it, nobody but the server changes it.
+    const id = '6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a01';
+    expect(await bed.api.entities.BudgetTemplate.get(id)).toMatchObject({ id, name: 'Club Run' });
+
+    await expect(bed.api.entities.BudgetTemplate.delete(id)).rejects.toThrow(/may not delete/);
+
+    expect(await serverRow('budget_templates', id)).toMatchObject({ id });
+    expect(await bed.api.entities.BudgetTemplate.get(id)).toMatchObject({ id, name: 'Club Run' });
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+  });
+
   it('discards a refused record when the user deletes it', async () => {
     const bed = await setup(kind);
     const taken = await insert(other, 'artists', { id: crypto.randomUUID(), name: uniqueName('Taken'), owner_email: other.email });

@@ -75,6 +75,8 @@ export class FakeRemote implements RemoteTables {
   private readonly failures: Array<ScriptedFailure & { times: number }> = [];
   private readonly columns = new Map<string, Set<string>>();
   private readonly foreignKeys: Array<{ table: string; field: string; parent: string }> = [];
+  /** `table/id` of rows this user may read but not delete. */
+  private readonly kept = new Set<string>();
   private readonly handlers = new Map<string, Array<(change: RealtimeChange) => void>>();
   /** The deletion log: each deleted row's table, id and creation time, in order (the cursor is a position). */
   readonly deletions: Array<{ table: string; id: string; createdAt: unknown }> = [];
@@ -104,6 +106,11 @@ export class FakeRemote implements RemoteTables {
   /** The table's columns: a write naming any other is refused as the backend refuses an unknown column. */
   knownColumns(table: string, names: string[]): void {
     this.columns.set(table, new Set(names));
+  }
+
+  /** The row rules let this user read the row but not delete it: a delete leaves it without an error. */
+  undeletable(table: string, id: string): void {
+    this.kept.add(table + '/' + id);
   }
 
   foreignKey(table: string, field: string, parent: string): void {
@@ -280,12 +287,11 @@ export class FakeRemote implements RemoteTables {
     return ok(null);
   }
 
-  async removeMany(table: string, ids: string[]): Promise<RemoteAnswer<null>> {
+  async removeMany(table: string, ids: string[]): Promise<RemoteAnswer<Row[]>> {
     this.calls.push({ operation: 'removeMany', table, ids: [...ids] });
     const failed = await this.scripted('removeMany', table);
     if (failed) return failed;
-    for (const id of ids) this.deleteElsewhere(table, id);
-    return ok(null);
+    return ok(ids.flatMap((id) => this.deleteAsUser(table, id)));
   }
 
   /** Each row on its own, as the backend's batch procedure: a refused row stops nothing else. */
@@ -312,12 +318,18 @@ export class FakeRemote implements RemoteTables {
     return ok(outcomes);
   }
 
-  async remove(table: string, id: string): Promise<RemoteAnswer<null>> {
+  async remove(table: string, id: string): Promise<RemoteAnswer<Row[]>> {
     this.calls.push({ operation: 'remove', table, id });
     const failed = await this.scripted('remove', table);
     if (failed) return failed;
+    return ok(this.deleteAsUser(table, id));
+  }
+
+  /** The rows a delete by this user removes, as the backend answers them. */
+  private deleteAsUser(table: string, id: string): Row[] {
+    if (!this.rows(table).has(id) || this.kept.has(table + '/' + id)) return [];
     this.deleteElsewhere(table, id);
-    return ok(null);
+    return [{ id }];
   }
 
   async deletedSince(table: string, after: string | null): Promise<RemoteAnswer<DeletedSince>> {

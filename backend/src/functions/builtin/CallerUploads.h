@@ -23,7 +23,7 @@ namespace tv::functions {
 
 struct CallerFile {
     std::string fileName; // cleaned before it is used; "file" when empty
-    std::string_view bytes;
+    http::BodyBytes bytes; // in memory, or in the request body's file
     std::string contentType;
 };
 
