@@ -60,6 +60,8 @@ test('A new owner: from the empty home page to their own artist, a tour with a s
   // The day-sheet module lists the owner's artist and its tour; the tour opens, then the show's day sheet.
   await moveWithinApp(page, '/tourvane');
   await page.getByTestId('tourvane-artist-card').filter({ hasText: artistName }).click({ timeout: 20000 });
+  await page.getByTestId('tourvane-tour-card').filter({ hasText: tourName }).waitFor({ timeout: 20000 });
+  await shootBoth(page, 'new-owner-day-sheet-list', { fullPage: false });
   await page.getByTestId('tourvane-tour-card').filter({ hasText: tourName }).click({ timeout: 20000 });
   await page.waitForURL(/tourvane-tour\?id=/, { timeout: 20000 });
   const tourId = new URL(page.url().replace('#', '')).searchParams.get('id');
