@@ -4,6 +4,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { ArrowLeft } from 'lucide-react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
+import { loadHeldModuleGrants } from '../../backend/permissions/heldModules';
 import { COUNTRIES } from '../../app/countries';
 import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
@@ -65,7 +66,10 @@ export default function TourDetail() {
   const isProfileAdmin = user.data?.role === 'admin';
   const grants = useQuery({
     queryKey: ['tourDetailPermissions', user.data?.email],
-    queryFn: () => appClient.entities.ArtistUserPermission.filter({ user_email: user.data?.email ?? '' }),
+    queryFn: async () => [
+      ...(await appClient.entities.ArtistUserPermission.filter({ user_email: user.data?.email ?? '' })),
+      ...(await loadHeldModuleGrants(appClient.entities as never, user.data ?? {})),
+    ],
     enabled: Boolean(user.data?.email) && !isProfileAdmin,
   });
 
