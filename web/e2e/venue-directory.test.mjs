@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { localDay } from './support/days.mjs';
+import { ownedTour, WALK_PASSWORD } from './support/budgetPages.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
@@ -233,18 +234,12 @@ test('only super administrators reach Venue Database Admin; they publish, edit a
 
 test('a day sheet PDF contributed to the matched venue is linked from its public page', async (t) => {
   const run = randomUUID().slice(0, 8);
-  const email = uniqueEmail('venue-share');
-  const userId = await createConfirmedAccount(backend, { email, password: 'venue-pass-3', fullName: 'Sol Sharer' });
-  const artist = { id: randomUUID(), name: `Sharer ${run}`, owner_email: email };
-  await insertAsService(backend, 'artists', artist);
-  await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
-  const tourId = randomUUID();
-  await insertAsService(backend, 'tours', { id: tourId, name: 'Share Tour', artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'GB' });
+  const { email, userId, tourId } = await ownedTour(backend, 'venue-share');
   const hall = { id: randomUUID(), name: `Brixton Electric ${run}`, city: `Brixton ${run}`, country: 'GB' };
   await insertAsService(backend, 'venues', hall);
   await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: localDay(0), name: `${hall.name}, Stage 1`, city: hall.city, country: 'GB', day_type: 'show_day' });
 
-  const page = await signedInPage(t, email, 'venue-pass-3');
+  const page = await signedInPage(t, email, WALK_PASSWORD);
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
   const files = page.getByTestId('attachments-section');
   const spec = Buffer.from('%PDF-1.4\n% Brixton Electric stage spec\n%%EOF\n');
