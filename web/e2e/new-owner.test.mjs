@@ -1,7 +1,8 @@
 // A new account finds its way in, in Chromium against the built front end and the running local backend, with no
 // row written for it by the service key: signed up and confirmed through the link in its mail, it reaches Artist
 // Management from the empty home page, creates its own artist and is offered "New Tour" on the artist's
-// page.
+// page; the tour it creates there, with one show, is listed in the day-sheet and budgeting modules, whose
+// lists open that show's day sheet and the tour's budget.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
 import { randomUUID } from 'node:crypto';
@@ -13,7 +14,10 @@ import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
 
-test('A new owner: from the empty home page to their own artist, and its New Tour button', async (t) => {
+const showYear = new Date().getFullYear() + 1;
+const showDate = `${showYear}-05-14`;
+
+test('A new owner: from the empty home page to their own artist, a tour with a show, its day sheet and its budget', async (t) => {
   const backend = await readBackendEnv();
   const email = uniqueEmail('new-owner');
   await createConfirmedAccount(backend, { email, password: 'owner-pass-1', fullName: 'Nia New' });
@@ -35,4 +39,42 @@ test('A new owner: from the empty home page to their own artist, and its New Tou
   await page.getByText('No Tours Yet').waitFor({ timeout: 20000 });
   await page.getByRole('button', { name: 'New Tour' }).waitFor({ timeout: 10000 });
   await shootBoth(page, 'new-owner-artist', { fullPage: false });
+
+  // A tour with one show, created on the artist's page.
+  const tourName = 'Opening Run';
+  await page.getByRole('button', { name: 'New Tour' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Create New Tour' });
+  await dialog.getByLabel('Tour Name').fill(tourName);
+  await dialog.getByLabel('Start Date').fill(showDate);
+  await dialog.getByLabel('End Date').fill(showDate);
+  await dialog.locator('#venue-new-name').fill('Roundhouse');
+  await dialog.locator('#venue-new-city').fill('London');
+  await dialog.locator('#venue-new-country').selectOption('GB');
+  await dialog.locator('#venue-new-date').fill(showDate);
+  await dialog.locator('#venue-new-guaranteed').fill('5000');
+  await dialog.getByRole('button', { name: 'Add Venue' }).click();
+  await dialog.getByRole('button', { name: 'Create Tour' }).click();
+  await dialog.waitFor({ state: 'detached', timeout: 30000 });
+  await page.getByTestId('tour-tile').filter({ hasText: tourName }).waitFor({ timeout: 20000 });
+
+  // The day-sheet module lists the owner's artist and its tour; the tour opens, then the show's day sheet.
+  await moveWithinApp(page, '/tourvane');
+  await page.getByTestId('tourvane-artist-card').filter({ hasText: artistName }).click({ timeout: 20000 });
+  await page.getByTestId('tourvane-tour-card').filter({ hasText: tourName }).waitFor({ timeout: 20000 });
+  await shootBoth(page, 'new-owner-day-sheet-list', { fullPage: false });
+  await page.getByTestId('tourvane-tour-card').filter({ hasText: tourName }).click({ timeout: 20000 });
+  await page.waitForURL(/tourvane-tour\?id=/, { timeout: 20000 });
+  const tourId = new URL(page.url().replace('#', '')).searchParams.get('id');
+  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${showDate}`);
+  await page.getByTestId('day-header').waitFor({ timeout: 20000 });
+  await page.getByText('Roundhouse').first().waitFor({ timeout: 20000 });
+  await shootBoth(page, 'new-owner-day-sheet', { fullPage: false });
+
+  // The budgeting module lists the tour too; its detail page opens the budget.
+  await moveWithinApp(page, '/tours');
+  await page.getByTestId('artist-card').filter({ hasText: artistName }).click({ timeout: 20000 });
+  await page.getByRole('link', { name: `Open ${tourName}` }).click({ timeout: 20000 });
+  await page.getByRole('link', { name: 'Manage Budget' }).click({ timeout: 20000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await shootBoth(page, 'new-owner-budget', { fullPage: false });
 });

@@ -282,3 +282,50 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await page.getByRole('button', { name: new RegExp(newArtist) }).waitFor({ timeout: 30000 });
   assert.equal(alerts.length, 0, 'no alert was shown');
 });
+
+test('on the road: an expense allocated after saving, and an allocation the backend refuses', { timeout: 300000 }, async (t) => {
+  const owner = await ownedTour(backend, 'road-allocate');
+  await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: owner.tourId, module_name: 'on_the_road' });
+  const lineId = randomUUID();
+  await insertAsService(backend, 'budget_items', { id: lineId, tour_id: owner.tourId, category: 'misc_expenses', description: 'Taxis', quantity: 1, unit_cost: 200, total_cost: 200 });
+  // A crew member edits through an editor grant for the artist, which is later lowered to viewing.
+  const crewEmail = uniqueEmail('road-crew');
+  await createConfirmedAccount(backend, { email: crewEmail, password: WALK_PASSWORD, fullName: 'Cass Crew' });
+  const grantId = randomUUID();
+  await insertAsService(backend, 'artist_permissions', { id: grantId, user_email: crewEmail, artist_name: owner.artistName, artist_id: owner.artistId, permission_level: 'editor' });
+  const { page, alerts } = await signedInBudgetPage(t, site, browser.context, crewEmail);
+  await moveWithinApp(page, `/on-the-road-dashboard?tourId=${owner.tourId}`);
+  await page.getByText('On The Road Dashboard').waitFor({ timeout: 30000 });
+
+  const dialog = page.getByTestId('manual-expense-dialog');
+  const allocate = page.getByTestId('allocate-expense-dialog');
+  const expenseThenAllocate = async (description, amount) => {
+    await page.getByRole('button', { name: 'Add Expense' }).click();
+    await dialog.getByLabel('Description *').fill(description);
+    await dialog.getByLabel('Amount (Net)').fill(amount);
+    await dialog.getByLabel('Allocate to budget line after saving').check();
+    await dialog.getByRole('button', { name: 'Save Expense' }).click();
+    await allocate.getByRole('heading', { name: 'Allocate to Budget Line' }).waitFor({ timeout: 30000 });
+    await allocate.getByRole('tab', { name: 'Misc Expenses' }).click();
+    await allocate.getByRole('button', { name: /Taxis/ }).click();
+    const [expense] = await eventually(backend, `expenses?tour_id=eq.${owner.tourId}&description=eq.${description}&select=id`);
+    return expense.id;
+  };
+  const allocationsOf = (expenseId) => serviceRows(backend, `budget_allocations?expense_id=eq.${expenseId}&select=budget_line_id,allocated_amount`);
+
+  const airport = await expenseThenAllocate('Airport run', '42');
+  // The alert holds the page until it is answered, so it was shown once the dialog has closed.
+  await allocate.getByRole('button', { name: 'Allocate' }).click();
+  await allocate.waitFor({ state: 'hidden' });
+  assert.deepEqual([...alerts], ['✅ Expense allocated to budget line successfully']);
+  assert.deepEqual((await allocationsOf(airport)).map((r) => [r.budget_line_id, Number(r.allocated_amount)]), [[lineId, 42]]);
+
+  // The grant is lowered while the dialog is open: the backend refuses the allocation and the alert says why.
+  const hotel = await expenseThenAllocate('Hotel run', '18');
+  await updateAsService(backend, 'artist_permissions', grantId, { permission_level: 'viewer' });
+  await allocate.getByRole('button', { name: 'Allocate' }).click();
+  await allocate.waitFor({ state: 'hidden' });
+  assert.equal(alerts.length, 2);
+  assert.match(alerts[1], /^Failed to allocate: .*row-level security.*budget_allocations/);
+  assert.deepEqual(await allocationsOf(hotel), []);
+});

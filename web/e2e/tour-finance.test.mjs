@@ -1,7 +1,8 @@
 // The tour detail page's money in Chromium against the local backend, with the assistant's model provider
 // on loopback: a photographed euro receipt is read into the expense form, which refuses to save while the
 // assistant gives no rate and saves at the rate it then gives; the expense is spread over two budget lines and
-// then moved to one; an income is added and listed in the "Income" tab.
+// then moved to one; an income is added and listed in the "Income" tab, and its settlement is attached and
+// opened.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -159,7 +160,29 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   await page.getByTestId('income-list').getByText('Paris Olympia').waitFor();
   const tiles = page.getByTestId('finance-tiles');
   await tiles.getByText('£1,000.00').first().waitFor();
-  await tiles.getByText('£85.00').waitFor();
+  await tiles.getByText('£85.00').first().waitFor();
   await shootBoth(page, 'tour-finance-income');
   assert.equal((await serviceRows(backend, `expenses?tour_id=eq.${owner.tourId}&select=id`)).length, 1);
+
+  // The show's settlement is attached to the entry, listed by its name and opened through a signed link.
+  const entry = page.getByTestId('income-list').getByRole('listitem').filter({ hasText: 'Paris Olympia' });
+  const settlement = Buffer.from('%PDF-1.4\n% Olympia settlement 2026-09-02\n%%EOF\n');
+  await entry.locator('input[type=file]').setInputFiles({ name: 'olympia-settlement.pdf', mimeType: 'application/pdf', buffer: settlement });
+  await page.getByText('Settlement attached').waitFor();
+  const [attached] = await eventually(backend, `income?tour_id=eq.${owner.tourId}&select=settlement_url,settlement_name`, (rows) => rows[0]?.settlement_url);
+  assert.equal(attached.settlement_name, 'olympia-settlement.pdf');
+  const listed = entry.getByRole('button', { name: 'olympia-settlement.pdf' });
+  await listed.waitFor();
+  await shootBoth(page, 'tour-finance-settlement', { fullPage: false });
+  const opened = page.waitForEvent('popup');
+  await listed.click();
+  const viewer = await opened;
+  const signed = new URL(viewer.url());
+  assert.match(signed.pathname, /\/storage\/v1\/object\/sign\/uploads\/.+olympia-settlement\.pdf$/);
+  const expires = JSON.parse(Buffer.from(signed.searchParams.get('token').split('.')[1], 'base64url').toString());
+  assert.ok(expires.exp - Math.floor(Date.now() / 1000) > 300, 'the link outlasts a one-time view');
+  const fetched = await fetch(signed);
+  assert.equal(fetched.status, 200);
+  assert.deepEqual(Buffer.from(await fetched.arrayBuffer()), settlement);
+  await viewer.close();
 });

@@ -1,7 +1,8 @@
 // The tour lists and the bin in Chromium against the built front end and the running local backend:
 // a profile administrator sees an artist's tours on the budgeting list and the artist page; a tour
 // moved to the bin leaves both, the bin counts its days and removes a tour kept 14 days, "Restore"
-// brings the tour back as "planning"; a user who is not an administrator is refused the bin.
+// brings the tour back as "planning"; a user who is not an administrator is refused the bin; a tour card
+// shows the money of the scenario chosen on it and opens the tour page on that scenario.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,6 +10,7 @@ import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
+import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 
 const shared = useSite();
@@ -152,4 +154,61 @@ test('tours: a user who is not an administrator is refused the bin', async (t) =
   await page.getByText('Access denied').waitFor();
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
   await shoot(page, 'tour-bin-denied-dark');
+});
+
+test('tours: a card shows its scenario’s money and opens the tour on that scenario', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('tours-money');
+  const userId = await createConfirmedAccount(backend, { email, password: 'tours-pass-3', fullName: 'Mo Money' });
+  await updateAsService(backend, 'profiles', userId, { role: 'admin' });
+  const artistId = randomUUID();
+  const artist = `Ledger Lines ${artistId.slice(0, 8)}`;
+  await insertAsService(backend, 'artists', { id: artistId, name: artist, owner_email: uniqueEmail('owner') });
+  const year = new Date().getUTCFullYear() + 1;
+  const tourId = randomUUID();
+  await insertAsService(backend, 'tours', {
+    id: tourId, name: 'Counting House', artist_id: artistId, artist_name: artist, status: 'planning', start_date: `${year}-05-01`, end_date: `${year}-05-09`,
+    management_commission_percent: 20,
+  });
+  await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: tourId, module_name: 'budgeting' });
+  const defaultId = randomUUID();
+  const arenaId = randomUUID();
+  await insertAsService(backend, 'budgets', { id: defaultId, tour_id: tourId, name: 'Default Budget', is_default: true });
+  await insertAsService(backend, 'budgets', { id: arenaId, tour_id: tourId, name: 'Arena Upgrade', is_default: false });
+  await insertAsService(backend, 'salary_line_items', { id: randomUUID(), tour_id: tourId, crew_name: 'Ana', total_cost: 1000 });
+  await insertAsService(backend, 'salary_line_items', { id: randomUUID(), tour_id: tourId, crew_name: 'Ben', total_cost: 6000, scenario_id: arenaId });
+  await insertAsService(backend, 'income', { id: randomUUID(), tour_id: tourId, description: 'Fees', date: `${year}-05-03`, amount_gbp: 6000, net_income_gbp: 5000 });
+  await insertAsService(backend, 'expenses', { id: randomUUID(), tour_id: tourId, vendor: 'Van', category: 'misc_expenses', amount: 1200.5, expense_date: `${year}-05-02` });
+
+  const page = await watchedPage(t, shared.browser.context);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await signIn(page, shared.site.url, email, 'tours-pass-3');
+  await moveWithinApp(page, `/tours?artist=${encodeURIComponent(artist)}`);
+  const card = page.getByTestId('tour-card').filter({ hasText: 'Counting House' });
+  const figures = card.getByTestId('tour-card-figures');
+  // Default Budget: 5,000 net income − 1,000 costs = 4,000, less 20% commission; live 5,000 − 1,200.50 spent.
+  await figures.getByText('£3,200.00').waitFor();
+  await figures.getByText('Projected Profit').waitFor();
+  await figures.getByText('Live Profit').waitFor();
+  await figures.getByText('£3,799.50').waitFor();
+  assert.match(await figures.innerText(), /Income £5,000\s+Spent £1,200\.5/);
+  await shootBoth(page, 'tour-card-default', { fullPage: false });
+
+  // "Arena Upgrade": 6,000 costs against the same income is a loss, on which no commission is taken.
+  const selector = card.getByRole('combobox', { name: 'Scenario of Counting House' });
+  assert.deepEqual(await selector.locator('option').allTextContents(), ['Default Budget', 'Arena Upgrade']);
+  await selector.selectOption(arenaId);
+  await figures.getByText('Projected Loss').waitFor();
+  await figures.getByText('£1,000.00').waitFor();
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shootBoth(page, 'tour-card-scenario-phone');
+  await page.setViewportSize({ width: 1280, height: 800 });
+
+  await card.getByRole('link', { name: 'Open Counting House' }).click();
+  await page.waitForURL((url) => url.pathname === '/tour-detail');
+  const opened = new URL(page.url());
+  assert.deepEqual([opened.searchParams.get('id'), opened.searchParams.get('scenario')], [tourId, arenaId]);
+  await page.getByRole('heading', { name: 'Counting House' }).waitFor();
+  // The tour page opens on the card's scenario.
+  await page.waitForFunction(`document.querySelector('#scenario-select')?.value === '${arenaId}'`);
 });

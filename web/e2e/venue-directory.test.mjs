@@ -1,12 +1,15 @@
 // The venue directory in Chromium against the built front end and the running local backend: browsing and
 // searching signed out, submitting a venue and confirming it from the mailed link, and a super administrator
-// publishing, editing and deleting it on "Venue Database Admin" (where other users are not authorised).
+// publishing, editing and deleting it on "Venue Database Admin" (where other users are not authorised); a tour
+// administrator contributing a day sheet's PDF, which the venue's public page then links.
 // The mailed confirmation link opens the public page that the local backend serves at its own address.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { localDay } from './support/days.mjs';
+import { ownedTour, WALK_PASSWORD } from './support/budgetPages.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
@@ -227,4 +230,39 @@ test('only super administrators reach Venue Database Admin; they publish, edit a
   await chief.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await chief.getByText('Venue deleted').waitFor();
   assert.deepEqual(await service('GET', 'venues?select=id&name=eq.Test%20Hall'), []);
+});
+
+test('a day sheet PDF contributed to the matched venue is linked from its public page', async (t) => {
+  const run = randomUUID().slice(0, 8);
+  const { email, userId, tourId } = await ownedTour(backend, 'venue-share');
+  const hall = { id: randomUUID(), name: `Brixton Electric ${run}`, city: `Brixton ${run}`, country: 'GB' };
+  await insertAsService(backend, 'venues', hall);
+  await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: tourId, date: localDay(0), name: `${hall.name}, Stage 1`, city: hall.city, country: 'GB', day_type: 'show_day' });
+
+  const page = await signedInPage(t, email, WALK_PASSWORD);
+  await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
+  const files = page.getByTestId('attachments-section');
+  const spec = Buffer.from('%PDF-1.4\n% Brixton Electric stage spec\n%%EOF\n');
+  await files.getByTestId('attachment-input').setInputFiles({ name: 'stage-spec.pdf', mimeType: 'application/pdf', buffer: spec });
+  const row = files.getByTestId('attachment-row').filter({ hasText: 'stage-spec.pdf' });
+  await row.getByRole('button', { name: 'Contribute to Tourvane venue database' }).click({ timeout: 30000 });
+  const question = page.getByRole('alertdialog');
+  await question.getByText(`Contribute this PDF (stage-spec.pdf) to the Tourvane venue database for ${hall.name}? Other users on this venue will see it as a shared tech spec.`).waitFor();
+  await question.getByRole('button', { name: 'Contribute' }).click();
+  await page.getByText('Shared as venue tech spec').waitFor();
+  await files.getByRole('button', { name: 'stage-spec.pdf' }).first().waitFor();
+  const [contributed] = await eventually(backend, `venues?id=eq.${hall.id}&select=spec_pdf_urls`, (rows) => rows[0]?.spec_pdf_urls?.length === 1);
+  assert.deepEqual([contributed.spec_pdf_urls[0].filename, contributed.spec_pdf_urls[0].uploaded_by], ['stage-spec.pdf', userId]);
+
+  // Anyone, signed out, finds the shared document on the venue's public page; its link serves the PDF.
+  const visitor = await watchedPage(t, shared.browser.context);
+  await visitor.goto(`${shared.site.url}/venues/${hall.id}`);
+  await visitor.getByRole('heading', { name: hall.name }).waitFor();
+  const link = visitor.getByRole('link', { name: 'stage-spec.pdf' });
+  const href = await link.getAttribute('href');
+  assert.match(href, new RegExp(`/storage/v1/object/public/venue-specs/${hall.id}/\\d+-stage-spec\\.pdf$`));
+  await shots(visitor, 'public-venue-shared-spec');
+  const served = await fetch(href);
+  assert.equal(served.status, 200);
+  assert.deepEqual(Buffer.from(await served.arrayBuffer()), spec);
 });

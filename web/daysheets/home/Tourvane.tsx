@@ -14,6 +14,7 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { ModuleTourCreation } from '../../tours/create/ModuleTourCreation';
+import { loadHeldModuleGrants } from '../../backend/permissions/heldModules';
 import { daySheetTourCreationPorts } from './daySheetTourCreationPorts';
 import { artistChoices, isPreviousModuleTour, listedTours, mayUseModule, statusPillClass, type HomeInputs, type HomeTour, type HomeViewer } from './tourvaneHomeRules';
 
@@ -43,7 +44,10 @@ function TourvaneHome({ services, user }: { services: DaySheetServices; user: Da
   const artists = useQuery({ queryKey: ['artists'], queryFn: () => services.records.Artist.list(), ...fresh });
   const grants = useQuery({
     queryKey: ['artistPermissions', email],
-    queryFn: async () => (await services.records.ArtistUserPermission.list()).filter((row) => String(row.user_email ?? '').trim().toLowerCase() === email),
+    queryFn: async () => [
+      ...(await services.records.ArtistUserPermission.list()).filter((row) => String(row.user_email ?? '').trim().toLowerCase() === email),
+      ...(await loadHeldModuleGrants(services.records, user)),
+    ],
     enabled: !viewer.admin,
     ...fresh,
   });

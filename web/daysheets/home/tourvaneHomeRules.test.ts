@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { heldModuleGrants } from '../../backend/permissions/heldModules';
 import { artistChoices, isPreviousModuleTour, listedTours, mayUseModule, type HomeInputs, type HomeViewer } from './tourvaneHomeRules';
 
 const viewer = (fields: Partial<HomeViewer> = {}): HomeViewer => ({ email: 'me@x.test', unrestricted: false, admin: false, ...fields });
@@ -35,6 +36,24 @@ describe('module home', () => {
     const owner = { ...inputs, grants: [{ artist_name: 'Band', user_email: 'owner@x.test', allowed_modules: ['tourvane'] }] };
     expect(listedTours(owner, viewer({ email: 'owner@x.test' }), 'Band').map((tour) => tour.id)).toEqual(['t2', 't3', 't1']);
     expect(artistChoices(inputs, viewer())).toEqual([' band ']);
+  });
+
+  it('lets the owner and a member with the module ticked use it and lists their artist’s tours, linked or not', () => {
+    const artists = [{ id: 'a1', name: 'Band', owner_email: 'owner@x.test' }];
+    const members = [{ id: 'm1', artist_id: 'a1', user_id: 'u2', role: 'viewer' }];
+    const cases = [
+      { email: 'owner@x.test', userId: 'u1', moduleRows: [], expected: ['t5', 't2', 't3', 't1'] },
+      { email: 'crew@x.test', userId: 'u2', moduleRows: [{ artist_member_id: 'm1', module: 'tourvane' }], expected: ['t5', 't2', 't1'] },
+      { email: 'crew@x.test', userId: 'u2', moduleRows: [{ artist_member_id: 'm1', module: 'merch' }], expected: null },
+    ];
+    for (const { email, userId, moduleRows, expected } of cases) {
+      const grants = heldModuleGrants({ email, userId, artists, members, moduleRows });
+      const held = { ...inputs, artists, grants };
+      expect(mayUseModule(viewer({ email }), grants)).toBe(expected !== null);
+      if (expected === null) continue;
+      expect(artistChoices(held, viewer({ email }))).toEqual(['Band']);
+      expect(listedTours(held, viewer({ email }), 'Band').map((tour) => tour.id)).toEqual(expected);
+    }
   });
 
   it('lists everything in play to the unrestricted, linked or not', () => {

@@ -1,5 +1,6 @@
 // Which tours the day-sheet module's home lists for a user, which artists they choose from, and whether a
 // tour is current or previous.
+import { heldArtistKeys } from '../../backend/permissions/heldModules';
 import { grantAllowsModule } from '../../backend/permissions/legacyGrants';
 
 const MODULE = 'tourvane';
@@ -52,7 +53,9 @@ export function moduleTours(inputs: HomeInputs, viewer: HomeViewer): HomeTour[] 
   const inPlay = toursInPlay(inputs, viewer);
   if (viewer.unrestricted) return inPlay;
   const linked = new Set(inputs.links.filter((link) => link.module_name === MODULE).map((link) => String(link.tour_id)));
-  return inPlay.filter((tour) => linked.has(tour.id));
+  // The tours of an artist whose module the user holds as owner or member need no link.
+  const held = heldArtistKeys(inputs.grants as never, MODULE);
+  return inPlay.filter((tour) => linked.has(tour.id) || held.has(key(tour.artist_name)));
 }
 
 const byStart = (a: HomeTour, b: HomeTour) => ((a.start_date ?? '') < (b.start_date ?? '') ? -1 : (a.start_date ?? '') > (b.start_date ?? '') ? 1 : 0);

@@ -19,6 +19,8 @@ import { ModuleTourCreation } from '../../tours/create/ModuleTourCreation';
 import { DELETE_ROAD_TOUR_CONFIRMATION, deleteRoadTour } from './deleteRoadTour';
 import { retryInit } from './retryInit';
 import { roadTourCreationPorts } from './roadTourCreationPorts';
+import { heldArtistKeys } from '../../backend/permissions/heldModules';
+import { grantAllowsModule } from '../../backend/permissions/legacyGrants';
 import { moduleFormArtists } from '../../tours/create/moduleTourForm';
 import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './roadTours';
 
@@ -85,11 +87,14 @@ function RoadList({ services }: { services: TourListServices }) {
     );
   }
 
+  // A grant held through a membership counts only when the membership holds this module.
+  const roadGrants = (grants.data ?? []).filter((g) => !g.held_by || grantAllowsModule(g, 'on_the_road'));
   const viewer: RoadViewer = {
     email,
     admin: isAdmin,
-    grantArtistNames: (grants.data ?? []).map((g) => String(g.artist_name ?? '')).filter(Boolean),
-    editorArtistNames: (grants.data ?? []).filter((g) => g.permission_level === 'editor').map((g) => String(g.artist_name ?? '')),
+    grantArtistNames: roadGrants.map((g) => String(g.artist_name ?? '')).filter(Boolean),
+    editorArtistNames: roadGrants.filter((g) => g.permission_level === 'editor').map((g) => String(g.artist_name ?? '')),
+    heldArtistNames: [...heldArtistKeys(roadGrants, 'on_the_road')],
   };
   const roadTourIds = new Set((links.data ?? []).filter((l) => l.module_name === 'on_the_road').map((l) => String(l.tour_id)));
   const visible = roadTours({ tours: tours.data ?? [], artists: artists.data ?? [], roadTourIds }, viewer);

@@ -17,6 +17,7 @@ it.each<[string, Partial<RoadViewer>, string[]]>([
   ['admin: every live tour, offers only as owner', { admin: true }, ['linked', 'unlinked', 'assigned']],
   ['the owner admin sees the offer', { admin: true, email: 'Owner@example.test' }, ['linked', 'unlinked', 'offer', 'assigned']],
   ['a grant: linked tours of the artist', { grantArtistNames: [' the band '] }, ['linked']],
+  ['the holder of the artist\'s road module: its tours, linked or not', { grantArtistNames: ['The Band'], heldArtistNames: ['the band'] }, ['linked', 'unlinked']],
   ['an assigned user', { email: 'crew@example.test' }, ['assigned']],
   ['nobody', {}, []],
 ])('%s', (_name, change, ids) => {

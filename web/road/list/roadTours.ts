@@ -10,6 +10,8 @@ export interface RoadViewer {
   grantArtistNames: readonly string[];
   /** Artist names of the user's grants of level "editor". */
   editorArtistNames?: readonly string[];
+  /** Artist names whose road module the user holds as owner or member: their tours need no module link. */
+  heldArtistNames?: readonly string[];
 }
 
 export interface RoadInputs<T extends TourLike> {
@@ -27,12 +29,13 @@ const ownsArtistOf = (tour: TourLike, artists: RoadInputs<TourLike>['artists'], 
 
 export function roadTours<T extends TourLike>(inputs: RoadInputs<T>, viewer: RoadViewer): T[] {
   const grants = new Set(viewer.grantArtistNames.map(textKey));
+  const held = new Set((viewer.heldArtistNames ?? []).map(textKey));
   const email = textKey(viewer.email);
   return inputs.tours.filter((tour) => {
     if (isInBin(tour) || tour.status === 'archived') return false;
     // Offers stay with the artist's owner alone; here no role is an exception.
     if (tour.status === 'offer' && !ownsArtistOf(tour, inputs.artists, viewer.email)) return false;
-    if (viewer.admin) return true;
+    if (viewer.admin || held.has(textKey(tour.artist_name))) return true;
     if (!inputs.roadTourIds.has(tour.id)) return false;
     return grants.has(textKey(tour.artist_name)) || (Array.isArray(tour.assigned_users) && email !== '' && tour.assigned_users.some((entry) => textKey(entry) === email));
   });

@@ -35,6 +35,8 @@ async function loadStore(kind: DeviceKind, directory: string, client: SupabaseCl
 
 export class ChaosDevice {
   readonly network: DeviceNetwork = { cut: false, loseAnswerIn: 0 };
+  /** How far this device's wall clock is from real time (ms); the run may set it back. */
+  clockOffset = 0;
   readonly client: SupabaseClient;
   private store: Awaited<ReturnType<typeof loadStore>> | null = null;
 
@@ -102,6 +104,12 @@ export class ChaosDevice {
   async localRows(table: string): Promise<Row[]> {
     const adapter = await this.loaded().offline.activeAdapter();
     return (await adapter.toArray(table)).filter((row) => row._deleted !== true);
+  }
+
+  /** One local record, deleted or not (null when the device has none). */
+  async localRecord(table: string, id: string): Promise<Row | null> {
+    const adapter = await this.loaded().offline.activeAdapter();
+    return ((await adapter.get(table, id)) as Row | undefined) ?? null;
   }
 
   async queueEntries() {

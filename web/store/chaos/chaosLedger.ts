@@ -1,6 +1,7 @@
 // What the users of the chaos run saw saved, and the checks at the end: every saved value is on the server,
 // or was knowingly replaced (by an edit made on top of it, or a conflict choice), or its record was deleted,
-// or a conflict about it was shown on its device.
+// or a conflict about it was shown on its device, or its record stays on its device, refused by the backend
+// (with the records that depend on it). Edits of records deleted elsewhere must have been reported.
 
 type Row = Record<string, unknown>;
 
@@ -22,6 +23,24 @@ export class ChaosLedger {
   readonly deleted = new Set<string>();
   /** device → records it was shown a conflict about, with the step. */
   readonly conflictsShown: Array<{ device: string; table: string; id: string; step: number }> = [];
+
+  /** Records the backend is expected to refuse, kept on their device: key → the device and the refused root. */
+  readonly refused = new Map<string, { device: string; root: string }>();
+  /** Edits whose record was deleted elsewhere meanwhile: the device must report them, not drop them silently. */
+  readonly mustReport: Array<{ device: string; table: string; id: string }> = [];
+
+  expectRefused(device: string, table: string, id: string, root = key(table, id)): void {
+    this.refused.set(key(table, id), { device, root });
+  }
+
+  /** The user renamed a refused record and sent it again: it and its dependents must now reach the server. */
+  resend(root: string): void {
+    for (const [record, refusal] of this.refused) if (refusal.root === root) this.refused.delete(record);
+  }
+
+  isRefused(table: string, id: string): boolean {
+    return this.refused.has(key(table, id));
+  }
 
   save(value: SavedValue): void {
     this.saved.push(value);
@@ -50,6 +69,8 @@ export class ChaosLedger {
   lost(server: Map<string, Row>): SavedValue[] {
     return this.saved.filter((saved) => {
       if (this.isDeleted(saved.table, saved.id)) return false;
+      // Kept on the device that made it, refused: the check at the end makes sure it is there.
+      if (this.refused.get(key(saved.table, saved.id))?.device === saved.device) return false;
       const row = server.get(key(saved.table, saved.id));
       if (row && row[saved.field] === saved.value) return false;
       const replacedKnowingly = this.saved.some(

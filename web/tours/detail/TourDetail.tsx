@@ -4,6 +4,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { ArrowLeft } from 'lucide-react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
+import { loadHeldModuleGrants } from '../../backend/permissions/heldModules';
 import { COUNTRIES } from '../../app/countries';
 import { formatDateSafe } from '../../app/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
@@ -65,7 +66,10 @@ export default function TourDetail() {
   const isProfileAdmin = user.data?.role === 'admin';
   const grants = useQuery({
     queryKey: ['tourDetailPermissions', user.data?.email],
-    queryFn: () => appClient.entities.ArtistUserPermission.filter({ user_email: user.data?.email ?? '' }),
+    queryFn: async () => [
+      ...(await appClient.entities.ArtistUserPermission.filter({ user_email: user.data?.email ?? '' })),
+      ...(await loadHeldModuleGrants(appClient.entities as never, user.data ?? {})),
+    ],
     enabled: Boolean(user.data?.email) && !isProfileAdmin,
   });
 
@@ -100,7 +104,8 @@ function DetailPage({ tour, canEdit }: { tour: TourRecord; canEdit: boolean }) {
     await queryClient.invalidateQueries({ queryKey: ['tour', tour.id] });
   };
   const status = STATUSES.find((entry) => entry.value === tour.status);
-  const finance = useTourFinance(tour);
+  const [params] = useSearchParams();
+  const finance = useTourFinance(tour, params.get('scenario'));
   const forms = useFinanceForms(tour.id, finance.scenarioId);
   const [receiptsOpen, setReceiptsOpen] = useState(false);
   const receiptTotal = finance.expenses.filter((expense) => expense.receipt_url).length;

@@ -12,12 +12,14 @@ import { useTourIncome } from '../../scenarios/useTourIncome';
 import type { TourRecord } from '../../store/entityMap';
 import { financeFigures, type FinanceInputs } from './financeFigures';
 
-export function useTourFinance(tour: TourRecord) {
+/** `requested`: the scenario the address names ("&scenario="), opened when it is one of the tour's. */
+export function useTourFinance(tour: TourRecord, requested: string | null = null) {
   const scenarios = useQuery({ queryKey: ['scenarios', tour.id], queryFn: () => ensureDefaultScenario(tour.id), staleTime: 60_000, networkMode: 'offlineFirst' });
   const [scenarioId, setScenarioId] = useState<string | null>(null);
   useEffect(() => {
-    if (scenarioId === null && scenarios.data?.length) setScenarioId(initialScenarioId(tour.id, scenarios.data));
-  }, [scenarios.data, scenarioId, tour.id]);
+    if (scenarioId !== null || !scenarios.data?.length) return;
+    setScenarioId(scenarios.data.some((s) => s.id === requested) ? requested : initialScenarioId(tour.id, scenarios.data));
+  }, [scenarios.data, scenarioId, tour.id, requested]);
   const scenario: ScenarioRecord | null = (scenarios.data ?? []).find((s) => s.id === scenarioId) ?? null;
   const isDefault = Boolean(scenario?.is_default);
   const salaries = useTourRows('SalaryLineItem', tour.id);

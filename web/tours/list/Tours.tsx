@@ -2,6 +2,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Lock } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useSearchParams } from 'react-router';
+import { heldArtistKeys } from '../../backend/permissions/heldModules';
 import { grantAllowsModule } from '../../backend/permissions/legacyGrants';
 import { PageLink } from '../../app/layout/PageLink';
 import { useLightMode } from '../../app/theme/useLightMode';
@@ -65,8 +66,10 @@ function ToursForUser({ services, user }: { services: TourListServices; user: To
         id: user.id,
         privileged,
         admin,
-        grantArtistNames: (grants.data ?? []).map((grant) => String(grant.artist_name ?? '')),
+        // A grant held through a membership counts only when the membership holds budgeting.
+        grantArtistNames: (grants.data ?? []).filter((grant) => !grant.held_by || grantAllowsModule(grant, 'budgeting')).map((grant) => String(grant.artist_name ?? '')),
         memberTourIds: new Set((memberships.data ?? []).map((member) => String(member.tour_id))),
+        heldArtistNames: [...heldArtistKeys(grants.data ?? [], 'budgeting')],
       },
     );
   }, [tours.data, artists.data, links.data, grants.data, memberships.data, user, privileged, admin]);
@@ -95,7 +98,7 @@ function ToursForUser({ services, user }: { services: TourListServices; user: To
   return (
     <div className="mx-auto max-w-6xl px-4 py-8">
       <header className="mb-8 flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-4">
+        <div className="flex min-w-0 flex-wrap items-center gap-4">
           <Button variant="ghost" size="sm" asChild>
             <PageLink page="Index">
               <ArrowLeft className="h-4 w-4" /> Back to Home

@@ -31,6 +31,7 @@ export interface TourListServices {
   listTours(): Promise<TourLike[]>;
   listArtists(): Promise<TourListArtist[]>;
   listModuleLinks(): Promise<Row[]>;
+  /** The user's stored grants and the grants they hold as an artist's owner or member (`held_by` set). */
   grantsOf(email: string): Promise<Row[]>;
   membershipsOf(userId: string): Promise<Row[]>;
   updateTour(id: string, changes: Row): Promise<unknown>;

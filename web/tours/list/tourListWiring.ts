@@ -1,5 +1,6 @@
 // The real services behind the tour lists and the bin; loaded on demand so the route table imports nothing heavy.
 import { canCreateTourForArtist, canDeleteTourForArtist, canEditArtist, isPrivilegedUser, isSuperAdmin } from '../../backend/permissions';
+import { loadHeldModuleGrants } from '../../backend/permissions/heldModules';
 import { appClient, canReachNetwork } from '../../store/appClient';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
 import { TOUR_CASCADE_STEPS } from '../rules/deleteTourCascade';
@@ -24,8 +25,12 @@ export const tourListServices: TourListServices = {
   listTours: async () => (await entities.Tour.list({ fresh: true })) as unknown as TourLike[],
   listArtists: async () => (await entities.Artist.list({ fresh: true })) as unknown as TourListArtist[],
   listModuleLinks: () => entities.TourModuleLink.list({ fresh: true }),
-  grantsOf: async (email) =>
-    (await entities.ArtistUserPermission.list({ fresh: true })).filter((grant) => sameEmail(grant.user_email, email)),
+  grantsOf: async (email) => {
+    const stored = (await entities.ArtistUserPermission.list({ fresh: true })).filter((grant) => sameEmail(grant.user_email, email));
+    const user = (await appClient.auth.me().catch(() => null)) as { id?: string; email?: string | null } | null;
+    const held = user && sameEmail(user.email, email) ? await loadHeldModuleGrants(entities as never, user) : [];
+    return [...stored, ...held];
+  },
   membershipsOf: async (userId) => (await entities.TourMember.filter({ user_id: userId })) as unknown as Row[],
   updateTour: (id, changes) => entities.Tour.update(id, changes as never),
   entities: cascadeEntities,

@@ -122,6 +122,8 @@ describe('the budgeting tour list', () => {
     ['a grant holder', viewer({ grantArtistNames: ['band'], memberTourIds: new Set(['member']) }), ['granted', 'member', 'assigned']],
     // An owned offer passes the offer test; the grant for its artist keeps it.
     ['an artist owner without grants', viewer({ grantArtistNames: ['mine'] }), ['assigned', 'offer-owned']],
+    // Owning or holding the module through a membership lists the artist's tours, linked or not.
+    ['a holder of the artist\'s budgeting module', viewer({ grantArtistNames: ['band'], heldArtistNames: [' BAND'] }), ['granted', 'assigned', 'unlinked']],
     ['a profile admin', viewer({ admin: true }), ['granted', 'member', 'assigned', 'offer-owned', 'stranger']],
     ['a privileged user', viewer({ privileged: true }), ['granted', 'member', 'assigned', 'unlinked', 'offer-owned', 'offer-orphan', 'stranger']],
   ])('%s', (_name, who, ids) => expect(toursForToursPage(inputs, who).map((t) => t.id)).toEqual(ids));

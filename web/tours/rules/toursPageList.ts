@@ -14,6 +14,8 @@ export interface ToursPageViewer {
   grantArtistNames: readonly string[];
   /** Tour ids the user is a member of. */
   memberTourIds: ReadonlySet<string>;
+  /** Artist names whose budgeting module the user holds as owner or member: their tours need no module link. */
+  heldArtistNames?: readonly string[];
 }
 
 export interface ToursPageInputs {
@@ -32,11 +34,13 @@ function ownsArtistOf(tour: TourLike, artists: ToursPageInputs['artists'], email
 
 export function toursForToursPage(inputs: ToursPageInputs, viewer: ToursPageViewer): TourLike[] {
   const grantKeys = new Set(viewer.grantArtistNames.map(textKey));
+  const heldKeys = new Set((viewer.heldArtistNames ?? []).map(textKey));
   const email = textKey(viewer.email);
   return inputs.tours.filter((tour) => {
     if (isInBin(tour) || tour.status === 'archived') return false;
     if (tour.status === 'offer' && !viewer.privileged && !ownsArtistOf(tour, inputs.artists, viewer.email)) return false;
     if (viewer.privileged) return true;
+    if (heldKeys.has(textKey(tour.artist_name))) return true;
     if (!inputs.budgetingTourIds.has(tour.id)) return false;
     if (viewer.admin) return true;
     return (
