@@ -15,7 +15,9 @@ const stripColours = (line) => line.replace(/\u001b\[[0-9;]*[A-Za-z]/g, '');
 const TIERS = [
   [/Unhandled (Error|Rejection)\b/, /^\s*[A-Z]\w*(Error|Exception)\b/, /This error originated in/],
   [/^\s*(FAIL|×|✗|✖)\s/, /^\s*not ok\b/],
-  [/close timed out|something prevents .* from exiting/, /^\s*[A-Z]\w*(Error|Exception)(: |$)/],
+  // Node's reporter names an error's kind in brackets ("Error [TimeoutError]: …", "AssertionError [ERR_ASSERTION]: …");
+  // a browser wait adds what it was waiting for.
+  [/close timed out|something prevents .* from exiting/, /^\s*(?:[A-Z]\w*)?(Error|Exception)( \[\w+\])?(: |$)/, /^\s*- waiting for /],
 ];
 
 export function failureExcerpt(log) {
@@ -30,8 +32,11 @@ export function failureExcerpt(log) {
     });
   });
   const chosen = picked.length > 0 ? picked : lines.map((_, index) => index).filter((index) => lines[index].trim() !== '').slice(-5);
+  // The reporter repeats every failure at the end of its output: each text is shown once.
+  const seen = new Set();
   return chosen
     .filter((index) => lines[index].trim() !== '')
+    .filter((index) => !seen.has(lines[index].trim()) && seen.add(lines[index].trim()))
     .slice(0, MAX_LINES)
     .map((index) => lines[index].trim().slice(0, MAX_WIDTH));
 }

@@ -12,6 +12,9 @@ test('picks the lines that say why a suite failed, most telling first, and the l
     ]],
     ['a failed vitest file', ' FAIL  road/list.test.ts > deletes\nAssertionError: expected 1 to be 2\n', ['FAIL  road/list.test.ts > deletes', 'AssertionError: expected 1 to be 2']],
     ['a failed node test', '✔ walks (3.1ms)\n✖ signs in (30012ms)\n  TimeoutError: locator.click: Timeout 30000ms exceeded.\nnot ok 2 - signs in\n', ['✖ signs in (30012ms)', 'not ok 2 - signs in', 'TimeoutError: locator.click: Timeout 30000ms exceeded.']],
+    ['a failed node test as its reporter prints it, failures repeated at the end',
+      "✖ a rider (195443ms)\n  Error [TimeoutError]: locator.waitFor: Timeout 30000ms exceeded.\n  Call log:\n    - waiting for getByText('DI R')\n      at TestContext.<anonymous> (file:///web/e2e/riders.test.mjs:142:3)\n\n✖ failing tests:\n\n✖ a rider (195443ms)\n  Error [TimeoutError]: locator.waitFor: Timeout 30000ms exceeded.\n  Call log:\n    - waiting for getByText('DI R')\n",
+      ['✖ a rider (195443ms)', '✖ failing tests:', 'Error [TimeoutError]: locator.waitFor: Timeout 30000ms exceeded.', "- waiting for getByText('DI R')"]],
     ['nothing recognisable', 'one\n\ntwo\nthree\nfour\nfive\nsix\n', ['two', 'three', 'four', 'five', 'six']],
   ];
   for (const [name, log, expected] of cases) assert.deepEqual(failureExcerpt(log), expected, name);
