@@ -25,6 +25,7 @@ import { HospitalityTab } from './tabs/HospitalityTab';
 import { OverviewTab } from './tabs/OverviewTab';
 import { PartyTab } from './tabs/PartyTab';
 import { TemplateMenu } from './TemplateMenu';
+import { currentPack } from './currentPack';
 
 const same = (a: unknown, b: unknown) => typeof a === 'string' && typeof b === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -59,7 +60,7 @@ function RiderPage({ artistId, artistName, tourId }: { artistId: string | null; 
   if (!hasRidersAccess(user, { ...facts, artists: accessArtists })) return <RidersLocked />;
   const canEdit = riderPermission(user, artist ? { id: artist.id, name: artist.name ?? null, owner_email: artist.owner_email as string | null } : null, facts) === 'editor';
   const list = packs.data ?? [];
-  const pack = list.find((p) => p.is_current) ?? list[0] ?? null;
+  const pack = currentPack(list, tourId);
   const displayName = artist?.name ?? artistName;
   if (!pack) return <NoRider artist={artist} artistName={displayName} tourId={tourId} canEdit={canEdit} />;
   return <PackPage pack={pack} artist={artist} artistName={displayName} canEdit={canEdit} user={{ id: user.id, email: user.email ?? '' }} lightMode={lightMode} />;

@@ -83,7 +83,8 @@ export async function serviceRows(backend, path) {
 
 /**
  * Rows at `path` once `ready` accepts them: the store sends a page's writes shortly after the page makes them.
- * Answers the last rows read when they never become ready, so the test's own assertion names what is missing.
+ * Fails, naming the path and the last rows read, when they never become ready: a step that waits for a write
+ * must not pass on without it.
  */
 export async function eventually(backend, path, ready = (rows) => rows.length > 0, attempts = 600) {
   let rows = [];
@@ -92,5 +93,5 @@ export async function eventually(backend, path, ready = (rows) => rows.length > 
     if (ready(rows)) return rows;
     await new Promise((done) => setTimeout(done, 100));
   }
-  return rows;
+  assert.fail(`the rows at ${path} never became ready; last read: ${JSON.stringify(rows).slice(0, 600)}`);
 }
