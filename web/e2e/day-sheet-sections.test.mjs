@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
-import { moveWithinApp } from './support/browser.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { localDay } from './support/days.mjs';
@@ -114,8 +114,10 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   await guests.getByText('2 total seats · 0 pending').waitFor();
   await shoot(page, 'day-sheet-sections-admin');
 
-  // The viewer.
-  const viewer = await watchedPage(t, shared.browser.context);
+  // The viewer, on a device of their own (one browser profile holds one session).
+  const viewerBrowser = await launchBrowser();
+  const viewer = await watchedPage(t, viewerBrowser.context);
+  t.after(() => viewerBrowser.close());
   await viewer.setViewportSize({ width: 1400, height: 1100 });
   await signIn(viewer, shared.site.url, viewerEmail, 'viewer-pass-1');
   await openDaySheet(viewer, tourId);
