@@ -145,6 +145,18 @@ function accessWrittenBy(sql, accessNames) {
   return found;
 }
 
+test('every access function and view has a comment above it', () => {
+  const bare = [];
+  for (const file of fs.readdirSync(accessDir).filter((name) => name.endsWith('.sql'))) {
+    const lines = fs.readFileSync(path.join(accessDir, file), 'utf8').split('\n');
+    lines.forEach((line, i) => {
+      const name = /^CREATE OR REPLACE (?:FUNCTION|VIEW) ([a-z_]+\.[a-z_]+)/.exec(line)?.[1];
+      if (name && !/^-- \S/.test(lines[i - 1] ?? '')) bare.push(`${file}: ${name}`);
+    });
+  }
+  assert.deepEqual(bare, []);
+});
+
 test('no migration after the move defines an access function, view, policy or event trigger', () => {
   const accessNames = new Set(accessDefinitions().keys());
   assert.ok(accessNames.has('tourvane.tour_ids_at') && accessNames.has('tourvane_internal.apply_access_rule'), 'the access files are read');
