@@ -6,21 +6,13 @@
 
 -- Whether a bucket's objects may be read by anyone ("attachments", "venue-specs").
 CREATE OR REPLACE FUNCTION storage.bucket_is_public(bucket text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT coalesce((SELECT b.public FROM storage.buckets b WHERE b.id = bucket), false)
 $function$;
 
 -- The tours and artists a row belongs to, as the folders of its files.
 CREATE OR REPLACE FUNCTION storage.file_row_folders(p_table text, p_row jsonb)
- RETURNS text[]
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text[] LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT coalesce(array_agg(DISTINCT f) FILTER (WHERE f IS NOT NULL), '{}')
   FROM unnest(ARRAY[
     CASE WHEN p_table = 'artists' THEN p_row ->> 'id' END,
@@ -34,11 +26,7 @@ $function$;
 
 -- Whether a tour or an artist of that id exists, whoever can see it.
 CREATE OR REPLACE FUNCTION storage.folder_record_exists(p_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT p_id IS NOT NULL
      AND (EXISTS (SELECT 1 FROM public.tours t WHERE t.id = p_id)
           OR EXISTS (SELECT 1 FROM public.artists a WHERE a.id = p_id))
@@ -46,11 +34,7 @@ $function$;
 
 -- The caller may change the files of an object's folder: it names no record, or one the caller edits.
 CREATE OR REPLACE FUNCTION storage.may_write_folder(p_bucket text, p_name text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   SELECT f.id IS NULL OR NOT storage.folder_record_exists(f.id) OR storage.reaches_folder(f.id, 3)
       OR coalesce(tourvane.is_super_admin(), false)
   FROM (SELECT storage.object_folder(p_bucket, p_name) AS id) f
@@ -59,9 +43,7 @@ $function$;
 -- Everyone opens venue files from the server's own address: types a browser would run (HTML,
 -- scripts, SVG and other XML documents) are stored as plain bytes. Runs before the policies judge the type.
 CREATE OR REPLACE FUNCTION storage.neutralise_venue_spec_type()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 DECLARE
   base text := lower(btrim(split_part(coalesce(NEW.content_type, ''), ';', 1)));
 BEGIN
@@ -77,11 +59,7 @@ $function$;
 -- The id in the record place of an object's name (uploads/<id>/…, attachments/advance-attachments/<id>/…),
 -- or null when the name has none.
 CREATE OR REPLACE FUNCTION storage.object_folder(p_bucket text, p_name text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_bucket = 'uploads' AND p_name ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/.'
       THEN split_part(p_name, '/', 1)
@@ -94,21 +72,13 @@ $function$;
 
 -- Whether an object exists, and its uploader, whoever can see it.
 CREATE OR REPLACE FUNCTION storage.object_uploader(p_bucket text, p_name text, OUT found boolean, OUT uploader text)
- RETURNS record
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS record LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT count(*) > 0, max(o.owner) FROM storage.objects o WHERE o.bucket_id = p_bucket AND o.name = p_name
 $function$;
 
 -- Text with %XX escapes decoded (UTF-8); text that does not decode stays as it is.
 CREATE OR REPLACE FUNCTION storage.percent_decoded(p_text text)
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE PARALLEL SAFE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   bytes bytea := '';
   i int := 1;
@@ -136,11 +106,7 @@ $function$;
 
 -- Whether the caller reaches the record of a folder at the level (1 reads, 3 edits).
 CREATE OR REPLACE FUNCTION storage.reaches_folder(p_id text, p_level integer)
- RETURNS boolean
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   SELECT p_id IS NOT NULL
      AND (p_id IN (SELECT tourvane.tour_ids_at(p_level)) OR p_id IN (SELECT tourvane.artist_ids_at(p_level)))
 $function$;
@@ -148,11 +114,7 @@ $function$;
 -- The object a stored-file reference names, as bucket + "/" + path, or null: the public, authenticated and
 -- signed object addresses, and bare paths inside the "uploads" bucket.
 CREATE OR REPLACE FUNCTION storage.referenced_object(p_reference text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_reference IS NULL OR btrim(p_reference) = '' THEN NULL
     WHEN p_reference ~ '/storage/v1/object/(public|authenticated|sign)/[^/?#]+/[^?#]+' THEN
@@ -167,11 +129,7 @@ $function$;
 -- Venue files live under an existing venue's folder. Day-sheet users store PDFs; super administrators
 -- also pictures, office documents, text and CSV.
 CREATE OR REPLACE FUNCTION storage.venue_spec_allowed(p_name text, p_content_type text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT p_name ~ '^[^/]+/[^/]+$'
      AND EXISTS (SELECT 1 FROM public.venues v WHERE v.id = split_part(p_name, '/', 1))
      AND (base = 'application/pdf'
@@ -186,9 +144,7 @@ $function$;
 -- Writes the read rule of stored objects from the registered columns (one indexed lookup each, in a
 -- table read with the caller's own row rules, so only readers of a referring record pass), and the write check.
 CREATE OR REPLACE FUNCTION tourvane_internal.apply_file_references()
- RETURNS void
- LANGUAGE plpgsql
-AS $function$
+ RETURNS void LANGUAGE plpgsql AS $function$
 DECLARE
   ref record;
   tests text[] := '{}';
@@ -215,10 +171,7 @@ $function$;
 -- The check of one registered column (TG_ARGV[0]); runs with the writer's own row rules, so "may read"
 -- is what the writer reads.
 CREATE OR REPLACE FUNCTION tourvane_internal.check_file_reference()
- RETURNS trigger
- LANGUAGE plpgsql
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_column text := TG_ARGV[0];
   v_object text := storage.referenced_object(to_jsonb(NEW) ->> v_column);
