@@ -7,61 +7,44 @@
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
+-- An advance request by its token, locked for the caller's transaction; nothing for an unknown
+-- token. The public form's holder of a link reaches one request this way, for the server only.
 CREATE OR REPLACE FUNCTION tourvane.advance_request_by_token(p_token text)
- RETURNS advance_requests
- LANGUAGE sql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS advance_requests LANGUAGE sql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT r FROM public.advance_requests r
   WHERE p_token IS NOT NULL AND btrim(p_token) <> '' AND r.token = p_token
   FOR UPDATE
 $function$;
-REVOKE ALL ON FUNCTION tourvane.advance_request_by_token(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.advance_request_by_token(text) TO service_role;
 
+-- Why a token cannot be used right now, or NULL when it can: 'invalid_link', 'link_expired' or
+-- 'already_submitted'. For the server's upload and message functions.
 CREATE OR REPLACE FUNCTION tourvane.advance_token_refusal(r advance_requests)
- RETURNS text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN r.id IS NULL THEN 'invalid_link'
     WHEN EXISTS (SELECT 1 FROM public.advance_responses s WHERE s.advance_request_id = r.id) THEN 'already_submitted'
     WHEN r.expires_at IS NOT NULL AND r.expires_at < now() THEN 'link_expired'
   END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.advance_token_refusal(advance_requests) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.advance_token_refusal(advance_requests) TO service_role;
 
+-- Whether an artist of that id exists, whoever can see it: a tour naming an unknown artist id is left
+-- to the foreign key, which refuses it with its own error.
 CREATE OR REPLACE FUNCTION tourvane.artist_exists(p_artist_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT EXISTS (SELECT 1 FROM public.artists a WHERE a.id = p_artist_id)
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_exists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_exists(text) TO PUBLIC, authenticated, service_role;
 
+-- The level a per-e-mail grant on an artist gives: "editor" edits (3), every grant reads (1).
 CREATE OR REPLACE FUNCTION tourvane.artist_grant_level(p_permission_level text)
- RETURNS integer
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
-AS $function$
+ RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $function$
   SELECT CASE tourvane.grant_role(p_permission_level) WHEN 'editor' THEN 3 ELSE 1 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_grant_level(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_grant_level(text) TO PUBLIC, authenticated, service_role;
 
+-- The artists the caller reaches at a level (1 view, 2 comment, 3 edit, 4 administer): owned (4),
+-- through a membership (admin 4, editor 3, viewer 1) or a per-e-mail grant; every artist at the platform
+-- level. Policies test a row's key against the set, evaluated once per statement.
 CREATE OR REPLACE FUNCTION tourvane.artist_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_me text := tourvane.my_id();
   v_email text := tourvane.my_email();
@@ -80,36 +63,23 @@ BEGIN
     WHERE lower(ap.user_email) = v_email AND tourvane.artist_grant_level(ap.permission_level) >= p_level;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The artists a tour or crew row names through artist_name (trimmed, without case).
 CREATE OR REPLACE FUNCTION tourvane.artist_ids_named(p_name text)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT a.id FROM public.artists a WHERE tourvane.artist_key(a.name) = tourvane.artist_key(p_name)
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_ids_named(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_ids_named(text) TO PUBLIC, authenticated, service_role;
 
+-- An artist name as compared: trimmed, without case; NULL for an empty name.
 CREATE OR REPLACE FUNCTION tourvane.artist_key(p_name text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $function$
   SELECT nullif(lower(btrim(p_name)), '')
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_key(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_key(text) TO PUBLIC, authenticated, service_role, anon;
 
+-- Keys (tourvane.artist_key) of the artists the caller reaches at a level: rows placed by
+-- artist_name follow the one artist of that name.
 CREATE OR REPLACE FUNCTION tourvane.artist_keys_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   IF tourvane.platform_level() >= p_level THEN
     RETURN QUERY SELECT tourvane.artist_key(a.name) FROM public.artists a WHERE tourvane.artist_key(a.name) IS NOT NULL;
@@ -120,47 +90,29 @@ BEGIN
     WHERE a.id = ANY (ARRAY(SELECT tourvane.artist_ids_at(p_level))) AND tourvane.artist_key(a.name) IS NOT NULL;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_keys_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_keys_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The artist memberships of the artists the caller reaches at a level (rows placed by artist_member_id).
 CREATE OR REPLACE FUNCTION tourvane.artist_member_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT m.id FROM public.artist_members m WHERE m.artist_id IN (SELECT tourvane.artist_ids_at(p_level))
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_member_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_member_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The level an artist membership's role gives: admin 4, editor 3, anything else 1.
 CREATE OR REPLACE FUNCTION tourvane.artist_member_level(p_role text)
- RETURNS integer
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
-AS $function$
+ RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $function$
   SELECT CASE p_role WHEN 'admin' THEN 4 WHEN 'editor' THEN 3 ELSE 1 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_member_level(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_member_level(text) TO PUBLIC, authenticated, service_role;
 
+-- The names of the artists the caller reaches at a level.
 CREATE OR REPLACE FUNCTION tourvane.artist_names_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT a.name FROM public.artists a WHERE a.id = ANY (ARRAY(SELECT tourvane.artist_ids_at(p_level)))
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_names_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_names_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The caller's role on an artist: owner, admin, editor, viewer or null; the best of ownership, the
+-- membership and the per-e-mail grants.
 CREATE OR REPLACE FUNCTION tourvane.artist_role(p_artist_id text)
- RETURNS text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_artist_id IS NULL OR tourvane.my_id() IS NULL THEN NULL
     WHEN EXISTS (SELECT 1 FROM public.artists a WHERE a.id = p_artist_id AND lower(a.owner_email) = tourvane.my_email()) THEN 'owner'
@@ -173,36 +125,26 @@ AS $function$
           ORDER BY array_position(ARRAY['admin', 'editor', 'viewer'], r) LIMIT 1)
   END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.artist_role(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.artist_role(text) TO PUBLIC, authenticated, service_role;
 
+-- Being listed in a tour's assigned_users: viewer (1).
 CREATE OR REPLACE FUNCTION tourvane.assigned_user_level()
- RETURNS integer
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
-AS $function$
+ RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $function$
   SELECT 1
 $function$;
-REVOKE ALL ON FUNCTION tourvane.assigned_user_level() FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.assigned_user_level() TO PUBLIC, authenticated, service_role;
 
+-- The caller's role on the artist a tour or crew row belongs to: its artist_id when set, else the
+-- artist its artist_name names.
 CREATE OR REPLACE FUNCTION tourvane.best_artist_role(p_artist_id text, p_artist_name text)
- RETURNS text
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS text LANGUAGE sql STABLE AS $function$
   SELECT CASE WHEN p_artist_id IS NOT NULL THEN tourvane.artist_role(p_artist_id)
               ELSE (SELECT tourvane.artist_role(named) FROM tourvane.artist_ids_named(p_artist_name) AS named LIMIT 1) END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.best_artist_role(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.best_artist_role(text,text) TO PUBLIC, authenticated, service_role;
 
+-- What a budget share link shows of one scenario of a tour (no scenario: the records without one,
+-- with the tour's own settings), as the page draws it. Hidden parts are left out, not merely not drawn: a
+-- locked link stores this answer. NULL when the tour or the scenario is gone. For the server only.
 CREATE OR REPLACE FUNCTION tourvane.budget_share_content(p_tour_id text, p_scenario_id text, p_options jsonb)
- RETURNS jsonb
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_tour jsonb;
   v_scenario jsonb;
@@ -418,120 +360,75 @@ BEGIN
   RETURN v_content;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.budget_share_content(text,text,jsonb) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.budget_share_content(text,text,jsonb) TO service_role;
 
+-- The caller administers the tour (level 4): owners and admins of its artist, its admins, platform
+-- administrators and super administrators.
 CREATE OR REPLACE FUNCTION tourvane.can_admin_tour(p_tour_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT tourvane.tour_level(p_tour_id) >= 4
 $function$;
-REVOKE ALL ON FUNCTION tourvane.can_admin_tour(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.can_admin_tour(text) TO PUBLIC, authenticated, service_role;
 
+-- The caller edits the artist: its owner, admins and editors (membership or "editor" grant), and super
+-- administrators.
 CREATE OR REPLACE FUNCTION tourvane.can_edit_artist(p_artist_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT tourvane.artist_role(p_artist_id) IN ('owner', 'admin', 'editor') OR tourvane.is_super_admin()
 $function$;
-REVOKE ALL ON FUNCTION tourvane.can_edit_artist(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.can_edit_artist(text) TO PUBLIC, authenticated, service_role;
 
+-- The caller edits the tour (level 3 or more).
 CREATE OR REPLACE FUNCTION tourvane.can_edit_tour(p_tour_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT tourvane.tour_level(p_tour_id) >= 3
 $function$;
-REVOKE ALL ON FUNCTION tourvane.can_edit_tour(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.can_edit_tour(text) TO PUBLIC, authenticated, service_role;
 
+-- The caller manages the artist: its owner and admins, and super administrators.
 CREATE OR REPLACE FUNCTION tourvane.can_manage_artist(p_artist_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT tourvane.artist_role(p_artist_id) IN ('owner', 'admin') OR tourvane.is_super_admin()
 $function$;
-REVOKE ALL ON FUNCTION tourvane.can_manage_artist(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.can_manage_artist(text) TO PUBLIC, authenticated, service_role;
 
+-- The caller views the tour (any level).
 CREATE OR REPLACE FUNCTION tourvane.can_view_tour(p_tour_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT tourvane.tour_level(p_tour_id) >= 1
 $function$;
-REVOKE ALL ON FUNCTION tourvane.can_view_tour(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.can_view_tour(text) TO PUBLIC, authenticated, service_role;
 
+-- The role a per-e-mail grant gives: "editor" edits, anything else views.
 CREATE OR REPLACE FUNCTION tourvane.grant_role(p_permission_level text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $function$
   SELECT CASE WHEN lower(btrim(p_permission_level)) = 'editor' THEN 'editor' ELSE 'viewer' END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.grant_role(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.grant_role(text) TO PUBLIC, authenticated, service_role;
 
+-- The caller belongs to the artist in any role, or is privileged.
 CREATE OR REPLACE FUNCTION tourvane.is_artist_member(p_artist_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT tourvane.artist_role(p_artist_id) IS NOT NULL OR tourvane.is_privileged()
 $function$;
-REVOKE ALL ON FUNCTION tourvane.is_artist_member(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.is_artist_member(text) TO PUBLIC, authenticated, service_role;
 
+-- Whether a user belongs to the artist of a tour the caller manages (nobody else learns who
+-- belongs where): such a user may be added to the tour by its managers.
 CREATE OR REPLACE FUNCTION tourvane.is_member_of_managed_tour_artist(p_tour_id text, p_user_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT tourvane.tour_level(p_tour_id) >= 4
      AND EXISTS (SELECT 1 FROM public.tours t JOIN public.artist_members m ON m.artist_id = t.artist_id
                  WHERE t.id = p_tour_id AND m.user_id = p_user_id)
 $function$;
-REVOKE ALL ON FUNCTION tourvane.is_member_of_managed_tour_artist(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.is_member_of_managed_tour_artist(text,text) TO authenticated, service_role;
 
+-- The one live artist of a name: a tour written with artist_name alone is placed with it.
 CREATE OR REPLACE FUNCTION tourvane.live_artist_named(p_name text)
- RETURNS text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT a.id FROM public.artists a WHERE tourvane.artist_key(a.name) = tourvane.artist_key(p_name) LIMIT 1
 $function$;
-REVOKE ALL ON FUNCTION tourvane.live_artist_named(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.live_artist_named(text) TO authenticated, service_role;
 
+-- The artist of an artist membership, whoever can see it.
 CREATE OR REPLACE FUNCTION tourvane.member_artist(p_member_id text)
- RETURNS text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT artist_id FROM public.artist_members WHERE id = p_member_id
 $function$;
-REVOKE ALL ON FUNCTION tourvane.member_artist(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.member_artist(text) TO PUBLIC, authenticated, service_role;
 
+-- The artists whose merch the caller may write: owned, administered, or with the merch module.
 CREATE OR REPLACE FUNCTION tourvane.merch_artist_ids()
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT a.id FROM public.artists a WHERE lower(a.owner_email) = tourvane.my_email()
   UNION
   SELECT m.artist_id FROM public.artist_members m
@@ -541,40 +438,27 @@ AS $function$
   UNION
   SELECT a.id FROM public.artists a WHERE tourvane.is_super_admin()
 $function$;
-REVOKE ALL ON FUNCTION tourvane.merch_artist_ids() FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.merch_artist_ids() TO PUBLIC, authenticated, service_role;
 
+-- The merch items the caller reaches at a level: through their tour, else their artist, else their creator
+-- (and super administrators).
 CREATE OR REPLACE FUNCTION tourvane.merch_item_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT i.id FROM public.merch_items i
   WHERE CASE WHEN i.tour_id IS NOT NULL THEN i.tour_id IN (SELECT tourvane.tour_ids_at(p_level))
              WHEN i.artist_id IS NOT NULL THEN i.artist_id IN (SELECT tourvane.artist_ids_at(p_level))
              ELSE tourvane.is_me(i.created_by) OR (SELECT tourvane.is_super_admin()) END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.merch_item_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.merch_item_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The show dates of the tours whose merch the caller may write.
 CREATE OR REPLACE FUNCTION tourvane.merch_tour_date_ids()
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT d.id FROM public.tour_dates d WHERE d.tour_id = ANY (ARRAY(SELECT tourvane.merch_tour_ids()))
 $function$;
-REVOKE ALL ON FUNCTION tourvane.merch_tour_date_ids() FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.merch_tour_date_ids() TO PUBLIC, authenticated, service_role;
 
+-- The tours whose merch the caller may write: reached tours whose module test passes. Kept per
+-- session like the tours' reach, keyed by the access epoch.
 CREATE OR REPLACE FUNCTION tourvane.merch_tour_ids()
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_key text := format(E'%s\t%s\t%s\t%s', (SELECT e.epoch FROM tourvane_internal.access_epoch e), tourvane.my_id(),
                         tourvane.my_email(), current_setting('tourvane.super_admin_emails', true));
@@ -597,39 +481,28 @@ BEGIN
   END IF;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.merch_tour_ids() FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.merch_tour_ids() TO PUBLIC, authenticated, service_role;
 
+-- The merch items the caller may write: those of a tour the module admits the caller for, and those
+-- of no tour whose artist does.
 CREATE OR REPLACE FUNCTION tourvane.merch_writable_item_ids()
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT i.id FROM public.merch_items i WHERE i.tour_id = ANY (ARRAY(SELECT tourvane.merch_tour_ids()))
   UNION
   SELECT i.id FROM public.merch_items i WHERE i.tour_id IS NULL AND i.artist_id = ANY (ARRAY(SELECT tourvane.merch_artist_ids()))
 $function$;
-REVOKE ALL ON FUNCTION tourvane.merch_writable_item_ids() FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.merch_writable_item_ids() TO PUBLIC, authenticated, service_role;
 
+-- The scenarios of the tours whose money the caller reaches at a level, for rows that reach their
+-- tour through a scenario.
 CREATE OR REPLACE FUNCTION tourvane.money_budget_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT b.id FROM public.budgets b WHERE b.tour_id = ANY (ARRAY(SELECT tourvane.money_tour_ids_at(p_level)))
 $function$;
-REVOKE ALL ON FUNCTION tourvane.money_budget_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.money_budget_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The tours whose money the caller reaches at a level (1 view, 2 comment, 3 edit, 4 manage): the
+-- tours reached at that level that pass the money module test (owners and admins of the artist, a
+-- membership or grant carrying a money module, the tours' creators and assigned users).
 CREATE OR REPLACE FUNCTION tourvane.money_tour_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_ids text[] := tourvane.money_tour_ids_kept(p_level);
   v_id text;
@@ -643,15 +516,11 @@ BEGIN
   END LOOP;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.money_tour_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.money_tour_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- Whether the parent a row names in one placement column is reached at a level (the terms of
+-- tourvane_internal.parent_reached for one value); a tour through tour_reached.
 CREATE OR REPLACE FUNCTION tourvane.parent_reached_by(p_column text, p_id text, p_level integer)
- RETURNS boolean
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_answer boolean;
 BEGIN
@@ -665,37 +534,24 @@ BEGIN
   RETURN v_answer;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.parent_reached_by(text,text,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.parent_reached_by(text,text,integer) TO authenticated, service_role;
 
+-- Whether an artist or tour of that id was deleted: rows placed by it outlive it, so its id is not
+-- taken again by a client (410); the server and super administrators may still restore one.
 CREATE OR REPLACE FUNCTION tourvane.record_was_deleted(p_table text, p_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT EXISTS (SELECT 1 FROM tourvane_internal.deleted_records d WHERE d.table_name = p_table AND d.record_id = p_id)
 $function$;
-REVOKE ALL ON FUNCTION tourvane.record_was_deleted(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.record_was_deleted(text,text) TO authenticated, service_role;
 
+-- The artist of a rider pack, whoever can see it.
 CREATE OR REPLACE FUNCTION tourvane.rider_pack_artist(p_pack_id text)
- RETURNS text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT artist_id FROM public.rider_packs WHERE id = p_pack_id
 $function$;
-REVOKE ALL ON FUNCTION tourvane.rider_pack_artist(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.rider_pack_artist(text) TO PUBLIC, authenticated, service_role;
 
+-- Whether the caller reaches a pack's own parent at a level: its artist (by id, else by name), else its
+-- tour, else its creator. The single-row form, for the key guard.
 CREATE OR REPLACE FUNCTION tourvane.rider_pack_home_reached(p_artist_id text, p_artist_name text, p_tour_id text, p_created_by text, p_level integer)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_artist_id IS NOT NULL THEN p_artist_id IN (SELECT tourvane.artist_ids_at(p_level))
     WHEN tourvane.artist_key(p_artist_name) IS NOT NULL THEN tourvane.artist_key(p_artist_name) IN (SELECT tourvane.artist_keys_at(p_level))
@@ -703,15 +559,11 @@ AS $function$
     ELSE coalesce(p_created_by = tourvane.my_id() OR lower(p_created_by) = tourvane.my_email(), false)
   END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.rider_pack_home_reached(text,text,text,text,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.rider_pack_home_reached(text,text,text,text,integer) TO PUBLIC, authenticated, service_role;
 
+-- The rider packs the caller reaches at a level: a pack belongs to its artist (by id, else by name),
+-- else to its tour, else to its creator. Platform administrators edit every pack, as the rider page lets them.
 CREATE OR REPLACE FUNCTION tourvane.rider_pack_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_me text := tourvane.my_id();
   v_email text := tourvane.my_email();
@@ -735,43 +587,32 @@ BEGIN
       AND (p.created_by = v_me OR lower(p.created_by) = v_email);
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.rider_pack_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.rider_pack_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- Whether a row shown to selected users admits the caller: listed, a super administrator, or an
+-- editor (level 3) of the row's own parent (named by its column, NULL when the row names none).
 CREATE OR REPLACE FUNCTION tourvane.selected_users_admit(p_visible_user_ids jsonb, p_home_column text, p_home_id text)
- RETURNS boolean
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   RETURN coalesce(tourvane.lists_my_id(p_visible_user_ids), false)
       OR tourvane.is_super_admin()
       OR (p_home_column IS NOT NULL AND coalesce(tourvane.parent_reached_by(p_home_column, p_home_id, 3), false));
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.selected_users_admit(jsonb,text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.selected_users_admit(jsonb,text,text) TO authenticated, service_role;
 
+-- The task templates the caller reaches at a level: through their artist, else their creator (and
+-- super administrators).
 CREATE OR REPLACE FUNCTION tourvane.task_template_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
   SELECT t.id FROM public.task_templates t
   WHERE CASE WHEN t.artist_id IS NOT NULL THEN t.artist_id IN (SELECT tourvane.artist_ids_at(p_level))
              ELSE tourvane.is_me(t.created_by) OR (SELECT tourvane.is_super_admin()) END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.task_template_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.task_template_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The users a tour's push messages reach: its members, the people of its artist, per-e-mail
+-- grantees, its creator, its organisation's administrators and assigned users. Platform roles that see
+-- every tour are no audience. For the server only.
 CREATE OR REPLACE FUNCTION tourvane.tour_audience(p_tour_id text)
- RETURNS SETOF text
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   WITH t AS (
     SELECT id, artist_id, artist_name, organisation_id, created_by, assigned_users FROM public.tours WHERE id = p_tour_id
   ), artist AS (
@@ -789,15 +630,10 @@ AS $function$
      OR lower(u.email) IN (SELECT lower(btrim(x)) FROM t, jsonb_array_elements_text(
                              CASE WHEN jsonb_typeof(t.assigned_users) = 'array' THEN t.assigned_users ELSE '[]'::jsonb END) x)
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_audience(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_audience(text) TO service_role;
 
+-- The show dates of the tours the caller reaches at a level.
 CREATE OR REPLACE FUNCTION tourvane.tour_date_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   IF tourvane.tour_platform_level() >= p_level THEN
     RETURN QUERY SELECT d.id FROM public.tour_dates d WHERE d.tour_id IN (SELECT t.id FROM public.tours t);
@@ -806,15 +642,11 @@ BEGIN
   RETURN QUERY SELECT d.id FROM public.tour_dates d WHERE d.tour_id = ANY (ARRAY(SELECT tourvane.tour_ids_at(p_level)));
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_date_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_date_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- Whether a show date is reached at a level: its tour is among the tours reached, or, for callers who
+-- reach every tour, exists. Asked row by row, for rows placed by a show date alone.
 CREATE OR REPLACE FUNCTION tourvane.tour_date_reached(p_tour_date_id text, p_level integer)
- RETURNS boolean
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_tours text[] := tourvane.tour_ids_kept(p_level);
 BEGIN
@@ -824,15 +656,11 @@ BEGIN
   RETURN EXISTS (SELECT 1 FROM public.tour_dates d WHERE d.id = p_tour_date_id AND d.tour_id = ANY (v_tours));
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_date_reached(text,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_date_reached(text,integer) TO authenticated, service_role;
 
+-- The users who may edit a tour, as the tour's own checks decide for each of the people tied to it.
+-- For the server only (advance responses are announced to them).
 CREATE OR REPLACE FUNCTION tourvane.tour_editor_ids(p_tour_id text)
- RETURNS SETOF text
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   saved text := current_setting('request.jwt.claims', true);
   saved_sub text := current_setting('request.jwt.claim.sub', true);
@@ -851,26 +679,18 @@ BEGIN
   PERFORM set_config('request.jwt.claim.sub', coalesce(saved_sub, ''), true);
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_editor_ids(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_editor_ids(text) TO service_role;
 
+-- Whether a tour of that id exists, whoever can see it: policies ask it for callers who reach every
+-- tour (their kept reach is NULL).
 CREATE OR REPLACE FUNCTION tourvane.tour_exists(p_tour_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT EXISTS (SELECT 1 FROM public.tours t WHERE t.id = p_tour_id)
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_exists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_exists(text) TO PUBLIC, authenticated, service_role;
 
+-- The tours the caller reaches at a level (1 view, 2 comment, 3 edit, 4 administer), from the kept
+-- answer (tour_ids_kept): every tour when it is NULL.
 CREATE OR REPLACE FUNCTION tourvane.tour_ids_at(p_level integer)
- RETURNS SETOF text
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER ROWS 10
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_ids text[] := tourvane.tour_ids_kept(p_level);
   v_id text;
@@ -884,15 +704,11 @@ BEGIN
   END LOOP;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_ids_at(integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_ids_at(integer) TO PUBLIC, authenticated, service_role;
 
+-- The caller's level on one tour, the single-tour form of tour_ids_at: the best of the artist's role
+-- (by artist_id only), membership, creator, organisation administrator, assigned user and platform level.
 CREATE OR REPLACE FUNCTION tourvane.tour_level(p_tour_id text)
- RETURNS integer
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS integer LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   t record;
   level int := 0;
@@ -918,25 +734,17 @@ BEGIN
   RETURN level;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_level(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_level(text) TO PUBLIC, authenticated, service_role;
 
+-- The level a tour membership's role gives: admin 4, editor 3, commenter 2, viewer 1.
 CREATE OR REPLACE FUNCTION tourvane.tour_member_level(p_role text)
- RETURNS integer
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
-AS $function$
+ RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $function$
   SELECT CASE p_role WHEN 'admin' THEN 4 WHEN 'editor' THEN 3 WHEN 'commenter' THEN 2 ELSE 1 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_member_level(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_member_level(text) TO PUBLIC, authenticated, service_role;
 
+-- The level at which the caller reaches every tour: platform administrators and super
+-- administrators administer them all (their reach over artists is platform_level()).
 CREATE OR REPLACE FUNCTION tourvane.tour_platform_level()
- RETURNS integer
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS integer LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   IF tourvane.is_platform_admin() THEN
     RETURN 4;
@@ -944,15 +752,11 @@ BEGIN
   RETURN tourvane.platform_level();
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_platform_level() FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_platform_level() TO PUBLIC, authenticated, service_role;
 
+-- Whether a tour is reached at a level: among the tours reached, or, for callers who reach every tour,
+-- existing. Asked only for rows the kept row reach did not admit.
 CREATE OR REPLACE FUNCTION tourvane.tour_reached(p_tour_id text, p_level integer)
- RETURNS boolean
- LANGUAGE plpgsql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_tours text[] := tourvane.tour_ids_kept(p_level);
 BEGIN
@@ -962,15 +766,11 @@ BEGIN
   RETURN p_tour_id = ANY (v_tours);
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_reached(text,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_reached(text,integer) TO authenticated, service_role;
 
+-- Everyone who can view a tour: the users tied to it, each kept only when the tour's level computed as
+-- that user is at least "viewer". Platform roles that see every tour are no audience. For the server only.
 CREATE OR REPLACE FUNCTION tourvane.tour_viewer_ids(p_tour_id text)
- RETURNS SETOF text
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS SETOF text LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_claims text := current_setting('request.jwt.claims', true);
   v_sub text := current_setting('request.jwt.claim.sub', true);
@@ -993,15 +793,11 @@ BEGIN
   PERFORM set_config('request.jwt.claim.sub', coalesce(v_sub, ''), true);
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane.tour_viewer_ids(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.tour_viewer_ids(text) TO service_role;
 
+-- The lists a profile derives from the grants of its address: the granted artists' names, the tours of
+-- those artists, and the tours of editor grants.
 CREATE OR REPLACE FUNCTION tourvane_internal.grant_lists(p_email text)
- RETURNS jsonb
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS jsonb LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   WITH g AS (
     SELECT ap.artist_id, btrim(ap.artist_name) AS artist_name, tourvane.artist_key(ap.artist_name) AS artist_key, ap.permission_level
     FROM public.artist_permissions ap
@@ -1016,14 +812,10 @@ AS $function$
     'accessible_tour_ids', coalesce((SELECT jsonb_agg(id ORDER BY id) FROM t), '[]'),
     'editable_tour_ids', coalesce((SELECT jsonb_agg(id ORDER BY id) FROM t WHERE editable), '[]'))
 $function$;
-REVOKE ALL ON FUNCTION tourvane_internal.grant_lists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
 
+-- After a per-e-mail grant changes, the profiles of the addresses it named get their lists again.
 CREATE OR REPLACE FUNCTION tourvane_internal.grants_changed()
- RETURNS trigger
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   IF TG_OP IN ('UPDATE', 'DELETE') THEN
     PERFORM tourvane_internal.refresh_grant_lists(OLD.user_email);
@@ -1036,12 +828,9 @@ BEGIN
 END
 $function$;
 
+-- Writes the grant lists (grant_lists) into the profile of one address when they changed.
 CREATE OR REPLACE FUNCTION tourvane_internal.refresh_grant_lists(p_email text)
- RETURNS void
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   lists jsonb;
 BEGIN
@@ -1058,4 +847,34 @@ BEGIN
          (lists -> 'assigned_artist_names', lists -> 'accessible_tour_ids', lists -> 'editable_tour_ids');
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane_internal.refresh_grant_lists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+
+-- Who may call them: each routine is closed to every role, then opened to the roles named (NULL:
+-- nobody but the owner; the definer functions that need it call it).
+SELECT tourvane_internal.open_routines('service_role',
+  'tourvane.advance_request_by_token(text)', 'tourvane.advance_token_refusal(advance_requests)',
+  'tourvane.budget_share_content(text,text,jsonb)', 'tourvane.tour_audience(text)',
+  'tourvane.tour_editor_ids(text)', 'tourvane.tour_viewer_ids(text)');
+SELECT tourvane_internal.open_routines('PUBLIC, authenticated, service_role',
+  'tourvane.artist_exists(text)', 'tourvane.artist_grant_level(text)', 'tourvane.artist_ids_at(integer)',
+  'tourvane.artist_ids_named(text)', 'tourvane.artist_keys_at(integer)',
+  'tourvane.artist_member_ids_at(integer)', 'tourvane.artist_member_level(text)',
+  'tourvane.artist_names_at(integer)', 'tourvane.artist_role(text)', 'tourvane.assigned_user_level()',
+  'tourvane.best_artist_role(text,text)', 'tourvane.can_admin_tour(text)', 'tourvane.can_edit_artist(text)',
+  'tourvane.can_edit_tour(text)', 'tourvane.can_manage_artist(text)', 'tourvane.can_view_tour(text)',
+  'tourvane.grant_role(text)', 'tourvane.is_artist_member(text)', 'tourvane.member_artist(text)',
+  'tourvane.merch_artist_ids()', 'tourvane.merch_item_ids_at(integer)', 'tourvane.merch_tour_date_ids()',
+  'tourvane.merch_tour_ids()', 'tourvane.merch_writable_item_ids()', 'tourvane.money_budget_ids_at(integer)',
+  'tourvane.money_tour_ids_at(integer)', 'tourvane.rider_pack_artist(text)',
+  'tourvane.rider_pack_home_reached(text,text,text,text,integer)', 'tourvane.rider_pack_ids_at(integer)',
+  'tourvane.task_template_ids_at(integer)', 'tourvane.tour_date_ids_at(integer)',
+  'tourvane.tour_exists(text)', 'tourvane.tour_ids_at(integer)', 'tourvane.tour_level(text)',
+  'tourvane.tour_member_level(text)', 'tourvane.tour_platform_level()');
+SELECT tourvane_internal.open_routines('PUBLIC, authenticated, service_role, anon',
+  'tourvane.artist_key(text)');
+SELECT tourvane_internal.open_routines('authenticated, service_role',
+  'tourvane.is_member_of_managed_tour_artist(text,text)', 'tourvane.live_artist_named(text)',
+  'tourvane.parent_reached_by(text,text,integer)', 'tourvane.record_was_deleted(text,text)',
+  'tourvane.selected_users_admit(jsonb,text,text)', 'tourvane.tour_date_reached(text,integer)',
+  'tourvane.tour_reached(text,integer)');
+SELECT tourvane_internal.open_routines(NULL,
+  'tourvane_internal.grant_lists(text)', 'tourvane_internal.refresh_grant_lists(text)');

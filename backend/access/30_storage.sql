@@ -4,23 +4,15 @@
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
+-- Whether a bucket's objects may be read by anyone ("attachments", "venue-specs").
 CREATE OR REPLACE FUNCTION storage.bucket_is_public(bucket text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT coalesce((SELECT b.public FROM storage.buckets b WHERE b.id = bucket), false)
 $function$;
-REVOKE ALL ON FUNCTION storage.bucket_is_public(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.bucket_is_public(text) TO PUBLIC, anon, authenticated, service_role;
 
+-- The tours and artists a row belongs to, as the folders of its files.
 CREATE OR REPLACE FUNCTION storage.file_row_folders(p_table text, p_row jsonb)
- RETURNS text[]
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text[] LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT coalesce(array_agg(DISTINCT f) FILTER (WHERE f IS NOT NULL), '{}')
   FROM unnest(ARRAY[
     CASE WHEN p_table = 'artists' THEN p_row ->> 'id' END,
@@ -31,39 +23,27 @@ AS $function$
     (SELECT p.artist_id FROM public.rider_packs p WHERE p.id = p_row ->> 'rider_pack_id')
   ]) AS f
 $function$;
-REVOKE ALL ON FUNCTION storage.file_row_folders(text,jsonb) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.file_row_folders(text,jsonb) TO authenticated, service_role;
 
+-- Whether a tour or an artist of that id exists, whoever can see it.
 CREATE OR REPLACE FUNCTION storage.folder_record_exists(p_id text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT p_id IS NOT NULL
      AND (EXISTS (SELECT 1 FROM public.tours t WHERE t.id = p_id)
           OR EXISTS (SELECT 1 FROM public.artists a WHERE a.id = p_id))
 $function$;
-REVOKE ALL ON FUNCTION storage.folder_record_exists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.folder_record_exists(text) TO authenticated, service_role;
 
+-- The caller may change the files of an object's folder: it names no record, or one the caller edits.
 CREATE OR REPLACE FUNCTION storage.may_write_folder(p_bucket text, p_name text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   SELECT f.id IS NULL OR NOT storage.folder_record_exists(f.id) OR storage.reaches_folder(f.id, 3)
       OR coalesce(tourvane.is_super_admin(), false)
   FROM (SELECT storage.object_folder(p_bucket, p_name) AS id) f
 $function$;
-REVOKE ALL ON FUNCTION storage.may_write_folder(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.may_write_folder(text,text) TO PUBLIC, authenticated, service_role;
 
+-- Everyone opens venue files from the server's own address: types a browser would run (HTML,
+-- scripts, SVG and other XML documents) are stored as plain bytes. Runs before the policies judge the type.
 CREATE OR REPLACE FUNCTION storage.neutralise_venue_spec_type()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 DECLARE
   base text := lower(btrim(split_part(coalesce(NEW.content_type, ''), ';', 1)));
 BEGIN
@@ -76,12 +56,10 @@ BEGIN
 END
 $function$;
 
+-- The id in the record place of an object's name (uploads/<id>/…, attachments/advance-attachments/<id>/…),
+-- or null when the name has none.
 CREATE OR REPLACE FUNCTION storage.object_folder(p_bucket text, p_name text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_bucket = 'uploads' AND p_name ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/.'
       THEN split_part(p_name, '/', 1)
@@ -91,26 +69,16 @@ AS $function$
     ELSE NULL
   END
 $function$;
-REVOKE ALL ON FUNCTION storage.object_folder(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.object_folder(text,text) TO PUBLIC, anon, authenticated, service_role;
 
+-- Whether an object exists, and its uploader, whoever can see it.
 CREATE OR REPLACE FUNCTION storage.object_uploader(p_bucket text, p_name text, OUT found boolean, OUT uploader text)
- RETURNS record
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS record LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT count(*) > 0, max(o.owner) FROM storage.objects o WHERE o.bucket_id = p_bucket AND o.name = p_name
 $function$;
-REVOKE ALL ON FUNCTION storage.object_uploader(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.object_uploader(text,text) TO authenticated, service_role;
 
+-- Text with %XX escapes decoded (UTF-8); text that does not decode stays as it is.
 CREATE OR REPLACE FUNCTION storage.percent_decoded(p_text text)
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE PARALLEL SAFE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   bytes bytea := '';
   i int := 1;
@@ -135,27 +103,18 @@ EXCEPTION WHEN others THEN
   RETURN p_text;
 END
 $function$;
-REVOKE ALL ON FUNCTION storage.percent_decoded(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.percent_decoded(text) TO PUBLIC, authenticated, service_role;
 
+-- Whether the caller reaches the record of a folder at the level (1 reads, 3 edits).
 CREATE OR REPLACE FUNCTION storage.reaches_folder(p_id text, p_level integer)
- RETURNS boolean
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   SELECT p_id IS NOT NULL
      AND (p_id IN (SELECT tourvane.tour_ids_at(p_level)) OR p_id IN (SELECT tourvane.artist_ids_at(p_level)))
 $function$;
-REVOKE ALL ON FUNCTION storage.reaches_folder(text,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.reaches_folder(text,integer) TO PUBLIC, authenticated, service_role;
 
+-- The object a stored-file reference names, as bucket + "/" + path, or null: the public, authenticated and
+-- signed object addresses, and bare paths inside the "uploads" bucket.
 CREATE OR REPLACE FUNCTION storage.referenced_object(p_reference text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE PARALLEL SAFE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_reference IS NULL OR btrim(p_reference) = '' THEN NULL
     WHEN p_reference ~ '/storage/v1/object/(public|authenticated|sign)/[^/?#]+/[^?#]+' THEN
@@ -166,15 +125,11 @@ AS $function$
     ELSE NULL
   END
 $function$;
-REVOKE ALL ON FUNCTION storage.referenced_object(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.referenced_object(text) TO PUBLIC, authenticated, service_role;
 
+-- Venue files live under an existing venue's folder. Day-sheet users store PDFs; super administrators
+-- also pictures, office documents, text and CSV.
 CREATE OR REPLACE FUNCTION storage.venue_spec_allowed(p_name text, p_content_type text)
- RETURNS boolean
- LANGUAGE sql
- STABLE SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT p_name ~ '^[^/]+/[^/]+$'
      AND EXISTS (SELECT 1 FROM public.venues v WHERE v.id = split_part(p_name, '/', 1))
      AND (base = 'application/pdf'
@@ -185,13 +140,11 @@ AS $function$
                      'application/octet-stream'))))
   FROM (SELECT lower(btrim(split_part(coalesce(p_content_type, ''), ';', 1))) AS base) t
 $function$;
-REVOKE ALL ON FUNCTION storage.venue_spec_allowed(text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION storage.venue_spec_allowed(text,text) TO authenticated, service_role;
 
+-- Writes the read rule of stored objects from the registered columns (one indexed lookup each, in a
+-- table read with the caller's own row rules, so only readers of a referring record pass), and the write check.
 CREATE OR REPLACE FUNCTION tourvane_internal.apply_file_references()
- RETURNS void
- LANGUAGE plpgsql
-AS $function$
+ RETURNS void LANGUAGE plpgsql AS $function$
 DECLARE
   ref record;
   tests text[] := '{}';
@@ -215,11 +168,10 @@ BEGIN
 END
 $function$;
 
+-- The check of one registered column (TG_ARGV[0]); runs with the writer's own row rules, so "may read"
+-- is what the writer reads.
 CREATE OR REPLACE FUNCTION tourvane_internal.check_file_reference()
- RETURNS trigger
- LANGUAGE plpgsql
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_column text := TG_ARGV[0];
   v_object text := storage.referenced_object(to_jsonb(NEW) ->> v_column);
@@ -263,3 +215,14 @@ BEGIN
     USING ERRCODE = '42501', DETAIL = format('%s.%s names %s', TG_TABLE_NAME, v_column, v_object);
 END
 $function$;
+
+-- Who may call them: each routine is closed to every role, then opened to the roles named (NULL:
+-- nobody but the owner; the definer functions that need it call it).
+SELECT tourvane_internal.open_routines('PUBLIC, anon, authenticated, service_role',
+  'storage.bucket_is_public(text)', 'storage.object_folder(text,text)');
+SELECT tourvane_internal.open_routines('authenticated, service_role',
+  'storage.file_row_folders(text,jsonb)', 'storage.folder_record_exists(text)',
+  'storage.object_uploader(text,text)', 'storage.venue_spec_allowed(text,text)');
+SELECT tourvane_internal.open_routines('PUBLIC, authenticated, service_role',
+  'storage.may_write_folder(text,text)', 'storage.percent_decoded(text)',
+  'storage.reaches_folder(text,integer)', 'storage.referenced_object(text)');

@@ -10,23 +10,16 @@
 
 -- The caller is a super administrator: the kept answer, read inline.
 CREATE OR REPLACE FUNCTION tourvane_internal.super_admin_term()
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT '(SELECT k.k FROM tourvane.kept_super_admin() k(k))'
 $function$;
 
--- "A super administrator, or the caller reaches the row's parent at a level",
--- as two terms of an OR. When the row's first parent is its tour, the first
--- term is the kept row reach (every tour for super administrators, the tours
--- reached otherwise, without asking row by row) and the tour branch asks
--- tour_reached; other parents keep the super administrator term first.
+-- "A super administrator, or the caller reaches the row's parent at a level", as two terms of an OR.
+-- When the row's first parent is its tour, the first term is the kept row reach (every tour for super
+-- administrators, the tours reached otherwise) and the tour branch asks tour_reached; other parents keep
+-- the super administrator term first.
 CREATE OR REPLACE FUNCTION tourvane_internal.super_admin_or_home_reached(p_parents text[], p_level integer)
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE plpgsql IMMUTABLE AS $function$
 DECLARE
   expr text := '';
   col text;
@@ -42,16 +35,28 @@ BEGIN
 END
 $function$;
 
+-- Writes one policy of a public table: its command, the condition the rows it reads or changes meet
+-- (USING) and the condition the rows it writes meet (WITH CHECK), NULL where there is none.
+CREATE OR REPLACE FUNCTION tourvane_internal.write_policy(p_table text, p_name text, p_command text, p_using text,
+ p_check text DEFAULT NULL, p_roles text DEFAULT 'authenticated') RETURNS void LANGUAGE plpgsql AS $function$
+BEGIN
+  EXECUTE format('CREATE POLICY %I ON public.%I FOR %s TO %s%s%s', p_table || '_' || p_name, p_table, p_command, p_roles,
+                 CASE WHEN p_using IS NOT NULL THEN format(' USING (%s)', p_using) ELSE '' END,
+                 CASE WHEN p_check IS NOT NULL THEN format(' WITH CHECK (%s)', p_check) ELSE '' END);
+END
+$function$;
+
+-- (Re)writes the policies of one declared table from its declaration: one permissive policy a command
+-- (none for "nobody"), the restrictive rules of shared rows and of rows shown to selected users.
 CREATE OR REPLACE FUNCTION tourvane_internal.apply_access_rule(p_table text)
- RETURNS void
- LANGUAGE plpgsql
-AS $function$
+ RETURNS void LANGUAGE plpgsql AS $function$
 DECLARE
   r tourvane_internal.access_rules;
   target regclass := format('public.%I', p_table)::regclass;
   parents text[];
   existing record;
-  read_expr text;
+  c record;
+  row_expr text;
 BEGIN
   SELECT * INTO r FROM tourvane_internal.access_rules WHERE table_name = p_table;
   IF NOT FOUND THEN
@@ -69,17 +74,18 @@ BEGIN
   END IF;
   parents := tourvane_internal.parents_of(p_table);
 
-  read_expr := tourvane_internal.rule_condition(r, r.read_rule, false);
-  IF r.shared_flag IS NOT NULL THEN
-    read_expr := format('(%s OR coalesce(%I, false))', read_expr, r.shared_flag);
-  END IF;
-  EXECUTE format('CREATE POLICY %I ON %s FOR SELECT TO authenticated USING (%s)', p_table || '_read', target, read_expr);
-  EXECUTE format('CREATE POLICY %I ON %s FOR INSERT TO authenticated WITH CHECK (%s)', p_table || '_insert', target,
-                 tourvane_internal.rule_condition(r, r.insert_rule, true));
-  EXECUTE format('CREATE POLICY %I ON %s FOR UPDATE TO authenticated USING (%s) WITH CHECK (%s)', p_table || '_update', target,
-                 tourvane_internal.rule_condition(r, r.update_rule, false), tourvane_internal.rule_condition(r, r.update_rule, true));
-  EXECUTE format('CREATE POLICY %I ON %s FOR DELETE TO authenticated USING (%s)', p_table || '_delete', target,
-                 tourvane_internal.rule_condition(r, r.delete_rule, false));
+  -- One policy a command; a command nobody may run has none.
+  FOR c IN SELECT * FROM (VALUES ('read', 'SELECT', r.read_rule, true, false), ('insert', 'INSERT', r.insert_rule, false, true),
+                                 ('update', 'UPDATE', r.update_rule, true, true), ('delete', 'DELETE', r.delete_rule, true, false))
+             AS c(name, command, rule, using_rows, checking_rows) LOOP
+    CONTINUE WHEN coalesce(btrim(c.rule), 'nobody') = 'nobody';
+    row_expr := tourvane_internal.rule_condition(r, c.rule, false);
+    IF c.name = 'read' AND r.shared_flag IS NOT NULL THEN
+      row_expr := format('(%s OR coalesce(%I, false))', row_expr, r.shared_flag);
+    END IF;
+    PERFORM tourvane_internal.write_policy(p_table, c.name, c.command, CASE WHEN c.using_rows THEN row_expr END,
+                                           CASE WHEN c.checking_rows THEN tourvane_internal.rule_condition(r, c.rule, true) END);
+  END LOOP;
 
   -- Shared rows (system templates) are published, changed and removed by super administrators only.
   IF r.shared_flag IS NOT NULL THEN
@@ -100,10 +106,10 @@ BEGIN
 END
 $function$;
 
+-- The day sheet's sections (contacts, venue details, notes, attachments, guest entries): viewers read
+-- what is shown to everyone or to them, editors write; viewers leave pending notes and request guests.
 CREATE OR REPLACE FUNCTION tourvane_internal.apply_day_sheet_section_policies()
- RETURNS void
- LANGUAGE plpgsql
-AS $function$
+ RETURNS void LANGUAGE plpgsql AS $function$
 DECLARE
   parents text[] := ARRAY['tour_id', 'tour_date_id'];
   viewer text := tourvane_internal.home_reached(ARRAY['tour_id', 'tour_date_id'], 1);
@@ -179,10 +185,9 @@ BEGIN
 END
 $function$;
 
+-- New functions of schema public are closed to PUBLIC and anon as they appear; grants open them.
 CREATE OR REPLACE FUNCTION tourvane_internal.close_new_procedures()
- RETURNS event_trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS event_trigger LANGUAGE plpgsql AS $function$
 DECLARE
   command record;
 BEGIN
@@ -193,10 +198,9 @@ BEGIN
 END
 $function$;
 
+-- Drops the policies a table had, before it gets its hand-written ones.
 CREATE OR REPLACE FUNCTION tourvane_internal.drop_policies(p_table text)
- RETURNS void
- LANGUAGE plpgsql
-AS $function$
+ RETURNS void LANGUAGE plpgsql AS $function$
 DECLARE
   existing record;
 BEGIN
@@ -206,10 +210,10 @@ BEGIN
 END
 $function$;
 
+-- A declared table that gains a column (a placement key, a visibility list) gets its policies written
+-- again; a new table gets the row guards.
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_new_tables()
- RETURNS event_trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS event_trigger LANGUAGE plpgsql AS $function$
 DECLARE
   command record;
   name text;
@@ -226,10 +230,10 @@ BEGIN
 END
 $function$;
 
+-- Puts the row guards on one public table: row-level security on, and the creator filled by the server
+-- when the table has a created_by column.
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_table(target regclass)
- RETURNS void
- LANGUAGE plpgsql
-AS $function$
+ RETURNS void LANGUAGE plpgsql AS $function$
 BEGIN
   IF NOT (SELECT relrowsecurity FROM pg_class WHERE oid = target) THEN
     EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', target);
@@ -242,11 +246,9 @@ BEGIN
 END
 $function$;
 
+-- The row's own parent (the first placement key set) reached at a level.
 CREATE OR REPLACE FUNCTION tourvane_internal.home_reached(p_parents text[], p_level integer)
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE plpgsql IMMUTABLE AS $function$
 DECLARE
   expr text := '';
   col text;
@@ -261,27 +263,22 @@ BEGIN
 END
 $function$;
 
+-- Whether a column holds the caller's e-mail address (any letter case).
 CREATE OR REPLACE FUNCTION tourvane_internal.is_my_email_expr(p_column text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT format('coalesce(lower(btrim(%I)) = (SELECT tourvane.my_email()), false)', p_column)
 $function$;
 
+-- A level's name in a rule token (view, comment, edit, manage) as its number.
 CREATE OR REPLACE FUNCTION tourvane_internal.level_number(p_name text)
- RETURNS integer
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS integer LANGUAGE sql IMMUTABLE AS $function$
   SELECT CASE p_name WHEN 'view' THEN 1 WHEN 'comment' THEN 2 WHEN 'edit' THEN 3 WHEN 'manage' THEN 4 END
 $function$;
 
+-- The "merch" token: a row's home parent (the first placement key it names) belongs to a tour the merch
+-- module admits the caller for.
 CREATE OR REPLACE FUNCTION tourvane_internal.merch_home_reached(p_parents text[])
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE plpgsql IMMUTABLE AS $function$
 DECLARE
   expr text := '';
   col text;
@@ -300,48 +297,43 @@ BEGIN
 END
 $function$;
 
-CREATE OR REPLACE FUNCTION tourvane_internal.money_condition(p_level integer, p_via_budget boolean)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
-  SELECT format('(%s OR CASE%s WHEN tour_id IS NOT NULL THEN COALESCE(tour_id = ANY ((SELECT r.r FROM tourvane.kept_money_tour_ids(%s) r(r))::text[]), '
-                'tourvane.tour_exists(tour_id)) ELSE tourvane.is_me(created_by) END)',
-                tourvane_internal.super_admin_term(),
-                CASE WHEN p_via_budget THEN format(' WHEN budget_id IS NOT NULL THEN budget_id IN (SELECT tourvane.money_budget_ids_at(%s))', p_level) ELSE '' END,
-                p_level)
+-- The "money:<level>" token: super administrators, then the caller's kept money reach at the level holds
+-- the row's tour; a row with a budget reaches its tour through it (p_via_budget), a row naming no tour is
+-- its creator's (p_creator).
+CREATE OR REPLACE FUNCTION tourvane_internal.money_condition(p_level integer, p_via_budget boolean, p_creator boolean DEFAULT true)
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
+  SELECT format('(%s OR %s)', tourvane_internal.super_admin_term(), CASE WHEN p_via_budget OR p_creator THEN
+    format('CASE%s WHEN tour_id IS NOT NULL THEN %s ELSE %s END',
+           CASE WHEN p_via_budget THEN format(' WHEN budget_id IS NOT NULL THEN budget_id IN (SELECT tourvane.money_budget_ids_at(%s))', p_level) ELSE '' END,
+           reach, CASE WHEN p_creator THEN 'tourvane.is_me(created_by)' ELSE 'false' END)
+    ELSE reach END)
+  FROM format('COALESCE(tour_id = ANY ((SELECT r.r FROM tourvane.kept_money_tour_ids(%s) r(r))::text[]), tourvane.tour_exists(tour_id))',
+              p_level) AS reach
 $function$;
 
+-- Whether a column names the caller (their id or e-mail), with the caller's values computed once per
+-- statement.
 CREATE OR REPLACE FUNCTION tourvane_internal.names_me(p_value text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT format('coalesce(%1$s = (SELECT tourvane.my_id()) OR lower(%1$s) = (SELECT tourvane.my_email()), false)', p_value)
 $function$;
 
+-- The row names none of its parents (the "creator" token holds only then).
 CREATE OR REPLACE FUNCTION tourvane_internal.names_no_parent(p_parents text[])
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT coalesce((SELECT string_agg('NOT ' || tourvane_internal.names_parent(col), ' AND ') FROM unnest(p_parents) AS col), 'true')
 $function$;
 
+-- The row names a parent in that column (an artist name counts when not empty).
 CREATE OR REPLACE FUNCTION tourvane_internal.names_parent(p_column text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT CASE p_column WHEN 'artist_name' THEN 'tourvane.artist_key(artist_name) IS NOT NULL'
                        ELSE format('%I IS NOT NULL', p_column) END
 $function$;
 
+-- Whether the row's parent in one column is reached by the caller at a level.
 CREATE OR REPLACE FUNCTION tourvane_internal.parent_reached(p_column text, p_level integer)
- RETURNS text
- LANGUAGE plpgsql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE plpgsql IMMUTABLE AS $function$
 DECLARE
   helper text := CASE p_column
     WHEN 'tour_id' THEN 'tour_ids_at' WHEN 'tour_date_id' THEN 'tour_date_ids_at'
@@ -366,11 +358,9 @@ BEGIN
 END
 $function$;
 
+-- The table a placement key names its parent in.
 CREATE OR REPLACE FUNCTION tourvane_internal.parent_table_of(p_column text)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT CASE p_column
     WHEN 'tour_id' THEN 'tours' WHEN 'tour_date_id' THEN 'tour_dates' WHEN 'item_id' THEN 'merch_items'
     WHEN 'rider_pack_id' THEN 'rider_packs' WHEN 'template_id' THEN 'task_templates'
@@ -378,11 +368,9 @@ AS $function$
     WHEN 'artist_id' THEN 'artists' END
 $function$;
 
+-- The parents a declared table's rows are placed by: the declaration's, else the placement keys it has.
 CREATE OR REPLACE FUNCTION tourvane_internal.parents_of(p_table text)
- RETURNS text[]
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS text[] LANGUAGE sql STABLE AS $function$
   SELECT coalesce(r.parents, ARRAY(
     SELECT key FROM unnest(tourvane_internal.placement_keys()) WITH ORDINALITY AS k(key, position)
     WHERE EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = format('public.%I', p_table)::regclass
@@ -391,31 +379,25 @@ AS $function$
   FROM tourvane_internal.access_rules r WHERE r.table_name = p_table
 $function$;
 
+-- Every parent a written row names is one the writer can see, so nobody plants a row into another tenant.
 CREATE OR REPLACE FUNCTION tourvane_internal.parents_visible(p_parents text[])
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT coalesce((SELECT string_agg(format('(NOT %s OR %s)', tourvane_internal.names_parent(col),
                                             tourvane_internal.parent_reached(col, 1)), ' AND ')
                    FROM unnest(p_parents) AS col), 'true')
 $function$;
 
+-- The columns that place a row with its parent, in the order that picks its home.
 CREATE OR REPLACE FUNCTION tourvane_internal.placement_keys()
- RETURNS text[]
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text[] LANGUAGE sql IMMUTABLE AS $function$
   SELECT ARRAY['tour_id', 'tour_date_id', 'item_id', 'rider_pack_id', 'template_id', 'task_template_id',
                'artist_member_id', 'artist_id', 'artist_name']
 $function$;
 
+-- The condition under which the caller reads a row of the table: its read policies (permissive ones
+-- joined by OR, restrictive ones by AND), as PostgreSQL holds them.
 CREATE OR REPLACE FUNCTION tourvane_internal.read_condition(target regclass)
- RETURNS text
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   WITH rules AS (
     SELECT polpermissive AS permissive, '(' || coalesce(pg_get_expr(polqual, polrelid), pg_get_expr(polwithcheck, polrelid), 'true') || ')' AS expr
     FROM pg_policy
@@ -426,12 +408,9 @@ AS $function$
       || coalesce((SELECT ' AND ' || string_agg(expr, ' AND ') FROM rules WHERE NOT permissive), '')
 $function$;
 
+-- The columns a table's read rules look at, with its id and creation time.
 CREATE OR REPLACE FUNCTION tourvane_internal.read_rule_columns(target regclass)
- RETURNS text[]
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS text[] LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   SELECT ARRAY['id', 'created_at'] || coalesce(array_agg(DISTINCT a.attname::text), '{}')
   FROM pg_depend d
   JOIN pg_policy p ON d.classid = 'pg_policy'::regclass AND d.objid = p.oid
@@ -439,32 +418,29 @@ AS $function$
   WHERE p.polrelid = target AND d.refobjid = target AND p.polcmd IN ('r', '*')
 $function$;
 
+-- Whether the caller reaches a pack's own parent at a level, judged on the row's values (so that it also
+-- holds for a row being inserted).
 CREATE OR REPLACE FUNCTION tourvane_internal.rider_pack_home_condition(p_level integer)
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
-  SELECT format('(CASE WHEN artist_id IS NOT NULL THEN artist_id IN (SELECT tourvane.artist_ids_at(%1$s)) '
-                'WHEN tourvane.artist_key(artist_name) IS NOT NULL THEN tourvane.artist_key(artist_name) IN (SELECT tourvane.artist_keys_at(%1$s)) '
-                'WHEN tour_id IS NOT NULL THEN tour_id IN (SELECT tourvane.tour_ids_at(%1$s)) '
-                'ELSE %2$s END)', p_level, tourvane_internal.names_me('created_by'))
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
+  SELECT format('(CASE WHEN artist_id IS NOT NULL THEN %s WHEN tourvane.artist_key(artist_name) IS NOT NULL THEN %s '
+                'WHEN tour_id IS NOT NULL THEN %s ELSE %s END)', tourvane_internal.parent_reached('artist_id', p_level),
+                tourvane_internal.parent_reached('artist_name', p_level), tourvane_internal.parent_reached('tour_id', p_level),
+                tourvane_internal.names_me('created_by'))
 $function$;
 
+-- Every parent a written pack names is one the writer sees.
 CREATE OR REPLACE FUNCTION tourvane_internal.rider_pack_parents_visible()
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
-  SELECT '((artist_id IS NULL OR artist_id IN (SELECT tourvane.artist_ids_at(1))) '
-      || 'AND (tourvane.artist_key(artist_name) IS NULL OR tourvane.artist_key(artist_name) IN (SELECT tourvane.artist_keys_at(1))) '
-      || 'AND (tour_id IS NULL OR tour_id IN (SELECT tourvane.tour_ids_at(1))))'
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
+  SELECT format('((artist_id IS NULL OR %s) AND (tourvane.artist_key(artist_name) IS NULL OR %s) AND (tour_id IS NULL OR %s))',
+                tourvane_internal.parent_reached('artist_id', 1), tourvane_internal.parent_reached('artist_name', 1),
+                tourvane_internal.parent_reached('tour_id', 1))
 $function$;
 
+-- The condition of one rule (a list of alternatives) of a declared table. Alternatives that do not depend
+-- on the row come first: PostgreSQL tests the terms of an OR in the order written, and a super
+-- administrator's row needs no other test.
 CREATE OR REPLACE FUNCTION tourvane_internal.rule_condition(r tourvane_internal.access_rules, p_rule text, p_write boolean)
- RETURNS text
- LANGUAGE plpgsql
- STABLE
-AS $function$
+ RETURNS text LANGUAGE plpgsql STABLE AS $function$
 DECLARE
   parents text[] := tourvane_internal.parents_of(r.table_name);
   alternatives text[] := '{}';
@@ -472,6 +448,15 @@ DECLARE
   token text;
   part text;
 BEGIN
+  IF p_rule ~ '(^|\s)money:' THEN
+    tokens := regexp_split_to_array(btrim(p_rule), '\s+');
+    IF r.parents IS DISTINCT FROM '{tour_id}' OR NOT 'super_admin' = ANY (tokens)
+       OR EXISTS (SELECT 1 FROM unnest(tokens) AS t WHERE t !~ '^(money:(view|comment|edit|manage)|creator|super_admin)$') THEN
+      RAISE EXCEPTION 'access rule of %: "%" cannot be generated', r.table_name, p_rule;
+    END IF;
+    RETURN tourvane_internal.money_condition(tourvane_internal.level_number(substring(p_rule FROM 'money:([a-z]+)')),
+      r.reached_through_budget, 'creator' = ANY (tokens));
+  END IF;
   tokens := ARRAY(SELECT t FROM regexp_split_to_table(btrim(p_rule), '\s+') WITH ORDINALITY AS s(t, position)
                   ORDER BY t NOT IN ('signed_in', 'super_admin', 'privileged'), position);
   FOR i IN 1 .. cardinality(tokens) LOOP
@@ -509,11 +494,10 @@ BEGIN
 END
 $function$;
 
+-- The restrictive rule of rows shown to selected users: the row's own parent is the first one set (as
+-- home_reached picks it), asked row by row only for such rows.
 CREATE OR REPLACE FUNCTION tourvane_internal.selected_users_condition(p_parents text[])
- RETURNS text
- LANGUAGE sql
- IMMUTABLE
-AS $function$
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT format('(visibility_mode IS DISTINCT FROM ''selected_users'' OR tourvane.selected_users_admit(visible_user_ids, %s, %s))',
                 coalesce('(CASE' || string_agg(format(' WHEN %s THEN %L', tourvane_internal.names_parent(col), col), '' ORDER BY n)
                          || ' END)', 'NULL::text'),

@@ -5,11 +5,10 @@
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
+-- A new access request is the caller's own and unresolved: the requester is the caller's e-mail and it
+-- starts "pending". Only the artist's managers resolve it; the server's own writes keep what they send.
 CREATE OR REPLACE FUNCTION tourvane_internal.access_request_from_caller()
- RETURNS trigger
- LANGUAGE plpgsql
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   IF current_user IN ('authenticated', 'anon') THEN
     NEW.requester_user_email := tourvane.my_email();
@@ -21,10 +20,10 @@ BEGIN
 END
 $function$;
 
+-- An artist's owner e-mail and name (tours and crew find their artist by it) change only by the owner or a
+-- super administrator.
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_artist_keys()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 BEGIN
   IF current_user <> 'authenticated' OR tourvane.is_super_admin() THEN
     RETURN NEW;
@@ -38,10 +37,10 @@ BEGIN
 END
 $function$;
 
+-- A membership is changed by the managers of its artist or tour (also to another they manage); anyone
+-- else only claims an invitation to their own e-mail (42501 otherwise).
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_membership_claim()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 DECLARE
   old_row jsonb := to_jsonb(OLD);
   new_row jsonb := to_jsonb(NEW);
@@ -72,10 +71,10 @@ BEGIN
 END
 $function$;
 
+-- A membership names another person's user id only when the server or a super administrator writes it,
+-- or, on a tour, when that person already belongs to the tour's artist (42501 otherwise).
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_membership_user()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 BEGIN
   IF current_user NOT IN ('authenticated', 'anon') OR NEW.user_id IS NULL
      OR NEW.user_id IS NOT DISTINCT FROM tourvane.my_id()
@@ -93,10 +92,10 @@ BEGIN
 END
 $function$;
 
+-- A new message carries its writer's e-mail and no answer; a reader changes its status, an administrator
+-- also answers a support message; nothing else of a message changes.
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_message()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 DECLARE
   changeable text[] := ARRAY['status', 'updated_at'];
 BEGIN
@@ -119,10 +118,10 @@ BEGIN
 END
 $function$;
 
+-- Nobody but a super administrator (or the server) sets a profile's platform role or status, or its id
+-- and e-mail.
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_profile_privileges()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 DECLARE
   super_admin boolean;
   others text[] := ARRAY['status', 'role', 'updated_at'];
@@ -163,10 +162,10 @@ BEGIN
 END
 $function$;
 
+-- A pack moves to another artist or tour only by someone who edits it through its artist and edits where it
+-- goes (or a super administrator).
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_rider_pack_keys()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 BEGIN
   IF current_user <> 'authenticated' OR tourvane.is_super_admin() THEN
     RETURN NEW;
@@ -190,10 +189,10 @@ BEGIN
 END
 $function$;
 
+-- A tour moves to another artist only by the managers of both (the artist it leaves judged by its
+-- artist_id); only its managers change its organisation or assigned users.
 CREATE OR REPLACE FUNCTION tourvane_internal.guard_tour_keys()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 BEGIN
   IF current_user <> 'authenticated' OR tourvane.is_super_admin() THEN
     RETURN NEW;
@@ -220,20 +219,18 @@ BEGIN
 END
 $function$;
 
+-- An invitation names only an artist the writer manages: accepting turns it into a grant of that artist,
+-- so an invitation naming someone else's artist would be a way in.
 CREATE OR REPLACE FUNCTION tourvane_internal.invitation_artist_managed(p_artist_id text, p_artist_name text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE AS $function$
   SELECT (p_artist_id IS NULL OR p_artist_id IN (SELECT tourvane.artist_ids_at(4)))
      AND (tourvane.artist_key(p_artist_name) IS NULL OR tourvane.artist_key(p_artist_name) IN (SELECT tourvane.artist_keys_at(4)))
 $function$;
 
+-- A writer admitted by the merch module alone changes only the merch columns of a row (updated_at rides
+-- along). Runs as the caller: current_user tells the server's own writes apart.
 CREATE OR REPLACE FUNCTION tourvane_internal.keep_merch_writers_to_their_columns()
- RETURNS trigger
- LANGUAGE plpgsql
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_tour text := to_jsonb(OLD) ->> CASE WHEN TG_TABLE_NAME = 'tours' THEN 'id' ELSE 'tour_id' END;
   v_allowed text[] := TG_ARGV;
@@ -254,12 +251,10 @@ BEGIN
 END
 $function$;
 
+-- Each pair of arguments is a column and the table whose record it names; the record must exist and carry
+-- the row's own tour_id (23503 otherwise).
 CREATE OR REPLACE FUNCTION tourvane_internal.keep_references_in_tour()
- RETURNS trigger
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   new_row jsonb := to_jsonb(NEW);
   old_row jsonb := CASE WHEN TG_OP = 'UPDATE' THEN to_jsonb(OLD) END;
@@ -282,14 +277,11 @@ BEGIN
   RETURN NEW;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane_internal.keep_references_in_tour() FROM PUBLIC, anon, authenticated, service_role, authenticator;
 
+-- Whether the caller could read a logged (deleted) record: its table's read rules on its logged columns,
+-- else its parent's log entry of the same transaction.
 CREATE OR REPLACE FUNCTION tourvane_internal.logged_record_readable(p_table text, p_image jsonb, p_xid xid8, p_depth integer DEFAULT 0)
- RETURNS boolean
- LANGUAGE plpgsql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE plpgsql STABLE SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   target regclass := to_regclass(format('public.%I', p_table));
   readable boolean;
@@ -324,12 +316,10 @@ BEGIN
 END
 $function$;
 
+-- The pending invitation addressed to the caller, locked for the answer; anything else is
+-- "invitation_not_found" so that strangers learn nothing about other people's invitations.
 CREATE OR REPLACE FUNCTION tourvane_internal.pending_invitation_for_caller(p_invitation_id text)
- RETURNS invitations
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS invitations LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   inv public.invitations;
 BEGIN
@@ -346,14 +336,10 @@ BEGIN
   RETURN inv;
 END
 $function$;
-REVOKE ALL ON FUNCTION tourvane_internal.pending_invitation_for_caller(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
 
+-- A travel leg's vehicle rows follow the leg's tour.
 CREATE OR REPLACE FUNCTION tourvane_internal.place_leg_vehicle()
- RETURNS trigger
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   leg_tour text;
   fleet_tour text;
@@ -371,12 +357,9 @@ BEGIN
 END
 $function$;
 
+-- A tour written with an artist_name and no artist_id is placed with the one live artist of that name.
 CREATE OR REPLACE FUNCTION tourvane_internal.place_tour_by_artist_name()
- RETURNS trigger
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 BEGIN
   IF NEW.artist_id IS NULL AND tourvane.artist_key(NEW.artist_name) IS NOT NULL
      AND (TG_OP = 'INSERT' OR tourvane.artist_key(NEW.artist_name) IS DISTINCT FROM tourvane.artist_key(OLD.artist_name)) THEN
@@ -386,12 +369,10 @@ BEGIN
 END
 $function$;
 
+-- A create of a record that was deleted is a replay of the create that made it (same id, same creation
+-- time): refused with 410, so that the delete stands.
 CREATE OR REPLACE FUNCTION tourvane_internal.refuse_deleted_create()
- RETURNS trigger
- LANGUAGE plpgsql
- SECURITY DEFINER
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   created jsonb := to_jsonb(NEW) -> 'created_at';
 BEGIN
@@ -406,10 +387,10 @@ BEGIN
 END
 $function$;
 
+-- A client does not create an artist or tour under the id of a deleted one (410): the rows it left behind
+-- would open to the new one.
 CREATE OR REPLACE FUNCTION tourvane_internal.refuse_deleted_parent_id()
- RETURNS trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS trigger LANGUAGE plpgsql AS $function$
 BEGIN
   IF current_user NOT IN ('authenticated', 'anon') OR tourvane.is_super_admin() THEN
     RETURN NEW;
@@ -422,11 +403,9 @@ BEGIN
 END
 $function$;
 
+-- Adds the UUID id check to one table when it has a text id and lacks the check.
 CREATE OR REPLACE FUNCTION tourvane_internal.require_uuid_ids(p_table regclass)
- RETURNS void
- LANGUAGE plpgsql
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS void LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_constraint text := left(p_table::text, 50) || '_id_is_uuid';
 BEGIN
@@ -444,10 +423,9 @@ BEGIN
 END
 $function$;
 
+-- Tables created later (by any migration) get the UUID id check as they appear.
 CREATE OR REPLACE FUNCTION tourvane_internal.require_uuid_ids_of_new_tables()
- RETURNS event_trigger
- LANGUAGE plpgsql
-AS $function$
+ RETURNS event_trigger LANGUAGE plpgsql AS $function$
 DECLARE
   command record;
 BEGIN
@@ -457,3 +435,8 @@ BEGIN
   END LOOP;
 END
 $function$;
+
+-- Who may call them: each routine is closed to every role, then opened to the roles named (NULL:
+-- nobody but the owner; the definer functions that need it call it).
+SELECT tourvane_internal.open_routines(NULL,
+  'tourvane_internal.keep_references_in_tour()', 'tourvane_internal.pending_invitation_for_caller(text)');

@@ -18,6 +18,8 @@ const accessDir = path.join(root, 'backend/access');
 const settingsFile = path.join(root, '.local/backend/settings.conf');
 // The last migration before the access layer was moved out of the migrations.
 const BEFORE_THE_MOVE = '2200';
+// From this migration on, migrations keep tables, columns, indexes and data moves only.
+const AFTER_THE_MOVE = '2201';
 
 const suffix = randomUUID().replaceAll('-', '').slice(0, 12);
 const fresh = `tv_access_fresh_${suffix}`;
@@ -106,14 +108,7 @@ test('a fresh database and one brought up from the older migrations end with the
 });
 
 test('every access function and view is defined in exactly one file of backend/access', () => {
-  const files = fs.existsSync(accessDir) ? fs.readdirSync(accessDir).filter((file) => file.endsWith('.sql')) : [];
-  const definedIn = new Map();
-  for (const file of files) {
-    const text = fs.readFileSync(path.join(accessDir, file), 'utf8');
-    for (const [, name] of text.matchAll(/CREATE OR REPLACE (?:FUNCTION|VIEW) ([a-z_]+\.[a-z_]+)/g)) {
-      definedIn.set(name, [...(definedIn.get(name) ?? []), file]);
-    }
-  }
+  const definedIn = accessDefinitions();
   const twice = [...definedIn].filter(([, where]) => where.length > 1).map(([name, where]) => `${name}: ${where}`);
   assert.deepEqual(twice, [], 'defined in more than one file');
   const accessObjects = ownerRows(`
@@ -123,6 +118,63 @@ SELECT n.nspname || '.' || p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid
 UNION SELECT schemaname || '.' || viewname FROM pg_views WHERE schemaname = 'tourvane'
 ORDER BY 1`).map(([name]) => name);
   assert.deepEqual(accessObjects.filter((name) => !definedIn.has(name)), [], 'access functions without a current definition');
+});
+
+// The functions and views each file of backend/access defines, by schema-qualified name.
+function accessDefinitions() {
+  const definedIn = new Map();
+  for (const file of fs.readdirSync(accessDir).filter((name) => name.endsWith('.sql'))) {
+    const text = fs.readFileSync(path.join(accessDir, file), 'utf8');
+    for (const [, name] of text.matchAll(/CREATE OR REPLACE (?:FUNCTION|VIEW) ([a-z_]+\.[a-z_]+)/g)) {
+      definedIn.set(name, [...(definedIn.get(name) ?? []), file]);
+    }
+  }
+  return definedIn;
+}
+
+// What a migration's text writes that belongs to the access layer: functions and views of schemas tourvane and
+// storage or named in backend/access, policies, event triggers.
+function accessWrittenBy(sql, accessNames) {
+  const text = sql.replace(/--[^\n]*/g, '');
+  const found = [];
+  for (const [, kind, schema, name] of text.matchAll(/CREATE\s+(?:OR\s+REPLACE\s+)?(FUNCTION|PROCEDURE|VIEW)\s+"?(\w+)"?\s*\.\s*"?(\w+)"?/gi)) {
+    const qualified = `${schema.toLowerCase()}.${name.toLowerCase()}`;
+    if (['tourvane', 'storage'].includes(schema.toLowerCase()) || accessNames.has(qualified)) found.push(`${kind.toLowerCase()} ${qualified}`);
+  }
+  for (const [statement] of text.matchAll(/(?:CREATE|ALTER)\s+(?:POLICY|EVENT\s+TRIGGER)\s+"?\w+"?/gi)) found.push(statement.replace(/\s+/g, ' '));
+  return found;
+}
+
+test('every access function and view has a comment above it', () => {
+  const bare = [];
+  for (const file of fs.readdirSync(accessDir).filter((name) => name.endsWith('.sql'))) {
+    const lines = fs.readFileSync(path.join(accessDir, file), 'utf8').split('\n');
+    lines.forEach((line, i) => {
+      const name = /^CREATE OR REPLACE (?:FUNCTION|VIEW) ([a-z_]+\.[a-z_]+)/.exec(line)?.[1];
+      if (name && !/^-- \S/.test(lines[i - 1] ?? '')) bare.push(`${file}: ${name}`);
+    });
+  }
+  assert.deepEqual(bare, []);
+});
+
+test('no migration after the move defines an access function, view, policy or event trigger', () => {
+  const accessNames = new Set(accessDefinitions().keys());
+  assert.ok(accessNames.has('tourvane.tour_ids_at') && accessNames.has('tourvane_internal.apply_access_rule'), 'the access files are read');
+  const later = fs.readdirSync(migrations).filter((file) => /^\d{4}_.*\.sql$/.test(file) && file >= AFTER_THE_MOVE).sort();
+  const written = later.flatMap((file) => accessWrittenBy(fs.readFileSync(path.join(migrations, file), 'utf8'), accessNames)
+    .map((what) => `${file}: ${what}`));
+  assert.deepEqual(written, [], 'change these in backend/access instead');
+});
+
+test('no event trigger reads or writes the text of policies', () => {
+  const triggers = ownerRows(`
+SELECT e.evtname, regexp_replace(pg_get_functiondef(e.evtfoid), '\\s+', ' ', 'g')
+  FROM pg_event_trigger e ORDER BY 1`);
+  assert.ok(triggers.length > 0, 'the event triggers that guard new tables are listed');
+  const rewriting = triggers
+    .filter(([, definition]) => /pg_get_expr|polqual|polwithcheck|pg_policies|ALTER POLICY/i.test(definition))
+    .map(([name]) => name);
+  assert.deepEqual(rewriting, []);
 });
 
 test('an access file that fails stops the start-up with a line naming the file, and changes nothing', async () => {
