@@ -8,7 +8,7 @@ import { SYNC_QUEUE } from '../schema';
 import type { Row } from '../remote';
 import { syncBackend, syncHooks } from './engineContext';
 import { recordConflict } from './conflicts';
-import { drainSummaryLine, newDrainSummary, publishDrainSummary, type DrainSummary } from './drainSummary';
+import { deletedElsewhereNotice, drainSummaryLine, newDrainSummary, publishDrainSummary, type DrainSummary } from './drainSummary';
 import { isForeignKeyFailure, isNetworkAbort, isPermanentFailure, isQueuedParentCreate, type Failure } from './failures';
 import { bookkeeping, replay } from './locks';
 import { markLocalRefused, markLocalSynced, markManySynced, rebaseQueuedWrites, rebaseQueuedWritesIn, removeLocalRecord } from './localRecords';
@@ -250,7 +250,7 @@ class Drain {
     this.settle(write);
     await this.removeEntries(write.members);
     await removeLocalRecord(write.tableName, write.recordId);
-    this.summary.synced += write.members.length;
+    this.summary.deletedElsewhere += 1;
     console.warn('[SyncEngine] ' + recordKeyOf(write) + ' was deleted on the server; the edit made here was not applied');
   }
 
@@ -352,6 +352,8 @@ async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<{ s
     result = { summary: drain.summary, refusals: drain.refusals };
     console.info(drainSummaryLine(drain.summary));
     publishDrainSummary(drain.summary);
+    const notice = deletedElsewhereNotice(drain.summary);
+    if (notice) syncHooks().notifyUser(notice);
   }
   await refreshSyncStatus();
   return result;
