@@ -76,7 +76,7 @@ describe.each(STORE_KINDS)('records deleted elsewhere, over %s', (kind) => {
 
     await bed.engine.processQueue();
 
-    expect(window.__lastSyncDrain).toMatchObject({ total: 4, synced: 1, deletedElsewhere: 2 });
+    expect(window.__lastSyncDrain).toMatchObject({ total: 4, synced: 4, deletedElsewhere: 2 });
     expect(told).toEqual(['2 records you edited offline were deleted on another device; your changes to them were not applied']);
     expect(bed.remote.row('expenses', 'e3')).toMatchObject({ amount: 14 });
     expect((await bed.local('expenses').toArray()).map((expense) => expense.id)).toEqual(['e3']);

@@ -250,6 +250,7 @@ class Drain {
     this.settle(write);
     await this.removeEntries(write.members);
     await removeLocalRecord(write.tableName, write.recordId);
+    this.summary.synced += write.members.length;
     this.summary.deletedElsewhere += 1;
     console.warn('[SyncEngine] ' + recordKeyOf(write) + ' was deleted on the server; the edit made here was not applied');
   }
