@@ -305,8 +305,6 @@ def store_bundle():
             handle.write("export default " + json.dumps({
                 "root": WEB, "envDir": folder, "envPrefix": "TOURVANE_", "logLevel": "warn",
                 "publicDir": False,
-                # The store reaches React through the push toast; a library build leaves its mode to the page.
-                "define": {"process.env.NODE_ENV": json.dumps("production")},
                 "build": {"outDir": os.path.join(folder, "out"), "emptyOutDir": True, "minify": False,
                           "lib": {"entry": entry, "formats": ["iife"], "name": "tourvaneStoreUnderTest"}},
             }) + ";\n")

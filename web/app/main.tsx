@@ -8,6 +8,7 @@ import { startUp } from './bootstrap/startUp';
 import { createAppQueryClient } from './queryClient';
 import { createAppRouter } from './routes';
 import { applyThemeClass, storedLightMode } from './theme/theme';
+import { wirePushToasts } from './wiring/pushToasts';
 import { rearmReminders } from './wiring/reminders';
 import { bootstrapBackup, initializeSQLiteIfNeeded, tourArtistId } from './wiring/store';
 
@@ -22,6 +23,7 @@ const services: AppServices = {
   tourArtistId,
 };
 
+wirePushToasts();
 startUp({ router: services.router, rearmReminders });
 
 const root = document.getElementById('root');

@@ -58,6 +58,30 @@ describe.each(STORE_KINDS)('records deleted elsewhere, over %s', (kind) => {
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
   }, SLOW);
 
+  it('counts offline edits of records deleted on the server in the drain summary and tells the user how many', async () => {
+    const bed = await setup(kind);
+    const row = (id: string) => ({ id, tour_id: 't1', amount: 10, updated_at: '2026-03-01T09:00:00.000Z', created_at: '2026-03-01T09:00:00.000Z' });
+    bed.remote.seed('expenses', [row('e1'), row('e2'), row('e3')]);
+    await bed.pull.hydrateTable('expenses');
+    const told: string[] = [];
+    (await import('./sync/engineContext')).configureSyncEngine({ notifyUser: (message) => told.push(message) });
+    bed.offlineMode();
+    await bed.api.entities.Expense.update('e1', { amount: 11 });
+    await bed.api.entities.Expense.update('e2', { amount: 12 });
+    await bed.api.entities.Expense.update('e2', { amount: 13 });
+    await bed.api.entities.Expense.update('e3', { amount: 14 });
+    bed.remote.deleteElsewhere('expenses', 'e1');
+    bed.remote.deleteElsewhere('expenses', 'e2');
+    bed.onlineMode();
+
+    await bed.engine.processQueue();
+
+    expect(window.__lastSyncDrain).toMatchObject({ total: 4, synced: 4, deletedElsewhere: 2 });
+    expect(told).toEqual(['2 records you edited offline were deleted on another device; your changes to them were not applied']);
+    expect(bed.remote.row('expenses', 'e3')).toMatchObject({ amount: 14 });
+    expect((await bed.local('expenses').toArray()).map((expense) => expense.id)).toEqual(['e3']);
+  }, SLOW);
+
   it('synchronises in full, and says so, when the server no longer keeps deletions back to the last pull', async () => {
     const bed = await setup(kind);
     const row = (id: string) => ({ id, tour_id: 't1', amount: 10, updated_at: '2026-03-01T09:00:00.000Z', created_at: '2026-03-01T09:00:00.000Z' });

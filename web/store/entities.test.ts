@@ -263,6 +263,18 @@ describe.each(STORE_KINDS)('entity interface over %s', (kind) => {
       expect(remote.callsOf('insert')).toEqual([]);
     });
 
+    it('sends records bulk-created online together: one request for the twelve, none of them alone', async () => {
+      const { api, queue, remote, engine } = await setup(kind);
+      queue.setQueueDrainer(engine.processQueue);
+      const created = await api.entities.RiderChannel.bulkCreate(
+        Array.from({ length: 12 }, (_, index) => ({ rider_pack_id: 'p1', channel_number: 11 + index, source_name: 'Ch ' + (11 + index) })),
+      );
+      await vi.waitFor(async () => expect(await queue.getSyncQueueEntries()).toEqual([]));
+      expect(remote.callsOf('insertMany', 'rider_channels').map((call) => call.ids)).toEqual([created.map((record) => record.id)]);
+      expect(remote.callsOf('insert')).toEqual([]);
+      queue.setQueueDrainer(null);
+    });
+
     it('updates a record not in the local store with only the changes, id and updated_at', async () => {
       const { api, local, queue, offlineMode } = await setup(kind);
       offlineMode();

@@ -13,7 +13,7 @@ import { bookkeeping } from './sync/locks';
 import { forgetDeleted, rememberDeleted } from './sync/merge';
 import { syncRecordNow } from './sync/processQueue';
 import { laterThan } from './sync/instants';
-import { enqueueSyncOperation } from './sync/queue';
+import { drainQueued, enqueueSyncOperation } from './sync/queue';
 
 export interface EntityWrites<R extends Row> {
   create(record: Partial<R>): Promise<R>;
@@ -97,9 +97,10 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
           console.error('[OfflineDB] Bulk create failed for ' + table + ':', errorText(error));
         }
       }
-      // Bulk creation always goes through the drain; each enqueue starts one when online.
-      for (const row of stored) await enqueueSyncOperation(table, 'create', String(row.id), row);
+      for (const row of stored) await enqueueSyncOperation(table, 'create', String(row.id), row, { drain: false });
     });
+    // Bulk creation always goes through the drain: one, once every record is queued, so they go together.
+    drainQueued();
     return stored.map((row) => withoutLocalOnly(row) as R);
   }
 

@@ -4,6 +4,7 @@ import { hasLocalTable, initializeSQLiteIfNeeded, offlineDb } from '../../store/
 import { configureSyncEngine } from '../../store/sync/engine';
 import { createBootstrapBackup, localStoragePreferences } from '../bootstrap/bootstrapBackup';
 import { isDesktop } from '../platform';
+import { toast } from '../ui/toaster';
 
 export { initializeSQLiteIfNeeded };
 
@@ -22,6 +23,8 @@ export const bootstrapBackup = createBootstrapBackup(
 
 // The synchronisation engine takes the snapshot when the first full synchronisation of a device completes.
 configureSyncEngine({ backupBootstrap: bootstrapBackup.backupBootstrap });
+// What a drain tells the user (offline edits of records deleted elsewhere, say) shows as a warning toast.
+configureSyncEngine({ notifyUser: (message) => void toast.warning(message) });
 
 /** The artist of a tour, for the Back rewrite (through the entity interface). */
 export async function tourArtistId(tourId: string): Promise<string | undefined> {

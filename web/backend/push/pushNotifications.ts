@@ -4,7 +4,6 @@
 // token row, no widget write.
 import { pushPlugin, type PushMessage, type PushPlugin } from '../../app/native/pushPlugin';
 import { isNativeIOS, isNativeMobile } from '../../app/platform';
-import { toast } from '../../app/ui/toaster';
 import { settable } from '../../store/settable';
 import type { PushBackend } from './pushBackend';
 import { pushTapAddress, type PushData } from './pushRouting';
@@ -30,7 +29,8 @@ export interface PushServices {
 const services = settable<PushServices>({
   plugin: pushPlugin,
   backend: null,
-  toast: (title, options) => void toast(title, options),
+  // The page layer shows them (configurePush at start-up); the store and this module never reach the page code.
+  toast: (title) => console.info('[push] message in the foreground, no toaster wired: ' + title),
   navigate: (address) => window.location.assign(address),
   timeZone: () => Intl.DateTimeFormat().resolvedOptions().timeZone,
   now: () => new Date(),

@@ -174,6 +174,17 @@ export abstract class StorageAdapter {
     return notImplemented('removeSyncQueueItem');
   }
 
+  /** Removes many queue entries; a store that can do it in one write overrides it. */
+  async removeSyncQueueItems(localIds: number[]): Promise<void> {
+    for (const localId of localIds) await this.removeSyncQueueItem(localId);
+  }
+
+  /** The live rows of `table` with these ids (those it has), in no particular order; one read where a store can. */
+  async getMany(table: string, ids: unknown[]): Promise<StoredRow[]> {
+    const rows = await Promise.all(ids.map((id) => this.get(table, id)));
+    return rows.filter((row): row is StoredRow => row !== null);
+  }
+
   /** The same changes to many queue entries (maintenance); a store that can do it in one write overrides it. */
   async updateSyncQueueItems(localIds: number[], changes: Partial<SyncQueueEntry>): Promise<void> {
     for (const localId of localIds) await this.updateSyncQueueItem(localId, changes);

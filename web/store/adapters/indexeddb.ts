@@ -310,4 +310,20 @@ export class IndexedDBAdapter extends StorageAdapter {
   override async removeSyncQueueItem(localId: number): Promise<void> {
     await this.remove(SYNC_QUEUE, localId);
   }
+
+  override async removeSyncQueueItems(localIds: number[]): Promise<void> {
+    await this.bulkDelete(SYNC_QUEUE, localIds);
+  }
+
+  override async getMany(table: string, ids: unknown[]): Promise<StoredRow[]> {
+    const store = this.tableOf(table);
+    if (!store || ids.length === 0) return [];
+    try {
+      const rows = (await store.bulkGet(ids.map((id) => this.key(table, id)) as never[])) as Array<StoredRow | undefined>;
+      return rows.filter((row): row is StoredRow => row !== undefined && (!isDataTable(table) || isLive(row)));
+    } catch (error) {
+      console.error(`[IndexedDBAdapter] getMany(${table}) failed:`, errorText(error));
+      return [];
+    }
+  }
 }

@@ -510,6 +510,25 @@ export class SQLiteAdapter extends StorageAdapter {
     return this.lock.run(() => this.updateQueueItemsNow(localIds, changes));
   }
 
+  override removeSyncQueueItems(localIds: number[]): Promise<void> {
+    return this.lock.run(() => this.bulkDeleteNow(SYNC_QUEUE, localIds));
+  }
+
+  override async getMany(table: string, ids: unknown[]): Promise<StoredRow[]> {
+    const found: StoredRow[] = [];
+    try {
+      for (let start = 0; start < ids.length; start += BULK_PAGE_ROWS) {
+        const page = ids.slice(start, start + BULK_PAGE_ROWS);
+        const layout = isDataTable(table) ? null : this.layoutOf(table);
+        const values = page.map((id) => (layout ? this.keyValue(layout, id) : toSqlValue(id)));
+        found.push(...(await this.selectRecords(table, `${layout?.key ?? 'id'} IN (${page.map(() => '?').join(', ')})`, values)));
+      }
+    } catch (error) {
+      console.error(`[SQLiteAdapter] getMany(${table}) failed:`, errorText(error));
+    }
+    return found;
+  }
+
   /**
    * The adapter as seen by work that already holds the write lock: its writes skip the lock, which would
    * otherwise wait for the very work that holds it.
@@ -532,6 +551,7 @@ export class SQLiteAdapter extends StorageAdapter {
       updateSyncQueueItem: (localId: number, changes: Partial<SyncQueueEntry>) => this.updateQueueNow(localId, changes),
       updateSyncQueueItems: (localIds: number[], changes: Partial<SyncQueueEntry>) => this.updateQueueItemsNow(localIds, changes),
       removeSyncQueueItem: (localId: number) => this.removeNow(SYNC_QUEUE, localId),
+      removeSyncQueueItems: (localIds: number[]) => this.bulkDeleteNow(SYNC_QUEUE, localIds),
     });
     return view;
   }

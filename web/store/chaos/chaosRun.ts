@@ -1,8 +1,8 @@
 // The chaos run: two or three devices of one user (SQLite files and the browser store) make seeded random
 // creates, edits and deletes on a few tables against the real local backend, while the run cuts and restores
 // their networks, loses answers, restarts devices (also between a local write and its queue entry) and restarts
-// the backend server once. One device's clock is set back a minute between two edits of a record (and, when
-// asked, the devices' clocks are apart). Once, a device creates an artist offline under a name another device then takes (the backend
+// the backend server once. One device's clock is set back a minute between two edits of a record, and the
+// devices' clocks are apart. Once, a device creates an artist offline under a name another device then takes (the backend
 // refuses it with its tour and show dates); once, a tour is deleted with its show dates while another device
 // edits them offline. At the end every device syncs, and the run checks that no saved value is lost, no deleted
 // record came back, every local copy equals the server's rows, refused records stay on their device (marked,
@@ -47,12 +47,11 @@ const TABLES = Object.keys(FIELD);
 const DEVICE_KINDS: DeviceKind[] = ['sqlite', 'indexeddb', 'sqlite'];
 const FINAL_ROUNDS = 8;
 /**
- * Clocks apart between devices: off unless asked for (TOURVANE_CHAOS_SKEW_MS, the longest the second device
- * runs behind; the third then runs 30 s fast until it is set back). The backend keeps the devices'
- * timestamps, and with clocks apart a replayed edit can still replace another device's newer one without a
- * conflict.
+ * Clocks apart between devices: the second device runs up to an hour behind (TOURVANE_CHAOS_SKEW_MS, the
+ * longest; 0 keeps every clock right), the third 30 s fast until it is set back. The backend keeps the
+ * devices' timestamps: nothing may depend on their order.
  */
-const SLOW_CLOCK_MS = Number(process.env.TOURVANE_CHAOS_SKEW_MS ?? 0);
+const SLOW_CLOCK_MS = Number(process.env.TOURVANE_CHAOS_SKEW_MS ?? 3600000);
 const FAST_CLOCK_MS = SLOW_CLOCK_MS > 0 ? 30000 : 0;
 const SET_BACK_MS = 60000;
 /** The log line with which a drain reports an edit of a record deleted elsewhere. */

@@ -11,6 +11,8 @@ export interface DrainSummary {
   retries: number;
   /** Entries held back for this drain behind an unsent earlier write (their parent's or their own record's). */
   deferred: number;
+  /** Records edited here whose edits were not applied: the record had been deleted on the server meanwhile. */
+  deletedElsewhere: number;
 }
 
 declare global {
@@ -30,6 +32,7 @@ export function newDrainSummary(total: number): DrainSummary {
     permanentFailures: 0,
     retries: 0,
     deferred: 0,
+    deletedElsewhere: 0,
   };
 }
 
@@ -41,6 +44,7 @@ export function drainSummaryLine(summary: DrainSummary): string {
     [summary.retries, ' retries queued'],
     [summary.permanentFailures, ' refused by the server (kept on this device)'],
     [summary.deferred, ' deferred behind earlier writes'],
+    [summary.deletedElsewhere, ' edited records deleted elsewhere (edits not applied)'],
   ] as const;
   return (
     '[SyncEngine] Drain summary: ' +
@@ -50,6 +54,15 @@ export function drainSummaryLine(summary: DrainSummary): string {
     ' synced' +
     parts.filter(([count]) => count > 0).map(([count, label]) => ', ' + count + label).join('')
   );
+}
+
+/** What the user is told about edits made here of records deleted elsewhere, or null when there were none. */
+export function deletedElsewhereNotice(summary: DrainSummary): string | null {
+  const count = summary.deletedElsewhere;
+  if (count <= 0) return null;
+  return count === 1
+    ? '1 record you edited offline was deleted on another device; your changes to it were not applied'
+    : count + ' records you edited offline were deleted on another device; your changes to them were not applied';
 }
 
 export function publishDrainSummary(summary: DrainSummary): void {

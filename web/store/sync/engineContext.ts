@@ -41,6 +41,8 @@ export interface SyncEngineHooks {
   precacheImages: (urls: string[]) => Promise<unknown>;
   /** The start-up snapshot of the core tables, taken after the first full synchronisation (none on the desktop). */
   backupBootstrap: () => Promise<void>;
+  /** Tells the user what a drain did that they did not ask for (the app shows it; the store never reaches a page). */
+  notifyUser: (message: string) => void;
 }
 
 async function defaultStoreReady(): Promise<boolean> {
@@ -66,6 +68,7 @@ const defaults: SyncEngineHooks = {
   waitForSync: async () => undefined,
   precacheImages: async () => undefined,
   backupBootstrap: async () => undefined,
+  notifyUser: () => undefined,
 };
 
 const hooks = settable(defaults);

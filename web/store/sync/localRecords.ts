@@ -1,11 +1,19 @@
 // The engine's touches on a record's local copy and its other queue entries after the backend accepted (or
 // refused) a queued write. Callers hold the bookkeeping lock.
-import { errorText } from '../adapters/contract';
+import { errorText, type StorageAdapter, type SyncQueueEntry } from '../adapters/contract';
 import type { Row } from '../remote';
 import { localTableOf, syncHooks } from './engineContext';
 import { sameInstant } from './instants';
 import { SYNC_REFUSAL_FIELD } from '../records';
 import { noteServerVersions } from './merge';
+
+/** A record whose write the backend confirmed: it now holds `sent`, at the server version `serverUpdatedAt`. */
+export interface ConfirmedWrite {
+  table: string;
+  id: string;
+  sent: Row;
+  serverUpdatedAt: unknown;
+}
 
 /**
  * Records that the backend now holds the version `sent` (its `updated_at` = `serverUpdatedAt`). The local
@@ -13,21 +21,37 @@ import { noteServerVersions } from './merge';
  * keeps its pending flag, so that no pull replaces it, but is now based on the version just written.
  */
 export async function markLocalSynced(table: string, id: string, sent: Row, serverUpdatedAt: unknown): Promise<void> {
-  if (!localTableOf(table)) return;
-  try {
-    const store = await syncHooks().store();
-    const local = await store.get(table, id);
-    if (!local) return;
-    const changes: Row = {};
-    if (typeof serverUpdatedAt === 'string') changes._lastSyncedUpdatedAt = serverUpdatedAt;
-    const stillThatVersion = sent.updated_at === undefined || local.updated_at === undefined || sameInstant(local.updated_at, sent.updated_at);
-    if (stillThatVersion) changes._pendingSync = false;
-    const record: Row = { ...local, ...changes, id };
-    delete record[SYNC_REFUSAL_FIELD];
-    await store.put(table, record);
-    noteServerVersions(table, [id]);
-  } catch (error) {
-    console.error('[SyncEngine] Could not mark ' + table + '/' + id + ' as synced:', errorText(error));
+  await markManySynced(await syncHooks().store(), [{ table, id, sent, serverUpdatedAt }]);
+}
+
+/** markLocalSynced for many records: one read and one write per table, with `store` (a transaction's, say). */
+export async function markManySynced(store: StorageAdapter, confirmed: ConfirmedWrite[]): Promise<void> {
+  const byTable = new Map<string, ConfirmedWrite[]>();
+  for (const write of confirmed) {
+    if (!localTableOf(write.table)) continue;
+    byTable.set(write.table, [...(byTable.get(write.table) ?? []), write]);
+  }
+  for (const [table, writes] of byTable) {
+    try {
+      const locals = new Map((await store.getMany(table, writes.map((write) => write.id))).map((row) => [String(row.id), row]));
+      const records: Row[] = [];
+      for (const { id, sent, serverUpdatedAt } of writes) {
+        const local = locals.get(id);
+        if (!local) continue;
+        const changes: Row = {};
+        if (typeof serverUpdatedAt === 'string') changes._lastSyncedUpdatedAt = serverUpdatedAt;
+        const stillThatVersion = sent.updated_at === undefined || local.updated_at === undefined || sameInstant(local.updated_at, sent.updated_at);
+        if (stillThatVersion) changes._pendingSync = false;
+        const record: Row = { ...local, ...changes, id };
+        delete record[SYNC_REFUSAL_FIELD];
+        records.push(record);
+        locals.set(id, record);
+      }
+      if (records.length > 0) await store.bulkPut(table, records);
+      noteServerVersions(table, records.map((record) => record.id));
+    } catch (error) {
+      console.error('[SyncEngine] Could not mark ' + writes.length + ' records of ' + table + ' as synced:', errorText(error));
+    }
   }
 }
 
@@ -50,11 +74,23 @@ export async function markLocalRefused(table: string, id: string, reason: string
 export async function rebaseQueuedWrites(table: string, id: string, serverUpdatedAt: unknown, exceptLocalId?: number): Promise<void> {
   if (typeof serverUpdatedAt !== 'string') return;
   const store = await syncHooks().store();
-  const later = (await store.getAllSyncQueueItems()).filter(
-    (entry) => entry.tableName === table && entry.recordId === id && entry.operation === 'update' && entry.localId !== exceptLocalId,
-  );
-  for (const entry of later) {
-    if (entry.localId !== undefined) await store.updateSyncQueueItem(entry.localId, { lastKnownServerUpdatedAt: serverUpdatedAt });
+  await rebaseQueuedWritesIn(store, await store.getAllSyncQueueItems(), [{ table, id, serverUpdatedAt }], exceptLocalId);
+}
+
+/** rebaseQueuedWrites for many records, over the queue entries `queue` as the caller read them, with `store`. */
+export async function rebaseQueuedWritesIn(
+  store: StorageAdapter,
+  queue: SyncQueueEntry[],
+  confirmed: Array<Pick<ConfirmedWrite, 'table' | 'id' | 'serverUpdatedAt'>>,
+  exceptLocalId?: number,
+): Promise<void> {
+  const versions = new Map<string, string>();
+  for (const { table, id, serverUpdatedAt } of confirmed) if (typeof serverUpdatedAt === 'string') versions.set(table + '/' + id, serverUpdatedAt);
+  if (versions.size === 0) return;
+  for (const entry of queue) {
+    const version = versions.get(entry.tableName + '/' + entry.recordId);
+    if (version === undefined || entry.operation !== 'update' || entry.localId === undefined || entry.localId === exceptLocalId) continue;
+    await store.updateSyncQueueItem(entry.localId, { lastKnownServerUpdatedAt: version });
   }
 }
 

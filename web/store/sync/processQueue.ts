@@ -4,13 +4,14 @@
 // triggers that arrive meanwhile return at once. A write made online drains its own record at once
 // (`syncRecordNow`), behind any push already under way.
 import { errorText, type StorageAdapter, type SyncQueueEntry } from '../adapters/contract';
+import { SYNC_QUEUE } from '../schema';
 import type { Row } from '../remote';
 import { syncBackend, syncHooks } from './engineContext';
 import { recordConflict } from './conflicts';
-import { drainSummaryLine, newDrainSummary, publishDrainSummary, type DrainSummary } from './drainSummary';
+import { deletedElsewhereNotice, drainSummaryLine, newDrainSummary, publishDrainSummary, type DrainSummary } from './drainSummary';
 import { isForeignKeyFailure, isNetworkAbort, isPermanentFailure, isQueuedParentCreate, type Failure } from './failures';
 import { bookkeeping, replay } from './locks';
-import { markLocalRefused, markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
+import { markLocalRefused, markLocalSynced, markManySynced, rebaseQueuedWrites, rebaseQueuedWritesIn, removeLocalRecord } from './localRecords';
 import { foldRecordEntries, recordKeyOf, type RecordWrite } from './recordWrites';
 import { pushBatch } from './batchReplay';
 import { pushWrite, type PushOutcome } from './replay';
@@ -55,18 +56,40 @@ class Drain {
   private readonly unsentCreates = new Map<string, SyncQueueEntry>();
   readonly refusals: Refusals = new Map();
 
+  /** Each record's places in `order` (rebuilt when an entry moves behind its parent). */
+  private slots = new Map<string, number[]>();
+
   constructor(
     private readonly store: StorageAdapter,
     entries: SyncQueueEntry[],
+    queue: SyncQueueEntry[],
   ) {
     this.order = [...entries];
     this.summary = newDrainSummary(entries.length);
+    for (const entry of queue) {
+      if (entry.operation === 'create') this.unsentCreates.set(entry.recordId, entry);
+    }
+    this.placeRecords();
+  }
+
+  private placeRecords(): void {
+    this.slots = new Map();
+    for (const [position, entry] of this.order.entries()) {
+      const key = recordKeyOf(entry);
+      const places = this.slots.get(key);
+      if (places) places.push(position);
+      else this.slots.set(key, [position]);
+    }
+  }
+
+  /** Puts `entry` again right behind `position` (the parent's create it waits for). */
+  private moveBehind(entry: SyncQueueEntry, position: number): void {
+    this.movedBehindParent.add(entry);
+    this.order.splice(position + 1, 0, entry);
+    this.placeRecords();
   }
 
   async run(): Promise<void> {
-    for (const entry of await this.store.getAllSyncQueueItems()) {
-      if (entry.operation === 'create') this.unsentCreates.set(entry.recordId, entry);
-    }
     for (let index = 0; index < this.order.length; index += 1) {
       const entry = this.order[index];
       if (this.settled.has(entry)) continue;
@@ -80,17 +103,30 @@ class Drain {
       if (this.waitsForParent(write, index)) continue;
       const batch = [write, ...this.companions(write, index)];
       const outcomes = batch.length === 1 ? [await pushWrite(write)] : await pushBatch(batch);
-      await bookkeeping.run(async () => {
-        for (const [position, member] of batch.entries()) await this.settleOutcome(member, outcomes[position], index);
-      });
+      await bookkeeping.run(() => this.settleBatch(batch, outcomes, index));
     }
   }
 
   /** The record's unsettled entries from `index` on, folded into one write. */
   private writeFrom(index: number): RecordWrite {
-    const key = recordKeyOf(this.order[index]);
-    const unsettled = this.order.filter((candidate, position) => position >= index && recordKeyOf(candidate) === key && !this.settled.has(candidate));
+    const places = this.slots.get(recordKeyOf(this.order[index])) ?? [];
+    const unsettled = places.filter((position) => position >= index).map((position) => this.order[position]).filter((entry) => !this.settled.has(entry));
     return foldRecordEntries([...new Set(unsettled)]);
+  }
+
+  /**
+   * Acts on a batch's outcomes. The writes the backend took as they were are settled together: their queue
+   * entries removed, their local copies marked and their records' later writes rebased in one transaction of
+   * the store, with one read of the queue. The others (gone, conflict, refused, kept without fields) one by one.
+   */
+  private async settleBatch(batch: RecordWrite[], outcomes: PushOutcome[], index: number): Promise<void> {
+    const confirmed: Array<{ write: RecordWrite; sent: Row | null }> = [];
+    for (const [position, write] of batch.entries()) {
+      const outcome = outcomes[position];
+      if (outcome.kind === 'synced' && outcome.stripped.length === 0) confirmed.push({ write, sent: outcome.sent });
+      else await this.settleOutcome(write, outcome, index);
+    }
+    if (confirmed.length > 0) await this.syncedTogether(confirmed);
   }
 
   /**
@@ -114,7 +150,7 @@ class Drain {
   }
 
   private async settleOutcome(write: RecordWrite, outcome: PushOutcome, index: number): Promise<void> {
-    if (outcome.kind === 'synced') await this.synced(write, outcome.sent, outcome.stripped);
+    if (outcome.kind === 'synced') await this.keptWithoutFields(write, outcome.sent ?? {}, outcome.stripped);
     else if (outcome.kind === 'gone') await this.gone(write);
     else if (outcome.kind === 'conflict') await this.conflict(write, outcome.serverRow);
     else if (!(await this.deferBehindParent(write, outcome.failure, index))) await this.failed(write, outcome.failure);
@@ -141,8 +177,7 @@ class Drain {
     const [first] = write.members;
     const parentIndex = this.order.findIndex((candidate, position) => position > index && candidate.localId === parent.localId);
     if (parentIndex >= 0 && !this.movedBehindParent.has(first)) {
-      this.movedBehindParent.add(first);
-      this.order.splice(parentIndex + 1, 0, first);
+      this.moveBehind(first, parentIndex);
     } else {
       this.settle(write);
       this.held.add(recordKeyOf(write));
@@ -153,25 +188,32 @@ class Drain {
   }
 
   private async removeEntries(entries: SyncQueueEntry[]): Promise<void> {
-    for (const entry of entries) {
-      if (entry.localId !== undefined) await this.store.removeSyncQueueItem(entry.localId);
-    }
+    await this.store.removeSyncQueueItems(localIdsOf(entries));
   }
 
-  private async synced(write: RecordWrite, sent: Row | null, stripped: string[]): Promise<void> {
-    this.settle(write);
-    if (stripped.length > 0) {
-      await this.keptWithoutFields(write, sent ?? {}, stripped);
-      return;
+  /** Writes the backend took whole: see settleBatch. */
+  private async syncedTogether(confirmed: Array<{ write: RecordWrite; sent: Row | null }>): Promise<void> {
+    const members = confirmed.flatMap(({ write }) => write.members);
+    const removed = new Set(localIdsOf(members));
+    const marked = confirmed.flatMap(({ write, sent }) =>
+      sent ? [{ table: write.tableName, id: write.recordId, sent, serverUpdatedAt: sent.updated_at }] : [],
+    );
+    const tables = [SYNC_QUEUE, ...new Set(marked.map(({ table }) => table))];
+    await this.store.transaction(tables, 'rw', async (store) => {
+      await store.removeSyncQueueItems([...removed]);
+      await markManySynced(store, marked);
+      if (marked.length > 0) {
+        const left = (await store.getAllSyncQueueItems()).filter((entry) => entry.localId === undefined || !removed.has(entry.localId));
+        await rebaseQueuedWritesIn(store, left, marked);
+      }
+    });
+    for (const { write } of confirmed) {
+      this.settle(write);
+      if (write.operation === 'create') this.unsentCreates.delete(write.recordId);
     }
-    await this.removeEntries(write.members);
-    if (write.operation === 'create') this.unsentCreates.delete(write.recordId);
-    if (sent) {
-      await markLocalSynced(write.tableName, write.recordId, sent, sent.updated_at);
-      await rebaseQueuedWrites(write.tableName, write.recordId, sent.updated_at);
-    }
-    this.summary.synced += write.members.length;
-    console.info('[SyncEngine] Synced: ' + describe(write));
+    this.summary.synced += members.length;
+    const [{ write: first }] = confirmed;
+    console.info('[SyncEngine] Synced: ' + (confirmed.length === 1 ? describe(first) : confirmed.length + ' records of ' + first.tableName + ' (' + first.operation + ')'));
   }
 
   /**
@@ -180,6 +222,7 @@ class Drain {
    * "Retry" sends it whole once the backend knows them.
    */
   private async keptWithoutFields(write: RecordWrite, sent: Row, stripped: string[]): Promise<void> {
+    this.settle(write);
     const message = strippedFieldsMessage(write.tableName, stripped);
     const [latest] = write.members.slice(-1);
     const earlierFailures = (await this.store.getSyncQueueItemsByStatus('failed')).filter(
@@ -208,6 +251,7 @@ class Drain {
     await this.removeEntries(write.members);
     await removeLocalRecord(write.tableName, write.recordId);
     this.summary.synced += write.members.length;
+    this.summary.deletedElsewhere += 1;
     console.warn('[SyncEngine] ' + recordKeyOf(write) + ' was deleted on the server; the edit made here was not applied');
   }
 
@@ -251,8 +295,7 @@ class Drain {
     this.summary.deferred += 1;
     const parentIndex = this.order.findIndex((candidate, position) => position > index && candidate.localId === parent.localId);
     if (parentIndex >= 0 && !this.movedBehindParent.has(first)) {
-      this.movedBehindParent.add(first);
-      this.order.splice(parentIndex + 1, 0, first);
+      this.moveBehind(first, parentIndex);
     } else {
       this.settle(write);
     }
@@ -300,15 +343,18 @@ class Drain {
 /** Replays the pending entries `only` selects (all of them when absent). Callers hold the replay lock. */
 async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<{ summary: DrainSummary; refusals: Refusals } | null> {
   const store = await syncHooks().store();
-  const entries = (await store.getSyncQueueItemsByStatus('pending')).filter((entry) => !only || only(entry)).sort(replayOrder);
+  const queue = await store.getAllSyncQueueItems();
+  const entries = queue.filter((entry) => entry.status === 'pending' && (!only || only(entry))).sort(replayOrder);
   let result: { summary: DrainSummary; refusals: Refusals } | null = null;
   if (entries.length > 0) {
     console.info('[SyncEngine] Processing ' + entries.length + ' pending items');
-    const drain = new Drain(store, entries);
+    const drain = new Drain(store, entries, queue);
     await drain.run();
     result = { summary: drain.summary, refusals: drain.refusals };
     console.info(drainSummaryLine(drain.summary));
     publishDrainSummary(drain.summary);
+    const notice = deletedElsewhereNotice(drain.summary);
+    if (notice) syncHooks().notifyUser(notice);
   }
   await refreshSyncStatus();
   return result;

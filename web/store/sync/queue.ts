@@ -66,10 +66,15 @@ export async function enqueueSyncOperation(
       console.warn('[SyncEngine] Queue listener failed:', error);
     }
   }
-  if (drain && drainer && storeBackend().isOnline()) {
+  if (drain) drainQueued();
+  return localId;
+}
+
+/** Starts a drain of the queue when online (writes queued together start one, so they go together). */
+export function drainQueued(): void {
+  if (drainer && storeBackend().isOnline()) {
     drainer().catch((error: unknown) => console.warn('[SyncEngine] Drain after enqueue failed:', error));
   }
-  return localId;
 }
 
 /** Every queue entry, in replay order. */

@@ -2,7 +2,9 @@
 // pending entries fold into one write of its latest state, based on the server version the first of them was
 // based on: a record's own earlier entries are never a conflict with its later ones.
 import type { QueueOperation, StoredRow, SyncQueueEntry } from '../adapters/contract';
+import type { Row } from '../remote';
 import { sameInstant } from './instants';
+import { isComparedField, recordsSemanticallyEqual } from './semanticEquality';
 
 export interface RecordWrite {
   tableName: string;
@@ -48,9 +50,27 @@ export function foldRecordEntries(entries: SyncQueueEntry[]): RecordWrite {
   return write;
 }
 
-/** Whether a server version is one this device wrote itself (a write whose answer the network lost). */
-export function isOwnVersion(write: RecordWrite, serverUpdatedAt: unknown): boolean {
-  return write.members.some((entry) => entry.data && sameInstant(entry.data.updated_at, serverUpdatedAt));
+/**
+ * Whether the server row is a version this device wrote itself (a write whose answer the network lost): one of
+ * the record's queued writes bears its stamp and every field that write sent holds there. The stamp alone does
+ * not tell: two devices whose clocks read earlier than the version they both edit stamp their edits with the
+ * same instant just after it.
+ */
+export function isOwnVersion(write: RecordWrite, serverRow: Row): boolean {
+  return write.members.some((entry) => entry.data && sameInstant(entry.data.updated_at, serverRow.updated_at) && holdsSentFields(entry.data, serverRow));
+}
+
+/**
+ * Every field of `sent` the backend has a column for (and that is not bookkeeping) holds the same value in `row`;
+ * a number the backend answers for numeric text sent counts as the same.
+ */
+function holdsSentFields(sent: Row, row: Row): boolean {
+  const same = (name: string) => {
+    const [mine, theirs] = [sent[name], row[name]];
+    if (recordsSemanticallyEqual({ [name]: mine }, { [name]: theirs })) return true;
+    return typeof theirs === 'number' && typeof mine === 'string' && mine.trim() !== '' && Number(mine) === theirs;
+  };
+  return Object.keys(sent).every((name) => !isComparedField(name) || !(name in row) || same(name));
 }
 
 /** The write as a queue entry, for the helpers that read one (clean-up, conflict records, parents). */

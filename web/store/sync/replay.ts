@@ -94,7 +94,7 @@ async function pushCreate(write: RecordWrite): Promise<PushOutcome> {
  */
 export function conflictsWith(write: RecordWrite, serverRow: Row): boolean {
   const base = write.lastKnownServerUpdatedAt;
-  return Boolean(base) && !sameInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow.updated_at);
+  return Boolean(base) && !sameInstant(serverRow.updated_at, base) && !isOwnVersion(write, serverRow);
 }
 
 /** Reads of a row that changed again between the read and the conditional write, before giving up for now. */

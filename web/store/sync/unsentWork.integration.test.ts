@@ -256,6 +256,30 @@ describe.each(STORE_KINDS)('device clocks, over %s', (kind: StoreKind) => {
   });
 });
 
+describe.each(STORE_KINDS)('devices behind the server version they edit, over %s', (kind: StoreKind) => {
+  it('calls an offline edit a conflict when another device saved its own edit of the same version with the same stamp', async () => {
+    const bed = await setup(kind);
+    const tour = await ownTour(bed);
+    // A device whose clock ran an hour fast saved the version both devices then edit.
+    const ahead = new Date(Date.now() + 3600000).toISOString();
+    expect((await me.client.from('tours').update({ name: 'Saved ahead', updated_at: ahead }).eq('id', String(tour.id))).error).toBeNull();
+    await bed.pull.pullSync('tours');
+    expect(await bed.local('tours').get(tour.id)).toMatchObject({ name: 'Saved ahead', _lastSyncedUpdatedAt: expect.any(String) });
+    bed.offlineMode();
+    await bed.api.entities.Tour.update(String(tour.id), { name: 'Edited on A' });
+    // Both clocks read earlier than that version: each stamps its edit just after it, the same instant.
+    const stamp = (await bed.local('tours').get(tour.id))?.updated_at as string;
+    expect(Date.parse(stamp)).toBe(Date.parse(ahead) + 1);
+    expect((await me.client.from('tours').update({ name: 'Edited on B', updated_at: stamp }).eq('id', String(tour.id))).error).toBeNull();
+    bed.onlineMode();
+
+    await bed.engine.processQueue();
+
+    expect(await serverRow('tours', tour.id)).toMatchObject({ name: 'Edited on B' });
+    expect(await bed.engine.getConflictRecords()).toMatchObject([{ recordId: tour.id, localVersion: expect.objectContaining({ name: 'Edited on A' }) }]);
+  });
+});
+
 describe.each(STORE_KINDS)('a stop between the local write and its queue entry, over %s', (kind: StoreKind) => {
   it.each([
     ['an edit', 'update'],

@@ -11,11 +11,20 @@ import { entityTestbed } from '../../testing/entityTestbed';
 const EDITS = 2000;
 const TABLES = ['tours', 'tour_dates', 'expenses'] as const;
 
+/** Requests sent to the backend, by method and path (the drain's are printed with the figures). */
+const requests = new Map<string, number>();
+const countedFetch: typeof fetch = (input, init) => {
+  const url = new URL(typeof input === 'string' ? input : input instanceof URL ? input.href : input.url);
+  const key = (init?.method ?? 'GET') + ' ' + url.pathname;
+  requests.set(key, (requests.get(key) ?? 0) + 1);
+  return fetch(input, init);
+};
+
 async function signedIn(): Promise<{ client: SupabaseClient; email: string }> {
   const backend = readLocalBackend();
   const email = `queue-bench-${crypto.randomUUID()}@tourvane.test`;
   await createConfirmedAccount(backend, email, 'Bench-pass-123');
-  const client = createClient(backend.url, backend.publicKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  const client = createClient(backend.url, backend.publicKey, { global: { fetch: countedFetch }, auth: { persistSession: false, autoRefreshToken: false } });
   const { error } = await client.auth.signInWithPassword({ email, password: 'Bench-pass-123' });
   if (error) throw new Error(error.message);
   return { client, email };
@@ -91,14 +100,16 @@ it('drains 2,000 queued edits across three tables against one bulk write per tab
     edits += creates.length + updates.length + deletes.length;
   }
   bed.onlineMode();
+  requests.clear();
   const drainStart = performance.now();
   await bed.engine.processQueue();
   const drain = performance.now() - drainStart;
 
+  const sent = [...requests].map(([request, count]) => request + ' ×' + count).join(', ');
   expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
   const ratio = drain / floor;
   console.log(
     `[bench] queue drain of ${edits} edits (3 tables): ${(drain / 1000).toFixed(2)} s; floor (one bulk upsert per table by a plain client): ` +
-      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×)`,
+      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×); the drain's requests: ${sent}`,
   );
 });
