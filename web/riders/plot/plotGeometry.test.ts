@@ -7,6 +7,7 @@ import {
   hitObject,
   moveGroup,
   newObjectId,
+  overlaps,
   placedIconSize,
   pointerRotation,
   resizeObject,
@@ -18,13 +19,12 @@ import { isLibraryIconUrl, readCanvas, type PlotObject } from './plotTypes';
 const box = (extra: Partial<PlotObject> = {}): PlotObject => ({ id: 'a', type: 'svg_icon', x: 100, y: 100, width: 80, height: 80, ...extra });
 
 describe('placing new items where they cover nothing', () => {
-  const covers = (a: PlotObject, b: PlotObject) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   it('puts the first item in the centre and each next one beside the others, never on them', () => {
     const placed: PlotObject[] = [];
     for (let i = 0; i < 12; i++) {
       const spot = freeSpotFor(placed, 80, 80);
       const item = box({ id: `o${i}`, ...spot });
-      for (const other of placed) expect(covers(item, other)).toBe(false);
+      for (const other of placed) expect(overlaps(item, other)).toBe(false);
       expect(item.x).toBeGreaterThanOrEqual(0);
       expect(item.y).toBeGreaterThanOrEqual(0);
       expect(item.x + item.width).toBeLessThanOrEqual(800);

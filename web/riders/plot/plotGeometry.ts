@@ -35,10 +35,6 @@ export function centredAt(width: number, height: number): Point {
   return { x: CANVAS_WIDTH / 2 - width / 2, y: CANVAS_HEIGHT / 2 - height / 2 };
 }
 
-function overlaps(a: { x: number; y: number; width: number; height: number }, b: PlotObject): boolean {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 /**
  * Where a new box of that size goes: the centre when nothing lies there, else the free spot on a 20-step grid
  * nearest to the centre (so a new item never hides one already placed); when the canvas is full, the
@@ -46,12 +42,12 @@ function overlaps(a: { x: number; y: number; width: number; height: number }, b:
  */
 export function freeSpotFor(objects: readonly PlotObject[], width: number, height: number): Point {
   const centre = centredAt(width, height);
-  const free = (p: Point) => !objects.some((o) => overlaps({ ...p, width, height }, o));
+  const free = (p: Point) => !objects.some((o) => overlaps(o, { ...p, width, height }));
   if (free(centre)) return centre;
   const spots: Point[] = [];
   for (let x = 0; x + width <= CANVAS_WIDTH; x += SNAP_STEP) for (let y = 0; y + height <= CANVAS_HEIGHT; y += SNAP_STEP) spots.push({ x, y });
   const distance = (p: Point) => Math.hypot(p.x - centre.x, p.y - centre.y);
-  const nearest = spots.filter(free).sort((a, b) => distance(a) - distance(b) || a.y - b.y || a.x - b.x)[0];
+  const nearest = spots.sort((a, b) => distance(a) - distance(b) || a.y - b.y || a.x - b.x).find(free);
   if (nearest) return nearest;
   const offset = SNAP_STEP * objects.length;
   return { x: Math.min(centre.x + offset, CANVAS_WIDTH - width), y: Math.min(centre.y + offset, CANVAS_HEIGHT - height) };
