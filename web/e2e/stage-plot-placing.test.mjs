@@ -1,6 +1,6 @@
 // The stage plot in Chromium against the built front end and the running local backend: items added one after
 // another land beside each other, never on one spot; "Save Stage Plot" says "Stage plot saved" once the backend
-// holds the drawing, and a save the backend refuses says so instead.
+// holds the drawing, and a save the backend refuses says so instead; the rider page has its own way back.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -33,6 +33,8 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
   await moveWithinApp(page, '/riders');
   await page.getByRole('button', { name: new RegExp(artist.name) }).click({ timeout: 20000 });
   await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor({ timeout: 20000 });
+  // The desktop program has no browser Back: the rider page offers its own way back to the artist picker.
+  assert.equal(await page.getByRole('link', { name: 'Back to Riders' }).getAttribute('href'), '/riders');
   await page.getByRole('tab', { name: 'Stage Plot' }).click();
 
   // Three squares and two circles, each added without moving the one before.
@@ -60,4 +62,7 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
   assert.equal(await page.getByText('Stage plot saved').count(), before);
   const [kept] = await eventually(backend, `rider_stage_plots?rider_pack_id=eq.${pack}&select=canvas_json`, (rows) => rows.length === 1);
   assert.equal(kept.canvas_json.objects.length, 5);
+
+  await page.getByRole('link', { name: 'Back to Riders' }).click();
+  await page.getByText('Select an artist to manage their technical rider').waitFor({ timeout: 20000 });
 });

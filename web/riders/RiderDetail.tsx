@@ -1,7 +1,7 @@
 // The rider page of one artist (optionally for one tour): its pack, the tabs and the header's menus.
-import { FileDown, Plus } from 'lucide-react';
+import { ArrowLeft, FileDown, Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useNavigate, useSearchParams } from 'react-router';
+import { Link, useNavigate, useSearchParams } from 'react-router';
 import { pagePath } from '../app/navigation/pagePath';
 import { useLightMode } from '../app/theme/useLightMode';
 import { Button } from '../app/ui/button';
@@ -62,7 +62,19 @@ function RiderPage({ artistId, artistName, tourId }: { artistId: string | null; 
   const pack = list.find((p) => p.is_current) ?? list[0] ?? null;
   const displayName = artist?.name ?? artistName;
   if (!pack) return <NoRider artist={artist} artistName={displayName} tourId={tourId} canEdit={canEdit} />;
-  return <PackPage pack={pack} artist={artist} artistName={displayName} canEdit={canEdit} user={{ id: user.id, email: user.email ?? '' }} lightMode={lightMode} />;
+  return <PackPage pack={pack} artist={artist} artistName={displayName} tourId={tourId} canEdit={canEdit} user={{ id: user.id, email: user.email ?? '' }} lightMode={lightMode} />;
+}
+
+/** The way back (the desktop program has no browser Back): to the tour's dashboard for a tour's rider, else to the artist picker. */
+function RiderBackLink({ tourId }: { tourId: string | null }) {
+  const to = tourId ? pagePath('TourDashboard') + '?id=' + encodeURIComponent(tourId) : pagePath('Riders');
+  return (
+    <Button asChild variant="ghost" size="sm" className="self-start">
+      <Link to={to}>
+        <ArrowLeft className="h-4 w-4" /> {tourId ? 'Back to Tour' : 'Back to Riders'}
+      </Link>
+    </Button>
+  );
 }
 
 function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord | null; artistName: string; tourId: string | null; canEdit: boolean }) {
@@ -86,7 +98,8 @@ function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord
     }
   };
   return (
-    <div className="mx-auto max-w-md px-4 py-24">
+    <div className="mx-auto flex max-w-md flex-col gap-3 px-4 py-24">
+      <RiderBackLink tourId={tourId} />
       <Card className="flex flex-col items-center gap-3 p-8 text-center">
         <h1 className="text-xl font-semibold">No Rider Created Yet</h1>
         <p className="text-sm text-muted-foreground">{'Create a technical rider for ' + artistName}</p>
@@ -100,10 +113,11 @@ function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord
   );
 }
 
-function PackPage({ pack, artist, artistName, canEdit, user, lightMode }: {
+function PackPage({ pack, artist, artistName, tourId, canEdit, user, lightMode }: {
   pack: RiderPackRecord;
   artist: ArtistRecord | null;
   artistName: string;
+  tourId: string | null;
   canEdit: boolean;
   user: { id: string; email: string };
   lightMode: boolean;
@@ -126,6 +140,7 @@ function PackPage({ pack, artist, artistName, canEdit, user, lightMode }: {
 
   return (
     <div className="mx-auto flex w-full max-w-6xl flex-col gap-6 px-4 py-6">
+      <RiderBackLink tourId={tourId} />
       <header className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
           <h1 className="break-words text-2xl font-bold">{artistName + ' - Rider'}</h1>

@@ -181,7 +181,7 @@ function RoadList({ services }: { services: TourListServices }) {
       <div className="mt-10 grid gap-4 md:grid-cols-2">
         {/* The raw diagnostics are for those who support the others, not for every member. */}
         {isAdmin ? (
-          <Card data-testid="road-diagnostics">
+          <Card>
             <CardHeader className="flex flex-row items-center justify-between">
               <CardTitle className="text-base">Diagnostics</CardTitle>
               <Button
