@@ -1,11 +1,9 @@
 import { Eye, EyeOff, Loader2 } from 'lucide-react';
-import { useEffect, useRef, useState, useSyncExternalStore, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useLocation } from 'react-router';
-import { signOutInProgress, subscribeSignOutProgress } from '../../backend/auth/signOutProgress';
 import { navigateToPage } from '../navigation/navigateToPage';
 import { Alert } from '../ui/alert';
 import { Button } from '../ui/button';
-import { SpinnerScreen } from '../ui/spinner';
 import { auth } from '../wiring/auth';
 import { AuthFrame } from './AuthFrame';
 import { FormField, MASKED_PLACEHOLDER } from './FormField';
@@ -38,7 +36,6 @@ export default function Landing() {
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
 
   const again = new URLSearchParams(useLocation().search).get('again') === '1';
-  const signingOut = useSyncExternalStore(subscribeSignOutProgress, signOutInProgress);
 
   useEffect(() => {
     let active = true;
@@ -98,7 +95,6 @@ export default function Landing() {
     }
   };
 
-  if (signingOut) return <SpinnerScreen text="Signing out..." />;
   if (checking) return <div className="min-h-screen bg-background" />;
 
   const heading = HEADINGS[mode];

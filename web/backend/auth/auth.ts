@@ -12,7 +12,6 @@ import { settings } from '../../app/settings';
 import { supabase } from '../client';
 import { deviceReportsOnline } from '../forceOffline';
 import { isDesktop } from '../native';
-import { noteSigningOut } from './signOutProgress';
 import { canReachBackendNetwork, canReachNetwork } from '../reachability';
 import { setBackendSessionLost } from '../sessionLost';
 import { checkBackendSession, noteBackendSession } from './backendSession';
@@ -436,7 +435,6 @@ async function signedInUserId(): Promise<string | null> {
  * simply stays queued with the records.
  */
 async function logout(): Promise<void> {
-  noteSigningOut(true);
   const reachable = canReachNetwork();
   console.log('[Auth] logout called, canReach:', reachable);
   const userId = localDataOwner() ?? (await signedInUserId());
@@ -473,7 +471,6 @@ async function logout(): Promise<void> {
 
 /** Full sign-out: wipes the whole local store, offline credentials included. */
 async function signOut(): Promise<void> {
-  noteSigningOut(true);
   try {
     await authDependencies().unregisterPushToken();
   } catch {
