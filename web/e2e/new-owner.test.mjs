@@ -90,7 +90,7 @@ test('A new owner: from the empty home page to their own artist, a tour with a s
   await income.locator('input[type=file]').setInputFiles({ name: 'roundhouse-settlement.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% Roundhouse settlement\n%%EOF\n') });
   await page.getByText('Settlement attached').waitFor({ timeout: 30000 });
   await income.getByRole('button', { name: 'roundhouse-settlement.pdf' }).waitFor({ timeout: 20000 });
-  const [settled] = await eventually(backend, `income?tour_id=eq.${tourId}&select=settlement_name,settlement_url`, (rows) => Boolean(rows[0]?.settlement_url));
+  const [settled] = await eventually(backend, `income?tour_id=eq.${tourId}&settlement_url=not.is.null&select=settlement_name,settlement_url`, (rows) => rows.length > 0);
   assert.equal(settled?.settlement_name, 'roundhouse-settlement.pdf');
   await shootBoth(page, 'new-owner-settlement', { fullPage: false });
 

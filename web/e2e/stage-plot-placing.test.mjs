@@ -1,6 +1,7 @@
 // The stage plot in Chromium against the built front end and the running local backend: items added one after
 // another land beside each other, never on one spot; "Save Stage Plot" says "Stage plot saved" once the backend
-// holds the drawing, and a save the backend refuses says so instead; the rider page has its own way back.
+// holds the drawing, and a save the backend refuses says so instead (as a toast, like every refused write on the
+// rider page); the rider page has its own way back.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -62,6 +63,22 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
   assert.equal(await page.getByText('Stage plot saved').count(), before);
   const [kept] = await eventually(backend, `rider_stage_plots?rider_pack_id=eq.${pack}&select=canvas_json`, (rows) => rows.length === 1);
   assert.equal(kept.canvas_json.objects.length, 5);
+
+  // A refused write elsewhere on the rider page is told the same way: a toast, never a blocking alert.
+  const dialogs = [];
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.message());
+    void dialog.dismiss();
+  });
+  await page.route(/\/rest\/v1\/rider_custom_sections/, (route) =>
+    route.request().method() === 'POST'
+      ? route.fulfill({ status: 403, contentType: 'application/json', body: JSON.stringify({ message: 'permission denied for table rider_custom_sections', code: '42501' }) })
+      : route.continue(),
+  );
+  await page.getByRole('button', { name: 'Add header' }).click();
+  await page.getByText('Add section failed').waitFor({ timeout: 20000 });
+  assert.deepEqual(dialogs, []);
+  await shootBoth(page, 'rider-refused-section', { fullPage: false });
 
   await page.getByRole('link', { name: 'Back to Riders' }).click();
   await page.getByText('Select an artist to manage their technical rider').waitFor({ timeout: 20000 });

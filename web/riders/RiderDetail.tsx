@@ -25,6 +25,7 @@ import { HospitalityTab } from './tabs/HospitalityTab';
 import { OverviewTab } from './tabs/OverviewTab';
 import { PartyTab } from './tabs/PartyTab';
 import { TemplateMenu } from './TemplateMenu';
+import { toast } from '../app/ui/toaster';
 
 const same = (a: unknown, b: unknown) => typeof a === 'string' && typeof b === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -94,7 +95,7 @@ function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord
       });
       await refresh('riderPacks');
     } catch (error) {
-      window.alert('Failed to create rider: ' + errorText(error));
+      toast.error('Failed to create rider: ' + errorText(error));
     }
   };
   return (
@@ -134,7 +135,7 @@ function PackPage({ pack, artist, artistName, tourId, canEdit, user, lightMode }
       await refresh('riderCustomSections');
       setTab('custom:' + created.id);
     } catch {
-      window.alert('Add section failed');
+      toast.error('Add section failed');
     }
   };
 
