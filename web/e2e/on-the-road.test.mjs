@@ -125,7 +125,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const card = page.getByTestId('expense-cards').getByRole('listitem', { name: 'Pret' });
   await card.waitFor();
   assert.equal(await page.getByTestId('expense-log').isVisible(), false);
-  for (const text of ['2026-07-05', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'Band £15.50 · Promoter £10.00']) assert.ok((await card.innerText()).toLowerCase().includes(text.toLowerCase()), text);
+  for (const text of ['Jul 5, 2026', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'Band £15.50 · Promoter £10.00']) assert.ok((await card.innerText()).toLowerCase().includes(text.toLowerCase()), text);
   for (const name of ['View', 'Edit expense', 'Delete expense']) await card.getByRole('button', { name }).waitFor();
   await shootBoth(page, 'road-expense-cards');
   await page.setViewportSize(wide);
