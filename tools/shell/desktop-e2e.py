@@ -140,6 +140,30 @@ class DesktopSession(ipc_e2e.ShellSession):
                       ".singleNodeValue", what, timeout, xpath)
         self.command("POST", f"/element/{self.element('xpath', xpath)}/click", {})
 
+    def set_field(self, css, value):
+        """Gives a form field a value the way typing does for the page's components (the native value setter,
+        then the input and change events), also for date fields and selects, which WebDriver cannot type into."""
+        done = self.script("""
+            const [css, value] = arguments;
+            const field = document.querySelector(css);
+            if (!field) { arguments[arguments.length - 1](false); return; }
+            const prototype = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+              : field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+            Object.getOwnPropertyDescriptor(prototype, 'value').set.call(field, value);
+            field.dispatchEvent(new Event('input', { bubbles: true }));
+            field.dispatchEvent(new Event('change', { bubbles: true }));
+            arguments[arguments.length - 1](true);
+        """, css, value)
+        assert done, f"no field {css}; page text: {self.page_text()!r}"
+
+    def click_button_when_shown(self, label, within="", timeout=30):
+        """Clicks the first button (or link) whose text is `label`, inside the element the XPath `within` names."""
+        self.click_when_shown(f"{within}//*[self::button or self::a][normalize-space(.)='{label}']", f"the {label!r} control", timeout)
+
+    def move_to(self, route):
+        """Moves inside the application, as its own links do."""
+        self.script("location.hash = '#' + arguments[0]; arguments[1](true)", route)
+
     def sign_out(self):
         """Signs out the way a user does: the account menu, then the confirmation."""
         self.click_when_shown("//button[@aria-label='Account menu']", "the account menu")
@@ -644,6 +668,131 @@ def test_a_day_sheet_exports_to_a_pdf_that_opens():
         assert session.quit_with_ctrl_q() == 0
 
 
+def outbox_link(email, timeout=30):
+    """The confirmation link of the newest mail to `email` in the backend's outbox (read as a mail reader would)."""
+    query = urllib.parse.urlencode({"recipient": f"eq.{email}", "order": "created_at.desc", "limit": "1"})
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        mails = backend_request(f"/rest/v1/mail_outbox?{query}", "BACKEND_SERVICE_KEY")
+        if mails:
+            return next(word for word in mails[0]["text_body"].split() if word.startswith(("http://", "https://")))
+        time.sleep(0.2)
+    raise AssertionError(f"no confirmation mail to {email}")
+
+
+def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
+    """From the desktop's own sign-up form, with nothing written for the account by the service key: the mailed
+    link confirms it; the owner creates an artist and a tour with one show, exports the show's day sheet as a PDF
+    that opens, enters the show's income and attaches its settlement, and opens the tour's budget."""
+    run = uuid.uuid4().hex[:8]
+    email = f"desktop-owner-{run}@example.test"
+    password = f"pw-{uuid.uuid4()}"
+    artist = f"Window Band {run}"
+    tour = "First Desktop Run"
+    show = f"{time.localtime().tm_year + 1}-05-14"
+    environment = environment_without_secret_service()
+    downloads = os.path.join(environment["HOME"], "Downloads")
+    os.makedirs(downloads, exist_ok=True)
+    with desktop_session(environment) as session:
+        session.shows_landing()
+        session.click_button("Sign up")
+        session.wait_for_text("Confirm password")
+        session.type_into("#landing-full-name", "Dee Desktop")
+        session.type_into("#landing-email", email)
+        session.type_into("#landing-password", password)
+        session.type_into("#landing-confirmation", password)
+        session.click("form button[type=submit]")
+        session.wait_for_text("Account created! Check your email to verify.")
+        try:
+            urllib.request.build_opener(NoRedirect).open(outbox_link(email), timeout=20)
+        except urllib.error.HTTPError as redirect:
+            assert redirect.code in (301, 302, 303, 307), redirect
+        session.click_button("Sign in")
+        session.sign_in(email, password)
+        session.watch_page_errors()
+
+        # Home has a way to Artist Management; the owner creates an artist there.
+        session.wait_for_text("No Artists Assigned")
+        session.click_button_when_shown("Artist Management")
+        session.click_button_when_shown("New artist")
+        session.type_into("#artist-name", artist)
+        session.click_button_when_shown("Save", "//*[@role='dialog']")
+        session.wait_for_text(artist)
+
+        # A tour with one show, created on the artist's page.
+        session.move_to("/artist-tours?artist=" + urllib.parse.quote(artist))
+        session.click_button_when_shown("New Tour")
+        session.wait_for_text("Create New Tour")
+        session.type_into("#tour-name", tour)
+        session.set_field("#tour-start", show)
+        session.set_field("#tour-end", show)
+        session.type_into("#venue-new-name", "Roundhouse")
+        session.type_into("#venue-new-city", "London")
+        session.set_field("#venue-new-country", "GB")
+        session.set_field("#venue-new-date", show)
+        session.type_into("#venue-new-guaranteed", "5000")
+        session.click_button_when_shown("Add Venue", "//*[@role='dialog']")
+        session.click_button_when_shown("Create Tour", "//*[@role='dialog']")
+        session.wait_for("!document.querySelector('[role=dialog]')", "the new-tour dialog closing", 60)
+        session.wait_for("[...document.querySelectorAll('[data-testid=tour-tile]')].some((t) => t.innerText.includes(arguments[0]))",
+                         "the new tour's tile", 30, tour)
+
+        # The day-sheet module lists the tour; its show's day sheet exports to a PDF that opens.
+        session.move_to("/tourvane")
+        session.click_when_shown(f"//*[@data-testid='tourvane-artist-card'][contains(., '{artist}')]", "the artist's card", 30)
+        session.click_when_shown(f"//*[@data-testid='tourvane-tour-card'][contains(., '{tour}')]", "the tour's card", 30)
+        session.wait_for("/tourvane-tour\\?id=/.test(location.hash)", "the tour's day sheets", 30)
+        tour_id = session.script("arguments[0](new URLSearchParams(location.hash.split('?')[1]).get('id'))")
+        session.move_to(f"/tourvane-tour?tour={tour_id}&date={show}")
+        session.wait_for("document.querySelector('[data-testid=day-header]')", "the day sheet", 60)
+        session.wait_for_text("Roundhouse")
+        session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button", timeout=30)
+        session.wait_for_text("Select sections to include:")
+        session.click_when_shown("//*[@data-testid='export-day-dialog']//button[normalize-space(.)='Export PDF']", "Export PDF")
+        ipc_e2e.answer_dialog("Save File", "Return")
+        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 60)
+        saved = [name for name in os.listdir(downloads) if name.endswith(".pdf")]
+        assert len(saved) == 1, os.listdir(downloads)
+        path = os.path.join(downloads, saved[0])
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, timeout=30)
+        assert info.returncode == 0 and re.search(r"^Pages:\s+\d+$", info.stdout, re.M), info.stdout + info.stderr
+        assert "Roundhouse" in pdf_text(path), pdf_text(path)
+
+        # The budgeting module lists the tour; on its page the show's income is entered and its settlement attached.
+        session.move_to("/tours")
+        session.click_when_shown(f"//*[@data-testid='artist-card'][contains(., '{artist}')]", "the budgeting artist card", 30)
+        session.click_when_shown(f"//a[@aria-label='Open {tour}' or normalize-space(.)='Open {tour}']", "the tour's link", 30)
+        session.click_button_when_shown("Add Income")
+        session.type_into("#income-description", "Roundhouse fee")
+        session.type_into("#income-guaranteed", "5000")
+        session.set_field("#income-date", show)
+        session.click_button_when_shown("Add Income", "//*[@data-testid='income-form']")
+        session.wait_for("!document.querySelector('[data-testid=income-form]')", "the income form closing", 30)
+        session.click_when_shown("//*[@role='tab'][normalize-space(.)='Income']", "the Income tab")
+        session.wait_for("document.querySelector('[data-testid=income-list]')?.innerText.includes('Roundhouse fee')", "the income entry", 30)
+        attached = session.script("""
+            const entry = [...document.querySelectorAll('[data-testid=income-list] li')].find((li) => li.innerText.includes('Roundhouse fee'));
+            const input = entry && entry.querySelector('input[type=file]');
+            if (!input) { arguments[0](false); return; }
+            const files = new DataTransfer();
+            files.items.add(new File(['%PDF-1.4\\n% Roundhouse settlement\\n%%EOF\\n'], 'roundhouse-settlement.pdf', { type: 'application/pdf' }));
+            input.files = files.files;
+            input.dispatchEvent(new Event('change', { bubbles: true }));
+            arguments[0](true);
+        """)
+        assert attached, session.page_text()
+        session.wait_for_text("Settlement attached")
+        session.wait_for_text("roundhouse-settlement.pdf")
+
+        session.click_button_when_shown("Manage Budget")
+        # The heading is drawn in capitals.
+        session.wait_for("document.body.innerText.toLowerCase().includes(arguments[0])", "the tour's budget", 60, f"{tour} - budget".lower())
+        session.wait_for_text("Guaranteed P/L")
+        errors = [error for error in session.page_errors() if "Export" in error or "Settlement" in error]
+        assert errors == [], errors
+        assert session.quit_with_ctrl_q() == 0
+
+
 CASES = [
     test_starts_with_the_sqlite_store_and_shows_the_landing_page,
     test_a_record_created_offline_lands_in_the_database_file_and_the_queue,
@@ -652,6 +801,7 @@ CASES = [
     test_support_in_the_footer_opens_the_support_page_through_the_opener,
     test_a_calendar_subscription_link_reaches_the_calendar_app_and_nothing_else_does,
     test_a_day_sheet_exports_to_a_pdf_that_opens,
+    test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement,
 ]
 
 

@@ -2,11 +2,13 @@
 // row written for it by the service key: signed up and confirmed through the link in its mail, it reaches Artist
 // Management from the empty home page, creates its own artist and is offered "New Tour" on the artist's
 // page; the tour it creates there, with one show, is listed in the day-sheet and budgeting modules, whose
-// lists open that show's day sheet and the tour's budget.
+// lists open that show's day sheet and the tour's budget; on the tour's page the show's income is entered and
+// its settlement attached.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
+import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
@@ -74,6 +76,24 @@ test('A new owner: from the empty home page to their own artist, a tour with a s
   await moveWithinApp(page, '/tours');
   await page.getByTestId('artist-card').filter({ hasText: artistName }).click({ timeout: 20000 });
   await page.getByRole('link', { name: `Open ${tourName}` }).click({ timeout: 20000 });
+
+  // The show's income, entered on the tour's page, and its settlement attached to it.
+  await page.getByRole('button', { name: 'Add Income' }).first().click({ timeout: 20000 });
+  const incomeForm = page.getByTestId('income-form');
+  await incomeForm.getByLabel('Description *').fill('Roundhouse fee');
+  await incomeForm.getByLabel('✓ Guaranteed Amount').fill('5000');
+  await incomeForm.getByLabel('Date *').fill(showDate);
+  await incomeForm.getByRole('button', { name: 'Add Income' }).click();
+  await incomeForm.waitFor({ state: 'hidden', timeout: 20000 });
+  await page.getByRole('tab', { name: 'Income' }).click();
+  const income = page.getByTestId('income-list').getByRole('listitem').filter({ hasText: 'Roundhouse fee' });
+  await income.locator('input[type=file]').setInputFiles({ name: 'roundhouse-settlement.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% Roundhouse settlement\n%%EOF\n') });
+  await page.getByText('Settlement attached').waitFor({ timeout: 30000 });
+  await income.getByRole('button', { name: 'roundhouse-settlement.pdf' }).waitFor({ timeout: 20000 });
+  const [settled] = await eventually(backend, `income?tour_id=eq.${tourId}&settlement_url=not.is.null&select=settlement_name,settlement_url`, (rows) => rows.length > 0);
+  assert.equal(settled?.settlement_name, 'roundhouse-settlement.pdf');
+  await shootBoth(page, 'new-owner-settlement', { fullPage: false });
+
   await page.getByRole('link', { name: 'Manage Budget' }).click({ timeout: 20000 });
   await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
   await shootBoth(page, 'new-owner-budget', { fullPage: false });

@@ -77,6 +77,10 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const artistCard = page.getByRole('button', { name: new RegExp(owner.artistName) });
   await artistCard.waitFor({ timeout: 30000 });
   assert.match(await artistCard.innerText(), /1 tour\b/);
+  // The raw diagnostics are not shown to a member who is not an admin; the status card with its retries is.
+  await page.getByRole('button', { name: 'Retry Queries' }).waitFor();
+  assert.equal(await page.getByText('Diagnostics', { exact: true }).count(), 0);
+  assert.equal(await page.getByText(/"grantsLoaded"/).count(), 0);
   await shootBoth(page, 'road-list');
   await artistCard.click();
   await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor();
@@ -121,7 +125,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const card = page.getByTestId('expense-cards').getByRole('listitem', { name: 'Pret' });
   await card.waitFor();
   assert.equal(await page.getByTestId('expense-log').isVisible(), false);
-  for (const text of ['2026-07-05', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'Band £15.50 · Promoter £10.00']) assert.ok((await card.innerText()).toLowerCase().includes(text.toLowerCase()), text);
+  for (const text of ['Jul 5, 2026', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'Band £15.50 · Promoter £10.00']) assert.ok((await card.innerText()).toLowerCase().includes(text.toLowerCase()), text);
   for (const name of ['View', 'Edit expense', 'Delete expense']) await card.getByRole('button', { name }).waitFor();
   await shootBoth(page, 'road-expense-cards');
   await page.setViewportSize(wide);
@@ -193,6 +197,19 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   assert.match(debug, /On The Road access: NO/);
   assert.equal(await stranger.getByText('Cash on Hand').count(), 0);
   await shootBoth(stranger, 'road-access-denied');
+
+  // A tour the user cannot read at all (here: one the store has no row for): the dashboard refuses rather than
+  // spinning.
+  const outsiderEmail = uniqueEmail('road-outsider');
+  await createConfirmedAccount(backend, { email: outsiderEmail, password: WALK_PASSWORD, fullName: 'Road Outsider' });
+  const { page: outsider } = await signedInBudgetPage(t, site, browser.context, outsiderEmail);
+  await moveWithinApp(outsider, `/on-the-road-dashboard?tourId=${randomUUID()}`);
+  await outsider.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 30000 });
+  await outsider.getByText("You don't have permission to view On The Road for this tour.").waitFor();
+  await outsider.getByText('This tour does not exist or is not shared with you.').waitFor();
+  assert.equal(await outsider.getByText('Loading tour...').count(), 0);
+  await outsider.getByRole('link', { name: 'Back to Home' }).waitFor();
+  await shootBoth(outsider, 'road-no-tour');
 });
 
 test('on the road: an admin creates a tour from the list and deletes tours with their expenses and cash', { timeout: 300000 }, async (t) => {
@@ -206,6 +223,8 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   const { page, alerts } = await signedInBudgetPage(t, site, browser.context, admin.email);
   await moveWithinApp(page, `/on-the-road?artist=${encodeURIComponent(admin.artistName)}`);
   await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor({ timeout: 30000 });
+  await page.getByText('Diagnostics', { exact: true }).waitFor();
+  await page.getByText(/"role": "admin"/).waitFor();
 
   // "New Tour": the road module's own form, the artist picked from those the admin may edit; its tours start "active".
   await page.getByRole('button', { name: 'New Tour' }).click();

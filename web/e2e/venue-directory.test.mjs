@@ -75,6 +75,18 @@ test('signed out: browse and search the directory; unknown records and unsafe li
   assert.equal(await page.getByRole('link', { name: 'access.example/brixton' }).getAttribute('href'), 'https://access.example/brixton');
   await shots(page, 'public-venue-detail');
 
+  // A venue known by name and place only: its page says what is missing and how to add it, instead of staying blank.
+  const bare = randomUUID();
+  await insertAsService(backend, 'venues', { id: bare, name: `Bare Rooms ${bare.slice(0, 6)}`, city: 'Hull', country: 'GB' });
+  await page.goto(`${shared.site.url}/venues/${bare}`);
+  await page.getByRole('heading', { name: `Bare Rooms ${bare.slice(0, 6)}` }).waitFor();
+  const missing = page.getByTestId('venue-no-facts');
+  await missing.getByText('No details yet').waitFor();
+  await missing.getByText('The directory has no address, capacity, contacts, logistics or technical details for this venue yet.').waitFor();
+  assert.equal(await missing.getByRole('link', { name: 'Suggest an edit' }).getAttribute('href'), `/venues/${bare}/suggest-edit`);
+  await shots(page, 'public-venue-no-facts');
+  await service('DELETE', `venues?id=eq.${bare}`);
+
   await page.goto(`${shared.site.url}/venues/no-such-venue`);
   await page.getByText('Venue not found.').waitFor();
 });

@@ -1,7 +1,7 @@
 // The rider page of one artist (optionally for one tour): its pack, the tabs and the header's menus.
-import { FileDown, Plus } from 'lucide-react';
+import { ArrowLeft, FileDown, Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useNavigate, useSearchParams } from 'react-router';
+import { Link, useNavigate, useSearchParams } from 'react-router';
 import { pagePath } from '../app/navigation/pagePath';
 import { useLightMode } from '../app/theme/useLightMode';
 import { Button } from '../app/ui/button';
@@ -26,6 +26,7 @@ import { OverviewTab } from './tabs/OverviewTab';
 import { PartyTab } from './tabs/PartyTab';
 import { TemplateMenu } from './TemplateMenu';
 import { currentPack } from './currentPack';
+import { toast } from '../app/ui/toaster';
 
 const same = (a: unknown, b: unknown) => typeof a === 'string' && typeof b === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -63,7 +64,19 @@ function RiderPage({ artistId, artistName, tourId }: { artistId: string | null; 
   const pack = currentPack(list, tourId);
   const displayName = artist?.name ?? artistName;
   if (!pack) return <NoRider artist={artist} artistName={displayName} tourId={tourId} canEdit={canEdit} />;
-  return <PackPage pack={pack} artist={artist} artistName={displayName} canEdit={canEdit} user={{ id: user.id, email: user.email ?? '' }} lightMode={lightMode} />;
+  return <PackPage pack={pack} artist={artist} artistName={displayName} tourId={tourId} canEdit={canEdit} user={{ id: user.id, email: user.email ?? '' }} lightMode={lightMode} />;
+}
+
+/** The way back (the desktop program has no browser Back): to the tour's dashboard for a tour's rider, else to the artist picker. */
+function RiderBackLink({ tourId }: { tourId: string | null }) {
+  const to = tourId ? pagePath('TourDashboard') + '?id=' + encodeURIComponent(tourId) : pagePath('Riders');
+  return (
+    <Button asChild variant="ghost" size="sm" className="self-start">
+      <Link to={to}>
+        <ArrowLeft className="h-4 w-4" /> {tourId ? 'Back to Tour' : 'Back to Riders'}
+      </Link>
+    </Button>
+  );
 }
 
 function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord | null; artistName: string; tourId: string | null; canEdit: boolean }) {
@@ -83,11 +96,12 @@ function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord
       });
       await refresh('riderPacks');
     } catch (error) {
-      window.alert('Failed to create rider: ' + errorText(error));
+      toast.error('Failed to create rider: ' + errorText(error));
     }
   };
   return (
-    <div className="mx-auto max-w-md px-4 py-24">
+    <div className="mx-auto flex max-w-md flex-col gap-3 px-4 py-24">
+      <RiderBackLink tourId={tourId} />
       <Card className="flex flex-col items-center gap-3 p-8 text-center">
         <h1 className="text-xl font-semibold">No Rider Created Yet</h1>
         <p className="text-sm text-muted-foreground">{'Create a technical rider for ' + artistName}</p>
@@ -101,10 +115,11 @@ function NoRider({ artist, artistName, tourId, canEdit }: { artist: ArtistRecord
   );
 }
 
-function PackPage({ pack, artist, artistName, canEdit, user, lightMode }: {
+function PackPage({ pack, artist, artistName, tourId, canEdit, user, lightMode }: {
   pack: RiderPackRecord;
   artist: ArtistRecord | null;
   artistName: string;
+  tourId: string | null;
   canEdit: boolean;
   user: { id: string; email: string };
   lightMode: boolean;
@@ -121,12 +136,13 @@ function PackPage({ pack, artist, artistName, canEdit, user, lightMode }: {
       await refresh('riderCustomSections');
       setTab('custom:' + created.id);
     } catch {
-      window.alert('Add section failed');
+      toast.error('Add section failed');
     }
   };
 
   return (
     <div className="mx-auto flex w-full max-w-6xl flex-col gap-6 px-4 py-6">
+      <RiderBackLink tourId={tourId} />
       <header className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
           <h1 className="break-words text-2xl font-bold">{artistName + ' - Rider'}</h1>

@@ -9,6 +9,7 @@ import { PdfCanvasViewer } from '../../documents/pdf';
 import type { RiderCustomSectionRecord } from '../../store/entityMap';
 import { buildRiderPdf, type RiderPdfInput } from './buildRiderPdf';
 import { FONT_SCALES, defaultSectionOrder, riderPdfFileName, sectionLabel } from './riderPdfText';
+import { toast } from '../../app/ui/toaster';
 
 export const REBUILD_DELAY_MS = 200;
 
@@ -80,7 +81,7 @@ export function RiderPdfPreview({ open, onClose, artistName, customSections, gat
       }
     } catch (problem) {
       console.error('[RiderPdfPreview] download failed', problem);
-      window.alert(failure(problem, 'Download failed'));
+      toast.error(failure(problem, 'Download failed'));
     }
   };
 

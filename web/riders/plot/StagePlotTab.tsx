@@ -9,6 +9,7 @@ import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { StoredImage } from '../../app/ui/StoredImage';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { toast } from '../../app/ui/toaster';
 import { appClient } from '../../store/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { channelsLinkedTo, linkedChannelQuestion, removedObjectIds } from '../linkedChannels';
@@ -35,6 +36,17 @@ export function StagePlotTab({ pack, canEdit, lightMode }: { pack: RiderPackReco
     else await appClient.entities.RiderStagePlot.create({ rider_pack_id: pack.id, canvas_json: { objects: [] }, thumbnail_url: '', ...fields });
     await refresh('riderStagePlot');
   };
+  /** Stores the changes and says so only once the write is done; a refused write says why. */
+  const storeAndReport = async (changes: Record<string, unknown>): Promise<boolean> => {
+    try {
+      await store(changes);
+    } catch (error) {
+      toast.error('Could not save the stage plot: ' + errorText(error));
+      return false;
+    }
+    toast.success('Stage plot saved');
+    return true;
+  };
 
   const saveDrawing = async (next: PlotCanvas) => {
     try {
@@ -60,7 +72,7 @@ export function StagePlotTab({ pack, canEdit, lightMode }: { pack: RiderPackReco
     } catch (error) {
       console.warn('[StagePlotTab] Linked-channel cleanup check failed:', errorText(error));
     }
-    await store({ canvas_json: next });
+    await storeAndReport({ canvas_json: next });
   };
 
   const upload = async (file: File) => {
@@ -131,7 +143,7 @@ export function StagePlotTab({ pack, canEdit, lightMode }: { pack: RiderPackReco
               }}
             />
             {canEdit && thumbnail && (
-              <Button className="self-start" onClick={() => void store({ thumbnail_url: thumbnail }).then(() => setThumbnail(null))}>
+              <Button className="self-start" onClick={() => void storeAndReport({ thumbnail_url: thumbnail }).then((saved) => saved && setThumbnail(null))}>
                 Save
               </Button>
             )}

@@ -10,6 +10,7 @@ import { ATTACHMENT_CATEGORIES, acceptsRiderDocument } from '../attachmentRules'
 import { TabHeading, errorText } from '../riderParts';
 import { useRefresh, useRiderAttachments } from '../riderQueries';
 import { openStoredFile } from '../storedFileLinks';
+import { toast } from '../../app/ui/toaster';
 
 export function AttachmentsTab({ pack, canEdit, userEmail }: { pack: RiderPackRecord; canEdit: boolean; userEmail: string }) {
   const attachments = useRiderAttachments(pack.id);
@@ -24,7 +25,7 @@ export function AttachmentsTab({ pack, canEdit, userEmail }: { pack: RiderPackRe
     try {
       for (const file of files) {
         if (category === 'rider_pdf' && !acceptsRiderDocument(file)) {
-          window.alert('Invalid file type for ' + file.name + '. Please upload PDF or Word documents.');
+          toast.error('Invalid file type for ' + file.name + '. Please upload PDF or Word documents.');
           continue;
         }
         try {
@@ -34,7 +35,7 @@ export function AttachmentsTab({ pack, canEdit, userEmail }: { pack: RiderPackRe
           });
           if (category === 'rider_pdf') await appClient.entities.RiderPack.update(pack.id, { pdf_url: file_url });
         } catch (error) {
-          window.alert('Upload failed: ' + errorText(error));
+          toast.error('Upload failed: ' + errorText(error));
         }
       }
     } finally {

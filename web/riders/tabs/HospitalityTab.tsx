@@ -10,6 +10,7 @@ import type { RiderHospitalityRecord, RiderPackRecord } from '../../store/entity
 import { AutosaveHint, TabHeading, errorText } from '../riderParts';
 import { useRefresh, useRiderHospitality } from '../riderQueries';
 import { openStoredFile } from '../storedFileLinks';
+import { toast } from '../../app/ui/toaster';
 
 const FIELDS = [
   ['text_requirements', 'General Requirements', 'Describe general hospitality requirements...'],
@@ -59,7 +60,7 @@ export function HospitalityTab({ pack, canEdit, lightMode }: { pack: RiderPackRe
       const { file_url } = await appClient.integrations.Core.UploadFile({ file });
       await saveRecord({ catering_pdf_url: file_url });
     } catch (error) {
-      window.alert('Upload failed: ' + errorText(error));
+      toast.error('Upload failed: ' + errorText(error));
     }
   };
 

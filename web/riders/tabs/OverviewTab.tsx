@@ -10,6 +10,7 @@ import type { RiderPackRecord } from '../../store/entityMap';
 import { AutosaveHint, BlurField, errorText } from '../riderParts';
 import { useLinkedRiders, useRefresh, useToursForRider } from '../riderQueries';
 import { entityRiderStore, strippedRow, type RiderChildKind } from '../riderStore';
+import { toast } from '../../app/ui/toaster';
 
 const CONTACTS = [
   ['foh_contact', 'FOH Engineer'],
@@ -71,7 +72,7 @@ export function OverviewTab({ pack, artistName, canEdit, userEmail }: { pack: Ri
       setChosenTour('');
       await refresh('linkedRiders', 'riderPacks');
     } catch (error) {
-      window.alert('Failed to link rider: ' + errorText(error));
+      toast.error('Failed to link rider: ' + errorText(error));
     }
   };
   const unlink = async (tourPack: RiderPackRecord, tourName: string) => {

@@ -9,6 +9,7 @@ import type { RiderPackRecord, RiderPartyMemberRecord } from '../../store/entity
 import { addPartyColumn, withPartyCell, withoutPartyColumn } from '../partyColumns';
 import { AskDialog, BlurField, TabHeading } from '../riderParts';
 import { useRefresh, useRiderPartyMembers } from '../riderQueries';
+import { toast } from '../../app/ui/toaster';
 
 export function PartyTab({ pack, canEdit }: { pack: RiderPackRecord; canEdit: boolean }) {
   const members = useRiderPartyMembers(pack.id);
@@ -25,7 +26,7 @@ export function PartyTab({ pack, canEdit }: { pack: RiderPackRecord; canEdit: bo
       await appClient.entities.RiderPartyMember.create({ rider_pack_id: pack.id, name: '', role: '', custom_fields: {}, sort_order: last + 1 });
       await reload();
     } catch {
-      window.alert('Add row failed');
+      toast.error('Add row failed');
     }
   };
   const removeColumn = async (column: string) => {

@@ -46,6 +46,9 @@ export default function OnTheRoadDashboard() {
       </Centered>
     );
   }
+  // A tour the store answers nothing for (absent, or not readable by this user) is refused like one the user
+  // may read but not open here, rather than waited for.
+  if (tour.isError || (tour.isSuccess && !tour.data)) return <NoTourAccess />;
   if (!tour.data || !user.data || access.pending) return <SpinnerScreen text="Loading tour..." />;
   if (!access.result.canView) {
     return (
@@ -62,6 +65,18 @@ export default function OnTheRoadDashboard() {
     );
   }
   return <RoadDashboard tour={tour.data} canEdit={access.result.canEdit} />;
+}
+
+function NoTourAccess() {
+  return (
+    <Centered title="Access Denied">
+      <p className="text-sm text-muted-foreground">You don&apos;t have permission to view On The Road for this tour.</p>
+      <p className="text-sm text-muted-foreground">This tour does not exist or is not shared with you.</p>
+      <Button asChild variant="secondary">
+        <Link to="/">Back to Home</Link>
+      </Button>
+    </Centered>
+  );
 }
 
 const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');

@@ -19,8 +19,9 @@ const cardOf = (name: string) => screen.getByRole('listitem', { name });
 
 describe('the expense log as a table and as cards', () => {
   it.each([
-    ['a foreign cash expense', /Pret/, 'Pret', ['Pret', '2026-07-05', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'View']],
-    ['a GBP expense with a custom payment and no receipt', /Old Taxi/, 'Old Taxi', ['Old Taxi', '2026-07-06', 'misc expenses', 'Venue tab', '£12.00']],
+    // The day as the cash log beside it shows days ("MMM d, yyyy").
+    ['a foreign cash expense', /Pret/, 'Pret', ['Pret', 'Jul 5, 2026', 'per diems', 'cash', 'EUR 30.00', '@ 0.8500', '£25.50', 'View']],
+    ['a GBP expense with a custom payment and no receipt', /Old Taxi/, 'Old Taxi', ['Old Taxi', 'Jul 6, 2026', 'misc expenses', 'Venue tab', '£12.00']],
   ])('%s shows the same fields in both', (_, rowName, cardName, texts) => {
     render(
       <>

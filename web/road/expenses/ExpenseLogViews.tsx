@@ -2,6 +2,7 @@
 // narrow ones (below Tailwind's "md" breakpoint).
 import { Pencil, Trash2 } from 'lucide-react';
 import { Button } from '../../app/ui/button';
+import { formatDateSafe } from '../../app/dateUtils';
 import { formatAmount, parseDecimal } from '../../budget/money';
 import type { ExpenseRecord, FundingSourceRecord } from '../../budget/model/records';
 import { PayerSplitEditor } from '../../scenarios/PayerSplitEditor';
@@ -75,7 +76,7 @@ export function ExpenseLogTable(props: ExpenseLogViewProps) {
             const foreign = foreignColumns(expense);
             return (
               <tr key={expense.id} className="border-b border-border last:border-0">
-                <td className="whitespace-nowrap px-2 py-2">{expenseDay(expense)}</td>
+                <td className="whitespace-nowrap px-2 py-2">{formatDateSafe(expenseDay(expense))}</td>
                 <td className="px-2 py-2 font-medium text-foreground">
                   {expenseName(expense)}
                   <PayerControl expense={expense} props={props} />
@@ -119,7 +120,7 @@ export function ExpenseLogCards(props: ExpenseLogViewProps) {
             <div className="flex items-start justify-between gap-3">
               <div className="min-w-0">
                 <p className="break-words font-medium text-foreground">{expenseName(expense)}</p>
-                <p className="text-xs text-muted-foreground">{expenseDay(expense)}</p>
+                <p className="text-xs text-muted-foreground">{formatDateSafe(expenseDay(expense))}</p>
               </div>
               <p className="whitespace-nowrap text-lg font-semibold text-foreground">{gbp(expense)}</p>
             </div>

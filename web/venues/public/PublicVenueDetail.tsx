@@ -49,8 +49,10 @@ function capacityFact(venue: CanonicalVenue): string | null {
   return venue.cap_band || null;
 }
 
+const shownFacts = (facts: Fact[]) => facts.filter(([, value]) => value !== null && value !== undefined && value !== false);
+
 function FactGroup({ title, facts }: { title?: string; facts: Fact[] }) {
-  const shown = facts.filter(([, value]) => value !== null && value !== undefined && value !== false);
+  const shown = shownFacts(facts);
   if (shown.length === 0) return null;
   return (
     <Card className="flex flex-col gap-3 p-5">
@@ -78,61 +80,74 @@ function VenueFacts({ venue }: { venue: CanonicalVenue }) {
   const production = text(venue, 'production_office_phone');
   const boxOffice = text(venue, 'box_office_phone');
   const accessibility = text(venue, 'accessibility_url');
+  const main: Fact[] = [
+    ['Address', text(venue, 'address')],
+    ['Postcode', text(venue, 'postcode')],
+    ['Venue type', text(venue, 'venue_type')],
+    ['Capacity', capacityFact(venue)],
+    ['Capacity notes', text(venue, 'capacity_notes')],
+    ['Phone', phone && <Phone value={phone} />],
+    ['Website', website && <WebLink value={website} />],
+    ['Age restriction', text(venue, 'age_restriction')],
+    ['Stage dimensions', text(venue, 'stage_dimensions')],
+  ];
+  const logistics = textFacts(venue, [
+    ['Loading / tourvane', 'loading_dock_info'], ['Parking', 'parking_info'], ['Wi-Fi', 'wifi_info'],
+    ['Freight elevator', 'freight_elevator'], ['Curfew', 'curfew'], ['Quiet hours', 'quiet_hours'],
+  ]);
+  const technical: Fact[] = [
+    ...textFacts(venue, [
+      ['Power', 'power_info'], ['PA system', 'pa_system'], ['Console', 'console'], ['Monitor system', 'monitor_system'],
+      ['Backline available', 'backline_available'], ['Patch info', 'patch_info'],
+    ]),
+    ['Tech spec', techSpec && (
+      <a href={techSpec} target="_blank" rel="noopener noreferrer" className="inline-flex items-center gap-1 text-primary hover:underline">
+        <FileText className="h-4 w-4" aria-hidden /> Open venue tech spec (PDF) <ExternalLink className="h-3 w-3" aria-hidden />
+      </a>
+    )],
+    ['Shared spec docs', documents.length > 0 && (
+      <ul className="flex flex-col gap-1">
+        {documents.map((doc, index) => (
+          <li key={`${doc.url}-${index}`}>
+            <WebLink value={doc.url ?? ''} text={doc.filename || 'Venue spec'} />
+          </li>
+        ))}
+      </ul>
+    )],
+  ];
+  const operations: Fact[] = [
+    ['Production office', production && <Phone value={production} />],
+    ['Box office', boxOffice && <Phone value={boxOffice} />],
+    ['Accessibility notes', text(venue, 'accessibility_notes')],
+    ['Accessibility info', accessibility && <WebLink value={accessibility} />],
+  ];
+  if ([main, logistics, technical, operations].every((facts) => shownFacts(facts).length === 0)) return <NoFactsYet venue={venue} />;
   return (
     <>
-      <FactGroup
-        facts={[
-          ['Address', text(venue, 'address')],
-          ['Postcode', text(venue, 'postcode')],
-          ['Venue type', text(venue, 'venue_type')],
-          ['Capacity', capacityFact(venue)],
-          ['Capacity notes', text(venue, 'capacity_notes')],
-          ['Phone', phone && <Phone value={phone} />],
-          ['Website', website && <WebLink value={website} />],
-          ['Age restriction', text(venue, 'age_restriction')],
-          ['Stage dimensions', text(venue, 'stage_dimensions')],
-        ]}
-      />
-      <FactGroup
-        title="Logistics"
-        facts={textFacts(venue, [
-          ['Loading / tourvane', 'loading_dock_info'], ['Parking', 'parking_info'], ['Wi-Fi', 'wifi_info'],
-          ['Freight elevator', 'freight_elevator'], ['Curfew', 'curfew'], ['Quiet hours', 'quiet_hours'],
-        ])}
-      />
-      <FactGroup
-        title="Technical"
-        facts={[
-          ...textFacts(venue, [
-            ['Power', 'power_info'], ['PA system', 'pa_system'], ['Console', 'console'], ['Monitor system', 'monitor_system'],
-            ['Backline available', 'backline_available'], ['Patch info', 'patch_info'],
-          ]),
-          ['Tech spec', techSpec && (
-            <a href={techSpec} target="_blank" rel="noopener noreferrer" className="inline-flex items-center gap-1 text-primary hover:underline">
-              <FileText className="h-4 w-4" aria-hidden /> Open venue tech spec (PDF) <ExternalLink className="h-3 w-3" aria-hidden />
-            </a>
-          )],
-          ['Shared spec docs', documents.length > 0 && (
-            <ul className="flex flex-col gap-1">
-              {documents.map((doc, index) => (
-                <li key={`${doc.url}-${index}`}>
-                  <WebLink value={doc.url ?? ''} text={doc.filename || 'Venue spec'} />
-                </li>
-              ))}
-            </ul>
-          )],
-        ]}
-      />
-      <FactGroup
-        title="Ops & accessibility"
-        facts={[
-          ['Production office', production && <Phone value={production} />],
-          ['Box office', boxOffice && <Phone value={boxOffice} />],
-          ['Accessibility notes', text(venue, 'accessibility_notes')],
-          ['Accessibility info', accessibility && <WebLink value={accessibility} />],
-        ]}
-      />
+      <FactGroup facts={main} />
+      <FactGroup title="Logistics" facts={logistics} />
+      <FactGroup title="Technical" facts={technical} />
+      <FactGroup title="Ops & accessibility" facts={operations} />
     </>
+  );
+}
+
+/** A venue listed by name and place only: the page says what it lacks and how to add it, rather than staying blank. */
+function NoFactsYet({ venue }: { venue: CanonicalVenue }) {
+  return (
+    <Card className="flex flex-col gap-2 p-5" data-testid="venue-no-facts">
+      <h2 className="text-lg font-semibold">No details yet</h2>
+      <p className="text-sm text-muted-foreground">
+        The directory has no address, capacity, contacts, logistics or technical details for this venue yet.
+      </p>
+      <p className="text-sm text-muted-foreground">
+        Know them?{' '}
+        <Link to={`/venues/${encodeURIComponent(venue.id)}/suggest-edit`} className="text-primary hover:underline">
+          Suggest an edit
+        </Link>
+        .
+      </p>
+    </Card>
   );
 }
 
