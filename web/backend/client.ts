@@ -1,6 +1,7 @@
 // The one backend client of the front end. Every request goes through `backendFetch` (time-outs,
 // the forced-offline switch, reachability); the session is persisted in protected storage only.
 import { createClient, type Session } from '@supabase/supabase-js';
+import { notSetUpText } from '../app/feedback/providerSetup';
 import { settings } from '../app/settings';
 import { backendFetch } from './backendFetch';
 import { localDataOwner } from './auth/localDataOwner';
@@ -56,6 +57,18 @@ export interface InvokeResult<T> {
   error: Error | null;
 }
 
+/** A refusal because the server has no setting for a service, as the sentence that says so; null otherwise. */
+async function unsetServiceError(error: unknown): Promise<Error | null> {
+  const reply = (error as { context?: unknown } | null)?.context;
+  if (!(reply instanceof Response) || reply.status !== 503 || reply.bodyUsed) return null;
+  const body = (await reply
+    .clone()
+    .json()
+    .catch(() => null)) as { error?: unknown } | null;
+  const text = typeof body?.error === 'string' ? notSetUpText(body.error) : null;
+  return text ? new Error(text) : null;
+}
+
 /**
  * Edge-function call for pages: answers {data, error} and never throws; refuses at once when the
  * device reports no network instead of waiting for a request to fail.
@@ -66,7 +79,7 @@ async function invokeFunction<T = unknown>(name: string, body: unknown = {}): Pr
     const { data, error } = await supabase.functions.invoke(name, { body: body as Record<string, unknown> });
     if (error) {
       console.error('[Functions] Error invoking ' + name + ':', error);
-      return { data: null, error };
+      return { data: null, error: (await unsetServiceError(error)) ?? error };
     }
     return { data: data as T, error: null };
   } catch (error) {

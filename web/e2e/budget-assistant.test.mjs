@@ -51,7 +51,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
   // The local server has no model provider.
   await instruction.fill('Book the station hotel');
   await panel.getByRole('button', { name: 'Suggest changes' }).click();
-  await message.getByText("Error: The assistant's model provider is not configured (set TOURVANE_MODEL_PROVIDER_URL)").waitFor();
+  await message.getByText("Error: The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL.").waitFor();
 
   await routeAssistantToFake(page, backend, fake);
 

@@ -66,12 +66,12 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await page.getByText('Drop file or click to import').waitFor();
   await shootBoth(page, 'import-drop-zone', { fullPage: false });
 
-  // Without a model provider the shared server refuses; the toast carries the status and the body's start.
+  // Without a model provider the shared server refuses; the toast says the assistant is not set up and names the setting.
   await drop(page, [pdfFile('advance.pdf')]);
   await page.getByText('What would you like to do?').waitFor();
   await page.getByRole('button', { name: 'Analyse for data only' }).click();
   await page.getByText('Failed to process file').waitFor({ timeout: 15000 });
-  await page.getByText(/AI service returned HTTP 503 — \{"error":"The assistant's model provider is not configured/).waitFor();
+  await page.getByText("The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL.").waitFor();
 
   // From here the page's assistant requests go to the instance with the fake model.
   await page.route('**/functions/v1/invoke-ai', async (route) => {

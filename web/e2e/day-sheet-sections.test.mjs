@@ -60,7 +60,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   await openDaySheet(page, tourId);
   // This backend has no maps provider: the day map says so, naming the setting; the Nearby panel, without a
   // places provider, cannot look the venue up.
-  await page.getByText("Couldn't load the map: maps-config: The maps provider is not configured (set TOURVANE_MAPS_PROVIDER_URL)").waitFor({ timeout: 20000 });
+  await page.getByText("Couldn't load the map: The maps provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MAPS_PROVIDER_URL.").waitFor({ timeout: 20000 });
   await page.getByText("Couldn't find this venue via Google.", { exact: false }).waitFor({ timeout: 20000 });
 
   const notes = page.getByTestId('notes-section');

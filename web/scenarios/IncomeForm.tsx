@@ -17,6 +17,7 @@ import { INCOME_CURRENCIES } from './currencies';
 import { exchangeRateService } from './exchangeRates';
 import { INCOME_MESSAGES, computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeNet } from './incomeNet';
 import { INCOME_WHT_COUNTRIES, INCOME_WHT_RATES, withholdingCountryLabel } from './incomeWithholding';
+import { failureText } from '../app/feedback/providerSetup';
 
 export type IncomeSubmission = Partial<IncomeRecord> | { id: string; data: Partial<IncomeRecord> };
 
@@ -176,7 +177,7 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
       if (explanation) window.alert('AI Analysis: ' + explanation);
     } catch (error) {
       console.error('[IncomeForm] Deal notes analysis failed:', error);
-      window.alert(ANALYSIS_FAILED_MESSAGE);
+      window.alert(failureText(error, ANALYSIS_FAILED_MESSAGE));
     } finally {
       setAnalysing(false);
     }

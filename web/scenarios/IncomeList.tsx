@@ -111,7 +111,7 @@ function IncomeEntry({ income, onEdit, onDelete, onUpdated }: { income: IncomeRe
       <div className="grid grid-cols-2 gap-3 text-sm sm:grid-cols-5">
         <Column title={hasGuaranteed ? 'Guaranteed' : 'Potential'}>
           <span className="tabular-nums">{pounds(hasGuaranteed ? planned.guaranteedNet : planned.potentialNet)} net</span>
-          {hasGuaranteed && hasPotential ? <span className="block text-xs text-muted-foreground">+{pounds(planned.potentialNet)} potential</span> : null}
+          {hasGuaranteed && hasPotential ? <span className="block text-xs tabular-nums text-muted-foreground">+{pounds(planned.potentialNet)} potential</span> : null}
         </Column>
         <Column title="Received">
           <ReceiptCell income={income} kind="received" onSaved={onUpdated} />
@@ -119,28 +119,34 @@ function IncomeEntry({ income, onEdit, onDelete, onUpdated }: { income: IncomeRe
         {agentBudget.isPositive() ? (
           <Column title="Agent Comm">
             <ReceiptCell income={income} kind="agent" onSaved={onUpdated} />
-            <span className="block text-xs text-muted-foreground">
+            <span className="block text-xs tabular-nums text-muted-foreground">
               budgeted {pounds(agentBudget)} ({String(income.agent_commission_rate ?? 0)}%)
             </span>
           </Column>
-        ) : null}
+        ) : (
+          <EmptyColumn />
+        )}
         {whtBudget.isPositive() ? (
           <Column title="WHT">
             <ReceiptCell income={income} kind="wht" onSaved={onUpdated} />
-            <span className="block text-xs text-muted-foreground">
+            <span className="block text-xs tabular-nums text-muted-foreground">
               budgeted {pounds(whtBudget)} ({String(income.withholding_tax_rate ?? 0)}%)
             </span>
           </Column>
-        ) : null}
+        ) : (
+          <EmptyColumn />
+        )}
         <Column title="Net Received">
           {received ? (
             <>
               <span className="font-medium tabular-nums" data-testid="net-received">
                 {pounds(received.net)}
               </span>
-              <span className={`block text-xs ${received.difference.isNegative() ? negativeClass : positiveClass}`}>
-                {received.difference.isNegative() ? '−' : '+'}
-                {pounds(received.difference.abs())} vs budget
+              <span
+                className={`block text-xs tabular-nums ${received.difference.isZero() ? 'text-muted-foreground' : received.difference.isNegative() ? negativeClass : positiveClass}`}
+                data-testid="net-difference"
+              >
+                {received.difference.isZero() ? 'on budget' : `${received.difference.isNegative() ? '−' : '+'}${pounds(received.difference.abs())} vs budget`}
               </span>
             </>
           ) : (
@@ -154,11 +160,16 @@ function IncomeEntry({ income, onEdit, onDelete, onUpdated }: { income: IncomeRe
 
 function Column({ title, children }: { title: string; children: React.ReactNode }) {
   return (
-    <div>
+    <div className="min-w-0" data-column={title}>
       <p className="text-xs uppercase tracking-wide text-muted-foreground">{title}</p>
       {children}
     </div>
   );
+}
+
+/** The place of a column an entry has nothing for, so every entry's columns stand at the same places. */
+function EmptyColumn() {
+  return <div className="hidden sm:block" aria-hidden data-column="" />;
 }
 
 function ReceiptCell({ income, kind, onSaved }: { income: IncomeRecord; kind: ReceiptKind; onSaved(): void }) {

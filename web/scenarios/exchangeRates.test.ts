@@ -171,7 +171,7 @@ describe('getKnownRate', () => {
 
   it('names the setting when no latest-rates service is configured', async () => {
     await expect(service(() => '').fetchRate('EUR', 'GBP')).rejects.toThrow(
-      'Exchange rates are not configured (set TOURVANE_LATEST_RATES_URL)',
+      'Exchange rates are not set up on this server yet. An administrator can turn them on by setting TOURVANE_LATEST_RATES_URL.',
     );
   });
 
@@ -209,7 +209,7 @@ describe('fetchFxRate', () => {
 
   it.each([
     ['both services down', () => baseUrl, () => baseUrl + 'dated', 'Could not fetch EUR→GBP rate for 2025-06-08'],
-    ['neither configured', () => '', () => '', 'Exchange rates are not configured (set TOURVANE_LATEST_RATES_URL and TOURVANE_DATED_RATES_URL)'],
+    ['neither configured', () => '', () => '', 'Exchange rates are not set up on this server yet. An administrator can turn them on by setting TOURVANE_LATEST_RATES_URL and TOURVANE_DATED_RATES_URL.'],
   ])('fails with %s', async (_label, latest, dated, message) => {
     down = true;
     datedDown = true;

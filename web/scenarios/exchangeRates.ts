@@ -10,6 +10,7 @@
 
 import { settings } from '../app/settings';
 import { Decimal, type DecimalInput } from '../budget/money';
+import { notSetUpMessage } from '../app/feedback/providerSetup';
 
 export const EXCHANGE_RATE_CACHE_KEY = 'exchange_rate_cache';
 export const RATE_LIFETIME_MS = 24 * 60 * 60 * 1000;
@@ -119,7 +120,7 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
   /** The latest rates of `base` against every currency the service knows. */
   async function latestRates(base: string): Promise<Record<string, unknown>> {
     const baseUrl = serviceUrl(dependencies.latestRatesUrl);
-    if (!baseUrl) throw new Error(`Exchange rates are not configured (set ${LATEST_SETTING})`);
+    if (!baseUrl) throw new Error(notSetUpMessage('Exchange rates', [LATEST_SETTING]));
     const response = await dependencies.fetch(`${baseUrl}/${encodeURIComponent(currencyCode(base))}`);
     if (!response.ok) throw new Error('API request failed: ' + response.status);
     const answer = (await response.json()) as { rates?: Record<string, unknown> };
@@ -221,7 +222,7 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
     currencyCode(to);
     const datedUrl = serviceUrl(dependencies.datedRatesUrl);
     if (!datedUrl && !serviceUrl(dependencies.latestRatesUrl)) {
-      throw new Error(`Exchange rates are not configured (set ${LATEST_SETTING} and ${DATED_SETTING})`);
+      throw new Error(notSetUpMessage('Exchange rates', [LATEST_SETTING, DATED_SETTING]));
     }
     if (datedUrl) {
       try {

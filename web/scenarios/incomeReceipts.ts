@@ -3,6 +3,7 @@
 // measured against.
 
 import { Decimal, toDecimal, toStoredAmount, type DecimalInput } from '../budget/money';
+import { entryNet } from '../budget/model/profit';
 import type { IncomeRecord } from '../budget/model/records';
 
 export const ACTUAL_RECEIPT_KINDS = ['received', 'agent', 'wht'] as const;
@@ -44,12 +45,18 @@ export function typedReceiptAmount(text: string): Decimal | null {
   return Decimal.from(trimmed.startsWith('.') ? '0' + trimmed : trimmed);
 }
 
+/**
+ * One kind of receipt as stored. `gbp` is null while nothing is recorded: an empty field, or the 0 the
+ * income form stores for an empty "Final Received Fee" (a receipt typed here always has its currency).
+ */
 export function receiptOf(income: IncomeRecord, kind: ReceiptKind) {
   const stem = RECEIPT_FIELD_STEM[kind];
   const field = (suffix: string) => (income as Record<string, unknown>)[`${stem}_${suffix}`];
-  const gbp = field('gbp');
+  const stored = field('gbp');
+  const gbp = stored === null || stored === undefined || stored === '' ? null : toDecimal(stored as DecimalInput);
+  const typed = Boolean(field('currency'));
   return {
-    gbp: gbp === null || gbp === undefined || gbp === '' ? null : toDecimal(gbp as DecimalInput),
+    gbp: gbp && (typed || !gbp.isZero()) ? gbp : null,
     local: field('local') as number | null | undefined,
     currency: (field('currency') as string | null | undefined) ?? null,
     rate: field('rate') as number | null | undefined,
@@ -65,24 +72,18 @@ export interface PlannedFigures {
 }
 
 /**
- * The planned figures of an entry: as stored when any of the split fields is above 0; otherwise `amount`,
- * `amount_gbp` and `net_income_gbp` (older records) count as guaranteed and there is no potential part.
+ * The planned figures of an entry: its fees as stored when either split fee is above 0, otherwise `amount`
+ * (older records) as guaranteed; its net in GBP by the budget summary's rule (`entryNet`), so an entry
+ * without a net split (older records, merchandise pushes) is measured against the net the summary counts.
  */
 export function plannedFigures(income: IncomeRecord): PlannedFigures {
-  const split = [income.guaranteed_amount, income.potential_amount, income.guaranteed_net_gbp, income.potential_net_gbp];
-  if (split.some((value) => toDecimal(value).isPositive())) {
-    return {
-      guaranteedAmount: toDecimal(income.guaranteed_amount),
-      potentialAmount: toDecimal(income.potential_amount),
-      guaranteedNet: toDecimal(income.guaranteed_net_gbp),
-      potentialNet: toDecimal(income.potential_net_gbp),
-    };
-  }
+  const net = entryNet(income);
+  const split = [income.guaranteed_amount, income.potential_amount].some((value) => toDecimal(value).isPositive());
   return {
-    guaranteedAmount: toDecimal(income.amount),
-    potentialAmount: Decimal.ZERO,
-    guaranteedNet: toDecimal(income.net_income_gbp),
-    potentialNet: Decimal.ZERO,
+    guaranteedAmount: split ? toDecimal(income.guaranteed_amount) : toDecimal(income.amount),
+    potentialAmount: split ? toDecimal(income.potential_amount) : Decimal.ZERO,
+    guaranteedNet: net.guaranteed,
+    potentialNet: net.potential,
   };
 }
 
@@ -96,5 +97,5 @@ export function netReceived(income: IncomeRecord): { net: Decimal; difference: D
   const net = (received ?? Decimal.ZERO).sub(agent ?? Decimal.ZERO).sub(wht ?? Decimal.ZERO);
   const planned = plannedFigures(income);
   const target = planned.guaranteedAmount.isPositive() || planned.guaranteedNet.isPositive() ? planned.guaranteedNet : planned.potentialNet;
-  return { net, difference: net.sub(target) };
+  return { net, difference: net.sub(target).roundCents() };
 }

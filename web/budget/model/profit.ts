@@ -89,6 +89,21 @@ export interface IncomeSums {
   received: Decimal;
 }
 
+const anyPositive = (...values: unknown[]) => values.some((v) => toDecimal(v as DecimalInput).isPositive());
+
+/**
+ * The planned net of one income entry in GBP, guaranteed and potential: as stored where the entry carries a
+ * net split; otherwise (older entries, merchandise pushes) its `net_income_gbp`, else its `amount_gbp`, is
+ * all guaranteed.
+ */
+export function entryNet(income: IncomeRecord): { guaranteed: Decimal; potential: Decimal } {
+  if (anyPositive(income.guaranteed_net_gbp, income.potential_net_gbp)) {
+    return { guaranteed: toDecimal(income.guaranteed_net_gbp), potential: toDecimal(income.potential_net_gbp) };
+  }
+  const net = toDecimal(income.net_income_gbp);
+  return { guaranteed: net.isPositive() ? net : toDecimal(income.amount_gbp), potential: Decimal.ZERO };
+}
+
 /**
  * The income of a scenario's P/L. Gross and net are each split into guaranteed and potential where the entry
  * carries that split; an entry without a net split (older entries, merchandise pushes) counts its
@@ -99,21 +114,16 @@ export function summaryIncome(incomes: readonly IncomeRecord[]): IncomeSums {
   let potentialGross = Decimal.ZERO;
   let guaranteedNet = Decimal.ZERO;
   let potentialNet = Decimal.ZERO;
-  const positive = (...values: unknown[]) => values.some((v) => toDecimal(v as DecimalInput).isPositive());
   for (const i of incomes) {
-    if (positive(i.guaranteed_amount_gbp, i.potential_amount_gbp)) {
+    if (anyPositive(i.guaranteed_amount_gbp, i.potential_amount_gbp)) {
       guaranteedGross = guaranteedGross.add(toDecimal(i.guaranteed_amount_gbp));
       potentialGross = potentialGross.add(toDecimal(i.potential_amount_gbp));
     } else {
       guaranteedGross = guaranteedGross.add(toDecimal(i.amount_gbp));
     }
-    if (positive(i.guaranteed_net_gbp, i.potential_net_gbp)) {
-      guaranteedNet = guaranteedNet.add(toDecimal(i.guaranteed_net_gbp));
-      potentialNet = potentialNet.add(toDecimal(i.potential_net_gbp));
-    } else {
-      const net = toDecimal(i.net_income_gbp);
-      guaranteedNet = guaranteedNet.add(net.isPositive() ? net : toDecimal(i.amount_gbp));
-    }
+    const net = entryNet(i);
+    guaranteedNet = guaranteedNet.add(net.guaranteed);
+    potentialNet = potentialNet.add(net.potential);
   }
   const received = sumDecimals(incomes.map((i) => toDecimal(i.actual_received_gbp)));
   return { guaranteedGross, potentialGross, guaranteedNet, potentialNet, projectedNet: guaranteedNet.add(potentialNet), received };

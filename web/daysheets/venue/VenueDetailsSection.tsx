@@ -24,6 +24,7 @@ import { editsDaySheets, HIDING_RECORD_MODE, visibleVenueDetails } from '../visi
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { AGE_RESTRICTIONS, ageRestrictionLabel, AUTO_FILL_NEEDS_NAME, autoFillQuery, VENUE_TYPES, venueTypeOf } from './venueTypes';
 import { WithWrapPoints } from '../../app/ui/wrapPoints';
+import { failureText } from '../../app/feedback/providerSetup';
 
 type Detail = Record<string, unknown> & { id: string };
 
@@ -164,7 +165,7 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
       const answer = (data ?? {}) as Record<string, unknown>;
       if (error) {
         // A missing provider is named so that whoever runs the server knows which setting to make.
-        window.alert(/not configured/.test(error.message) ? error.message : 'Could not find venue details. Please enter manually.');
+        window.alert(failureText(error, 'Could not find venue details. Please enter manually.'));
       } else if (answer.error) {
         window.alert(text(answer.message) || 'Could not find venue details. Please enter manually.');
       } else if (answer.cached && answer.source === 'user') {

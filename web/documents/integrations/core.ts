@@ -4,6 +4,7 @@ import { authenticatedObjectUrl, uploadPath, UPLOAD_SIGNED_URL_SECONDS, UPLOADS_
 import { prepareUploadFile } from './heicConversion';
 import { FAILURE_MESSAGES, NOT_AUTHENTICATED_MESSAGE, OFFLINE_MESSAGES, type CoreOperation } from './messages';
 import { integrationServices } from './services';
+import { withSetupWording } from '../../app/feedback/providerSetup';
 
 export type { UploadAnswer };
 
@@ -44,7 +45,7 @@ async function callFunction(operation: FunctionOperation, name: string, body: Re
     headers,
     body: isForm ? body : JSON.stringify(body),
   });
-  if (!response.ok) throw new Error((await errorText(response)) ?? FAILURE_MESSAGES[operation]);
+  if (!response.ok) throw withSetupWording(new Error((await errorText(response)) ?? FAILURE_MESSAGES[operation]));
   return response.json();
 }
 

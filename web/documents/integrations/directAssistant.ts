@@ -1,6 +1,7 @@
 // The document readers' direct request to the assistant function: the document travels inline as base64
 // (pictures scaled down first, since the model reads a 1500-pixel picture as well as a 4000-pixel one and
 // the request stays small), and the reply's text is parsed as JSON.
+import { notSetUpText } from '../../app/feedback/providerSetup';
 import { settings } from '../../app/settings';
 import { bytesToBase64 } from '../../store/bytes';
 import { NOT_AUTHENTICATED_MESSAGE, OFFLINE_MESSAGES } from './messages';
@@ -76,6 +77,15 @@ export async function encodeDocument(file: Blob, scalePicture: (file: Blob) => P
 /** How much of a refused reply's body the error carries: enough to tell what went wrong, never a whole page. */
 export const FAILURE_BODY_CHARS = 200;
 
+function replyError(text: string): string {
+  try {
+    const error = (JSON.parse(text) as { error?: unknown } | null)?.error;
+    return typeof error === 'string' ? error : '';
+  } catch {
+    return '';
+  }
+}
+
 /** The message of a reply that is not OK: its status and, when it has one, the start of its body. */
 export function assistantFailureMessage(status: number, body: string): string {
   const start = body.slice(0, FAILURE_BODY_CHARS);
@@ -103,6 +113,9 @@ export async function directAssistantAnswer(body: DirectAssistantBody): Promise<
   if (!response.ok) {
     const text = await response.text().catch(() => '');
     const failure = new Error(assistantFailureMessage(response.status, text)) as Error & { status: number };
+    // A server without its model provider says so in words, not as a status and a body.
+    const unset = notSetUpText(replyError(text));
+    if (unset) failure.message = unset;
     failure.status = response.status;
     throw failure;
   }

@@ -1,6 +1,7 @@
 // `invokeEdgeFunction`: the call routine of the named function wrappers. Unlike `functions.invoke` it has no
 // offline test of its own, and on failure it digs the service's own error text out of the reply body, so a
 // page can show "Flight not found" rather than "Edge Function returned a non-2xx status code".
+import { notSetUpText } from '../../app/feedback/providerSetup';
 import { supabase } from '../../backend/client';
 
 export interface EdgeFunctionError {
@@ -65,13 +66,14 @@ export function createEdgeFunctionInvoker(client: () => FunctionsInvoker) {
       if (error) {
         console.error('Error invoking ' + name + ':', error);
         const { bodyText, bodyJson } = await readErrorBody(name, error);
-        const message =
+        const said =
           textField(bodyJson, 'error') ??
           textField(bodyJson, 'message') ??
           bodyText ??
           textField(error, 'message') ??
           textField(error, 'error') ??
           'Unknown error';
+        const message = notSetUpText(said) ?? said;
         return { data: null, error: { ...ownFields(error), message, bodyText, bodyJson } };
       }
       const dataError = data && typeof data === 'object' ? (data as { error?: unknown }).error : undefined;

@@ -1,5 +1,6 @@
 // The outside map services are deployment settings; a missing one is named to the user.
 import { settings } from '../../app/settings';
+import { notSetUpMessage } from '../../app/feedback/providerSetup';
 
 export interface MapServiceSettings {
   /** A Nominatim-style search address (answers JSON lists with `lat` and `lon`). */
@@ -20,5 +21,5 @@ export function mapServiceSettings(): MapServiceSettings {
 /** The sentence shown where a service is needed but its setting is empty. */
 export function missingMapSetting(service: keyof MapServiceSettings): string {
   const what = { geocoderUrl: 'Address lookup', roadRoutingUrl: 'Road routing' }[service];
-  return `${what} is not configured: set ${MAP_SETTING_NAMES[service]}.`;
+  return notSetUpMessage(what, [MAP_SETTING_NAMES[service]]);
 }

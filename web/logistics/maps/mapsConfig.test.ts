@@ -5,7 +5,8 @@ const TILES = { tileUrl: 'http://tiles.test/{z}/{x}/{y}.png', attribution: '© m
 
 describe('the maps provider settings from the backend', () => {
   it.each([
-    ['a refusal, named by the function', { data: null, error: { message: 'The maps provider is not configured (set TOURVANE_MAPS_PROVIDER_URL)' } }, 'maps-config: The maps provider is not configured (set TOURVANE_MAPS_PROVIDER_URL)'],
+    ['an unset provider, in words that name the setting', { data: null, error: { message: 'The maps provider is not configured (set TOURVANE_MAPS_PROVIDER_URL)' } }, 'The maps provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MAPS_PROVIDER_URL.'],
+    ['a refusal, named by the function', { data: null, error: { message: 'tiles refused' } }, 'maps-config: tiles refused'],
     ['a failure without text', { data: null, error: { message: '' } }, 'maps-config: invoke failed'],
     ['an answer without a tile address', { data: { attribution: 'x' }, error: null }, 'maps-config returned no tile address'],
     ['a blank tile address', { data: { tileUrl: '  ' }, error: null }, 'maps-config returned no tile address'],

@@ -1,6 +1,7 @@
 // Where the maps take their tiles from: the backend's "maps-config" answer (the maps provider's tile address,
 // its attribution and key). Asked once per page life and shared by every map; a failure is answered to the
 // callers waiting for it and the next map asks again.
+import { notSetUpText } from '../../app/feedback/providerSetup';
 import { invokeEdgeFunction, type EdgeFunctionAnswer } from '../../documents/integrations/edgeFunctionInvoker';
 
 export interface MapTiles {
@@ -16,7 +17,8 @@ const textOf = (value: unknown): string => (typeof value === 'string' ? value.tr
 
 async function fetchMapTiles(invoke: Invoke): Promise<MapTiles> {
   const { data, error } = await invoke('maps-config', {});
-  if (error) throw new Error('maps-config: ' + (error.message || 'invoke failed'));
+  // A server without a maps provider says so in its own sentence; other failures name the call.
+  if (error) throw new Error(notSetUpText(error) ?? 'maps-config: ' + (error.message || 'invoke failed'));
   const answer = (data ?? {}) as Record<string, unknown>;
   const tileUrl = textOf(answer.tileUrl);
   if (!tileUrl) throw new Error('maps-config returned no tile address');

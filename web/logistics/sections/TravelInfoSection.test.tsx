@@ -133,8 +133,9 @@ describe('the flight look-up', () => {
 
   it('names the missing provider setting when the backend has none', async () => {
     const { store } = memoryTravelStore();
-    const message = 'The flight data provider is not configured (set TOURVANE_FLIGHT_PROVIDER_URL)';
-    const functions = invoker(async () => ({ data: null, error: Object.assign(new Error('Edge Function returned a non-2xx status code'), { context: new Response(JSON.stringify({ error: message }), { status: 503 }) }) }));
+    const refusal = 'The flight data provider is not configured (set TOURVANE_FLIGHT_PROVIDER_URL)';
+    const message = 'The flight data provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_FLIGHT_PROVIDER_URL.';
+    const functions = invoker(async () => ({ data: null, error: Object.assign(new Error('Edge Function returned a non-2xx status code'), { context: new Response(JSON.stringify({ error: refusal }), { status: 503 }) }) }));
     store.lookupFlight.mockImplementation((body) => createEdgeFunctionInvoker(() => functions)('flight-lookup', body));
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     renderSection(<TravelInfoSection {...props()} />, store);

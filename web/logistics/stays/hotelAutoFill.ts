@@ -1,6 +1,7 @@
 // Auto-Fill of the hotel form: the backend's place look-up for lodging by the hotel's name in the show
 // date's city, and what it means for the form.
 import type { EdgeFunctionAnswer } from '../../documents/integrations';
+import { failureText } from '../../app/feedback/providerSetup';
 
 export interface HotelInfo {
   address?: string | null;
@@ -27,7 +28,7 @@ export async function lookUpHotel(
     const answer = await lookupVenue({ venue_name: propertyName, city: place?.city ?? null, country: place?.country ?? null, skip_cache: skipCache, type: 'lodging' });
     if (answer.error) {
       console.error('Failed to fetch hotel details:', answer.error.message);
-      return { kind: 'alert', message: NOT_FOUND_MESSAGE };
+      return { kind: 'alert', message: failureText(answer.error, NOT_FOUND_MESSAGE) };
     }
     const data = (answer.data ?? {}) as HotelInfo & { error?: unknown; message?: unknown; cached?: unknown; source?: unknown };
     if (data.error) return { kind: 'alert', message: typeof data.message === 'string' && data.message ? data.message : NOT_FOUND_MESSAGE };

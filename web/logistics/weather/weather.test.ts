@@ -74,7 +74,7 @@ describe('loadWeather against a loopback weather service', () => {
   it('names the setting that is missing and asks nothing', async () => {
     asked.length = 0;
     const outcome = await loadWeather({ city: 'Leeds', date: '2026-06-11' }, { ...services, archiveUrl: '' }, { today });
-    expect(outcome).toEqual({ kind: 'message', text: 'Weather is not configured (set TOURVANE_WEATHER_ARCHIVE_URL)' });
+    expect(outcome).toEqual({ kind: 'message', text: 'Weather is not set up on this server yet. An administrator can turn it on by setting TOURVANE_WEATHER_ARCHIVE_URL.' });
     expect(asked).toEqual([]);
   });
 });

@@ -2,6 +2,7 @@
 // past and from the forecast otherwise, at the city the weather service's own geocoder finds.
 import { addDays, format } from 'date-fns';
 import { parseLocalDate } from '../../app/dateUtils';
+import { notSetUpMessage } from '../../app/feedback/providerSetup';
 
 export interface WeatherServices {
   geocodingUrl: string;
@@ -35,7 +36,7 @@ export const DAILY_FIELDS = 'weather_code,temperature_2m_max,temperature_2m_min,
 /** The first unset weather setting, named as the panel says it; null when all are set. */
 export function missingWeatherSetting(services: WeatherServices): string | null {
   const missing = (Object.keys(WEATHER_SETTING_NAMES) as (keyof WeatherServices)[]).find((key) => !services[key]);
-  return missing ? `Weather is not configured (set ${WEATHER_SETTING_NAMES[missing]})` : null;
+  return missing ? notSetUpMessage('Weather', [WEATHER_SETTING_NAMES[missing]]) : null;
 }
 
 interface GeocodingResult {

@@ -10,6 +10,7 @@ import { applyOfferAnswer, extractionOutput, isOfferDocument, OFFER_ANSWER_SCHEM
 import { chooseCountry, type OfferState } from './offerState';
 import { OFFER_COUNTRIES, OFFER_CURRENCIES, offerCountryLabel, offerWithholdingRate } from './offerTables';
 import type { RapidBudgetServices } from './rapidBudgetServices';
+import { failureText } from '../../app/feedback/providerSetup';
 
 interface Props {
   offer: OfferState;
@@ -38,7 +39,7 @@ export function OfferDetailsStep({ offer, onChange, services }: Props) {
       setTab('manual');
     } catch (error) {
       console.error('[RapidBudget] E-mail parsing failed:', messageOf(error));
-      window.alert('Failed to parse the email. Please enter details manually.');
+      window.alert(failureText(error, 'Failed to parse the email. Please enter details manually.'));
     } finally {
       setParsing(false);
     }
@@ -58,7 +59,7 @@ export function OfferDetailsStep({ offer, onChange, services }: Props) {
       setTab('manual');
     } catch (error) {
       console.error('[RapidBudget] File extraction failed:', messageOf(error));
-      window.alert('Failed to extract data from file. Please enter details manually.');
+      window.alert(failureText(error, 'Failed to extract data from file. Please enter details manually.'));
     } finally {
       setReading(false);
     }

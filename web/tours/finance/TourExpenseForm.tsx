@@ -17,6 +17,7 @@ import { Field, selectClass } from '../../teams/artists/fields';
 import { extractedFields, isReceiptFile, RECEIPT_EXTRACTION_SCHEMA } from './receiptExtraction';
 import { salaryCrewChoices } from './salaryCrew';
 import { emptyTourExpenseForm, tourExpenseFormOf, tourExpenseToSave, tourExpenseTotal, type TourExpenseFormValues } from './tourExpenseRecord';
+import { failureText } from '../../app/feedback/providerSetup';
 
 export type TourExpenseSubmission = Partial<ExpenseRecord> | { id: string; data: Partial<ExpenseRecord> };
 
@@ -61,7 +62,7 @@ export function TourExpenseForm({ tourId, onAddExpense, onCancel, editingExpense
       setForm((f) => ({ ...f, ...fields }));
     } catch (error) {
       // The stored receipt (when the upload got that far) stays attached.
-      setReceiptError('Failed to process receipt');
+      setReceiptError(failureText(error, 'Failed to process receipt'));
       console.warn('[TourExpenseForm] receipt not read:', messageOf(error));
     } finally {
       setStage('idle');
