@@ -10,7 +10,7 @@ import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, se
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { shootBoth } from './support/screens.mjs';
-import { signIn } from './landing-page.mjs';
+import { LandingPage, signIn } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -22,12 +22,18 @@ async function servicePatch(backend, table, filter, changes) {
   assert.ok(response.ok, `updating ${table}`);
 }
 
-/** A page of a browser of its own (one signed-in user per browser), signed in as `email`. */
-async function signedInPage(t, email, password) {
+/** A page of a browser of its own (one user per browser), nobody signed in yet. */
+async function ownBrowserPage(t, label) {
   const browser = await launchBrowser();
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
-  if (process.env.TOURVANE_E2E_CONSOLE) page.on('console', (message) => console.log(`[page ${email}]`, message.text()));
+  if (process.env.TOURVANE_E2E_CONSOLE) page.on('console', (message) => console.log(`[page ${label}]`, message.text()));
   await page.setViewportSize({ width: 1280, height: 860 });
+  return page;
+}
+
+/** A page of a browser of its own, signed in as `email`. */
+async function signedInPage(t, email, password) {
+  const page = await ownBrowserPage(t, email);
   await signIn(page, shared.site.url, email, password);
   return page;
 }
@@ -83,12 +89,22 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const link = `/join-team?token=${invitation.token}`;
   assert.ok(mails[0].html_body.includes(link), 'the mail carries the join link');
 
-  // The invitee signs up with the address in other case than it was typed and opens the link.
+  // The invitee signs up with the address in other case than it was typed, opens the link while signed out,
+  // signs in from the landing page it leads to and comes back to the invitation.
   const inviteePassword = 'invitee-pass-1';
   const inviteeId = await createConfirmedAccount(backend, { email: inviteeEmail, password: inviteePassword, fullName: 'Ivo Invitee' });
-  const joinPage = await signedInPage(t, inviteeEmail, inviteePassword);
-  await moveWithinApp(joinPage, link);
-  await joinPage.getByRole('heading', { name: 'Team Invitation' }).waitFor();
+  const joinPage = await ownBrowserPage(t, inviteeEmail);
+  await joinPage.goto(shared.site.url + link);
+  await joinPage.getByRole('heading', { name: 'Sign Up to Join Team' }).waitFor();
+  await shootBoth(joinPage, 'join-team-signed-out');
+  await joinPage.getByRole('button', { name: 'Sign Up / Log In' }).click();
+  await joinPage.waitForURL((url) => url.pathname === '/landing' && url.searchParams.get('returnTo') === link);
+  const landing = new LandingPage(joinPage, shared.site.url);
+  await landing.fill({ email: inviteeEmail, password: inviteePassword });
+  await landing.submitButton('Sign In').click();
+  await joinPage.getByRole('heading', { name: 'Team Invitation' }).waitFor({ timeout: 30000 });
+  const returned = new URL(joinPage.url());
+  assert.equal(returned.pathname + returned.search, link, 'back on the invitation');
   await joinPage.getByText('Ada Admin Team').waitFor();
   await joinPage.getByText('Invited by: Ada Admin').waitFor();
   await shootBoth(joinPage, 'join-team');

@@ -1,8 +1,6 @@
 #include "auth/AuthApi.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "auth/AuthRequest.h"
 #include "auth/Passwords.h"
 #include "auth/RedirectTarget.h"
 #include "db/SqlFragment.h"
@@ -24,64 +22,17 @@ namespace {
 
 constexpr int kSignupLinkHours = 24;
 constexpr int kRecoveryLinkHours = 1;
+// How long the code an e-mail link hands out can be exchanged.
+constexpr int kCodeSeconds = 300;
 
-std::string normaliseEmail(std::string email) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    email.erase(email.begin(), std::find_if(email.begin(), email.end(), notSpace));
-    email.erase(std::find_if(email.rbegin(), email.rend(), notSpace).base(), email.end());
-    std::transform(email.begin(), email.end(), email.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return email;
-}
-
-bool plausibleEmail(const std::string& email) {
-    auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= email.size() ||
-        email.find('@', at + 1) != std::string::npos)
-        return false;
-    if (email.size() > 254)
-        return false;
-    return std::none_of(email.begin(), email.end(),
-                        [](unsigned char c) { return std::isspace(c) || c < 0x20; });
-}
-
-std::string queryValue(const http::Request& request, const std::string& key) {
-    for (const auto& [k, v] : http::parseQuery(request.query))
-        if (k == key)
-            return v;
-    return {};
-}
-
-std::variant<json, ApiError> parseBody(const http::Request& request) {
-    if (request.body.empty())
-        return json::object();
-    json body = http::readJson(request.body).valueOr();
-    if (!body.is_object())
-        return authError(400, "bad_json", "Could not parse request body as JSON");
-    return body;
-}
-
-std::string stringField(const json& body, const char* key) {
-    auto it = body.find(key);
-    return (it != body.end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
-
-ApiError weakPassword(int minLength) {
-    auto e = authError(422, "weak_password",
-                       "Password should be at least " + std::to_string(minLength) + " characters.");
-    e.body["weak_password"] = {{"reasons", json::array({"length"})}};
-    return e;
+// The sign-in method a session opened by an e-mail link records.
+std::string amrMethod(const std::string& linkType) {
+    return linkType == "recovery" ? "recovery" : "otp";
 }
 
 std::string userAgent(const http::Request& r) {
     const auto* ua = r.header("user-agent");
     return ua ? ua->substr(0, 512) : std::string();
-}
-
-http::Response answer(std::variant<json, ApiError> result, int okStatus = 200) {
-    if (auto* e = std::get_if<ApiError>(&result))
-        return http::errorResponse(*e);
-    return http::jsonResponse(okStatus, std::get<json>(result));
 }
 
 const char* kUserJson = "auth.user_json(u)::text";
@@ -99,12 +50,6 @@ http::Response tooManyRequests(int waitSeconds, bool mail) {
     auto response = http::errorResponse(overLimit(waitSeconds, mail));
     response.set("Retry-After", std::to_string(waitSeconds));
     return response;
-}
-
-ApiError hashingBusy() {
-    return authError(
-        429, "over_request_rate_limit",
-        "Request rate limit reached: the server is busy with other sign-ins. Try again in a moment.");
 }
 
 struct MailBodies {
@@ -154,6 +99,15 @@ std::optional<HashGate::Turn> AuthApi::hashTurn() {
     if (!turn)
         log::auth("password hashing busy: request turned away");
     return turn;
+}
+
+std::variant<std::string, ApiError> AuthApi::newPasswordHash(const std::string& password) {
+    if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
+        return weakPassword(settings_.minPasswordLength);
+    auto turn = hashTurn();
+    if (!turn)
+        return hashingBusy();
+    return hashPassword(password);
 }
 
 std::variant<std::vector<db::Result>, ApiError> AuthApi::run(std::vector<db::Statement> statements) {
@@ -240,6 +194,10 @@ http::Response AuthApi::handle(const http::Request& request, const std::string& 
         return recover(request);
     if (subPath == "/resend" && m == "POST")
         return resend(request);
+    if (subPath == "/otp" && m == "POST")
+        return otp(request);
+    if (subPath.rfind("/admin/", 0) == 0)
+        return admin(request, subPath);
     return http::errorResponse(authError(404, "not_found", "Not found"));
 }
 
@@ -253,12 +211,15 @@ http::Response AuthApi::signup(const http::Request& request) {
     if (email.empty() && password.empty())
         return http::errorResponse(authError(400, "validation_failed", "Signup requires a valid password"));
     if (!plausibleEmail(email))
-        return http::errorResponse(
-            authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+        return http::errorResponse(invalidEmail());
     if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
         return http::errorResponse(weakPassword(settings_.minPasswordLength));
     json meta = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
     std::string redirect = redirectTarget(request);
+    auto challenged = challengeOf(body);
+    if (auto* e = std::get_if<ApiError>(&challenged))
+        return http::errorResponse(*e);
+    const auto& challenge = std::get<std::optional<CodeChallenge>>(challenged);
     if (auto refused =
             spend({clientBudget("sign-up", settings_.signUpPerClient, request), mailBudget(email)}))
         return *refused;
@@ -285,12 +246,14 @@ http::Response AuthApi::signup(const http::Request& request) {
             // signed up first with someone else's address cannot keep the
             // account once its owner confirms.
             std::string tokenText = randomToken();
-            auto replaced = run({mailAfterUpdate(
-                "UPDATE auth.users SET encrypted_password = $2, raw_user_meta_data = $3::jsonb, "
-                "confirmation_token_hash = $4, confirmation_sent_at = now(), updated_at = now() "
-                "WHERE id = $1::uuid AND email_confirmed_at IS NULL",
-                {found.text(0, 0), hash, meta.dump(), sha256Hex(tokenText)}, "Confirm your signup",
-                "Follow this link to confirm your account:", emailLink(tokenText, "signup", redirect))});
+            auto replaced = run(
+                {mailAfterUpdate(
+                     "UPDATE auth.users SET encrypted_password = $2, raw_user_meta_data = $3::jsonb, "
+                     "confirmation_token_hash = $4, confirmation_sent_at = now(), updated_at = now() "
+                     "WHERE id = $1::uuid AND email_confirmed_at IS NULL",
+                     {found.text(0, 0), hash, meta.dump(), sha256Hex(tokenText)}, "Confirm your signup",
+                     "Follow this link to confirm your account:", emailLink(tokenText, "signup", redirect)),
+                 flowStateInsert(challenge, sha256Hex(tokenText), "signup")});
             if (auto* e = std::get_if<ApiError>(&replaced))
                 return http::errorResponse(*e);
             log::auth(
@@ -327,13 +290,14 @@ http::Response AuthApi::signup(const http::Request& request) {
         return answer(openSession(userId, request, "password"));
     }
     std::string tokenText = randomToken();
-    auto created =
-        run({{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, "
-              "confirmation_token_hash, confirmation_sent_at) "
-              "VALUES ($1::uuid, $2, $3, $4::jsonb, $5, now()) RETURNING auth.user_json(users)::text",
-              {userId, email, hash, meta.dump(), sha256Hex(tokenText)}},
-             outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
-                          emailLink(tokenText, "signup", redirect))});
+    auto created = run(
+        {{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, "
+          "confirmation_token_hash, confirmation_sent_at) "
+          "VALUES ($1::uuid, $2, $3, $4::jsonb, $5, now()) RETURNING auth.user_json(users)::text",
+          {userId, email, hash, meta.dump(), sha256Hex(tokenText)}},
+         outboxInsert(email, "Confirm your signup",
+                      "Follow this link to confirm your account:", emailLink(tokenText, "signup", redirect)),
+         flowStateInsert(challenge, sha256Hex(tokenText), "signup")});
     if (auto* e = std::get_if<ApiError>(&created))
         return http::errorResponse(*e);
     log::auth("user signed up, confirmation mail queued");
@@ -369,6 +333,8 @@ http::Response AuthApi::token(const http::Request& request) {
     }
     if (grant == "refresh_token")
         return answer(refreshGrant(std::get<json>(parsed), request));
+    if (grant == "pkce")
+        return answer(pkceGrant(std::get<json>(parsed), request));
     return http::errorResponse(authError(400, "validation_failed", "unsupported_grant_type"));
 }
 
@@ -431,20 +397,25 @@ AuthApi::Answer AuthApi::openSession(const std::string& userId, const http::Requ
                                      const std::string& method) {
     std::string sessionId = randomUuid();
     std::string refresh = randomToken();
-    auto created =
-        run({{"WITH s AS (INSERT INTO auth.sessions (id, user_id, user_agent, ip) VALUES ($1::uuid, "
-              "$2::uuid, $3, $4) RETURNING id), "
-              "t AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) SELECT $5, $2::uuid, "
-              "id FROM s RETURNING 1), "
-              "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $2::uuid RETURNING *) "
-              "SELECT auth.user_json(u)::text FROM u, t",
-              {sessionId, userId, userAgent(request), http::clientAddress(request, settings_.trustedProxies),
-               sha256Hex(refresh)}}});
+    auto created = run(
+        {{"WITH s AS (INSERT INTO auth.sessions (id, user_id, user_agent, ip) SELECT $1::uuid, id, $3, $4 "
+          "FROM auth.users WHERE id = $2::uuid AND NOT coalesce(banned_until > now(), false) RETURNING id), "
+          "t AS (INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) SELECT $5, $2::uuid, "
+          "id FROM s RETURNING 1), "
+          "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $2::uuid AND EXISTS (SELECT 1 FROM "
+          "s) "
+          "RETURNING *) "
+          "SELECT auth.user_json(u)::text FROM u, t",
+          {sessionId, userId, userAgent(request), http::clientAddress(request, settings_.trustedProxies),
+           sha256Hex(refresh)}}});
     if (auto* e = std::get_if<ApiError>(&created))
         return *e;
     auto& r = std::get<std::vector<db::Result>>(created)[0];
-    if (r.rows() != 1)
-        return authError(400, "invalid_credentials", "Invalid login credentials");
+    if (r.rows() != 1) {
+        // The account is banned (or gone since the credentials were checked).
+        log::auth("sign-in refused: the account is banned or gone");
+        return authError(400, "user_banned", "User is banned");
+    }
     return sessionJson(r.text(0, 0), sessionId, refresh, method);
 }
 
@@ -583,15 +554,12 @@ http::Response AuthApi::updateUser(const http::Request& request) {
     const std::string& userId = std::get<Caller>(who).userId;
     std::vector<db::Statement> steps;
     if (body.contains("password")) {
-        std::string password = stringField(body, "password");
-        if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
-            return http::errorResponse(weakPassword(settings_.minPasswordLength));
-        auto turn = hashTurn();
-        if (!turn)
-            return http::errorResponse(hashingBusy());
+        auto hash = newPasswordHash(stringField(body, "password"));
+        if (auto* e = std::get_if<ApiError>(&hash))
+            return http::errorResponse(*e);
         steps.push_back(
             {"UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
-             {userId, hashPassword(password)}});
+             {userId, std::get<std::string>(hash)}});
         // A new password ends every other session (and its refresh tokens):
         // whoever knew the old one is signed out; this session carries on.
         steps.push_back({"DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
@@ -604,8 +572,7 @@ http::Response AuthApi::updateUser(const http::Request& request) {
     if (body.contains("email")) {
         std::string email = normaliseEmail(stringField(body, "email"));
         if (!plausibleEmail(email))
-            return http::errorResponse(
-                authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+            return http::errorResponse(invalidEmail());
         auto taken =
             run({{"SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id <> $2::uuid", {email, userId}}});
         if (auto* e = std::get_if<ApiError>(&taken))
@@ -676,8 +643,10 @@ http::Response AuthApi::recover(const http::Request& request) {
         return http::errorResponse(*e);
     std::string email = normaliseEmail(stringField(std::get<json>(parsed), "email"));
     if (!plausibleEmail(email))
-        return http::errorResponse(
-            authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+        return http::errorResponse(invalidEmail());
+    auto challenged = challengeOf(std::get<json>(parsed));
+    if (auto* e = std::get_if<ApiError>(&challenged))
+        return http::errorResponse(*e);
     if (auto refused = spend(
             {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
         return *refused;
@@ -688,7 +657,9 @@ http::Response AuthApi::recover(const http::Request& request) {
                              "WHERE lower(email) = $1",
                              {email, sha256Hex(tokenText)}, "Reset your password",
                              "Follow this link to reset the password of your account:",
-                             emailLink(tokenText, "recovery", redirectTarget(request)))});
+                             emailLink(tokenText, "recovery", redirectTarget(request))),
+             flowStateInsert(std::get<std::optional<CodeChallenge>>(challenged), sha256Hex(tokenText),
+                             "recovery")});
     if (auto* e = std::get_if<ApiError>(&done))
         return http::errorResponse(*e);
     return http::jsonResponse(200, json::object());
@@ -707,26 +678,31 @@ http::Response AuthApi::resend(const http::Request& request) {
             authError(400, "validation_failed", "Resend supports only the type signup"));
     std::string email = normaliseEmail(stringField(body, "email"));
     if (!plausibleEmail(email))
-        return http::errorResponse(
-            authError(400, "validation_failed", "Unable to validate email address: invalid format"));
+        return http::errorResponse(invalidEmail());
+    auto challenged = challengeOf(body);
+    if (auto* e = std::get_if<ApiError>(&challenged))
+        return http::errorResponse(*e);
     if (auto refused = spend(
             {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
         return *refused;
     std::string tokenText = randomToken();
-    auto done = run({mailAfterUpdate(
-        "UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
-        "WHERE lower(email) = $1 AND email_confirmed_at IS NULL",
-        {email, sha256Hex(tokenText)}, "Confirm your signup", "Follow this link to confirm your account:",
-        emailLink(tokenText, "signup", redirectTarget(request)))});
+    auto done =
+        run({mailAfterUpdate("UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = "
+                             "now() WHERE lower(email) = $1 AND email_confirmed_at IS NULL",
+                             {email, sha256Hex(tokenText)}, "Confirm your signup",
+                             "Follow this link to confirm your account:",
+                             emailLink(tokenText, "signup", redirectTarget(request))),
+             flowStateInsert(std::get<std::optional<CodeChallenge>>(challenged), sha256Hex(tokenText),
+                             "signup")});
     if (auto* e = std::get_if<ApiError>(&done))
         return http::errorResponse(*e);
     return http::jsonResponse(200, json::object());
 }
 
-AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const std::string& type,
-                                           const http::Request& request) {
+std::variant<std::string, ApiError> AuthApi::redeemEmailToken(const std::string& tokenHash,
+                                                              const std::string& type) {
     std::string sql;
-    if (type == "signup" || type == "email") {
+    if (type == "signup" || type == "email" || type == "invite") {
         sql = "UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), "
               "confirmation_token_hash = NULL, updated_at = now() "
               "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '" +
@@ -756,16 +732,173 @@ AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const s
     if (r.rows() != 1)
         return authError(403, "otp_expired", "Email link is invalid or has expired");
     log::auth("e-mail link used (" + type + ")");
-    return openSession(r.text(0, 0), request, type == "recovery" ? "recovery" : "otp");
+    return r.text(0, 0);
+}
+
+// An e-mail sign-in link. An address without an account gets one when the
+// request allows it, confirmed by the link; an account that has not confirmed
+// gets a new confirmation link; every other account a link that signs it in.
+http::Response AuthApi::otp(const http::Request& request) {
+    auto parsed = parseBody(request);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return http::errorResponse(*e);
+    const auto& body = std::get<json>(parsed);
+    std::string email = normaliseEmail(stringField(body, "email"));
+    if (!plausibleEmail(email))
+        return http::errorResponse(invalidEmail());
+    auto challenged = challengeOf(body);
+    if (auto* e = std::get_if<ApiError>(&challenged))
+        return http::errorResponse(*e);
+    const auto& challenge = std::get<std::optional<CodeChallenge>>(challenged);
+    bool mayCreate =
+        !body.contains("create_user") || !body["create_user"].is_boolean() || body["create_user"].get<bool>();
+    json meta = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
+    if (auto refused = spend(
+            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
+        return *refused;
+    auto existing =
+        run({{"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1",
+              {email}}});
+    if (auto* e = std::get_if<ApiError>(&existing))
+        return http::errorResponse(*e);
+    auto& found = std::get<std::vector<db::Result>>(existing)[0];
+    std::string tokenText = randomToken();
+    std::string redirect = redirectTarget(request);
+    std::vector<db::Statement> steps;
+    if (found.rows() == 0) {
+        if (!mayCreate)
+            return http::errorResponse(authError(422, "otp_disabled", "Signups not allowed for otp"));
+        steps = {{"INSERT INTO auth.users (id, email, raw_user_meta_data, confirmation_token_hash, "
+                  "confirmation_sent_at) VALUES ($1::uuid, $2, $3::jsonb, $4, now())",
+                  {randomUuid(), email, meta.dump(), sha256Hex(tokenText)}},
+                 outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
+                              emailLink(tokenText, "signup", redirect)),
+                 flowStateInsert(challenge, sha256Hex(tokenText), "signup")};
+    } else if (found.text(0, 1) != "t") {
+        steps = {{"UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
+                  "WHERE id = $1::uuid",
+                  {found.text(0, 0), sha256Hex(tokenText)}},
+                 outboxInsert(email, "Confirm your signup", "Follow this link to confirm your account:",
+                              emailLink(tokenText, "signup", redirect)),
+                 flowStateInsert(challenge, sha256Hex(tokenText), "signup")};
+    } else {
+        steps = {
+            {"UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() WHERE id = $1::uuid",
+             {found.text(0, 0), sha256Hex(tokenText)}},
+            outboxInsert(email, "Your sign-in link", "Follow this link to sign in to your account:",
+                         emailLink(tokenText, "magiclink", redirect)),
+            flowStateInsert(challenge, sha256Hex(tokenText), "magiclink")};
+    }
+    auto done = run(std::move(steps));
+    if (auto* e = std::get_if<ApiError>(&done))
+        return http::errorResponse(*e);
+    log::auth("sign-in link queued");
+    return http::jsonResponse(200, json::object());
+}
+
+AuthApi::Answer AuthApi::consumeEmailToken(const std::string& tokenHash, const std::string& type,
+                                           const http::Request& request) {
+    auto redeemed = redeemEmailToken(tokenHash, type);
+    if (auto* e = std::get_if<ApiError>(&redeemed))
+        return *e;
+    return openSession(std::get<std::string>(redeemed), request, amrMethod(type));
+}
+
+std::variant<std::optional<CodeChallenge>, ApiError> AuthApi::challengeOf(const json& body) {
+    auto read =
+        readCodeChallenge(stringField(body, "code_challenge"), stringField(body, "code_challenge_method"));
+    if (auto* e = std::get_if<ApiError>(&read))
+        return *e;
+    if (auto* c = std::get_if<CodeChallenge>(&read))
+        return std::optional<CodeChallenge>(*c);
+    return std::optional<CodeChallenge>();
+}
+
+db::Statement AuthApi::flowStateInsert(const std::optional<CodeChallenge>& challenge,
+                                       const std::string& tokenHash,
+                                       const std::string& authenticationMethod) const {
+    if (!challenge)
+        return {"SELECT 1", {}};
+    // Flows whose link can no longer be opened go as new ones come.
+    return {"WITH stale AS (DELETE FROM auth.flow_states WHERE created_at < now() - interval '" +
+                std::to_string(kSignupLinkHours + 1) +
+                " hours') "
+                "INSERT INTO auth.flow_states (id, email_token_hash, code_challenge, code_challenge_method, "
+                "authentication_method) VALUES ($1::uuid, $2, $3, $4, $5)",
+            {randomUuid(), tokenHash, challenge->challenge, challenge->method, authenticationMethod}};
+}
+
+std::variant<std::optional<std::string>, ApiError> AuthApi::issueCode(const std::string& tokenHash,
+                                                                      const std::string& userId) {
+    std::string code = randomToken();
+    auto issued = run({{"UPDATE auth.flow_states SET email_token_hash = NULL, user_id = $2::uuid, "
+                        "auth_code_hash = $3, code_issued_at = now() WHERE email_token_hash = $1 RETURNING 1",
+                        {tokenHash, userId, sha256Hex(code)}}});
+    if (auto* e = std::get_if<ApiError>(&issued))
+        return *e;
+    if (std::get<std::vector<db::Result>>(issued)[0].rows() == 0)
+        return std::optional<std::string>();
+    return std::optional<std::string>(code);
+}
+
+AuthApi::Answer AuthApi::pkceGrant(const json& body, const http::Request& request) {
+    std::string code = stringField(body, "auth_code");
+    std::string verifier = stringField(body, "code_verifier");
+    if (code.empty() || verifier.empty())
+        return authError(400, "validation_failed",
+                         "invalid request: both auth code and code verifier should be non-empty");
+    // Taken out whatever follows: a code is tried once.
+    auto taken =
+        run({{"DELETE FROM auth.flow_states WHERE auth_code_hash = $1 RETURNING user_id::text, "
+              "code_challenge, code_challenge_method, authentication_method, code_issued_at > now() - "
+              "make_interval(secs => $2::int)",
+              {sha256Hex(code), std::to_string(kCodeSeconds)}}});
+    if (auto* e = std::get_if<ApiError>(&taken))
+        return *e;
+    auto& r = std::get<std::vector<db::Result>>(taken)[0];
+    if (r.rows() != 1 || !r.optText(0, 0))
+        return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+    if (r.text(0, 4) != "t")
+        return authError(400, "flow_state_expired", "invalid flow state, flow state has expired");
+    if (!verifierMatches({r.text(0, 1), r.text(0, 2)}, verifier)) {
+        log::auth("code exchange refused: the verifier does not answer the challenge");
+        return authError(400, "bad_code_verifier",
+                         "code challenge does not match previously saved code verifier");
+    }
+    log::auth("sign-in code exchanged (" + r.text(0, 3) + ")");
+    return openSession(r.text(0, 0), request, amrMethod(r.text(0, 3)));
 }
 
 http::Response AuthApi::verifyLink(const http::Request& request) {
     std::string token = queryValue(request, "token");
     std::string type = queryValue(request, "type");
     std::string redirect = redirectTarget(request);
-    auto result = token.empty()
-                      ? Answer(authError(403, "otp_expired", "Email link is invalid or has expired"))
-                      : consumeEmailToken(sha256Hex(token), type, request);
+    auto hash = redirect.find('#');
+    if (hash != std::string::npos)
+        redirect.resize(hash);
+    auto moveTo = [](const std::string& location) {
+        http::Response r;
+        r.status = 303;
+        r.set("Location", location);
+        return r;
+    };
+    Answer result = authError(403, "otp_expired", "Email link is invalid or has expired");
+    if (!token.empty()) {
+        auto redeemed = redeemEmailToken(sha256Hex(token), type);
+        if (auto* e = std::get_if<ApiError>(&redeemed)) {
+            result = *e;
+        } else {
+            // Asked for with a code challenge: the client exchanges the code itself.
+            auto issued = issueCode(sha256Hex(token), std::get<std::string>(redeemed));
+            if (auto* e = std::get_if<ApiError>(&issued))
+                result = *e;
+            else if (const auto& code = std::get<std::optional<std::string>>(issued))
+                return moveTo(redirect + (redirect.find('?') == std::string::npos ? "?" : "&") +
+                              "code=" + http::percentEncode(*code));
+            else
+                result = openSession(std::get<std::string>(redeemed), request, amrMethod(type));
+        }
+    }
     std::string fragment;
     if (auto* e = std::get_if<ApiError>(&result)) {
         std::string code = e->body.value("error_code", std::string("unexpected_failure"));
@@ -779,13 +912,7 @@ http::Response AuthApi::verifyLink(const http::Request& request) {
                    "&refresh_token=" + s["refresh_token"].get<std::string>() +
                    "&token_type=bearer&type=" + http::percentEncode(type);
     }
-    auto hash = redirect.find('#');
-    if (hash != std::string::npos)
-        redirect.resize(hash);
-    http::Response r;
-    r.status = 303;
-    r.set("Location", redirect + "#" + fragment);
-    return r;
+    return moveTo(redirect + "#" + fragment);
 }
 
 http::Response AuthApi::verifyOtp(const http::Request& request) {

@@ -1,11 +1,13 @@
 #pragma once
-// The /auth/v1 protocol: sign-up with e-mail confirmation, password and
-// refresh-token grants, the current user, sign-out and password recovery.
+// The /auth/v1 protocol: sign-up with e-mail confirmation, password, refresh
+// and code-exchange grants, e-mail sign-in links, the current user, sign-out,
+// password recovery and the administration of users under the service key.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "auth/CodeChallenge.h"
 #include "auth/HashGate.h"
 #include "auth/RateLimiter.h"
 #include "config/Settings.h"
@@ -34,6 +36,16 @@ private:
     http::Response logout(const http::Request& request);
     http::Response recover(const http::Request& request);
     http::Response resend(const http::Request& request);
+    http::Response otp(const http::Request& request);
+
+    // The administration of users (AdminUsers.cpp): only the service key.
+    http::Response admin(const http::Request& request, const std::string& subPath);
+    http::Response listUsers(const http::Request& request);
+    http::Response getUserById(const std::string& userId);
+    http::Response createUser(const http::Request& request);
+    http::Response updateUserById(const http::Request& request, const std::string& userId);
+    http::Response deleteUser(const std::string& userId);
+    http::Response generateLink(const http::Request& request);
 
     Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
     // The budgets that failed sign-ins of an account spend: from one client
@@ -45,9 +57,25 @@ private:
     // Whether the account holds a live session opened from this client address.
     bool ownersAddress(const std::string& email, const std::string& client);
     Answer refreshGrant(const nlohmann::json& body, const http::Request& request);
+    // Exchanges a code that an e-mail link handed out, with the verifier of its challenge.
+    Answer pkceGrant(const nlohmann::json& body, const http::Request& request);
+    // Consumes a one-time e-mail token; answers the user's id.
+    std::variant<std::string, errors::ApiError> redeemEmailToken(const std::string& tokenHash,
+                                                                 const std::string& type);
     // Consumes a one-time e-mail token; answers a new session.
     Answer consumeEmailToken(const std::string& tokenHash, const std::string& type,
                              const http::Request& request);
+    // The code challenge a request body names (nothing when none), or why it is refused.
+    static std::variant<std::optional<CodeChallenge>, errors::ApiError>
+    challengeOf(const nlohmann::json& body);
+    // Remembers a challenge for the e-mail token with digest `tokenHash`: opening
+    // that link then hands out a code instead of a session.
+    db::Statement flowStateInsert(const std::optional<CodeChallenge>& challenge, const std::string& tokenHash,
+                                  const std::string& authenticationMethod) const;
+    // After the link with digest `tokenHash` was redeemed for the user: a fresh
+    // code when the link was asked for with a challenge, else nothing.
+    std::variant<std::optional<std::string>, errors::ApiError> issueCode(const std::string& tokenHash,
+                                                                         const std::string& userId);
     // Opens a session for the user and answers the session JSON.
     Answer openSession(const std::string& userId, const http::Request& request, const std::string& method);
     Answer sessionJson(const std::string& userJsonText, const std::string& sessionId,
@@ -74,6 +102,9 @@ private:
     RateLimit window(int count) const;
     // A turn to hash a password; nothing when too many already wait.
     std::optional<HashGate::Turn> hashTurn();
+    // The stored form of a new password: refused when too short or when too
+    // many hashes wait already.
+    std::variant<std::string, errors::ApiError> newPasswordHash(const std::string& password);
 
     // The link to the site, a configured origin or a local host that the
     // request names in redirect_to, else the site address.

@@ -23,7 +23,11 @@ export function registerPageRouter(router: PageRouter): () => void {
  * Before the router exists, the desktop changes only its hash and a browser loads the address.
  */
 export function navigateToPage(pageName: string): void {
-  const path = pagePath(pageName);
+  navigateToPath(pagePath(pageName));
+}
+
+/** Like `navigateToPage`, for a path of this application with its query ("/join-team?token=…"). */
+export function navigateToPath(path: string): void {
   if (appRouter) {
     void appRouter.navigate(path);
     return;

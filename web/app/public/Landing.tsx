@@ -1,7 +1,8 @@
 import { Eye, EyeOff, Loader2 } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useLocation } from 'react-router';
-import { navigateToPage } from '../navigation/navigateToPage';
+import { navigateToPage, navigateToPath } from '../navigation/navigateToPage';
+import { RETURN_TO_KEY, safeReturnPath } from '../navigation/returnPath';
 import { Alert } from '../ui/alert';
 import { Button } from '../ui/button';
 import { auth } from '../wiring/auth';
@@ -24,6 +25,11 @@ const HEADINGS: Record<LandingMode, { title: string; lead: string; submit: strin
   forgot: { title: 'Reset your password', lead: "We'll e-mail you a link to set a new one.", submit: 'Send Reset Link' },
 };
 
+function continueAfterSignIn(returnTo: string | null): void {
+  if (returnTo) navigateToPath(returnTo);
+  else navigateToPage('Index');
+}
+
 export default function Landing() {
   const [checking, setChecking] = useState(true);
   const [busy, setBusy] = useState(false);
@@ -35,7 +41,10 @@ export default function Landing() {
   const online = useOnlineStatus();
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
 
-  const again = new URLSearchParams(useLocation().search).get('again') === '1';
+  const query = new URLSearchParams(useLocation().search);
+  const again = query.get('again') === '1';
+  // A page that sent the visitor here to sign in (an invitation link) is where they continue; else home.
+  const returnTo = safeReturnPath(query.get(RETURN_TO_KEY));
 
   useEffect(() => {
     let active = true;
@@ -43,7 +52,7 @@ export default function Landing() {
     (again ? Promise.resolve(false) : auth.isAuthenticated())
       .then((signedIn) => {
         if (!active) return;
-        if (signedIn) navigateToPage('Index');
+        if (signedIn) continueAfterSignIn(returnTo);
         else setChecking(false);
       })
       .catch((reason) => {
@@ -55,7 +64,7 @@ export default function Landing() {
       active = false;
       pending.forEach(clearTimeout);
     };
-  }, [again]);
+  }, [again, returnTo]);
 
   const switchMode = (next: LandingMode) => {
     setMode(next);
@@ -80,7 +89,7 @@ export default function Landing() {
     if (outcome.kind === 'signedIn') {
       // Home inside the router: a fresh page load would drop a session whose tokens live only in memory
       // (a browser keeps them nowhere else), and nothing written afterwards could be sent.
-      timers.current.push(setTimeout(() => navigateToPage('Index'), SIGNED_IN_REDIRECT_MS));
+      timers.current.push(setTimeout(() => continueAfterSignIn(returnTo), SIGNED_IN_REDIRECT_MS));
     } else if (outcome.kind === 'signedUp') {
       setFields(EMPTY_FIELDS);
     } else {

@@ -2,7 +2,9 @@
 // address (compared trimmed and without case) through the backend.
 import { useEffect, useState } from 'react';
 import { getUrlParams } from '../../app/navigation/urlParams';
-import { navigateToPage } from '../../app/navigation/navigateToPage';
+import { navigateToPage, navigateToPath } from '../../app/navigation/navigateToPage';
+import { pagePath } from '../../app/navigation/pagePath';
+import { landingReturningTo } from '../../app/navigation/returnPath';
 import { Button } from '../../app/ui/button';
 import { Card } from '../../app/ui/card';
 import { SpinnerScreen } from '../../app/ui/spinner';
@@ -64,7 +66,9 @@ export default function JoinTeam() {
   if (view.kind === 'signedOut') {
     return (
       <Notice title="Sign Up to Join Team" text="You've been invited to join a team. Please sign up or log in to continue.">
-        <Button onClick={() => navigateToPage('Landing')}>Sign Up / Log In</Button>
+        <Button onClick={() => navigateToPath(landingReturningTo(`${pagePath('JoinTeam')}?token=${encodeURIComponent(token)}`))}>
+          Sign Up / Log In
+        </Button>
       </Notice>
     );
   }

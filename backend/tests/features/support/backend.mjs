@@ -29,6 +29,17 @@ const clientOptions = {
 
 export const anonClient = () => createClient(backendUrl, publicKey, clientOptions);
 export const serviceClient = () => createClient(backendUrl, serviceKey, clientOptions);
+// A public client of the code-exchange sign-in flow: e-mail links end at the redirect with a code that
+// this client exchanges with the verifier it keeps in `storage` (a Map, shared with the caller).
+export const codeFlowClient = (storage = new Map()) => createClient(backendUrl, publicKey, {
+  ...clientOptions,
+  auth: {
+    ...clientOptions.auth,
+    flowType: 'pkce',
+    persistSession: true,
+    storage: { getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => { storage.set(key, value); }, removeItem: (key) => { storage.delete(key); } },
+  },
+});
 // A public client that sends extra headers with every request.
 export const anonClientWithHeaders = (headers) => createClient(backendUrl, publicKey, { ...clientOptions, global: { headers } });
 
