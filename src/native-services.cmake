@@ -85,6 +85,8 @@ target_include_directories(tourvane-native-core PUBLIC
   "${TOURVANE_ROOT}/src" "${TOURVANE_ROOT}/context/capabilities" "${TOURVANE_NATIVE_GENERATED}")
 target_link_libraries(tourvane-native-core PUBLIC ${TOURVANE_NATIVE_BASE} PkgConfig::SQLITE3 PkgConfig::GLIB2
   PkgConfig::SODIUM PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
+# Most service files define their own file-local command table (`s_commands`): compiled one by one.
+set_target_properties(tourvane-native-core PROPERTIES UNITY_BUILD OFF)
 set(TOURVANE_CORE_PRECOMPILED_HEADERS <glib.h> <gio/gio.h> <nlohmann/json.hpp> <filesystem> <functional> <map> <memory> <mutex> <string> <vector>)
 target_precompile_headers(tourvane-native-core PRIVATE ${TOURVANE_CORE_PRECOMPILED_HEADERS})
 
@@ -102,6 +104,7 @@ set(TOURVANE_NATIVE_SERVICE_SOURCES
   ${TOURVANE_GROUP_DESKTOP_SOURCES})
 if(TARGET tourvane-shell)
   add_library(tourvane-native-services STATIC ${TOURVANE_NATIVE_SERVICE_SOURCES})
+  set_target_properties(tourvane-native-services PROPERTIES UNITY_BUILD OFF)
   target_precompile_headers(tourvane-native-services PRIVATE ${TOURVANE_DESKTOP_PRECOMPILED_HEADERS})
   target_link_libraries(tourvane-native-services PUBLIC tourvane-native-core tourvane-shell PkgConfig::NATIVE_DESKTOP)
   # The shell's start-up registers these services, and they use the shell: one cycle of
@@ -131,6 +134,7 @@ if(BUILD_TESTING)
     "${TOURVANE_ROOT}/src/services/updater/UpdaterServiceTest.cpp"
     ${TOURVANE_GROUP_TEST_SOURCES})
   target_compile_definitions(tourvane-native-core-tests PRIVATE TOURVANE_ROOT_DIRECTORY="${TOURVANE_ROOT}")
+  set_target_properties(tourvane-native-core-tests PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(tourvane-native-core-tests PRIVATE tourvane-native-core GTest::gtest GTest::gtest_main)
   target_precompile_headers(tourvane-native-core-tests PRIVATE ${TOURVANE_CORE_PRECOMPILED_HEADERS} <gtest/gtest.h>)
   include(GoogleTest)
@@ -140,6 +144,7 @@ if(BUILD_TESTING)
       "${TOURVANE_ROOT}/src/services/WrongArgumentsTest.cpp"
       "${TOURVANE_ROOT}/src/services/process/ProcessServiceTest.cpp"
       ${TOURVANE_GROUP_DESKTOP_TEST_SOURCES})
+    set_target_properties(tourvane-native-services-tests PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(tourvane-native-services-tests PRIVATE tourvane-native-services tourvane-shell tourvane-front-end GTest::gtest GTest::gtest_main)
     target_precompile_headers(tourvane-native-services-tests PRIVATE ${TOURVANE_DESKTOP_PRECOMPILED_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(tourvane-native-services-tests DISCOVERY_MODE PRE_TEST)

@@ -14,16 +14,23 @@ mkdir -p "$TOURVANE_RESULTS_DIR" "$logs_dir"
 
 crashed=0
 failed_suites=()
+# How long each suite took, printed again at the end: where a slow machine's time goes.
+durations=()
 run_suite() {
   local name=$1; shift
   echo
   echo "[tests] ===== $name ====="
-  local before after
+  local before after started seconds
   before=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
+  started=$SECONDS
   if "$@" 2>&1 | tee "$logs_dir/${name// /-}.log"; then
-    echo "[tests] $name: ok"
+    seconds=$((SECONDS - started))
+    durations+=("$name: ${seconds} s")
+    echo "[tests] $name: ok (${seconds} s)"
   else
-    echo "[tests] $name: FAILED"
+    seconds=$((SECONDS - started))
+    durations+=("$name: ${seconds} s")
+    echo "[tests] $name: FAILED (${seconds} s)"
     failed_suites+=("$name")
     after=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
     if [ "$after" -eq "$before" ]; then crashed=$((crashed + 1)); fi
@@ -68,6 +75,8 @@ run_suite "web end to end" web node --test --test-concurrency=1 --test-reporter=
 run_suite "shell" bash tools/shell/test.sh
 
 echo
+for line in "${durations[@]}"; do echo "[tests] time: $line"; done
+echo "[tests] time: all suites: ${SECONDS} s"
 summary=$(node tools/junit-summary.mjs "$TOURVANE_RESULTS_DIR")
 echo "$summary" | grep '^\[tests\]'
 totals=$(echo "$summary" | tail -1)
