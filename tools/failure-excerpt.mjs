@@ -17,7 +17,7 @@ const TIERS = [
   [/^\s*(FAIL|×|✗|✖)\s/, /^\s*not ok\b/],
   // Node's reporter names an error's kind in brackets ("Error [TimeoutError]: …", "AssertionError [ERR_ASSERTION]: …");
   // a browser wait adds what it was waiting for.
-  [/close timed out|something prevents .* from exiting/, /^\s*(?:[A-Z]\w*)?(Error|Exception)( \[\w+\])?(: |$)/, /^\s*- waiting for /],
+  [/close timed out|something prevents .* from exiting/, /^\s*(?:[A-Z]\w*)?(Error|Exception)( \[\w+\])?(: |$)/, /^\s*- waiting for /, /^\s*\w+\.\w+: Timeout \d+ms exceeded/],
 ];
 
 export function failureExcerpt(log) {

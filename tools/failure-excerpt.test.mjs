@@ -15,6 +15,9 @@ test('picks the lines that say why a suite failed, most telling first, and the l
     ['a failed node test as its reporter prints it, failures repeated at the end',
       "✖ a rider (195443ms)\n  Error [TimeoutError]: locator.waitFor: Timeout 30000ms exceeded.\n  Call log:\n    - waiting for getByText('DI R')\n      at TestContext.<anonymous> (file:///web/e2e/riders.test.mjs:142:3)\n\n✖ failing tests:\n\n✖ a rider (195443ms)\n  Error [TimeoutError]: locator.waitFor: Timeout 30000ms exceeded.\n  Call log:\n    - waiting for getByText('DI R')\n",
       ['✖ a rider (195443ms)', '✖ failing tests:', 'Error [TimeoutError]: locator.waitFor: Timeout 30000ms exceeded.', "- waiting for getByText('DI R')"]],
+    ['a browser wait that timed out, as the reporter prints it without an error kind',
+      "✖ signed out (45178ms)\n  locator.waitFor: Timeout 30000ms exceeded.\n  Call log:\n    - waiting for getByTestId('venue-no-facts')\n",
+      ['✖ signed out (45178ms)', 'locator.waitFor: Timeout 30000ms exceeded.', "- waiting for getByTestId('venue-no-facts')"]],
     ['nothing recognisable', 'one\n\ntwo\nthree\nfour\nfive\nsix\n', ['two', 'three', 'four', 'five', 'six']],
   ];
   for (const [name, log, expected] of cases) assert.deepEqual(failureExcerpt(log), expected, name);
