@@ -32,7 +32,8 @@ struct Settings {
     std::vector<std::string> superAdminEmails;
     std::int64_t maxRows = 0; // 0: no cap on rows answered by a read
     std::vector<std::string> dbSchemas = {
-        "public"}; // schemas the REST interface answers; the first is the default
+        "public"};                    // schemas the REST interface answers; the first is the default
+    bool dbAggregatesEnabled = false; // whether REST selects may aggregate (count(), sum() …)
     std::size_t maxHeaderBytes = 1024 * 1024;
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
     int minPasswordLength = 6;

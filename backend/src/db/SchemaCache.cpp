@@ -15,9 +15,20 @@ const Column* Table::column(const std::string& wanted) const {
     return nullptr;
 }
 
-bool Table::isUnique(const std::string& wanted) const {
-    return (primaryKey.size() == 1 && primaryKey.front() == wanted) ||
-           std::find(uniqueColumns.begin(), uniqueColumns.end(), wanted) != uniqueColumns.end();
+bool Table::isUnique(const std::vector<std::string>& wanted) const {
+    auto covers = [&](const std::vector<std::string>& key) {
+        return !key.empty() && std::all_of(key.begin(), key.end(), [&](const std::string& c) {
+            return std::find(wanted.begin(), wanted.end(), c) != wanted.end();
+        });
+    };
+    return covers(primaryKey) || std::any_of(uniqueKeys.begin(), uniqueKeys.end(), covers);
+}
+
+std::vector<const Table*> SchemaCache::tables(const std::string& schema) const {
+    std::vector<const Table*> out;
+    for (auto it = tables_.lower_bound({schema, ""}); it != tables_.end() && it->first.first == schema; ++it)
+        out.push_back(&it->second);
+    return out;
 }
 
 void SchemaCache::add(Table table) {
@@ -144,13 +155,15 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
         "WHERE n.nspname = ANY(string_to_array($1, ',')) AND con.contype IN ('p', 'f') "
         " AND (con.contype = 'p' OR fn.nspname = n.nspname) "
         "UNION ALL "
-        // Unique indexes without a predicate or expression make a column unique (one-to-one keys).
-        "SELECT cl.relname, 'u', ic.relname, a.attname, '', '', n.nspname "
+        // Unique indexes without a predicate or expression make their columns unique (one-to-one keys).
+        "SELECT cl.relname, 'u', ic.relname, "
+        " array_to_string(ARRAY(SELECT a.attname FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(n, o) "
+        "   JOIN pg_attribute a ON a.attrelid = cl.oid AND a.attnum = k.n WHERE k.o <= i.indnkeyatts "
+        "   ORDER BY k.o), ','), '', '', "
+        " n.nspname "
         "FROM pg_index i JOIN pg_class cl ON cl.oid = i.indrelid JOIN pg_class ic ON ic.oid = i.indexrelid "
         "JOIN pg_namespace n ON n.oid = cl.relnamespace "
-        "JOIN pg_attribute a ON a.attrelid = cl.oid AND a.attnum = i.indkey[0] "
-        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND i.indisunique AND i.indnatts = 1 AND i.indpred "
-        "IS NULL "
+        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND i.indisunique AND i.indpred IS NULL "
         " AND i.indexprs IS NULL "
         "ORDER BY 1, 3");
     if (auto* e = std::get_if<std::string>(&keys))
@@ -162,18 +175,22 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
             if (it == tables.end())
                 continue;
             std::string kind = PQgetvalue(r, i, 1);
-            std::string cols = PQgetvalue(r, i, 3);
-            if (kind == "p") {
-                std::stringstream s(cols);
+            auto split = [](const std::string& text) {
+                std::vector<std::string> parts;
+                std::stringstream s(text);
                 std::string part;
                 while (std::getline(s, part, ','))
-                    it->second.primaryKey.push_back(part);
-            } else if (kind == "u") {
-                it->second.uniqueColumns.push_back(cols);
-            } else if (cols.find(',') == std::string::npos) {
+                    parts.push_back(part);
+                return parts;
+            };
+            auto cols = split(PQgetvalue(r, i, 3));
+            if (kind == "p")
+                it->second.primaryKey = cols;
+            else if (kind == "u")
+                it->second.uniqueKeys.push_back(cols);
+            else
                 it->second.foreignKeys.push_back(
-                    {PQgetvalue(r, i, 2), cols, PQgetvalue(r, i, 4), PQgetvalue(r, i, 5)});
-            }
+                    {PQgetvalue(r, i, 2), cols, PQgetvalue(r, i, 4), split(PQgetvalue(r, i, 5))});
         }
     }
 

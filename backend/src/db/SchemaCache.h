@@ -20,10 +20,10 @@ struct Column {
 };
 
 struct ForeignKey {
-    std::string name;        // constraint name
-    std::string column;      // single-column keys only
-    std::string targetTable; // in the same schema
-    std::string targetColumn;
+    std::string name;                       // constraint name
+    std::vector<std::string> columns;       // in the key's order (several for a composite key)
+    std::string targetTable;                // in the same schema
+    std::vector<std::string> targetColumns; // paired with columns
 };
 
 struct Table {
@@ -33,10 +33,11 @@ struct Table {
     std::vector<ForeignKey> foreignKeys;
     bool insertable = true;
     std::string schema = "public";
-    std::vector<std::string> uniqueColumns; // columns unique on their own (single-column keys)
+    std::vector<std::vector<std::string>> uniqueKeys; // column sets of unique indexes
     const Column* column(const std::string& name) const;
-    // Whether no two rows share a value of the column: a foreign key on it is one-to-one.
-    bool isUnique(const std::string& column) const;
+    // Whether no two rows share values of these columns (they hold the primary
+    // key or a unique key): a foreign key on them is one-to-one.
+    bool isUnique(const std::vector<std::string>& columns) const;
 };
 
 struct FunctionArg {
@@ -69,6 +70,8 @@ public:
     const Function* function(const std::string& name) const { return function("public", name); }
     const Table* table(const std::string& schema, const std::string& name) const;
     const Function* function(const std::string& schema, const std::string& name) const;
+    // Every table of one schema, by name.
+    std::vector<const Table*> tables(const std::string& schema) const;
     std::size_t tableCount() const { return tables_.size(); }
     std::size_t functionCount() const { return functions_.size(); }
 

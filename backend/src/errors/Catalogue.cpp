@@ -80,8 +80,10 @@ ApiError invalidPreferences(const std::vector<std::string>& preferences) {
                      "Invalid preferences: " + list);
 }
 ApiError aggregatesNotAllowed() {
-    return restError(400, "PGRST123", "Use of aggregate functions is not allowed", nullptr,
-                     "Count or sum the rows in the client, or call a procedure that does.");
+    return restError(
+        400, "PGRST123", "Use of aggregate functions is not allowed", nullptr,
+        "This server's db_aggregates_enabled setting is off: count or sum the rows in the client, "
+        "or call a procedure that does.");
 }
 ApiError maxAffectedExceeded(long long rows) {
     return restError(400, "PGRST124", "Query result exceeds max-affected preference constraint",

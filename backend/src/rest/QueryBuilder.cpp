@@ -1,6 +1,7 @@
 #include "rest/QueryBuilder.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "db/SqlFragment.h"
@@ -50,36 +51,80 @@ std::string paging(std::optional<long long> limit, std::optional<long long> offs
     return out;
 }
 
+// One level of a select list as SQL.
+struct ListSql {
+    std::string columns;              // the select list (empty when every item only filters)
+    std::vector<std::string> names;   // what each column answers under, in order
+    std::string joins;                // LEFT JOIN LATERAL of spread embeddings
+    std::vector<std::string> inner;   // EXISTS conditions of `!inner` embeddings
+    std::vector<std::string> groupBy; // with aggregates: the expressions the rows are grouped by
+    bool aggregates = false;
+    std::string groupSql() const {
+        if (!aggregates || groupBy.empty())
+            return {};
+        std::string out;
+        for (const auto& g : groupBy)
+            out += (out.empty() ? " GROUP BY " : ", ") + g;
+        return out;
+    }
+};
+
+// The condition tying an embedded row (alias child) to its parent row (alias
+// parent): the key's column pairs, or for a junction a matching junction row.
+std::string joinCondition(const Relationship& r, const std::string& parent, const std::string& child,
+                          SqlBuilder& sql) {
+    auto pairs = [](const std::vector<std::string>& left, const std::string& leftAlias,
+                    const std::vector<std::string>& right, const std::string& rightAlias) {
+        std::string out;
+        for (std::size_t i = 0; i < left.size() && i < right.size(); ++i)
+            out += (out.empty() ? "" : " AND ") + leftAlias + "." + quoteIdent(left[i]) + " = " + rightAlias +
+                   "." + quoteIdent(right[i]);
+        return out;
+    };
+    if (!r.junction)
+        return pairs(r.targetColumns, child, r.localColumns, parent);
+    std::string j = sql.alias();
+    return "EXISTS (SELECT 1 FROM " + qualified(*r.junction) + " AS " + j + " WHERE " +
+           pairs(r.key->columns, j, r.localColumns, parent) + " AND " +
+           pairs(r.junctionKey->columns, j, r.targetColumns, child) + ")";
+}
+
 // Builds select lists with their embeddings, recording which embedded
 // resources the request's embedded filters found.
 class SelectBuilder {
 public:
-    SelectBuilder(const db::SchemaCache& schema, const QueryParams& params, SqlBuilder& sql)
-        : schema_(schema), params_(params), sql_(sql) {}
+    SelectBuilder(const db::SchemaCache& schema, const QueryParams& params, SqlBuilder& sql, bool aggregates)
+        : schema_(schema), params_(params), sql_(sql), aggregatesAllowed_(aggregates) {}
 
-    // innerJoins collects the EXISTS conditions of `!inner` embeddings. Every
-    // item answers under its own key: two items claiming one name are refused.
-    std::variant<std::string, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
-                                             const std::string& alias, const std::string& path,
-                                             std::vector<std::string>& innerJoins) {
-        std::string out;
+    // Every item answers under its own key: two items claiming one name are
+    // refused. With an aggregate in the list, the rows are grouped by every
+    // other item (an embedding by the parent's columns of its key).
+    std::variant<ListSql, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
+                                         const std::string& alias, const std::string& path) {
+        ListSql out;
         std::set<std::string> names;
-        auto claim = [&](const std::string& name) -> std::optional<ApiError> {
+        for (const auto& item : items)
+            out.aggregates = out.aggregates || !item.aggregate.empty();
+        if (out.aggregates && !aggregatesAllowed_)
+            return errors::aggregatesNotAllowed();
+        auto add = [&](const std::string& name, const std::string& expression) -> std::optional<ApiError> {
             if (!names.insert(name).second)
                 return duplicateSelectName(name);
+            if (!out.columns.empty())
+                out.columns += ", ";
+            out.columns.append(expression).append(" AS ").append(quoteIdent(name));
+            out.names.push_back(name);
             return std::nullopt;
         };
         auto star = [&]() -> std::optional<ApiError> {
             // Appended piece by piece: every read of a whole row renders every column.
-            out.reserve(out.size() + table.columns.size() * 48);
+            out.columns.reserve(out.columns.size() + table.columns.size() * 48);
             for (const auto& c : table.columns) {
-                if (auto e = claim(c.name))
+                std::string ref = alias + "." + quoteIdent(c.name), expression;
+                appendColumnOutput(expression, ref, c.isTimestamp, {});
+                if (auto e = add(c.name, expression))
                     return e;
-                if (!out.empty())
-                    out += ", ";
-                std::string name = quoteIdent(c.name);
-                appendColumnOutput(out, alias + "." + name, c.isTimestamp, {});
-                out.append(" AS ").append(name);
+                out.groupBy.push_back(std::move(ref));
             }
             return std::nullopt;
         };
@@ -90,33 +135,45 @@ public:
             if (item.kind == SelectItem::Kind::Star) {
                 if (auto e = star())
                     return *e;
+            } else if (item.kind == SelectItem::Kind::Column && !item.aggregate.empty()) {
+                auto e = aggregate(table, item, alias);
+                if (auto* error = std::get_if<ApiError>(&e))
+                    return *error;
+                if (auto error =
+                        add(item.alias.empty() ? item.aggregate : item.alias, std::get<std::string>(e)))
+                    return *error;
             } else if (item.kind == SelectItem::Kind::Column) {
                 auto ref = columnSql(table, item.name, item.path, alias, sql_);
                 if (auto* e = std::get_if<ApiError>(&ref))
                     return *e;
-                const std::string& name = item.alias.empty() ? item.name : item.alias;
-                if (auto e = claim(name))
-                    return *e;
                 bool isTimestamp = item.path.empty() && table.column(item.name)->isTimestamp;
-                if (!out.empty())
-                    out += ", ";
-                appendColumnOutput(out, std::get<ColumnSql>(ref).sql, isTimestamp, item.cast);
-                out.append(" AS ").append(quoteIdent(name));
+                std::string expression;
+                appendColumnOutput(expression, std::get<ColumnSql>(ref).sql, isTimestamp, item.cast);
+                if (auto e = add(item.alias.empty() ? item.name : item.alias, expression))
+                    return *e;
+                out.groupBy.push_back(std::get<ColumnSql>(ref).sql);
             } else {
-                auto sub = embed(table, item, alias, path, innerJoins);
+                auto sub = embed(table, item, alias, path, out);
                 if (auto* e = std::get_if<ApiError>(&sub))
                     return *e;
                 if (item.children.empty())
                     continue; // it only filters
-                const std::string& name = item.alias.empty() ? item.name : item.alias;
-                if (auto e = claim(name))
-                    return *e;
-                if (!out.empty())
-                    out += ", ";
-                out.append(std::get<std::string>(sub)).append(" AS ").append(quoteIdent(name));
+                if (!item.spread) {
+                    if (auto e = add(item.alias.empty() ? item.name : item.alias, std::get<std::string>(sub)))
+                        return *e;
+                    continue;
+                }
+                // A spread lifts the embedded columns into this level.
+                const auto& lifted = spreadNames_.at(std::get<std::string>(sub));
+                for (const auto& name : lifted) {
+                    std::string ref = std::get<std::string>(sub) + "." + quoteIdent(name);
+                    if (auto e = add(name, ref))
+                        return *e;
+                    out.groupBy.push_back(ref);
+                }
             }
         }
-        return out; // empty when every item only filters: rows of no keys
+        return out;
     }
 
     // Embedded filters naming no embedding of this request are refused, not ignored.
@@ -128,9 +185,31 @@ public:
     }
 
 private:
+    // count() counts rows; column.count() the column's values; sum, avg, min
+    // and max take the column (cast first when asked), the result cast after.
+    std::variant<std::string, ApiError> aggregate(const db::Table& table, const SelectItem& item,
+                                                  const std::string& alias) {
+        if (item.name.empty())
+            return item.resultCast.empty() ? std::string("count(*)") : "(count(*))::" + item.resultCast;
+        auto ref = columnSql(table, item.name, item.path, alias, sql_);
+        if (auto* e = std::get_if<ApiError>(&ref))
+            return *e;
+        std::string input = std::get<ColumnSql>(ref).sql;
+        if (!item.cast.empty())
+            input = "(" + input + ")::" + item.cast;
+        std::string call = item.aggregate + "(" + input + ")";
+        bool timestamp = item.path.empty() && item.cast.empty() && table.column(item.name)->isTimestamp &&
+                         (item.aggregate == "min" || item.aggregate == "max");
+        std::string out;
+        appendColumnOutput(out, call, timestamp && item.resultCast.empty(), item.resultCast);
+        return out;
+    }
+
+    // The embedding's SQL: a subquery answering its JSON (an object or an
+    // array), or for a spread the alias of a lateral join added to `level`.
     std::variant<std::string, ApiError> embed(const db::Table& table, const SelectItem& item,
                                               const std::string& alias, const std::string& path,
-                                              std::vector<std::string>& innerJoins) {
+                                              ListSql& level) {
         auto found = findRelationship(schema_, table, item.name, item.hint);
         if (auto* e = std::get_if<ApiError>(&found))
             return *e;
@@ -138,14 +217,15 @@ private:
         std::string key = item.alias.empty() ? item.name : item.alias;
         std::string childPath = path.empty() ? key : path + "." + key;
         std::string child = sql_.alias();
-        std::vector<std::string> childInner;
         bool filterOnly = item.children.empty();
-        auto list = filterOnly ? std::variant<std::string, ApiError>(std::string())
-                               : this->list(*r.target, item.children, child, childPath, childInner);
-        if (auto* e = std::get_if<ApiError>(&list))
-            return *e;
-        std::string conditions =
-            child + "." + quoteIdent(r.targetColumn) + " = " + alias + "." + quoteIdent(r.localColumn);
+        ListSql l;
+        if (!filterOnly) {
+            auto list = this->list(*r.target, item.children, child, childPath);
+            if (auto* e = std::get_if<ApiError>(&list))
+                return *e;
+            l = std::get<ListSql>(std::move(list));
+        }
+        std::string conditions = joinCondition(r, alias, child, sql_);
         std::string order, page;
         if (auto it = params_.embedded.find(childPath); it != params_.embedded.end()) {
             used_.insert(childPath);
@@ -161,46 +241,67 @@ private:
             if (!r.toOne)
                 page = paging(it->second.limit, it->second.offset, sql_);
         }
-        for (const auto& inner : childInner)
+        for (const auto& inner : l.inner)
             conditions += " AND " + inner;
-        std::string from = " FROM " + qualified(*r.target) + " AS " + child + " WHERE " + conditions;
+        std::string from =
+            " FROM " + qualified(*r.target) + " AS " + child + l.joins + " WHERE " + conditions;
         if (item.inner)
-            innerJoins.push_back("EXISTS (SELECT 1" + from + ")");
+            level.inner.push_back("EXISTS (SELECT 1" + from + ")");
         if (filterOnly)
             return std::string();
-        const std::string& columns = std::get<std::string>(list);
+        // The parent's rows are grouped by the columns the embedding depends on.
+        for (const auto& c : r.localColumns)
+            level.groupBy.push_back(alias + "." + quoteIdent(c));
+        std::string rows = "(SELECT " + l.columns + from + l.groupSql() + order +
+                           (r.toOne ? " LIMIT 1" : page) + ") " + child + "_r";
+        if (item.spread) {
+            // To-one: the embedded row's columns; to-many: each column as an array.
+            std::string lifted = child + "_s";
+            std::string columns;
+            for (const auto& name : l.names)
+                columns += (columns.empty() ? "" : ", ") +
+                           (r.toOne ? child + "_r." + quoteIdent(name)
+                                    : "coalesce(json_agg(" + child + "_r." + quoteIdent(name) + "), '[]')") +
+                           " AS " + quoteIdent(name);
+            level.joins +=
+                " LEFT JOIN LATERAL (SELECT " + columns + " FROM " + rows + ") AS " + lifted + " ON true";
+            spreadNames_[lifted] = l.names;
+            return lifted;
+        }
         if (r.toOne)
-            return "(SELECT row_to_json(" + child + "_r) FROM (SELECT " + columns + from + order +
-                   " LIMIT 1) " + child + "_r)";
-        return "(SELECT coalesce(json_agg(" + child + "_r), '[]') FROM (SELECT " + columns + from + order +
-               page + ") " + child + "_r)";
+            return "(SELECT row_to_json(" + child + "_r) FROM " + rows + ")";
+        return "(SELECT coalesce(json_agg(" + child + "_r), '[]') FROM " + rows + ")";
     }
 
     const db::SchemaCache& schema_;
     const QueryParams& params_;
     SqlBuilder& sql_;
+    bool aggregatesAllowed_;
     std::set<std::string> used_;
+    std::map<std::string, std::vector<std::string>> spreadNames_; // lateral alias → its columns
 };
 
 // The pieces of a SELECT over a source (a table, the rows a mutation
 // returned, the rows a function answered), aliased _t.
 struct SelectParts {
     std::string list;
+    std::string joins; // lateral joins of spreads, after "source AS _t"
     std::string where; // " WHERE ..." or empty
+    std::string group; // " GROUP BY ..." or empty
     std::string order; // " ORDER BY ..." or empty
 };
 
 std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, const db::Table& table,
                                                 const QueryParams& params, SqlBuilder& sql, bool filtered,
-                                                bool ordered) {
-    SelectBuilder builder(schema, params, sql);
-    std::vector<std::string> inner;
-    auto list = builder.list(table, params.select, "_t", "", inner);
+                                                bool ordered, bool aggregates) {
+    SelectBuilder builder(schema, params, sql, aggregates);
+    auto list = builder.list(table, params.select, "_t", "");
     if (auto* e = std::get_if<ApiError>(&list))
         return *e;
     if (auto e = builder.unusedEmbeddedParams())
         return *e;
-    SelectParts parts{std::get<std::string>(list), "", ""};
+    const auto& l = std::get<ListSql>(list);
+    SelectParts parts{l.columns, l.joins, "", l.groupSql(), ""};
     std::string conditions;
     if (filtered) {
         auto where = conditionsSql(table, params.where, "_t", sql);
@@ -208,7 +309,7 @@ std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, c
             return *e;
         conditions = std::get<std::string>(where);
     }
-    for (const auto& i : inner)
+    for (const auto& i : l.inner)
         conditions += (conditions.empty() ? "" : " AND ") + i;
     if (!conditions.empty())
         parts.where = " WHERE " + conditions;
@@ -221,28 +322,32 @@ std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, c
     return parts;
 }
 
+// "SELECT list FROM source AS _t ..." of the parts, without order.
+std::string selectFrom(const SelectParts& p, const std::string& source) {
+    return "SELECT " + p.list + " FROM " + source + " AS _t" + p.joins + p.where + p.group;
+}
+
 // SELECT of the response body: (JSON array text, row count[, total]). With
 // withTotal the third column counts every row the filters keep, before paging.
 std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, const db::Table& table,
                                                const QueryParams& params, const std::string& source,
                                                SqlBuilder& sql, bool filtered, std::optional<long long> limit,
-                                               std::optional<long long> offset, bool withTotal) {
-    auto parts = selectParts(schema, table, params, sql, filtered, true);
+                                               std::optional<long long> offset, bool withTotal,
+                                               bool aggregates) {
+    auto parts = selectParts(schema, table, params, sql, filtered, true, aggregates);
     if (auto* e = std::get_if<ApiError>(&parts))
         return *e;
     const auto& p = std::get<SelectParts>(parts);
     std::string page = paging(limit, offset, sql);
     std::string total;
     if (withTotal) {
-        auto again = selectParts(schema, table, params, sql, filtered, false);
+        auto again = selectParts(schema, table, params, sql, filtered, false, aggregates);
         if (auto* e = std::get_if<ApiError>(&again))
             return *e;
-        const auto& c = std::get<SelectParts>(again);
-        total =
-            ", (SELECT count(*) FROM (SELECT " + c.list + " FROM " + source + " AS _t" + c.where + ") _c)";
+        total = ", (SELECT count(*) FROM (" + selectFrom(std::get<SelectParts>(again), source) + ") _c)";
     }
-    return "SELECT coalesce(json_agg(_r), '[]')::text, count(*)" + total + " FROM (SELECT " + p.list +
-           " FROM " + source + " AS _t" + p.where + p.order + page + ") _r";
+    return "SELECT coalesce(json_agg(_r), '[]')::text, count(*)" + total + " FROM (" + selectFrom(p, source) +
+           p.order + page + ") _r";
 }
 
 // One inserted column's value for one object (`_j.v`, populated as `_p`). A
@@ -321,7 +426,7 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
     if (request.maxRows && (!limit || *limit > *request.maxRows))
         limit = request.maxRows;
     auto body = bodySelect(schema, *request.table, request.params, qualified(*request.table), sql, true,
-                           limit, request.params.offset, false);
+                           limit, request.params.offset, false, request.aggregates);
     if (auto* e = std::get_if<ApiError>(&body))
         return *e;
     BuiltQuery built;
@@ -329,13 +434,14 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
     if (request.wantCount) {
         // The count applies the same filters, built again with their own parameters.
         SqlBuilder countSql;
-        auto parts = selectParts(schema, *request.table, request.params, countSql, true, false);
+        auto parts =
+            selectParts(schema, *request.table, request.params, countSql, true, false, request.aggregates);
         if (auto* e = std::get_if<ApiError>(&parts))
             return *e;
-        const auto& p = std::get<SelectParts>(parts);
-        built.count = db::Statement{"SELECT count(*) FROM (SELECT " + p.list + " FROM " +
-                                        qualified(*request.table) + " AS _t" + p.where + ") _c",
-                                    countSql.params};
+        built.count =
+            db::Statement{"SELECT count(*) FROM (" +
+                              selectFrom(std::get<SelectParts>(parts), qualified(*request.table)) + ") _c",
+                          countSql.params};
     }
     return built;
 }
@@ -444,8 +550,8 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
         return built;
     }
     statement += " RETURNING _t.*";
-    auto body =
-        bodySelect(schema, table, request.params, "_m", sql, false, std::nullopt, std::nullopt, false);
+    auto body = bodySelect(schema, table, request.params, "_m", sql, false, std::nullopt, std::nullopt, false,
+                           request.aggregates);
     if (auto* e = std::get_if<ApiError>(&body))
         return *e;
     built.main = {"WITH _m AS (" + statement + ") " + std::get<std::string>(body), sql.params};
@@ -501,7 +607,8 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
             result.columns = f.resultColumns;
             table = &result;
         }
-        auto body = bodySelect(schema, *table, p, "_s", sql, true, p.limit, p.offset, request.wantCount);
+        auto body = bodySelect(schema, *table, p, "_s", sql, true, p.limit, p.offset, request.wantCount,
+                               request.aggregates);
         if (auto* e = std::get_if<ApiError>(&body))
             return *e;
         text = "WITH _s AS MATERIALIZED (SELECT * FROM " + call + ") " + std::get<std::string>(body);

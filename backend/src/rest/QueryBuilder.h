@@ -29,6 +29,7 @@ struct ReadRequest {
     QueryParams params;
     bool wantCount = false;
     std::optional<long long> maxRows; // server cap, when set
+    bool aggregates = false;          // whether count(), sum() … may be selected
 };
 
 enum class MutationKind { Insert, Update, Delete };
@@ -40,6 +41,7 @@ struct MutateRequest {
     nlohmann::json body;     // insert: object or array; update: object
     bool returnRows = false; // Prefer: return=representation
     Resolution resolution = Resolution::None;
+    bool aggregates = false; // whether the returned rows may be aggregated
 };
 
 // Rows a function answers are selected, filtered, ordered and paged like a
@@ -49,6 +51,7 @@ struct CallRequest {
     nlohmann::json args; // object of named arguments
     QueryParams params;
     bool wantCount = false; // the total goes in a third column of the main statement
+    bool aggregates = false;
 };
 
 BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request);

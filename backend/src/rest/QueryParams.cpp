@@ -150,10 +150,13 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "empty select item");
         SelectItem item;
         std::string rest = part;
-        if (rest.rfind("...", 0) == 0)
-            return errors::notSupported(
-                "Spreading an embedded resource ('" + rest.substr(0, rest.find('(')) + "')",
-                "Embed it under a name without '...' and read its fields from there.");
+        auto bad = [&](const std::string& why) {
+            return badQueryParam("\"failed to parse select parameter (" + text + ")\"", why);
+        };
+        if (rest.rfind("...", 0) == 0) {
+            item.spread = true;
+            rest.erase(0, 3);
+        }
         auto paren = rest.find('(');
         auto colon = rest.find(':');
         // alias:name, but not the '::' of a cast
@@ -163,15 +166,34 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             rest.erase(0, colon + 1);
             paren = rest.find('(');
         }
+        // An aggregate: count(), or column.function() with an optional cast of the result.
+        std::string callee = paren == std::string::npos ? "" : rest.substr(0, paren);
+        auto dot = callee.rfind('.');
+        bool aggregateCall = dot != std::string::npos && dot > 0 && kAggregates.count(callee.substr(dot + 1));
+        bool aggregate = paren != std::string::npos && rest.compare(paren, 2, "()") == 0 &&
+                         (callee == "count" || aggregateCall);
+        if (aggregateCall && !aggregate)
+            return bad(callee + " takes no arguments");
+        if (aggregate) {
+            if (item.spread)
+                return bad("an aggregate cannot be spread");
+            std::string after = rest.substr(paren + 2);
+            if (!after.empty()) {
+                if (after.compare(0, 2, "::") != 0 || !kCasts.count(after.substr(2)))
+                    return bad("unexpected text after " + callee + "()");
+                item.resultCast = after.substr(2);
+            }
+            item.aggregate = dot == std::string::npos ? callee : callee.substr(dot + 1);
+            rest = dot == std::string::npos ? "" : callee.substr(0, dot);
+            paren = std::string::npos;
+            if (rest.empty()) {
+                items.push_back(std::move(item)); // count(): every row
+                continue;
+            }
+        }
         if (paren != std::string::npos) {
-            std::string callee = rest.substr(0, paren);
-            auto dot = callee.rfind('.');
-            if ((callee == "count" && rest.compare(paren, 2, "()") == 0) ||
-                (dot != std::string::npos && kAggregates.count(callee.substr(dot + 1))))
-                return errors::aggregatesNotAllowed();
             if (rest.back() != ')')
-                return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
-                                     "unexpected text after ')'");
+                return bad("unexpected text after ')'");
             item.kind = SelectItem::Kind::Embed;
             std::string head = rest.substr(0, paren);
             auto bang = head.find('!');
@@ -191,7 +213,9 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
                 return *e;
             // An empty list, `devices()`, embeds only to filter: it answers no key.
             item.children = std::get<std::vector<SelectItem>>(children);
-        } else if (rest == "*") {
+        } else if (item.spread) {
+            return bad("only an embedded resource can be spread");
+        } else if (rest == "*" && !aggregate) {
             item.kind = SelectItem::Kind::Star;
             item.name.assign(1, '*');
         } else {
@@ -200,8 +224,7 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
                 item.cast = rest.substr(cast + 2);
                 rest.resize(cast);
                 if (!kCasts.count(item.cast))
-                    return badQueryParam("\"failed to parse select parameter (" + text + ")\"",
-                                         "unsupported cast " + item.cast);
+                    return bad("unsupported cast " + item.cast);
             }
             auto column = parseColumnPath(rest);
             if (auto* e = std::get_if<ApiError>(&column))
@@ -209,7 +232,7 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
             item.name = unquote(std::get<0>(std::get<std::pair<std::string, JsonPath>>(column)));
             item.path = std::get<1>(std::get<std::pair<std::string, JsonPath>>(column));
             // A JSON path answers under its last key unless aliased.
-            if (!item.path.empty() && item.alias.empty())
+            if (!item.path.empty() && item.alias.empty() && !aggregate)
                 item.alias = item.path.back().key;
         }
         if (item.kind != SelectItem::Kind::Star && !validName(item.name))

@@ -20,16 +20,22 @@ struct JsonStep {
 };
 using JsonPath = std::vector<JsonStep>;
 
+// One item of a select list. An aggregate (`count()`, `amount.sum()`) is a
+// column item with `aggregate` set; `count()` has no column. An item's cast
+// applies to the column, an aggregate's `resultCast` to its result.
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
     Kind kind = Kind::Column;
-    std::string name;                 // column or embedded table
-    std::string alias;                // empty: the name
+    std::string name;                 // column or embedded table (empty for count())
+    std::string alias;                // empty: the name (an aggregate: its function's name)
     std::string cast;                 // column cast from an allow-list, or empty
     std::string hint;                 // embed: foreign key or column after '!'
     bool inner = false;               // embed: !inner
+    bool spread = false;              // embed: `...name(...)`, its columns lifted into the parent
     std::vector<SelectItem> children; // embed: its select list (empty: it only filters)
     JsonPath path;                    // column: JSON path after the name
+    std::string aggregate;            // count, sum, avg, min or max; empty: a plain column
+    std::string resultCast;           // aggregate: cast of its result, or empty
 };
 
 struct Filter {

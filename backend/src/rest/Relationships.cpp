@@ -1,5 +1,6 @@
 #include "rest/Relationships.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -8,25 +9,84 @@ namespace tv::rest {
 namespace {
 
 Relationship forwardOf(const db::Table& from, const db::Table& target, const db::ForeignKey& fk) {
-    bool oneToOne = from.isUnique(fk.column);
-    return {&target, &fk, true, fk.column, fk.targetColumn, true, oneToOne ? "one-to-one" : "many-to-one"};
+    bool oneToOne = from.isUnique(fk.columns);
+    Relationship r{
+        &target, &fk, true, fk.columns, fk.targetColumns, true, oneToOne ? "one-to-one" : "many-to-one"};
+    return r;
 }
 
 Relationship reverseOf(const db::Table& target, const db::ForeignKey& fk) {
-    bool oneToOne = target.isUnique(fk.column);
-    return {
-        &target, &fk, false, fk.targetColumn, fk.column, oneToOne, oneToOne ? "one-to-one" : "one-to-many"};
+    bool oneToOne = target.isUnique(fk.columns);
+    Relationship r{
+        &target, &fk, false, fk.targetColumns, fk.columns, oneToOne, oneToOne ? "one-to-one" : "one-to-many"};
+    return r;
+}
+
+Relationship throughJunction(const db::Table& junction, const db::ForeignKey& toFrom, const db::Table& target,
+                             const db::ForeignKey& toTarget) {
+    Relationship r{&target, &toFrom,       false, toFrom.targetColumns, toTarget.targetColumns,
+                   false,   "many-to-many"};
+    r.junction = &junction;
+    r.junctionKey = &toTarget;
+    return r;
+}
+
+bool within(const std::vector<std::string>& columns, const std::vector<std::string>& key) {
+    return std::all_of(columns.begin(), columns.end(), [&](const std::string& c) {
+        return std::find(key.begin(), key.end(), c) != key.end();
+    });
+}
+
+bool mentions(const std::vector<std::string>& columns, const std::string& name) {
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+std::string columnList(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const auto& c : columns)
+        out += (out.empty() ? "" : ", ") + c;
+    return out;
 }
 
 bool selfReference(const Relationship& r, const db::Table& from) {
-    return r.target->name == from.name && r.target->schema == from.schema;
+    return !r.junction && r.target->name == from.name && r.target->schema == from.schema;
 }
 
 // The name that chooses this relationship alone, for the ambiguity hint.
 std::string choice(const Relationship& r, const db::Table& from) {
+    if (r.junction)
+        return r.target->name + "!" + r.junction->name;
     if (selfReference(r, from) && r.forward)
-        return r.target->name + "!" + r.key->column;
+        return r.target->name + "!" + r.key->columns.front();
     return r.target->name + "!" + r.key->name;
+}
+
+bool chosenBy(const Relationship& r, const db::Table& from, const std::string& hint) {
+    if (r.junction)
+        return hint == r.junction->name || hint == r.key->name || hint == r.junctionKey->name;
+    bool byName = hint == r.key->name,
+         byColumn = mentions(r.key->columns, hint) || mentions(r.key->targetColumns, hint);
+    // Both sides of a self-reference share one key: its column names the
+    // parent, its name the children.
+    if (selfReference(r, from))
+        return r.forward ? mentions(r.key->columns, hint) : byName;
+    return byName || byColumn;
+}
+
+nlohmann::json describe(const Relationship& r, const db::Table& from) {
+    std::string relationship;
+    if (r.junction) {
+        relationship = r.junction->name + " using " + r.key->name + "(" + columnList(r.key->columns) +
+                       ") and " + r.junctionKey->name + "(" + columnList(r.junctionKey->columns) + ")";
+    } else {
+        const auto& owner = r.forward ? from.name : r.target->name;
+        const auto& referenced = r.forward ? r.target->name : from.name;
+        relationship = r.key->name + " using " + owner + "(" + columnList(r.key->columns) + ") and " +
+                       referenced + "(" + columnList(r.key->targetColumns) + ")";
+    }
+    return {{"cardinality", r.cardinality},
+            {"embedding", from.name + " with " + r.target->name},
+            {"relationship", relationship}};
 }
 
 } // namespace
@@ -36,33 +96,43 @@ std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCa
                                                               const std::string& target,
                                                               const std::string& hint) {
     std::vector<Relationship> candidates;
-    // Keys of the embedding table: named by the target table, the key's name or its column.
+    // Keys of the embedding table: named by the target table, the key's name or its (single) column.
     for (const auto& fk : from.foreignKeys) {
         const db::Table* t = schema.table(from.schema, fk.targetTable);
-        if (t && (target == t->name || target == fk.name || target == fk.column))
+        bool byColumn = fk.columns.size() == 1 && target == fk.columns.front();
+        if (t && (target == t->name || target == fk.name || byColumn))
             candidates.push_back(forwardOf(from, *t, fk));
     }
+    const db::Table* t = schema.table(from.schema, target);
     // Keys of the target table pointing here: named by the target table.
-    if (const db::Table* t = schema.table(from.schema, target))
+    if (t)
         for (const auto& fk : t->foreignKeys)
             if (fk.targetTable == from.name)
                 candidates.push_back(reverseOf(*t, fk));
+    // Junction tables with a key to each side inside their primary key.
+    if (t)
+        for (const db::Table* j : schema.tables(from.schema))
+            for (const auto& toFrom : j->foreignKeys)
+                for (const auto& toTarget : j->foreignKeys)
+                    if (&toFrom != &toTarget && toFrom.targetTable == from.name &&
+                        toTarget.targetTable == t->name && within(toFrom.columns, j->primaryKey) &&
+                        within(toTarget.columns, j->primaryKey))
+                        candidates.push_back(throughJunction(*j, toFrom, *t, toTarget));
 
     if (!hint.empty()) {
         std::vector<Relationship> matching;
-        for (const auto& r : candidates) {
-            bool byName = hint == r.key->name,
-                 byColumn = hint == r.key->column || hint == r.key->targetColumn;
-            // Both sides of a self-reference share one key: its column names the
-            // parent, its name the children.
-            if (selfReference(r, from) ? (r.forward ? hint == r.key->column : byName) : (byName || byColumn))
+        for (const auto& r : candidates)
+            if (chosenBy(r, from, hint))
                 matching.push_back(r);
-        }
         candidates = std::move(matching);
-    } else if (candidates.size() == 2 && candidates[0].key == candidates[1].key &&
-               selfReference(candidates[0], from) && target == from.name) {
+    } else if (t && target == from.name) {
         // One self-reference named by the table: the rows that point here.
-        candidates = {candidates[0].forward ? candidates[1] : candidates[0]};
+        std::vector<Relationship> direct;
+        for (const auto& r : candidates)
+            if (!r.junction)
+                direct.push_back(r);
+        if (direct.size() == 2 && direct[0].key == direct[1].key && candidates.size() == 2)
+            candidates = {direct[0].forward ? direct[1] : direct[0]};
     }
 
     if (candidates.empty())
@@ -73,12 +143,7 @@ std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCa
     nlohmann::json details = nlohmann::json::array();
     std::string choices;
     for (const auto& r : candidates) {
-        const auto& owner = r.forward ? from.name : r.target->name;
-        const auto& referenced = r.forward ? r.target->name : from.name;
-        details.push_back({{"cardinality", r.cardinality},
-                           {"embedding", from.name + " with " + r.target->name},
-                           {"relationship", r.key->name + " using " + owner + "(" + r.key->column + ") and " +
-                                                referenced + "(" + r.key->targetColumn + ")"}});
+        details.push_back(describe(r, from));
         choices += (choices.empty() ? "'" : ", '") + choice(r, from) + "'";
     }
     return errors::ambiguousRelationship(from.name, target, details, choices);

@@ -10,6 +10,10 @@
 // one-to-many): `parent:folders!parent_id(*)` names the parent by the key's
 // column, `children:folders!folders_parent_id_fkey(*)` the children by the
 // key's name, and plain `folders(*)` the children when there is one key.
+//
+// Keys may span several columns. Two tables with no key between them are
+// related many-to-many through a junction table holding a key to each, both
+// keys within its primary key; `films!roles(*)` names the junction.
 #include <string>
 #include <variant>
 
@@ -20,12 +24,16 @@ namespace tv::rest {
 
 struct Relationship {
     const db::Table* target = nullptr;
-    const db::ForeignKey* key = nullptr;
-    bool forward = false;     // the key lives on the embedding table (many-to-one or one-to-one)
-    std::string localColumn;  // column of the embedding table in the join
-    std::string targetColumn; // column of the embedded table in the join
-    bool toOne = false;       // answered as an object (or null), else an array
-    std::string cardinality;  // "many-to-one", "one-to-many" or "one-to-one"
+    const db::ForeignKey* key = nullptr;   // many-to-many: the junction's key to the embedding table
+    bool forward = false;                  // the key lives on the embedding table (many-to-one or one-to-one)
+    std::vector<std::string> localColumns; // columns of the embedding table in the join
+    std::vector<std::string> targetColumns; // columns of the embedded table in the join, paired
+    bool toOne = false;                     // answered as an object (or null), else an array
+    std::string cardinality;                // "many-to-one", "one-to-many", "one-to-one" or "many-to-many"
+    // Many-to-many only: the junction table and its key to the embedded table.
+    // Then localColumns pair with key->columns and targetColumns with junctionKey->columns.
+    const db::Table* junction = nullptr;
+    const db::ForeignKey* junctionKey = nullptr;
 };
 
 std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCache& schema,

@@ -210,7 +210,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     if (m == "GET" || m == "HEAD") {
         applyRangeHeader(request, params);
         ReadRequest read{table, params, prefs.countExact,
-                         settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt};
+                         settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt,
+                         settings_.dbAggregatesEnabled};
         auto built = buildRead(schema_, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
@@ -230,8 +231,13 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         return response;
     }
 
-    MutateRequest mutate{
-        table, MutationKind::Insert, params, json(), prefs.returnKind == "representation", prefs.resolution};
+    MutateRequest mutate{table,
+                         MutationKind::Insert,
+                         params,
+                         json(),
+                         prefs.returnKind == "representation",
+                         prefs.resolution,
+                         settings_.dbAggregatesEnabled};
     if (m == "POST")
         mutate.kind = MutationKind::Insert;
     else if (m == "PATCH")
@@ -337,7 +343,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
         return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
     bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
     applyRangeHeader(request, params);
-    auto built = buildCall(schema_, CallRequest{function, args, params, prefs.countExact});
+    auto built = buildCall(
+        schema_, CallRequest{function, args, params, prefs.countExact, settings_.dbAggregatesEnabled});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
     Ending ending{prefs.rollback, nullptr};

@@ -56,7 +56,6 @@ test('JSON paths select, filter and order inside json columns', async () => {
 
 test('unsupported select syntax is refused with a code, a message naming it and a hint', async () => {
   const cases = [
-    ['spread', 'id, ...people(name)', 'PGRST100', /Spreading an embedded resource/],
     ['count aggregate', 'count()', 'PGRST123', /aggregate functions/],
     ['sum aggregate', 'id.sum()', 'PGRST123', /aggregate functions/],
     ['aggregate in an embedding', 'name, devices(id.max())', 'PGRST123', /aggregate functions/],

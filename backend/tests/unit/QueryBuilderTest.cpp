@@ -21,7 +21,7 @@ tv::db::SchemaCache schema() {
                          {"updated_at", "timestamp with time zone", true, false, "now()"},
                          {"tags", "text[]", false, true, ""}},
                         {"id"},
-                        {{"tours_artist_id_fkey", "artist_id", "artists", "id"}},
+                        {{"tours_artist_id_fkey", {"artist_id"}, "artists", {"id"}}},
                         true,
                         "public",
                         {}};
@@ -202,24 +202,25 @@ tv::db::SchemaCache relationshipSchema() {
     tv::db::SchemaCache cache;
     auto column = [](const std::string& name) { return tv::db::Column{name, "integer", false, false, ""}; };
     cache.add(tv::db::Table{"people", {column("id")}, {"id"}, {}, true, "public", {}});
-    cache.add(tv::db::Table{"pairs",
-                            {column("id"), column("a"), column("b")},
-                            {"id"},
-                            {{"pairs_a_fkey", "a", "people", "id"}, {"pairs_b_fkey", "b", "people", "id"}},
-                            true,
-                            "public",
-                            {}});
+    cache.add(
+        tv::db::Table{"pairs",
+                      {column("id"), column("a"), column("b")},
+                      {"id"},
+                      {{"pairs_a_fkey", {"a"}, "people", {"id"}}, {"pairs_b_fkey", {"b"}, "people", {"id"}}},
+                      true,
+                      "public",
+                      {}});
     cache.add(tv::db::Table{"passes",
                             {column("person_id")},
                             {"person_id"},
-                            {{"passes_person_id_fkey", "person_id", "people", "id"}},
+                            {{"passes_person_id_fkey", {"person_id"}, "people", {"id"}}},
                             true,
                             "public",
                             {}});
     cache.add(tv::db::Table{"nodes",
                             {column("id"), column("parent_id")},
                             {"id"},
-                            {{"nodes_parent_id_fkey", "parent_id", "nodes", "id"}},
+                            {{"nodes_parent_id_fkey", {"parent_id"}, "nodes", {"id"}}},
                             true,
                             "public",
                             {}});
@@ -263,4 +264,17 @@ TEST(QueryBuilder, EmbeddedFiltersMustNameAnEmbedding) {
     EXPECT_NE(built.main.sql.find("AND _e1.\"b\" = $1 ORDER BY _e1.\"id\" DESC"), std::string::npos)
         << built.main.sql;
     EXPECT_EQ(failed(read(cache, "people", "select=id&pairs.b=eq.2")).body["code"], "PGRST108");
+}
+
+TEST(QueryBuilder, AggregatesAndSpreadsQuoteEveryNameTheyAnswer) {
+    auto cache = schema();
+    std::string query =
+        "select=%22x;%20DROP%20TABLE%20tours;%20--%22:name.max(),...artists(%22a%5C%22b%22:name)";
+    ReadRequest request{cache.table("tours"), params(query), false, std::nullopt, true};
+    auto sql = ok(buildRead(cache, request)).main.sql;
+    EXPECT_NE(sql.find("max(_t.\"name\") AS \"x; DROP TABLE tours; --\""), std::string::npos) << sql;
+    EXPECT_NE(sql.find("_e1_s.\"a\"\"b\" AS \"a\"\"b\""), std::string::npos) << sql;
+    EXPECT_NE(sql.find("GROUP BY _t.\"artist_id\", _e1_s.\"a\"\"b\""), std::string::npos) << sql;
+    request.aggregates = false;
+    EXPECT_EQ(failed(buildRead(cache, request)).body["code"], "PGRST123");
 }

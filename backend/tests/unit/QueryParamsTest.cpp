@@ -170,13 +170,33 @@ TEST(QueryParams, FullTextOperatorsTakeAConfigurationAndNothingElseDoes) {
     };
     for (const auto& c : std::vector<Case>{{"notes=fts(eng'lish).x", "PGRST100"},
                                            {"notes=eq(any).{a,b}", "PGRST100"},
-                                           {"select=...tours(name)", "PGRST100"},
-                                           {"select=count()", "PGRST123"},
-                                           {"select=amount.sum()", "PGRST123"}}) {
+                                           {"select=...name", "PGRST100"},
+                                           {"select=amount.sum(x)", "PGRST100"},
+                                           {"select=amount.sum()::money", "PGRST100"},
+                                           {"select=...count()", "PGRST100"}}) {
         auto r = parseQueryParams(c.query, false);
         ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(r)) << c.query;
         const auto& e = std::get<tv::errors::ApiError>(r);
         EXPECT_EQ(e.status, 400) << c.query;
         EXPECT_EQ(e.body["code"], c.code) << c.query;
     }
+}
+
+TEST(QueryParams, AggregatesAndSpreadsAreSelectItems) {
+    auto q = parseOk("select=region,total:amount::int.sum()::text,count(),...people!inner(name)");
+    ASSERT_EQ(q.select.size(), 4u);
+    EXPECT_TRUE(q.select[0].aggregate.empty());
+    const auto& total = q.select[1];
+    EXPECT_EQ(total.kind, SelectItem::Kind::Column);
+    EXPECT_EQ(total.name, "amount");
+    EXPECT_EQ(total.alias, "total");
+    EXPECT_EQ(total.aggregate, "sum");
+    EXPECT_EQ(total.cast, "int");
+    EXPECT_EQ(total.resultCast, "text");
+    EXPECT_EQ(q.select[2].aggregate, "count");
+    EXPECT_TRUE(q.select[2].name.empty());
+    EXPECT_EQ(q.select[3].kind, SelectItem::Kind::Embed);
+    EXPECT_TRUE(q.select[3].spread);
+    EXPECT_TRUE(q.select[3].inner);
+    EXPECT_EQ(q.select[3].name, "people");
 }

@@ -13,8 +13,9 @@ const { createClient } = require('@supabase/supabase-js');
 
 export const fixtureSchema = 'rest_fixtures';
 
-export async function startFixtureServer(schemas = ['public', fixtureSchema]) {
-  const server = await startExtraServer({ TOURVANE_DB_SCHEMAS: schemas.join(','), TOURVANE_DB_POOL_SIZE: '4' });
+// environment: more settings of that instance (TOURVANE_DB_AGGREGATES_ENABLED, say).
+export async function startFixtureServer(schemas = ['public', fixtureSchema], environment = {}) {
+  const server = await startExtraServer({ TOURVANE_DB_SCHEMAS: schemas.join(','), TOURVANE_DB_POOL_SIZE: '4', ...environment });
   const { url } = server;
   const options = (schema) => ({
     auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
@@ -26,6 +27,8 @@ export async function startFixtureServer(schemas = ['public', fixtureSchema]) {
     // A service-role client of the fixture schema (no row-level rules there);
     // extra: more client options (a fetch that records answers, say).
     client: (schema = fixtureSchema, extra = {}) => createClient(url, serviceKey, { ...options(schema), ...extra }),
+    // The same under the public key: the anonymous role, under row-level rules.
+    anonymous: (schema = fixtureSchema) => createClient(url, publicKey, options(schema)),
     headers: { apikey: serviceKey, authorization: `Bearer ${serviceKey}` },
     publicKey,
     stop: server.stop,
@@ -34,10 +37,10 @@ export async function startFixtureServer(schemas = ['public', fixtureSchema]) {
 
 // Starts a fixture server before a test file's tests and stops it after;
 // `fixture.server` and `fixture.db` (its fixture-schema client) are set once started.
-export function useFixtureServer(before, after) {
+export function useFixtureServer(before, after, environment = {}) {
   const fixture = {};
   before(async () => {
-    fixture.server = await startFixtureServer();
+    fixture.server = await startFixtureServer(undefined, environment);
     fixture.db = fixture.server.client();
   });
   after(() => fixture.server.stop());
