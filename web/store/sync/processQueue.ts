@@ -15,6 +15,7 @@ import { markLocalRefused, markLocalSynced, markManySynced, rebaseQueuedWrites, 
 import { foldRecordEntries, recordKeyOf, type RecordWrite } from './recordWrites';
 import { pushBatch } from './batchReplay';
 import { pushWrite, type PushOutcome } from './replay';
+import { onQueueChanged } from './queue';
 import { recordsSemanticallyEqual } from './semanticEquality';
 import { strippedFieldsMessage } from './strippedFields';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
@@ -58,12 +59,20 @@ class Drain {
 
   /** Each record's places in `order` (rebuilt when an entry moves behind its parent). */
   private slots = new Map<string, number[]>();
+  /** The queue as read when the drain began, less the entries it removed; stale once anything is queued. */
+  private readonly queue: Map<number, SyncQueueEntry>;
+  private queueChanged = false;
+  readonly stopWatching: () => void;
 
   constructor(
     private readonly store: StorageAdapter,
     entries: SyncQueueEntry[],
     queue: SyncQueueEntry[],
   ) {
+    this.queue = new Map(queue.flatMap((entry) => (entry.localId === undefined ? [] : [[entry.localId, entry] as const])));
+    this.stopWatching = onQueueChanged(() => {
+      this.queueChanged = true;
+    });
     this.order = [...entries];
     this.summary = newDrainSummary(entries.length);
     for (const entry of queue) {
@@ -202,8 +211,12 @@ class Drain {
     await this.store.transaction(tables, 'rw', async (store) => {
       await store.removeSyncQueueItems([...removed]);
       await markManySynced(store, marked);
+      for (const localId of removed) this.queue.delete(localId);
       if (marked.length > 0) {
-        const left = (await store.getAllSyncQueueItems()).filter((entry) => entry.localId === undefined || !removed.has(entry.localId));
+        // The queue is read again only when something was queued since the drain began.
+        const left = this.queueChanged
+          ? (await store.getAllSyncQueueItems()).filter((entry) => entry.localId === undefined || !removed.has(entry.localId))
+          : [...this.queue.values()];
         await rebaseQueuedWritesIn(store, left, marked);
       }
     });
@@ -349,7 +362,11 @@ async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<{ s
   if (entries.length > 0) {
     console.info('[SyncEngine] Processing ' + entries.length + ' pending items');
     const drain = new Drain(store, entries, queue);
-    await drain.run();
+    try {
+      await drain.run();
+    } finally {
+      drain.stopWatching();
+    }
     result = { summary: drain.summary, refusals: drain.refusals };
     console.info(drainSummaryLine(drain.summary));
     publishDrainSummary(drain.summary);
