@@ -1,6 +1,7 @@
 -- Stored files: which folder an object belongs to (a UUID in a fixed
--- position of a known prefix), who reaches a folder, who may write it, and
--- the address columns that name a stored object (checked on write).
+-- position of a known prefix), who reaches a folder, who may write it, the
+-- address columns that name a stored object (checked on write), and signed
+-- upload addresses.
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
@@ -46,6 +47,29 @@ AS $function$
 $function$;
 REVOKE ALL ON FUNCTION storage.folder_record_exists(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
 GRANT EXECUTE ON FUNCTION storage.folder_record_exists(text) TO authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.make_upload_address(p_token text, p_bucket text, p_name text, p_upsert boolean, p_seconds integer)
+ RETURNS void
+ LANGUAGE plpgsql
+ SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+-- Records a signed upload address made by the signed-in caller, whose right to
+-- store the object the server has just tried; addresses expired for a day go.
+DECLARE
+  v_me text := auth.uid()::text;
+BEGIN
+  IF v_me IS NULL OR p_seconds IS NULL OR p_seconds <= 0 OR length(coalesce(p_token, '')) < 32 THEN
+    RAISE EXCEPTION 'an upload address needs a signed-in user, a token and a lifetime' USING ERRCODE = '42501';
+  END IF;
+  DELETE FROM tourvane_internal.upload_addresses WHERE expires_at < now() - interval '1 day';
+  INSERT INTO tourvane_internal.upload_addresses (token_hash, bucket_id, name, owner, upsert, claims, expires_at)
+  VALUES (sha256(convert_to(p_token, 'UTF8')), p_bucket, p_name, v_me, p_upsert,
+          current_setting('request.jwt.claims', true)::jsonb, now() + make_interval(secs => p_seconds));
+END
+$function$;
+REVOKE ALL ON FUNCTION storage.make_upload_address(text,text,text,boolean,integer) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.make_upload_address(text,text,text,boolean,integer) TO authenticated;
 
 CREATE OR REPLACE FUNCTION storage.may_write_folder(p_bucket text, p_name text)
  RETURNS boolean
@@ -168,6 +192,28 @@ AS $function$
 $function$;
 REVOKE ALL ON FUNCTION storage.referenced_object(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
 GRANT EXECUTE ON FUNCTION storage.referenced_object(text) TO PUBLIC, authenticated, service_role;
+
+CREATE OR REPLACE FUNCTION storage.use_upload_address(p_token text, p_bucket text, p_name text)
+ RETURNS boolean
+ LANGUAGE plpgsql
+ SECURITY DEFINER
+ SET search_path TO 'pg_catalog'
+AS $function$
+-- Spends the caller's own unexpired address of that object, in the transaction
+-- that stores the object under the caller: a failed upload leaves it unused,
+-- and of two uploads at once one stores.
+BEGIN
+  UPDATE tourvane_internal.upload_addresses a SET used_at = now()
+  WHERE a.token_hash = sha256(convert_to(p_token, 'UTF8')) AND a.bucket_id = p_bucket AND a.name = p_name
+    AND a.owner = auth.uid()::text AND a.used_at IS NULL AND a.expires_at > now();
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'The upload address has expired or was used already' USING ERRCODE = 'TVU01';
+  END IF;
+  RETURN true;
+END
+$function$;
+REVOKE ALL ON FUNCTION storage.use_upload_address(text,text,text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
+GRANT EXECUTE ON FUNCTION storage.use_upload_address(text,text,text) TO authenticated;
 
 CREATE OR REPLACE FUNCTION storage.venue_spec_allowed(p_name text, p_content_type text)
  RETURNS boolean
