@@ -1,6 +1,7 @@
 -- Stored files: which folder an object belongs to (a UUID in a fixed
--- position of a known prefix), who reaches a folder, who may write it, and
--- the address columns that name a stored object (checked on write).
+-- position of a known prefix), who reaches a folder, who may write it, the
+-- address columns that name a stored object (checked on write), and signed
+-- upload addresses.
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
@@ -30,6 +31,23 @@ CREATE OR REPLACE FUNCTION storage.folder_record_exists(p_id text)
   SELECT p_id IS NOT NULL
      AND (EXISTS (SELECT 1 FROM public.tours t WHERE t.id = p_id)
           OR EXISTS (SELECT 1 FROM public.artists a WHERE a.id = p_id))
+$function$;
+
+-- Records a signed upload address made by the signed-in caller, whose right to
+-- store the object the server has just tried; addresses expired for a day go.
+CREATE OR REPLACE FUNCTION storage.make_upload_address(p_token text, p_bucket text, p_name text, p_upsert boolean, p_seconds integer)
+ RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
+DECLARE
+  v_me text := auth.uid()::text;
+BEGIN
+  IF v_me IS NULL OR p_seconds IS NULL OR p_seconds <= 0 OR length(coalesce(p_token, '')) < 32 THEN
+    RAISE EXCEPTION 'an upload address needs a signed-in user, a token and a lifetime' USING ERRCODE = '42501';
+  END IF;
+  DELETE FROM tourvane_internal.upload_addresses WHERE expires_at < now() - interval '1 day';
+  INSERT INTO tourvane_internal.upload_addresses (token_hash, bucket_id, name, owner, upsert, claims, expires_at)
+  VALUES (sha256(convert_to(p_token, 'UTF8')), p_bucket, p_name, v_me, p_upsert,
+          current_setting('request.jwt.claims', true)::jsonb, now() + make_interval(secs => p_seconds));
+END
 $function$;
 
 -- The caller may change the files of an object's folder: it names no record, or one the caller edits.
@@ -124,6 +142,22 @@ CREATE OR REPLACE FUNCTION storage.referenced_object(p_reference text)
          AND p_reference NOT LIKE 'blob:%' AND p_reference NOT LIKE 'data:%' THEN 'uploads/' || p_reference
     ELSE NULL
   END
+$function$;
+
+-- Spends the caller's own unexpired address of that object, in the transaction
+-- that stores the object under the caller: a failed upload leaves it unused,
+-- and of two uploads at once one stores.
+CREATE OR REPLACE FUNCTION storage.use_upload_address(p_token text, p_bucket text, p_name text)
+ RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
+BEGIN
+  UPDATE tourvane_internal.upload_addresses a SET used_at = now()
+  WHERE a.token_hash = sha256(convert_to(p_token, 'UTF8')) AND a.bucket_id = p_bucket AND a.name = p_name
+    AND a.owner = auth.uid()::text AND a.used_at IS NULL AND a.expires_at > now();
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'The upload address has expired or was used already' USING ERRCODE = 'TVU01';
+  END IF;
+  RETURN true;
+END
 $function$;
 
 -- Venue files live under an existing venue's folder. Day-sheet users store PDFs; super administrators
@@ -226,3 +260,5 @@ SELECT tourvane_internal.open_routines('authenticated, service_role',
 SELECT tourvane_internal.open_routines('PUBLIC, authenticated, service_role',
   'storage.may_write_folder(text,text)', 'storage.percent_decoded(text)',
   'storage.reaches_folder(text,integer)', 'storage.referenced_object(text)');
+SELECT tourvane_internal.open_routines('authenticated',
+  'storage.make_upload_address(text,text,text,boolean,integer)', 'storage.use_upload_address(text,text,text)');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { attachmentList, linkAttachment, safeLink, sizeLabel } from './attachmentLinks';
+import { attachmentList, linkAttachment, notKeptFiles, safeLink, sizeLabel } from './attachmentLinks';
 
 describe('linkAttachment', () => {
   it.each([
@@ -44,5 +44,18 @@ describe('sizeLabel and attachmentList', () => {
     [null, 0],
   ])('%j has %d attachments', (value, count) => {
     expect(attachmentList(value)).toHaveLength(count);
+  });
+});
+
+describe('notKeptFiles', () => {
+  it.each([
+    ['a file too large, among kept ones', [{ url: 'https://x.test/a.pdf', filename: 'a.pdf' }, { filename: 'Scan.zip', size: 62914560, not_kept: 'larger than 50 MB' }],
+      [{ filename: 'Scan.zip', size: 62914560, reason: 'larger than 50 MB' }]],
+    ['JSON text, without a name or size', JSON.stringify([{ not_kept: 'not handed over by the mail provider' }]),
+      [{ filename: 'Attachment', reason: 'not handed over by the mail provider' }]],
+    ['nothing not kept', [{ url: 'https://x.test/a.pdf', filename: 'a.pdf' }], []],
+    ['not a list', 'not json', []],
+  ])('%s', (_what, value, files) => {
+    expect(notKeptFiles(value)).toEqual(files);
   });
 });

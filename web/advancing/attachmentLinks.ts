@@ -42,8 +42,8 @@ export function sizeLabel(bytes: number): string {
   return Math.max(1, Math.round(bytes / 1024)) + ' KB';
 }
 
-/** A stored value as a list of attachments: an array, or JSON text of one; anything else none. */
-export function attachmentList(value: unknown): AdvanceAttachment[] {
+/** A stored list: an array, or JSON text of one; anything else is empty. */
+function storedList(value: unknown): unknown[] {
   let list = value;
   if (typeof value === 'string') {
     try {
@@ -52,5 +52,27 @@ export function attachmentList(value: unknown): AdvanceAttachment[] {
       return [];
     }
   }
-  return Array.isArray(list) ? list.filter((a): a is AdvanceAttachment => typeof a === 'object' && a !== null && 'url' in a) : [];
+  return Array.isArray(list) ? list : [];
+}
+
+/** A stored value as a list of attachments: an array, or JSON text of one; anything else none. */
+export function attachmentList(value: unknown): AdvanceAttachment[] {
+  return storedList(value).filter((a): a is AdvanceAttachment => typeof a === 'object' && a !== null && 'url' in a);
+}
+
+/** A file a received message names but the backend did not keep (too large, or never handed over). */
+export interface NotKeptFile {
+  filename: string;
+  size?: number;
+  reason: string;
+}
+
+/** The files of a stored attachment value that were not kept: named, with their size when known. */
+export function notKeptFiles(value: unknown): NotKeptFile[] {
+  return storedList(value).flatMap((item) => {
+    if (typeof item !== 'object' || item === null) return [];
+    const { filename, size, not_kept: reason } = item as Record<string, unknown>;
+    if (typeof reason !== 'string' || reason === '') return [];
+    return [{ filename: typeof filename === 'string' && filename !== '' ? filename : 'Attachment', reason, ...(typeof size === 'number' ? { size } : {}) }];
+  });
 }

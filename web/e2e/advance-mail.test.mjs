@@ -107,7 +107,8 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   // The promoter answers; a synchronisation outside the page stores it and the open panel shows it.
   provider.state.inbox.push({ id: `<${randomUUID()}@venue.test>`, from: 'promoter@venue.test', to: ['ada@mailbox.test'], subject: 'Re: Advance Form - Roundhouse',
     text: 'Attached.\nCheers, Pat', sent_at: new Date().toISOString(), in_reply_to: sent.id,
-    attachments: [{ id: 'plot-1', filename: 'plot.pdf', content_type: 'application/pdf', data: Buffer.from('%PDF-1.4 plot').toString('base64') }] });
+    attachments: [{ id: 'plot-1', filename: 'plot.pdf', content_type: 'application/pdf', data: Buffer.from('%PDF-1.4 plot').toString('base64') },
+      { id: 'scan-1', filename: 'Venue scan.zip', content_type: 'application/zip', size: 60 * 1024 * 1024, data: '' }] });
   const signedIn = await fetch(`${backend.BACKEND_URL}/auth/v1/token?grant_type=password`, {
     method: 'POST', headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' }, body: JSON.stringify({ email, password: PASSWORD }),
   }).then((response) => response.json());
@@ -120,6 +121,8 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   const inbound = panel.locator('[data-direction="inbound"]');
   await inbound.getByText('Cheers, Pat').waitFor({ timeout: 30000 });
   assert.equal(await inbound.getByText('promoter', { exact: true }).count(), 1);
+  // A file larger than the backend keeps is named, with its size, as not kept.
+  assert.equal(await inbound.getByTestId('file-not-kept').innerText(), 'Venue scan.zip (60.0 MB) — not kept: larger than 50 MB');
   // A received file goes into the show date's day-sheet files once.
   await inbound.getByRole('button', { name: 'Save to day sheet' }).click();
   await inbound.getByText('Saved to day sheet').waitFor({ timeout: 20000 });

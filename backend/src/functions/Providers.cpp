@@ -1,5 +1,7 @@
 #include "functions/Providers.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -113,7 +115,8 @@ ProviderReply postJson(const ProviderEndpoint& endpoint, const std::string& path
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
-    reply.body = http::readJson(received.text).valueOr(nullptr);
+    reply.body = http::readJson(received.text, {std::max(maxReplyBytes, http::JsonLimits{}.maxBytes), 64})
+                     .valueOr(nullptr);
     return reply;
 }
 

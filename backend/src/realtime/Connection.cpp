@@ -4,6 +4,7 @@
 
 #include "log/Events.h"
 #include "realtime/Hub.h"
+#include "realtime/Presence.h"
 
 namespace tv::realtime {
 
@@ -15,6 +16,8 @@ using nlohmann::json;
 namespace {
 std::atomic<std::uint64_t> s_nextConnectionId{1};
 constexpr const char* kTopicPrefix = "realtime:";
+constexpr std::size_t kMaxPresenceBytes = 4096; // a tracked payload, as JSON
+constexpr std::size_t kMaxPresenceKeyBytes = 256;
 } // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, Hub& hub, Version version, std::string apiKey,
@@ -99,10 +102,8 @@ void Connection::handle(Message message) {
         return updateToken(message);
     if (message.event == "broadcast")
         return broadcast(message);
-    if (message.event == "presence") {
-        send(reply(message, false, {{"reason", "presence is not supported by this server"}}));
-        return;
-    }
+    if (message.event == "presence")
+        return presence(message);
     send(reply(message, false, {{"reason", "unknown event " + message.event}}));
 }
 
@@ -110,10 +111,6 @@ void Connection::join(const Message& message) {
     const auto& payload = message.payload;
     const json config =
         payload.contains("config") && payload["config"].is_object() ? payload["config"] : json::object();
-    if (config.value("private", false) == true) {
-        send(reply(message, false, {{"reason", "private channels are not supported by this server"}}));
-        return;
-    }
     std::string token = payload.contains("access_token") && payload["access_token"].is_string()
                             ? payload["access_token"].get<std::string>()
                             : apiKey_;
@@ -122,8 +119,23 @@ void Connection::join(const Message& message) {
         send(reply(message, false, {{"reason", *problem}}));
         return;
     }
+    const bool isPrivate = config.value("private", false) == true;
+    if (isPrivate) {
+        if (auto refused = hub_.checkPrivateJoin(std::get<identity::Identity>(identified), message.topic)) {
+            send(reply(message, false, {{"reason", *refused}}));
+            return;
+        }
+    }
     ChannelState channel;
     channel.topic = message.topic;
+    channel.isPrivate = isPrivate;
+    const json presenceConfig =
+        config.contains("presence") && config["presence"].is_object() ? config["presence"] : json::object();
+    channel.presenceKey = presenceConfig.contains("key") && presenceConfig["key"].is_string()
+                              ? presenceConfig["key"].get<std::string>()
+                              : std::string();
+    if (channel.presenceKey.empty() || channel.presenceKey.size() > kMaxPresenceKeyBytes)
+        channel.presenceKey = PresenceRegistry::newKey();
     channel.joinRef = message.joinRef.value_or(message.ref.value_or(""));
     channel.identity =
         std::make_shared<const identity::Identity>(std::get<identity::Identity>(std::move(identified)));
@@ -155,6 +167,8 @@ void Connection::join(const Message& message) {
             channel.bindings.push_back(std::move(binding));
         }
     }
+    if (auto previous = joined(channel.topic))
+        hub_.untrackPresence(id_, previous->topic, previous->isPrivate);
     {
         std::lock_guard lock(mutex_);
         // A second join of the same topic replaces the first, as the client expects after a rejoin.
@@ -166,6 +180,10 @@ void Connection::join(const Message& message) {
         channels_.push_back(channel);
     }
     send(reply(message, true, {{"postgres_changes", answered}}));
+    // Who is here already, for a client that listens to presence on a channel that carries it.
+    if (presenceConfig.value("enabled", false) == true && (isPrivate || hub_.broadcastAllowed()))
+        send(Message{message.joinRef, std::nullopt, message.topic, "presence_state",
+                     hub_.presenceState(message.topic, isPrivate)});
     if (!answered.empty()) {
         send(Message{message.joinRef,
                      std::nullopt,
@@ -179,6 +197,8 @@ void Connection::join(const Message& message) {
 }
 
 void Connection::leave(const Message& message) {
+    if (auto channel = joined(message.topic))
+        hub_.untrackPresence(id_, channel->topic, channel->isPrivate);
     {
         std::lock_guard lock(mutex_);
         std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == message.topic; });
@@ -199,6 +219,13 @@ void Connection::updateToken(const Message& message) {
     }
     auto next =
         std::make_shared<const identity::Identity>(std::get<identity::Identity>(std::move(identified)));
+    // A private channel's right is asked again under the new token: one lost since the join ends it.
+    if (auto channel = joined(message.topic); channel && channel->isPrivate) {
+        if (auto refused = hub_.checkPrivateJoin(*next, message.topic)) {
+            endChannel(message.topic, *refused);
+            return;
+        }
+    }
     std::lock_guard lock(mutex_);
     for (auto& c : channels_) {
         if (c.topic == message.topic)
@@ -207,22 +234,13 @@ void Connection::updateToken(const Message& message) {
 }
 
 void Connection::broadcast(const Message& message) {
-    if (!hub_.broadcastAllowed()) {
-        send(reply(message, false, {{"reason", "broadcast is not available on this server"}}));
+    auto channel = joined(message.topic);
+    if (!channel) {
+        send(reply(message, false, {{"reason", "join the channel before broadcasting"}}));
         return;
     }
-    bool joined = false, self = false;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& c : channels_) {
-            if (c.topic == message.topic) {
-                joined = true;
-                self = c.broadcastSelf;
-            }
-        }
-    }
-    if (!joined) {
-        send(reply(message, false, {{"reason", "join the channel before broadcasting"}}));
+    if (!channel->isPrivate && !hub_.broadcastAllowed()) {
+        send(reply(message, false, {{"reason", "broadcast is not available on this server"}}));
         return;
     }
     json payload = message.payload;
@@ -231,9 +249,50 @@ void Connection::broadcast(const Message& message) {
         send(reply(message, false, {{"reason", "broadcast needs an event name"}}));
         return;
     }
-    hub_.broadcastFrom(id_, message.topic, payload, self);
+    hub_.broadcastFrom(id_, message.topic, channel->isPrivate, payload, channel->broadcastSelf);
     if (message.ref)
         send(reply(message, true, json::object()));
+}
+
+void Connection::presence(const Message& message) {
+    auto channel = joined(message.topic);
+    if (!channel) {
+        send(reply(message, false, {{"reason", "join the channel before tracking presence"}}));
+        return;
+    }
+    if (!channel->isPrivate && !hub_.broadcastAllowed()) {
+        send(reply(message, false, {{"reason", "presence is not available on this server"}}));
+        return;
+    }
+    const auto& body = message.payload;
+    const auto event =
+        body.contains("event") && body["event"].is_string() ? body["event"].get<std::string>() : "";
+    if (event == "untrack") {
+        hub_.untrackPresence(id_, channel->topic, channel->isPrivate);
+        send(reply(message, true, json::object()));
+        return;
+    }
+    if (event != "track") {
+        send(reply(message, false, {{"reason", "presence events are track and untrack"}}));
+        return;
+    }
+    json meta = body.contains("payload") && body["payload"].is_object() ? body["payload"] : json::object();
+    if (meta.dump(-1, ' ', false, json::error_handler_t::replace).size() > kMaxPresenceBytes) {
+        send(reply(message, false, {{"reason", "presence payload is too large"}}));
+        return;
+    }
+    meta.erase("phx_ref");
+    meta.erase("phx_ref_prev");
+    hub_.trackPresence(id_, channel->topic, channel->isPrivate, channel->presenceKey, std::move(meta));
+    send(reply(message, true, json::object()));
+}
+
+std::optional<ChannelState> Connection::joined(const std::string& topic) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& c : channels_)
+        if (c.topic == topic)
+            return c;
+    return std::nullopt;
 }
 
 std::vector<ChannelState> Connection::channels() const {
@@ -246,6 +305,8 @@ void Connection::deliver(const Message& message) {
 }
 
 void Connection::endChannel(const std::string& topic, const std::string& reason) {
+    if (auto channel = joined(topic))
+        hub_.untrackPresence(id_, channel->topic, channel->isPrivate);
     std::optional<std::string> joinRef;
     {
         std::lock_guard lock(mutex_);

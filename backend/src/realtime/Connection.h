@@ -28,6 +28,8 @@ struct ChannelState {
     std::string joinRef;
     std::vector<Binding> bindings;
     bool broadcastSelf = false;
+    bool isPrivate = false;  // joined with config.private: the caller's right to it was checked
+    std::string presenceKey; // config.presence.key, or one the server chose
     std::shared_ptr<const identity::Identity> identity;
 };
 
@@ -64,6 +66,9 @@ private:
     void leave(const Message& message);
     void updateToken(const Message& message);
     void broadcast(const Message& message);
+    void presence(const Message& message);
+    // The joined channel of a topic, if any.
+    std::optional<ChannelState> joined(const std::string& topic) const;
     void send(const Message& message); // on the strand
     void writeNext();
     void fail(const std::string& why);

@@ -46,6 +46,11 @@ std::string rowExpression(const std::vector<ColumnInfo>& columns) {
     return list;
 }
 
+// A channel as the presence registry and the relay name it: private and public members never meet.
+std::string scoped(const std::string& topic, bool isPrivate) {
+    return (isPrivate ? "private|" : "public|") + topic;
+}
+
 bool expired(const identity::Identity& who) {
     const auto& claims = who.claims();
     return claims.contains("exp") && claims["exp"].is_number() &&
@@ -137,8 +142,19 @@ void Hub::attach(const std::shared_ptr<Connection>& connection) {
 }
 
 void Hub::detach(std::uint64_t id) {
-    std::lock_guard lock(connectionsMutex_);
-    connections_.erase(id);
+    {
+        std::lock_guard lock(connectionsMutex_);
+        connections_.erase(id);
+    }
+    {
+        std::lock_guard lock(memberChecksMutex_);
+        std::erase_if(memberChecks_, [&](const auto& entry) { return entry.first.first == id; });
+    }
+    // A client gone is a presence left, on every channel it was present on.
+    for (const auto& [channel, diff] : presence_.drop(id)) {
+        const bool isPrivate = channel.rfind("private|", 0) == 0;
+        presenceChanged(channel.substr(channel.find('|') + 1), isPrivate, diff);
+    }
 }
 
 std::size_t Hub::connectionCount() const {
@@ -271,9 +287,15 @@ void Hub::onNotification(const std::string& channel, const std::string& payload)
         if (parsed.value("instance", std::string()) == instanceId_)
             return;
         auto topic = parsed.value("topic", std::string());
-        if (topic.empty() || !parsed.contains("payload"))
+        const bool isPrivate = parsed.value("private", false) == true;
+        if (topic.empty())
             return;
-        deliverBroadcast(0, topic, parsed["payload"], true);
+        if (parsed.contains("presence")) {
+            presence_.apply(scoped(topic, isPrivate), parsed["presence"]);
+            deliverToChannel(0, topic, isPrivate, "presence_diff", parsed["presence"], true);
+        } else if (parsed.contains("payload")) {
+            deliverToChannel(0, topic, isPrivate, "broadcast", parsed["payload"], true);
+        }
     }
 }
 
@@ -428,11 +450,32 @@ bool Hub::mayReadDeletedRow(const identity::Identity& who, const std::string& ta
     return r.rows() == 1 && r.text(0, 0) == "t";
 }
 
-void Hub::broadcastFrom(std::uint64_t sender, const std::string& topic, const json& payload,
+std::optional<std::string> Hub::checkPrivateJoin(const identity::Identity& who, const std::string& topic) {
+    const std::string refused = "You do not have permission to join this private channel";
+    if (who.role != "authenticated" && who.role != "service_role")
+        return refused;
+    if (who.role == "service_role")
+        return std::nullopt;
+    const auto name = topic.substr(topic.find(':') + 1);
+    auto outcome = storage::runAsCaller(pool_, who, settings_,
+                                        {{"SELECT tourvane.may_join_private_channel($1)", {name}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return e->connectionLost() ? std::string("Could not connect with the database") : e->message;
+    const auto& r = std::get<std::vector<db::Result>>(outcome).front();
+    if (r.rows() == 1 && r.text(0, 0) == "t")
+        return std::nullopt;
+    return refused;
+}
+
+void Hub::broadcastFrom(std::uint64_t sender, const std::string& topic, bool isPrivate, const json& payload,
                         bool includeSender) {
-    deliverBroadcast(sender, topic, payload, includeSender);
-    json relay = {{"instance", instanceId_}, {"topic", topic}, {"payload", payload}};
-    auto text = relay.dump(-1, ' ', false, json::error_handler_t::replace);
+    deliverToChannel(sender, topic, isPrivate, "broadcast", payload, includeSender);
+    relay({{"topic", topic}, {"private", isPrivate}, {"payload", payload}});
+}
+
+void Hub::relay(json message) {
+    message["instance"] = instanceId_;
+    auto text = message.dump(-1, ' ', false, json::error_handler_t::replace);
     if (text.size() > kMaxRelayedBytes)
         return; // too large for other instances; local subscribers have it
     enqueue([this, text] {
@@ -440,16 +483,87 @@ void Hub::broadcastFrom(std::uint64_t sender, const std::string& topic, const js
     });
 }
 
-void Hub::deliverBroadcast(std::uint64_t sender, const std::string& topic, const json& payload,
-                           bool includeSender) {
+void Hub::trackPresence(std::uint64_t connection, const std::string& topic, bool isPrivate,
+                        const std::string& key, json meta) {
+    presenceChanged(topic, isPrivate,
+                    presence_.track(scoped(topic, isPrivate), connection, key, std::move(meta)));
+}
+
+void Hub::untrackPresence(std::uint64_t connection, const std::string& topic, bool isPrivate) {
+    if (auto diff = presence_.untrack(scoped(topic, isPrivate), connection))
+        presenceChanged(topic, isPrivate, *diff);
+}
+
+json Hub::presenceState(const std::string& topic, bool isPrivate) const {
+    return presence_.state(scoped(topic, isPrivate));
+}
+
+void Hub::presenceChanged(const std::string& topic, bool isPrivate, const json& diff) {
+    deliverToChannel(0, topic, isPrivate, "presence_diff", diff, true);
+    relay({{"topic", topic}, {"private", isPrivate}, {"presence", diff}});
+}
+
+void Hub::deliverToChannel(std::uint64_t sender, const std::string& topic, bool isPrivate,
+                           const std::string& event, const json& payload, bool includeSender) {
+    if (isPrivate) {
+        enqueue([=, this] { deliverToPrivateMembers(sender, topic, event, payload, includeSender); });
+        return;
+    }
     for (auto& connection : liveConnections()) {
         if (connection->id() == sender && !includeSender)
             continue;
         for (const auto& channel : connection->channels()) {
-            if (channel.topic == topic)
-                connection->deliver(Message{std::nullopt, std::nullopt, topic, "broadcast", payload});
+            if (channel.topic == topic && channel.isPrivate == isPrivate)
+                connection->deliver(Message{std::nullopt, std::nullopt, topic, event, payload});
         }
     }
+}
+
+void Hub::deliverToPrivateMembers(std::uint64_t sender, const std::string& topic, const std::string& event,
+                                  const json& payload, bool includeSender) {
+    std::optional<std::string> epoch;
+    auto read =
+        storage::runAsService(pool_, {{"SELECT epoch::text FROM tourvane_internal.access_epoch", {}}});
+    if (auto* results = std::get_if<std::vector<db::Result>>(&read); results && results->front().rows() == 1)
+        epoch = results->front().text(0, 0);
+    std::vector<std::pair<std::shared_ptr<Connection>, ChannelState>> members;
+    for (auto& connection : liveConnections())
+        for (auto& channel : connection->channels())
+            if (channel.topic == topic && channel.isPrivate)
+                members.emplace_back(connection, std::move(channel));
+    // A sender who no longer reads the record says nothing to anyone.
+    for (const auto& [connection, channel] : members)
+        if (sender != 0 && connection->id() == sender && !stillMember(connection, channel, epoch))
+            return;
+    for (const auto& [connection, channel] : members) {
+        if (connection->id() == sender && !includeSender)
+            continue;
+        if (stillMember(connection, channel, epoch))
+            connection->deliver(Message{std::nullopt, std::nullopt, topic, event, payload});
+    }
+}
+
+bool Hub::stillMember(const std::shared_ptr<Connection>& connection, const ChannelState& channel,
+                      const std::optional<std::string>& epoch) {
+    const auto key = std::make_pair(connection->id(), channel.topic);
+    if (expired(*channel.identity)) {
+        connection->endChannel(channel.topic, "Token has expired");
+        return false;
+    }
+    {
+        std::lock_guard lock(memberChecksMutex_);
+        auto found = memberChecks_.find(key);
+        if (epoch && found != memberChecks_.end() && found->second.epoch == *epoch)
+            return found->second.allowed;
+    }
+    const auto refused = checkPrivateJoin(*channel.identity, channel.topic);
+    if (epoch) {
+        std::lock_guard lock(memberChecksMutex_);
+        memberChecks_[key] = MemberCheck{*epoch, !refused};
+    }
+    if (refused)
+        connection->endChannel(channel.topic, *refused);
+    return !refused;
 }
 
 } // namespace tv::realtime

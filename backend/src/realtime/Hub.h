@@ -29,6 +29,7 @@
 #include "identity/ApiKeys.h"
 #include "realtime/ChangeFeed.h"
 #include "realtime/Connection.h"
+#include "realtime/Presence.h"
 
 namespace tv::realtime {
 
@@ -55,11 +56,19 @@ public:
     std::variant<identity::Identity, std::string> identify(const std::string& token) const;
     // Nothing when the public table exists and has an id column, else the problem.
     std::optional<std::string> checkTable(const std::string& table);
-    // Whether subscribers may broadcast to a channel (realtime_broadcast; no page needs it, so off by
-    // default).
+    // Whether subscribers may broadcast and track presence on a public channel (realtime_broadcast; no
+    // page needs it, so off by default). Private channels always may: their members were checked.
     bool broadcastAllowed() const { return settings_.realtimeBroadcast; }
-    void broadcastFrom(std::uint64_t sender, const std::string& topic, const nlohmann::json& payload,
-                       bool includeSender);
+    // Whether the caller may join the private channel `topic` ("realtime:" + a name ending in the id of a
+    // tour or artist the caller reads); nothing when they may, else the reason.
+    std::optional<std::string> checkPrivateJoin(const identity::Identity& who, const std::string& topic);
+    void broadcastFrom(std::uint64_t sender, const std::string& topic, bool isPrivate,
+                       const nlohmann::json& payload, bool includeSender);
+    // Presence of one connection on one joined channel; every member of the channel hears the diff.
+    void trackPresence(std::uint64_t connection, const std::string& topic, bool isPrivate,
+                       const std::string& key, nlohmann::json meta);
+    void untrackPresence(std::uint64_t connection, const std::string& topic, bool isPrivate);
+    nlohmann::json presenceState(const std::string& topic, bool isPrivate) const;
     std::size_t connectionCount() const;
 
 private:
@@ -82,8 +91,18 @@ private:
     void runDispatcher();
     void onNotification(const std::string& channel, const std::string& payload);
     void dispatchChange(const nlohmann::json& change);
-    void deliverBroadcast(std::uint64_t sender, const std::string& topic, const nlohmann::json& payload,
-                          bool includeSender);
+    // Sends an event to this instance's members of a channel (private and public members apart).
+    void deliverToChannel(std::uint64_t sender, const std::string& topic, bool isPrivate,
+                          const std::string& event, const nlohmann::json& payload, bool includeSender);
+    // The same for a private channel, on the dispatcher: each member (and the sender) is asked again
+    // whether they still read the channel's record whenever reach may have changed since last asked.
+    void deliverToPrivateMembers(std::uint64_t sender, const std::string& topic, const std::string& event,
+                                 const nlohmann::json& payload, bool includeSender);
+    bool stillMember(const std::shared_ptr<Connection>& connection, const ChannelState& channel,
+                     const std::optional<std::string>& epoch);
+    // Tells the other instances (through the database) what this one's members said.
+    void relay(nlohmann::json message);
+    void presenceChanged(const std::string& topic, bool isPrivate, const nlohmann::json& diff);
     std::optional<TableInfo> tableInfo(const std::string& table);
     std::vector<std::shared_ptr<Connection>> liveConnections() const;
 
@@ -95,6 +114,15 @@ private:
 
     mutable std::mutex connectionsMutex_;
     std::map<std::uint64_t, std::weak_ptr<Connection>> connections_;
+
+    PresenceRegistry presence_;
+
+    struct MemberCheck {
+        std::string epoch; // the access epoch it was asked at
+        bool allowed = false;
+    };
+    std::mutex memberChecksMutex_;
+    std::map<std::pair<std::uint64_t, std::string>, MemberCheck> memberChecks_; // (connection, topic)
 
     std::mutex tablesMutex_;
     std::map<std::string, TableInfo> tables_;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "storage/ObjectPath.h"
 
@@ -61,8 +62,8 @@ std::string BlobStore::pathOf(const std::string& key) const {
     return root_ + "/" + key;
 }
 
-std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
-                                                      const http::BodyBytes& bytes) const {
+std::variant<std::string, BlobError> BlobStore::place(const std::string& bucket,
+                                                      const std::function<bool(int)>& fill) const {
     if (!validBucketId(bucket))
         return BlobError{"invalid bucket"};
     std::string id = randomHex(16);
@@ -76,7 +77,7 @@ std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return BlobError{systemError("cannot create temporary file")};
-    bool ok = bytes.writeTo(fd) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     std::string failure = ok ? "" : systemError("cannot write temporary file");
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -91,6 +92,32 @@ std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
         return BlobError{failure};
     }
     return key;
+}
+
+std::variant<std::string, BlobError> BlobStore::write(const std::string& bucket,
+                                                      const http::BodyBytes& bytes) const {
+    return place(bucket, [&](int fd) { return bytes.writeTo(fd); });
+}
+
+std::variant<std::string, BlobError> BlobStore::copy(const std::string& bucket,
+                                                     const std::string& key) const {
+    if (!validBlobKey(key))
+        return BlobError{"invalid key"};
+    int source = ::open(pathOf(key).c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return BlobError{systemError("cannot open object")};
+    auto copied = place(bucket, [&](int fd) {
+        // The system copies the bytes (reflinked where the file system can), never through memory here.
+        for (;;) {
+            auto n = ::copy_file_range(source, nullptr, fd, nullptr, 1 << 30, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n == 0;
+        }
+    });
+    ::close(source);
+    return copied;
 }
 
 std::variant<std::string, BlobError> BlobStore::read(const std::string& key) const {

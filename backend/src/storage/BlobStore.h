@@ -8,6 +8,7 @@
 //   BlobStore store("/var/lib/tourvane/storage");
 //   auto key = store.write("uploads", bytes);   // "uploads/3f/3fa9…"
 //   auto bytes = store.read(*key);
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ public:
     // Stores the bytes under a fresh key and answers the key. Bytes in a
     // request's body file are copied from there, never loaded whole.
     std::variant<std::string, BlobError> write(const std::string& bucket, const http::BodyBytes& bytes) const;
+    // Stores a copy of the bytes under `key` under a fresh key of `bucket` and answers it.
+    std::variant<std::string, BlobError> copy(const std::string& bucket, const std::string& key) const;
     std::variant<std::string, BlobError> read(const std::string& key) const;
     // Removing a missing key is not an error.
     void remove(const std::string& key) const;
@@ -39,6 +42,9 @@ public:
 
 private:
     std::string pathOf(const std::string& key) const;
+    // Writes a fresh object through `fill` (given the open temporary file) and moves it into place.
+    std::variant<std::string, BlobError> place(const std::string& bucket,
+                                               const std::function<bool(int)>& fill) const;
     std::string root_;
 };
 

@@ -135,6 +135,40 @@ std::variant<db::Result, http::Response> oneObjectRow(db::Outcome outcome) {
     return std::move(result);
 }
 
+// The statement that stores an object row as the caller (its owner): row-level security decides
+// whether the caller may store, or with `upsert` replace, it. Answers the id and the replaced bytes' key.
+db::Statement insertObject(const ObjectUpload& upload, const std::string& id, const std::string& size,
+                           const std::string& contentType, const std::string& cacheControl,
+                           const std::string& blobKey, const std::optional<std::string>& metadata) {
+    const std::string insert =
+        "WITH previous AS (SELECT blob_key FROM storage.objects WHERE bucket_id = $2 AND name = $3) "
+        "INSERT INTO storage.objects AS o (id, bucket_id, name, owner, size, content_type, cache_control, "
+        "blob_key, metadata) "
+        "VALUES ($1::uuid, $2, $3, auth.uid()::text, $4::bigint, $5, $6, $7, $8::jsonb) " +
+        std::string(upload.upsert
+                        ? "ON CONFLICT (bucket_id, name) DO UPDATE SET size = EXCLUDED.size, content_type "
+                          "= EXCLUDED.content_type, "
+                          "cache_control = EXCLUDED.cache_control, blob_key = EXCLUDED.blob_key, metadata "
+                          "= EXCLUDED.metadata, "
+                          "updated_at = now() "
+                        : "") +
+        "RETURNING o.id::text, (SELECT blob_key FROM previous)";
+    return {insert, {id, upload.bucket, upload.name, size, contentType, cacheControl, blobKey, metadata}};
+}
+
+// How long a signed upload address lives, and what a spent or stale one answers.
+constexpr std::int64_t kUploadAddressSeconds = 2 * 3600;
+const std::string kUsedAddress = "The upload address has expired or was used already";
+
+// A fresh secret for an address: 32 random bytes, URL-safe.
+std::string newAddressToken() {
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    char text[sodium_base64_ENCODED_LEN(sizeof raw, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+    sodium_bin2base64(text, sizeof text, raw, sizeof raw, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    return text;
+}
+
 } // namespace
 
 std::optional<std::string> StorageApi::prepare() const {
@@ -164,6 +198,12 @@ http::Response StorageApi::handle(const http::Request& request, const std::strin
     }
     const auto& caller = std::get<identity::Identity>(identified);
 
+    if (startsWith(rest, "object/upload/sign/") && method == "POST")
+        return makeUploadAddress(request, caller, rest.substr(19));
+    if (startsWith(rest, "object/upload/sign/") && method == "PUT")
+        return uploadToAddress(request, rest.substr(19));
+    if ((rest == "object/move" || rest == "object/copy") && method == "POST")
+        return rest == "object/move" ? move(request, caller) : copy(request, caller);
     if (startsWith(rest, "object/sign/") && method == "POST") {
         auto target = rest.substr(12);
         if (target.find('/') == std::string::npos)
@@ -207,32 +247,30 @@ http::Response StorageApi::handle(const http::Request& request, const std::strin
     return storageError(404, "not_found", "No such storage route");
 }
 
-http::Response StorageApi::upload(const http::Request& request, const identity::Identity& caller,
-                                  const std::string& target, bool upsert) {
+std::variant<ObjectUpload, http::Response> StorageApi::readUpload(const http::Request& request,
+                                                                  const std::string& target, bool upsert) {
     auto split = splitBucketPath(target);
     if (auto* p = std::get_if<PathProblem>(&split))
         return invalidInput(p->message);
     const auto& [bucket, name] = std::get<BucketAndName>(split);
 
-    http::BodyBytes bytes;
-    std::string contentType, cacheControl;
-    std::optional<std::string> metadata;
+    ObjectUpload upload{bucket, name, {}, "", "", std::nullopt, upsert};
     const auto* typeHeader = request.header("content-type");
     if (typeHeader && multipartBoundary(*typeHeader)) {
         auto form = parseMultipart(*typeHeader, request.bodyBytes());
         if (!form || !form->file)
             return invalidInput("The upload carries no file");
-        bytes = form->file->bytes;
-        contentType = form->file->contentType;
+        upload.bytes = form->file->bytes;
+        upload.contentType = form->file->contentType;
         if (auto it = form->fields.find("cacheControl"); it != form->fields.end())
-            cacheControl = "max-age=" + it->second;
+            upload.cacheControl = "max-age=" + it->second;
         if (auto it = form->fields.find("metadata"); it != form->fields.end())
-            metadata = it->second;
+            upload.metadata = it->second;
     } else {
-        bytes = request.bodyBytes();
-        contentType = typeHeader ? *typeHeader : "";
+        upload.bytes = request.bodyBytes();
+        upload.contentType = typeHeader ? *typeHeader : "";
         if (const auto* cc = request.header("cache-control"))
-            cacheControl = *cc;
+            upload.cacheControl = *cc;
         if (const auto* meta = request.header("x-metadata")) {
             // Standard base64 on the wire; the JWT decoder reads the URL-safe alphabet.
             std::string urlSafe;
@@ -243,17 +281,28 @@ http::Response StorageApi::upload(const http::Request& request, const identity::
             }
             auto decoded = identity::base64UrlDecode(urlSafe);
             if (auto* text = std::get_if<std::string>(&decoded))
-                metadata = *text;
+                upload.metadata = *text;
         }
     }
-    auto stored = storeObject(caller, {bucket, name, bytes, contentType, cacheControl, metadata, upsert});
+    return upload;
+}
+
+http::Response StorageApi::upload(const http::Request& request, const identity::Identity& caller,
+                                  const std::string& target, bool upsert) {
+    auto read = readUpload(request, target, upsert);
+    if (auto* answer = std::get_if<http::Response>(&read))
+        return std::move(*answer);
+    auto& upload = std::get<ObjectUpload>(read);
+    const auto key = upload.bucket + "/" + upload.name;
+    auto stored = storeObject(caller, std::move(upload));
     if (auto* answer = std::get_if<http::Response>(&stored))
         return std::move(*answer);
-    return http::jsonResponse(200, {{"Id", std::get<std::string>(stored)}, {"Key", bucket + "/" + name}});
+    return http::jsonResponse(200, {{"Id", std::get<std::string>(stored)}, {"Key", key}});
 }
 
 std::variant<std::string, http::Response> StorageApi::storeObject(const identity::Identity& caller,
-                                                                  ObjectUpload upload) {
+                                                                  ObjectUpload upload,
+                                                                  const std::optional<db::Statement>& first) {
     if (upload.bytes.size() > storage_.maxObjectBytes)
         return payloadTooLarge();
     auto contentType = cleanHeaderValue(upload.contentType, "application/octet-stream");
@@ -266,37 +315,23 @@ std::variant<std::string, http::Response> StorageApi::storeObject(const identity
         else
             metadata = parsed.dump();
     }
-    const auto& bucket = upload.bucket;
-    const auto& name = upload.name;
-
-    auto written = blobs_.write(bucket, upload.bytes);
+    auto written = blobs_.write(upload.bucket, upload.bytes);
     if (auto* e = std::get_if<BlobError>(&written)) {
         log::line("Storage", "write failed: " + e->message);
         return internalFailure();
     }
     const auto key = std::get<std::string>(written);
-    const std::string insert =
-        "WITH previous AS (SELECT blob_key FROM storage.objects WHERE bucket_id = $2 AND name = $3) "
-        "INSERT INTO storage.objects AS o (id, bucket_id, name, owner, size, content_type, cache_control, "
-        "blob_key, metadata) "
-        "VALUES ($1::uuid, $2, $3, auth.uid()::text, $4::bigint, $5, $6, $7, $8::jsonb) " +
-        std::string(upload.upsert
-                        ? "ON CONFLICT (bucket_id, name) DO UPDATE SET size = EXCLUDED.size, content_type "
-                          "= EXCLUDED.content_type, "
-                          "cache_control = EXCLUDED.cache_control, blob_key = EXCLUDED.blob_key, metadata "
-                          "= EXCLUDED.metadata, "
-                          "updated_at = now() "
-                        : "") +
-        "RETURNING o.id::text, (SELECT blob_key FROM previous)";
-    auto outcome = runAsCaller(pool_, caller, settings_,
-                               {{insert,
-                                 {newUuid(), bucket, name, std::to_string(upload.bytes.size()), contentType,
-                                  cacheControl, key, metadata}}});
+    std::vector<db::Statement> statements;
+    if (first)
+        statements.push_back(*first);
+    statements.push_back(insertObject(upload, newUuid(), std::to_string(upload.bytes.size()), contentType,
+                                      cacheControl, key, metadata));
+    auto outcome = runAsCaller(pool_, caller, settings_, statements);
     if (auto* e = std::get_if<db::PgError>(&outcome)) {
         blobs_.remove(key);
         return fromDatabase(*e);
     }
-    const auto& result = std::get<std::vector<db::Result>>(outcome).front();
+    const auto& result = std::get<std::vector<db::Result>>(outcome).back();
     if (result.rows() != 1) {
         blobs_.remove(key);
         return unauthorised("new row violates row-level security policy");
@@ -666,6 +701,153 @@ http::Response StorageApi::buckets(const identity::Identity& caller, const std::
         return http::jsonResponse(200, answer.front());
     }
     return http::jsonResponse(200, answer);
+}
+
+http::Response StorageApi::makeUploadAddress(const http::Request& request, const identity::Identity& caller,
+                                             const std::string& target) {
+    auto split = splitBucketPath(target);
+    if (auto* p = std::get_if<PathProblem>(&split))
+        return invalidInput(p->message);
+    const auto& [bucket, name] = std::get<BucketAndName>(split);
+    const auto* upsertHeader = request.header("x-upsert");
+    const bool upsert = upsertHeader && *upsertHeader == "true";
+    const auto token = newAddressToken();
+    // The caller's right to store (or replace) the object is tried with the very statement an upload
+    // runs, in a transaction then rolled back; only then is the address recorded, under the caller's claims.
+    {
+        auto lease = pool_.acquire();
+        if (!lease)
+            return storageUnavailable();
+        auto statements = callerPreamble(caller, config::superAdminList(settings_));
+        ObjectUpload probe{bucket, name, {}, "", "", std::nullopt, upsert};
+        statements.push_back(insertObject(probe, newUuid(), "0", "application/pdf", "max-age=3600",
+                                          bucket + "/00/00000000000000000000000000000000", std::nullopt));
+        auto tried = lease->pipeline(statements, true);
+        if (auto* e = std::get_if<db::PgError>(&tried))
+            return fromDatabase(*e); // rolled back already
+        lease->finish(false);
+        if (std::get<std::vector<db::Result>>(tried).back().rows() != 1)
+            return unauthorised("new row violates row-level security policy");
+    }
+    auto outcome = runAsCaller(pool_, caller, settings_,
+                               {{"SELECT storage.make_upload_address($1, $2, $3, $4::boolean, $5::integer)",
+                                 {token, bucket, name, std::string(upsert ? "true" : "false"),
+                                  std::to_string(kUploadAddressSeconds)}}});
+    if (auto* e = std::get_if<db::PgError>(&outcome))
+        return fromDatabase(*e);
+    return http::jsonResponse(
+        200, {{"url", "/object/upload/sign/" + bucket + "/" + name + "?token=" + token}, {"token", token}});
+}
+
+http::Response StorageApi::uploadToAddress(const http::Request& request, const std::string& target) {
+    auto token = queryValue(request, "token");
+    if (token.empty())
+        return invalidSignature("Missing token");
+    auto read = readUpload(request, target, false);
+    if (auto* answer = std::get_if<http::Response>(&read))
+        return std::move(*answer);
+    auto& upload = std::get<ObjectUpload>(read);
+    auto found =
+        runAsService(pool_, {{"SELECT claims::text, upsert FROM tourvane_internal.upload_address_signer($1, "
+                              "$2, $3)",
+                              {token, upload.bucket, upload.name}}});
+    if (auto* e = std::get_if<db::PgError>(&found))
+        return fromDatabase(*e);
+    const auto& signer = std::get<std::vector<db::Result>>(found).front();
+    if (signer.rows() != 1)
+        return invalidSignature(kUsedAddress);
+    auto claims = json::parse(signer.text(0, 0), nullptr, false);
+    if (!claims.is_object())
+        return invalidSignature(kUsedAddress);
+    // What the signer chose when making the address decides, never the uploader's header.
+    upload.upsert = signer.text(0, 1) == "t";
+    const auto key = upload.bucket + "/" + upload.name;
+    db::Statement spend{"SELECT storage.use_upload_address($1, $2, $3)", {token, upload.bucket, upload.name}};
+    const auto asSigner = identity::Identity::of("authenticated", std::move(claims), "");
+    auto stored = storeObject(asSigner, std::move(upload), spend);
+    if (auto* answer = std::get_if<http::Response>(&stored))
+        return std::move(*answer);
+    return http::jsonResponse(200, {{"Id", std::get<std::string>(stored)}, {"Key", key}});
+}
+
+std::variant<StorageApi::Transfer, http::Response> StorageApi::readTransfer(const http::Request& request) {
+    auto body = parseJsonBody(request);
+    if (!body)
+        return invalidInput("The body is not a JSON object");
+    auto text = [&](const char* field) {
+        return body->contains(field) && (*body)[field].is_string() ? (*body)[field].get<std::string>()
+                                                                   : std::string();
+    };
+    Transfer transfer;
+    transfer.fromBucket = text("bucketId");
+    transfer.toBucket = text("destinationBucket").empty() ? transfer.fromBucket : text("destinationBucket");
+    if (!validBucketId(transfer.fromBucket) || !validBucketId(transfer.toBucket))
+        return bucketNotFound();
+    for (auto [field, out] :
+         {std::pair{"sourceKey", &transfer.fromName}, {"destinationKey", &transfer.toName}}) {
+        auto name = normaliseObjectName(text(field));
+        if (auto* p = std::get_if<PathProblem>(&name))
+            return invalidInput(p->message);
+        *out = std::get<std::string>(name);
+    }
+    if (body->contains("copyMetadata") && (*body)["copyMetadata"] == false) {
+        transfer.keepMetadata = false;
+        if (body->contains("metadata") && (*body)["metadata"].is_object())
+            transfer.metadata = (*body)["metadata"].dump();
+    }
+    return transfer;
+}
+
+http::Response StorageApi::move(const http::Request& request, const identity::Identity& caller) {
+    auto read = readTransfer(request);
+    if (auto* answer = std::get_if<http::Response>(&read))
+        return std::move(*answer);
+    const auto& t = std::get<Transfer>(read);
+    // One update as the caller: the row rules check the source (may the caller change it?) and the
+    // destination (may the caller keep it there?), and the unique name refuses an occupied one.
+    auto moved =
+        oneObjectRow(runAsCaller(pool_, caller, settings_,
+                                 {{"UPDATE storage.objects SET bucket_id = $3, name = $4, updated_at = now() "
+                                   "WHERE bucket_id = $1 AND name = $2 RETURNING id::text",
+                                   {t.fromBucket, t.fromName, t.toBucket, t.toName}}}));
+    if (auto* answer = std::get_if<http::Response>(&moved))
+        return std::move(*answer);
+    return http::jsonResponse(200, {{"message", "Successfully moved"}});
+}
+
+http::Response StorageApi::copy(const http::Request& request, const identity::Identity& caller) {
+    auto read = readTransfer(request);
+    if (auto* answer = std::get_if<http::Response>(&read))
+        return std::move(*answer);
+    const auto& t = std::get<Transfer>(read);
+    // The source is read as the caller: what they cannot read, they cannot copy.
+    auto found =
+        oneObjectRow(runAsCaller(pool_, caller, settings_, {selectObject(t.fromBucket, t.fromName)}));
+    if (auto* answer = std::get_if<http::Response>(&found))
+        return std::move(*answer);
+    const auto& source = std::get<db::Result>(found);
+    auto copied = blobs_.copy(t.toBucket, source.text(0, kBlobKey));
+    if (auto* e = std::get_if<BlobError>(&copied)) {
+        log::line("Storage", "copy of " + t.fromBucket + "/" + t.fromName + " failed: " + e->message);
+        return objectNotFound();
+    }
+    const auto key = std::get<std::string>(copied);
+    // The copy is the caller's own upload at the destination, under the same rules as one.
+    ObjectUpload destination{t.toBucket, t.toName, {}, "", "", std::nullopt, false};
+    auto outcome = runAsCaller(pool_, caller, settings_,
+                               {insertObject(destination, newUuid(), source.text(0, kSize),
+                                             source.text(0, kContentType), source.text(0, kCacheControl), key,
+                                             t.keepMetadata ? source.optText(0, kMetadata) : t.metadata)});
+    if (auto* e = std::get_if<db::PgError>(&outcome)) {
+        blobs_.remove(key);
+        return fromDatabase(*e);
+    }
+    const auto& inserted = std::get<std::vector<db::Result>>(outcome).front();
+    if (inserted.rows() != 1) {
+        blobs_.remove(key);
+        return unauthorised("new row violates row-level security policy");
+    }
+    return http::jsonResponse(200, {{"Id", inserted.text(0, 0)}, {"Key", t.toBucket + "/" + t.toName}});
 }
 
 } // namespace tv::storage

@@ -1,7 +1,7 @@
 #pragma once
 // The /storage/v1 protocol of the storage client: upload (multipart or raw
 // body, x-upsert), download of authenticated and public objects, signed links,
-// listing and removal. Object metadata lives in storage.objects under
+// signed upload addresses, listing, move, copy and removal. Object metadata lives in storage.objects under
 // row-level security; the bytes live in the BlobStore.
 //
 //   StorageApi storage(settings, {dataDir, maxObjectBytes}, pool);
@@ -49,14 +49,25 @@ public:
 
     // What the upload and signing routes do, for the edge functions that offer the same under the
     // same rules (the caller's row rules decide): the stored object's id, or the storage error answer.
-    std::variant<std::string, http::Response> storeObject(const identity::Identity& caller,
-                                                          ObjectUpload upload);
+    // `first`, when given, runs before the insert in the same transaction (a failing one stores nothing).
+    std::variant<std::string, http::Response>
+    storeObject(const identity::Identity& caller, ObjectUpload upload,
+                const std::optional<db::Statement>& first = std::nullopt);
     // The link's path below /storage/v1 ("/object/sign/…?token=…"), at most signed_url_max_seconds long.
     std::variant<std::string, http::Response> signObject(const identity::Identity& caller,
                                                          const std::string& bucket, const std::string& name,
                                                          std::int64_t expiresIn);
 
 private:
+    // A move or copy as the storage client asks for it.
+    struct Transfer {
+        std::string fromBucket, fromName, toBucket, toName;
+        bool keepMetadata = true;
+        std::optional<std::string> metadata; // used when keepMetadata is false
+    };
+
+    std::variant<ObjectUpload, http::Response> readUpload(const http::Request& request,
+                                                          const std::string& target, bool upsert);
     http::Response upload(const http::Request& request, const identity::Identity& caller,
                           const std::string& target, bool upsert);
     http::Response download(const http::Request& request, const identity::Identity* caller,
@@ -71,6 +82,13 @@ private:
     http::Response removeMany(const http::Request& request, const identity::Identity& caller,
                               const std::string& bucket);
     http::Response removeOne(const identity::Identity& caller, const std::string& target);
+    // Signed upload addresses: made by a user who may store the object, used once by anyone.
+    http::Response makeUploadAddress(const http::Request& request, const identity::Identity& caller,
+                                     const std::string& target);
+    http::Response uploadToAddress(const http::Request& request, const std::string& target);
+    std::variant<Transfer, http::Response> readTransfer(const http::Request& request);
+    http::Response move(const http::Request& request, const identity::Identity& caller);
+    http::Response copy(const http::Request& request, const identity::Identity& caller);
     http::Response info(const identity::Identity& caller, const std::string& target);
     http::Response buckets(const identity::Identity& caller, const std::string& bucket);
 

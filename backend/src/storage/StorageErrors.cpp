@@ -44,6 +44,8 @@ http::Response fromDatabase(const db::PgError& error) {
         return unauthorised("new row violates row-level security policy");
     if (errors::statusForSqlState(error.sqlstate, true) == 401)
         return storageError(401, "InvalidJWT", error.message); // the token's session has ended
+    if (error.sqlstate == "TVU01")
+        return invalidSignature(error.message); // a signed upload address spent or expired
     if (error.sqlstate == "23505")
         return duplicateObject();
     if (error.sqlstate == "23503")

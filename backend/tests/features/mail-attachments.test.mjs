@@ -166,3 +166,33 @@ test('a received reply\'s files are kept in the tour\'s private folder and open 
   assert.deepEqual((await call(t.owner.session, 'sync-inbound-emails', { thread_ids: [first.body.thread_id] })).body, { synced: 0 });
   assert.equal(provider.state.attachmentFetches, fetches);
 });
+
+test('a reply\'s large file is kept, and one larger than the storage keeps is named with its size as not kept', options, async () => {
+  const redirect = `${PRODUCT_SITE}/oauth-callback`;
+  const connected = await call(t.owner.session, 'connect-email-provider', { provider: 'gmail', code: provider.issueCode(redirect, t.owner.email), redirect_uri: redirect });
+  assert.equal(connected.body.success, true, JSON.stringify(connected.body));
+  const r = await request();
+  const first = await call(t.owner.session, 'send-advance-message-as-user', { advance_request_id: r.id, recipient_email: r.recipient_email, message_body: '<p>Files?</p>' });
+  assert.equal(first.status, 200, JSON.stringify(first.body));
+  const video = randomBytes(30 * 1024 * 1024); // beyond what e-mails carry, within what the storage keeps
+  const reply = { id: `<${randomUUID()}@venue.test>`, from: r.recipient_email, to: [t.owner.email], subject: 'Re: Files', text: 'Two files',
+    sent_at: new Date().toISOString(), in_reply_to: provider.state.sent.at(-1).id,
+    attachments: [
+      { id: 'att-video', filename: 'Walkthrough.mp4', content_type: 'video/mp4', data: video.toString('base64') },
+      // The provider lists this one at 60 MB; its bytes are never fetched.
+      { id: 'att-huge', filename: 'Venue scan.zip', content_type: 'application/zip', size: 60 * 1024 * 1024, data: Buffer.from('x').toString('base64') },
+    ] };
+  provider.state.inbox.push(reply);
+  const fetches = provider.state.attachmentFetches;
+  const synced = await call(t.owner.session, 'sync-inbound-emails', { thread_ids: [first.body.thread_id] });
+  assert.deepEqual(synced.body, { synced: 1 });
+  assert.equal(provider.state.attachmentFetches, fetches + 1, 'only the file the storage can keep is fetched');
+
+  const [message] = await must(t.owner.client.from('advance_email_messages').select('attachments').eq('provider_message_id', reply.id), 'inbound');
+  const [kept, notKept] = message.attachments;
+  assert.deepEqual([kept.filename, kept.size, kept.not_kept], ['Walkthrough.mp4', video.length, undefined]);
+  const path = decodeURIComponent(kept.url.split('/object/authenticated/uploads/')[1]);
+  const download = await must(t.owner.client.storage.from('uploads').download(path), 'the kept file');
+  assert.ok(Buffer.from(await download.arrayBuffer()).equals(video), 'the kept file is the provider\'s bytes');
+  assert.deepEqual(notKept, { filename: 'Venue scan.zip', size: 60 * 1024 * 1024, content_type: 'application/zip', not_kept: 'larger than 50 MB' });
+});

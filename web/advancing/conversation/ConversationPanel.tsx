@@ -14,7 +14,7 @@ import { connectedMailbox, connectionStatusKey, readConnectionStatus } from '../
 import { capitalised, type AdvanceMessage, type AdvanceRequest, type AdvanceResponse } from '../advanceRecords';
 import type { CopyInvoke } from '../copyResponse';
 import { CopyToDaySheet } from './CopyToDaySheet';
-import { attachmentList, safeLink } from '../attachmentLinks';
+import { attachmentList, notKeptFiles, safeLink, sizeLabel } from '../attachmentLinks';
 import { ccPrefill, optimisticMessage, productSender, replyBody } from './replyMessage';
 import { ReplyBox } from './ReplyBox';
 import { senderColour } from './senderColour';
@@ -248,6 +248,7 @@ function MessageBubble({ message, dark, daySheet }: { message: AdvanceEmailMessa
     const url = safeLink(f.url);
     return url ? [{ ...f, url }] : [];
   });
+  const missing = notKeptFiles(message.attachments);
   const { toast } = useToast();
   const open = async (file: MessageAttachment) => {
     try {
@@ -290,6 +291,16 @@ function MessageBubble({ message, dark, daySheet }: { message: AdvanceEmailMessa
                     Save to day sheet
                   </button>
                 ))}
+            </li>
+          ))}
+        </ul>
+      )}
+      {missing.length > 0 && (
+        <ul className="mt-1 flex flex-col gap-0.5 text-xs opacity-80" aria-label="Files not kept">
+          {missing.map((file, i) => (
+            <li key={i} data-testid="file-not-kept">
+              {file.filename}
+              {file.size !== undefined && ' (' + sizeLabel(file.size) + ')'} — not kept: {file.reason}
             </li>
           ))}
         </ul>

@@ -9,7 +9,8 @@
 // messages of the threads the caller may read and stores each provider
 // message once (by its id), with its thread's tour; the files the provider
 // holds for a reply are kept in the tour's private folder, so the tour's
-// readers open them through short signed links.
+// readers open them through short signed links; a file larger than the storage
+// keeps is named in the message as not kept, with its size.
 #include <memory>
 
 #include "auth/Passwords.h"
@@ -32,7 +33,9 @@ namespace {
 
 constexpr std::size_t kMaxBodyChars = 200000;
 constexpr std::size_t kMaxSyncThreads = 200;
-constexpr std::size_t kMaxInboundFileBytes = 25 * 1024 * 1024;
+// The largest received file kept: the storage's largest object. Its base64 answer is read whole.
+constexpr std::size_t kMaxInboundFileBytes = 50 * 1024 * 1024;
+constexpr std::size_t kMaxInboundFileReplyBytes = kMaxInboundFileBytes / 3 * 4 + 64 * 1024;
 
 // A reply as the caller asks for it, checked against the stored request.
 struct Reply {
@@ -232,27 +235,47 @@ struct InboundFiles {
     std::string tourId;
 };
 
+// A received file that is not kept: the message still names it, with its size when known, so the
+// tour's people know the promoter sent it and can ask again.
+json notKept(const std::string& fileName, const json& item, const std::string& why) {
+    json file = {{"filename", fileName}, {"not_kept", why}};
+    if (item.contains("size") && item["size"].is_number_unsigned())
+        file["size"] = item["size"];
+    if (!textField(item, "content_type").empty() && textField(item, "content_type").size() <= 127)
+        file["content_type"] = textField(item, "content_type");
+    return file;
+}
+
 // One file the provider holds for a message, kept in the tour's folder of the
 // private uploads bucket: the tour's readers reach it, through short signed
-// links. Nothing when the provider does not hand it over or it is too large.
-std::optional<json> keepInboundFile(const InboundFiles& at, const std::string& messageId, const json& item) {
+// links. One larger than the storage keeps, or that the provider does not
+// hand over, is named as not kept.
+json keepInboundFile(const InboundFiles& at, const std::string& messageId, const json& item) {
     const auto fileName =
         textField(item, "filename").empty() ? std::string("attachment") : textField(item, "filename");
+    const auto tooLarge = "larger than " + std::to_string(kMaxInboundFileBytes / (1024 * 1024)) + " MB";
+    if (item.contains("size") && item["size"].is_number_unsigned() &&
+        item["size"].get<std::uint64_t>() > kMaxInboundFileBytes) {
+        log::line("Functions", "sync-inbound-emails: a file of message " + messageId + " is " + tooLarge);
+        return notKept(fileName, item, tooLarge);
+    }
     auto fetched = postJson(at.provider.endpoint, "/messages/attachment",
                             {{"access_token", at.accessToken},
                              {"message_id", messageId},
-                             {"attachment_id", textField(item, "id")}});
+                             {"attachment_id", textField(item, "id")}},
+                            30000, kMaxInboundFileReplyBytes);
     const auto data = fetched.body.is_object() ? textField(fetched.body, "data") : std::string();
     auto bytes = decodeBase64(data);
-    if (fetched.status != 200 || !bytes) {
+    if (fetched.status != 200 || data.empty() || !bytes) {
         log::line("Functions",
                   "sync-inbound-emails: the mail provider did not hand over a file of message " + messageId);
-        return std::nullopt;
+        return notKept(fileName, item, "not handed over by the mail provider");
     }
     if (bytes->size() > kMaxInboundFileBytes) {
-        log::line("Functions",
-                  "sync-inbound-emails: a file of message " + messageId + " is larger than 25 MB");
-        return std::nullopt;
+        log::line("Functions", "sync-inbound-emails: a file of message " + messageId + " is " + tooLarge);
+        json sized = item;
+        sized["size"] = bytes->size();
+        return notKept(fileName, sized, tooLarge);
     }
     auto written = at.blobs.write("uploads", *bytes);
     if (auto* e = std::get_if<storage::BlobError>(&written))
@@ -295,8 +318,7 @@ json inboundAttachments(const InboundFiles& at, const std::string& messageId, co
         if (!item.is_object())
             continue;
         if (!textField(item, "id").empty()) {
-            if (auto kept = keepInboundFile(at, messageId, item))
-                out.push_back(*kept);
+            out.push_back(keepInboundFile(at, messageId, item));
             continue;
         }
         const auto url = textField(item, "url");
