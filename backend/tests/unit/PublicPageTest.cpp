@@ -2,6 +2,7 @@
 // escaping, rich text as plain text and the protective headers.
 #include <gtest/gtest.h>
 
+#include "functions/builtin/DaySheetShare.h"
 #include "functions/builtin/PublicPage.h"
 
 using namespace tv::functions;
@@ -56,4 +57,28 @@ TEST(PublicPage, PagesAndRefusalsCarryTheContentPolicy) {
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("<title>A &lt;title&gt;</title>"), std::string::npos);
     EXPECT_EQ(refusal.status, 404);
+}
+
+TEST(PublicPage, SharedDaySheetNamesStoredKeysInWords) {
+    const nlohmann::json options = {
+        {"include_notes", true}, {"include_travel", true}, {"include_guests", true}};
+    const nlohmann::json content = {
+        {"tour_name", "Autumn Run"},
+        {"days",
+         {{{"date_label", "Wednesday 2 September 2026"},
+           {"name", "Olympia"},
+           {"notes", {{{"section", "green_room"}, {"content", "Fruit"}}, {{"section", "load_out_plan"}}}},
+           {"travel",
+            {{{"travel_type", "flight"}, {"origin_name", "LHR"}}, {{"travel_type", "splitter_van"}}}},
+           {"guests",
+            {{{"guest_name", "Ann Lee"}, {"pass_type", "guest_list"}},
+             {{"guest_name", "Bo"}, {"pass_type", "all_access"}}}}}}}};
+    const auto body = daySheetPageBody(content, options);
+    for (const char* words :
+         {"<strong>Green Room</strong>", "<strong>Load Out Plan</strong>", "Type:</span> Plane",
+          "Type:</span> Splitter van", "Pass:</span> Guest List", "Pass:</span> All Access"})
+        EXPECT_NE(body.find(words), std::string::npos) << words;
+    for (const char* key :
+         {"green_room", "load_out_plan", "flight", "splitter_van", "guest_list", "all_access"})
+        EXPECT_EQ(body.find(key), std::string::npos) << key;
 }

@@ -1,6 +1,6 @@
 // A tour's entry page: its name, dates and status, and one tile per module the user may open for it.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { ArrowLeft, Calculator, Check, ClipboardList, FileText, Mic2, Shirt, Truck, X } from 'lucide-react';
+import { ArrowLeft, Calculator, Check, ClipboardList, FileText, Info, Mic2, Shirt, Truck, X } from 'lucide-react';
 import { useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
@@ -113,7 +113,14 @@ function Dashboard({ tour, isAdmin, tiles }: { tour: TourRecord; isAdmin: boolea
           <p className="text-sm text-muted-foreground">{artist}</p>
           <TourDates tour={tour} editable={isAdmin} />
         </div>
-        <span className={'rounded-full border px-3 py-1 text-xs font-medium capitalize ' + statusChipClass(tour.status)}>{tour.status ?? 'unknown'}</span>
+        <div className="flex items-center gap-2">
+          <Button size="sm" variant="outline" asChild>
+            <Link to={`${pagePath('TourDetail')}?id=${encodeURIComponent(tour.id)}`}>
+              <Info className="h-4 w-4" /> Tour details
+            </Link>
+          </Button>
+          <span className={'rounded-full border px-3 py-1 text-xs font-medium capitalize ' + statusChipClass(tour.status)}>{tour.status ?? 'unknown'}</span>
+        </div>
       </header>
 
       {tiles.length > 1 && (
@@ -151,7 +158,7 @@ function TileCard({ tile, tour }: { tile: ModuleTile; tour: TourRecord }) {
     <>
       <Icon className="h-10 w-10" aria-hidden />
       <span className="text-base font-semibold">{tile.name}</span>
-      <span className="text-xs leading-snug opacity-90">{tile.description}</span>
+      <span className="text-xs leading-snug">{tile.description}</span>
     </>
   );
   const style = { backgroundImage: `linear-gradient(135deg, ${tile.gradient[0]}, ${tile.gradient[1]})` };

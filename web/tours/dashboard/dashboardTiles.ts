@@ -3,6 +3,7 @@
 import { pagePath } from '../../app/navigation/pagePath';
 import type { ModuleKey } from '../../backend/permissions/modules';
 
+/** A tile's white text meets 4.5:1 against both colours of its gradient, in either theme. */
 export interface ModuleTile {
   key: ModuleKey;
   name: string;
@@ -12,12 +13,12 @@ export interface ModuleTile {
 }
 
 export const MODULE_TILES: readonly ModuleTile[] = [
-  { key: 'budgeting', name: 'Budgeting', description: 'Tour budgets, scenarios, and financial tracking', gradient: ['#6366F1', '#818CF8'], page: 'TourBudget' },
-  { key: 'advance', name: 'Advance', description: 'Send advance forms and manage responses', gradient: ['#8B5CF6', '#A78BFA'], page: 'Advance' },
-  { key: 'riders', name: 'Riders', description: 'Technical riders and stage plots', gradient: ['#DB2777', '#F472B6'], page: 'RiderDetail' },
-  { key: 'on_the_road', name: 'On The Road', description: 'Cash flow, receipts, and live expenses', gradient: ['#059669', '#34D399'], page: 'OnTheRoadDashboard' },
-  { key: 'merch', name: 'Merch', description: 'Stock, sales uploads, concessions and seller fees', gradient: ['#A16207', '#FACC15'], page: 'MerchDashboard' },
-  { key: 'tourvane', name: 'Tourvane', description: 'Production schedules and day sheets', gradient: ['#EA580C', '#FB923C'], page: 'TourvaneTour' },
+  { key: 'budgeting', name: 'Budgeting', description: 'Tour budgets, scenarios, and financial tracking', gradient: ['#4338CA', '#4F46E5'], page: 'TourBudget' },
+  { key: 'advance', name: 'Advance', description: 'Send advance forms and manage responses', gradient: ['#6D28D9', '#7C3AED'], page: 'Advance' },
+  { key: 'riders', name: 'Riders', description: 'Technical riders and stage plots', gradient: ['#9D174D', '#BE185D'], page: 'RiderDetail' },
+  { key: 'on_the_road', name: 'On The Road', description: 'Cash flow, receipts, and live expenses', gradient: ['#065F46', '#047857'], page: 'OnTheRoadDashboard' },
+  { key: 'merch', name: 'Merch', description: 'Stock, sales uploads, concessions and seller fees', gradient: ['#713F12', '#854D0E'], page: 'MerchDashboard' },
+  { key: 'tourvane', name: 'Tourvane', description: 'Production schedules and day sheets', gradient: ['#9A3412', '#C2410C'], page: 'TourvaneTour' },
 ];
 
 /** The order in which the dashboard asks about the modules. */

@@ -1,6 +1,7 @@
 #include "functions/builtin/DaySheetShare.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <vector>
 
@@ -17,13 +18,51 @@ namespace {
 
 const char* kKind = "day_sheet";
 
+// What a stored key reads as on the page: its known words, else the key's
+// words with capitals ("all_access" -> "All Access").
+using KeyWords = std::vector<std::pair<const char*, const char*>>;
+
 // A field a shared record shows: its column, its label on the page (empty for
-// the record's heading) and whether it holds rich text.
+// the record's heading), whether it holds rich text, and the words of its
+// values when it stores a key rather than text.
 struct SharedField {
     const char* column;
     const char* label;
     bool rich = false;
+    const KeyWords* words = nullptr;
 };
+
+const KeyWords kNoteSections = {
+    {"stage", "Stage"},           {"production", "Production"},       {"catering", "Catering"},
+    {"green_room", "Green Room"}, {"guest_tickets", "Guest Tickets"}, {"general", "General"}};
+const KeyWords kPassTypes = {
+    {"ticket", "Ticket"}, {"guest_list", "Guest List"}, {"aaa", "AAA"}, {"backstage", "Backstage"},
+    {"photo", "Photo"},   {"press", "Press"},           {"vip", "VIP"}, {"working", "Working"}};
+const KeyWords kTravelTypes = {{"flight", "Plane"},      {"train", "Train"}, {"ferry", "Ferry"},
+                               {"road", "Road"},         {"bus", "Bus"},     {"splitter_van", "Splitter van"},
+                               {"gear_van", "Gear van"}, {"car", "Car"},     {"other", "Other"}};
+
+std::string wordsOfKey(const std::string& key, const KeyWords& known) {
+    for (const auto& [stored, shown] : known) {
+        if (key == stored)
+            return shown;
+    }
+    std::string words;
+    bool wordStart = true;
+    for (char c : key) {
+        if (c == '_' || c == '-') {
+            if (!words.empty() && words.back() != ' ')
+                words += ' ';
+            wordStart = true;
+            continue;
+        }
+        words += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        wordStart = false;
+    }
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    return words;
+}
 
 // One section of a shared day: the option that ticks it, where its records
 // live, which of them every member sees, and what of them is shown.
@@ -73,7 +112,7 @@ const std::vector<SharedSection>& sharedSections() {
          "tourvane_travel_info",
          TV_FOR_EVERYONE,
          "coalesce(j->>'departure_time', ''), j->>'created_at'",
-         {{"travel_type", "Type"},
+         {{"travel_type", "Type", false, &kTravelTypes},
           {"airline_name", "Carrier"},
           {"flight_number", "Number"},
           {"origin_name", "From"},
@@ -112,14 +151,14 @@ const std::vector<SharedSection>& sharedSections() {
          "j->>'status' IN ('confirmed', 'collected') AND (CASE WHEN jsonb_typeof(j->'visible_to') = 'array' "
          "THEN jsonb_array_length(j->'visible_to') ELSE 0 END) = 0",
          "lower(coalesce(j->>'guest_name', ''))",
-         {{"guest_name", ""}, {"plus_ones", "Plus ones"}, {"pass_type", "Pass"}}},
+         {{"guest_name", ""}, {"plus_ones", "Plus ones"}, {"pass_type", "Pass", false, &kPassTypes}}},
         {"include_notes",
          "notes",
          "Notes",
          "tourvane_notes",
          TV_FOR_EVERYONE " AND coalesce(j->>'status', '') IN ('', 'approved')",
          "coalesce(j->>'section', ''), coalesce((j->>'sort_order')::numeric, 0), j->>'created_at'",
-         {{"section", ""}, {"content", "", true}}},
+         {{"section", "", false, &kNoteSections}, {"content", "", true}}},
     };
     return sections;
 }
@@ -164,6 +203,13 @@ std::string field(const json& record, const char* key) {
     return record.contains(key) && record[key].is_string() ? record[key].get<std::string>() : std::string();
 }
 
+// A field's text as the page shows it: a stored key as its words (also in
+// snapshots of locked links, which keep the stored values).
+std::string shownText(const json& record, const SharedField& shown) {
+    const auto text = field(record, shown.column);
+    return shown.words && !text.empty() ? wordsOfKey(text, *shown.words) : text;
+}
+
 std::string recordHeading(const json& record, const SharedSection& section) {
     const std::string key = section.key;
     if (key == "schedule") {
@@ -171,10 +217,10 @@ std::string recordHeading(const json& record, const SharedSection& section) {
         return title.empty() ? field(record, "activity") : title;
     }
     if (key == "notes") {
-        const auto name = field(record, "section");
+        const auto name = shownText(record, section.fields.front());
         return name.empty() ? "General" : name;
     }
-    return field(record, section.fields.front().column);
+    return shownText(record, section.fields.front());
 }
 
 std::string scheduleTime(const json& record) {
@@ -199,7 +245,7 @@ std::string sectionHtml(const json& records, const SharedSection& section) {
             html += " <span class=\"muted\">+" + escapeHtml(field(record, "plus_ones")) + "</span>";
         for (const auto& shown : section.fields) {
             const std::string label = shown.label;
-            const auto text = field(record, shown.column);
+            const auto text = shownText(record, shown);
             if (text.empty() || (label.empty() && !shown.rich) || std::string(shown.column) == "plus_ones")
                 continue;
             html += "<div class=\"text\">";
