@@ -5,12 +5,10 @@
 --
 -- Applied after the migrations whenever its text changed (see 10_caller.sql).
 
+-- Whether the signed-in caller may join the private channel of that name: it ends with the id of an existing
+-- tour or artist the caller reads (a super administrator joins any).
 CREATE OR REPLACE FUNCTION tourvane.may_join_private_channel(p_channel text)
- RETURNS boolean
- LANGUAGE sql
- STABLE
- SET search_path TO 'pg_catalog'
-AS $function$
+ RETURNS boolean LANGUAGE sql STABLE SET search_path TO 'pg_catalog' AS $function$
   SELECT tourvane.my_id() IS NOT NULL AND r.id IS NOT NULL
      AND (r.id IN (SELECT tourvane.tour_ids_at(1)) OR r.id IN (SELECT tourvane.artist_ids_at(1))
           OR coalesce(tourvane.is_super_admin(), false))
@@ -18,5 +16,4 @@ AS $function$
           OR EXISTS (SELECT 1 FROM public.artists a WHERE a.id = r.id))
   FROM (SELECT substring(p_channel FROM '([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})$') AS id) r
 $function$;
-REVOKE ALL ON FUNCTION tourvane.may_join_private_channel(text) FROM PUBLIC, anon, authenticated, service_role, authenticator;
-GRANT EXECUTE ON FUNCTION tourvane.may_join_private_channel(text) TO authenticated, service_role;
+SELECT tourvane_internal.open_routines('authenticated, service_role', 'tourvane.may_join_private_channel(text)');
