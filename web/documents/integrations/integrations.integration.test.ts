@@ -98,7 +98,8 @@ describe('integrations against the local backend', () => {
   });
 
   // The local backend has no model provider: each assistant operation reaches its function and shows the
-  // function's own text naming the missing setting (modelOperations.integration.test.ts runs them with one).
+  // setting the function's answer names, in the words the pages show (modelOperations.integration.test.ts runs them
+  // with one).
   it.each<[string, () => Promise<unknown>]>([
     ['InvokeLLM', () => app.appClient.integrations.Core.InvokeLLM({ prompt: 'Say {"ok":true}' })],
     ['ExtractDataFromUploadedFile', async () => {
@@ -107,7 +108,9 @@ describe('integrations against the local backend', () => {
     }],
     ['GenerateImage', () => app.appClient.integrations.Core.GenerateImage({ prompt: 'A tour poster', size: '512x512' })],
   ])('%s without a model provider fails with the text naming the setting', async (_name, operation) => {
-    await expect(operation()).rejects.toThrow("The assistant's model provider is not configured (set TOURVANE_MODEL_PROVIDER_URL)");
+    await expect(operation()).rejects.toThrow(
+      "The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL.",
+    );
   });
 
   it('invokeEdgeFunction answers a function\'s failure as an error object with the reply body', async () => {
