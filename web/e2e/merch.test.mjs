@@ -298,14 +298,17 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   await totals.filter({ hasText: '4 sold' }).waitFor().catch(async () => assert.fail(`the totals read ${await totals.textContent()}`));
   assert.equal(await totals.textContent(), '£50 + €100 card · £30 cash · 4 sold');
 
-  // The terminal summary: without a model provider the error names the setting; with the fake it is read.
+  // The terminal summary: without a model provider the error says it is not set up and names the setting; with the
+  // fake it is read.
   await page.getByRole('button', { name: 'Upload card summary' }).click();
   let dialog = page.getByRole('dialog');
   const summary = { name: 'sumup-night.csv', mimeType: 'text/csv', buffer: Buffer.from('Item,Qty,Price\nTour Tee L,1,25\nTour Tee L,2,25\nTour Tee L,1,25\n') };
   await dialog.getByText('A sales report has already been imported for this show (3 sales).', { exact: false }).waitFor();
   await dialog.getByLabel('Sales file').setInputFiles(summary);
   await dialog.getByRole('button', { name: 'Replace' }).click();
-  await dialog.getByTestId('upload-error').getByText(/^AI returned HTTP 503 — .*TOURVANE_MODEL_PROVIDER_URL/).waitFor();
+  await dialog.getByTestId('upload-error')
+    .getByText("The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL.")
+    .waitFor();
   // A replace whose file could not be read keeps the night's sales.
   await dialog.getByText('has already been imported for this show (3 sales)', { exact: false }).waitFor();
   assert.equal((await rows(`merch_sales?tour_date_id=eq.${owner.dateId}&select=id`)).length, 3);
