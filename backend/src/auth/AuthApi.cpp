@@ -641,25 +641,28 @@ http::Response AuthApi::recover(const http::Request& request) {
     auto parsed = parseBody(request);
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
-    std::string email = normaliseEmail(stringField(std::get<json>(parsed), "email"));
+    return mailLink(
+        request, std::get<json>(parsed),
+        {"UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() WHERE lower(email) = $1",
+         "Reset your password", "Follow this link to reset the password of your account:", "recovery"});
+}
+
+http::Response AuthApi::mailLink(const http::Request& request, const json& body, const MailedLink& link) {
+    std::string email = normaliseEmail(stringField(body, "email"));
     if (!plausibleEmail(email))
         return http::errorResponse(invalidEmail());
-    auto challenged = challengeOf(std::get<json>(parsed));
+    auto challenged = challengeOf(body);
     if (auto* e = std::get_if<ApiError>(&challenged))
         return http::errorResponse(*e);
     if (auto refused = spend(
             {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
         return *refused;
     std::string tokenText = randomToken();
-    // The mail is queued only when the account exists; the answer is the same either way.
-    auto done =
-        run({mailAfterUpdate("UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() "
-                             "WHERE lower(email) = $1",
-                             {email, sha256Hex(tokenText)}, "Reset your password",
-                             "Follow this link to reset the password of your account:",
-                             emailLink(tokenText, "recovery", redirectTarget(request))),
-             flowStateInsert(std::get<std::optional<CodeChallenge>>(challenged), sha256Hex(tokenText),
-                             "recovery")});
+    // The mail is queued only when an account matches; the answer is the same either way.
+    auto done = run({mailAfterUpdate(link.update, {email, sha256Hex(tokenText)}, link.subject, link.intro,
+                                     emailLink(tokenText, link.type, redirectTarget(request))),
+                     flowStateInsert(std::get<std::optional<CodeChallenge>>(challenged), sha256Hex(tokenText),
+                                     link.type)});
     if (auto* e = std::get_if<ApiError>(&done))
         return http::errorResponse(*e);
     return http::jsonResponse(200, json::object());
@@ -676,27 +679,10 @@ http::Response AuthApi::resend(const http::Request& request) {
     if (stringField(body, "type") != "signup")
         return http::errorResponse(
             authError(400, "validation_failed", "Resend supports only the type signup"));
-    std::string email = normaliseEmail(stringField(body, "email"));
-    if (!plausibleEmail(email))
-        return http::errorResponse(invalidEmail());
-    auto challenged = challengeOf(body);
-    if (auto* e = std::get_if<ApiError>(&challenged))
-        return http::errorResponse(*e);
-    if (auto refused = spend(
-            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
-        return *refused;
-    std::string tokenText = randomToken();
-    auto done =
-        run({mailAfterUpdate("UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = "
-                             "now() WHERE lower(email) = $1 AND email_confirmed_at IS NULL",
-                             {email, sha256Hex(tokenText)}, "Confirm your signup",
-                             "Follow this link to confirm your account:",
-                             emailLink(tokenText, "signup", redirectTarget(request))),
-             flowStateInsert(std::get<std::optional<CodeChallenge>>(challenged), sha256Hex(tokenText),
-                             "signup")});
-    if (auto* e = std::get_if<ApiError>(&done))
-        return http::errorResponse(*e);
-    return http::jsonResponse(200, json::object());
+    return mailLink(request, body,
+                    {"UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
+                     "WHERE lower(email) = $1 AND email_confirmed_at IS NULL",
+                     "Confirm your signup", "Follow this link to confirm your account:", "signup"});
 }
 
 std::variant<std::string, ApiError> AuthApi::redeemEmailToken(const std::string& tokenHash,

@@ -114,6 +114,17 @@ private:
     db::Statement mailAfterUpdate(const std::string& update, std::vector<std::string> params,
                                   const std::string& subject, const std::string& intro,
                                   const std::string& link) const;
+    // A mailed link of `type` to the address the body names (checked, with its
+    // code challenge): the request budgets spent, a new token's hash stored by
+    // `update` ($1 the address, $2 the hash) and the mail queued; the answer
+    // is the same whether an account matched or not.
+    struct MailedLink {
+        const char* update;
+        const char* subject;
+        const char* intro;
+        const char* type;
+    };
+    http::Response mailLink(const http::Request& request, const nlohmann::json& body, const MailedLink& link);
 
     // Runs statements as the auth role in one transaction.
     std::variant<std::vector<db::Result>, errors::ApiError> run(std::vector<db::Statement> statements);
