@@ -76,6 +76,10 @@ def wrapper_recording_exit_status(environment):
 
 
 
+# The day sheet is rasterised inside the web view before the save dialog opens: slow on a small, busy machine.
+PDF_EXPORT_TIMEOUT = 90
+
+
 def signed_in_marker(email):
     """The signed-in layout's footer names the account: "<e-mail> | <role>"."""
     return f"{email} | "
@@ -110,10 +114,16 @@ class DesktopSession(ipc_e2e.ShellSession):
             except Exception:
                 pass  # the page may be between two documents
             time.sleep(0.2)
-        raise AssertionError(f"{what} did not happen within {timeout}s; page text: {self.page_text()!r}")
+        raise AssertionError(f"{what} did not happen within {timeout}s; at {self.page_address()!r}, page text: {self.page_text()!r}")
 
     def wait_for_text(self, text, timeout=30):
         self.wait_for("document.body && document.body.innerText.includes(arguments[0])", f"text {text!r}", timeout, text)
+
+    def page_address(self):
+        try:
+            return self.script("arguments[0](location.hash || location.pathname)")
+        except Exception as error:
+            return f"(address unreadable: {error})"
 
     def page_text(self):
         try:
@@ -136,8 +146,17 @@ class DesktopSession(ipc_e2e.ShellSession):
         self.command("POST", f"/element/{button}/click", {})
 
     def click_when_shown(self, xpath, what, timeout=10):
-        self.wait_for("document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)"
-                      ".singleNodeValue", what, timeout, xpath)
+        """Clicks the element `xpath` names once it is shown and has stopped moving: the pointer goes to a place
+        on the screen, so a click while the page still lays itself out (a clock or a list arriving above the
+        element) would land on whatever has moved there instead."""
+        self.wait_for("""(() => {
+            const element = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+            if (!element) return false;
+            const box = JSON.stringify(element.getBoundingClientRect());
+            const still = element.__lastBox === box;
+            element.__lastBox = box;
+            return still;
+        })()""", what, timeout, xpath)
         self.command("POST", f"/element/{self.element('xpath', xpath)}/click", {})
 
     def set_field(self, css, value):
@@ -464,13 +483,27 @@ def session_tokens(stored_session):
     return session["access_token"], session["refresh_token"]
 
 
+def user_written(holders):
+    """The signed-in user is in local storage and in the database among the files `holders`."""
+    in_local_storage = any(path.endswith(".localstorage") or path.endswith(".localstorage-wal") for path in holders)
+    return in_local_storage and any(os.path.basename(path).startswith(DATABASE) for path in holders)
+
+
+def wait_until_user_written(environment, email, timeout=60):
+    """The page writes the signed-in user to local storage and the database a moment after signing in (on a
+    busy machine, seconds later); a program ended before that has nothing to show."""
+    deadline = time.monotonic() + timeout
+    while not user_written(files_containing(environment["HOME"], email)):
+        assert time.monotonic() < deadline, f"{email} was not written to local storage and the database"
+        time.sleep(0.5)
+
+
 def assert_tokens_in_no_file(environment, email, tokens):
     """Neither token is in any file of the scratch home: not in local storage, the database or a log
     (a keyring keeps its secrets encrypted). The signed-in user's e-mail address, kept beside the
     session in local storage and the database, shows that the search reads those files."""
     holders = files_containing(environment["HOME"], email)
-    assert any(path.endswith(".localstorage") or path.endswith(".localstorage-wal") for path in holders), holders
-    assert any(os.path.basename(path).startswith(DATABASE) for path in holders), holders
+    assert user_written(holders), holders
     for token in tokens:
         assert files_containing(environment["HOME"], token) == []
 
@@ -572,6 +605,7 @@ def test_the_session_survives_a_restart_through_the_credential_store():
             stored = keyring_lookup(environment, CREDENTIAL_SERVICE, SESSION_ACCOUNT)
             assert stored, "the session is not in the keyring"
             assert session_tokens(keyring_lookup(environment, CREDENTIAL_SERVICE, CACHED_TOKENS_ACCOUNT)) == session_tokens(stored)
+            wait_until_user_written(environment, email)
             assert session.quit_with_ctrl_q() == 0
             assert NO_STORE_WARNING not in session.stderr_text(), session.stderr_text()
         assert_tokens_in_no_file(environment, email, session_tokens(stored))
@@ -594,6 +628,7 @@ def test_without_a_secret_service_sign_in_keeps_the_tokens_in_memory_with_one_wa
         session.sign_in(email, password)
         stored = session.stored_session()
         assert stored, "the signed-in session is not kept for this run"
+        wait_until_user_written(environment, email)
         assert session.quit_with_ctrl_q() == 0
         warnings = [line for line in session.stderr_text().splitlines() if NO_STORE_WARNING in line]
         assert len(warnings) == 1, session.stderr_text()
@@ -650,8 +685,8 @@ def test_a_day_sheet_exports_to_a_pdf_that_opens():
         session.wait_for_text("Select sections to include:")
         session.click_when_shown("//*[@data-testid='export-day-dialog']//button[normalize-space(.)='Export PDF']", "Export PDF")
         # The page is rasterised inside the web view, then the native save dialog asks where to put it.
-        ipc_e2e.answer_dialog("Save File", "Return")
-        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 30)
+        ipc_e2e.answer_dialog("Save File", "Return", timeout=PDF_EXPORT_TIMEOUT)
+        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 60)
         assert os.path.exists(saved), os.listdir(downloads)
         info = subprocess.run(["pdfinfo", saved], capture_output=True, text=True, timeout=30)
         assert info.returncode == 0 and re.search(r"^Pages:\s+1$", info.stdout, re.M), info.stdout + info.stderr
@@ -714,6 +749,7 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
         # Home has a way to Artist Management; the owner creates an artist there.
         session.wait_for_text("No Artists Assigned")
         session.click_button_when_shown("Artist Management")
+        session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from home", 30)
         session.click_button_when_shown("New artist")
         session.type_into("#artist-name", artist)
         session.click_button_when_shown("Save", "//*[@role='dialog']")
@@ -749,7 +785,7 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
         session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button", timeout=30)
         session.wait_for_text("Select sections to include:")
         session.click_when_shown("//*[@data-testid='export-day-dialog']//button[normalize-space(.)='Export PDF']", "Export PDF")
-        ipc_e2e.answer_dialog("Save File", "Return")
+        ipc_e2e.answer_dialog("Save File", "Return", timeout=PDF_EXPORT_TIMEOUT)
         session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 60)
         saved = [name for name in os.listdir(downloads) if name.endswith(".pdf")]
         assert len(saved) == 1, os.listdir(downloads)

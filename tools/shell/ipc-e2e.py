@@ -101,9 +101,10 @@ class ShellSession(e2e_support.WebDriverSession):
             return handle.read()
 
 
-def answer_dialog(title, keys):
+def answer_dialog(title, keys, timeout=20):
+    """Answers the native dialog titled `title` with `keys`, once it shows (within `timeout` seconds)."""
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True, timeout=20).stdout.split()
+                           capture_output=True, text=True, timeout=timeout).stdout.split()
     assert found, f"no dialog titled {title}"
     subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=True, timeout=10)
     time.sleep(0.3)
