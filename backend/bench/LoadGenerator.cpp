@@ -17,9 +17,10 @@
 // Each line of FILE is one request, "METHOD TARGET [BODY]"; every request
 // picks a line at random (the same sequence on every run). "{unique}" in a
 // target or body becomes a value no other request of any run uses, for
-// inserts. The key and token come from the environment so they never show in
-// a process list; the token (a user's access token) defaults to the key.
-// Answers must carry a Content-Length (the server's always do).
+// inserts, in a UUID's form (record ids must be UUIDs). The key and token
+// come from the environment so they never show in a process list; the token
+// (a user's access token) defaults to the key. Answers must carry a
+// Content-Length (the server's always do).
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -170,7 +171,8 @@ private:
 
 struct Shared {
     std::vector<RequestLine> requests;
-    std::string port, key, token, run;
+    std::string port, key, token;
+    unsigned long long run = 0; // the run's start, nanoseconds since the epoch
     std::atomic<bool> stop{false};
     std::atomic<long long> done{0}, failed{0};
     std::once_flag firstFailure;
@@ -268,7 +270,7 @@ public:
 private:
     void compose() {
         const auto& line = shared_.requests[random_() % shared_.requests.size()];
-        std::string unique = shared_.run + "-" + std::to_string(index_) + "-" + std::to_string(++counter_);
+        std::string unique = uniqueId();
         target_ = line.target;
         replaceAll(target_, "{unique}", unique);
         out_.clear();
@@ -290,6 +292,15 @@ private:
         } else {
             out_ += "\r\n";
         }
+    }
+
+    // The run's start, the client and its request count, in a UUID's form: no two requests of any runs alike.
+    std::string uniqueId() {
+        unsigned long long run = shared_.run, count = static_cast<unsigned long long>(++counter_);
+        char text[37];
+        std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04x-%012llx", run >> 32, (run >> 16) & 0xffff,
+                      run & 0xffff, static_cast<unsigned>(index_) & 0xffff, count & 0xffffffffffffULL);
+        return text;
     }
 
     bool sendAll() {
@@ -394,7 +405,9 @@ int main(int argc, char** argv) {
     // their memory is not faulted in afresh for every answer.
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-    shared.run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+    shared.run = static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count());
     std::vector<std::unique_ptr<Client>> everyone;
     for (int c = 0; c < clients; ++c)
         everyone.push_back(std::make_unique<Client>(shared, c));

@@ -94,14 +94,16 @@ read_requests() {
 # Single-row writes as the user: a schedule item added to a show date, and an
 # expense saved again (its exchange rate set to the value it holds, so the
 # data stay as seeded). Request bodies and the server's statements.
+# Record ids are UUIDs, so the inserted items are told apart from the seed's by
+# their title (and their seeded tour): remove_bench_writes deletes them.
+BENCH_WRITE_TITLE="bench write"
 WRITES=(insert update)
 declare -A WRITE_LABEL=([insert]="insert a schedule item" [update]="update an expense")
 declare -A WRITE_TABLE=([insert]=tourvane_schedule_items [update]=expenses)
 declare -A WRITE_REQUEST=(
-    [insert]='POST /rest/v1/tourvane_schedule_items {"id":"{unique}","tour_date_id":"{date}","tour_id":"{tour}","visibility_mode":"everyone"}'
+    [insert]='POST /rest/v1/tourvane_schedule_items {"id":"{unique}","tour_date_id":"{date}","tour_id":"{tour}","visibility_mode":"everyone","title":"'"$BENCH_WRITE_TITLE"'"}'
     [update]='PATCH /rest/v1/expenses?id=eq.{expense} {"exchange_rate_to_gbp":1}'
 )
-BENCH_WRITE_ID="$PREFIX-bench-"
 
 # The row of column defaults the server reads an insert's records against.
 defaults_row() {
@@ -115,7 +117,7 @@ defaults_row() {
 # The statement of a write; {json} is the request body as a JSON array or object.
 write_statement() {
     case "$1" in
-        insert) echo "INSERT INTO \"public\".\"tourvane_schedule_items\" AS _t (\"id\", \"tour_date_id\", \"tour_id\", \"visibility_mode\") SELECT \"id\", \"tour_date_id\", \"tour_id\", \"visibility_mode\" FROM json_populate_recordset($(defaults_row tourvane_schedule_items), {json}::json) AS _p" ;;
+        insert) echo "INSERT INTO \"public\".\"tourvane_schedule_items\" AS _t (\"id\", \"tour_date_id\", \"tour_id\", \"visibility_mode\", \"title\") SELECT \"id\", \"tour_date_id\", \"tour_id\", \"visibility_mode\", \"title\" FROM json_populate_recordset($(defaults_row tourvane_schedule_items), {json}::json) AS _p" ;;
         update) echo "UPDATE \"public\".\"expenses\" AS _t SET \"exchange_rate_to_gbp\" = _p.\"exchange_rate_to_gbp\" FROM json_populate_record(NULL::\"public\".\"expenses\", {json}::json) AS _p WHERE _t.\"id\" = {expense}" ;;
     esac
 }
@@ -129,11 +131,20 @@ bench_expenses() {
 # The request lines of a write: one a show date (insert) or expense (update).
 write_requests() {
     local name="$1" dates="$2" expenses="$3" line="${WRITE_REQUEST[$1]}"
-    line="${line//\{unique\}/$BENCH_WRITE_ID\{unique\}}"
     if [[ "$name" == insert ]]; then
         psql_owner -tA -F ' ' -c "SELECT id, tour_id FROM public.tour_dates WHERE id IN ($(paste -sd, <<<"$dates" | sed "s/[^,]*/'&'/g"))" |
             while read -r d t; do local l="${line//\{date\}/$d}"; echo "${l//\{tour\}/$t}"; done
     else
         while read -r e; do echo "${line//\{expense\}/$e}"; done <<<"$expenses"
     fi
+}
+
+# Deletes the schedule items the insert added: those of the seeded tours that
+# carry the bench's title.
+remove_bench_writes() {
+    psql_owner -v prefix="$PREFIX" -v title="$BENCH_WRITE_TITLE" <<'SQL'
+SET session_replication_role = replica;
+DELETE FROM public.tourvane_schedule_items
+WHERE tour_id >= :'prefix' || '-' AND tour_id < :'prefix' || '.' AND title = :'title';
+SQL
 }

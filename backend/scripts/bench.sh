@@ -93,14 +93,13 @@ pgbench_script() {
     statement="${statement//\{expense\}/$expense}"
     statement="${statement//\{tours\}/:tours::text[]}"
     statement="${statement//\{limit\}/:limit::bigint}"
-    local json="('[{\"id\":\"${BENCH_WRITE_ID}p' || :client_id || '-' || :u || '\",\"tour_date_id\":\"' || $date || '\",\"tour_id\":\"' || $tour || '\",\"visibility_mode\":\"everyone\"}]')"
+    local json="('[{\"id\":\"' || gen_random_uuid() || '\",\"tour_date_id\":\"' || $date || '\",\"tour_id\":\"' || $tour || '\",\"visibility_mode\":\"everyone\",\"title\":\"$BENCH_WRITE_TITLE\"}]')"
     [[ "$table" == expenses ]] && json="'{\"exchange_rate_to_gbp\":1}'"
     statement="${statement//\{json\}/$json}"
     cat <<SQL
 \set k random(1, :ntours)
 \set j random(1, :ndates)
 \set e random(1, :nexpenses)
-\set u random(1, 1000000000000)
 \startpipeline
 SELECT ${read_only}set_config('role', :role, true), set_config('request.jwt.claims', :claims, true), set_config('request.jwt.claim.sub', :sub, true), set_config('request.jwt.claim.role', :role, true), set_config('request.method', '$method', true), set_config('request.path', '/rest/v1/$table', true), set_config('tourvane.super_admin_emails', '', true), CASE WHEN EXISTS (SELECT 1 FROM auth.sessions _s WHERE _s.id = :session::uuid AND _s.user_id = :sub::uuid) THEN true ELSE auth.session_missing() END;
 $statement;
@@ -244,8 +243,5 @@ printf 'server resident memory over %ss of mixed reads (%s clients): before %s M
 
 # The seeded company (and the rows the writes added) would slow every later
 # request of the local backend's other users, tests included.
-if [[ "${BENCH_KEEP_SEED:-0}" == 1 ]]; then
-    psql_owner -c "SET session_replication_role = replica; DELETE FROM public.tourvane_schedule_items WHERE id LIKE '${BENCH_WRITE_ID}%'"
-else
-    bash "$ROOT/backend/scripts/seed.sh" --prefix "$PREFIX" --remove
-fi
+remove_bench_writes
+[[ "${BENCH_KEEP_SEED:-0}" == 1 ]] || bash "$ROOT/backend/scripts/seed.sh" --prefix "$PREFIX" --remove

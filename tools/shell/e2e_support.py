@@ -2,8 +2,10 @@
 WebDriver, running its cases one after the other (a failing case is reported and the next one
 runs) and writing the results as JUnit XML."""
 
+import contextlib
 import json
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -17,6 +19,42 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+# Debian's interpreter, which has the D-Bus bindings the stand-in service uses.
+SYSTEM_PYTHON = "/usr/bin/python3"
+FAKE_NOTIFICATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-notifications.py")
+
+
+@contextlib.contextmanager
+def recording_notification_service(environment):
+    """A private session bus with the stand-in notification service on it; answers the environment
+    pointed at that bus and the file the service records each notification in."""
+    record = os.path.join(environment["HOME"], "notifications.jsonl")
+    bus = subprocess.Popen(["dbus-run-session", "--", SYSTEM_PYTHON, FAKE_NOTIFICATIONS, record],
+                           env=environment, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                           start_new_session=True)
+    try:
+        address = bus.stdout.readline().strip()
+        assert address, "the test's notification service did not start"
+        yield dict(environment, DBUS_SESSION_BUS_ADDRESS=address), record
+    finally:
+        # The bus daemon and the service are in the process group the bus started.
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(bus.pid, signal.SIGTERM)
+        bus.wait(timeout=10)
+
+
+def recorded(record, count, timeout=60):
+    """The first `count` notifications the service recorded, once there are that many."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with contextlib.suppress(FileNotFoundError), open(record) as handle:
+            lines = handle.read().splitlines()
+            if len(lines) >= count:
+                return [json.loads(line) for line in lines]
+        time.sleep(0.2)
+    return []
 
 
 class WebDriverSession:

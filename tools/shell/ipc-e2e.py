@@ -436,17 +436,29 @@ def test_hostile_calls_are_refused_and_the_program_answers_on(session):
     assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
 
 
-@session_case
-def test_a_flood_of_notifications_is_answered_in_full_with_busy_beyond_the_queue(session):
-    counts = session.script(f"""
-        const done = arguments[arguments.length - 1];
-        const calls = Array.from({{ length: 1000 }}, (_, n) =>
-          window.{INTERNALS}.invoke('plugin:notification|notify', {{ options: {{ title: 'Flood ' + n, body: 'b' }} }})
-            .then(() => 'shown', (error) => error === 'busy' ? 'busy' : 'failed'));
-        Promise.all(calls).then((answers) => done(answers.reduce((all, answer) => ({{ ...all, [answer]: (all[answer] || 0) + 1 }}), {{}})));
-    """)
-    assert sum(counts.values()) == 1000 and counts.get("busy", 0) > 0, counts
-    assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
+def test_a_flood_of_notifications_is_answered_in_full_with_busy_beyond_the_queue():
+    # The desktop's notification service is a recording stand-in, so every "shown" answer can be matched
+    # with a notification the service really got.
+    with e2e_support.recording_notification_service(e2e.scratch_environment()) as (environment, record):
+        session = ShellSession(environment)
+        try:
+            answers = session.script(f"""
+                const done = arguments[arguments.length - 1];
+                const calls = Array.from({{ length: 1000 }}, (_, n) =>
+                  window.{INTERNALS}.invoke('plugin:notification|notify', {{ options: {{ title: 'Flood ' + n, body: 'b' }} }})
+                    .then(() => 'shown', (error) => error === 'busy' ? 'busy' : 'failed: ' + error));
+                Promise.all(calls).then(done);
+            """)
+            shown = [f"Flood {n}" for n, answer in enumerate(answers) if answer == "shown"]
+            others = {answer for answer in answers if answer != "shown"}
+            # Every call is answered; those beyond the queue are told "busy", the others are shown, in order.
+            assert len(answers) == 1000 and others == {"busy"}, others
+            assert len(shown) > 0
+            summaries = [notification["summary"] for notification in e2e_support.recorded(record, len(shown))]
+            assert summaries == shown, (len(summaries), len(shown), summaries[:3])
+            assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
+        finally:
+            session.close()
 
 
 @session_case

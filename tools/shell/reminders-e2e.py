@@ -8,13 +8,9 @@ without a notification. Results go to $TOURVANE_RESULTS_DIR/shell-reminders-e2e.
 
 Needs the built front end inside build/shell/tourvane; no backend is needed."""
 
-import contextlib
 import datetime
 import importlib
-import json
 import os
-import signal
-import subprocess
 import sys
 import time
 
@@ -25,41 +21,8 @@ import e2e_support  # noqa: E402
 
 desktop_e2e = importlib.import_module("desktop-e2e")
 
-# Debian's interpreter, which has the D-Bus bindings the stand-in service uses.
-SYSTEM_PYTHON = "/usr/bin/python3"
 # The least time between leaving the due reminder and its firing.
 MIN_LEAD_SECONDS = 8
-
-
-@contextlib.contextmanager
-def recording_notification_service(environment):
-    """A private session bus with the stand-in notification service on it; answers the environment
-    pointed at that bus and the file the service records each notification in."""
-    record = os.path.join(environment["HOME"], "notifications.jsonl")
-    bus = subprocess.Popen(["dbus-run-session", "--", SYSTEM_PYTHON, os.path.join(HERE, "fake-notifications.py"), record],
-                           env=environment, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                           start_new_session=True)
-    try:
-        address = bus.stdout.readline().strip()
-        assert address, "the test's notification service did not start"
-        yield dict(environment, DBUS_SESSION_BUS_ADDRESS=address), record
-    finally:
-        # The bus daemon and the service are in the process group the bus started.
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(bus.pid, signal.SIGTERM)
-        bus.wait(timeout=10)
-
-
-def recorded(record, count, timeout=60):
-    """The first `count` notifications the service recorded, once there are that many."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        with contextlib.suppress(FileNotFoundError), open(record) as handle:
-            lines = handle.read().splitlines()
-            if len(lines) >= count:
-                return [json.loads(line) for line in lines]
-        time.sleep(0.2)
-    return []
 
 
 def iso_in(seconds):
@@ -91,7 +54,7 @@ def reload_to_landing(session):
 
 
 def test_a_reminder_left_for_later_fires_after_a_restart_and_an_overdue_one_is_dropped():
-    with recording_notification_service(desktop_e2e.environment_without_secret_service()) as (environment, record):
+    with e2e_support.recording_notification_service(desktop_e2e.environment_without_secret_service()) as (environment, record):
         with desktop_e2e.desktop_session(environment) as session:
             session.shows_landing()
             # The due reminder must still lie ahead when the front end has started again: leave it a
@@ -111,10 +74,10 @@ def test_a_reminder_left_for_later_fires_after_a_restart_and_an_overdue_one_is_d
             # Started again: the overdue entry is dropped, the due one waits for its time.
             session.wait_for("!localStorage.getItem('reminder:overdue-item')", "the overdue reminder dropped")
             assert "reminder:soundcheck-item" in stored_reminder_keys(session)
-            shown = recorded(record, 1, timeout=lead + 30)
+            shown = e2e_support.recorded(record, 1, timeout=lead + 30)
             assert shown == [{"app_name": "Tourvane", "summary": "Soundcheck", "body": "2 hr until start · Corn Hall · Alder Tour"}], shown
             assert session.quit_with_ctrl_q() == 0
-        assert len(recorded(record, 1)) == 1, "the overdue reminder was shown"
+        assert len(e2e_support.recorded(record, 1)) == 1, "the overdue reminder was shown"
 
 
 CASES = [test_a_reminder_left_for_later_fires_after_a_restart_and_an_overdue_one_is_dropped]
