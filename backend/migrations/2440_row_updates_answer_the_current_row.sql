@@ -6,6 +6,10 @@
 -- this one call, without reading the rows first. The current row is read
 -- with the caller's rights, as a plain read of the caller's. Arguments,
 -- privileges and the other answers are unchanged.
+--
+-- The rows of a call are grouped by the columns they change in one query:
+-- a group grown row by row was copied whole for each row, which cost more
+-- than the writes themselves (about 0.3 s for 222 rows of expenses).
 
 CREATE OR REPLACE FUNCTION public.apply_row_updates(p_table text, p_rows jsonb) RETURNS jsonb
 LANGUAGE plpgsql VOLATILE SECURITY INVOKER SET search_path = pg_catalog AS $$
@@ -21,8 +25,9 @@ DECLARE
   condition text;
   written jsonb;
   current_row jsonb;
-  answers jsonb[] := '{}';
-  groups jsonb := '{}'::jsonb;
+  answers jsonb[];
+  valid_places integer[] := '{}';
+  valid_keys text[] := '{}';
   group_key text;
   group_rows jsonb;
   set_list text;
@@ -44,9 +49,9 @@ BEGIN
   SELECT format_type(a.atttypid, a.atttypmod) INTO id_type
     FROM pg_attribute a WHERE a.attrelid = target AND a.attname = 'id' AND NOT a.attisdropped;
 
-  -- Each row checked on its own; the valid ones grouped by the columns they change.
+  answers := array_fill(NULL::jsonb, ARRAY[jsonb_array_length(p_rows)]);
+  -- Each row checked on its own; the valid ones noted with the columns they change.
   FOR item, place IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_rows) WITH ORDINALITY LOOP
-    answers := answers || NULL::jsonb;
     changes := item -> 'changes';
     IF jsonb_typeof(item -> 'id') IS DISTINCT FROM 'string' OR jsonb_typeof(changes) IS DISTINCT FROM 'object' THEN
       answers[place] := jsonb_build_object('id', item -> 'id', 'outcome', 'refused', 'code', '22023',
@@ -67,12 +72,15 @@ BEGIN
         'message', 'a row update changes at least one column');
       CONTINUE;
     END IF;
-    group_key := array_to_string(columns, ',');
-    groups := jsonb_set(groups, ARRAY[group_key],
-      coalesce(groups -> group_key, '[]'::jsonb) || jsonb_build_array(item || jsonb_build_object('place', place)));
+    valid_places := valid_places || place;
+    valid_keys := valid_keys || array_to_string(columns, ',');
   END LOOP;
 
-  FOR group_key, group_rows IN SELECT key, value FROM jsonb_each(groups) LOOP
+  -- The valid rows grouped by the columns they change, in one query (a group grown row by row is copied
+  -- whole each time).
+  FOR group_key, group_rows IN
+      SELECT v.columns, jsonb_agg((p_rows -> (v.place - 1)) || jsonb_build_object('place', v.place) ORDER BY v.place)
+        FROM unnest(valid_keys, valid_places) AS v(columns, place) GROUP BY v.columns LOOP
     SELECT string_agg(format('%I', c), ', '), string_agg(format('r.%I', c), ', ')
       INTO set_list, value_list FROM unnest(string_to_array(group_key, ',')) AS c;
     -- One statement for the group, unless an id comes twice (then the rows go in their order, one by one).
