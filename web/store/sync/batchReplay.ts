@@ -1,9 +1,10 @@
 // Sending the queued writes of many records of one table together: creates and deletes as one bulk request,
 // updates as one call that applies each row's change only while the row is still at the version its edit was
-// based on, and answers each row it did not write as the backend has it now. The answer is one outcome per write, as pushWrite gives for a
-// single one; nothing here touches the queue or the local copies. A bulk request the backend refuses as a
-// whole is split until each refused write stands alone and is sent as a single write (which names its own
-// reason, strips unknown columns, or finds its create already made); the others go through.
+// based on, and answers each row it did not write as the backend has it now. The answer is one outcome per
+// write, as pushWrite gives for a single one; nothing here touches the queue or the local copies. A bulk
+// request the backend refuses as a whole is split until each refused write stands alone and is sent as a
+// single write (which names its own reason, strips unknown columns, or finds its create already made); the
+// others go through.
 import type { RowUpdateOutcome, RowVersion } from '../remote';
 import { syncBackend } from './engineContext';
 import { describeFailure, isNetworkAbort, isUnknownColumn, type Failure } from './failures';
