@@ -62,12 +62,14 @@ export interface RowUpdate {
 }
 
 /**
- * What a batch did to one row: written (`row` as it is now), left as it was (no row matched: gone, at another
- * version, or not writable by the caller), or refused with the backend's reason.
+ * What a batch did to one row: written (`row` as it is now), left as it was (at another version, or not
+ * writable by the caller: `row` as the caller reads it now), gone (the caller reads no such row), or refused
+ * with the backend's reason.
  */
 export type RowUpdateOutcome =
   | { id: string; outcome: 'updated'; row: Row }
-  | { id: string; outcome: 'unchanged' }
+  | { id: string; outcome: 'unchanged'; row?: Row }
+  | { id: string; outcome: 'gone' }
   | { id: string; outcome: 'refused'; code?: string; message: string; details?: string | null };
 
 export interface RemoteTables {

@@ -1,7 +1,7 @@
 // The drain sends the queued writes of one table together, against the running local backend (real server and
 // PostgreSQL, the real backend client) over both local stores: one request per table and kind, parents before
 // children, a batch the backend refuses as a whole split so that only the refused record stays, with its reason,
-// and each update answered on its own (written, a conflict, gone, refused by a row rule).
+// and each update answered on its own by the one call (written, a conflict, gone, refused by a row rule).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
 import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../backend/testing/localBackend';
@@ -32,16 +32,19 @@ setUpOnceForEveryTest(async () => {
   if (error) throw new Error(error.message);
 }, 60000);
 
-/** The backend port, counting the requests that write, by kind and table. */
-function countingRemote(): RemoteTables & { writes: string[] } {
+/** The backend port, counting the requests that write and those that read, by kind and table. */
+function countingRemote(): RemoteTables & { writes: string[]; reads: string[] } {
   const remote = createSupabaseRemote(client);
-  const writes: string[] = [];
-  const counted = ['insert', 'upsert', 'update', 'remove', 'insertMany', 'removeMany', 'updateMany'] as const;
-  const wrapped = { ...remote, writes } as RemoteTables & { writes: string[] };
-  for (const name of counted) {
+  const [writes, reads]: string[][] = [[], []];
+  const counted = [
+    ...(['insert', 'upsert', 'update', 'remove', 'insertMany', 'removeMany', 'updateMany'] as const).map((name) => [name, writes] as const),
+    ...(['select', 'single', 'maybeSingle'] as const).map((name) => [name, reads] as const),
+  ];
+  const wrapped = { ...remote, writes, reads } as RemoteTables & { writes: string[]; reads: string[] };
+  for (const [name, list] of counted) {
     const original = remote[name] as (table: string, ...rest: unknown[]) => Promise<unknown>;
     (wrapped as unknown as Record<string, unknown>)[name] = (table: string, ...rest: unknown[]) => {
-      writes.push(name + ' ' + table);
+      list.push(name + ' ' + table);
       return original(table, ...rest);
     };
   }
@@ -123,11 +126,14 @@ describe.each(STORE_KINDS)('the queue in batches, over %s', (kind: StoreKind) =>
     await client.from('tours').update({ name: 'Edited on the phone', updated_at: '2020-01-01T00:00:00.000Z' }).eq('id', String(changed.id));
     await client.from('tours').delete().eq('id', String(deleted.id));
     bed.remote.writes.length = 0;
+    bed.remote.reads.length = 0;
     bed.onlineMode();
 
     await bed.engine.processQueue();
 
     expect(bed.remote.writes).toEqual(['updateMany tours']);
+    // The call's answers decide conflict and gone: no read of the rows before or after it.
+    expect(bed.remote.reads.filter((read) => read.endsWith(' tours'))).toEqual([]);
     const onServer = await serverRows('tours', tours.map((tour) => tour.id));
     expect(onServer.get(String(kept.id))?.name).toBe('kept, edited here');
     expect(onServer.get(String(changed.id))?.name).toBe('Edited on the phone');

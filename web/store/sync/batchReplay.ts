@@ -1,10 +1,11 @@
 // Sending the queued writes of many records of one table together: creates and deletes as one bulk request,
-// updates as one read of the server rows and one call that applies each row's change only while the row is
-// still at the version its edit was based on. The answer is one outcome per write, as pushWrite gives for a
-// single one; nothing here touches the queue or the local copies. A bulk request the backend refuses as a
-// whole is split until each refused write stands alone and is sent as a single write (which names its own
-// reason, strips unknown columns, or finds its create already made); the others go through.
-import { versionOf, type Row, type RowUpdateOutcome } from '../remote';
+// updates as one call that applies each row's change only while the row is still at the version its edit was
+// based on, and answers each row it did not write as the backend has it now. The answer is one outcome per
+// write, as pushWrite gives for a single one; nothing here touches the queue or the local copies. A bulk
+// request the backend refuses as a whole is split until each refused write stands alone and is sent as a
+// single write (which names its own reason, strips unknown columns, or finds its create already made); the
+// others go through.
+import type { RowUpdateOutcome, RowVersion } from '../remote';
 import { syncBackend } from './engineContext';
 import { describeFailure, isNetworkAbort, isUnknownColumn, type Failure } from './failures';
 import type { RecordWrite } from './recordWrites';
@@ -79,45 +80,39 @@ function pushDeletes(writes: RecordWrite[]): Promise<PushOutcome[]> {
   );
 }
 
+/** The version a write's edit was based on, as the condition of its update; none when it was based on none. */
+function baseVersion(write: RecordWrite): RowVersion | undefined {
+  return write.lastKnownServerUpdatedAt ? { updatedAt: write.lastKnownServerUpdatedAt } : undefined;
+}
+
 /**
- * One read of the server rows decides, per write, gone or conflict as the single path does; the others are
- * applied together, each only at the version read. A row the call left unchanged (it moved on meanwhile, or is
- * not writable) or refused for a column the backend lacks goes the single path, which reads it again or strips
- * the column.
+ * One call applies each write only at the version its edit was based on; a row it did not write answers how
+ * the backend has it now, which decides gone or conflict as the single path does. A write whose row is at
+ * another version that is no conflict (one of the record's own versions, written before its answer was lost),
+ * a row left unchanged at its version (not writable), or a refusal for a column the backend lacks goes the
+ * single path, which reads the row again or strips the column.
  */
 async function pushUpdates(writes: RecordWrite[]): Promise<PushOutcome[]> {
   if (writes.length === 1) return [await pushWrite(writes[0])];
-  const { remote } = syncBackend();
   const table = writes[0].tableName;
-  const read = await answered(() => remote.select(table, { within: { id: writes.map((write) => write.recordId) } }));
-  if (read.failure) return isNetworkAbort(read.failure) ? failedAll(writes, read.failure) : oneByOne(writes);
-  const serverRows = new Map((read.data ?? []).map((row) => [String(row.id), row]));
-  const outcomes = new Map<RecordWrite, PushOutcome>();
-  const toApply: Array<{ write: RecordWrite; serverRow: Row }> = [];
+  const applied = await answered(() =>
+    syncBackend().remote.updateMany(
+      table,
+      writes.map((write) => ({ id: write.recordId, changes: outgoingRecord(write), onlyAtVersion: baseVersion(write) })),
+    ),
+  );
+  if (applied.failure) return isNetworkAbort(applied.failure) ? failedAll(writes, applied.failure) : oneByOne(writes);
+  const answers = new Map((applied.data ?? []).map((answer: RowUpdateOutcome) => [String(answer.id), answer]));
+  const outcomes: PushOutcome[] = [];
   for (const write of writes) {
-    const serverRow = serverRows.get(write.recordId);
-    if (!serverRow) outcomes.set(write, { kind: 'gone' });
-    else if (conflictsWith(write, serverRow)) outcomes.set(write, { kind: 'conflict', serverRow });
-    else toApply.push({ write, serverRow });
+    const answer = answers.get(write.recordId);
+    if (answer?.outcome === 'updated') outcomes.push({ kind: 'synced', sent: outgoingRecord(write), stripped: [] });
+    else if (answer?.outcome === 'gone') outcomes.push({ kind: 'gone' });
+    else if (answer?.outcome === 'unchanged' && answer.row && conflictsWith(write, answer.row)) outcomes.push({ kind: 'conflict', serverRow: answer.row });
+    else if (answer?.outcome === 'refused' && !isUnknownColumn(describeFailure(answer))) outcomes.push({ kind: 'failed', failure: describeFailure(answer) });
+    else outcomes.push(await pushWrite(write));
   }
-  if (toApply.length > 0) {
-    const applied = await answered(() =>
-      remote.updateMany(
-        table,
-        toApply.map(({ write, serverRow }) => ({ id: write.recordId, changes: outgoingRecord(write), onlyAtVersion: versionOf(serverRow) })),
-      ),
-    );
-    const answers = new Map((applied.data ?? []).map((answer: RowUpdateOutcome) => [String(answer.id), answer]));
-    for (const { write } of toApply) {
-      const answer = answers.get(write.recordId);
-      if (applied.failure && isNetworkAbort(applied.failure)) outcomes.set(write, { kind: 'failed', failure: applied.failure });
-      else if (answer?.outcome === 'updated') outcomes.set(write, { kind: 'synced', sent: outgoingRecord(write), stripped: [] });
-      else if (answer?.outcome === 'refused' && !isUnknownColumn(describeFailure(answer))) {
-        outcomes.set(write, { kind: 'failed', failure: describeFailure(answer) });
-      } else outcomes.set(write, await pushWrite(write));
-    }
-  }
-  return writes.map((write) => outcomes.get(write) as PushOutcome);
+  return outcomes;
 }
 
 /** Sends writes of one table and one operation together; answers each write's outcome, in their order. */

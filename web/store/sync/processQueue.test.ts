@@ -401,7 +401,7 @@ describe('writes of one table in one request', () => {
     expect(window.__lastSyncDrain).toMatchObject({ synced: ids.length - 1, permanentFailures: 1 });
   });
 
-  it('answers each update of a batch on its own: written, a conflict, gone, refused', async () => {
+  it('answers each update of a batch on its own from one call: written, a conflict, gone, refused', async () => {
     h.fake.foreignKey('tours', 'artist_id', 'artists');
     h.fake.seed('tours', [tour({ id: 'u1' }), tour({ id: 'u2', name: 'Changed elsewhere', updated_at: LATER }), tour({ id: 'u4' })]);
     const edits: Record<string, Row> = {
@@ -418,7 +418,8 @@ describe('writes of one table in one request', () => {
 
     await processQueue();
 
-    expect(describeWrites()).toEqual(['updateMany tours u1,u4']);
+    expect(describeWrites()).toEqual(['updateMany tours u1,u2,u3,u4']);
+    expect(h.fake.calls.filter((call) => call.table === 'tours' && !h.fake.writes().includes(call))).toEqual([]);
     expect(h.fake.row('tours', 'u1')?.name).toBe('Mine');
     expect(h.fake.row('tours', 'u2')?.name).toBe('Changed elsewhere');
     expect(await h.conflicts()).toMatchObject([{ recordId: 'u2', serverVersion: { name: 'Changed elsewhere' } }]);

@@ -307,8 +307,12 @@ export class FakeRemote implements RemoteTables {
         continue;
       }
       const row = this.rows(table).get(id);
-      if (!row || (onlyAtVersion && !isAtVersion(row.updated_at, onlyAtVersion))) {
-        outcomes.push({ id, outcome: 'unchanged' });
+      if (!row) {
+        outcomes.push({ id, outcome: 'gone' });
+        continue;
+      }
+      if (onlyAtVersion && !isAtVersion(row.updated_at, onlyAtVersion)) {
+        outcomes.push({ id, outcome: 'unchanged', row: { ...row } });
         continue;
       }
       const changed = { ...row, ...changes };

@@ -11,13 +11,18 @@ import { entityTestbed } from '../../testing/entityTestbed';
 const EDITS = 2000;
 const TABLES = ['tours', 'tour_dates', 'expenses'] as const;
 
-/** Requests sent to the backend, by method and path (the drain's are printed with the figures). */
-const requests = new Map<string, number>();
-const countedFetch: typeof fetch = (input, init) => {
+/** Requests sent to the backend, by method and path, with the time to their answers (the drain's are printed with the figures). */
+const requests = new Map<string, { count: number; ms: number }>();
+const countedFetch: typeof fetch = async (input, init) => {
   const url = new URL(typeof input === 'string' ? input : input instanceof URL ? input.href : input.url);
   const key = (init?.method ?? 'GET') + ' ' + url.pathname;
-  requests.set(key, (requests.get(key) ?? 0) + 1);
-  return fetch(input, init);
+  const start = performance.now();
+  try {
+    return await fetch(input, init);
+  } finally {
+    const seen = requests.get(key) ?? { count: 0, ms: 0 };
+    requests.set(key, { count: seen.count + 1, ms: seen.ms + performance.now() - start });
+  }
 };
 
 async function signedIn(): Promise<{ client: SupabaseClient; email: string }> {
@@ -55,30 +60,44 @@ function plan(artistId: string, tourId: string, stamp: string) {
   });
 }
 
-it('drains 2,000 queued edits across three tables against one bulk write per table', async () => {
-  vi.spyOn(console, 'info').mockImplementation(() => undefined);
-  ({ client } = await signedIn());
+/**
+ * A signed-in account with an artist and a tour for the rows of one round. Each round has its own: the
+ * backend's row rules and guards cost more per row the more tours the caller reaches, so a round run by the
+ * account of the other would work against twice the data.
+ */
+async function account(): Promise<{ client: SupabaseClient; artistId: string; tourId: string }> {
+  const { client: signed, email } = await signedIn();
   const artistId = crypto.randomUUID();
   const tourId = crypto.randomUUID();
-  const { data: user } = await client.auth.getUser();
-  await must(client.from('artists').insert({ id: artistId, name: `Bench ${artistId}`, owner_email: user.user?.email }));
-  await must(client.from('tours').insert({ id: tourId, artist_id: artistId, name: 'Bench parent' }));
+  await must(signed.from('artists').insert({ id: artistId, name: `Bench ${artistId}`, owner_email: email }));
+  await must(signed.from('tours').insert({ id: tourId, artist_id: artistId, name: 'Bench parent' }));
+  return { client: signed, artistId, tourId };
+}
+
+it('drains 2,000 queued edits across three tables against one bulk write per table', async () => {
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
   const stamp = '2026-12-01T10:00:00.000Z';
   const edited = '2026-12-01T11:00:00.000Z';
 
   // The floor: the plain client writes one round's rows, one bulk upsert (and one bulk delete) per table.
-  const floorRound = plan(artistId, tourId, stamp);
+  const floorAccount = await account();
+  ({ client } = floorAccount);
+  const floorRound = plan(floorAccount.artistId, floorAccount.tourId, stamp);
   for (const { table, updates, deletes } of floorRound) await must(client.from(table).insert([...updates, ...deletes]));
+  requests.clear();
   const floorStart = performance.now();
   for (const { table, creates, updates, deletes } of floorRound) {
     await must(client.from(table).upsert([...creates, ...updates.map((row) => ({ ...row, updated_at: edited }))]));
     await must(client.from(table).delete().in('id', deletes.map((row) => String(row.id))));
   }
   const floor = performance.now() - floorStart;
+  const floorSent = [...requests].map(([request, { count, ms }]) => `${request} ×${count} (${(ms / 1000).toFixed(2)} s)`).join(', ');
 
   // The queue: the same edits queued on a device (its local copies in the store), then one drain.
+  const drainAccount = await account();
+  ({ client } = drainAccount);
   const bed = await setup('indexeddb');
-  const round = plan(artistId, tourId, stamp);
+  const round = plan(drainAccount.artistId, drainAccount.tourId, stamp);
   const adapter = await bed.offline.activeAdapter();
   for (const { table, updates, deletes } of round) {
     await must(client.from(table).insert([...updates, ...deletes]));
@@ -105,11 +124,11 @@ it('drains 2,000 queued edits across three tables against one bulk write per tab
   await bed.engine.processQueue();
   const drain = performance.now() - drainStart;
 
-  const sent = [...requests].map(([request, count]) => request + ' ×' + count).join(', ');
+  const sent = [...requests].map(([request, { count, ms }]) => `${request} ×${count} (${(ms / 1000).toFixed(2)} s)`).join(', ');
   expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
   const ratio = drain / floor;
   console.log(
     `[bench] queue drain of ${edits} edits (3 tables): ${(drain / 1000).toFixed(2)} s; floor (one bulk upsert per table by a plain client): ` +
-      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×); the drain's requests: ${sent}`,
+      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×); the drain's requests: ${sent}; the floor's: ${floorSent}`,
   );
 });
