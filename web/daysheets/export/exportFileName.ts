@@ -1,9 +1,9 @@
 // The names the day-sheet PDFs are saved under.
-import { cleanFileName, exportFileName, fileDate } from '../../documents/exports/fileNames';
+import { exportFileName, fileDate } from '../../documents/exports/fileNames';
 import { todayKey } from '../../tours/calendar/calendarDays';
 
 /** A percent sign becomes "-" too (a name with one is read as an encoded address by some shells). */
-const withoutPercent = (text: string | null | undefined) => (text ?? '').replace(/%/g, '-');
+const withoutPercent = (text: string | null | undefined) => (text ?? '').replace(/%/g, '-').trim();
 
 export interface NamedDay {
   name?: string | null;
@@ -13,9 +13,9 @@ export interface NamedDay {
 /** One day: its name + " - " + date, or artist - tour - date for a day without a name. */
 export function dayFileName(day: NamedDay, artistName: string | null | undefined, tourName: string | null | undefined, today = todayKey()): string {
   const date = fileDate(day.date) || today;
-  const name = withoutPercent(day.name).trim();
-  const parts = name ? [name, date] : [artistName || 'Artist', tourName || 'Tour', date];
-  return cleanFileName(withoutPercent(parts.join(' - ')), 'pdf', 'Day Sheet - ' + date);
+  const name = withoutPercent(day.name);
+  const parts = name ? [name, date] : [withoutPercent(artistName) || 'Artist', withoutPercent(tourName) || 'Tour', date];
+  return exportFileName(parts, 'pdf', 'Day Sheet');
 }
 
 export function daysFileName(artistName: string | null | undefined, tourName: string | null | undefined): string {

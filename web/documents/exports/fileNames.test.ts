@@ -88,6 +88,7 @@ describe('every export names its file under the one rule', () => {
   it.each([
     ['day sheet, as its Part names it', dayFileName({ name: 'Brudenell Social Club', date: '2025-06-14' }, 'A', 'T'), 'Brudenell Social Club - 2025-06-14.pdf'],
     ['day sheet with a stored instant and loose blanks', dayFileName({ name: '  The   Lexington ', date: '2025-06-14T00:00:00+00:00' }, 'A', 'T'), 'The Lexington - 2025-06-14.pdf'],
+    ['day sheet without a name and a blank artist', dayFileName({ name: '  ', date: '2025-06-14' }, ' ', null), 'Artist - Tour - 2025-06-14.pdf'],
     ['several day sheets', daysFileName('Sigur Rós', 'Ísland: Vor'), 'Sigur Rós - Ísland- Vor - Day Sheets.pdf'],
     ['today sheet kept "/" in the name', todayPdfFileName('Zénith / Paris', '2025-06-14'), 'Today - Zénith - Paris - 2025-06-14.pdf'],
     ['guest list of any length', guestFileName('Tour', 'x'.repeat(300), 'csv'), ('Guest_List_Tour_' + 'x'.repeat(300)).slice(0, MAX_FILE_NAME_BYTES - 4) + '.csv'],
