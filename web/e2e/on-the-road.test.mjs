@@ -63,7 +63,10 @@ async function saved(page, click) {
 
 test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 }, async (t) => {
   const owner = await ownedTour(backend, 'road');
-  await updateAsService(backend, 'tours', owner.tourId, { budget_currency: 'EUR', starting_cash: 200 });
+  // A tour name with characters a file system refuses and letters beyond Latin, which the saved files keep.
+  const plainName = owner.tourName;
+  owner.tourName = `${plainName} Été/東京: Live`;
+  await updateAsService(backend, 'tours', owner.tourId, { name: owner.tourName, budget_currency: 'EUR', starting_cash: 200 });
   await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: owner.tourId, module_name: 'on_the_road' });
   await insertAsService(backend, 'artist_permissions', { id: randomUUID(), user_email: owner.email, artist_name: owner.artistName, artist_id: owner.artistId, permission_level: 'editor' });
   const { page, alerts } = await signedInBudgetPage(t, site, browser.context, owner.email);
@@ -148,17 +151,17 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   assert.deepEqual([entry.date, Number(entry.amount), entry.currency, entry.created_by], [new Date().toISOString().slice(0, 10), 50, 'GBP', 'user']);
   await shootBoth(page, 'road-cash-tracker');
 
-  // The CSV and the PDF report are saved as downloads in a browser.
+  // The CSV and the PDF report are saved as downloads in a browser, named after the tour with "/" and ":" as "-".
   await page.getByRole('tab', { name: 'Expense Tracker' }).click();
   const csv = await saved(page, () => page.getByRole('button', { name: 'CSV' }).click());
-  assert.equal(csv.name, `financial_report_${owner.tourName}.csv`);
+  assert.equal(csv.name, `financial_report_${plainName} Été-東京- Live.csv`);
   const lines = (await readFile(csv.path, 'utf8')).split('\n');
   assert.equal(lines[0], 'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL');
   assert.match(lines[1], /^Cash Income,\d{4}-\d{2}-\d{2},Income,"Merch ""float""",50,GBP,Cash,$/);
   assert.match(lines[2], /^Expense,2026-07-05,per_diems,"Lunch",-25.5,GBP,cash,https?:\/\/.+token=/);
   await page.getByText('CSV downloaded — 2 rows. Receipt links valid 21 days.').waitFor();
   const pdf = await saved(page, () => page.getByRole('button', { name: 'Export Report' }).click());
-  assert.equal(pdf.name, `${owner.tourName} - Expense Report.pdf`);
+  assert.equal(pdf.name, `${plainName} Été-東京- Live - Expense Report.pdf`);
   if (process.env.TOURVANE_SCREENSHOT_DIR) {
     await promisify(execFile)('pdftoppm', ['-png', '-r', '60', pdf.path, join(process.env.TOURVANE_SCREENSHOT_DIR, 'road-expense-report')]);
   }

@@ -1,5 +1,6 @@
 // The rows the bookings exports print: one per passenger of each booking (a single "—" row without
 // passengers), the booking's own values on its first row only where a column says so.
+import { cleanFileName } from '../../documents/exports/fileNames';
 import { bookingDates, passengersOf, transportLabel, type AdvanceBooking, type Passenger } from './bookingRecord';
 import { formatBookingTime } from './bookingDisplay';
 
@@ -132,4 +133,4 @@ export interface ExportNames {
 }
 
 export const exportFileName = ({ artistName, tourName }: ExportNames, extension: 'xlsx' | 'pdf'): string =>
-  (artistName || 'Bookings') + ' - ' + (tourName || 'Tour') + ' Bookings.' + extension;
+  cleanFileName((artistName || 'Bookings') + ' - ' + (tourName || 'Tour') + ' Bookings', extension, 'Bookings');

@@ -14,7 +14,7 @@ describe('recovery rules', () => {
 
   it('names two backups a second apart differently', () => {
     const first = backupFileName('tour-1', new Date('2026-03-01T10:00:00.000Z'));
-    expect(first).toBe('budget-backup-tour-1-2026-03-01T10:00:00.000Z.json');
+    expect(first).toBe('budget-backup-tour-1-2026-03-01T10-00-00.000Z.json');
     expect(backupFileName('tour-1', new Date('2026-03-01T10:00:01.000Z'))).not.toBe(first);
   });
 

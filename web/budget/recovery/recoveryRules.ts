@@ -1,4 +1,5 @@
 // The recovery page's rules apart from React: who may stay, the backup's file, and the lists of counts.
+import { cleanFileName } from '../../documents/exports/fileNames';
 
 export interface BackupCounts {
   scenarios?: number;
@@ -21,9 +22,9 @@ export interface RepairDetails {
 /** Only a profile role of "admin" stays on the page; the backend functions check the same again. */
 export const mayUseRecovery = (user: { role?: string | null } | null | undefined) => user?.role === 'admin';
 
-/** "budget-backup-" + tour id + "-" + the time in ISO-8601 + ".json": two backups a second apart differ. */
+/** "budget-backup-" + tour id + "-" + the time in ISO-8601 (its ":" as "-") + ".json": two backups a second apart differ. */
 export function backupFileName(tourId: string, now: Date): string {
-  return `budget-backup-${tourId}-${now.toISOString()}.json`;
+  return cleanFileName(`budget-backup-${tourId}-${now.toISOString()}`, 'json', 'budget-backup');
 }
 
 /** The backup as the file holds it: JSON indented by two spaces. */

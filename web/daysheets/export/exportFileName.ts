@@ -1,11 +1,9 @@
 // The names the day-sheet PDFs are saved under.
-import { sanitiseFileName } from '../../documents/exports/fileNames';
+import { exportFileName, fileDate } from '../../documents/exports/fileNames';
 import { todayKey } from '../../tours/calendar/calendarDays';
 
-/** The export's cleaning, and a percent sign too (a name with one is read as an encoded address by some shells). */
-export function safeFileName(name: string): string {
-  return sanitiseFileName(name).replace(/%/g, '-');
-}
+/** A percent sign becomes "-" too (a name with one is read as an encoded address by some shells). */
+const withoutPercent = (text: string | null | undefined) => (text ?? '').replace(/%/g, '-').trim();
 
 export interface NamedDay {
   name?: string | null;
@@ -14,11 +12,12 @@ export interface NamedDay {
 
 /** One day: its name + " - " + date, or artist - tour - date for a day without a name. */
 export function dayFileName(day: NamedDay, artistName: string | null | undefined, tourName: string | null | undefined, today = todayKey()): string {
-  const date = day.date || today;
-  const stem = day.name?.trim() ? day.name.trim() + ' - ' + date : (artistName || 'Artist') + ' - ' + (tourName || 'Tour') + ' - ' + date;
-  return safeFileName(stem + '.pdf');
+  const date = fileDate(day.date) || today;
+  const name = withoutPercent(day.name);
+  const parts = name ? [name, date] : [withoutPercent(artistName) || 'Artist', withoutPercent(tourName) || 'Tour', date];
+  return exportFileName(parts, 'pdf', 'Day Sheet');
 }
 
 export function daysFileName(artistName: string | null | undefined, tourName: string | null | undefined): string {
-  return safeFileName((artistName || 'Artist') + ' - ' + (tourName || 'Tour') + ' - Day Sheets.pdf');
+  return exportFileName([withoutPercent(artistName) || 'Artist', withoutPercent(tourName) || 'Tour', 'Day Sheets'], 'pdf', 'Day Sheets');
 }

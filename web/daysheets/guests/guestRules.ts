@@ -1,5 +1,7 @@
 // The guest list's vocabulary and arithmetic: labels, the day's limit, the counted guests and seats, who
 // approves, and the rows an export holds.
+import { cleanFileName } from '../../documents/exports/fileNames';
+
 export const PASS_TYPES = [
   { value: 'ticket', label: 'Ticket' },
   { value: 'guest_list', label: 'Guest List' },
@@ -95,5 +97,6 @@ export function exportedGuests<G extends GuestLike>(guests: readonly G[]): G[] {
   return [...guests.filter(countsAgainstLimit), ...guests.filter((guest) => statusOf(guest.status).value === 'pending' && !countsAgainstLimit(guest))];
 }
 
+/** "Guest_List_" + tour + "_" + day, each character other than a letter (any script) or digit as "_". */
 export const guestFileName = (tourName: string, dayName: string, extension: 'pdf' | 'csv') =>
-  ('Guest_List_' + tourName + '_' + dayName).replace(/[^\p{L}\p{N}]/gu, '_') + '.' + extension;
+  cleanFileName(('Guest_List_' + tourName + '_' + dayName).normalize('NFC').replace(/[^\p{L}\p{M}\p{N}]/gu, '_'), extension, 'Guest_List');

@@ -1,6 +1,7 @@
 // What the Today view shows: today's show of the tour, the records the user may see, the schedule's order,
 // the guest counts and the description text its PDF prints.
 import { sortScheduleItems, withoutSeconds } from '../schedule/scheduleOrder';
+import { exportFileName, fileDate } from '../../documents/exports/fileNames';
 import { HIDING_RECORD_MODE } from '../visibility/dayRecordVisibility';
 
 type Row = Record<string, unknown>;
@@ -69,7 +70,7 @@ export function pdfPlainText(html: unknown): string {
 
 /** "Today - Paris Arena - 2025-06-14.pdf" ("Sheet" when the day has no name). */
 export function todayPdfFileName(dayName: unknown, today: string): string {
-  return `Today - ${String(dayName ?? '').trim() || 'Sheet'} - ${today}.pdf`;
+  return exportFileName(['Today', String(dayName ?? '').trim() || 'Sheet', fileDate(today)], 'pdf', 'Today');
 }
 
 /** "Saturday, June 14, 2025". */

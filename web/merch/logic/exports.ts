@@ -1,5 +1,6 @@
 // What the stand's pricelist and the inventory export print: price texts, merged rows, rows of every item
 // and variant, the CSV and the file names.
+import { cleanFileName, fileNameWord } from '../../documents/exports/fileNames';
 import { Decimal, parseDecimal } from '../../budget/money';
 import { inventorySymbol, merchSymbol } from './currencies';
 import { compareText, findStockRow, variantsOf, type StockItem, type StockRow } from './stock';
@@ -67,19 +68,18 @@ export function autoItemSize(itemCount: number, available: number): number {
   return 8;
 }
 
-/** Runs of anything but letters, digits, "_" and "-" become "_". */
+/** Runs of anything but letters (any script), digits, "_" and "-" become "_". */
 export function fileSafe(text: string): string {
-  return text.replace(/[^A-Za-z0-9_-]+/g, '_');
+  return fileNameWord(text, '_', '_-');
 }
 
 export function pricelistFileName(artistName: string | null | undefined, currency: string): string {
-  return `${fileSafe(artistName || 'pricelist')}-pricelist-${currency}.pdf`;
+  return cleanFileName(`${fileSafe(artistName || 'pricelist')}-pricelist-${currency}`, 'pdf', 'pricelist');
 }
 
-/** The tour's name as a lower-case slug of letters, digits and single dashes ("merch" when empty). */
+/** The tour's name as a lower-case slug of letters (any script), digits and single dashes ("merch" when empty). */
 export function inventorySlug(tourName: string | null | undefined): string {
-  const slug = (tourName || 'merch')
-    .replace(/[^A-Za-z0-9]+/g, '-')
+  const slug = fileNameWord(tourName || 'merch', '-')
     .replace(/-+/g, '-')
     .replace(/^-|-$/g, '')
     .toLowerCase();
@@ -121,5 +121,5 @@ export function inventoryCsv(rows: readonly InventoryRow[], currency: string): s
 }
 
 export function inventoryFileName(tourName: string | null | undefined, currency: string, extension: 'csv' | 'pdf'): string {
-  return `${inventorySlug(tourName)}-inventory-${currency.toLowerCase()}.${extension}`;
+  return cleanFileName(`${inventorySlug(tourName)}-inventory-${currency.toLowerCase()}`, extension, 'merch-inventory');
 }

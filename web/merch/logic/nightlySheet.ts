@@ -1,5 +1,6 @@
 // The nightly sales sheet: sales grouped by item, variant, currency and price with the stock each group
 // started and ended with, the unsold inventory, totals per currency, and the sheet as CSV.
+import { cleanFileName, fileDate } from '../../documents/exports/fileNames';
 import { Decimal, parseDecimal } from '../../budget/money';
 import { merchMoney } from './currencies';
 import { csvValue, fileSafe } from './exports';
@@ -190,7 +191,7 @@ export function nightlySheetCsv(
 }
 
 export function nightlySheetFileName(tourName: string | null, date: string | null, venue: string | null, extension: 'csv' | 'pdf' = 'csv'): string {
-  return `merch-${fileSafe(tourName || 'tour')}-${date || 'show'}-${fileSafe(venue || 'show')}.${extension}`;
+  return cleanFileName(`merch-${fileSafe(tourName || 'tour')}-${fileDate(date) || 'show'}-${fileSafe(venue || 'show')}`, extension, 'merch');
 }
 
 /** One sheet row's cells: name (marked when not in inventory), variant, unit price, sold, comped, card, cash, start, end; empty cells for none. */

@@ -83,7 +83,7 @@ describe('merch tour summary', () => {
 
   it.each([
     ['Autumn Tour 2026!', 'merch-tour-summary-Autumn_Tour_2026_.pdf'],
-    ['Été / Hiver', 'merch-tour-summary-_t_Hiver.pdf'],
+    ['Été / Hiver', 'merch-tour-summary-Été_Hiver.pdf'],
   ])('the summary of %j is saved as %s', (tourName, fileName) => {
     expect(tourSummaryFileName(tourName)).toBe(fileName);
   });

@@ -1,5 +1,6 @@
 // The tour summary of merch: units of every item and variant sold at each show, the start stock, takings per
 // currency, attendance, and the settlement over all nights; with its file name and the texts of its heading.
+import { cleanFileName } from '../../documents/exports/fileNames';
 import { Decimal, parseDecimal } from '../../budget/money';
 import { SHORT_MONTHS } from '../shared/merchText';
 import { fileSafe } from './exports';
@@ -169,5 +170,5 @@ export function attendanceText(summary: MerchTourSummary): string | null {
 }
 
 export function tourSummaryFileName(tourName: string | null | undefined): string {
-  return `merch-tour-summary-${fileSafe(tourName ?? '')}.pdf`;
+  return cleanFileName(`merch-tour-summary-${fileSafe(tourName ?? '')}`, 'pdf', 'merch-tour-summary');
 }

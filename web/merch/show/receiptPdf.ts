@@ -1,4 +1,5 @@
 // The printed cash receipt: who paid whom how much, and for a seller payment the two signatures.
+import { cleanFileName, fileDate } from '../../documents/exports/fileNames';
 import { jsPDF } from 'jspdf';
 import { merchSymbol } from '../logic/currencies';
 import { fileSafe } from '../logic/exports';
@@ -22,7 +23,8 @@ export interface ReceiptPrint {
 }
 
 export function receiptFileName(r: Pick<ReceiptPrint, 'type' | 'tourName' | 'showDate' | 'venue'>): string {
-  return `${r.type === 'seller_payment' ? 'seller-payment' : 'cash-receipt'}-${fileSafe(r.tourName || 'tour')}-${r.showDate ?? ''}-${fileSafe(r.venue || 'show')}.pdf`;
+  const kind = r.type === 'seller_payment' ? 'seller-payment' : 'cash-receipt';
+  return cleanFileName(`${kind}-${fileSafe(r.tourName || 'tour')}-${fileDate(r.showDate) ?? ''}-${fileSafe(r.venue || 'show')}`, 'pdf', kind);
 }
 
 /** A signature fitted inside its 240 × 60 box with a 6 pt inset; an image that cannot be placed leaves the box empty. */

@@ -1,5 +1,6 @@
 // Text decisions of the rider PDF: the clean-up of plain text, HTML detection, the sections and their
 // order, and where rich-text images are cut between pages.
+import { cleanFileName } from '../../documents/exports/fileNames';
 
 export const FIXED_SECTIONS = ['hospitality', 'stagePlot', 'channels', 'backline', 'attachments'] as const;
 const FIXED_LABELS: Record<string, string> = {
@@ -98,5 +99,5 @@ export function channelRowPositions(count: number, firstY: number, scaleStep = 6
 
 /** The preview's download name: artist + "_Rider.pdf". */
 export function riderPdfFileName(artistName: string | null | undefined, givenName?: string | null): string {
-  return (artistName || givenName || 'Rider') + '_Rider.pdf';
+  return cleanFileName((artistName || givenName || 'Rider') + '_Rider', 'pdf', 'Rider');
 }

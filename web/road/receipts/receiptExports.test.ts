@@ -43,7 +43,7 @@ describe('receipt file names', () => {
   const pret = { vendor: 'Pret', expense_date: '2026-07-05', receipt_url: 'https://h/storage/v1/object/public/uploads/a/IMG.JPG?x=1', description: 'Coffee & cake' };
   it.each([
     ['viewer', viewerFileName(pret), 'Pret_2026-07-05.jpg'],
-    ['zip', zipEntryName({ ...pret, vendor: 'Pret à Manger!' }), '2026-07-05_Pret_Manger_.jpg'],
+    ['zip', zipEntryName({ ...pret, vendor: 'Pret à Manger!' }), '2026-07-05_Pret_à_Manger_.jpg'],
     ['zip without vendor or extension', zipEntryName({ date: '2026-07-01', receipt_url: 'https://h/r' }), '2026-07-01_receipt.pdf'],
     ['gallery', galleryFileName(pret), 'Coffee___cake_2026-07-05.jpg'],
     ['gallery without description or extension', galleryFileName({ date: '2026-07-01', receipt_url: 'https://h/r' }), 'receipt_2026-07-01.jpg'],

@@ -1,5 +1,6 @@
 // Names and addresses of receipt files: what a receipt is called when it is viewed, zipped or downloaded
 // from the gallery, and which addresses may be shown at all.
+import { cleanFileName, fileDate, fileNameWord } from '../../documents/exports/fileNames';
 import { expenseDay } from '../expenses/expenseLog';
 
 export interface ReceiptExpense {
@@ -20,15 +21,19 @@ export function addressExtension(address: string): string | null {
 
 /** The viewer's file name: vendor (else "receipt"), "_", the day, "." and the extension (else "pdf"). */
 export const viewerFileName = (expense: ReceiptExpense): string =>
-  `${expense.vendor || 'receipt'}_${expenseDay(expense)}.${addressExtension(expense.receipt_url ?? '') ?? 'pdf'}`;
+  cleanFileName(`${expense.vendor || 'receipt'}_${fileDate(expenseDay(expense)) ?? ''}`, addressExtension(expense.receipt_url ?? '') ?? 'pdf', 'receipt');
 
 /** A name inside the "Download All" zip: day, "_", the vendor with odd characters as "_", and the extension. */
 export const zipEntryName = (expense: ReceiptExpense): string =>
-  `${expenseDay(expense)}_${(expense.vendor || 'receipt').replace(/[^A-Za-z0-9._-]+/g, '_')}.${addressExtension(expense.receipt_url ?? '') ?? 'pdf'}`;
+  cleanFileName(`${fileDate(expenseDay(expense)) ?? ''}_${fileNameWord(expense.vendor || 'receipt', '_', '._-')}`, addressExtension(expense.receipt_url ?? '') ?? 'pdf', 'receipt');
 
 /** The gallery's download name: the description with every other character as "_", "_", the day, the extension. */
 export const galleryFileName = (expense: ReceiptExpense): string =>
-  `${(expense.description || '').replace(/[^\p{L}\p{N}]/gu, '_') || 'receipt'}_${expenseDay(expense)}.${addressExtension(expense.receipt_url ?? '') ?? 'jpg'}`;
+  cleanFileName(
+    `${(expense.description || '').normalize('NFC').replace(/[^\p{L}\p{M}\p{N}]/gu, '_') || 'receipt'}_${fileDate(expenseDay(expense)) ?? ''}`,
+    addressExtension(expense.receipt_url ?? '') ?? 'jpg',
+    'receipt',
+  );
 
 /**
  * Whether an address may be shown, framed or opened: only web and in-memory addresses. A stored address that

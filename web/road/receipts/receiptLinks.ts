@@ -1,4 +1,5 @@
 // Signed links of receipts and the files made from them: the zip of every receipt and the CSV export.
+import { cleanFileName } from '../../documents/exports/fileNames';
 import { downloadAsZip, saveFileBytes } from '../../documents/exports';
 import { getSignedStorageUrl } from '../../documents/storedFiles';
 import { csvDoneMessage, expenseCsvLines, type CsvCashEntry, type CsvExpense } from './expenseCsv';
@@ -33,7 +34,7 @@ export async function downloadAllReceipts(tour: { id: string; name?: string | nu
   const items = await Promise.all(
     withReceipts.map(async (expense) => ({ url: await receiptLink(expense.receipt_url as string, VIEW_SECONDS), name: zipEntryName(expense) })),
   );
-  return downloadAsZip(items, `receipts_${tour.name || tour.id}.zip`);
+  return downloadAsZip(items, cleanFileName(`receipts_${tour.name || tour.id}`, 'zip', 'receipts'));
 }
 
 /** Builds and saves the CSV (the save dialog on the desktop, a download in a browser); answers the toast text. */
@@ -46,7 +47,7 @@ export async function exportExpensesCsv(
     await Promise.all(expenses.filter((e) => e.receipt_url).map(async (e) => [e.id, await exportLink(e.receipt_url as string)] as const)),
   );
   const lines = expenseCsvLines(entries, expenses, links);
-  const saved = await saveFileBytes(new TextEncoder().encode(lines.join('\n')), `financial_report_${tour.name ?? ''}.csv`);
+  const saved = await saveFileBytes(new TextEncoder().encode(lines.join('\n')), cleanFileName(`financial_report_${tour.name ?? ''}`, 'csv', 'financial_report'));
   if (!saved) throw new Error('CSV export failed');
   return csvDoneMessage(lines.length - 1);
 }

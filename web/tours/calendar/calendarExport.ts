@@ -1,4 +1,5 @@
 // The calendar's spreadsheet: which entries go in, the workbook and its file name.
+import { cleanFileName, fileDate } from '../../documents/exports/fileNames';
 import { format } from 'date-fns';
 import type { CalendarEntry } from './calendarEntries';
 import { localDay } from './calendarDays';
@@ -23,7 +24,7 @@ export function exportRows(entries: readonly CalendarEntry[], choice: ExportChoi
     .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
 }
 
-export const exportFileName = (from: string, to: string): string => `Calendar_${from}_to_${to}.xlsx`;
+export const exportFileName = (from: string, to: string): string => cleanFileName(`Calendar_${fileDate(from)}_to_${fileDate(to)}`, 'xlsx', 'Calendar');
 
 export async function calendarWorkbook(rows: readonly CalendarEntry[], now: Date = new Date()): Promise<ArrayBuffer> {
   const { default: ExcelJS } = await import('exceljs');

@@ -1,5 +1,6 @@
 // The travel plan as an A4 PDF: days in order, each plan on its line. DejaVu Sans is embedded so that
 // arrows and names in any Latin, Greek or Cyrillic script print as written.
+import { cleanFileName } from '../../documents/exports/fileNames';
 import { jsPDF } from 'jspdf';
 import { PDF_FONT, registerPdfFonts, type PdfFonts } from '../../documents/pdf/pdfFonts';
 import { groupByDay, longDay } from './travelPlanList';
@@ -22,7 +23,7 @@ const PAGE_END = 270;
 const FONT = PDF_FONT;
 
 export function travelPlanFileName(tourName: string | null | undefined): string {
-  return (tourName || 'Tour') + '_Travel_Plan.pdf';
+  return cleanFileName((tourName || 'Tour') + '_Travel_Plan', 'pdf', 'Travel_Plan');
 }
 
 export function buildTravelPlanPdf(tourName: string, plans: readonly PdfPlan[], fonts: PdfFonts): jsPDF {

@@ -1,6 +1,7 @@
 // The "Tour Financial Report" PDF behind "Export Budget Report": a cover, then one section per page group
 // (executive summary, budget against actual, the detailed budget, income, expenses, budget summary, VAT),
 // each page after the cover numbered without it.
+import { exportFileName } from '../../documents/exports/fileNames';
 import { format } from 'date-fns';
 import { jsPDF } from 'jspdf';
 import { autoTable, type RowInput } from 'jspdf-autotable';
@@ -292,5 +293,5 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
 }
 
 export async function exportTourFinancialReport(input: ReportInput): Promise<boolean> {
-  return savePdf(buildTourFinancialReport(input), `${input.tour.name || 'Tour'} - Budget Report.pdf`);
+  return savePdf(buildTourFinancialReport(input), exportFileName([input.tour.name || 'Tour', 'Budget Report'], 'pdf', 'Budget Report'));
 }
