@@ -212,6 +212,9 @@ test('from the tour list: one day per show in order, income per show, scenario "
   await page.keyboard.press('Escape');
   await modules.waitFor({ state: 'detached' });
   const tourId = await createdTourId(artistName, 'Autumn Run');
+  // Closed unsaved, the dialog leaves the tour where its creation put it: in every module.
+  const links = await eventually(backend, `tour_module_links?tour_id=eq.${tourId}&select=module_name`, (rows) => rows.length >= 4);
+  assert.deepEqual(links.map((link) => link.module_name).sort(), ['budgeting', 'merch', 'on_the_road', 'tourvane']);
 
   const days = await eventually(backend, `tour_dates?tour_id=eq.${tourId}&select=name,order&order=order`, (rows) => rows.length >= 3);
   assert.deepEqual(days, [{ name: 'Paradiso', order: 0 }, { name: 'Vega', order: 1 }, { name: 'Lido', order: 2 }]);

@@ -77,7 +77,13 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
   await signIn(adminPage, shared.site.url, adminEmail, 'admin-pass-1');
   await moveWithinApp(adminPage, '/tourvane');
   const zed = `Zed ${run}`;
-  await adminPage.getByRole('button', { name: /Create Tour|New Tour/ }).first().click();
+  // The administrator sees the artists of every tour linked to the module (other walks' tours among them),
+  // and creates from any artist's list; on an empty module the page offers "Create Tour" at once.
+  const create = adminPage.getByRole('button', { name: /Create Tour|New Tour/ }).first();
+  const anyArtist = adminPage.getByTestId('tourvane-artist-card').first();
+  await create.or(anyArtist).first().waitFor({ timeout: 30000 });
+  if (!(await create.isVisible())) await anyArtist.click();
+  await create.click();
   await adminPage.getByLabel('Tour Name').fill('Zed Summer');
   await adminPage.locator('#module-tour-artist').fill(zed);
   await adminPage.getByLabel('Start Date').fill(localDay(30));

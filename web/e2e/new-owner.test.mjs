@@ -1,9 +1,9 @@
 // A new account finds its way in, in Chromium against the built front end and the running local backend, with no
 // row written for it by the service key: signed up and confirmed through the link in its mail, it reaches Artist
 // Management from the empty home page, creates its own artist and is offered "New Tour" on the artist's
-// page; the tour it creates there, with one show, is listed in the day-sheet and budgeting modules, whose
-// lists open that show's day sheet and the tour's budget; on the tour's page the show's income is entered and
-// its settlement attached.
+// page; the tour it creates there, with one show, is linked to every module and listed in the day-sheet, road
+// and budgeting modules, whose lists open that show's day sheet and the tour's budget; on the tour's page the
+// show's income is entered and its settlement attached.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -67,10 +67,20 @@ test('A new owner: from the empty home page to their own artist, a tour with a s
   await page.getByTestId('tourvane-tour-card').filter({ hasText: tourName }).click({ timeout: 20000 });
   await page.waitForURL(/tourvane-tour\?id=/, { timeout: 20000 });
   const tourId = new URL(page.url().replace('#', '')).searchParams.get('id');
+  // The artist page linked the new tour to every module, as every way of creating a tour does, so that it is
+  // listed for anyone who may use those modules for the artist, not only for its owner.
+  const links = await eventually(backend, `tour_module_links?tour_id=eq.${tourId}&select=module_name,enabled_by`, (rows) => rows.length >= 4);
+  assert.deepEqual(links.map((link) => link.module_name).sort(), ['budgeting', 'merch', 'on_the_road', 'tourvane']);
+  assert.ok(links.every((link) => link.enabled_by === email));
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${showDate}`);
   await page.getByTestId('day-header').waitFor({ timeout: 20000 });
   await page.getByText('Roundhouse').first().waitFor({ timeout: 20000 });
   await shootBoth(page, 'new-owner-day-sheet', { fullPage: false });
+
+  // The road module lists it too.
+  await moveWithinApp(page, '/on-the-road');
+  await page.getByTestId('road-artist-cards').getByRole('button', { name: new RegExp(artistName) }).click({ timeout: 30000 });
+  await page.getByRole('link', { name: new RegExp(tourName) }).waitFor({ timeout: 20000 });
 
   // The budgeting module lists the tour too; its detail page opens the budget.
   await moveWithinApp(page, '/tours');

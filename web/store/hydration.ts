@@ -10,9 +10,6 @@ import { hydrateTable, pullSync } from './sync/pull';
 const hydrated = new Set<string>();
 const inFlight = new Map<string, Promise<void>>();
 
-/** tour_module_links is never pulled, so it counts as hydrated from the start. */
-const NEVER_PULLED = 'tour_module_links';
-
 export function isHydrated(table: string): boolean {
   return hydrated.has(table);
 }
@@ -23,10 +20,6 @@ export function clearHydrationState(tables: Iterable<string>): void {
 
 export function ensureHydrated(table: string): Promise<void> {
   if (hydrated.has(table)) return Promise.resolve();
-  if (table === NEVER_PULLED) {
-    hydrated.add(table);
-    return Promise.resolve();
-  }
   const running = inFlight.get(table);
   if (running) return running;
   const work = hydrate(table).finally(() => inFlight.delete(table));

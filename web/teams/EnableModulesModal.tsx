@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { Button } from '../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
 import { useArtistStore } from './artists/artistStore';
-import { LINKABLE_MODULES, enabledModules, initialSelection, planModuleLinks, toggleModule } from './artists/moduleLinks';
+import { LINKABLE_MODULES, enabledModules, initialSelection, linkTourToModules, planModuleLinks, toggleModule } from './artists/moduleLinks';
 
 export interface EnableModulesModalProps {
   open: boolean;
@@ -51,14 +51,7 @@ export function EnableModulesModal({ open, onOpenChange, tourId, tourName, curre
       const user = await store.me();
       const linksNow = await store.records.TourModuleLink.filter({ tour_id: tourId });
       const plan = planModuleLinks(enabledAtOpen, selected, currentModule, linksNow);
-      for (const module of plan.create) {
-        await store.records.TourModuleLink.create({
-          tour_id: tourId,
-          module_name: module,
-          enabled_at: new Date().toISOString(),
-          enabled_by: user.email,
-        });
-      }
+      await linkTourToModules(store.records.TourModuleLink as never, tourId, plan.create, user.email);
       for (const link of plan.remove) await store.records.TourModuleLink.delete(link.id);
       onSuccess?.();
       onOpenChange(false);

@@ -9,6 +9,7 @@ export function daySheetTourCreationPorts(services: DaySheetServices, user: DayS
     listArtists: async () => (await services.records.Artist.list()).map((row) => ({ id: String(row.id ?? ''), name: (row.name as string | null | undefined) ?? null })),
     createArtist: (name, ownerEmail) => services.createArtist(name, ownerEmail),
     createTour: (record) => services.records.Tour.create({ id: crypto.randomUUID(), ...record }),
+    moduleLinks: services.records.TourModuleLink,
     currentUserEmail: () => Promise.resolve(user.email ?? null),
     invalidate: (queryKey) => queryClient.invalidateQueries({ queryKey }),
   };

@@ -15,6 +15,7 @@ export function roadTourCreationPorts(services: TourListServices, queryClient: Q
       const { entities } = services.creationServices(queryClient, () => Promise.resolve(false));
       return entities.Tour.create(record);
     },
+    moduleLinks: services.creationServices(queryClient, () => Promise.resolve(false)).entities.TourModuleLink,
     currentUserEmail: () => Promise.resolve(email || null),
     async invalidate(queryKey) {
       // The road list reads its own copies of the tours and the artists.

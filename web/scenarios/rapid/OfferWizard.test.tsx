@@ -19,7 +19,7 @@ function fakeServices(over: Partial<RapidBudgetServices> = {}) {
     }),
   });
   const tourEntities: OfferTourEntities = {
-    Tour: creator('Tour'), TourvaneTourDate: creator('TourvaneTourDate'), Income: creator('Income', true),
+    Tour: creator('Tour'), TourModuleLink: { filter: async () => [], ...creator('TourModuleLink') }, TourvaneTourDate: creator('TourvaneTourDate'), Income: creator('Income', true),
     SalaryLineItem: creator('SalaryLineItem'), BudgetLineItem: creator('BudgetLineItem'), AccommodationLineItem: creator('AccommodationLineItem'),
   };
   const services: RapidBudgetServices = {
@@ -93,7 +93,7 @@ describe('OfferWizard', () => {
     fireEvent.click(button('Convert to Standard Tour'));
     await waitFor(() => expect(window.alert).toHaveBeenCalledWith('Failed to create tour. Please try again.'));
     expect(console.error).toHaveBeenCalledWith('[RapidBudget] Failed to convert to tour:', 'Income refused');
-    expect(written).toEqual(['Tour', 'TourvaneTourDate']);
+    expect(written).toEqual(['Tour', 'TourModuleLink', 'TourModuleLink', 'TourModuleLink', 'TourModuleLink', 'TourvaneTourDate']);
     expect(button('Convert to Standard Tour')).toHaveProperty('disabled', false);
   });
 

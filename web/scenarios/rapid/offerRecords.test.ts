@@ -110,12 +110,12 @@ describe('the tour an offer becomes', () => {
       },
     });
     const entities: OfferTourEntities = {
-      Tour: creator('Tour'), TourvaneTourDate: creator('TourvaneTourDate'), Income: creator('Income'),
+      Tour: creator('Tour'), TourModuleLink: { filter: async () => [], ...creator('TourModuleLink') }, TourvaneTourDate: creator('TourvaneTourDate'), Income: creator('Income'),
       SalaryLineItem: creator('SalaryLineItem', true), BudgetLineItem: creator('BudgetLineItem'), AccommodationLineItem: creator('AccommodationLineItem'),
     };
     const state = exampleOffer();
     await expect(offerToTour(entities, state, figuresOf(state), 'tour-9')).rejects.toThrow('SalaryLineItem refused');
-    expect(written).toEqual(['Tour', 'TourvaneTourDate', 'Income']);
+    expect(written).toEqual(['Tour', 'TourModuleLink', 'TourModuleLink', 'TourModuleLink', 'TourModuleLink', 'TourvaneTourDate', 'Income']);
   });
 });
 

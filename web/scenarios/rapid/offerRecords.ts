@@ -6,6 +6,7 @@ import { toDecimal, toStoredAmount, type Decimal } from '../../budget/money';
 import type { OfferFigures } from './offerFigures';
 import type { OfferState } from './offerState';
 import { crewTravelMethodLabel } from './offerTables';
+import { linkNewTour, type ModuleLinkStore } from '../../teams/artists/moduleLinks';
 
 type Row = Record<string, unknown>;
 
@@ -190,6 +191,7 @@ interface Creator {
 
 export interface OfferTourEntities {
   Tour: Creator;
+  TourModuleLink: ModuleLinkStore;
   TourvaneTourDate: Creator;
   Income: Creator;
   SalaryLineItem: Creator;
@@ -204,6 +206,7 @@ export interface OfferTourEntities {
 export async function offerToTour(entities: OfferTourEntities, state: OfferState, figures: OfferFigures, tourId: string): Promise<string> {
   const records = offerTourRecords(state, figures, tourId);
   const tour = await entities.Tour.create(records.tour);
+  await linkNewTour(entities.TourModuleLink, tour.id, null);
   await entities.TourvaneTourDate.create(records.showDate);
   await entities.Income.create(records.income);
   for (const salary of records.salaries) await entities.SalaryLineItem.create(salary);

@@ -50,13 +50,22 @@ describe('pulls', () => {
   });
 
   it.each([
-    ['tour_module_links', '[SyncEngine] Skipping hydration for non-existent table: tour_module_links'],
     ['crew_members', '[SyncEngine] Skipping direct hydration for crew_members - requires artist-based sync'],
   ])('never hydrates %s by table', async (table, message) => {
     const { pull, remote } = await setup();
     await pull.hydrateTable(table);
     expect(remote.calls).toEqual([]);
     expect(console.info).toHaveBeenCalledWith(message);
+  });
+
+  it("pulls the module links, so a tour linked on another device is listed on this one", async () => {
+    const { pull, remote, adapter } = await setup();
+    remote.seed('tour_module_links', [{ id: 'l1', tour_id: 't1', module_name: 'budgeting', updated_at: '2026-01-01T00:00:00.000Z' }]);
+    await pull.hydrateTable('tour_module_links');
+    expect(await adapter.get('tour_module_links', 'l1')).toMatchObject({ tour_id: 't1', module_name: 'budgeting' });
+    remote.seed('tour_module_links', [{ id: 'l2', tour_id: 't1', module_name: 'merch', updated_at: '2026-01-02T00:00:00.000Z' }]);
+    await pull.pullSync('tour_module_links');
+    expect(await adapter.get('tour_module_links', 'l2')).toMatchObject({ module_name: 'merch' });
   });
 
   it('skips a table the backend does not have', async () => {

@@ -13,7 +13,7 @@ import { sameInstant } from './instants';
 import type { Row } from '../remote';
 
 /** Never pulled or hydrated: the backend has no such table to read. */
-export const NON_EXISTENT_TABLES: ReadonlySet<string> = new Set(['tour_module_links']);
+export const NON_EXISTENT_TABLES: ReadonlySet<string> = new Set<string>();
 /** Pulled by artist in the full synchronisation, never by table. */
 export const ARTIST_SCOPED_TABLES: ReadonlySet<string> = new Set(['crew_members', 'rider_packs', 'artist_contacts']);
 export const DELETION_RECONCILE_TABLES: ReadonlySet<string> = new Set([

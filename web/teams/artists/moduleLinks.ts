@@ -45,3 +45,39 @@ export function planModuleLinks(
   const remove = linksNow.filter((link) => typeof link.module_name === 'string' && dropped.includes(link.module_name));
   return { create, remove };
 }
+
+/** What link writes go through: the entity interface's TourModuleLink, or a stand-in with its shape. */
+export interface ModuleLinkStore {
+  filter(where: { tour_id: string }): Promise<ReadonlyArray<{ module_name?: unknown }>>;
+  create(record: { tour_id: string; module_name: string; enabled_at: string; enabled_by: string | null }): Promise<unknown>;
+}
+
+/** Writes a link for each of `modules` that the tour is not linked to yet; answers the modules it linked. */
+export async function linkTourToModules(links: ModuleLinkStore, tourId: string, modules: readonly string[], enabledBy: string | null): Promise<string[]> {
+  const linked = new Set((await links.filter({ tour_id: tourId })).map((link) => link.module_name));
+  const added: string[] = [];
+  for (const module of modules) {
+    if (linked.has(module)) continue;
+    await links.create({ tour_id: tourId, module_name: module, enabled_at: new Date().toISOString(), enabled_by: enabledBy });
+    linked.add(module);
+    added.push(module);
+  }
+  return added;
+}
+
+/**
+ * A new tour, whichever page created it, is listed in every module (the modules dialog narrows that later);
+ * who sees it there is each module's own access test. A failed link is logged: the tour stays created.
+ */
+export async function linkNewTour(links: ModuleLinkStore, tourId: string, enabledBy: string | null): Promise<void> {
+  try {
+    await linkTourToModules(
+      links,
+      tourId,
+      LINKABLE_MODULES.map((module) => module.key),
+      enabledBy,
+    );
+  } catch (error) {
+    console.error('[CreateTour] Module links failed:', error instanceof Error ? error.message : String(error));
+  }
+}

@@ -11,6 +11,7 @@ function portsAnswering(answer: Awaited<ReturnType<ModuleTourCreationPorts['crea
     listArtists: vi.fn(async () => []),
     createArtist: vi.fn(async () => answer),
     createTour: vi.fn(async (record: Record<string, unknown>) => ({ id: 't1', ...record })),
+    moduleLinks: { filter: async () => [], create: vi.fn(async () => ({})) },
     currentUserEmail: async () => 'me@x.test',
     invalidate: vi.fn(),
   } satisfies ModuleTourCreationPorts;

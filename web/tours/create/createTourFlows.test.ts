@@ -36,7 +36,7 @@ function memoryEntities(failing: Partial<Record<string, 'create' | 'bulkCreate'>
       get: async (id: string) => rows.find((row) => row.id === id) ?? null,
     };
   };
-  const names = ['Artist', 'Tour', 'BudgetScenario', 'Income', 'TourvaneTourDate', 'CrewMember', 'SalaryLineItem', 'BudgetLineItem'];
+  const names = ['Artist', 'Tour', 'BudgetScenario', 'Income', 'TourvaneTourDate', 'CrewMember', 'SalaryLineItem', 'BudgetLineItem', 'TourModuleLink'];
   return { tables, entities: Object.fromEntries(names.map((name) => [name, api(name)])) as unknown as TourCreationServices['entities'] };
 }
 
@@ -192,5 +192,27 @@ describe('from the tour list', () => {
   it('fails when the tour cannot be created', async () => {
     wire({ Tour: 'create' });
     await expect(createTour(tourData(), services)).rejects.toThrow('Tour refused');
+  });
+});
+
+describe('the modules a new tour is listed in', () => {
+  const page = { artistName: 'Night Owls', artistId: 'artist-1', tours: [] };
+  const links = () => memory.tables.TourModuleLink.map((link) => [link.tour_id, link.module_name, link.enabled_by]);
+  const every = (tourId: string) => ['budgeting', 'on_the_road', 'tourvane', 'merch'].map((module) => [tourId, module, 'maker@example.test']);
+
+  it.each([
+    ['the artist page', () => handleCreateTour(tourData(), page, services)],
+    ['the budgeting list', () => createTour(tourData(), services)],
+  ])('from %s: every module, each once', async (_where, create) => {
+    const tour = await create();
+    expect(links()).toEqual(every(tour!.id));
+    expect(memory.tables.TourModuleLink.every((link) => typeof link.enabled_at === 'string')).toBe(true);
+  });
+
+  it('a failed link is logged and the tour keeps its other records', async () => {
+    wire({ TourModuleLink: 'create' });
+    const tour = await handleCreateTour(tourData(), page, services);
+    expect(tour?.id).toBeTruthy();
+    expect(memory.tables.TourvaneTourDate).toHaveLength(6);
   });
 });

@@ -1,11 +1,13 @@
 // The two ways a tour is created from the dialog: `createTour` (the budgeting tour list) and
-// `handleCreateTour` (the artist page). Both write the tour first and then the records that go with it;
-// a failure after the tour leaves it with what was written until then.
+// `handleCreateTour` (the artist page). Both write the tour first, then its module links (`linkNewTour`,
+// as every other way of creating a tour does) and the records that go with it; a failure after the tour
+// leaves it with what was written until then.
 
 import type { Entities } from '../../store/entities';
 import type { TourRecord } from '../../store/entityMap';
 import { incomeSplitOf, venueIncomeDescription, venueToIncomeRecord } from '../../scenarios/venueIncome';
 import { defaultScenarioId } from '../../budget/model/defaultScenarioId';
+import { linkNewTour } from '../../teams/artists/moduleLinks';
 import {
   type CreateTourData,
   type CrewAdjustment,
@@ -20,7 +22,7 @@ import {
 
 type CreationEntities = Pick<
   Entities,
-  'Artist' | 'Tour' | 'BudgetScenario' | 'Income' | 'TourvaneTourDate' | 'CrewMember' | 'SalaryLineItem' | 'BudgetLineItem'
+  'Artist' | 'Tour' | 'BudgetScenario' | 'Income' | 'TourvaneTourDate' | 'CrewMember' | 'SalaryLineItem' | 'BudgetLineItem' | 'TourModuleLink'
 >;
 
 export interface TourCreationServices {
@@ -105,6 +107,7 @@ export async function createTour(data: CreateTourData, services: TourCreationSer
     services.invalidate(['artists']);
   }
   const tour = await entities.Tour.create(tourFields(data));
+  await linkNewTour(entities.TourModuleLink, tour.id, await services.currentUserEmail());
   const scenario = await entities.BudgetScenario.create({ id: await defaultScenarioId(tour.id), tour_id: tour.id, name: 'Default', is_default: true });
   const adjustments = await notesAdjustments(services, data);
 
@@ -139,6 +142,7 @@ export async function handleCreateTour(data: CreateTourData, page: ArtistPageCon
   }
 
   const tour = await entities.Tour.create({ ...tourFields(data), artist_name: page.artistName, artist_id: page.artistId });
+  await linkNewTour(entities.TourModuleLink, tour.id, await services.currentUserEmail());
   try {
     const scenarios = await entities.BudgetScenario.filter({ tour_id: tour.id });
     if (!scenarios.length) await entities.BudgetScenario.create({ id: await defaultScenarioId(tour.id), tour_id: tour.id, name: 'Default Budget', is_default: true });

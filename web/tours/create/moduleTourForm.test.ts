@@ -49,6 +49,7 @@ function ports(artists: NamedArtist[], created: Awaited<ReturnType<ModuleTourCre
     listArtists: vi.fn(async () => artists),
     createArtist: vi.fn(async () => created),
     createTour: vi.fn(async (record: Record<string, unknown>) => ({ id: 't1', ...record })),
+    moduleLinks: { filter: vi.fn(async () => []), create: vi.fn(async (record: Record<string, unknown>) => record) },
     currentUserEmail: vi.fn(async () => 'me@x.test'),
     invalidate: vi.fn(),
   } satisfies ModuleTourCreationPorts;
@@ -61,6 +62,13 @@ describe('createModuleTour', () => {
     expect(p.createArtist).toHaveBeenCalledWith('New Act', 'me@x.test');
     expect(p.createTour).toHaveBeenCalledWith(expect.objectContaining({ artist_name: 'New Act', artist_id: 'n1', status: 'active' }));
     expect(p.invalidate.mock.calls).toEqual([[['artists']], [['tours']]]);
+    // Listed in every module, whichever module's form created it.
+    expect(p.moduleLinks.create.mock.calls.map(([link]) => [link.tour_id, link.module_name, link.enabled_by])).toEqual([
+      ['t1', 'budgeting', 'me@x.test'],
+      ['t1', 'on_the_road', 'me@x.test'],
+      ['t1', 'tourvane', 'me@x.test'],
+      ['t1', 'merch', 'me@x.test'],
+    ]);
   });
 
   it('uses the artist of that name whatever its case, creating no other', async () => {

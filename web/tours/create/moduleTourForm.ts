@@ -2,6 +2,7 @@
 // and the creation itself (the artist when none has the name, then the running tour). A taken artist name is
 // answered, not thrown.
 import { textKey } from '../../app/textKeys';
+import { linkNewTour, type ModuleLinkStore } from '../../teams/artists/moduleLinks';
 
 type Row = Record<string, unknown>;
 
@@ -53,6 +54,8 @@ export interface ModuleTourCreationPorts {
   /** Creates the artist; a name another artist holds answers that artist (or null when it cannot be read). */
   createArtist(name: string, ownerEmail: string | null): Promise<{ created: Row } | { duplicate: Row | null }>;
   createTour(record: Row): Promise<Row>;
+  /** Where the new tour's module links are written. */
+  moduleLinks: ModuleLinkStore;
   currentUserEmail(): Promise<string | null>;
   invalidate(queryKey: readonly unknown[]): Promise<void> | void;
 }
@@ -72,6 +75,7 @@ export async function createModuleTour(values: ModuleTourFormValues, ports: Modu
     await ports.invalidate(['artists']);
   }
   const tour = await ports.createTour(moduleTourRecord(values, artist));
+  await linkNewTour(ports.moduleLinks, String(tour.id), await ports.currentUserEmail());
   await ports.invalidate(['tours']);
   return { tour: { id: String(tour.id), name: String(tour.name ?? values.name.trim()) } };
 }
