@@ -1,6 +1,8 @@
 // The small toast store: one list for the page load, shared by every user of `useToast`.
-// Most pages use sonner's `toast` instead; this store serves the few that need actions and updates.
+// It keeps the list and its timers; every toast it holds is drawn by the app's one toaster
+// (sonner, web/app/ui/toaster), so a page using either entry point shows the same kind of toast.
 import type { ReactNode } from 'react';
+import { toast as notify } from '../ui/toaster';
 
 export const TOAST_LIMIT = 20;
 export const TOAST_REMOVE_DELAY_MS = 5000;
@@ -33,6 +35,25 @@ function nextId(): string {
   return String(counter);
 }
 
+/** The id under which the toaster draws a record of this store (kept apart from the toaster's own ids). */
+export function toasterId(id: string): string {
+  return 'store-' + id;
+}
+
+/** Draws (or redraws) a record in the toaster; closing it there dismisses it here. */
+function draw(record: ToastRecord): void {
+  const { id, open: _open, title, description, action, variant, ...rest } = record;
+  const show = variant === 'destructive' ? notify.error : notify;
+  show(title ?? '', {
+    ...rest,
+    id: toasterId(id),
+    description,
+    action,
+    duration: variant === 'destructive' ? DESTRUCTIVE_TOAST_DURATION_MS : TOAST_DURATION_MS,
+    onDismiss: () => dismiss(id),
+  });
+}
+
 function publish(next: ToastRecord[]): void {
   toasts = next;
   for (const listener of listeners) listener(toasts);
@@ -53,20 +74,27 @@ function scheduleRemoval(id: string): void {
 export function dismiss(id?: string): void {
   const closing = toasts.filter((item) => id === undefined || item.id === id);
   for (const item of closing) scheduleRemoval(item.id);
+  for (const item of closing) if (item.open) notify.dismiss(toasterId(item.id));
   publish(toasts.map((item) => (id === undefined || item.id === id ? { ...item, open: false } : item)));
 }
 
 export function toast(props: ToastProps): { id: string; dismiss: () => void; update: (props: ToastProps) => void } {
   const id = nextId();
   const record: ToastRecord = { ...props, id, open: true };
-  publish([record, ...toasts].slice(0, TOAST_LIMIT));
+  const kept = [record, ...toasts];
+  for (const dropped of kept.slice(TOAST_LIMIT)) if (dropped.open) notify.dismiss(toasterId(dropped.id));
+  publish(kept.slice(0, TOAST_LIMIT));
+  draw(record);
   const duration = props.variant === 'destructive' ? DESTRUCTIVE_TOAST_DURATION_MS : TOAST_DURATION_MS;
   setTimeout(() => dismiss(id), duration);
   return {
     id,
     dismiss: () => dismiss(id),
-    update: (changes: ToastProps) =>
-      publish(toasts.map((item) => (item.id === id ? { ...item, ...changes, id, open: item.open } : item))),
+    update: (changes: ToastProps) => {
+      publish(toasts.map((item) => (item.id === id ? { ...item, ...changes, id, open: item.open } : item)));
+      const updated = toasts.find((item) => item.id === id);
+      if (updated?.open) draw(updated);
+    },
   };
 }
 
