@@ -72,9 +72,13 @@ function scheduleRemoval(id: string): void {
 
 /** Marks one toast (or every toast without an id) closed; each leaves the list 5 s later. */
 export function dismiss(id?: string): void {
+  for (const item of toasts) if (item.open && (id === undefined || item.id === id)) notify.dismiss(toasterId(item.id));
+  markClosed(id);
+}
+
+function markClosed(id?: string): void {
   const closing = toasts.filter((item) => id === undefined || item.id === id);
   for (const item of closing) scheduleRemoval(item.id);
-  for (const item of closing) if (item.open) notify.dismiss(toasterId(item.id));
   publish(toasts.map((item) => (id === undefined || item.id === id ? { ...item, open: false } : item)));
 }
 
@@ -86,7 +90,8 @@ export function toast(props: ToastProps): { id: string; dismiss: () => void; upd
   publish(kept.slice(0, TOAST_LIMIT));
   draw(record);
   const duration = props.variant === 'destructive' ? DESTRUCTIVE_TOAST_DURATION_MS : TOAST_DURATION_MS;
-  setTimeout(() => dismiss(id), duration);
+  // The toaster closes its copy after the same time (later while the pointer rests on it).
+  setTimeout(() => markClosed(id), duration);
   return {
     id,
     dismiss: () => dismiss(id),
