@@ -40,6 +40,8 @@ import { threadKeys, useThreadMessages, useThreads } from './conversation/thread
 import type { AdvanceEmailThread } from './conversation/threadRecords';
 import { TemplateEditor } from './templates/TemplateEditor';
 import { riderUrlForSending, useRiderPacksForSending } from './templates/riderForSending';
+import { toast } from '../app/ui/toaster';
+import { showOutcome } from '../app/feedback/outcomeToast';
 
 const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
 
@@ -169,7 +171,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
       const outcome = await runSend(showDate, category, toText, ccText, cardFileList(group?.[filesField(category)]));
       const text = sendResultText(outcome, cc.valid.length);
       if (text === null) setBanner('No emails were sent — please check the recipients field and try again.');
-      else window.alert(text);
+      else showOutcome(text);
       if (outcome.failed.length > 0) setBanner('Sent to ' + outcome.sent.length + ' recipients, failed for ' + outcome.failed.length);
     } catch (error) {
       setBanner((error instanceof Error && error.message) || 'Failed to send');
@@ -183,7 +185,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
     const groups = await readContactGroups(tourId);
     const candidates = remainingCandidates({ ...state, contacts: groups }, showDate.id);
     if (candidates.length === 0) {
-      window.alert('Nothing to send — remaining categories have no contacts, or everything is already sent.');
+      toast.info('Nothing to send — remaining categories have no contacts, or everything is already sent.');
       return;
     }
     const ok = await confirm({ title: 'Send remaining advances', message: remainingConfirmation(showDate.name ?? '', candidates), confirmText: 'Send all', cancelText: 'Cancel' });
@@ -208,7 +210,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
     const first = data.venues.data?.[0];
     if (!email) return;
     if (!first) {
-      window.alert('No venues found to test with');
+      toast.warning('No venues found to test with');
       return;
     }
     const template = templates.find((t) => t.name === 'general') ?? null;
@@ -251,8 +253,8 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         }
       },
       {
-        success: () => window.alert('✅ Test email sent to ' + email),
-        failure: (message) => window.alert('❌ Failed to send test email: ' + message),
+        success: () => toast.success('✅ Test email sent to ' + email),
+        failure: (message) => toast.error('❌ Failed to send test email: ' + message),
       },
     );
   }
@@ -276,7 +278,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
     try {
       await deleteCustomThread(thread);
     } catch (error) {
-      window.alert('Failed to delete thread: ' + ((error instanceof Error && error.message) || 'Unknown error'));
+      toast.error('Failed to delete thread: ' + ((error instanceof Error && error.message) || 'Unknown error'));
     }
     await Promise.all([['advanceRequests', tourId], threadKeys.threads(tourId)].map((queryKey) => queryClient.invalidateQueries({ queryKey })));
   }
@@ -369,7 +371,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
                 onSend={(category) => void handleSendAdvance(selected, category)}
                 onSendRemaining={() => void handleSendRemaining(selected)}
                 onCopy={(responseId) =>
-                  copyResponseToDaySheet(responseId, { invoke: copyInvoke, confirm, alert: (text) => window.alert(text) }).then(async (written) => {
+                  copyResponseToDaySheet(responseId, { invoke: copyInvoke, confirm, alert: showOutcome }).then(async (written) => {
                     if (written) await refreshCopiedDay(queryClient, tourId, written);
                     return written;
                   })

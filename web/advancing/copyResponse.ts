@@ -117,14 +117,14 @@ export async function copyResponseToDaySheet(responseId: string, calls: CopyCall
 }
 
 /** The conversation panel's variant: the panel's own dialogs ask; errors read "❌ " + the message. */
-export async function copyResponseFromPanel(responseId: string, invoke: CopyInvoke, questions: CopyQuestions, alert: (text: string) => void): Promise<string | null> {
+export async function copyResponseFromPanel(responseId: string, invoke: CopyInvoke, questions: CopyQuestions, report: (text: string) => void): Promise<string | null> {
   const result = await runCopy(responseId, invoke, questions);
   if (result.kind === 'stopped') return null;
   if (result.kind === 'failed') {
-    alert('❌ ' + (result.message || 'Failed to copy'));
+    report('❌ ' + (result.message || 'Failed to copy'));
     return null;
   }
-  alert(copiedText(result.answer, true));
+  report(copiedText(result.answer, true));
   return copiedDay(result.answer);
 }
 

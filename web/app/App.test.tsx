@@ -21,6 +21,8 @@ window.matchMedia ??= ((query: string) => ({
 })) as typeof window.matchMedia;
 
 const { App } = await import('./App');
+const { toast: pageToast } = await import('./ui/toaster');
+const storeToast = await import('./toast/toastStore');
 const { blockContextMenu } = await import('./bootstrap/windowGuards');
 
 function services(initializeLocalStore: () => Promise<unknown>) {
@@ -102,6 +104,31 @@ describe('App start-up', () => {
       window.dispatchEvent(event);
       expect(event.defaultPrevented).toBe(true);
     }
+  });
+});
+
+describe('toasts', () => {
+  afterEach(() => {
+    act(() => storeToast.dismiss());
+    act(() => void pageToast.dismiss());
+    cleanup();
+  });
+
+  it('one toaster is mounted, and both the page toast and the small store draw into it', async () => {
+    render(<App services={services(async () => true)} />);
+    act(() => {
+      pageToast.success('Tour saved');
+      storeToast.toast({ title: 'Could not save notes', description: 'offline', variant: 'destructive' });
+    });
+    await screen.findByText('Could not save notes');
+    await screen.findByText('Tour saved');
+    const toasters = document.querySelectorAll('[data-sonner-toaster]');
+    expect(toasters).toHaveLength(1);
+    for (const text of ['Tour saved', 'Could not save notes', 'offline']) {
+      expect(screen.getAllByText(text).every((node) => toasters[0].contains(node))).toBe(true);
+    }
+    const failed = screen.getByText('Could not save notes').closest('[data-sonner-toast]');
+    expect(failed?.getAttribute('data-type')).toBe('error');
   });
 });
 

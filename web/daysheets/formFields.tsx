@@ -4,15 +4,12 @@ import { Input } from '../app/ui/input';
 import { Label } from '../app/ui/label';
 import type { SelectableUser, VisibilityChange } from './visibility/VisibilitySelector';
 
-export const EMPTY_SELECTION_MESSAGE = 'Please select at least one user for visibility';
-
-/** False (after telling the user) when a form asks for selected users but ticked none. */
+/**
+ * False when a form asks for selected users but ticked none. The visibility field itself says so beside the
+ * ticks ("Select at least one user"), so the refused save adds no message of its own.
+ */
 export function visibilityIsComplete(visibility: Pick<VisibilityChange, 'visibility_mode' | 'visible_user_ids'>): boolean {
-  if (visibility.visibility_mode === 'selected_users' && visibility.visible_user_ids.length === 0) {
-    window.alert(EMPTY_SELECTION_MESSAGE);
-    return false;
-  }
-  return true;
+  return !(visibility.visibility_mode === 'selected_users' && visibility.visible_user_ids.length === 0);
 }
 
 /** The people a record can be shown to, each with the level the badge shows. */

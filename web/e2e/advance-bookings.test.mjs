@@ -15,6 +15,7 @@ import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 import { dropFiles } from './support/drops.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const ExcelJS = createRequire(import.meta.url)('exceljs');
 const shared = useSite();
@@ -67,11 +68,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1360, height: 1000 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
   await page.route('**/functions/v1/invoke-ai', async (route) => {
     const response = await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` });
     await route.fulfill({ response });
@@ -202,7 +199,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   await page.getByRole('navigation', { name: 'Show dates' }).getByText('Sala Apolo').waitFor({ timeout: 20000 });
   const added = await eventually(backend, `tour_dates?tour_id=eq.${tour.id}&name=eq.Sala%20Apolo&select=date,day_type,city,country`);
   assert.deepEqual(added, [{ date: '2026-07-09', day_type: 'travel_day', city: 'Barcelona', country: 'ES' }]);
-  assert.deepEqual(alerts, []);
+  assert.deepEqual(alerts.errors, []);
   const all = await serviceRows(backend, `advance_bookings?tour_id=eq.${tour.id}&select=id`);
   assert.equal(all.length, 3);
 });

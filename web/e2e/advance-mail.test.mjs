@@ -14,6 +14,7 @@ import { signIn } from './landing-page.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { startExtraServer } from '../../backend/tests/features/support/extraServer.mjs';
 import { startFakeMailProvider } from '../../backend/tests/features/support/fakeMailProvider.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const PASSWORD = 'advance-mail-pass-1';
 const PRODUCT_SITE = 'https://tourvane.example';
@@ -70,19 +71,14 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   });
   const page = await watchedPage(t, browser.context);
   await page.setViewportSize({ width: 1440, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
   await signIn(page, site.url, email, PASSWORD);
 
   // Connecting: the consent pop-up returns a code, the backend exchanges it and keeps the token to itself.
   await moveWithinApp(page, '/profile');
   const card = page.getByTestId('email-connection-card');
-  const connectedAlert = page.waitForEvent('dialog', { timeout: 30000 });
   await card.getByRole('button', { name: 'Connect Gmail' }).click();
-  assert.match((await connectedAlert).message(), /^✅ Successfully connected ada@mailbox\.test\n\n✓ Token saved and verified\n✓ Expires: /);
+  assert.match(await alerts.shown(/^✅ Successfully connected/), /^✅ Successfully connected ada@mailbox\.test\n\n✓ Token saved and verified\n✓ Expires: /);
   await card.getByText('Gmail · ada@mailbox.test').waitFor({ timeout: 30000 });
   assert.deepEqual(provider.state.exchanges.map((e) => e.redirect_uri), [`${site.url}/oauth-callback`], 'the exchange names the consent request\'s redirect address');
   const [connection] = await serviceRows(backend, `email_connections?connected_email=eq.ada@mailbox.test&select=*&order=created_at.desc&limit=1`);
@@ -194,10 +190,9 @@ test('with the mail sign-in settings unset, connecting names the missing setting
   const browser = await launchBrowser();
   t.after(() => browser.close());
   const page = await watchedPage(t, browser.context);
-  page.on('dialog', (dialog) => void dialog.accept());
+  const messages = await collectMessages(page);
   await signIn(page, plain.url, email, PASSWORD);
   await moveWithinApp(page, '/profile');
-  const refusal = page.waitForEvent('dialog');
   await page.getByTestId('email-connection-card').getByRole('button', { name: 'Connect Gmail' }).click();
-  assert.equal((await refusal).message(), 'Connection failed: Email sign-in is not configured: the setting mailOAuthClientId is not set.');
+  assert.equal(await messages.shown(/^Connection failed/), 'Connection failed: Email sign-in is not configured: the setting mailOAuthClientId is not set.');
 });

@@ -11,6 +11,7 @@ import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
 import { shootBoth } from './support/screens.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const shared = useSite({ withBrowser: false });
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -27,17 +28,13 @@ async function tourWithDate(backend, email) {
   return { artist, tour, date };
 }
 
-/** The owner signed in, in a browser of the test's own, with the page's plain alerts accepted and kept. */
+/** The owner signed in, in a browser of the test's own, with the page's toasts (and any window dialog) kept. */
 async function signedInOwner(t, email) {
   const browser = await launchBrowser();
   t.after(() => browser.close());
   const page = await watchedPage(t, browser.context);
   await page.setViewportSize({ width: 1360, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
   const landing = await new LandingPage(page, shared.site.url).open();
   await landing.fill({ email, password: PASSWORD });
   await landing.submitButton('Sign In').click();
@@ -80,7 +77,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
     { name: 'old-notes.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4 old') },
   ]);
   await general.getByText('old-notes.pdf').waitFor({ timeout: 20000 });
-  assert.ok(alerts.includes('File "huge.pdf" exceeds 10MB limit'), alerts.join(' | '));
+  await alerts.shown('File "huge.pdf" exceeds 10MB limit');
   await general.getByRole('button', { name: 'Remove old-notes.pdf' }).click();
   const [kept] = await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_files`,
     (rows) => rows[0]?.general_files?.length === 1);
@@ -95,7 +92,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   assert.match(await question.innerText(), /CC: 1 recipient\(s\)/);
   await question.getByRole('button', { name: 'Send', exact: true }).click();
   await general.getByText('Sent · waiting').waitFor({ timeout: 20000 });
-  assert.ok(alerts.includes("✅ Successfully sent to 2 recipient(s) with 1 CC'd"), alerts.join(' | '));
+  await alerts.shown("✅ Successfully sent to 2 recipient(s) with 1 CC'd");
   await general.getByText('Sent · awaiting reply (2 sent)').waitFor({ timeout: 20000 });
 
   const requests = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&select=id,token,recipient_email,sent_at,expires_at,cc_emails&order=recipient_email`);
@@ -138,7 +135,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   // The answers go into the day sheet: the sound check becomes the day's schedule item.
   await general.getByRole('button', { name: 'Copy to Day Sheet' }).click();
   await general.getByRole('link', { name: 'View updated day' }).waitFor({ timeout: 20000 });
-  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (3 fields updated)'), alerts.join(' | '));
+  await alerts.shown('✅ Copied to Tourvane day sheet (3 fields updated)');
   const items = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time`);
   assert.deepEqual(items, [{ title: 'Soundcheck', start_time: '16:30' }]);
   const contacts = await serviceRows(backend, `tourvane_contacts?venue_id=eq.${date.id}&select=name,email,role`);
@@ -163,8 +160,8 @@ test('an advance whose mail did not go stays unsent and is offered again', async
 
   await general.getByRole('button', { name: 'Send advance' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Send', exact: true }).click();
-  await page.getByText('Sent to 0 recipients, failed for 2').waitFor({ timeout: 20000 });
-  assert.match(alerts.join(' | '), /⚠️ Sent to 0 recipients, failed for 2/);
+  await page.getByText('Sent to 0 recipients, failed for 2', { exact: true }).waitFor({ timeout: 20000 });
+  await alerts.shown(/⚠️ Sent to 0 recipients, failed for 2/);
   const banner = page.getByRole('alert').filter({ hasText: 'Failed to Send Advance' });
   await banner.waitFor();
   await shootBoth(page, 'advance-send-failed', { fullPage: false });
@@ -225,7 +222,7 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   await shootBoth(page, 'advance-copy-replace', { fullPage: false });
   await replace.getByRole('button', { name: 'Replace Values' }).click();
   await panel.getByRole('link', { name: 'View Updated Day' }).waitFor({ timeout: 20000 });
-  assert.ok(alerts.includes('✅ Copied to Tourvane day sheet (4 fields updated)'), alerts.join(' | '));
+  await alerts.shown('✅ Copied to Tourvane day sheet (4 fields updated)');
   assert.deepEqual(await serviceRows(backend, `tourvane_contacts?venue_id=eq.${apollo.id}&select=name,email`), [{ name: 'Sam Stage', email: 'sam@venue.test' }]);
   assert.deepEqual(await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${apollo.id}&select=title,start_time`), [{ title: 'Soundcheck', start_time: '16:30' }]);
   assert.equal((await serviceRows(backend, `tourvane_notes?venue_id=eq.${apollo.id}&select=section`)).length, 1);
@@ -233,8 +230,7 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   // The same answer again: nothing new to write, and the page says so rather than reporting a copy.
   await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
   await choose.getByRole('listitem').filter({ hasText: 'Apollo' }).getByRole('button', { name: 'Select' }).click();
-  await eventuallyTrue(() => alerts.some((a) => a.startsWith('ℹ️ Nothing new to copy')));
-  assert.ok(alerts.includes('ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (4 unchanged).'), alerts.join(' | '));
+  await alerts.shown('ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (4 unchanged).');
 
   await panel.getByRole('link', { name: 'View Updated Day' }).click();
   await page.waitForURL((url) => url.pathname === '/tourvane-tour' && url.searchParams.get('venueId') === apollo.id, { timeout: 20000 });
@@ -253,14 +249,6 @@ test('the Advance page without a tour asks for one and leads back to the tours',
   await page.waitForURL((url) => url.pathname === '/', { timeout: 20000 });
 });
 
-/** Waits until the condition holds (at most 20 s). */
-async function eventuallyTrue(condition) {
-  for (const until = Date.now() + 20000; Date.now() < until; await new Promise((resolve) => setTimeout(resolve, 100))) {
-    if (condition()) return;
-  }
-  assert.fail('the condition did not hold within 20 s');
-}
-
 test('the public form: without a token, answered once, and the thank-you card on reopening', async (t) => {
   const backend = await readBackendEnv();
   const { tour, date } = await tourWithDate(backend, uniqueEmail('advance-form-owner'));
@@ -274,11 +262,7 @@ test('the public form: without a token, answered once, and the thank-you card on
   t.after(() => browser.close());
   const page = await watchedPage(t, browser.context);
   await page.setViewportSize({ width: 1100, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
 
   await page.goto(`${shared.site.url}/advance-form`);
   await page.getByText('Invalid link - no token provided').waitFor({ timeout: 20000 });
@@ -305,7 +289,7 @@ test('the public form: without a token, answered once, and the thank-you card on
   await page.getByRole('button', { name: 'Submit Form' }).click();
   await page.getByRole('heading', { name: 'Thank You!' }).waitFor({ timeout: 20000 });
   if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/advance-form-thanks-light.png`, fullPage: true });
-  assert.deepEqual(alerts, []);
+  assert.deepEqual(alerts.errors, []);
 
   const [response] = await serviceRows(backend, `advance_responses?tour_id=eq.${tour.id}&select=response_data,category`);
   const answers = JSON.parse(response.response_data);

@@ -9,6 +9,7 @@ import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, un
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -55,11 +56,7 @@ test('an owner runs an artist and approves an access request; the requester sees
 
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
   await signIn(page, shared.site.url, ownerEmail, 'owner-pass-1');
   await page.getByRole('navigation', { name: 'Main' }).getByText('Artists').click();
   await page.getByRole('heading', { name: 'Artist & Crew Management' }).waitFor();
@@ -140,7 +137,7 @@ test('an owner runs an artist and approves an access request; the requester sees
   if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/access-requests-dark.png` });
   await page.getByRole('button', { name: 'Approve' }).click();
   await page.getByText('Pending Requests (0)').waitFor();
-  assert.ok(alerts.includes('Access request approved!'), `alerts: ${alerts.join(' | ')}`);
+  await alerts.shown('Access request approved!');
   const [request] = await eventually(backend, `artist_access_requests?select=status,resolved_at,resolved_by_user_email&artist_id=eq.${artist.id}`, (rows) => rows[0]?.status === 'approved');
   assert.equal(request.status, 'approved');
   assert.ok(request.resolved_at, 'resolved_at is set');

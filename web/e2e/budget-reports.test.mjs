@@ -11,6 +11,7 @@ import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { watchedPage } from './support/harness.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const PASSWORD = 'report-walk-1';
 
@@ -93,11 +94,7 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   const browser = await launchBrowser();
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
   await page.setViewportSize({ width: 1280, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
   await signIn(page, site.url, email, PASSWORD);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
   await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
@@ -151,5 +148,5 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   assert.equal(await page.evaluate(() => localStorage.getItem('budgetPdfIncludeRouting')), 'false');
   await options.getByRole('button', { name: 'Cancel' }).click();
   await options.waitFor({ state: 'hidden' });
-  assert.deepEqual(alerts, []);
+  assert.deepEqual(alerts.errors, []);
 });

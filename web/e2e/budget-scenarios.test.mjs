@@ -14,6 +14,7 @@ import { watchedPage } from './support/harness.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const PASSWORD = 'scenario-walk-1';
 
@@ -61,11 +62,7 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   const browser = await launchBrowser();
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
   await page.setViewportSize({ width: 1280, height: 900 });
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectMessages(page);
   await signIn(page, site.url, email, PASSWORD);
 
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
@@ -100,9 +97,10 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await form.getByLabel('Description *').fill('Columbiahalle - Berlin');
   await form.getByLabel('Date *').fill('2025-06-08');
   const alertAfter = async (action) => {
-    const shown = page.waitForEvent('dialog');
+    const count = alerts.length + 1;
     await action();
-    return (await shown).message();
+    await alerts.seen(count);
+    return alerts[count - 1];
   };
   const answers = [
     await alertAfter(() => form.getByRole('button', { name: 'Add Income' }).click()),
@@ -119,6 +117,7 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
     'Please click Calculate to get the exchange rate, or enter a custom rate, before saving.',
   ]);
   alerts.length = 0;
+  alerts.errors.length = 0;
 
   // 10,000 EUR at 0.85 with German withholding, 10 % commission and a commissioned 500 buyout.
   await form.getByLabel('Currency').selectOption('EUR');
@@ -189,5 +188,5 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await bar.getByRole('button', { name: 'Delete scenario' }).waitFor({ state: 'detached' });
   assert.equal(await bar.getByLabel('Scenario', { exact: true }).inputValue(), defaultScenario.id);
   await bar.getByRole('button', { name: 'Rename scenario' }).waitFor();
-  assert.deepEqual(alerts, []);
+  assert.deepEqual(alerts.errors, []);
 });

@@ -9,6 +9,7 @@ import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { backgroundBelowFirstScreen, shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
+import { collectMessages, nextMessage } from './support/feedback.mjs';
 
 const shared = useSite({ withBrowser: false });
 const PASSWORD = 'budget-walk-1';
@@ -103,7 +104,8 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await page.getByText('Custom', { exact: true }).waitFor();
   await page.getByRole('button', { name: 'Add Category' }).click();
   await page.getByLabel('Category Name *').fill('merch stand');
-  const refused = new Promise((done) => page.once('dialog', (dialog) => { done(dialog.message()); void dialog.accept(); }));
+  const messages = await collectMessages(page);
+  const refused = nextMessage(messages);
   await page.getByRole('button', { name: 'Add Category' }).last().click();
   assert.equal(await refused, 'A category with this name already exists');
   await page.keyboard.press('Escape');

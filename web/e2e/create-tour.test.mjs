@@ -13,6 +13,7 @@ import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, un
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const shared = useSite();
 const SHOTS = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -63,15 +64,8 @@ async function openDialogPage(t, { artist, flow = 'artist', email, password, lig
   await page.addInitScript(() => {
     localStorage.setItem('exchange_rate_cache', JSON.stringify({ EUR_GBP: { rate: 0.85, timestamp: Date.now() } }));
   });
-  // Plain alerts, accepted as they come; `alerts.seen(n)` resolves once n of them were shown.
-  const alerts = [];
-  const waiting = [];
-  alerts.seen = (count) => new Promise((resolve) => (alerts.length >= count ? resolve() : waiting.push({ count, resolve })));
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-    for (const waiter of waiting.filter((w) => alerts.length >= w.count)) waiter.resolve();
-  });
+  // Toasts and window dialogs, kept as they come; `alerts.seen(n)` resolves once n of them were shown.
+  const alerts = await collectMessages(page);
   await signIn(page, shared.site.url, email, password);
   if (flow === 'tours') {
     await moveWithinApp(page, '/tours');
@@ -251,6 +245,7 @@ test('a routing document read by the assistant fills the show dates, and the yea
 
   const yearCheck = page.getByRole('dialog', { name: `These dates are from ${readYear} — is that right?` });
   await yearCheck.waitFor();
+  await alerts.seen(1);
   assert.deepEqual([...alerts], ['Successfully extracted 2 venues from the document!']);
   await yearCheck.getByRole('button', { name: 'Keep year' }).waitFor();
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/create-tour-year-check-light.png` });

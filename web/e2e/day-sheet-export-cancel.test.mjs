@@ -9,6 +9,7 @@ import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } 
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const shared = useSite();
 
@@ -37,11 +38,7 @@ test('Day sheet: a PDF export that does not finish is abandoned by every way out
   // Every request for the logo is held: the export cannot get past its first step.
   const heldRequests = [];
   await page.route(`**/${held}**`, (route) => heldRequests.push(route));
-  const alerts = [];
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.dismiss();
-  });
+  const alerts = await collectMessages(page);
   let downloads = 0;
   page.on('download', () => downloads++);
   await signIn(page, shared.site.url, email, 'cancel-pass-1');
@@ -63,7 +60,7 @@ test('Day sheet: a PDF export that does not finish is abandoned by every way out
     await dialog.waitFor({ state: 'hidden' });
   }
   assert.ok(heldRequests.length > 0, 'the export asked for the logo');
-  assert.deepEqual(alerts, [], 'an abandoned export is no failure');
+  assert.deepEqual(alerts.errors, [], 'an abandoned export is no failure');
   assert.equal(downloads, 0);
   for (const route of heldRequests) await route.abort().catch(() => undefined);
 });

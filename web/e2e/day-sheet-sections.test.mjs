@@ -12,6 +12,7 @@ import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { localDay } from './support/days.mjs';
 import { shootBoth } from './support/screens.mjs';
+import { collectMessages, nextMessage } from './support/feedback.mjs';
 
 const shared = useSite();
 
@@ -20,15 +21,6 @@ async function shoot(page, name) {
   await page.setViewportSize({ width: 1400, height: 2300 });
   await shootBoth(page, name, { fullPage: false });
 }
-
-/** Answers the next browser alert with its text. */
-const nextAlert = (page) =>
-  new Promise((resolve) => {
-    page.once('dialog', (dialog) => {
-      resolve(dialog.message());
-      void dialog.accept();
-    });
-  });
 
 async function openDaySheet(page, tourId) {
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
@@ -80,7 +72,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
 
   const venue = page.getByTestId('venue-details-section');
   await venue.getByText('No venue details yet').waitFor();
-  const alerted = nextAlert(page);
+  const alerted = nextMessage(await collectMessages(page));
   await venue.getByRole('button', { name: 'Auto-Fill' }).click();
   assert.match(await alerted, /TOURVANE_PLACES_PROVIDER_URL/);
   await venue.getByRole('button', { name: 'Add', exact: true }).click();

@@ -15,6 +15,7 @@ import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { localDay } from './support/days.mjs';
+import { collectMessages } from './support/feedback.mjs';
 
 const shared = useSite();
 
@@ -211,14 +212,12 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await page.getByLabel('Title', { exact: true }).fill('Doors');
   await page.getByLabel('Start Time').fill('19:00');
   await page.getByLabel('Visible only to selected users').check();
-  let alerted = '';
-  page.once('dialog', (dialog) => {
-    alerted = dialog.message();
-    void dialog.accept();
-  });
+  // The field says beside its ticks that one is needed; the refused save adds no message of its own.
+  await page.getByText('⚠️ Select at least one user').waitFor();
+  const messages = await collectMessages(page);
   await page.getByRole('button', { name: 'Add Item' }).click();
-  await page.waitForFunction(() => true);
-  assert.equal(alerted, 'Please select at least one user for visibility');
+  await page.getByRole('button', { name: 'Add Item' }).waitFor();
+  assert.deepEqual([...messages], []);
   await page.getByLabel('Visible to everyone').check();
   await page.getByRole('button', { name: 'Add Item' }).click();
   await page.getByTestId('schedule-item').filter({ hasText: 'Doors' }).waitFor();

@@ -178,7 +178,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   await page.getByText('Lunch').first().click();
   await page.getByRole('button', { name: 'Download Selected (1)' }).waitFor();
   await shootBoth(page, 'road-gallery-folder');
-  assert.equal(alerts.length, 0, "no alert was shown");
+  assert.deepEqual(alerts.errors, [], "no failure was shown");
 
   await moveWithinApp(page, '/shared-receipts');
   await page.getByRole('heading', { name: 'Tour ID required' }).waitFor();
@@ -302,7 +302,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await eventually(backend, `tour_module_links?tour_id=eq.${first.id}&module_name=eq.on_the_road&select=id`);
   await page.getByRole('button', { name: '← Back to Artists' }).click();
   await page.getByRole('button', { name: new RegExp(newArtist) }).waitFor({ timeout: 30000 });
-  assert.equal(alerts.length, 0, 'no alert was shown');
+  assert.deepEqual(alerts.errors, [], 'no failure was shown');
 });
 
 test('on the road: an expense allocated after saving, and an allocation the backend refuses', { timeout: 300000 }, async (t) => {
@@ -336,9 +336,9 @@ test('on the road: an expense allocated after saving, and an allocation the back
   const allocationsOf = (expenseId) => serviceRows(backend, `budget_allocations?expense_id=eq.${expenseId}&select=budget_line_id,allocated_amount`);
 
   const airport = await expenseThenAllocate('Airport run', '42');
-  // The alert holds the page until it is answered, so it was shown once the dialog has closed.
   await allocate.getByRole('button', { name: 'Allocate' }).click();
   await allocate.waitFor({ state: 'hidden' });
+  await alerts.seen(1);
   assert.deepEqual([...alerts], ['✅ Expense allocated to budget line successfully']);
   assert.deepEqual((await allocationsOf(airport)).map((r) => [r.budget_line_id, Number(r.allocated_amount)]), [[lineId, 42]]);
 
@@ -347,6 +347,7 @@ test('on the road: an expense allocated after saving, and an allocation the back
   await updateAsService(backend, 'artist_permissions', grantId, { permission_level: 'viewer' });
   await allocate.getByRole('button', { name: 'Allocate' }).click();
   await allocate.waitFor({ state: 'hidden' });
+  await alerts.seen(2);
   assert.equal(alerts.length, 2);
   assert.match(alerts[1], /^Failed to allocate: .*row-level security.*budget_allocations/);
   assert.deepEqual(await allocationsOf(hotel), []);

@@ -187,5 +187,5 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
   await page.getByTestId('tour-budget').getByText('Sam Monitors').first().waitFor();
   await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
   await page.getByTestId('tour-budget').getByText('Airport transfers').first().waitFor();
-  assert.deepEqual([...alerts], [], 'no alert was shown');
+  assert.deepEqual(alerts.errors, [], 'no failure was shown');
 });

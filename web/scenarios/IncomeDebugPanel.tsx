@@ -5,6 +5,7 @@ import { Button } from '../app/ui/button';
 import { formatCurrency, sumDecimals, toDecimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
 import { appClient } from '../store/appClient';
+import { toast } from '../app/ui/toaster';
 
 interface BackendTotals {
   totalGrossIncome: number;
@@ -30,7 +31,7 @@ export function IncomeDebugPanel({ tourId, currentScenarioId, incomes }: { tourI
       if (error) throw error;
       setBackend(data as BackendTotals);
     } catch (error) {
-      window.alert('Failed to fetch debug data: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Failed to fetch debug data: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setLoading(false);
     }
@@ -41,7 +42,7 @@ export function IncomeDebugPanel({ tourId, currentScenarioId, incomes }: { tourI
   };
   const copy = async () => {
     await navigator.clipboard.writeText(JSON.stringify(backend, null, 2));
-    window.alert('Debug data copied to clipboard');
+    toast.success('Debug data copied to clipboard');
   };
 
   return (

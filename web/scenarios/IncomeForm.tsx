@@ -18,6 +18,7 @@ import { exchangeRateService } from './exchangeRates';
 import { INCOME_MESSAGES, computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeNet } from './incomeNet';
 import { INCOME_WHT_COUNTRIES, INCOME_WHT_RATES, withholdingCountryLabel } from './incomeWithholding';
 import { failureText } from '../app/feedback/providerSetup';
+import { toast } from '../app/ui/toaster';
 
 export type IncomeSubmission = Partial<IncomeRecord> | { id: string; data: Partial<IncomeRecord> };
 
@@ -149,11 +150,11 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
         try {
           fetched = await exchangeRateService.getKnownRate(fields.currency, target);
         } catch {
-          window.alert(INCOME_MESSAGES.rateFailed);
+          toast.error(INCOME_MESSAGES.rateFailed);
           return;
         }
         if (!(fetched > 0)) {
-          window.alert(INCOME_MESSAGES.invalidRate);
+          toast.error(INCOME_MESSAGES.invalidRate);
           return;
         }
         rate = Decimal.from(fetched);
@@ -161,7 +162,7 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
       }
       setPreview({ rate, custom, net: terms(rate) });
     } catch {
-      window.alert(INCOME_MESSAGES.calculateFailed);
+      toast.error(INCOME_MESSAGES.calculateFailed);
     } finally {
       setCalculating(false);
     }
@@ -174,10 +175,10 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
       const answer = await Core.InvokeLLM({ prompt, response_json_schema: DEAL_NOTES_SCHEMA });
       const { terms, explanation } = termsFromAnswer(fields, answer);
       setFields((prev) => ({ ...prev, ...terms }));
-      if (explanation) window.alert('AI Analysis: ' + explanation);
+      if (explanation) toast.info('AI Analysis: ' + explanation);
     } catch (error) {
       console.error('[IncomeForm] Deal notes analysis failed:', error);
-      window.alert(failureText(error, ANALYSIS_FAILED_MESSAGE));
+      toast.error(failureText(error, ANALYSIS_FAILED_MESSAGE));
     } finally {
       setAnalysing(false);
     }
@@ -186,7 +187,7 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
   const submit = async (event: React.FormEvent) => {
     event.preventDefault();
     if (!hasAmount) {
-      window.alert(INCOME_MESSAGES.noAmount);
+      toast.warning(INCOME_MESSAGES.noAmount);
       return;
     }
     const choice = incomeRate({
@@ -197,7 +198,7 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
       rememberedRate: remembered[fields.currency],
     });
     if (!choice) {
-      window.alert(INCOME_MESSAGES.noRate);
+      toast.warning(INCOME_MESSAGES.noRate);
       return;
     }
     const net = terms(choice.rate);

@@ -4,6 +4,10 @@ import { DuplicateArtistModal } from './DuplicateArtistModal';
 import { ArtistStoreContext, type ArtistStore } from './artists/artistStore';
 import { memoryArtistStore } from './artists/testing';
 
+// Action outcomes are toasts of the app's one toaster; the test reads which were shown.
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
+vi.mock('../app/ui/toaster', () => ({ toast }));
+
 // A loaded machine may take more than the default second to draw a page.
 configure({ asyncUtilTimeout: 10_000 });
 
@@ -19,9 +23,8 @@ function renderModal(store: ArtistStore, onCreateNew = vi.fn(), onOpenChange = v
   return { onCreateNew, onOpenChange };
 }
 
-let alert: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
-  alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+  vi.clearAllMocks();
 });
 afterEach(() => {
   cleanup();
@@ -51,7 +54,7 @@ describe('DuplicateArtistModal', () => {
       expect(onCreateNew).toHaveBeenCalledWith('The Band 2');
       expect(onOpenChange).toHaveBeenCalledWith(false);
     } else {
-      expect(alert).toHaveBeenCalledWith('Please enter a different artist name');
+      expect(toast.warning).toHaveBeenCalledWith('Please enter a different artist name');
       expect(onCreateNew).not.toHaveBeenCalled();
     }
   });
@@ -67,14 +70,14 @@ describe('DuplicateArtistModal', () => {
       fireEvent.click(screen.getByText('Send Request'));
     };
     await request();
-    await waitFor(() => expect(alert).toHaveBeenCalledWith('Access request sent to artist admins!'));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Access request sent to artist admins!'));
     expect(onOpenChange).toHaveBeenCalledWith(false);
     expect(records.ArtistAccessRequest.rows).toEqual([
       expect.objectContaining({ artist_id: 'a1', requested_role: 'editor', message: 'I tour manage them', requester_user_name: 'Mary Smith' }),
     ]);
     // The dialog reset to its first step.
     await request();
-    await waitFor(() => expect(alert).toHaveBeenLastCalledWith('You already have a pending request for this artist.'));
+    await waitFor(() => expect(toast.error).toHaveBeenLastCalledWith('You already have a pending request for this artist.'));
     expect(records.ArtistAccessRequest.rows).toHaveLength(1);
   });
 
@@ -84,6 +87,6 @@ describe('DuplicateArtistModal', () => {
     renderModal(store);
     fireEvent.click(screen.getByText('Request Access to Existing Artist'));
     fireEvent.click(screen.getByText('Send Request'));
-    await waitFor(() => expect(alert).toHaveBeenCalledWith('Failed to send request: permission denied'));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to send request: permission denied'));
   });
 });

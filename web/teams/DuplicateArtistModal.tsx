@@ -8,6 +8,7 @@ import { Label } from '../app/ui/label';
 import { PENDING_REQUEST_EXISTS, sendAccessRequest, type RequestedRole } from './artists/accessRequests';
 import { useArtistStore } from './artists/artistStore';
 import type { Artist } from './artists/artistTypes';
+import { toast } from '../app/ui/toaster';
 
 export interface DuplicateArtistModalProps {
   open: boolean;
@@ -46,7 +47,7 @@ export function DuplicateArtistModal({ open, onOpenChange, existingArtist, origi
   function createNew() {
     const name = newName.trim();
     if (!name || name === originalName.trim()) {
-      window.alert('Please enter a different artist name');
+      toast.warning('Please enter a different artist name');
       return;
     }
     onCreateNew(name);
@@ -59,12 +60,12 @@ export function DuplicateArtistModal({ open, onOpenChange, existingArtist, origi
     try {
       const user = await store.me();
       await sendAccessRequest(store.records.ArtistAccessRequest, user, existingArtist, role, message);
-      window.alert('Access request sent to artist admins!');
+      toast.success('Access request sent to artist admins!');
       close();
     } catch (error) {
       const code = (error as { code?: unknown } | null)?.code;
       const text = error instanceof Error ? error.message : String(error);
-      window.alert(code === PENDING_REQUEST_EXISTS ? text : 'Failed to send request: ' + text);
+      toast.error(code === PENDING_REQUEST_EXISTS ? text : 'Failed to send request: ' + text);
     } finally {
       setSending(false);
     }

@@ -4,6 +4,10 @@ import { EnableModulesModal } from './EnableModulesModal';
 import { ArtistStoreContext, type ArtistStore } from './artists/artistStore';
 import { memoryArtistStore } from './artists/testing';
 
+// Action outcomes are toasts of the app's one toaster; the test reads which were shown.
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
+vi.mock('../app/ui/toaster', () => ({ toast }));
+
 // A loaded machine may take more than the default second to draw a page.
 configure({ asyncUtilTimeout: 10_000 });
 
@@ -56,14 +60,13 @@ describe('EnableModulesModal', () => {
   it('a failing read starts from the current module; a failing save says so', async () => {
     const { store, records } = memoryArtistStore(user);
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     records.TourModuleLink.filter = vi.fn(async () => Promise.reject(new Error('offline')));
     const { onSuccess } = renderModal(store);
     await waitFor(() => expect(records.TourModuleLink.filter).toHaveBeenCalled());
     expect(box('Budgeting').checked).toBe(true);
     expect(box('Merch').checked).toBe(false);
     fireEvent.click(screen.getByText('Save Changes'));
-    await waitFor(() => expect(alert).toHaveBeenCalledWith('Failed to update modules. Please try again.'));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to update modules. Please try again.'));
     expect(onSuccess).not.toHaveBeenCalled();
   });
 });

@@ -4,6 +4,7 @@ import { Button } from '../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
 import { useArtistStore } from './artists/artistStore';
 import { LINKABLE_MODULES, enabledModules, initialSelection, linkTourToModules, planModuleLinks, toggleModule } from './artists/moduleLinks';
+import { toast } from '../app/ui/toaster';
 
 export interface EnableModulesModalProps {
   open: boolean;
@@ -57,7 +58,7 @@ export function EnableModulesModal({ open, onOpenChange, tourId, tourName, curre
       onOpenChange(false);
     } catch (error) {
       console.error('[EnableModulesModal] Could not update modules:', error);
-      window.alert('Failed to update modules. Please try again.');
+      toast.error('Failed to update modules. Please try again.');
     } finally {
       setSaving(false);
     }

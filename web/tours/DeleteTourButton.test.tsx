@@ -6,6 +6,10 @@ import { DeleteTourButton } from './DeleteTourButton';
 import { TOUR_CASCADE_STEPS } from './rules/deleteTourCascade';
 import { TourListServicesContext, type TourListServices, type TourListUser } from './list/tourListServices';
 
+// Action outcomes are toasts of the app's one toaster; the test reads which were shown.
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
+vi.mock('../app/ui/toaster', () => ({ toast }));
+
 type Row = Record<string, unknown>;
 
 function fakeServices(mayDeleteForArtist: boolean, failOn?: string) {
@@ -67,13 +71,12 @@ describe('DeleteTourButton', () => {
   });
 
   it('stops at a failing step, says so and stays open', async () => {
-    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const { services, deleted } = fakeServices(true, 'Income');
     show(services, { id: 't1', name: 'Spring', artist_id: 'a1' }, { id: 'u1', role: 'user' });
     fireEvent.click(await screen.findByRole('button', { name: 'Delete Tour' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Delete Permanently' }));
-    await waitFor(() => expect(alert).toHaveBeenCalledWith('Failed to delete tour. Please try again.'));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to delete tour. Please try again.'));
     expect(deleted).not.toContain('t1');
     expect(deleted).toContain('BudgetScenario-1');
     expect(screen.getByRole('button', { name: 'Delete Permanently' })).toBeTruthy();

@@ -7,6 +7,7 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { deleteTourCascade } from './rules/deleteTourCascade';
 import type { TourLike } from './rules/tourStatus';
 import { useTourListServices, type TourListServices, type TourListUser } from './list/tourListServices';
+import { toast } from '../app/ui/toaster';
 
 export interface DeleteTourButtonProps {
   tour: TourLike;
@@ -52,7 +53,7 @@ function DeleteTourButtonFor({ services, tour, currentUser }: DeleteTourButtonPr
       void navigate(pagePath('Tourvane'));
     } catch (error) {
       console.error('[DeleteTourButton] Cascade failed:', error);
-      window.alert('Failed to delete tour. Please try again.');
+      toast.error('Failed to delete tour. Please try again.');
     } finally {
       setDeleting(false);
     }

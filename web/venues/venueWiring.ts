@@ -12,6 +12,7 @@ import { matchCanonicalVenue, type DirectoryReader } from './matchVenue';
 import { seedCanonicalVenue, seedCanonicalVenueFromLookup } from './seedVenue';
 import { shareVenueSpec, type SharedDocumentEntry, type SpecAttachment } from './shareVenueSpec';
 import { isShowDay, type CanonicalVenue, type ShowDateKey } from './venueRecord';
+import { toast } from '../app/ui/toaster';
 
 export { lookupVenue, saveVenueToCache };
 
@@ -81,6 +82,6 @@ export async function openSharedDocument(entry: SharedDocumentEntry): Promise<vo
     window.open(entry.signed ? await getSignedStorageUrl(entry.url) : entry.url, '_blank', 'noopener,noreferrer');
   } catch (error) {
     console.error('[canonical-doc] Failed to open:', error);
-    window.alert('Could not open venue spec: ' + (error instanceof Error ? error.message : String(error)));
+    toast.error('Could not open venue spec: ' + (error instanceof Error ? error.message : String(error)));
   }
 }

@@ -17,6 +17,7 @@ import { EXTRACTED_TEXT, type ExtractedBooking } from './bookingExtraction';
 import { temporaryBookingId, type AdvanceBooking, type BookingTourDate } from './bookingRecord';
 import { syncBookingToTourvane, syncFailedText, syncedText } from './bookingSync';
 import { BOOKINGS_POLL_MS, bookingStore, bookingsKey, readingPorts, syncPorts, useBookings, useTourDates } from './bookingsData';
+import { toast } from '../../app/ui/toaster';
 
 const NOTICE_MS = 3_000;
 
@@ -104,7 +105,7 @@ export function BookingTracker({ tourId, tourName, artistName, canEdit }: Props)
       setSyncing(null);
       showNotice(syncedText(written));
     } catch (error) {
-      window.alert(syncFailedText(error instanceof Error ? error.message : String(error)));
+      toast.error(syncFailedText(error instanceof Error ? error.message : String(error)));
     }
   }
 

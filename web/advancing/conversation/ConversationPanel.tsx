@@ -25,6 +25,7 @@ import { useDaySheetFiles } from './useDaySheetFiles';
 import { attachmentAddress, openFailureText } from './attachmentOpening';
 import { useToast } from '../../app/toast/useToast';
 import { openFile } from '../../documents/storedFiles/openFile';
+import { toast } from '../../app/ui/toaster';
 
 const WIDTH_KEY = 'advance_thread_width';
 const MIN_WIDTH = 280;
@@ -121,7 +122,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
       : await sendThreadedReply({ ...body, ...productSender(user, mailbox) });
     if (answer.error) {
       queryClient.setQueryData(key, previous);
-      window.alert('❌ ' + (answer.error.message || 'Failed to send message'));
+      toast.error('❌ ' + (answer.error.message || 'Failed to send message'));
       return false;
     }
     await Promise.all([threadKeys.threads(tourId), key].map((queryKey) => queryClient.invalidateQueries({ queryKey })));

@@ -6,6 +6,7 @@ import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { parseLocalDate } from '../../app/dateUtils';
 import { copyResponseFromPanel, fieldTitle, type AvailableDay, type CopyInvoke, type ExistingValues } from '../copyResponse';
+import { showOutcome } from '../../app/feedback/outcomeToast';
 
 type Question = { kind: 'day'; days: AvailableDay[]; answer(day: string | null): void } | { kind: 'replace'; existing: ExistingValues; answer(ok: boolean): void };
 
@@ -40,7 +41,7 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
           chooseDay: (days) => ask<string | null>((answer) => ({ kind: 'day', days, answer })),
           confirmReplace: (existing) => ask<boolean>((answer) => ({ kind: 'replace', existing, answer })),
         },
-        (text) => window.alert(text),
+        showOutcome,
       );
       if (day) {
         setCopiedDay(day);

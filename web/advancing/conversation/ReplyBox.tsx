@@ -8,6 +8,7 @@ import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { isBlankHtml } from './replyMessage';
 import type { MessageAttachment } from './threadRecords';
 import { ADVANCE_FILE_TYPES as ACCEPTED } from '../page/cardFiles';
+import { toast } from '../../app/ui/toaster';
 
 interface Props {
   tourId: string;
@@ -55,7 +56,7 @@ export function ReplyBox({ tourId, recipient, hasMessages, connectedEmail, initi
         setFiles((current) => [...current, stored]);
       } catch (error) {
         console.error('[advance] attachment upload failed:', error);
-        window.alert('Failed to upload attachment');
+        toast.error('Failed to upload attachment');
       }
     }
   };

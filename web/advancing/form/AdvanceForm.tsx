@@ -16,6 +16,7 @@ import { formHeading, formQuestions } from '../formQuestions';
 import { AdvanceFormAttachments } from './AdvanceFormAttachments';
 import { notifyAdvanceResponse, openAdvanceForm, submitAdvanceForm, submitAdvanceMessage, type OpenedForm } from './formApi';
 import { submitAdvanceSubmission } from './submitForm';
+import { toast } from '../../app/ui/toaster';
 
 type PageState =
   | { step: 'loading' }
@@ -123,7 +124,7 @@ function FormBody({ token, opened, onSubmitted }: { token: string; opened: Opene
       );
       onSubmitted();
     } catch (error) {
-      window.alert('Failed to submit form: ' + ((error instanceof Error && error.message) || 'Please try again or contact tour management.'));
+      toast.error('Failed to submit form: ' + ((error instanceof Error && error.message) || 'Please try again or contact tour management.'));
     } finally {
       setSubmitting(false);
     }

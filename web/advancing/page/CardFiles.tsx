@@ -6,6 +6,7 @@ import { Button } from '../../app/ui/button';
 import { supabase } from '../../backend/client';
 import { authenticatedObjectUrl, UPLOADS_BUCKET } from '../../store/files/storageUpload';
 import { ADVANCE_FILE_TYPES, cardFilePath, oversizeText, withinLimit, type CardFile } from './cardFiles';
+import { toast } from '../../app/ui/toaster';
 
 async function storeCardFile(tourId: string, file: File): Promise<CardFile> {
   const path = cardFilePath(tourId, file.name, crypto.randomUUID());
@@ -30,7 +31,7 @@ export function CardFiles({ tourId, files, onChange, riderTick }: Props) {
 
   const attach = async (list: FileList | null) => {
     const { accepted, refused } = withinLimit(Array.from(list ?? []));
-    for (const file of refused) window.alert(oversizeText(file.name));
+    for (const file of refused) toast.error(oversizeText(file.name));
     if (accepted.length === 0) return;
     setUploading(true);
     const added: CardFile[] = [];
@@ -39,7 +40,7 @@ export function CardFiles({ tourId, files, onChange, riderTick }: Props) {
         added.push(await storeCardFile(tourId, file));
       } catch (error) {
         console.error('[advance] card file upload failed:', error);
-        window.alert('Failed to upload file');
+        toast.error('Failed to upload file');
       }
     }
     try {

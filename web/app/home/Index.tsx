@@ -16,6 +16,7 @@ import { useHomeServices, type HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
 import { storeHomeView, storedHomeView, type HomeView } from './homeView';
 import { recoveryDiagnostics } from './recoveryDiagnostics';
+import { toast } from '../ui/toaster';
 
 export const SAFETY_TIMEOUT_MS = 20_000;
 
@@ -146,7 +147,7 @@ function Home({ services }: { services: HomeServices }) {
       setArtists((list) => list.filter((item) => item.id !== artist.id));
       services.invalidateModuleAccessCache();
     } catch (error) {
-      window.alert("Couldn't leave: " + (error instanceof Error ? error.message : String(error)));
+      toast.error("Couldn't leave: " + (error instanceof Error ? error.message : String(error)));
     } finally {
       setLeavingId(null);
     }
@@ -272,8 +273,8 @@ async function copyDiagnostics(services: HomeServices): Promise<void> {
     const profiles = await services.localProfiles().catch(() => []);
     const report = recoveryDiagnostics({ count: profiles.length, sample: profiles[0]?.email ?? null }, new Date());
     await navigator.clipboard.writeText(report);
-    window.alert('Diagnostics copied to clipboard — paste to ' + services.supportInboxEmail() + '.');
+    toast.success('Diagnostics copied to clipboard — paste to ' + services.supportInboxEmail() + '.');
   } catch (error) {
-    window.alert('Could not copy diagnostics: ' + (error instanceof Error ? error.message : String(error)));
+    toast.error('Could not copy diagnostics: ' + (error instanceof Error ? error.message : String(error)));
   }
 }

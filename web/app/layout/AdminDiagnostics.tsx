@@ -4,6 +4,7 @@ import { useLocation } from 'react-router';
 import { Button } from '../ui/button';
 import { contextFromQuery, diagnosticsReport, recordNavigation, type NavigationEntry } from './diagnosticsLog';
 import type { FrameUser } from './frameTypes';
+import { toast } from '../ui/toaster';
 
 interface LastError {
   message: string;
@@ -59,7 +60,7 @@ export function AdminDiagnostics({ user }: { user: FrameUser }) {
 
   const copy = async () => {
     await navigator.clipboard.writeText(diagnosticsReport(route, context, navigation, lastError));
-    window.alert('Diagnostics copied to clipboard');
+    toast.success('Diagnostics copied to clipboard');
   };
 
   return (

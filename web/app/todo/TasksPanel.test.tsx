@@ -6,6 +6,10 @@ import { TasksPanel } from './TasksPanel';
 import { TaskStoreContext, type TaskStore } from './taskStore';
 import type { Task, TaskDraft } from './taskTypes';
 
+// Action outcomes are toasts of the app's one toaster; the test reads which were shown.
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
+vi.mock('../ui/toaster', () => ({ toast }));
+
 const user = { id: 'u1', email: 'me@example.com' };
 
 function memoryStore(initial: Task[]) {
@@ -56,7 +60,7 @@ function renderPanel(store: TaskStore, path = '/', onOpenChange: (open: boolean)
 const daysAgo = (days: number) => new Date(Date.now() - days * 24 * 3600 * 1000).toISOString();
 
 beforeEach(() => {
-  vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+  vi.clearAllMocks();
 });
 afterEach(() => {
   cleanup();
@@ -123,11 +127,11 @@ describe('TasksPanel', () => {
     expect(within(select).getByText('Apply template to Spring Run…')).toBeTruthy();
     fireEvent.change(select, { target: { value: 'tp' } });
     fireEvent.click(screen.getByRole('button', { name: 'Apply' }));
-    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('Added 6 tasks to Spring Run.'));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Added 6 tasks to Spring Run.'));
     expect(current().every((task) => task.tour_id === 'T' && task.artist_id === 'a1')).toBe(true);
     fireEvent.change(screen.getByLabelText('Task template'), { target: { value: 'tp' } });
     fireEvent.click(screen.getByRole('button', { name: 'Apply' }));
-    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('No new tasks to add — they may already exist.'));
+    await waitFor(() => expect(toast.info).toHaveBeenCalledWith('No new tasks to add — they may already exist.'));
     expect(current()).toHaveLength(6);
   });
 

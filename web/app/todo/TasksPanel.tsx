@@ -14,6 +14,7 @@ import { clearAllQuestion, draftFromForm, editChanges, expiredTasks, groupByTour
 import { useTaskStore } from './taskStore';
 import type { Task } from './taskTypes';
 import { useTaskQueries } from './useTaskQueries';
+import { toast } from '../ui/toaster';
 
 export interface TasksPanelProps {
   open: boolean;
@@ -121,11 +122,11 @@ export function TasksPanel({ open, onOpenChange, currentUser }: TasksPanelProps)
       for (const draft of drafts) await store.createTask(draft);
       await refresh();
       setTemplateId('');
-      window.alert(templateResultMessage(drafts.length, pageTour?.name));
+      (drafts.length > 0 ? toast.success : toast.info)(templateResultMessage(drafts.length, pageTour?.name));
     } catch (error) {
       const message = error instanceof Error ? error.message : String(error);
       console.error('[TasksPanel] Apply template failed:', message);
-      window.alert('Failed to apply template: ' + message);
+      toast.error('Failed to apply template: ' + message);
     }
   };
 

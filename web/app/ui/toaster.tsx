@@ -1,6 +1,9 @@
 import { Toaster as SonnerToaster } from 'sonner';
 
-/** The notification toaster every page's `toast.success/error/info/warning` draws into. */
+/**
+ * The app's one toaster: pages' `toast.success/error/info/warning` and the small store's toasts
+ * (web/app/toast) are all drawn here.
+ */
 export function Toaster() {
   return <SonnerToaster position="top-center" richColors closeButton theme="system" />;
 }

@@ -13,6 +13,7 @@ import { pounds } from '../model/display';
 import { lineActualParts, type ActualSources } from '../model/lineActual';
 import { storedScenarioId } from '../model/scenarioLines';
 import { LIST_KEYS } from '../page/budgetQueries';
+import { toast } from '../../app/ui/toaster';
 
 interface ActualCellProps {
   tourId: string;
@@ -48,7 +49,7 @@ export function ActualCell({ tourId, scenarioId, lineType, lineId, sources, canE
       await appClient.entities.ManualActual.delete(parts.manual.id);
       await refresh();
     } catch (error) {
-      window.alert('Failed to clear override: ' + message(error));
+      toast.error('Failed to clear override: ' + message(error));
     }
   };
 
@@ -59,7 +60,7 @@ export function ActualCell({ tourId, scenarioId, lineType, lineId, sources, canE
       await appClient.entities.ActualAdjustment.delete(id);
       await refresh();
     } catch (error) {
-      window.alert('Failed to delete adjustment: ' + message(error));
+      toast.error('Failed to delete adjustment: ' + message(error));
     }
   };
 
@@ -135,7 +136,7 @@ export function ActualCell({ tourId, scenarioId, lineType, lineId, sources, canE
                 });
                 await refresh();
               } catch (error) {
-                window.alert('Failed to save adjustment: ' + message(error));
+                toast.error('Failed to save adjustment: ' + message(error));
               }
             }}
           />
@@ -156,7 +157,7 @@ function AdjustmentForm({ onSave, onCancel }: { onSave(amount: number, note: str
   const save = () => {
     const value = toDecimal(amount);
     if (!value.isPositive()) {
-      window.alert('Please enter a positive amount');
+      toast.warning('Please enter a positive amount');
       return;
     }
     onSave((subtract ? value.neg() : value).roundCents().toNumber(), note.trim());

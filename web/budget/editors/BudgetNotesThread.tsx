@@ -14,6 +14,7 @@ import type { BudgetNoteRecord } from '../model/records';
 import { LIST_KEYS } from '../page/budgetQueries';
 import { textAreaClass } from './fieldStyles';
 import { budgetNoteMail } from './noteMail';
+import { toast } from '../../app/ui/toaster';
 
 interface Props {
   tour: TourRecord;
@@ -52,7 +53,7 @@ export function BudgetNotesThread({ tour, lineType, lineId, description, notes, 
         created_date: new Date().toISOString(),
       });
     } catch {
-      window.alert('Failed to add note');
+      toast.error('Failed to add note');
       return;
     }
     setText('');

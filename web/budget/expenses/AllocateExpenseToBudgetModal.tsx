@@ -14,6 +14,7 @@ import { useScenarioLines } from '../page/useScenarioLines';
 import { toStoredAmount, parseDecimal } from '../money';
 import { allocationGroups } from './allocationGroups';
 import type { AllocationChoice } from './expenseAllocations';
+import { toast } from '../../app/ui/toaster';
 
 export interface AllocateExpenseToBudgetModalProps {
   open: boolean;
@@ -44,7 +45,7 @@ export function AllocateExpenseToBudgetModal({ open, onOpenChange, tourId, expen
 
   const allocate = async () => {
     if (!chosen) {
-      window.alert('Please select a budget line');
+      toast.warning('Please select a budget line');
       return;
     }
     const typed = parseDecimal(amount);

@@ -17,6 +17,7 @@ import type { CustomCategoryRecord, ExpenseRecord, ScenarioRecord } from '../mod
 import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } from './expenseOptions';
 import { expenseRate, expenseSubmission, initialExpenseForm, withPrefill, type ExpenseForm, type ExpenseSubmission } from './expenseForm';
 import { RateQuestionDialog, type RateQuestion } from './RateQuestionDialog';
+import { toast } from '../../app/ui/toaster';
 
 export interface ManualExpenseDialogProps {
   open: boolean;
@@ -49,7 +50,7 @@ export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
       const read = await readReceipt(file);
       setForm((f) => withPrefill(f, receiptPrefill(read.reading, read.fileUrl, f)));
     } catch (error) {
-      if (error instanceof ReceiptUploadError) window.alert('Failed to upload receipt');
+      if (error instanceof ReceiptUploadError) toast.error('Failed to upload receipt');
       console.warn('[Expenses] Receipt not taken:', error instanceof Error ? error.message : String(error));
     } finally {
       setReading(false);
@@ -77,7 +78,7 @@ export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
       await props.onSave(expenseSubmission(form, rate, form.allocateAfterSave || form.createNewLine ? scenarioId : null));
       onOpenChange(false);
     } catch (error) {
-      window.alert('Could not save expense: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Could not save expense: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setSaving(false);
     }

@@ -6,6 +6,7 @@ import type { CustomCategoryRecord, ExpenseRecord, ScenarioRecord } from '../mod
 import { AllocateExpenseToBudgetModal } from './AllocateExpenseToBudgetModal';
 import { ManualExpenseDialog } from './ManualExpenseDialog';
 import { allocateChosenLine, saveBudgetExpense, type SavedExpense } from './saveBudgetExpense';
+import { showOutcome } from '../../app/feedback/outcomeToast';
 
 interface Options {
   tourId: string;
@@ -33,7 +34,7 @@ export function useBudgetExpenseFlow({ tourId, scenarioId, scenarios, customCate
         customCategories={customCategories}
         onSave={async (submission) => {
           const outcome = await saveBudgetExpense(submission, tourId, scenarioId, queryClient);
-          if (outcome.message) window.alert(outcome.message);
+          if (outcome.message) showOutcome(outcome.message);
           if (outcome.allocateNext) setAllocating(outcome.expense);
         }}
       />
@@ -44,7 +45,7 @@ export function useBudgetExpenseFlow({ tourId, scenarioId, scenarios, customCate
           tourId={tourId}
           expense={allocating}
           defaultScenarioId={scenarioId}
-          onAllocate={async (choice) => window.alert(await allocateChosenLine(choice, queryClient))}
+          onAllocate={async (choice) => showOutcome(await allocateChosenLine(choice, queryClient))}
         />
       ) : null}
     </>

@@ -6,6 +6,7 @@ import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { BUDGET_PARENT_TABS, type ParentTab, customCategoryKey, customCategoryProblem } from '../model/categories';
 import { selectClass } from '../editors/fieldStyles';
+import { toast } from '../../app/ui/toaster';
 
 interface Props {
   open: boolean;
@@ -20,7 +21,7 @@ export function AddCategoryDialog({ open, onOpenChange, existingKeys, onAdd }: P
   const add = async () => {
     const problem = customCategoryProblem(label, existingKeys);
     if (problem) {
-      window.alert(problem);
+      toast.warning(problem);
       return;
     }
     await onAdd({ key: customCategoryKey(label), label: label.trim(), parent_tab: parent });

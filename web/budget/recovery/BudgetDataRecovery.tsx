@@ -24,6 +24,7 @@ import {
   type BackupCounts,
   type RepairDetails,
 } from './recoveryRules';
+import { toast } from '../../app/ui/toaster';
 
 type Running = 'backup' | 'repair' | null;
 
@@ -81,9 +82,9 @@ function RecoveryTools({ tours }: { tours: TourRecord[] }) {
       // On the desktop the save dialog writes the file; a failed save is no backup.
       if (!(await saveFileBytes(bytes, backupFileName(tourId, new Date())))) throw new Error('The backup file could not be saved');
       setBackupCounts(answer.backup.counts ?? {});
-      window.alert(answer.message ?? 'Backup created');
+      toast.success(answer.message ?? 'Backup created');
     } catch (error) {
-      window.alert('Backup failed: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Backup failed: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setRunning(null);
     }
@@ -104,9 +105,9 @@ function RecoveryTools({ tours }: { tours: TourRecord[] }) {
         target_scenario_id: null,
       });
       setRepair({ repaired: answer.repaired, details: answer.details ?? {} });
-      window.alert(answer.message ?? 'Repair complete');
+      toast.success(answer.message ?? 'Repair complete');
     } catch (error) {
-      window.alert('Repair failed: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Repair failed: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setRunning(null);
     }

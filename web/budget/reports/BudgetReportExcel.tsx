@@ -8,6 +8,7 @@ import { workbookFileName } from './reportFileNames';
 import { signForWorkbook } from './reportLinks';
 import { errorMessage, type RenderReportTrigger } from './reportTrigger';
 import { useBudgetReport } from './useBudgetReport';
+import { toast } from '../../app/ui/toaster';
 
 interface Props {
   tour: TourRecord;
@@ -32,7 +33,7 @@ export function BudgetReportExcel({ tour, scenarioId, renderTrigger }: Props) {
       await saveExcel(await workbook.xlsx.writeBuffer(), workbookFileName(tour.name, report.scenarioName));
     } catch (error) {
       console.error('[BudgetReportExcel] Export error:', errorMessage(error));
-      window.alert('Failed to export budget spreadsheet');
+      toast.error('Failed to export budget spreadsheet');
     } finally {
       setExporting(false);
     }

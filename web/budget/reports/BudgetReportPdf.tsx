@@ -11,6 +11,7 @@ import { budgetPdfFileName } from './reportFileNames';
 import { signForPdf } from './reportLinks';
 import { errorMessage, type RenderReportTrigger } from './reportTrigger';
 import { useBudgetReport } from './useBudgetReport';
+import { toast } from '../../app/ui/toaster';
 
 export const INCLUDE_ROUTING_KEY = 'budgetPdfIncludeRouting';
 
@@ -49,7 +50,7 @@ export function BudgetReportPdf({ tour, scenarioId, renderTrigger, lightMode }: 
       setDoc(await buildBudgetReportPdf(report, { includeRouting, sign: signForPdf }));
     } catch (error) {
       console.error('[BudgetReportPdf] Export error:', errorMessage(error));
-      window.alert('Failed to export budget summary: ' + errorMessage(error));
+      toast.error('Failed to export budget summary: ' + errorMessage(error));
     } finally {
       setExporting(false);
     }

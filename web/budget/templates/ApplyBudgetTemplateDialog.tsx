@@ -5,6 +5,7 @@ import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { sortedTemplates, templateItemCount, type TemplateData } from './templateTypes';
 import { TEMPLATE_KEYS, applyTemplateToScenario, listTemplates, type TemplateRecord } from './templateStore';
+import { toast } from '../../app/ui/toaster';
 
 export interface ApplyBudgetTemplateDialogProps {
   open: boolean;
@@ -48,7 +49,7 @@ export function ApplyBudgetTemplateDialog({ open, onOpenChange, tourId, scenario
       onOpenChange(false);
     } catch (error) {
       console.error('Failed to apply template:', error);
-      window.alert(error instanceof Error ? error.message : String(error));
+      toast.error(error instanceof Error ? error.message : String(error));
     } finally {
       setApplying(false);
     }

@@ -22,6 +22,7 @@ import {
   type TemplateItem,
 } from './templateTypes';
 import { TEMPLATE_KEYS, deleteTemplate, listTemplates, saveTemplate, type TemplateRecord } from './templateStore';
+import { toast } from '../../app/ui/toaster';
 
 export interface BudgetTemplateManagerProps {
   open: boolean;
@@ -76,7 +77,7 @@ export function BudgetTemplateManager({ open, onOpenChange, artistId }: BudgetTe
       setDraft(blankDraft());
       setTab('mine');
     } catch (error) {
-      window.alert(error instanceof Error ? error.message : String(error));
+      toast.error(error instanceof Error ? error.message : String(error));
     } finally {
       setSaving(false);
     }

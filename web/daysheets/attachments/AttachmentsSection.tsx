@@ -79,10 +79,10 @@ export function AttachmentsSection({ services, tourId, venueId, lightMode, curre
           console.error('[AttachmentsSection] Failed to ' + (online ? 'upload ' : 'queue ') + file.name + ':', errorText(error));
         }
       }
-      if (failed > 0) window.alert(failureAlert(failed, chosen.length, !online));
+      if (failed > 0) toast.error(failureAlert(failed, chosen.length, !online));
     } catch (error) {
       console.error('[AttachmentsSection] Upload failed:', errorText(error));
-      window.alert(online ? 'Failed to upload file' : 'Failed to queue file for upload');
+      toast.error(online ? 'Failed to upload file' : 'Failed to queue file for upload');
     } finally {
       setUploading(false);
       if (input.current) input.current.value = '';
@@ -97,7 +97,7 @@ export function AttachmentsSection({ services, tourId, venueId, lightMode, curre
     try {
       await openFile(await getSignedStorageUrl(String(file.file_url ?? '')), file.file_name);
     } catch (error) {
-      window.alert('Could not open file: ' + errorText(error));
+      toast.error('Could not open file: ' + errorText(error));
     } finally {
       setOpening(null);
     }
@@ -107,7 +107,7 @@ export function AttachmentsSection({ services, tourId, venueId, lightMode, curre
     try {
       await openFile(entry.signed ? await getSignedStorageUrl(entry.url) : entry.url, entry.label);
     } catch (error) {
-      window.alert('Could not open venue spec: ' + errorText(error));
+      toast.error('Could not open venue spec: ' + errorText(error));
     }
   };
 

@@ -4,12 +4,13 @@ import { MessageCircle, MessageSquare, Phone } from 'lucide-react';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { openFile } from '../../documents/storedFiles/openFile';
 import { toWhatsAppNumber, whatsAppAddress } from './whatsAppNumber';
+import { toast } from '../../app/ui/toaster';
 
 async function openAction(address: string, failure: string): Promise<void> {
   try {
     await openFile(address);
   } catch (error) {
-    window.alert(failure + ': ' + (error instanceof Error ? error.message : String(error)));
+    toast.error(failure + ': ' + (error instanceof Error ? error.message : String(error)));
   }
 }
 

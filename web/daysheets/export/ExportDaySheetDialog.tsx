@@ -9,6 +9,7 @@ import { dayFileName } from './exportFileName';
 import { locationOf, locationText } from './locationLine';
 import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
+import { toast } from '../../app/ui/toaster';
 
 export interface ExportDaySheetDialogProps {
   tourId: string;
@@ -70,7 +71,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
         console.info('[DaySheetExport] Export cancelled');
       } else {
         console.error('[DaySheetExport] Export failed:', error instanceof Error ? error.message : String(error));
-        window.alert('Failed to export day sheet. Please try again.');
+        toast.error('Failed to export day sheet. Please try again.');
       }
     } finally {
       if (running.current === controller) running.current = null;

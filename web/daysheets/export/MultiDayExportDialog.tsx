@@ -12,6 +12,7 @@ import { daysFileName } from './exportFileName';
 import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
 import { sheetDate } from './daySheetText';
+import { toast } from '../../app/ui/toaster';
 
 export interface MultiDayExportDialogProps {
   tourId: string;
@@ -72,7 +73,7 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
       } else {
         const message = error instanceof Error ? error.message : String(error);
         console.error('[DaySheetExport] Multi-day export failed:', message);
-        window.alert('Export failed: ' + message);
+        toast.error('Export failed: ' + message);
       }
     } finally {
       if (running.current === controller) running.current = null;

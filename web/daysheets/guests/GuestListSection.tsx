@@ -204,7 +204,7 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
       if (outcome === 'saved') toast('Guest list downloaded', { description: fileName });
     } catch (error) {
       console.error('[GuestListSection] Share failed:', errorText(error));
-      window.alert('Failed to share guest list. Please try again.');
+      toast.error('Failed to share guest list. Please try again.');
     }
   };
 

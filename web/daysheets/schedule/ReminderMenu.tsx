@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { REMINDER_CHOICES } from './reminderRules';
 import { cancelReminder, getReminder, scheduleReminder } from './reminders';
+import { toast } from '../../app/ui/toaster';
 
 export interface ReminderItem {
   id: string;
@@ -27,9 +28,9 @@ export function ReminderMenu({ item, showDate, tourName, venueName }: { item: Re
       venueName,
     });
     if (outcome.ok) setSaved(minutes);
-    else if (outcome.reason === 'no_permission') window.alert('Please allow notifications in system settings to set reminders.');
-    else if (outcome.reason === 'in_past') window.alert('That reminder time has already passed.');
-    else window.alert("Couldn't schedule the reminder.");
+    else if (outcome.reason === 'no_permission') toast.warning('Please allow notifications in system settings to set reminders.');
+    else if (outcome.reason === 'in_past') toast.warning('That reminder time has already passed.');
+    else toast.error("Couldn't schedule the reminder.");
   };
   return (
     <DropdownMenu onOpenChange={refresh}>

@@ -86,7 +86,7 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
   const save = async () => {
     if (!form) return;
     if (lacksSelectedUsers(form.visibility)) {
-      window.alert('Please select at least one user for visibility');
+      // The visibility field says beside its ticks that one is needed.
       return;
     }
     const record = scheduleItemRecord(form, tourId, venueId);

@@ -16,6 +16,7 @@ import { TimezoneClock } from '../clock/TimezoneClock';
 import { dayListQuery, useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { buildTodayPdf } from './todayPdf';
 import { guestCounts, guestsVisibleTo, longDate, todayPdfFileName, todaysDay, todaysSchedule, visibleToUser } from './todayRules';
+import { toast } from '../../app/ui/toaster';
 
 type Row = Record<string, unknown>;
 
@@ -101,7 +102,7 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
     try {
       await openFile(await getSignedStorageUrl(String(leg.file_url)), String(leg.file_name ?? '') || null);
     } catch (error) {
-      window.alert('Could not open file: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Could not open file: ' + (error instanceof Error ? error.message : String(error)));
     }
   };
 
@@ -112,7 +113,7 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
       await savePdf(doc, todayPdfFileName(day.name, today));
     } catch (error) {
       console.error('[TodayView] PDF export failed:', error);
-      window.alert('Failed to export PDF. Please try again.');
+      toast.error('Failed to export PDF. Please try again.');
     } finally {
       setExporting(false);
     }

@@ -25,6 +25,7 @@ import { VisibilitySelector, type VisibilityChange } from '../visibility/Visibil
 import { AGE_RESTRICTIONS, ageRestrictionLabel, AUTO_FILL_NEEDS_NAME, autoFillQuery, VENUE_TYPES, venueTypeOf } from './venueTypes';
 import { WithWrapPoints } from '../../app/ui/wrapPoints';
 import { failureText } from '../../app/feedback/providerSetup';
+import { toast } from '../../app/ui/toaster';
 
 type Detail = Record<string, unknown> & { id: string };
 
@@ -152,7 +153,7 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
     }
     const query = autoFillQuery(day.name, day.city, typed);
     if (!query) {
-      window.alert(AUTO_FILL_NEEDS_NAME);
+      toast.warning(AUTO_FILL_NEEDS_NAME);
       return;
     }
     if (!refreshFromProvider && venue) {
@@ -165,9 +166,9 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
       const answer = (data ?? {}) as Record<string, unknown>;
       if (error) {
         // A missing provider is named so that whoever runs the server knows which setting to make.
-        window.alert(failureText(error, 'Could not find venue details. Please enter manually.'));
+        toast.error(failureText(error, 'Could not find venue details. Please enter manually.'));
       } else if (answer.error) {
-        window.alert(text(answer.message) || 'Could not find venue details. Please enter manually.');
+        toast.error(text(answer.message) || 'Could not find venue details. Please enter manually.');
       } else if (answer.cached && answer.source === 'user') {
         setFound(answer);
       } else {
@@ -176,7 +177,7 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
       }
     } catch (error) {
       console.error('[VenueDetailsSection] Auto-Fill failed:', errorText(error));
-      window.alert('Failed to fetch venue details. Please try again.');
+      toast.error('Failed to fetch venue details. Please try again.');
     } finally {
       setFetching(false);
     }
@@ -211,7 +212,7 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
     try {
       await openFile(webHref(address) ?? (await getSignedStorageUrl(address)), 'Venue tech spec.pdf');
     } catch (error) {
-      window.alert('Could not open venue tech spec: ' + errorText(error));
+      toast.error('Could not open venue tech spec: ' + errorText(error));
     }
   };
 

@@ -1,24 +1,18 @@
-// What the budget tools' walks share: a signed-in page with its plain alerts collected and a tour its owner
+// What the budget tools' walks share: a signed-in page with its messages (toasts, dialogs) collected and a tour its owner
 // administers.
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, uniqueEmail, updateAsService } from './accounts.mjs';
 import { signIn } from '../landing-page.mjs';
 import { watchedPage } from './harness.mjs';
+import { collectMessages } from './feedback.mjs';
 
 export const WALK_PASSWORD = 'budget-tools-1';
 
-/** A signed-in page whose plain alerts are accepted and kept; `alerts.seen(n)` resolves once n were shown. */
+/** A signed-in page whose toasts and window dialogs are kept (support/feedback.mjs); `alerts.seen(n)` resolves once n were shown. */
 export async function signedInBudgetPage(t, site, context, email) {
   const page = await watchedPage(t, context);
   await page.setViewportSize({ width: 1280, height: 900 });
-  const alerts = [];
-  const waiting = [];
-  alerts.seen = (count) => new Promise((resolve) => (alerts.length >= count ? resolve() : waiting.push({ count, resolve })));
-  page.on('dialog', (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-    for (const waiter of waiting.filter((w) => alerts.length >= w.count)) waiter.resolve();
-  });
+  const alerts = await collectMessages(page);
   await signIn(page, site.url, email, WALK_PASSWORD);
   return { page, alerts };
 }

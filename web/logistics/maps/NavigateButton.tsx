@@ -12,6 +12,7 @@ import { NAVIGATION_APPS, navigationLink, type NavigationApp } from './navigatio
 import { openAppLink } from './openAppLink';
 import { opener } from '../../backend/native';
 import { isDesktop } from '../../app/platform';
+import { toast } from '../../app/ui/toaster';
 
 export interface NavigateButtonProps {
   address: string;
@@ -34,7 +35,7 @@ export function NavigateButton({ address, latitude, longitude, compact = false, 
       position = await geocodeAddress(address);
       setBusy(null);
       if (!position) {
-        window.alert(
+        toast.error(
           "Couldn't look up coordinates for this address — try Google, Apple Maps, or Waze instead. If this address is important and you're online, let support know (" +
             settings.supportInboxEmail +
             ').',
@@ -52,7 +53,7 @@ export function NavigateButton({ address, latitude, longitude, compact = false, 
       isDesktop,
       openWithSystem: (url) => opener.openUrl(url),
       openExternal,
-      alert: (message) => window.alert(message),
+      alert: (message) => toast.error(message),
     });
     setOpen(false);
   };

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { ShowDateRecord } from '../../store/entityMap';
 import { AccommodationSection, type AccommodationSectionProps } from './AccommodationSection';
 import { memoryTravelStore } from './testing/memoryTravelStore';
@@ -179,14 +179,12 @@ describe('the hotel form', () => {
 
   it('refuses selected users with nobody chosen', async () => {
     const { store, tables } = setUp();
-    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     renderSection(<AccommodationSection {...props(dayNamed('jun12'))} />, store);
     fireEvent.click(await screen.findByText('Add'));
     fireEvent.click(screen.getByLabelText('Visible only to selected users'));
     fireEvent.click(screen.getByText('Add', { selector: 'button[type=submit]' }));
-    expect(alert).toHaveBeenCalledWith('Please select at least one user for visibility');
+    expect(screen.getByText('⚠️ Select at least one user')).toBeTruthy();
     expect(tables.stays.rows.size).toBe(1);
-    alert.mockRestore();
   });
 
   it('fills address, phone and website by Auto-Fill, asking first about details another user saved', async () => {

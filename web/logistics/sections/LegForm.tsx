@@ -23,6 +23,7 @@ import { saveLegFromForm, type SavedLeg } from './saveLeg';
 import { useDebouncedTask } from './useDebouncedTask';
 import { useTravelStore } from './travelStore';
 import type { TravelLegRecord } from '../../store/entityMap';
+import { toast } from '../../app/ui/toaster';
 
 export interface LegFormPlaces {
   venue: PlaceFill;
@@ -248,7 +249,7 @@ export function LegForm(props: LegFormProps) {
   const context = { tourId: props.tourId, venueId: props.venueId, date: props.date, userId: props.currentUser?.id ?? null };
   const save = async () => {
     if (lacksChosenUsers(form)) {
-      window.alert('Please select at least one user for visibility');
+      // The visibility field says beside its ticks that one is needed.
       return;
     }
     setSaving(true);
@@ -276,7 +277,7 @@ export function LegForm(props: LegFormProps) {
       props.onDocumentRead(outcome.leg);
     } catch (error) {
       console.error('Upload/analysis failed:', errorText(error));
-      window.alert('Failed to process travel document');
+      toast.error('Failed to process travel document');
     } finally {
       setUploadStep('idle');
     }

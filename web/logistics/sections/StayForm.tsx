@@ -10,6 +10,7 @@ import { RichTextEditor } from '../../documents/richtext';
 import { lookUpHotel, withHotelInfo, type HotelInfo } from '../stays/hotelAutoFill';
 import type { StayFormValues } from '../stays/stayForm';
 import { useTravelStore } from './travelStore';
+import { toast } from '../../app/ui/toaster';
 
 export interface StayFormProps {
   initial: StayFormValues;
@@ -46,7 +47,7 @@ export function StayForm({ initial, editing, place, selectableUsers, lightMode, 
     setFilling(true);
     try {
       const outcome = await lookUpHotel(form.property_name, place, skipCache, store.lookupVenue);
-      if (outcome.kind === 'alert') window.alert(outcome.message);
+      if (outcome.kind === 'alert') toast.error(outcome.message);
       else if (outcome.kind === 'ask') setFound(outcome.info);
       else setForm((current) => withHotelInfo(current, outcome.info));
     } finally {
@@ -56,7 +57,7 @@ export function StayForm({ initial, editing, place, selectableUsers, lightMode, 
 
   const save = async () => {
     if (form.visibility_mode === 'selected_users' && form.visible_user_ids.length === 0) {
-      window.alert('Please select at least one user for visibility');
+      // The visibility field says beside its ticks that one is needed.
       return;
     }
     setSaving(true);

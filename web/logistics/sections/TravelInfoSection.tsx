@@ -19,6 +19,7 @@ import { LegForm, type LegFormPlaces } from './LegForm';
 import { loadLegVehicles, type SavedLeg } from './saveLeg';
 import { useDayVenueDetails, useShowDate } from './dayQueries';
 import { useTravelStore } from './travelStore';
+import { toast } from '../../app/ui/toaster';
 
 export interface TravelInfoSectionProps {
   tourId: string;
@@ -51,7 +52,7 @@ function LegCard({ leg, canEdit, lightMode, tourId, onEdit, onDelete }: { leg: T
       await store.openStoredFile(String(leg.file_url), String(leg.file_name ?? ''));
     } catch (error) {
       console.error('[TourvaneTravelInfo] Could not open the travel document:', errorText(error));
-      window.alert('Could not open file: ' + errorText(error));
+      toast.error('Could not open file: ' + errorText(error));
     }
   };
   return (

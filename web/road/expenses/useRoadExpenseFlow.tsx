@@ -13,6 +13,7 @@ import { invalidateBudgetKeys } from '../dashboard/roadQueries';
 import { readReceipt, ReceiptUploadError } from '../receipts/readReceipt';
 import { dashboardPrefillDefaults, receiptPrefill } from '../receipts/receiptReading';
 import { prefillRecord, roadSubmission } from './roadExpenseSubmission';
+import { showOutcome } from '../../app/feedback/outcomeToast';
 
 interface Options {
   tourId: string;
@@ -68,7 +69,7 @@ export function useRoadExpenseFlow({ tourId, scenario, scenarios }: Options) {
           const outcome = await saveBudgetExpense(roadSubmission(submission, tourId), tourId, scenario?.id ?? null, queryClient);
           if (outcome.message) {
             await invalidateBudgetKeys(queryClient);
-            window.alert(outcome.message);
+            showOutcome(outcome.message);
           }
           if (outcome.allocateNext) setAllocating(outcome.expense);
         }}
@@ -84,9 +85,9 @@ export function useRoadExpenseFlow({ tourId, scenario, scenarios }: Options) {
             try {
               await replaceExpenseAllocation(choice);
               await invalidateBudgetKeys(queryClient);
-              window.alert('✅ Expense allocated to budget line successfully');
+              toast.success('✅ Expense allocated to budget line successfully');
             } catch (error) {
-              window.alert('Failed to allocate: ' + (error instanceof Error ? error.message : String(error)));
+              toast.error('Failed to allocate: ' + (error instanceof Error ? error.message : String(error)));
             }
           }}
         />

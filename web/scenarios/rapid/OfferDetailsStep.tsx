@@ -11,6 +11,7 @@ import { chooseCountry, type OfferState } from './offerState';
 import { OFFER_COUNTRIES, OFFER_CURRENCIES, offerCountryLabel, offerWithholdingRate } from './offerTables';
 import type { RapidBudgetServices } from './rapidBudgetServices';
 import { failureText } from '../../app/feedback/providerSetup';
+import { toast } from '../../app/ui/toaster';
 
 interface Props {
   offer: OfferState;
@@ -39,7 +40,7 @@ export function OfferDetailsStep({ offer, onChange, services }: Props) {
       setTab('manual');
     } catch (error) {
       console.error('[RapidBudget] E-mail parsing failed:', messageOf(error));
-      window.alert(failureText(error, 'Failed to parse the email. Please enter details manually.'));
+      toast.error(failureText(error, 'Failed to parse the email. Please enter details manually.'));
     } finally {
       setParsing(false);
     }
@@ -47,7 +48,7 @@ export function OfferDetailsStep({ offer, onChange, services }: Props) {
 
   const readFile = async (file: File) => {
     if (!isOfferDocument(file)) {
-      window.alert('Failed to extract data from file. Please enter details manually.');
+      toast.error('Failed to extract data from file. Please enter details manually.');
       return;
     }
     setReading(true);
@@ -59,7 +60,7 @@ export function OfferDetailsStep({ offer, onChange, services }: Props) {
       setTab('manual');
     } catch (error) {
       console.error('[RapidBudget] File extraction failed:', messageOf(error));
-      window.alert(failureText(error, 'Failed to extract data from file. Please enter details manually.'));
+      toast.error(failureText(error, 'Failed to extract data from file. Please enter details manually.'));
     } finally {
       setReading(false);
     }

@@ -6,6 +6,10 @@ import { OfferWizard } from './OfferWizard';
 import type { OfferTourEntities } from './offerRecords';
 import type { RapidBudgetServices } from './rapidBudgetServices';
 
+// Action outcomes are toasts of the app's one toaster; the test reads which were shown.
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
+vi.mock('../../app/ui/toaster', () => ({ toast }));
+
 // A loaded machine may take more than the default second to draw a page.
 configure({ asyncUtilTimeout: 10_000 });
 
@@ -53,7 +57,7 @@ const button = (name: string) => screen.getByRole('button', { name });
 const type = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
 
 beforeEach(() => {
-  vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+  vi.clearAllMocks();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 afterEach(() => {
@@ -91,7 +95,7 @@ describe('OfferWizard', () => {
     expect(vi.mocked(services.saveOffer).mock.calls[0][0]).toMatchObject({ status: 'completed', venue_name: 'Village Hall', exchange_rate: 1, estimated_profit: 900 });
 
     fireEvent.click(button('Convert to Standard Tour'));
-    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('Failed to create tour. Please try again.'));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to create tour. Please try again.'));
     expect(console.error).toHaveBeenCalledWith('[RapidBudget] Failed to convert to tour:', 'Income refused');
     expect(written).toEqual(['Tour', 'TourModuleLink', 'TourModuleLink', 'TourModuleLink', 'TourModuleLink', 'TourvaneTourDate']);
     expect(button('Convert to Standard Tour')).toHaveProperty('disabled', false);
@@ -122,7 +126,7 @@ describe('OfferWizard', () => {
     renderWizard(services);
     type('Venue / Festival Name *', 'Typed Venue');
     act();
-    await waitFor(() => expect(window.alert).toHaveBeenCalledWith(message));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith(message));
     fireEvent.mouseDown(screen.getByRole('tab', { name: 'Manual Entry' }));
     expect((screen.getByLabelText('Venue / Festival Name *') as HTMLInputElement).value).toBe('Typed Venue');
   });

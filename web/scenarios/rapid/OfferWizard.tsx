@@ -15,6 +15,7 @@ import { ReviewStep } from './ReviewStep';
 import { SummaryStep, type SummaryProgress } from './SummaryStep';
 import { TravelStep } from './TravelStep';
 import { useOfferRate } from './useOfferRate';
+import { toast } from '../../app/ui/toaster';
 
 export const OFFER_STEPS = [
   { title: 'Offer Details', subtitle: 'Enter the offer information' },
@@ -66,7 +67,7 @@ export function OfferWizard({ services }: { services: RapidBudgetServices }) {
       setProgress({ stage: 'saved' });
     } catch (error) {
       console.error('[RapidBudget] Failed to save budget:', messageOf(error));
-      window.alert('Failed to save budget. Please try again.');
+      toast.error('Failed to save budget. Please try again.');
       setProgress({ stage: 'unsaved' });
     }
   };
@@ -80,7 +81,7 @@ export function OfferWizard({ services }: { services: RapidBudgetServices }) {
       setProgress({ stage: 'converted', tourId });
     } catch (error) {
       console.error('[RapidBudget] Failed to convert to tour:', messageOf(error));
-      window.alert('Failed to create tour. Please try again.');
+      toast.error('Failed to create tour. Please try again.');
       setProgress({ stage: 'saved' });
     }
   };

@@ -3,6 +3,7 @@
 import { checkBackendReachable, getLastReachability } from '../../backend/reachability';
 import { settings } from '../../app/settings';
 import { settable } from '../settable';
+import { showOutcome } from '../../app/feedback/outcomeToast';
 
 export interface SyncScreenPorts {
   /** Asks whether the backend answers (the shared verdict, probing when it is stale). */
@@ -29,7 +30,7 @@ async function copyToClipboard(text: string): Promise<boolean> {
 const ports = settable<SyncScreenPorts>({
   checkReachable: () => checkBackendReachable(),
   lastReachability: getLastReachability,
-  showMessage: (text) => window.alert(text),
+  showMessage: showOutcome,
   copyText: copyToClipboard,
   supportEmail: () => settings.supportInboxEmail,
 });

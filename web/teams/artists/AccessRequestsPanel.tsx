@@ -33,7 +33,7 @@ export function AccessRequestsPanel({ store, user }: { store: ArtistStore; user:
       if (approve) await approveRequest({ grants: store.records.ArtistUserPermission, requests: store.records.ArtistAccessRequest }, request, email);
       else await resolveRequest(store.records.ArtistAccessRequest, request, 'denied', email);
       await queryClient.invalidateQueries({ queryKey: ['accessRequests'] });
-      window.alert(approve ? 'Access request approved!' : 'Request denied.');
+      toast.success(approve ? 'Access request approved!' : 'Request denied.');
     } catch (error) {
       toast.error('Error', { description: errorMessage(error) || 'Failed to update the request.' });
     } finally {

@@ -47,7 +47,6 @@ function seeded() {
 const tile = (name: string) => screen.getByRole('button', { name: `Open ${name}` }).closest('[data-testid="roster-tile"]') as HTMLElement;
 
 beforeEach(() => {
-  vi.spyOn(window, 'alert').mockImplementation(() => undefined);
   vi.spyOn(window, 'confirm').mockImplementation(async () => true);
 });
 afterEach(() => {
@@ -265,7 +264,7 @@ describe('access requests tab', () => {
     fireEvent.mouseDown(await screen.findByRole('tab', { name: 'Access Requests' }));
     await screen.findByText('Pending Requests (1)');
     fireEvent.click(screen.getByRole('button', { name: 'Approve' }));
-    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('Access request approved!'));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Access request approved!'));
     expect(records.ArtistUserPermission.rows).toEqual([
       expect.objectContaining({ user_email: 'fan@example.com', artist_id: 'a1', permission_level: 'editor', assigned_by_email: 'owner@example.com' }),
     ]);

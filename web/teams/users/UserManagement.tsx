@@ -22,6 +22,7 @@ import {
   type ArtistRow, type Grant, type ListedUser, type UserFilter,
 } from './userListing';
 import { sameEmail } from '../../app/textKeys';
+import { toast } from '../../app/ui/toaster';
 
 interface Invitation {
   id: string;
@@ -129,7 +130,7 @@ function Manage({ me, data, reload }: { me: PageUser; data: Data; reload: () => 
       await adminDeleteUser(target.id);
       await reload();
     } catch (error) {
-      window.alert('Failed to delete user: ' + errorText(error));
+      toast.error('Failed to delete user: ' + errorText(error));
     }
   };
   const cancelInvite = async (invite: Invitation) => {

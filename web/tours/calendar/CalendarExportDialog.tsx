@@ -8,6 +8,7 @@ import { Label } from '../../app/ui/label';
 import { DAY_TYPE_FILTERS, type CalendarArtist, type CalendarEntry } from './calendarEntries';
 import { todayKey } from './calendarDays';
 import { calendarWorkbook, exportFileName, exportRows } from './calendarExport';
+import { toast } from '../../app/ui/toaster';
 
 export interface CalendarExportDialogProps {
   open: boolean;
@@ -46,7 +47,7 @@ export function CalendarExportDialog({ open, onOpenChange, events, artists, init
       onOpenChange(false);
     } catch (error) {
       console.error('[CalendarExport] Failed:', error);
-      window.alert('Failed to export calendar: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Failed to export calendar: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setWorking(false);
     }

@@ -29,6 +29,7 @@ import {
   venueEntriesFromAnswer,
 } from './tourCreation';
 import { YearCheckDialog } from './YearCheckDialog';
+import { toast } from '../../app/ui/toaster';
 
 export interface CreateTourDialogProps {
   /** The opening page's creation flow: the created tour, or nothing when the flow declined. */
@@ -103,7 +104,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
         setUploaded({ name: file.name, previewUrl: file.type.startsWith('image/') ? URL.createObjectURL(file) : null });
       });
       if (!read.venues.length) {
-        window.alert('No venues were found in the document. Please check the file and try again, or add venues manually.');
+        toast.warning('No venues were found in the document. Please check the file and try again, or add venues manually.');
         return;
       }
       const entries = await venueEntriesFromAnswer(read.venues, form.budget_currency, services.getRate);
@@ -117,9 +118,9 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
         }));
         if (dates[0] < localToday()) setYearToCheck(Number(dates[0].slice(0, 4)));
       }
-      window.alert('Successfully extracted ' + entries.length + ' venues from the document!');
+      toast.success('Successfully extracted ' + entries.length + ' venues from the document!');
     } catch (error) {
-      window.alert('Failed to extract venue data: ' + messageOf(error) + '. Please add venues manually.');
+      toast.error('Failed to extract venue data: ' + messageOf(error) + '. Please add venues manually.');
     } finally {
       setReading(false);
     }
@@ -146,11 +147,11 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (!form.artist_name) {
-      window.alert('Please select an artist');
+      toast.warning('Please select an artist');
       return;
     }
     if (figures.unconverted > 0) {
-      window.alert(`${unconvertedText(figures.unconverted)} Edit ${figures.unconverted === 1 ? 'it' : 'them'} to enter the rate before creating the tour.`);
+      toast.warning(`${unconvertedText(figures.unconverted)} Edit ${figures.unconverted === 1 ? 'it' : 'them'} to enter the rate before creating the tour.`);
       return;
     }
     setSubmitting(true);
@@ -168,7 +169,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
       setOpen(false);
       reset();
     } catch (error) {
-      window.alert('Failed to create tour: ' + messageOf(error));
+      toast.error('Failed to create tour: ' + messageOf(error));
     } finally {
       setSubmitting(false);
     }

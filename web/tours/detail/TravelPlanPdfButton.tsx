@@ -6,6 +6,7 @@ import { savePdf } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
 import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
 import { buildTravelPlanPdf, travelPlanFileName, type PdfPlan } from './travelPlanPdf';
+import { toast } from '../../app/ui/toaster';
 
 export function TravelPlanPdfButton({ tour, travelPlans }: { tour: TourRecord; travelPlans: readonly PdfPlan[] }) {
   const [busy, setBusy] = useState(false);
@@ -16,7 +17,7 @@ export function TravelPlanPdfButton({ tour, travelPlans }: { tour: TourRecord; t
       await savePdf(doc, travelPlanFileName(tour.name));
     } catch (error) {
       console.error('[TravelPlanPdfButton] Export failed:', error);
-      window.alert('Export failed: ' + (error instanceof Error ? error.message : String(error)));
+      toast.error('Export failed: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setBusy(false);
     }

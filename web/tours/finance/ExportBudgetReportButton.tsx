@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { useTourRows } from '../../budget/page/budgetQueries';
 import { exportTourFinancialReport, type ReportInput } from './tourFinancialReport';
+import { toast } from '../../app/ui/toaster';
 
 export function ExportBudgetReportButton({ report }: { report: ReportInput }) {
   const [running, setRunning] = useState(false);
@@ -18,7 +19,7 @@ export function ExportBudgetReportButton({ report }: { report: ReportInput }) {
       await exportTourFinancialReport({ ...report, customCategories: categories, budgetNotes: notes });
     } catch (error) {
       console.error('[TourFinancialReport] export failed:', error instanceof Error ? error.message : String(error));
-      window.alert('Failed to export budget report');
+      toast.error('Failed to export budget report');
     } finally {
       setRunning(false);
     }

@@ -19,6 +19,8 @@ import {
 } from '../../../documents/integrations/edgeFunctionInvoker';
 import { connectMailProvider, REDIRECT_STORAGE_KEY, type ConnectDeps } from './connectMailProvider';
 import { connectionStatusKey, connectedMailbox, readConnectionStatus, type ConnectionStatus } from './connectionStatus';
+import { toast } from '../../../app/ui/toaster';
+import { showOutcome } from '../../../app/feedback/outcomeToast';
 
 interface Props {
   currentUser: { id: string; email?: string | null; role?: string | null };
@@ -88,7 +90,7 @@ export function EmailConnectionCard({ currentUser }: Props) {
       storedRedirect: () => sessionStorage.getItem(REDIRECT_STORAGE_KEY),
       connect: (body) => connectEmailProvider(body) as ReturnType<ConnectDeps['connect']>,
       readStatus: refreshStatus,
-      alert: (text) => window.alert(text),
+      alert: showOutcome,
       startFlow: () => invokeEdgeFunction<{ state?: string }>('start-oauth-flow', { provider: 'gmail' }),
       openInSystemBrowser: async (url) => {
         await shell.open(url);
@@ -156,7 +158,7 @@ export function EmailConnectionCard({ currentUser }: Props) {
                 Cancel
               </Button>
             )}
-            <Button variant="secondary" onClick={() => window.alert('Microsoft/Outlook connection coming soon')}>
+            <Button variant="secondary" onClick={() => toast.info('Microsoft/Outlook connection coming soon')}>
               Connect Outlook
             </Button>
           </div>
