@@ -118,6 +118,8 @@ else()
 endif()
 
 # --- tests ------------------------------------------------------------------------------------
+# The two test programs are compiled in batches (unity builds, when on): their files share no
+# file-local names, and each file costs mostly the toolkit, JSON and GoogleTest headers.
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   add_executable(tourvane-native-core-tests
@@ -134,7 +136,6 @@ if(BUILD_TESTING)
     "${TOURVANE_ROOT}/src/services/updater/UpdaterServiceTest.cpp"
     ${TOURVANE_GROUP_TEST_SOURCES})
   target_compile_definitions(tourvane-native-core-tests PRIVATE TOURVANE_ROOT_DIRECTORY="${TOURVANE_ROOT}")
-  set_target_properties(tourvane-native-core-tests PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(tourvane-native-core-tests PRIVATE tourvane-native-core GTest::gtest GTest::gtest_main)
   target_precompile_headers(tourvane-native-core-tests PRIVATE ${TOURVANE_CORE_PRECOMPILED_HEADERS} <gtest/gtest.h>)
   include(GoogleTest)
@@ -144,7 +145,6 @@ if(BUILD_TESTING)
       "${TOURVANE_ROOT}/src/services/WrongArgumentsTest.cpp"
       "${TOURVANE_ROOT}/src/services/process/ProcessServiceTest.cpp"
       ${TOURVANE_GROUP_DESKTOP_TEST_SOURCES})
-    set_target_properties(tourvane-native-services-tests PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(tourvane-native-services-tests PRIVATE tourvane-native-services tourvane-shell tourvane-front-end GTest::gtest GTest::gtest_main)
     target_precompile_headers(tourvane-native-services-tests PRIVATE ${TOURVANE_DESKTOP_PRECOMPILED_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(tourvane-native-services-tests DISCOVERY_MODE PRE_TEST)

@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 import { SYSTEM_FONT_ALIAS } from './vite.config';
 
@@ -13,6 +14,9 @@ export default defineConfig({
     include: integration ? ['**/*.integration.test.{ts,tsx}'] : ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**', ...(integration ? [] : ['**/*.integration.test.{ts,tsx}'])],
     setupFiles: ['./test-setup.ts'],
+    // One worker a core. Vitest's own default leaves one core out for itself, which on a two-core machine is
+    // one worker: the suite then ran on about one core while the main process used a few per cent of the other.
+    maxWorkers: availableParallelism(),
     reporters: resultsDir ? ['default', ['junit', { outputFile: `${resultsDir}/${resultsFile}` }]] : ['default'],
     passWithNoTests: integration,
     // Console output goes straight to the terminal: work a test leaves running may still log after the

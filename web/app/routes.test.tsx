@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { Suspense } from 'react';
 import { RouterProvider, createMemoryRouter, data } from 'react-router';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('./wiring/auth', () => ({
   auth: {
@@ -41,6 +41,12 @@ function show(router: ReturnType<typeof createMemoryRouter>) {
 }
 
 afterEach(cleanup);
+// Frame pages shown here without services of the test's own load the real frame wiring in the background. On a
+// slow machine that import was still under way when the last test ended, and the modules it reached after the page
+// environment was torn down failed the run: the file ends once the wiring has loaded.
+afterAll(async () => {
+  await import('./layout/frameWiring');
+});
 
 describe('route table', () => {
   it.each(['/no-such-page', '/tour-dashboard/extra', '/landing/extra'])('%s is replaced by the home page', async (address) => {

@@ -4,7 +4,7 @@
 
 namespace tourvane {
 
-static std::unique_ptr<BatchText> read(std::string const& text) {
+static std::unique_ptr<BatchText> read_batch(std::string const& text) {
     return read_batch_text(std::span(reinterpret_cast<std::uint8_t const*>(text.data()), text.size()));
 }
 
@@ -13,7 +13,7 @@ TEST(BatchText, ReadsTheStatementsRowsAndValuesWithEscapesUndone) {
         R"j( {"db":"sqlite:t.db", "statements":[{"query":"INSERT INTO t VALUES (?, ?, ?)","rows":[)j"
         R"j(["plain", -1.5e3, null], ["q\"b\\s\/\n\t\u00e9\ud83d\ude00", 0, 12], []]},)j"
         R"j({"rows":[], "query":"DELETE FROM t"}]} )j";
-    auto batch = read(text);
+    auto batch = read_batch(text);
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->db, "sqlite:t.db");
     ASSERT_EQ(batch->statements.size(), 2u);
@@ -65,8 +65,8 @@ TEST(BatchText, LeavesEverythingElseToTheJsonReader) {
         "",
     };
     for (auto const& text : cases)
-        EXPECT_FALSE(read(text)) << text;
-    EXPECT_TRUE(read(R"j({"db":"sqlite:t.db","statements":[]})j"));
+        EXPECT_FALSE(read_batch(text)) << text;
+    EXPECT_TRUE(read_batch(R"j({"db":"sqlite:t.db","statements":[]})j"));
 }
 
 } // namespace tourvane
