@@ -53,6 +53,12 @@ export function NativeSelect({ className, ...props }: SelectHTMLAttributes<HTMLS
 export const textareaClass =
   'min-h-[120px] w-full rounded-lg border border-border bg-surface px-3 py-2 text-sm text-foreground placeholder:text-muted-foreground focus:outline-none focus:ring-2 focus:ring-primary';
 
+/** The words of a failure: an Error's message, a text, or the `message` of an error the backend answered. */
 export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'string') return error;
+  if (error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string') {
+    return (error as { message: string }).message;
+  }
+  return '';
 }

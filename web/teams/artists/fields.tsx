@@ -25,6 +25,4 @@ export function Check({ label, checked, onChange, disabled }: { label: string; c
   );
 }
 
-export function errorMessage(error: unknown): string {
-  return error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-}
+export { errorText as errorMessage } from '../pageParts';
