@@ -1,5 +1,5 @@
-import { useCallback, useContext, useEffect, useRef, useState } from 'react';
-import { ConfirmContext } from '../confirm/confirmContext';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useAsk } from '../confirm/useAsk';
 import { PageLink } from '../layout/PageLink';
 import { Button } from '../ui/button';
 import { Logo } from '../ui/logo';
@@ -38,8 +38,7 @@ export default function Index() {
 }
 
 function Home({ services }: { services: HomeServices }) {
-  // The shared confirmation dialog; outside its provider the window's own question serves.
-  const confirmService = useContext(ConfirmContext);
+  const ask = useAsk();
   const [state, setState] = useState<HomeState>({ loading: true, user: null, isAdmin: false, adminCheckComplete: false, fetchArtists: false });
   const [artists, setArtists] = useState<HomeArtist[]>([]);
   const [view, setView] = useState<HomeView>(storedHomeView);
@@ -137,9 +136,7 @@ function Home({ services }: { services: HomeServices }) {
     const name = artist.name ?? '';
     const title = `Leave ${name}?`;
     const message = `You'll no longer see ${name} on your home page. An admin can add you back later if needed.`;
-    const confirmed = confirmService
-      ? await confirmService.confirm({ title, message, confirmText: 'Leave', cancelText: 'Cancel', destructive: true })
-      : await window.confirm(`${title}\n\n${message}`);
+    const confirmed = await ask({ title, message, confirmText: 'Leave', cancelText: 'Cancel', destructive: true });
     if (!confirmed) return;
     setLeavingId(artist.id);
     try {

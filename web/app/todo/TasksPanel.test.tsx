@@ -2,6 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ConfirmProvider } from '../confirm/ConfirmProvider';
 import { TasksPanel } from './TasksPanel';
 import { TaskStoreContext, type TaskStore } from './taskStore';
 import type { Task, TaskDraft } from './taskTypes';
@@ -48,11 +49,13 @@ function renderPanel(store: TaskStore, path = '/', onOpenChange: (open: boolean)
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
     <QueryClientProvider client={client}>
-      <TaskStoreContext.Provider value={store}>
-        <MemoryRouter initialEntries={[path]}>
-          <TasksPanel open onOpenChange={onOpenChange} currentUser={user} lightMode={false} />
-        </MemoryRouter>
-      </TaskStoreContext.Provider>
+      <ConfirmProvider>
+        <TaskStoreContext.Provider value={store}>
+          <MemoryRouter initialEntries={[path]}>
+            <TasksPanel open onOpenChange={onOpenChange} currentUser={user} lightMode={false} />
+          </MemoryRouter>
+        </TaskStoreContext.Provider>
+      </ConfirmProvider>
     </QueryClientProvider>,
   );
 }
@@ -107,17 +110,21 @@ describe('TasksPanel', () => {
     expect(store.deleteTask).toHaveBeenCalledTimes(1);
   });
 
-  it('"Clear all" asks in the singular and deletes nothing when cancelled', async () => {
-    const confirm = vi.spyOn(window, 'confirm').mockImplementation(async () => false);
+  it('"Clear all" asks in the app\'s own dialog, in the singular, and deletes nothing when cancelled', async () => {
+    const windowConfirm = vi.spyOn(window, 'confirm');
     const { store, current } = memoryStore([{ id: 'd', title: 'Done one', completed_at: daysAgo(1) }]);
     renderPanel(store);
     fireEvent.mouseDown(await screen.findByRole('tab', { name: /Done/ }));
     fireEvent.click(await screen.findByRole('button', { name: 'Clear all' }));
-    await waitFor(() => expect(confirm).toHaveBeenCalledWith('Permanently delete 1 completed task?'));
+    const question = await screen.findByRole('alertdialog');
+    expect(within(question).getByText('Permanently delete 1 completed task?')).toBeTruthy();
+    fireEvent.click(within(question).getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
     expect(current()).toHaveLength(1);
-    confirm.mockImplementation(async () => true);
     fireEvent.click(screen.getByRole('button', { name: 'Clear all' }));
+    fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
     await screen.findByText('Nothing done yet — get to it.');
+    expect(windowConfirm).not.toHaveBeenCalled();
   });
 
   it('applies a template once per to-do and says so the second time', async () => {

@@ -2,6 +2,7 @@ import * as SheetPrimitive from '@radix-ui/react-dialog';
 import { useQueryClient } from '@tanstack/react-query';
 import { Plus, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { useAsk } from '../confirm/useAsk';
 import { useUrlContext } from '../navigation/useUrlContext';
 import { Button } from '../ui/button';
 import { Input } from '../ui/input';
@@ -38,6 +39,7 @@ async function deleteEach(ids: string[], remove: (id: string) => Promise<void>):
 /** The user's personal to-do list, a sheet from the right. */
 export function TasksPanel({ open, onOpenChange, currentUser }: TasksPanelProps) {
   const store = useTaskStore();
+  const ask = useAsk();
   const page = useUrlContext();
   const queryClient = useQueryClient();
   const { tasks, tours, pageTour, templates } = useTaskQueries(store, open, currentUser, page.tourId);
@@ -104,7 +106,7 @@ export function TasksPanel({ open, onOpenChange, currentUser }: TasksPanelProps)
 
   const clearAll = async () => {
     if (!store || tabs.done.length === 0) return;
-    if (!(await window.confirm(clearAllQuestion(tabs.done.length)))) return;
+    if (!(await ask({ title: 'Clear all', message: clearAllQuestion(tabs.done.length), confirmText: 'Delete', destructive: true }))) return;
     setClearing(true);
     try {
       await deleteEach(tabs.done.map((task) => task.id), (id) => store.deleteTask(id));

@@ -19,7 +19,7 @@ import { errorMessage } from './fields';
 import { loadOwnedArtists } from './ownedArtists';
 import { crewOf, rosterCounts, searchArtists, tileLine, toursOf } from './roster';
 import { RosterTile } from './RosterTile';
-import { useAsk } from './useAsk';
+import { useAsk } from '../../app/confirm/useAsk';
 
 export default function ArtistManagement() {
   const store = useArtistStore();

@@ -7,7 +7,7 @@ import { toast } from '../../app/ui/toaster';
 import type { ArtistStore } from './artistStore';
 import { CONTACT_ROLES, contactRows, saveContacts, type ContactRow } from './contactList';
 import { errorMessage, selectClass } from './fields';
-import { useAsk } from './useAsk';
+import { useAsk } from '../../app/confirm/useAsk';
 
 let newKey = 0;
 

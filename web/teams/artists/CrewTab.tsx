@@ -9,7 +9,7 @@ import type { ArtistStore } from './artistStore';
 import type { CrewMember } from './artistTypes';
 import { EMPTY_CREW_FORM, crewFormOf, crewRecord, type CrewForm } from './crewForm';
 import { Field, errorMessage, textareaClass } from './fields';
-import { useAsk } from './useAsk';
+import { useAsk } from '../../app/confirm/useAsk';
 
 export function CrewTab({ store, artistName, crew }: { store: ArtistStore; artistName: string; crew: CrewMember[] }) {
   const queryClient = useQueryClient();

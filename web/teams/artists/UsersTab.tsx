@@ -8,7 +8,7 @@ import { toast } from '../../app/ui/toaster';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { Check, Field, errorMessage, selectClass } from './fields';
 import { DEFAULT_INVITE_MODULES, memberLabel, moduleLabel } from './moduleLabels';
-import { useAsk } from './useAsk';
+import { useAsk } from '../../app/confirm/useAsk';
 
 interface MemberWithAccess {
   member: ArtistMemberView;
