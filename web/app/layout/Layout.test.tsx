@@ -65,6 +65,26 @@ describe('navigation entries by role', () => {
     expect(screen.queryByText('Support')).toBeNull();
   });
 
+  it('keeps the header\'s place while the user is read, and gives it back when nobody is signed in', async () => {
+    let answer: (user: FrameUser) => void = () => undefined;
+    const pending = fakeFrameServices(member, { me: vi.fn(() => new Promise<FrameUser>((resolve) => (answer = resolve))) }).services;
+    renderFrame(pending);
+    // The page shows at once; the header arrives later in the same place, so nothing below it moves.
+    expect(screen.getByText('home page')).toBeTruthy();
+    expect(screen.getByTestId('header-placeholder')).toBeTruthy();
+    await act(async () => answer(member));
+    await screen.findByRole('navigation', { name: 'Main' });
+    expect(screen.queryByTestId('header-placeholder')).toBeNull();
+    cleanup();
+    sessionStorage.clear();
+
+    const { services } = fakeFrameServices(null);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    renderFrame(services);
+    await waitFor(() => expect(screen.queryByTestId('header-placeholder')).toBeNull());
+    expect(screen.queryByRole('navigation', { name: 'Main' })).toBeNull();
+  });
+
   it('reuses the cached identity instead of asking again', async () => {
     sessionStorage.setItem(USER_CACHE_KEY, JSON.stringify({ data: { user: member, isAdmin: true, isTeamOwner: false }, timestamp: Date.now() }));
     const { services } = fakeFrameServices(member);

@@ -116,6 +116,10 @@ export default function Layout() {
           onOpenMobileMenu={() => setMenuOpen(true)}
           onSignOut={() => setSignOutOpen(true)}
         />
+      ) : !frame.settled ? (
+        // The header's place while the user is read, so that the page below does not jump when it arrives
+        // (a click aimed at the page would land on whatever moved there).
+        <div data-testid="header-placeholder" aria-hidden className="frosted h-[66px]" />
       ) : null}
       {user ? <SessionLostNotice /> : null}
       <main>

@@ -13,9 +13,11 @@ export interface FrameState {
   isTeamOwner: boolean;
   isDirectoryAdmin: boolean;
   unreadCount: number;
+  /** False while the signed-in user is still being read: the header's place is kept, not yet known to be empty. */
+  settled: boolean;
 }
 
-const EMPTY: FrameState = { user: null, isAdmin: false, isTeamOwner: false, isDirectoryAdmin: false, unreadCount: 0 };
+const EMPTY: FrameState = { user: null, isAdmin: false, isTeamOwner: false, isDirectoryAdmin: false, unreadCount: 0, settled: false };
 
 /**
  * Who is signed in and what the header shows for them. `services` is null while the wiring loads.
@@ -45,7 +47,7 @@ export function useFrameIdentity(services: FrameServices | null, onLightMode: (l
       try {
         const identity = readUserCache(startedAt) ?? (await loadFrameIdentity(services, startedAt));
         if (!active) return;
-        update({ user: identity.user, isAdmin: identity.isAdmin, isTeamOwner: identity.isTeamOwner });
+        update({ user: identity.user, isAdmin: identity.isAdmin, isTeamOwner: identity.isTeamOwner, settled: true });
         askDirectoryAdmin(identity.user.email);
 
         const stored = storedLightMode();
@@ -66,6 +68,7 @@ export function useFrameIdentity(services: FrameServices | null, onLightMode: (l
         }
       } catch (error) {
         console.warn('[Layout] Could not load the signed-in user:', error instanceof Error ? error.message : String(error));
+        update({ settled: true });
         const stored = storedLightMode();
         if (stored !== undefined) applyFrameTheme(stored);
         forget(USER_CACHE_KEY, LAST_MESSAGE_CHECK_KEY);
