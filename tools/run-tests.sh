@@ -16,25 +16,74 @@ crashed=0
 failed_suites=()
 # How long each suite took, printed again at the end: where a slow machine's time goes.
 durations=()
-run_suite() {
-  local name=$1; shift
-  echo
-  echo "[tests] ===== $name ====="
-  local before after started seconds
-  before=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
-  started=$SECONDS
-  if "$@" 2>&1 | tee "$logs_dir/${name// /-}.log"; then
-    seconds=$((SECONDS - started))
-    durations+=("$name: ${seconds} s")
+
+# Each suite writes its results into a folder of its own first, so that a suite that fails without writing any
+# counts as one failure also when other suites run beside it; they are moved into the shared folder when it ends.
+suite_dir() { echo "$TOURVANE_RESULTS_DIR/.${1// /-}"; }
+log_file() { echo "$logs_dir/${1// /-}.log"; }
+
+# Records how suite $1 ended: status $2 after $3 seconds.
+record_suite() {
+  local name=$1 status=$2 seconds=$3 own
+  own=$(suite_dir "$name")
+  durations+=("$name: ${seconds} s")
+  if [ "$status" -eq 0 ]; then
     echo "[tests] $name: ok (${seconds} s)"
   else
-    seconds=$((SECONDS - started))
-    durations+=("$name: ${seconds} s")
     echo "[tests] $name: FAILED (${seconds} s)"
     failed_suites+=("$name")
-    after=$(ls "$TOURVANE_RESULTS_DIR" | wc -l)
-    if [ "$after" -eq "$before" ]; then crashed=$((crashed + 1)); fi
+    if [ -z "$(ls -A "$own")" ]; then crashed=$((crashed + 1)); fi
   fi
+  if [ -n "$(ls -A "$own")" ]; then mv "$own"/* "$TOURVANE_RESULTS_DIR"/; fi
+  rmdir "$own"
+}
+
+# Runs one suite alone, its output shown as it comes.
+run_suite() {
+  local name=$1; shift
+  local own started status
+  own=$(suite_dir "$name")
+  mkdir -p "$own"
+  echo
+  echo "[tests] ===== $name ====="
+  started=$SECONDS
+  (export TOURVANE_RESULTS_DIR="$own"; "$@") 2>&1 | tee "$(log_file "$name")"
+  status=${PIPESTATUS[0]}
+  record_suite "$name" "$status" $((SECONDS - started))
+}
+
+# Suites that share nothing run side by side: start_suite starts one in the background (its output kept in its
+# log), finish_suites waits for all started ones and shows each one's output whole, in the order they started.
+started_names=()
+started_pids=()
+start_suite() {
+  local name=$1; shift
+  local own
+  own=$(suite_dir "$name")
+  mkdir -p "$own"
+  (
+    export TOURVANE_RESULTS_DIR="$own"
+    started=$SECONDS
+    "$@" > "$(log_file "$name")" 2>&1
+    echo "$? $((SECONDS - started))" > "$own.status"
+  ) &
+  started_names+=("$name")
+  started_pids+=($!)
+}
+finish_suites() {
+  local index name own status seconds
+  for index in "${!started_names[@]}"; do
+    name=${started_names[$index]}
+    own=$(suite_dir "$name")
+    wait "${started_pids[$index]}"
+    echo
+    echo "[tests] ===== $name ====="
+    cat "$(log_file "$name")"
+    if [ -f "$own.status" ]; then read -r status seconds < "$own.status"; rm -f "$own.status"; else status=1 seconds=0; fi
+    record_suite "$name" "$status" "$seconds"
+  done
+  started_names=()
+  started_pids=()
 }
 
 # Static checks are recorded as test cases of their own.
@@ -57,11 +106,14 @@ static_check() {
 
 web() { (cd web && "$@"); }
 
-run_suite "typecheck" static_check typecheck web npx tsc --noEmit -p tsconfig.json
-run_suite "lint" static_check lint web npx eslint . --max-warnings=0
-run_suite "format" static_check clang-format tools/check-format.sh
-run_suite "tools" node --test --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/tools.xml" tools/
+# The static checks each use one core and wait for nothing: two at a time keeps a two-core machine busy.
+start_suite "typecheck" static_check typecheck web npx tsc --noEmit -p tsconfig.json
+start_suite "lint" static_check lint web npx eslint . --max-warnings=0
+finish_suites
+start_suite "format" static_check clang-format tools/check-format.sh
+start_suite "tools" bash -c 'node --test --test-reporter=spec --test-reporter-destination=stdout \
+  --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/tools.xml" tools/'
+finish_suites
 run_suite "web unit" web npx vitest run
 run_suite "backend" bash backend/scripts/test.sh
 run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
@@ -70,8 +122,8 @@ run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$ro
 # the local backend server once, so it runs after the suites that use the backend.
 run_suite "web chaos" env TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
   bash -c 'cd web && npx vitest run --config store/chaos/vitest.config.ts'
-run_suite "web end to end" web node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/web-e2e.xml" e2e/
+run_suite "web end to end" web bash -c 'node --test --test-concurrency=1 --test-reporter=spec \
+  --test-reporter-destination=stdout --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/web-e2e.xml" e2e/'
 run_suite "shell" bash tools/shell/test.sh
 
 echo
