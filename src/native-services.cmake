@@ -85,8 +85,6 @@ target_include_directories(tourvane-native-core PUBLIC
   "${TOURVANE_ROOT}/src" "${TOURVANE_ROOT}/context/capabilities" "${TOURVANE_NATIVE_GENERATED}")
 target_link_libraries(tourvane-native-core PUBLIC ${TOURVANE_NATIVE_BASE} PkgConfig::SQLITE3 PkgConfig::GLIB2
   PkgConfig::SODIUM PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
-# Most service files define their own file-local command table (`s_commands`): compiled one by one.
-set_target_properties(tourvane-native-core PROPERTIES UNITY_BUILD OFF)
 set(TOURVANE_CORE_PRECOMPILED_HEADERS <glib.h> <gio/gio.h> <nlohmann/json.hpp> <filesystem> <functional> <map> <memory> <mutex> <string> <vector>)
 target_precompile_headers(tourvane-native-core PRIVATE ${TOURVANE_CORE_PRECOMPILED_HEADERS})
 
@@ -104,7 +102,6 @@ set(TOURVANE_NATIVE_SERVICE_SOURCES
   ${TOURVANE_GROUP_DESKTOP_SOURCES})
 if(TARGET tourvane-shell)
   add_library(tourvane-native-services STATIC ${TOURVANE_NATIVE_SERVICE_SOURCES})
-  set_target_properties(tourvane-native-services PROPERTIES UNITY_BUILD OFF)
   target_precompile_headers(tourvane-native-services PRIVATE ${TOURVANE_DESKTOP_PRECOMPILED_HEADERS})
   target_link_libraries(tourvane-native-services PUBLIC tourvane-native-core tourvane-shell PkgConfig::NATIVE_DESKTOP)
   # The shell's start-up registers these services, and they use the shell: one cycle of

@@ -98,12 +98,12 @@ void Channel::close() const {
                  ", { end: true, index: " + std::to_string(index) + " })");
 }
 
-static CommandTable<ChannelGroup> const s_commands{
+static CommandTable<ChannelGroup> const s_channel_commands{
     command("fetch", &ChannelGroup::fetch),
 };
 
 bool ChannelGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_channel_commands.dispatch(*this, call);
 }
 
 void ChannelGroup::fetch(InvokeCall const& call, NoArguments) {

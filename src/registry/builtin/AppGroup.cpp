@@ -4,7 +4,7 @@
 
 namespace tourvane {
 
-static CommandTable<AppGroup> const s_commands{
+static CommandTable<AppGroup> const s_app_commands{
     command("version", &AppGroup::version),
     command("name", &AppGroup::product_name),
     command("shell_version", &AppGroup::shell_version),
@@ -13,7 +13,7 @@ static CommandTable<AppGroup> const s_commands{
 };
 
 bool AppGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_app_commands.dispatch(*this, call);
 }
 
 void AppGroup::version(InvokeCall const& call, NoArguments) {

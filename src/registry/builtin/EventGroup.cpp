@@ -5,7 +5,7 @@
 
 namespace tourvane {
 
-static CommandTable<EventGroup> const s_commands{
+static CommandTable<EventGroup> const s_event_commands{
     command("listen", &EventGroup::listen),
     command("unlisten", &EventGroup::unlisten),
     command("emit", &EventGroup::emit),
@@ -13,7 +13,7 @@ static CommandTable<EventGroup> const s_commands{
 };
 
 bool EventGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_event_commands.dispatch(*this, call);
 }
 
 std::optional<std::string> EventGroup::page_script() const {

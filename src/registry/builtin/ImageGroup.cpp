@@ -4,7 +4,7 @@
 
 namespace tourvane {
 
-static CommandTable<ImageGroup> const s_commands{
+static CommandTable<ImageGroup> const s_image_commands{
     command("new", &ImageGroup::create),
     command("from_bytes", &ImageGroup::from_bytes),
     command("rgba", &ImageGroup::rgba),
@@ -12,7 +12,7 @@ static CommandTable<ImageGroup> const s_commands{
 };
 
 bool ImageGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_image_commands.dispatch(*this, call);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 namespace tourvane {
 
-static CommandTable<PathGroup> const s_commands{
+static CommandTable<PathGroup> const s_path_commands{
     command("resolve_directory", &PathGroup::resolve_directory),
     command("join", &PathGroup::join),
     command("normalize", &PathGroup::normalize),
@@ -15,7 +15,7 @@ static CommandTable<PathGroup> const s_commands{
 };
 
 bool PathGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_path_commands.dispatch(*this, call);
 }
 
 std::optional<std::string> PathGroup::page_script() const {

@@ -2,12 +2,12 @@
 
 namespace tourvane {
 
-static CommandTable<ResourcesGroup> const s_commands{
+static CommandTable<ResourcesGroup> const s_resources_commands{
     command("close", &ResourcesGroup::close),
 };
 
 bool ResourcesGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_resources_commands.dispatch(*this, call);
 }
 
 ErrorOr<ResourcesGroup::CloseArguments> ResourcesGroup::CloseArguments::decode(ArgumentReader& reader) {

@@ -14,9 +14,9 @@ namespace wc = window_control;
 
 namespace {
 
-using Action = std::function<nlohmann::json(void*, void*)>;
+using WebViewAction = std::function<nlohmann::json(void*, void*)>;
 
-CommandEntry<WebviewGroup> web_view_command(std::string_view name, Action action) {
+CommandEntry<WebviewGroup> web_view_command(std::string_view name, WebViewAction action) {
     return {name, [action = std::move(action)](WebviewGroup& group, InvokeCall const& call) {
                 group.with_web_view(call, action);
             }};
@@ -24,7 +24,7 @@ CommandEntry<WebviewGroup> web_view_command(std::string_view name, Action action
 
 } // namespace
 
-static CommandTable<WebviewGroup> const s_commands{
+static CommandTable<WebviewGroup> const s_webview_commands{
     web_view_command("print",
                      [](void* web_view, void* window) {
                          wc::print(web_view, window);
@@ -61,7 +61,7 @@ ErrorOr<void> WebviewGroup::initialise(Application& application, nlohmann::json 
 }
 
 bool WebviewGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_webview_commands.dispatch(*this, call);
 }
 
 std::optional<std::string> WebviewGroup::page_script() const {
@@ -81,7 +81,7 @@ void WebviewGroup::on_web_view_created(Application&, NativeWindow& window) {
     connect_navigation_buttons(window.native_web_view());
 }
 
-void WebviewGroup::with_web_view(InvokeCall const& call, Action const& action) const {
+void WebviewGroup::with_web_view(InvokeCall const& call, WebViewAction const& action) const {
     run_on_main_thread([this, call, action] {
         // In this program every web view is its window's content and carries its label.
         auto* window = m_application ? m_application->event_loop().window(call.webview_label) : nullptr;

@@ -12,10 +12,10 @@ namespace wc = window_control;
 
 namespace {
 
-using Action = std::function<nlohmann::json(void*)>;
+using WindowAction = std::function<nlohmann::json(void*)>;
 
 // A command that takes only the optional window label.
-CommandEntry<WindowGroup> window_command(std::string_view name, Action action) {
+CommandEntry<WindowGroup> window_command(std::string_view name, WindowAction action) {
     return {name, [action = std::move(action)](WindowGroup& group, InvokeCall const& call) {
                 ArgumentReader reader(call);
                 auto arguments = WindowGroup::LabelArgument::decode(reader);
@@ -39,7 +39,7 @@ nlohmann::json position_json(wc::Position position) {
 
 } // namespace
 
-static CommandTable<WindowGroup> const s_commands{
+static CommandTable<WindowGroup> const s_window_commands{
     window_command("internal_toggle_maximize",
                    [](void* window) {
                        wc::set_maximized(window, !wc::flag(window, wc::Flag::Maximized));
@@ -136,7 +136,7 @@ ErrorOr<void> WindowGroup::initialise(Application& application, nlohmann::json c
 }
 
 bool WindowGroup::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_window_commands.dispatch(*this, call);
 }
 
 std::optional<std::string> WindowGroup::page_script() const {

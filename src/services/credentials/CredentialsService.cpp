@@ -86,14 +86,14 @@ std::optional<std::string> secret_store_problem() {
 
 } // namespace
 
-static CommandTable<CredentialsService> const s_commands{
+static CommandTable<CredentialsService> const s_credentials_commands{
     command("get", &CredentialsService::get),
     command("set", &CredentialsService::set),
     command("delete", &CredentialsService::remove),
 };
 
 bool CredentialsService::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_credentials_commands.dispatch(*this, call);
 }
 
 ErrorOr<CredentialsService::Arguments> CredentialsService::Arguments::decode(ArgumentReader& reader) {

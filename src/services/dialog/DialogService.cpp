@@ -11,7 +11,7 @@ namespace tourvane {
 // More filters than anyone picks from would only make the panel's list reach the X server's limits.
 static constexpr std::size_t max_dialog_filters = 64;
 
-static CommandTable<DialogService> const s_commands{
+static CommandTable<DialogService> const s_dialog_commands{
     command("confirm", &DialogService::confirm), command("ask", &DialogService::ask),
     command("message", &DialogService::message), command("save", &DialogService::save),
     command("open", &DialogService::open),
@@ -23,7 +23,7 @@ GtkWindow* DialogService::parent_for(std::string const& label) const {
 }
 
 bool DialogService::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_dialog_commands.dispatch(*this, call);
 }
 
 std::optional<std::string> DialogService::page_script() const {

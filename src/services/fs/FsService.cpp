@@ -16,7 +16,7 @@ namespace tourvane {
 
 namespace stdfs = std::filesystem;
 
-static CommandTable<FsService> const s_commands{
+static CommandTable<FsService> const s_fs_commands{
     command("write_file", &FsService::write_file),
     command("read_file", &FsService::read_file),
     command("read_text_file", &FsService::read_text_file),
@@ -43,7 +43,7 @@ static CommandTable<FsService> const s_commands{
 };
 
 bool FsService::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_fs_commands.dispatch(*this, call);
 }
 
 std::string path_from_argument(std::string const& text) {

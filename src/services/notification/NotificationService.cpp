@@ -8,14 +8,14 @@
 
 namespace tourvane {
 
-static CommandTable<NotificationService> const s_commands{
+static CommandTable<NotificationService> const s_notification_commands{
     command("notify", &NotificationService::notify),
     command("is_permission_granted", &NotificationService::is_permission_granted),
     command("request_permission", &NotificationService::request_permission),
 };
 
 bool NotificationService::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_notification_commands.dispatch(*this, call);
 }
 
 std::optional<std::string> NotificationService::page_script() const {

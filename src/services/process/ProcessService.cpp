@@ -12,7 +12,7 @@
 
 namespace tourvane {
 
-static CommandTable<ProcessService> const s_commands{
+static CommandTable<ProcessService> const s_process_commands{
     command("restart", &ProcessService::restart),
     command("exit", &ProcessService::exit),
 };
@@ -34,7 +34,7 @@ ErrorOr<void> ProcessService::initialise(Application& application, nlohmann::jso
 }
 
 bool ProcessService::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_process_commands.dispatch(*this, call);
 }
 
 ErrorOr<ProcessService::ExitArguments> ProcessService::ExitArguments::decode(ArgumentReader& reader) {

@@ -11,7 +11,7 @@
 
 namespace tourvane {
 
-static CommandTable<SqlService> const s_commands{
+static CommandTable<SqlService> const s_sql_commands{
     command("load", &SqlService::load),
     command("execute", &SqlService::execute),
     command("select", &SqlService::select),
@@ -93,7 +93,7 @@ bool SqlService::handle_command(InvokeCall const& call) {
             execute_batch(call, arguments.release_value());
         return true;
     }
-    return s_commands.dispatch(*this, call);
+    return s_sql_commands.dispatch(*this, call);
 }
 
 ErrorOr<InvokeCall> SqlService::parsed_batch(InvokeCall const& call) {

@@ -17,7 +17,7 @@ namespace tourvane {
 
 using json = nlohmann::json;
 
-static CommandTable<UpdaterService> const s_commands{
+static CommandTable<UpdaterService> const s_updater_commands{
     command("check", &UpdaterService::check),
     command("download_and_install", &UpdaterService::download_and_install),
     command("download", &UpdaterService::download),
@@ -25,7 +25,7 @@ static CommandTable<UpdaterService> const s_commands{
 };
 
 bool UpdaterService::handle_command(InvokeCall const& call) {
-    return s_commands.dispatch(*this, call);
+    return s_updater_commands.dispatch(*this, call);
 }
 
 ErrorOr<UpdaterSettings> UpdaterSettings::parse(json const& section) {
