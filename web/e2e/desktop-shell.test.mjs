@@ -40,7 +40,7 @@ describe('inside the desktop shell', () => {
     const started = Date.now();
     await page.goto(shared.site.url + '/');
     await page.getByText('Initializing database...').waitFor();
-    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
     const waited = Date.now() - started;
     assert.ok(waited >= 2900, `the spinner stayed ${waited} ms`);
     assert.equal(new URL(page.url()).hash, '#/landing');
