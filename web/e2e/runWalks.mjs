@@ -13,7 +13,12 @@ import { finished } from 'node:stream/promises';
 import { join, relative, resolve } from 'node:path';
 
 /** Files run alone, and why. */
-export const ALONE = new Map([]);
+export const ALONE = new Map([
+  // Its walks time the start-up spinner: held for the store's safety limit, and gone within 10 s.
+  ['desktop-shell.test.mjs', 'times the start-up spinner'],
+  // Cancel, Escape and the close button must each close a running export's dialog within 5 s.
+  ['day-sheet-export-cancel.test.mjs', 'times how soon a running export is abandoned'],
+]);
 
 const HERE = import.meta.dirname;
 // When each file started and how long it took, printed at the end: where the suite's time goes.
