@@ -122,8 +122,8 @@ run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$ro
 # the local backend server once, so it runs after the suites that use the backend.
 run_suite "web chaos" env TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
   bash -c 'cd web && npx vitest run --config store/chaos/vitest.config.ts'
-run_suite "web end to end" web bash -c 'node --test --test-concurrency=1 --test-reporter=spec \
-  --test-reporter-destination=stdout --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/web-e2e.xml" e2e/'
+# Two walk files side by side, then the few that need the backend to themselves (web/e2e/runWalks.mjs).
+run_suite "web end to end" web bash -c 'node e2e/runWalks.mjs "$TOURVANE_RESULTS_DIR"'
 run_suite "shell" bash tools/shell/test.sh
 
 echo

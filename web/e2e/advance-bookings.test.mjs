@@ -75,15 +75,15 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   });
   await signIn(page, shared.site.url, email, PASSWORD);
   await moveWithinApp(page, `/advance?id=${tour.id}`);
-  await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor();
   await page.getByRole('tab', { name: 'Bookings' }).click();
-  await page.getByText('No bookings yet').waitFor({ timeout: 20000 });
+  await page.getByText('No bookings yet').waitFor();
   await page.getByText('Add bookings manually or drop a confirmation document above').waitFor();
   await shootBoth(page, 'bookings-empty', { fullPage: false });
 
   // The assistant reads two flights from the dropped confirmation.
   await drop(page, [{ name: 'itinerary (final).pdf', type: 'application/pdf', bytes: Buffer.from('%PDF-1.4\n% itinerary\n') }]);
-  await page.getByText('Bookings extracted successfully!').waitFor({ timeout: 20000 });
+  await page.getByText('Bookings extracted successfully!').waitFor();
   const asked = provider.requests.at(-1).body;
   assert.match(JSON.stringify(asked), /ONLY a JSON object/);
   const read = await eventually(backend, `advance_bookings?tour_id=eq.${tour.id}&select=id,flight_number,booking_date,ai_parsed,status,file_name,file_url,passengers&order=flight_number`, (rows) => rows.length === 2);
@@ -94,7 +94,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   assert.match(read[0].file_url, /booking-docs\/\d+-itinerary__final_\.pdf/);
   assert.equal(read[0].passengers.length, 3);
   const sunday = page.getByRole('region', { name: /Sunday,? 5 July 2026/ });
-  await sunday.getByText('British Airways BA304').waitFor({ timeout: 20000 });
+  await sunday.getByText('British Airways BA304').waitFor();
   await page.getByRole('region', { name: /Wednesday,? 8 July 2026/ }).getByText('Vueling VY8011').waitFor();
 
   // Filed under the second show date as well, the flight is listed under both days.
@@ -106,7 +106,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   await form.getByRole('button', { name: 'Update' }).click();
   await eventually(backend, `advance_bookings?id=eq.${read[0].id}&select=booking_date`, (rows) => rows[0]?.booking_date === '2026-07-05,2026-07-06');
   const monday = page.getByRole('region', { name: /Monday,? 6 July 2026/ });
-  await monday.getByText('British Airways BA304').waitFor({ timeout: 20000 });
+  await monday.getByText('British Airways BA304').waitFor();
   await shootBoth(page, 'bookings-list');
 
   // Copied to both dates: two legs, two schedule items, the first leg linked.
@@ -115,7 +115,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   await syncDialog.getByText('Sync to dates').waitFor();
   await shootBoth(page, 'bookings-sync', { fullPage: false });
   await syncDialog.getByRole('button', { name: 'Sync to Tourvane' }).click();
-  await page.getByText('Synced to 2 Tourvane dates').waitFor({ timeout: 20000 });
+  await page.getByText('Synced to 2 Tourvane dates').waitFor();
   const legs = await eventually(backend, `tourvane_travel_info?tour_id=eq.${tour.id}&select=id,venue_id,date,travel_type,origin_name,destination_name,departure_time,linked_schedule_item_id&order=date`,
     (rows) => rows.length === 2 && rows.every((leg) => leg.linked_schedule_item_id));
   assert.deepEqual(legs.map((leg) => [leg.venue_id, leg.date, leg.travel_type, leg.origin_name, leg.destination_name, leg.departure_time]), [
@@ -127,7 +127,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   assert.deepEqual(new Set(items.map((item) => item.id)), new Set(legs.map((leg) => leg.linked_schedule_item_id)));
   const [synced] = await eventually(backend, `advance_bookings?id=eq.${read[0].id}&select=sync_status,linked_travel_info_id`, (rows) => rows[0]?.sync_status === 'synced');
   assert.equal(synced.linked_travel_info_id, legs[0].id);
-  await monday.getByRole('article', { name: 'British Airways BA304' }).getByText('Synced', { exact: true }).waitFor({ timeout: 20000 });
+  await monday.getByRole('article', { name: 'British Airways BA304' }).getByText('Synced', { exact: true }).waitFor();
 
   // A hotel entered by hand becomes the stay of its date.
   await page.getByRole('button', { name: 'Add Booking' }).click();
@@ -143,11 +143,11 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   await newForm.getByLabel('Passenger name').press('Enter');
   await newForm.getByRole('button', { name: 'Add Booking' }).click();
   const hotelCard = sunday.getByRole('article', { name: 'Hôtel du Nord' });
-  await hotelCard.getByText('4 rooms', { exact: false }).waitFor({ timeout: 20000 });
+  await hotelCard.getByText('4 rooms', { exact: false }).waitFor();
   await hotelCard.getByRole('button', { name: 'Sync to Tourvane' }).click();
   await page.getByRole('dialog', { name: 'Sync to Tourvane' }).getByText('This will create a hotel entry in the Tourvane module for the selected date.').waitFor();
   await page.getByRole('dialog', { name: 'Sync to Tourvane' }).getByRole('button', { name: 'Sync to Tourvane' }).click();
-  await page.getByText('Synced to 1 Tourvane date').waitFor({ timeout: 20000 });
+  await page.getByText('Synced to 1 Tourvane date').waitFor();
   const stays = await eventually(backend, `accommodations?tour_id=eq.${tour.id}&select=venue_id,property_name,check_in_date,check_out_date,number_of_rooms`, (rows) => rows.length === 1);
   assert.deepEqual(stays, [{ venue_id: olympia.id, property_name: 'Hôtel du Nord', check_in_date: '2026-07-05', check_out_date: '2026-07-07', number_of_rooms: 4 }]);
 
@@ -196,7 +196,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
   await addDay.getByLabel('Country *').fill('ES');
   await shootBoth(page, 'bookings-add-day', { fullPage: false });
   await addDay.getByRole('button', { name: 'Add Date' }).click();
-  await page.getByRole('navigation', { name: 'Show dates' }).getByText('Sala Apolo').waitFor({ timeout: 20000 });
+  await page.getByRole('navigation', { name: 'Show dates' }).getByText('Sala Apolo').waitFor();
   const added = await eventually(backend, `tour_dates?tour_id=eq.${tour.id}&name=eq.Sala%20Apolo&select=date,day_type,city,country`);
   assert.deepEqual(added, [{ date: '2026-07-09', day_type: 'travel_day', city: 'Barcelona', country: 'ES' }]);
   assert.deepEqual(alerts.errors, []);

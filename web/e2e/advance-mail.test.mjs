@@ -79,7 +79,7 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   const card = page.getByTestId('email-connection-card');
   await card.getByRole('button', { name: 'Connect Gmail' }).click();
   assert.match(await alerts.shown(/^✅ Successfully connected/), /^✅ Successfully connected ada@mailbox\.test\n\n✓ Token saved and verified\n✓ Expires: /);
-  await card.getByText('Gmail · ada@mailbox.test').waitFor({ timeout: 30000 });
+  await card.getByText('Gmail · ada@mailbox.test').waitFor();
   assert.deepEqual(provider.state.exchanges.map((e) => e.redirect_uri), [`${site.url}/oauth-callback`], 'the exchange names the consent request\'s redirect address');
   const [connection] = await serviceRows(backend, `email_connections?connected_email=eq.ada@mailbox.test&select=*&order=created_at.desc&limit=1`);
   assert.equal(connection.token_saved, true);
@@ -91,12 +91,12 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   const general = page.getByTestId('advance-card-general');
   await general.getByRole('button', { name: 'Conversation' }).click();
   const panel = page.getByTestId('conversation-panel');
-  await panel.getByText('Start a conversation with promoter@venue.test').waitFor({ timeout: 20000 });
-  await panel.getByText('From: ada@mailbox.test').waitFor({ timeout: 20000 });
+  await panel.getByText('Start a conversation with promoter@venue.test').waitFor();
+  await panel.getByText('From: ada@mailbox.test').waitFor();
   await panel.locator('.ql-editor').fill('Could you send the stage plot?');
   await panel.getByRole('button', { name: 'Send' }).click();
-  await panel.locator('[data-direction="outbound"]').getByText('Could you send the stage plot?').waitFor({ timeout: 20000 });
-  await panel.getByText('Reply will be threaded with original email').waitFor({ timeout: 20000 });
+  await panel.locator('[data-direction="outbound"]').getByText('Could you send the stage plot?').waitFor();
+  await panel.getByText('Reply will be threaded with original email').waitFor();
   const sent = provider.state.sent.at(-1);
   assert.deepEqual([sent.from, sent.to, sent.subject], ['ada@mailbox.test', ['promoter@venue.test'], 'Re: Advance Form - Roundhouse']);
 
@@ -115,13 +115,13 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   }).then((response) => response.json());
   assert.ok(synced.synced === 1 || synced.synced === 0, JSON.stringify(synced)); // the panel's own sync may have taken it first
   const inbound = panel.locator('[data-direction="inbound"]');
-  await inbound.getByText('Cheers, Pat').waitFor({ timeout: 30000 });
+  await inbound.getByText('Cheers, Pat').waitFor();
   assert.equal(await inbound.getByText('promoter', { exact: true }).count(), 1);
   // A file larger than the backend keeps is named, with its size, as not kept.
   assert.equal(await inbound.getByTestId('file-not-kept').innerText(), 'Venue scan.zip (60.0 MB) — not kept: larger than 50 MB');
   // A received file goes into the show date's day-sheet files once.
   await inbound.getByRole('button', { name: 'Save to day sheet' }).click();
-  await inbound.getByText('Saved to day sheet').waitFor({ timeout: 20000 });
+  await inbound.getByText('Saved to day sheet').waitFor();
   const [savedFile, ...others] = await eventually(backend, `tourvane_attachments?venue_id=eq.${date.id}&select=file_name,file_url`);
   assert.deepEqual(others, []);
   assert.equal(savedFile.file_name, 'plot.pdf');
@@ -142,7 +142,7 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   for (const title of ['Show Basics', 'Show Basics 2']) {
     await page.getByRole('button', { name: 'Edit Forms' }).click();
     const editor = page.getByRole('dialog');
-    await editor.getByText('Venue Contact Name').or(editor.locator('input[value="Venue Contact Name"]')).first().waitFor({ timeout: 20000 });
+    await editor.getByText('Venue Contact Name').or(editor.locator('input[value="Venue Contact Name"]')).first().waitFor();
     await editor.getByLabel('Form Title').fill(title);
     if (title === 'Show Basics') {
       await editor.getByRole('button', { name: 'Add Question' }).click();
@@ -150,7 +150,7 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
       await shootBoth(page, 'advance-template-editor', { fullPage: false });
     }
     await editor.getByRole('button', { name: 'Save Template' }).click();
-    await editor.waitFor({ state: 'detached', timeout: 20000 });
+    await editor.waitFor({ state: 'detached' });
     await eventually(backend, `advance_form_templates?tour_id=eq.${tour.id}&name=eq.general&title=eq.${encodeURIComponent(title)}&select=id`);
   }
   const [saved] = await serviceRows(backend, `advance_form_templates?tour_id=eq.${tour.id}&name=eq.general&select=version,questions_json`);
@@ -166,19 +166,19 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   // A first message that does not go keeps nothing: no thread, no request reading "sent"; the dialog offers it again.
   provider.state.refuseSend = true;
   await dialog.getByRole('button', { name: 'Create & send' }).click();
-  await page.getByText('Could not create thread').waitFor({ timeout: 20000 });
+  await page.getByText('Could not create thread').waitFor();
   assert.deepEqual(await serviceRows(backend, `advance_email_threads?tour_id=eq.${tour.id}&title=not.is.null&select=id`), []);
   assert.deepEqual(await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&category=like.custom_*&select=status`), []);
   provider.state.refuseSend = false;
   await dialog.getByRole('button', { name: 'Create & send' }).click();
   const custom = page.getByTestId('advance-card-custom_band_logistics');
-  await custom.waitFor({ timeout: 20000 });
+  await custom.waitFor();
   const [made] = await eventually(backend, `advance_email_threads?tour_id=eq.${tour.id}&title=not.is.null&select=category,recipient_email,subject`);
   assert.deepEqual(made, { category: 'custom_band_logistics', recipient_email: 'tm@venue.test', subject: 'Band Logistics!! - Roundhouse' });
-  await page.getByTestId('conversation-panel').getByText('Starting a new thread for Band Logistics!!.').waitFor({ timeout: 20000 });
+  await page.getByTestId('conversation-panel').getByText('Starting a new thread for Band Logistics!!.').waitFor();
   await custom.getByRole('button', { name: 'Delete thread' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
-  await custom.waitFor({ state: 'detached', timeout: 20000 });
+  await custom.waitFor({ state: 'detached' });
   assert.deepEqual(await serviceRows(backend, `advance_email_threads?tour_id=eq.${tour.id}&title=not.is.null&select=id`), []);
 });
 

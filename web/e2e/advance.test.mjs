@@ -38,7 +38,7 @@ async function signedInOwner(t, email) {
   const landing = await new LandingPage(page, shared.site.url).open();
   await landing.fill({ email, password: PASSWORD });
   await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 20000 });
+  await page.getByRole('navigation', { name: 'Main' }).waitFor();
   return { browser, page, alerts };
 }
 
@@ -51,8 +51,8 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   const { browser, page, alerts } = await signedInOwner(t, email);
 
   await moveWithinApp(page, `/advance?id=${tour.id}`);
-  await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor({ timeout: 20000 });
-  await page.getByRole('heading', { name: 'Roundhouse · London' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Advance', exact: true }).waitFor();
+  await page.getByRole('heading', { name: 'Roundhouse · London' }).waitFor();
   const templates = await eventually(backend, `advance_form_templates?tour_id=eq.${tour.id}&select=name,title&order=name`, (rows) => rows.length >= 3);
   assert.deepEqual(templates.map((row) => row.title), ['General Advance', 'Hospitality Advance', 'Production Advance']);
 
@@ -65,7 +65,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   const groups = await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_contacts,general_cc_contacts`,
     (rows) => rows[0]?.general_contacts === 'a@x.com, b@y.com' && rows[0]?.general_cc_contacts === 'c@z.com');
   assert.deepEqual(groups, [{ general_contacts: 'a@x.com, b@y.com', general_cc_contacts: 'c@z.com' }], 'one group holds both fields');
-  await general.getByText('Ready to send').waitFor({ timeout: 20000 });
+  await general.getByText('Ready to send').waitFor();
   await shootBoth(page, 'advance-recipients');
 
   // The card's own files: one over 10 MB is refused, the others are kept on the card and can be removed.
@@ -76,7 +76,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
     { name: 'huge.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(10 * 1024 * 1024 + 1) },
     { name: 'old-notes.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4 old') },
   ]);
-  await general.getByText('old-notes.pdf').waitFor({ timeout: 20000 });
+  await general.getByText('old-notes.pdf').waitFor();
   await alerts.shown('File "huge.pdf" exceeds 10MB limit');
   await general.getByRole('button', { name: 'Remove old-notes.pdf' }).click();
   const [kept] = await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_files`,
@@ -91,9 +91,9 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   await question.getByText('Send advance forms to 2 recipient(s)?').waitFor();
   assert.match(await question.innerText(), /CC: 1 recipient\(s\)/);
   await question.getByRole('button', { name: 'Send', exact: true }).click();
-  await general.getByText('Sent · waiting').waitFor({ timeout: 20000 });
+  await general.getByText('Sent · waiting').waitFor();
   await alerts.shown("✅ Successfully sent to 2 recipient(s) with 1 CC'd");
-  await general.getByText('Sent · awaiting reply (2 sent)').waitFor({ timeout: 20000 });
+  await general.getByText('Sent · awaiting reply (2 sent)').waitFor();
 
   const requests = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&select=id,token,recipient_email,sent_at,expires_at,cc_emails&order=recipient_email`);
   assert.deepEqual(requests.map((r) => r.recipient_email), ['a@x.com', 'b@y.com']);
@@ -116,7 +116,7 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   assert.equal(formLink, `${backend.BACKEND_URL}/advance-form?token=${requests[1].token}`);
   const promoter = await watchedPage(t, browser.context);
   await promoter.goto(formLink);
-  await promoter.getByRole('button', { name: 'Submit Form' }).waitFor({ timeout: 20000 });
+  await promoter.getByRole('button', { name: 'Submit Form' }).waitFor();
   await promoter.getByText(/Sunday,? 5 July 2026/).waitFor();
 
   // The promoter answers through the public form's procedure; Sync shows the answers.
@@ -127,14 +127,14 @@ test('the owner sends a date\'s general advance to two addresses with a copy and
   });
   assert.equal(answered.status, 200);
   await page.getByRole('button', { name: 'Sync' }).click();
-  await general.getByText('Submitted', { exact: true }).waitFor({ timeout: 20000 });
-  await general.getByText('Sam Stage').waitFor({ timeout: 20000 });
+  await general.getByText('Submitted', { exact: true }).waitFor();
+  await general.getByText('Sam Stage').waitFor();
   assert.equal(await page.getByText('1 / 3 sent · 1 submitted').count(), 1);
   await shootBoth(page, 'advance-response');
 
   // The answers go into the day sheet: the sound check becomes the day's schedule item.
   await general.getByRole('button', { name: 'Copy to Day Sheet' }).click();
-  await general.getByRole('link', { name: 'View updated day' }).waitFor({ timeout: 20000 });
+  await general.getByRole('link', { name: 'View updated day' }).waitFor();
   await alerts.shown('✅ Copied to Tourvane day sheet (3 fields updated)');
   const items = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time`);
   assert.deepEqual(items, [{ title: 'Soundcheck', start_time: '16:30' }]);
@@ -154,13 +154,13 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   const { page, alerts } = await signedInOwner(t, email);
   await moveWithinApp(page, `/advance?id=${tour.id}`);
   const general = page.getByTestId('advance-card-general');
-  await general.getByText('Ready to send').waitFor({ timeout: 20000 });
+  await general.getByText('Ready to send').waitFor();
   await general.getByRole('button', { name: 'Expand' }).click();
-  await general.getByText('elsewhere.pdf').waitFor({ timeout: 20000 });
+  await general.getByText('elsewhere.pdf').waitFor();
 
   await general.getByRole('button', { name: 'Send advance' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Send', exact: true }).click();
-  await page.getByText('Sent to 0 recipients, failed for 2', { exact: true }).waitFor({ timeout: 20000 });
+  await page.getByText('Sent to 0 recipients, failed for 2', { exact: true }).waitFor();
   await alerts.shown(/⚠️ Sent to 0 recipients, failed for 2/);
   const banner = page.getByRole('alert').filter({ hasText: 'Failed to Send Advance' });
   await banner.waitFor();
@@ -168,7 +168,7 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   await banner.getByRole('button', { name: 'Dismiss' }).click();
   await banner.waitFor({ state: 'detached' });
   // Neither shown nor counted as sent, and offered again.
-  await general.getByText('Ready to send').waitFor({ timeout: 20000 });
+  await general.getByText('Ready to send').waitFor();
   assert.equal(await general.getByText('Sent · waiting').count(), 0);
   const failed = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&select=status`);
   assert.deepEqual(failed.map((r) => r.status), ['failed', 'failed']);
@@ -180,7 +180,7 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   await eventually(backend, `advance_contact_groups?tour_id=eq.${tour.id}&select=general_files`, (rows) => rows[0]?.general_files?.length === 0);
   await page.getByRole('button', { name: 'Send all (3)' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Send all' }).click();
-  await general.getByText('Sent · waiting').waitFor({ timeout: 20000 });
+  await general.getByText('Sent · waiting').waitFor();
   const mails = await serviceRows(backend, 'mail_outbox?recipient=in.(a@x.com,b@y.com)&select=html_body&order=created_at.desc&limit=20');
   const sent = await serviceRows(backend, `advance_requests?tour_id=eq.${tour.id}&status=eq.sent&select=token`);
   assert.equal(sent.length, 2);
@@ -210,18 +210,18 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   const panel = page.getByTestId('conversation-panel');
   await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
   const choose = page.getByRole('dialog', { name: 'Select Tourvane Day' });
-  await choose.getByText('No matching day found automatically. Please select which Tourvane day to copy this response to:').waitFor({ timeout: 20000 });
+  await choose.getByText('No matching day found automatically. Please select which Tourvane day to copy this response to:').waitFor();
   await choose.getByText('Manchester • Jul 6, 2026').waitFor();
   await shootBoth(page, 'advance-copy-choose-day', { fullPage: false });
   await choose.getByRole('listitem').filter({ hasText: 'Apollo' }).getByRole('button', { name: 'Select' }).click();
 
   const replace = page.getByRole('dialog', { name: 'Replace Existing Values?' });
-  await replace.getByText('The following fields already have values in the Tourvane day sheet:').waitFor({ timeout: 20000 });
+  await replace.getByText('The following fields already have values in the Tourvane day sheet:').waitFor();
   await replace.getByText('SOUNDCHECK TIME').waitFor();
   assert.match(await replace.innerText(), /Current:\s*15:00\s*→\s*New:\s*16:30/);
   await shootBoth(page, 'advance-copy-replace', { fullPage: false });
   await replace.getByRole('button', { name: 'Replace Values' }).click();
-  await panel.getByRole('link', { name: 'View Updated Day' }).waitFor({ timeout: 20000 });
+  await panel.getByRole('link', { name: 'View Updated Day' }).waitFor();
   await alerts.shown('✅ Copied to Tourvane day sheet (4 fields updated)');
   assert.deepEqual(await serviceRows(backend, `tourvane_contacts?venue_id=eq.${apollo.id}&select=name,email`), [{ name: 'Sam Stage', email: 'sam@venue.test' }]);
   assert.deepEqual(await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${apollo.id}&select=title,start_time`), [{ title: 'Soundcheck', start_time: '16:30' }]);
@@ -233,7 +233,7 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   await alerts.shown('ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (4 unchanged).');
 
   await panel.getByRole('link', { name: 'View Updated Day' }).click();
-  await page.waitForURL((url) => url.pathname === '/tourvane-tour' && url.searchParams.get('venueId') === apollo.id, { timeout: 20000 });
+  await page.waitForURL((url) => url.pathname === '/tourvane-tour' && url.searchParams.get('venueId') === apollo.id);
   assert.equal(new URL(page.url()).searchParams.get('date'), '2026-07-06');
 });
 
@@ -242,11 +242,11 @@ test('the Advance page without a tour asks for one and leads back to the tours',
   await createConfirmedAccount(await readBackendEnv(), { email, password: PASSWORD, fullName: 'Nora None' });
   const { page } = await signedInOwner(t, email);
   await moveWithinApp(page, '/advance');
-  await page.getByRole('heading', { name: 'No Tour Selected' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'No Tour Selected' }).waitFor();
   await page.getByText('Please select a tour to continue.').waitFor();
   await shootBoth(page, 'advance-no-tour', { fullPage: false });
   await page.getByRole('link', { name: 'Back to Tour Selection' }).click();
-  await page.waitForURL((url) => url.pathname === '/', { timeout: 20000 });
+  await page.waitForURL((url) => url.pathname === '/');
 });
 
 test('the public form: without a token, answered once, and the thank-you card on reopening', async (t) => {
@@ -265,14 +265,14 @@ test('the public form: without a token, answered once, and the thank-you card on
   const alerts = await collectMessages(page);
 
   await page.goto(`${shared.site.url}/advance-form`);
-  await page.getByText('Invalid link - no token provided').waitFor({ timeout: 20000 });
+  await page.getByText('Invalid link - no token provided').waitFor();
   await page.goto(`${shared.site.url}/advance-form?token=${randomUUID()}`);
-  await page.getByText('Invalid or expired link', { exact: true }).waitFor({ timeout: 20000 });
+  await page.getByText('Invalid or expired link', { exact: true }).waitFor();
 
   for (const [theme, light] of [['dark', 'false'], ['light', 'true']]) {
     await page.evaluate((value) => localStorage.setItem('light_mode', value), light);
     await page.goto(`${shared.site.url}/advance-form?token=${token}`);
-    await page.getByRole('heading', { name: 'Production Form' }).waitFor({ timeout: 20000 });
+    await page.getByRole('heading', { name: 'Production Form' }).waitFor();
     if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/advance-form-${theme}.png`, fullPage: true });
   }
   await page.getByText(/Sunday,? 5 July 2026/).waitFor();
@@ -287,7 +287,7 @@ test('the public form: without a token, answered once, and the thank-you card on
   await page.getByRole('button', { name: 'Add link' }).first().click();
   await page.getByText('Please enter a valid URL').waitFor();
   await page.getByRole('button', { name: 'Submit Form' }).click();
-  await page.getByRole('heading', { name: 'Thank You!' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Thank You!' }).waitFor();
   if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/advance-form-thanks-light.png`, fullPage: true });
   assert.deepEqual(alerts.errors, []);
 
@@ -300,5 +300,5 @@ test('the public form: without a token, answered once, and the thank-you card on
   assert.deepEqual(submitted, { status: 'submitted', opened_at: opened.opened_at });
 
   await page.goto(`${shared.site.url}/advance-form?token=${token}`);
-  await page.getByRole('heading', { name: 'Thank You!' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Thank You!' }).waitFor();
 });

@@ -10,6 +10,7 @@ import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { collectMessages } from './support/feedback.mjs';
+import { animationsSettled } from './support/screens.mjs';
 
 const shared = useSite();
 const SCREENSHOT = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -149,7 +150,7 @@ test('an owner runs an artist and approves an access request; the requester sees
     await setTheme(page, true);
     await page.getByRole('tab', { name: 'Artists & Crew' }).click();
     await page.getByTestId('roster-tile').first().waitFor();
-    await page.waitForTimeout(500); // let the tiles finish appearing
+    await animationsSettled(page);
     await page.screenshot({ path: `${SCREENSHOT}/artist-roster-light.png` });
     await page.getByRole('button', { name: `Open ${renamed}` }).click();
     await page.getByRole('dialog').getByRole('tab', { name: 'Crew' }).click();
@@ -162,7 +163,7 @@ test('an owner runs an artist and approves an access request; the requester sees
     await setTheme(page, false);
     await page.getByRole('tab', { name: 'Artists & Crew' }).click();
     await page.getByTestId('roster-tile').first().waitFor();
-    await page.waitForTimeout(500);
+    await animationsSettled(page);
     await page.screenshot({ path: `${SCREENSHOT}/artist-roster-dark.png` });
   }
 
@@ -173,7 +174,7 @@ test('an owner runs an artist and approves an access request; the requester sees
   await signIn(requesterPage, shared.site.url, requesterEmail, 'requester-pass-1');
   // Moved to within the page: loading the address anew would start without the session, which lives in memory.
   await moveWithinApp(requesterPage, '/my-access-requests');
-  await requesterPage.getByRole('heading', { name: 'My Access Requests' }).waitFor({ timeout: 15000 });
+  await requesterPage.getByRole('heading', { name: 'My Access Requests' }).waitFor();
   const resolved = requesterPage.getByTestId('my-resolved-request').filter({ hasText: renamed });
   await resolved.waitFor();
   assert.match(await resolved.innerText(), /Approved/);

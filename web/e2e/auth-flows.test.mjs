@@ -53,7 +53,7 @@ async function signInAndLandHome(view, email, password) {
   await view.fill({ email, password });
   await view.submitButton('Sign In').click();
   assert.equal(await view.message('success'), 'Signed in! Redirecting...');
-  await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 15000 });
+  await view.page.getByText(email + ' | ', { exact: false }).waitFor();
 }
 
 async function signOut(view) {
@@ -86,21 +86,21 @@ describe('sign-in against the local backend', () => {
     const confirmLink = await mailLink(email, 'signup');
     assert.ok(confirmLink.startsWith(backend.BACKEND_URL + '/auth/v1/verify?'), confirmLink);
     await view.page.goto(confirmLink);
-    await view.page.getByRole('heading', { name: 'E-mail confirmed' }).waitFor({ timeout: 20000 });
+    await view.page.getByRole('heading', { name: 'E-mail confirmed' }).waitFor();
     assert.equal(new URL(view.page.url()).origin + new URL(view.page.url()).pathname, backend.BACKEND_URL + '/confirm');
     await shootBoth(view.page, 'confirm-email');
     // A link used once confirms nothing more.
     await view.page.goto(confirmLink);
-    await view.page.getByRole('heading', { name: "Couldn't confirm your e-mail" }).waitFor({ timeout: 20000 });
+    await view.page.getByRole('heading', { name: "Couldn't confirm your e-mail" }).waitFor();
     await view.open();
     await signInAndLandHome(view, email, 'first-pass-1');
 
     // Signed in, the landing address forwards to the home page without showing the form.
     await view.page.goto(shared.site.url + '/landing');
-    await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
+    await view.page.getByText(email + ' | ', { exact: false }).waitFor();
     assert.equal(new URL(view.page.url()).pathname, '/');
     await view.page.reload();
-    await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
+    await view.page.getByText(email + ' | ', { exact: false }).waitFor();
 
     await signOut(view);
     // The backend stops answering: every request to it fails as a refused connection would.
@@ -125,7 +125,7 @@ describe('sign-in against the local backend', () => {
     await view.fill({ email });
     await view.submitButton('Send Reset Link').click();
     assert.equal(await view.message('success'), 'Password reset email sent!');
-    await view.submitButton('Sign In').waitFor({ timeout: 5000 });
+    await view.submitButton('Sign In').waitFor();
 
     // The link returns to the product site's reset page; here the site is the built front end.
     const target = new URL(await followMailLink(await mailLink(email, 'recovery')));
@@ -140,7 +140,7 @@ describe('sign-in against the local backend', () => {
     await view.page.getByRole('button', { name: 'Update Password' }).click();
     assert.equal(await view.message('success'), 'Password updated successfully! Redirecting to sign in...');
     // The reset link signed this window in, so the sign-in page forwards it to the home page.
-    await view.page.getByText(email + ' | ', { exact: false }).waitFor({ timeout: 10000 });
+    await view.page.getByText(email + ' | ', { exact: false }).waitFor();
 
     await signOut(view);
     await view.fill({ email, password: 'old-pass-1' });

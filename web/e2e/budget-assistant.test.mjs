@@ -41,7 +41,7 @@ test('assistant: proposals reviewed and applied to this tour only', { timeout: 2
 
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
   await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
   const panel = page.getByTestId('budget-assistant');

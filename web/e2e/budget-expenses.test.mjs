@@ -51,7 +51,7 @@ test('expenses: a receipt read into the dialog, a new line, a typed rate and an 
     await route.fulfill({ response: await route.fetch({ url: `${extra.url}/functions/v1/invoke-ai` }) });
   });
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
 
   // A new expense pays cash; the iPhone picture is stored as JPEG and that JPEG is what the model reads.
@@ -61,7 +61,7 @@ test('expenses: a receipt read into the dialog, a new line, a typed rate and an 
   assert.equal(await dialog.getByLabel('Payment Method').inputValue(), 'cash');
   await dialog.getByTestId('expense-receipt-input').setInputFiles(HEIC);
   await dialog.getByRole('heading', { name: 'Review & Save Expense' }).waitFor();
-  await dialog.getByRole('button', { name: 'View Receipt' }).waitFor({ timeout: 60000 });
+  await dialog.getByRole('button', { name: 'View Receipt' }).waitFor();
   const sent = provider.requests.at(-1).body;
   assert.equal(sent.documents[0].media_type, 'image/jpeg');
   assert.ok(Buffer.from(sent.documents[0].base64, 'base64').subarray(0, 3).equals(Buffer.from([0xff, 0xd8, 0xff])), 'the model gets JPEG bytes');

@@ -35,7 +35,7 @@ test('payers: Paid by splits, reimbursement marks and funding sources', { timeou
 
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   await page.getByRole('tab', { name: 'Other Expenses' }).click();
   const row = (name) => page.getByTestId('budget-line').filter({ hasText: name });
   const dialog = page.getByTestId('paid-by-dialog');
@@ -132,7 +132,7 @@ test('accommodation: a consolidated group dragged above a single night; only mov
 
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
   const handle = page.getByTestId('accommodation-group').getByLabel('Drag to reorder');
   await handle.focus();

@@ -18,7 +18,7 @@ test('recovery: a plain user is sent home', { timeout: 120000 }, async (t) => {
   const user = await ownedTour(backend, 'recovery-user');
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, user.email);
   await moveWithinApp(page, '/budget-data-recovery');
-  await page.waitForURL((url) => url.pathname === '/', { timeout: 20000 });
+  await page.waitForURL((url) => url.pathname === '/');
   assert.equal(await page.getByText('Budget Data Recovery').count(), 0);
 });
 
@@ -34,7 +34,7 @@ test('recovery: an administrator backs up and repairs a tour\'s budget', { timeo
 
   const { page, alerts } = await signedInBudgetPage(t, shared.site, shared.browser.context, admin.email);
   await moveWithinApp(page, '/budget-data-recovery');
-  await page.getByRole('heading', { name: 'Budget Data Recovery' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Budget Data Recovery' }).waitFor();
   await page.getByLabel('Select Tour').selectOption({ label: `${admin.tourName} - ${admin.artistName}` });
 
   const names = [];

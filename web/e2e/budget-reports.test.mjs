@@ -97,11 +97,11 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   const alerts = await collectMessages(page);
   await signIn(page, site.url, email, PASSWORD);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
 
   // The workbook from the page's own button (ready once the budget is read), read back.
   const excelButton = page.getByRole('button', { name: 'Export Excel' });
-  await excelButton.and(page.locator(':enabled')).waitFor({ timeout: 30000 });
+  await excelButton.and(page.locator(':enabled')).waitFor();
   await shootBoth(page, 'budget-export-buttons', { fullPage: false });
   const [sheet] = await Promise.all([page.waitForEvent('download'), excelButton.click()]);
   assert.equal(sheet.suggestedFilename(), `${tourName} - Budget (Default Budget).xlsx`);
@@ -129,7 +129,7 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   await shootBoth(page, 'report-export-options', { fullPage: false });
   await options.getByRole('button', { name: 'Generate PDF' }).click();
   const preview = page.getByRole('dialog', { name: 'Budget summary — preview & export' });
-  await preview.locator('canvas').first().waitFor({ timeout: 30000 });
+  await preview.locator('canvas').first().waitFor();
   await shootBoth(page, 'report-preview', { fullPage: false });
   const [pdf] = await Promise.all([page.waitForEvent('download'), preview.getByRole('button', { name: 'Download' }).click()]);
   assert.equal(pdf.suggestedFilename(), `${tourName} - Budget Summary.pdf`);

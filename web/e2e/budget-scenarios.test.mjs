@@ -66,7 +66,7 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
   await signIn(page, site.url, email, PASSWORD);
 
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   const bar = page.getByTestId('scenario-bar');
   await bar.getByLabel('Scenario', { exact: true }).waitFor();
   assert.equal(await bar.getByRole('button', { name: 'Delete scenario' }).count(), 0, 'the default scenario has no delete button');
@@ -159,7 +159,7 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
 
   // The administrators' check agrees with the server.
   await page.getByText('Income Calculation Debug (Admin Only)').click();
-  await page.getByTestId('income-match').getByText('✓ YES').waitFor({ timeout: 20000 });
+  await page.getByTestId('income-match').getByText('✓ YES').waitFor();
   await shootBoth(page, 'income-list');
 
   // "Acoustic", copied from the default with its income, then deleted.

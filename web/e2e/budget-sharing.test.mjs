@@ -44,7 +44,7 @@ test('budget share link: created once, opened read-only, counted, revoked', { ti
   const owner = await ownedTour(backend, 'budget-share');
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
   await insertAsService(backend, 'salary_line_items', { id: randomUUID(), tour_id: owner.tourId, scenario_id: scenario.id, crew_name: 'Sam <Lead>', role: 'Tour manager', total_cost: 1234.5, notes: 'Paid weekly' });
 
@@ -99,7 +99,7 @@ test('Income tab: the assistant adds a show fee; "Analyze with AI" reads the dea
   const { page, alerts } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await routeAssistantToFake(page, backend, fake);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
   await page.getByRole('tab', { name: 'Income' }).click();
   const tab = page.getByTestId('income-tab');

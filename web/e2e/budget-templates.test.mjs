@@ -36,7 +36,7 @@ test('templates: apply twice, then create one', { timeout: 240000 }, async (t) =
 
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
   const [scenario] = await eventually(backend, `budgets?tour_id=eq.${owner.tourId}&select=id`);
 
   const openApply = async () => {
@@ -103,7 +103,7 @@ test('templates: the pre-built ones are listed to apply and to copy', { timeout:
   const owner = await ownedTour(backend, 'prebuilt');
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, owner.email);
   await moveWithinApp(page, `/tour-budget?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} - Budget` }).waitFor();
 
   await page.getByRole('button', { name: 'Templates' }).click();
   await page.getByRole('menuitem', { name: 'Apply Template' }).click();

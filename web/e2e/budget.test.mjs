@@ -45,11 +45,11 @@ test('budget: add lines in three editors, check the figures, save a version and 
 
   const page = await signedInPage(t, email);
   await moveWithinApp(page, '/tour-budget');
-  await page.getByRole('heading', { name: 'No Tour Selected' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'No Tour Selected' }).waitFor();
   await page.getByText('tourId: NULL').waitFor();
 
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   const scenarios = await eventually(backend, `budgets?tour_id=eq.${tourId}&select=id,name,is_default`, (rows) => rows.length === 1);
   assert.deepEqual(scenarios.map((s) => [s.name, s.is_default]), [['Default Budget', true]]);
 
@@ -149,11 +149,11 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await shootBoth(page, 'budget-history');
   await page.getByRole('button', { name: 'Restore this version' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Restore' }).click();
-  await page.getByText('Restored', { exact: true }).first().waitFor({ timeout: 20000 });
+  await page.getByText('Restored', { exact: true }).first().waitFor();
   const back = await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, (rows) => rows.length === 1);
   assert.equal(back[0].id, salary[0].id, 'the deleted line is back with its id');
   await eventually(backend, `budget_snapshots?tour_id=eq.${tourId}&change_note=eq.Pre-restore%20backup&select=id`, (rows) => rows.length === 1);
-  await page.getByText('Sam Rivers', { exact: true }).waitFor({ timeout: 20000 });
+  await page.getByText('Sam Rivers', { exact: true }).waitFor();
 
   // A note on the line tells the tour's creator by e-mail.
   await page.getByTestId('budget-line').filter({ hasText: 'Show Days:' }).getByRole('button', { name: 'Notes' }).click();
@@ -175,9 +175,9 @@ test('budget: reloaded without a backend session, the page shows the device copy
   }
   const page = await signedInPage(t, email);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   const guaranteed = page.getByTestId('header-guaranteed');
-  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor({ timeout: 20000 });
+  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor();
   await page.getByRole('tab', { name: 'Salaries' }).click();
   await page.getByText('Crew 13', { exact: true }).waitFor();
 
@@ -190,9 +190,9 @@ test('budget: reloaded without a backend session, the page shows the device copy
     }
   });
   await page.reload();
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
-  await page.getByText('Sign in again to sync.').waitFor({ timeout: 20000 });
-  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
+  await page.getByText('Sign in again to sync.').waitFor();
+  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor();
   await page.getByRole('tab', { name: 'Salaries' }).click();
   await page.getByText('Crew 13', { exact: true }).waitFor();
   assert.deepEqual(anonymous, [], 'no request under the public key alone');
@@ -210,10 +210,10 @@ test('budget: reloaded without a backend session, the page shows the device copy
   await page.getByLabel('Email').fill(email);
   await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
   await page.getByRole('button', { name: 'Sign In', exact: true }).click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 30000 });
-  await page.getByText('Sign in again to sync.').waitFor({ state: 'detached', timeout: 20000 });
+  await page.getByRole('navigation', { name: 'Main' }).waitFor();
+  await page.getByText('Sign in again to sync.').waitFor({ state: 'detached' });
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor({ timeout: 20000 });
+  await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor();
   assert.deepEqual(anonymous, []);
 });
 
@@ -229,7 +229,7 @@ test('budget: a viewer with the budgeting module sees the figures and no edit co
 
   const page = await signedInPage(t, viewer);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   await page.getByRole('tab', { name: 'Salaries' }).click();
   await page.getByText('Jo Viewer', { exact: true }).waitFor();
   for (const name of ['Add Category', 'Add Crew Member', 'Edit', 'Delete', 'Notes', 'Expected income']) {
@@ -244,7 +244,7 @@ test('budget: a consolidated date range is one row, and re-dating it moves its n
   const { email, tourId } = await budgetTour(backend, 'budget-range');
   const page = await signedInPage(t, email);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click({ timeout: 30000 });
+  await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();
   await page.getByRole('button', { name: 'Add Accommodation' }).click();
   await page.getByLabel('Use date range (book multiple nights)').check();
   await page.getByLabel('Start Date *').fill('2026-06-01');
@@ -279,12 +279,12 @@ test('budget: a tour without income gets its generated entries, and every page s
 
   const page = await signedInPage(t, email);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
-  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   // Income is the second tab.
   assert.deepEqual((await page.getByRole('tab').allTextContents()).slice(0, 2), ['Summary', 'Income']);
   await page.getByRole('tab', { name: 'Income' }).click();
   const entries = page.getByTestId('income-entry');
-  await entries.filter({ hasText: 'Leadmill - Sheffield' }).waitFor({ timeout: 20000 });
+  await entries.filter({ hasText: 'Leadmill - Sheffield' }).waitFor();
   await entries.filter({ hasText: 'Brudenell - Leeds' }).waitFor();
   const generated = await eventually(backend, `income?tour_id=eq.${tourId}&select=net_income_gbp,deal_notes`, (rows) => rows.length === 2);
   assert.deepEqual(generated.map((r) => [Number(r.net_income_gbp), r.deal_notes]), [[1500, 'Auto-generated from existing venues'], [1500, 'Auto-generated from existing venues']]);
@@ -304,9 +304,9 @@ test('budget: a tour without income gets its generated entries, and every page s
   // A second device reads them all from the backend.
   const second = await signedInPage(t, email);
   await moveWithinApp(second, `/tour-budget?id=${tourId}`);
-  await second.getByRole('heading', { name: `${tourName} - Budget` }).waitFor({ timeout: 30000 });
+  await second.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   // (3,000 + 260 − 500) less 10 % = 2,484; live: 260 received less 10 % = 234.
-  await second.getByTestId('header-guaranteed').getByText('£2,484.00').waitFor({ timeout: 20000 });
+  await second.getByTestId('header-guaranteed').getByText('£2,484.00').waitFor();
   await second.getByTestId('summary-guaranteed').getByText('£2,484.00').waitFor();
   assert.equal(await second.getByTestId('header-actual').textContent(), '£234.00');
   assert.equal(await second.getByTestId('summary-live').textContent(), '£234.00');
@@ -314,6 +314,6 @@ test('budget: a tour without income gets its generated entries, and every page s
 
   await moveWithinApp(second, `/tour-detail?id=${tourId}`);
   const tiles = second.getByTestId('finance-tiles');
-  await tiles.getByText('Live Profit').waitFor({ timeout: 30000 });
-  await tiles.locator('div', { has: second.getByText('Live Profit', { exact: true }) }).last().getByText('£234.00').waitFor({ timeout: 20000 });
+  await tiles.getByText('Live Profit').waitFor();
+  await tiles.locator('div', { has: second.getByText('Live Profit', { exact: true }) }).last().getByText('£234.00').waitFor();
 });

@@ -59,7 +59,7 @@ test('every text of every module tile meets 4.5:1 in both themes', async (t) => 
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, email);
   await page.setViewportSize({ width: 1280, height: 800 });
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
-  await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
+  await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor();
   const tiles = await page.getByRole('list', { name: 'Modules' }).locator('a').count();
   assert.equal(tiles, 6, 'every module tile is shown');
   for (const light of [true, false]) {
@@ -80,7 +80,7 @@ test('the tour dashboard leads to the tour\'s details', async (t) => {
   const { email, tourId, tourName } = await ownedTour(backend, 'dashboard-detail');
   const { page } = await signedInBudgetPage(t, shared.site, shared.browser.context, email);
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
-  await page.getByRole('link', { name: 'Tour details' }).click({ timeout: 20000 });
+  await page.getByRole('link', { name: 'Tour details' }).click();
   await page.waitForURL((url) => url.pathname === '/tour-detail' && url.searchParams.get('id') === tourId);
-  await page.getByText(tourName).first().waitFor({ timeout: 20000 });
+  await page.getByText(tourName).first().waitFor();
 });

@@ -43,7 +43,7 @@ test('Day sheet: a PDF export that does not finish is abandoned by every way out
   page.on('download', () => downloads++);
   await signIn(page, shared.site.url, email, 'cancel-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tourId=${tourId}&date=2025-07-02`);
-  await page.getByTestId('schedule-section').getByText('Doors').waitFor({ timeout: 20000 });
+  await page.getByTestId('schedule-section').getByText('Doors').waitFor();
 
   const dialog = page.getByTestId('export-day-dialog');
   for (const way of WAYS_OUT) {
@@ -54,7 +54,7 @@ test('Day sheet: a PDF export that does not finish is abandoned by every way out
     await dialog.waitFor({ state: 'hidden', timeout: 5000 }).catch(() => assert.fail(`${way.name} did not close the dialog of a running export`));
     // Opened again, the dialog offers a fresh export: the abandoned one is over.
     await page.getByRole('button', { name: 'Export Daysheet' }).click();
-    await dialog.getByRole('button', { name: 'Export PDF' }).waitFor({ timeout: 5000 });
+    await dialog.getByRole('button', { name: 'Export PDF' }).waitFor();
     assert.equal(await dialog.getByRole('button', { name: 'Export PDF' }).isEnabled(), true, way.name);
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'hidden' });

@@ -109,8 +109,8 @@ test('Day sheet: contacts and the travel form fit at 1280 px and on a phone; Dia
   await page.setViewportSize({ width: 1280, height: 800 });
   await signIn(page, shared.site.url, email, 'fit-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
-  await page.getByTestId('contact-card').first().waitFor({ timeout: 20000 });
-  await page.getByTestId('schedule-section').getByText('Call 21').waitFor({ timeout: 20000 });
+  await page.getByTestId('contact-card').first().waitFor();
+  await page.getByTestId('schedule-section').getByText('Call 21').waitFor();
 
   // The Diagnostics button, from the top of the page to its foot.
   const height = await page.evaluate(() => document.documentElement.scrollHeight);

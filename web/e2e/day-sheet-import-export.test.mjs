@@ -62,7 +62,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   if (process.env.DEBUG_WALK) page.on('console', (message) => console.error('page:', message.text()));
   await signIn(page, shared.site.url, email, 'import-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tourId=${tourId}&date=2025-06-14`);
-  await page.getByTestId('ai-document-upload').waitFor({ timeout: 20000 });
+  await page.getByTestId('ai-document-upload').waitFor();
   await page.getByText('Drop file or click to import').waitFor();
   await shootBoth(page, 'import-drop-zone', { fullPage: false });
 
@@ -70,7 +70,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await drop(page, [pdfFile('advance.pdf')]);
   await page.getByText('What would you like to do?').waitFor();
   await page.getByRole('button', { name: 'Analyse for data only' }).click();
-  await page.getByText('Failed to process file').waitFor({ timeout: 15000 });
+  await page.getByText('Failed to process file').waitFor();
   await page.getByText("The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL.").waitFor();
 
   // From here the page's assistant requests go to the instance with the fake model.
@@ -84,7 +84,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   const csvAsked = provider.requests.length;
   await drop(page, [{ name: 'running order.csv', type: '', bytes: Buffer.from('Time,Item\n19:00,Doors\n') }]);
   await page.getByRole('button', { name: 'Analyse for data only' }).click();
-  await page.getByText('Could not extract data').waitFor({ timeout: 15000 });
+  await page.getByText('Could not extract data').waitFor();
   const csvRequest = provider.requests[csvAsked].body;
   assert.match(csvRequest.prompt, /CSV content:\nTime,Item\n19:00,Doors\n$/);
   assert.equal(csvRequest.documents, undefined);
@@ -98,7 +98,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await shootBoth(page, 'import-chooser', { fullPage: false });
   await page.getByRole('button', { name: 'Analyse and save (analyse first, save all)' }).click();
   const review = page.getByTestId('import-review');
-  await review.getByText('1 schedule item').waitFor({ timeout: 15000 });
+  await review.getByText('1 schedule item').waitFor();
   assert.equal(provider.requests.length - asked, 1, 'exactly one document read');
   const attachments = await rows(`tourvane_attachments?venue_id=eq.${days[0]}&select=file_name,file_url,uploaded_by,created_at&order=created_at`, (list) => list.length === 3);
   assert.deepEqual(attachments.map((row) => row.file_name), ['two.pdf', 'three.pdf', 'one.pdf']);
@@ -116,7 +116,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   const before = provider.requests.length;
   await drop(page, [{ name: 'IMG_0001.HEIC', type: '', bytes: await readFile(HEIC) }]);
   await page.getByRole('button', { name: 'Analyse and save' }).click();
-  await review.getByText('2 schedule items').waitFor({ timeout: 30000 });
+  await review.getByText('2 schedule items').waitFor();
   const sent = provider.requests.slice(before);
   assert.equal(sent.length, 1);
   const document = sent[0].body.documents[0];
@@ -137,7 +137,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await review.getByText('Hotel: Grand Hotel').waitFor();
   await shootBoth(page, 'import-review', { fullPage: false });
   await review.getByRole('button', { name: 'Import Selected' }).click();
-  await page.getByText('Selected data imported').waitFor({ timeout: 20000 });
+  await page.getByText('Selected data imported').waitFor();
 
   const schedule = await rows(`tourvane_schedule_items?venue_id=eq.${days[0]}&select=title,start_time,end_time,description`);
   assert.deepEqual(schedule, [{ title: 'Load in', start_time: '14:00', end_time: '15:00', description: 'Dock B' }]);
@@ -153,12 +153,12 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   assert.deepEqual(contacts, [{ name: 'Sam Promoter', role: 'Promoter' }]);
 
   // One day through the export dialog.
-  await page.getByTestId('schedule-section').getByText('Load in').waitFor({ timeout: 20000 });
+  await page.getByTestId('schedule-section').getByText('Load in').waitFor();
   await page.getByRole('button', { name: 'Export Daysheet' }).click();
   const single = page.getByTestId('export-day-dialog');
   await single.getByText('Location: Berlin, Germany').waitFor();
   await single.getByText('Schedule (1 items)').waitFor();
-  await single.getByText('Notes (1)').waitFor({ timeout: 15000 });
+  await single.getByText('Notes (1)').waitFor();
   await shootBoth(page, 'export-day-dialog', { fullPage: false });
   // Every frame the export adds is sandboxed, its document refuses every script of its own, and none is left
   // behind.

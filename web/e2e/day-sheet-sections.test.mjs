@@ -24,7 +24,7 @@ async function shoot(page, name) {
 
 async function openDaySheet(page, tourId) {
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
-  await page.getByTestId('day-header').waitFor({ timeout: 20000 });
+  await page.getByTestId('day-header').waitFor();
 }
 
 test('day-sheet sections: notes, files, venue details, contacts and guests by permission', async (t) => {
@@ -52,8 +52,8 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   await openDaySheet(page, tourId);
   // This backend has no maps provider: the day map says so, naming the setting; the Nearby panel, without a
   // places provider, cannot look the venue up.
-  await page.getByText("Couldn't load the map: The maps provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MAPS_PROVIDER_URL.").waitFor({ timeout: 20000 });
-  await page.getByText("Couldn't find this venue via Google.", { exact: false }).waitFor({ timeout: 20000 });
+  await page.getByText("Couldn't load the map: The maps provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MAPS_PROVIDER_URL.").waitFor();
+  await page.getByText("Couldn't find this venue via Google.", { exact: false }).waitFor();
 
   const notes = page.getByTestId('notes-section');
   await notes.getByText('No notes yet').waitFor();
@@ -65,7 +65,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   const files = page.getByTestId('attachments-section');
   await files.getByText('No files yet').waitFor();
   await files.getByTestId('attachment-input').setInputFiles({ name: 'Set list (final): night?.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n') });
-  await files.getByTestId('attachment-row').filter({ hasText: 'Set_list_(final)-_night-.pdf' }).waitFor({ timeout: 15000 });
+  await files.getByTestId('attachment-row').filter({ hasText: 'Set_list_(final)-_night-.pdf' }).waitFor();
   const [attachment] = await eventually(backend, `tourvane_attachments?tour_id=eq.${tourId}`, (list) => list.length === 1);
   assert.equal(attachment.file_name, 'Set_list_(final)-_night-.pdf');
   assert.deepEqual(attachment.visible_to, []);
@@ -114,7 +114,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   await signIn(viewer, shared.site.url, viewerEmail, 'viewer-pass-1');
   await openDaySheet(viewer, tourId);
   const viewerNotes = viewer.getByTestId('notes-section');
-  await viewerNotes.getByTestId('note-card').filter({ hasText: 'Stage opens at 14:00' }).waitFor({ timeout: 15000 });
+  await viewerNotes.getByTestId('note-card').filter({ hasText: 'Stage opens at 14:00' }).waitFor();
   await viewerNotes.getByRole('button', { name: 'Submit Note' }).click();
   await viewerNotes.getByText('This note will be sent to the tour admins for approval before everyone can see it.').waitFor();
   await viewerNotes.locator('.ql-editor').fill('Can we get towels?');
@@ -131,7 +131,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   await viewerGuests.getByLabel('Guest Name *').fill('Bob Pending');
   await viewerGuests.getByLabel('+1s').fill('2');
   await viewerGuests.getByRole('button', { name: 'Submit for Approval' }).click();
-  await viewerGuests.getByText('5 total seats · 1 pending').waitFor({ timeout: 15000 });
+  await viewerGuests.getByText('5 total seats · 1 pending').waitFor();
   await viewerGuests.getByRole('heading', { name: 'Guest List (1/10)' }).waitFor();
   const pendingGuest = await eventually(backend, `guest_list_entries?tour_id=eq.${tourId}&status=eq.pending`, (list) => list.length === 1);
   assert.equal(pendingGuest[0].requested_by.toLowerCase(), viewerEmail.toLowerCase());
@@ -141,7 +141,7 @@ test('day-sheet sections: notes, files, venue details, contacts and guests by pe
   await page.setViewportSize({ width: 1400, height: 1100 });
   await moveWithinApp(page, '/privacy');
   await openDaySheet(page, tourId);
-  await notes.getByText('1 pending').waitFor({ timeout: 15000 });
+  await notes.getByText('1 pending').waitFor();
   const waiting = notes.getByTestId('note-card').filter({ hasText: 'Can we get towels?' });
   await waiting.getByText('Pending — submitted by').waitFor();
   await waiting.getByRole('button', { name: 'Approve' }).click();

@@ -64,7 +64,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.setViewportSize({ width: 1360, height: 1000 });
   await signIn(page, shared.site.url, adminEmail, 'admin-pass-1');
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
-  await page.getByTestId('day-header').waitFor({ timeout: 20000 });
+  await page.getByTestId('day-header').waitFor();
 
   // A template of three items.
   const schedule = page.getByTestId('schedule-section');
@@ -154,7 +154,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
 
   // The Today view and its PDF.
   await page.getByRole('link', { name: 'Today View' }).click();
-  await page.getByRole('heading', { name: 'TODAY' }).waitFor({ timeout: 15000 });
+  await page.getByRole('heading', { name: 'TODAY' }).waitFor();
   await page.getByText('✅ 3 approved').waitFor();
   await page.getByText('⏳ 1 pending approval').waitFor();
   await page.getByText('Press call').waitFor();
@@ -172,6 +172,6 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await insertAsService(backend, 'tours', { id: quietTour, name: 'Quiet Tour', artist_id: artist.id, artist_name: artist.name, status: 'active' });
   await insertAsService(backend, 'tour_dates', { id: randomUUID(), tour_id: quietTour, date: localDay(-1), name: 'Yesterday Hall', city: 'Lille', day_type: 'show_day' });
   await moveWithinApp(page, `/tourvane-today?id=${quietTour}`);
-  await page.getByRole('heading', { name: 'No Show Today' }).waitFor({ timeout: 15000 });
+  await page.getByRole('heading', { name: 'No Show Today' }).waitFor();
   await shootBoth(page, 'today-no-show', { fullPage: false });
 });

@@ -45,7 +45,7 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
   await page.setViewportSize({ width: 1280, height: 860 });
   await signIn(page, shared.site.url, memberEmail, 'member-pass-1');
   await moveWithinApp(page, '/tourvane');
-  await page.getByTestId('tourvane-locked').waitFor({ timeout: 15000 });
+  await page.getByTestId('tourvane-locked').waitFor();
   await shootBoth(page, 'tourvane-locked', { fullPage: false });
 
   // A grant for the module, and two tours linked to it.
@@ -78,18 +78,17 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
   await signIn(adminPage, shared.site.url, adminEmail, 'admin-pass-1');
   await moveWithinApp(adminPage, '/tourvane');
   const zed = `Zed ${run}`;
-  // The administrator sees the artists of every tour linked to the module (other walks' tours among them),
-  // and creates from any artist's list; on an empty module the page offers "Create Tour" at once.
-  const create = adminPage.getByRole('button', { name: /Create Tour|New Tour/ }).first();
-  const anyArtist = adminPage.getByTestId('tourvane-artist-card').first();
-  await create.or(anyArtist).first().waitFor({ timeout: 30000 });
-  if (!(await create.isVisible())) await anyArtist.click();
-  await create.click();
+  // The administrator sees the artists of every tour linked to the module, this walk's among them, once the
+  // first synchronisation has brought them; until then the module looks empty and offers "Create Tour", which
+  // the arriving artists replace. So the walk waits for its own artist, as a user waits for the list, and
+  // creates from that artist's list.
+  await adminPage.getByTestId('tourvane-artist-card').filter({ hasText: artist.name }).click({ timeout: 120000 });
+  await adminPage.getByRole('button', { name: 'New Tour' }).click();
   await adminPage.getByLabel('Tour Name').fill('Zed Summer');
   await adminPage.locator('#module-tour-artist').fill(zed);
   await adminPage.getByLabel('Start Date').fill(localDay(30));
   await adminPage.getByRole('dialog').getByRole('button', { name: 'Create Tour' }).click();
-  await adminPage.getByText('(Current module)').waitFor({ timeout: 15000 });
+  await adminPage.getByText('(Current module)').waitFor();
   const currentRow = adminPage.getByRole('dialog').locator('*', { hasText: '(Current module)' }).last();
   assert.match(await currentRow.evaluate((node) => node.parentElement?.textContent ?? ''), /Tourvane/);
   await shootBoth(adminPage, 'tourvane-enable-modules', { fullPage: false });
@@ -108,7 +107,7 @@ test('Tourvane: locked without a grant, current and previous tours, creating a t
 
   // On the tour's day-sheet page an administrator's header offers "Manage Modules": the same module choice.
   await moveWithinApp(adminPage, `/tourvane-tour?tour=${tours[0].id}`);
-  await adminPage.getByRole('button', { name: 'Manage Modules' }).click({ timeout: 30000 });
+  await adminPage.getByRole('button', { name: 'Manage Modules' }).click();
   await adminPage.getByRole('dialog').getByText('(Current module)').waitFor();
   await adminPage.keyboard.press('Escape');
 });
@@ -133,10 +132,10 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 1000 });
   await signIn(page, shared.site.url, email, 'calendar-pass-1');
-  await page.getByRole('button', { name: 'My Calendar' }).click({ timeout: 15000 });
+  await page.getByRole('button', { name: 'My Calendar' }).click();
   assert.equal(await page.evaluate(() => localStorage.getItem('home_view')), 'calendar', 'the switch is kept for the next start');
   const cell = page.locator(`[data-testid="calendar-cell"][data-day="${day}"]`);
-  await cell.getByText('CLASH').waitFor({ timeout: 15000 });
+  await cell.getByText('CLASH').waitFor();
 
   // An all-day event over three days, added from the grid.
   const first = localDay(5);
@@ -145,7 +144,7 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
   await page.getByLabel('End (optional)').fill(localDay(7));
   await page.getByRole('button', { name: 'Add event' }).click();
   for (const offset of [5, 6, 7]) {
-    await page.locator(`[data-testid="calendar-cell"][data-day="${localDay(offset)}"]`).getByText('Holiday').first().waitFor({ timeout: 15000 });
+    await page.locator(`[data-testid="calendar-cell"][data-day="${localDay(offset)}"]`).getByText('Holiday').first().waitFor();
   }
   assert.equal(await page.locator(`[data-testid="calendar-cell"][data-day="${localDay(8)}"]`).getByText('Holiday').count(), 0);
   await shootBoth(page, 'calendar-month', { fullPage: false });
@@ -168,7 +167,7 @@ test('My Calendar: clash of two artists, an all-day event over three days, the f
   await shootBoth(page, 'calendar-list', { fullPage: false });
 
   await page.getByRole('button', { name: 'Subscribe' }).click();
-  const link = await page.getByLabel('Calendar feed URL').inputValue({ timeout: 15000 });
+  const link = await page.getByLabel('Calendar feed URL').inputValue();
   assert.match(link, /\/calendar\/[A-Za-z0-9_-]{43,}\.ics$/);
   await shootBoth(page, 'calendar-subscribe', { fullPage: false });
   const body = await (await fetch(link)).text();
@@ -201,10 +200,10 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   await page.setViewportSize({ width: 1360, height: 1000 });
   await signIn(page, shared.site.url, email, password);
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=2001-01-01`);
-  await page.getByTestId('day-header').waitFor({ timeout: 20000 });
+  await page.getByTestId('day-header').waitFor();
   assert.equal(await page.getByLabel('Day title').inputValue(), 'Town Hall', "a date not in the tour opens today's day");
   // Leeds, GB: the day's zone after the date.
-  await page.getByTestId('day-date').filter({ hasText: /(GMT|BST)$/ }).waitFor({ timeout: 15000 });
+  await page.getByTestId('day-date').filter({ hasText: /(GMT|BST)$/ }).waitFor();
   assert.match(page.url(), new RegExp(`tourId=${tourId}`));
 
   // A schedule item, and one refused without a selected user.
@@ -236,7 +235,7 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   const doomed = created[0];
   await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: doomed.id, title: 'Gone' });
   const tile = page.locator(`[data-day-id="${doomed.id}"]`);
-  await tile.waitFor({ timeout: 15000 });
+  await tile.waitFor();
   await tile.hover();
   await tile.locator('..').getByRole('button', { name: 'Delete date' }).click();
   const dialog = page.getByRole('alertdialog');
@@ -264,9 +263,9 @@ test('TourvaneTour: the day from the link, adding and deleting days, re-dating w
   const binned = randomUUID();
   await insertAsService(backend, 'tours', { id: binned, name: 'Binned', artist_id: artist.id, artist_name: artist.name, status: 'deleted', deleted_at: new Date().toISOString() });
   await moveWithinApp(page, `/tourvane-tour?id=${binned}`);
-  await page.getByText('Tour Deleted').waitFor({ timeout: 15000 });
+  await page.getByText('Tour Deleted').waitFor();
   await moveWithinApp(page, `/tourvane-tour?id=${randomUUID()}`);
-  await page.getByText('Tour Not Found').waitFor({ timeout: 15000 });
+  await page.getByText('Tour Not Found').waitFor();
 });
 
 test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three nights hidden from one of them', async (t) => {
@@ -281,20 +280,20 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await signIn(page, shared.site.url, email, password);
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
   const travel = page.getByTestId('travel-info-section');
-  await travel.getByRole('button', { name: 'Add Travel Info' }).click({ timeout: 20000 });
+  await travel.getByRole('button', { name: 'Add Travel Info' }).click();
   const legForm = page.getByRole('form', { name: 'Travel leg' });
   await legForm.getByRole('button', { name: 'Plane' }).click();
   await legForm.getByLabel('Origin name').fill('LHR');
   await legForm.getByLabel('Destination name').fill('JFK');
   await legForm.locator('#leg-departure-time').fill('10:00');
   await legForm.getByRole('button', { name: 'Add', exact: true }).click();
-  await travel.getByTestId('travel-leg').first().waitFor({ timeout: 15000 });
+  await travel.getByTestId('travel-leg').first().waitFor();
   const [leg] = await eventually(backend, `tourvane_travel_info?tour_id=eq.${tourId}`, (list) => list[0]?.linked_schedule_item_id);
   const [item] = await eventually(backend, `tourvane_schedule_items?id=eq.${leg.linked_schedule_item_id}`, (list) => list.length === 1);
   assert.equal(item.title, 'Flight: LHR → JFK');
   assert.equal(item.start_time, '10:00');
   assert.equal(item.item_type, 'travel');
-  await page.getByTestId('schedule-item').filter({ hasText: 'Flight: LHR → JFK' }).waitFor({ timeout: 15000 });
+  await page.getByTestId('schedule-item').filter({ hasText: 'Flight: LHR → JFK' }).waitFor();
 
   // A hotel for three nights from the first day.
   const hotels = page.getByTestId('hotels-section');
@@ -303,7 +302,7 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
   await stayForm.getByLabel('Property Name').fill('Grand Hotel');
   await stayForm.getByLabel('Check-out').fill(localDay(3));
   await stayForm.getByRole('button', { name: 'Add', exact: true }).click();
-  await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor({ timeout: 15000 });
+  await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor();
   const [stay] = await eventually(backend, `accommodations?tour_id=eq.${tourId}`, (list) => list.length === 1);
   assert.equal(stay.check_in_date, localDay(0));
   assert.equal(stay.check_out_date, localDay(3));
@@ -311,14 +310,14 @@ test('TourvaneTour: a flight leg mirrored in the schedule, a hotel over three ni
 
   // On the next day the stay is inherited; hidden there, it is listed as hidden on that day only.
   await page.locator(`[data-day-id="${days.second}"]`).click();
-  await hotels.getByText('(Staying here from previous date)').waitFor({ timeout: 15000 });
+  await hotels.getByText('(Staying here from previous date)').waitFor();
   await hotels.getByRole('button', { name: 'Hide from this date' }).click();
   await hotels.getByTestId('hidden-stay').filter({ hasText: 'Grand Hotel (hidden from this date)' }).waitFor();
   const [hidden] = await eventually(backend, `accommodations?id=eq.${stay.id}`, (list) => String(list[0]?.excluded_dates ?? '').includes(localDay(1)));
   assert.equal(hidden.excluded_dates, localDay(1));
   await shootBoth(page, 'tourvane-tour-hotels', { fullPage: false });
   await page.locator(`[data-day-id="${days.first}"]`).click();
-  await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor({ timeout: 15000 });
+  await hotels.getByTestId('stay').filter({ hasText: 'Grand Hotel' }).waitFor();
   assert.equal(await hotels.getByTestId('hidden-stay').count(), 0);
 });
 
@@ -340,7 +339,7 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   await signIn(page, shared.site.url, email, password);
   const openTour = async () => {
     await moveWithinApp(page, `/tourvane-tour?id=${tourId}`);
-    await page.getByTestId('day-columns').waitFor({ timeout: 20000 });
+    await page.getByTestId('day-columns').waitFor();
   };
   await openTour();
 
@@ -411,7 +410,7 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   await page.reload();
   // The reloaded app either asks to sign in again or still holds the session.
   const signedIn = page.getByRole('navigation', { name: 'Main' });
-  await Promise.race([signedIn.waitFor({ timeout: 20000 }), page.getByLabel('Email').waitFor({ timeout: 20000 })]);
+  await Promise.race([signedIn.waitFor(), page.getByLabel('Email').waitFor()]);
   if (!(await signedIn.isVisible())) await signIn(page, shared.site.url, email, password);
   await openTour();
   assert.equal(await page.getByTestId('schedule-section').getAttribute('data-collapsed'), 'true');

@@ -55,7 +55,7 @@ describe('inside the desktop shell', () => {
     });
     // The shell opens its own page by name, as here.
     await page.goto(shared.site.url + '/index.html');
-    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
+    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor();
     assert.equal(new URL(page.url()).hash, '#/landing');
     assert.deepEqual(documents, [shared.site.url + '/index.html']);
   });
@@ -63,7 +63,7 @@ describe('inside the desktop shell', () => {
   test('no browser context menu opens in the desktop window, while a plain browser keeps it', async (t) => {
     const page = await desktopPage(t);
     await page.goto(shared.site.url + '/#/landing');
-    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
+    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor();
     assert.equal(await contextMenuPrevented(page), true);
 
     const plain = await shared.browser.context.newPage();
@@ -80,13 +80,13 @@ describe('inside the desktop shell', () => {
       if (request.resourceType() === 'script') scripts.push(new URL(request.url()).pathname);
     });
     await page.goto(shared.site.url + '/#/landing');
-    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor({ timeout: 10000 });
+    await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor();
     const pageScript = /\/assets\/Terms-[\w-]+\.js$/;
     assert.deepEqual(scripts.filter((path) => pageScript.test(path)), [], 'the terms page is not in the main script');
     await page.evaluate(() => {
       window.location.hash = '#/terms';
     });
-    await page.getByRole('heading', { name: 'Terms of Service' }).waitFor({ timeout: 10000 });
+    await page.getByRole('heading', { name: 'Terms of Service' }).waitFor();
     assert.equal(scripts.filter((path) => pageScript.test(path)).length, 1, 'the terms page loads its own script');
     await page.getByRole('link', { name: 'Back to Home' }).click();
     await page.getByRole('button', { name: 'Sign In', exact: true }).waitFor();

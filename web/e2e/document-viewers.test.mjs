@@ -106,11 +106,11 @@ test('closing the preview while it renders stops quietly', async (t) => {
   await page.getByRole('button', { name: 'Open preview' }).click();
   await page.getByRole('button', { name: 'Cancel' }).click();
   await page.getByRole('dialog').waitFor({ state: 'detached' });
-  await page.waitForTimeout(500);
-  assert.deepEqual(consoleErrors, []);
   // The viewer still works after an interrupted rendering.
   await page.getByRole('button', { name: 'Open preview' }).click();
   await page.waitForFunction(() => document.querySelectorAll('canvas[data-pdf-page]').length === 3);
+  // Checked once the new rendering has drawn: an error of the interrupted one would have been logged by then.
+  assert.deepEqual(consoleErrors, []);
 });
 
 test('the editor reports what is typed and the display links bare addresses', async (t) => {

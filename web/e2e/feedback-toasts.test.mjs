@@ -22,7 +22,7 @@ test('a saved and a refused profile each show one toast, and no window dialog', 
   await signIn(page, shared.site.url, email, PASSWORD);
   await moveWithinApp(page, '/profile');
   const save = page.getByRole('button', { name: 'Save Changes' });
-  await save.waitFor({ timeout: 20000 });
+  await save.waitFor();
 
   // Toasts stay while the pointer rests on them, so each picture catches its toast.
   const shootToast = async (text, name) => {
@@ -30,7 +30,7 @@ test('a saved and a refused profile each show one toast, and no window dialog', 
     await shown.hover();
     await shootBoth(page, name, { fullPage: false });
     await page.mouse.move(0, 0);
-    await shown.waitFor({ state: 'detached', timeout: 20000 });
+    await shown.waitFor({ state: 'detached' });
   };
 
   for (const [width, height, size] of [[1280, 800, 'wide'], [390, 844, 'phone']]) {

@@ -99,7 +99,7 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   // The fleet: both library vehicles taken onto the tour.
   await page.getByRole('button', { name: 'Fleet' }).click();
   const dialog = page.getByRole('dialog');
-  await dialog.getByText('No vehicles on this tour yet. Add one to start assigning per-leg routes.').waitFor({ timeout: 20000 });
+  await dialog.getByText('No vehicles on this tour yet. Add one to start assigning per-leg routes.').waitFor();
   for (const name of ['Leeds Van', 'York Truck']) {
     await dialog.getByRole('button', { name: 'Add vehicle' }).click();
     await page.getByRole('menuitem', { name }).click();
@@ -120,14 +120,14 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   await insertAsService(backend, 'travel_leg_vehicles', { id: randomUUID(), travel_info_id: randomUUID(), tour_fleet_id: fleet[0].id, tour_id: tourId });
 
   await dialog.getByRole('button', { name: 'Route all' }).click();
-  await page.getByText('2 routed, 1 orphan removed').waitFor({ timeout: 20000 });
+  await page.getByText('2 routed, 1 orphan removed').waitFor();
   assert.equal(router.asked.length, 2);
   await page.keyboard.press('Escape');
 
   // The leg takes its slowest vehicle; the strip shows both routes.
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}&date=${localDay(0)}`);
   const strip = page.getByTestId('leg-vehicles-strip');
-  await strip.getByText('York Truck').waitFor({ timeout: 20000 });
+  await strip.getByText('York Truck').waitFor();
   await strip.getByText('· 4h 5m').waitFor();
   await strip.getByText('· 3h 10m').waitFor();
   // The store sends its writes shortly after the page makes them.
@@ -137,7 +137,7 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
   // The day map: a dashed purple arc for the flight and one solid line per routed vehicle.
   const canvas = page.getByTestId('day-map-canvas');
   await canvas.scrollIntoViewIfNeeded();
-  await canvas.locator('path.day-map-line[stroke="#A855F7"]').waitFor({ timeout: 20000 });
+  await canvas.locator('path.day-map-line[stroke="#A855F7"]').waitFor();
   const lines = await canvas.locator('path.day-map-line').evaluateAll((paths) => paths.map((path) => [path.getAttribute('stroke'), path.getAttribute('stroke-dasharray') ?? '']));
   assert.deepEqual(lines.filter(([colour]) => colour !== '#94A3B8').sort(), [['#2563EB', ''], ['#7C3AED', '8 10'], ['#A855F7', '']]);
   await page.getByTestId('day-map-legend').getByText('Paris CDG → Leeds Bradford').waitFor();
@@ -145,8 +145,8 @@ test('fleet → a drive with two vehicles and a flight → Route all → the day
 
   // Nearby: the unmatched venue is looked up into the directory and its places fetched once, by themselves.
   const nearby = page.getByTestId('nearby-panel');
-  await nearby.waitFor({ timeout: 30000 });
-  await nearby.getByText('Late Kitchen').waitFor({ timeout: 20000 });
+  await nearby.waitFor();
+  await nearby.getByText('Late Kitchen').waitFor();
   await nearby.getByText('950m').waitFor();
   await nearby.getByRole('tab', { name: 'Coffee 1' }).click();
   await nearby.getByText('Bean There').waitFor();

@@ -37,5 +37,5 @@ export async function signIn(page, siteUrl, email, password) {
   const landing = await new LandingPage(page, siteUrl).open();
   await landing.fill({ email, password });
   await landing.submitButton('Sign In').click();
-  await page.getByRole('navigation', { name: 'Main' }).waitFor({ timeout: 45000 });
+  await page.getByRole('navigation', { name: 'Main' }).waitFor();
 }

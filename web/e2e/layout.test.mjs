@@ -7,6 +7,7 @@ import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { LandingPage } from './landing-page.mjs';
+import { animationsSettled } from './support/screens.mjs';
 
 const shared = useSite();
 
@@ -46,7 +47,7 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   await landing.submitButton('Sign In').click();
 
   const nav = page.getByRole('navigation', { name: 'Main' });
-  await nav.waitFor({ timeout: 15000 });
+  await nav.waitFor();
   assert.equal(await nav.getByText('Home').count(), 1);
   assert.equal(await nav.getByText('Users').count(), 0, 'a plain user sees no user management');
   await page.getByRole('button', { name: 'Support' }).waitFor();
@@ -58,7 +59,7 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   assert.equal(await page.getByTitle(`Remove yourself from ${ownedName}`).count(), 0);
   await page.getByText(email + ' | user').waitFor();
   if (SCREENSHOT) {
-    await page.waitForTimeout(1000); // let the tiles finish appearing
+    await animationsSettled(page);
     await page.screenshot({ path: `${SCREENSHOT}/layout-dark.png` });
     await page.keyboard.press('Control+j');
     await page.getByRole('dialog', { name: 'To-do list' }).getByText('No open tasks.').waitFor();
@@ -98,7 +99,7 @@ test('the signed-in frame shows its header, navigates and keeps a to-do', async 
   // The to-do reaches the backend whole, so reading the list again online keeps its title.
   assert.deepEqual(await backendTasksOf(backend, userId, (rows) => rows.length > 0), [{ title: 'Confirm load-in time', completed_at: null }]);
   await page.reload();
-  await nav.waitFor({ timeout: 15000 });
+  await nav.waitFor();
   await page.keyboard.press('Control+j');
   await page.getByRole('dialog', { name: 'To-do list' }).getByText('Confirm load-in time').waitFor();
   await page.keyboard.press('Escape');

@@ -102,7 +102,7 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   const owner = await tourWithShow('merch-inventory');
   const { page } = await signedInBudgetPage(t, site, browser.context, owner.email);
   await moveWithinApp(page, `/merch-dashboard?tourId=${owner.tourId}`);
-  await page.getByText('No merch items yet').waitFor({ timeout: 30000 });
+  await page.getByText('No merch items yet').waitFor();
   await page.getByRole('link', { name: /· Roundhouse$/ }).waitFor();
   await shootBoth(page, 'merch-dashboard-empty');
 
@@ -220,8 +220,8 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   await shootBoth(page, 'merch-pricelist');
   await dialog.getByRole('button', { name: 'Preview' }).click();
   const preview = page.getByRole('dialog', { name: 'Preview pricelist' });
-  await preview.locator('canvas').first().waitFor({ timeout: 30000 });
-  await preview.getByText('Rendering…').waitFor({ state: 'hidden', timeout: 30000 });
+  await preview.locator('canvas').first().waitFor();
+  await preview.getByText('Rendering…').waitFor({ state: 'hidden' });
   await shootBoth(page, 'merch-pricelist-preview', { fullPage: false });
   const pricelist = await downloaded(page, () => preview.getByRole('button', { name: 'Download' }).click());
   assert.equal(pricelist.name, `${fileSafe(owner.artistName)}-pricelist-GBP.pdf`);
@@ -266,7 +266,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
 
   const { page } = await signedInBudgetPage(t, site, browser.context, owner.email);
   await moveWithinApp(page, `/merch-show?tourDateId=${owner.dateId}`);
-  await page.getByRole('heading', { name: 'Roundhouse' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'Roundhouse' }).waitFor();
   await page.getByText('No sales yet — upload a card summary or add a sale below.').waitFor();
 
   const addSale = async ({ variant, quantity, payment, currency = 'GBP', price = null }) => {
@@ -279,7 +279,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
     await dialog.getByLabel('Currency').selectOption(currency);
     if (currency === 'GBP') {
       // The price fills in, also when the prices arrive after the dialog opened.
-      const filled = await page.waitForFunction(`document.querySelector('input[aria-label="Unit price"]')?.value === '25'`, null, { timeout: 15000 }).catch(() => null);
+      const filled = await page.waitForFunction(`document.querySelector('input[aria-label="Unit price"]')?.value === '25'`, null).catch(() => null);
       assert.ok(filled, `the price fills in (it reads "${await dialog.getByLabel('Unit price').inputValue()}")`);
     }
     if (price !== null) await dialog.getByLabel('Unit price').fill(String(price));

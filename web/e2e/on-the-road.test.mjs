@@ -55,7 +55,7 @@ after(async () => {
 
 
 async function saved(page, click) {
-  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), click()]);
+  const [download] = await Promise.all([page.waitForEvent('download'), click()]);
   const path = join(scratch, download.suggestedFilename());
   await download.saveAs(path);
   return { name: download.suggestedFilename(), path };
@@ -76,9 +76,9 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
 
   // The road list: the artist's card, then the tour's card, which opens its dashboard.
   await moveWithinApp(page, '/on-the-road');
-  await page.getByRole('heading', { name: 'ON THE ROAD' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'ON THE ROAD' }).waitFor();
   const artistCard = page.getByRole('button', { name: new RegExp(owner.artistName) });
-  await artistCard.waitFor({ timeout: 30000 });
+  await artistCard.waitFor();
   assert.match(await artistCard.innerText(), /1 tour\b/);
   // The raw diagnostics are not shown to a member who is not an admin; the status card with its retries is.
   await page.getByRole('button', { name: 'Retry Queries' }).waitFor();
@@ -88,13 +88,13 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   await artistCard.click();
   await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor();
   await page.getByRole('link', { name: new RegExp(owner.tourName) }).click();
-  await page.getByText('On The Road Dashboard').waitFor({ timeout: 30000 });
+  await page.getByText('On The Road Dashboard').waitFor();
   assert.match(page.url(), new RegExp(`/on-the-road-dashboard\\?tourId=${owner.tourId}$`));
 
   // A euro receipt, read by the assistant: stored as £25.50 with the 30 euros as paid.
   await page.getByTestId('receipt-input').setInputFiles(await receiptPicture(page, { width: 3000, height: 2000, text: 'PRET  EUR 30.00', name: 'IMG_2001.png' }));
   const dialog = page.getByTestId('manual-expense-dialog');
-  await dialog.getByRole('button', { name: 'Save Expense' }).waitFor({ timeout: 60000 });
+  await dialog.getByRole('button', { name: 'Save Expense' }).waitFor();
   const sent = provider.requests.at(-1).body;
   assert.equal(sent.documents[0].media_type, 'image/jpeg');
   assert.equal(await dialog.getByLabel('Name (Merchant)', { exact: true }).inputValue(), 'Pret');
@@ -168,7 +168,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
 
   // The gallery: one receipt in the "Per Diems" folder, in euros as paid.
   await page.getByRole('link', { name: 'Gallery' }).click();
-  await page.getByRole('heading', { name: `${owner.tourName} Receipts` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `${owner.tourName} Receipts` }).waitFor();
   await page.getByText('1 Receipts Available').waitFor();
   const folder = page.getByRole('button', { name: /Per Diems/ });
   assert.match(await folder.innerText(), /1 receipt\s+€30\.00/);
@@ -191,7 +191,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   await insertAsService(backend, 'user_module_access', { id: randomUUID(), artist_member_id: membership, module: 'tourvane' });
   const { page: stranger } = await signedInBudgetPage(t, site, browser.context, strangerEmail);
   await moveWithinApp(stranger, `/on-the-road-dashboard?tourId=${owner.tourId}`);
-  await stranger.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 30000 });
+  await stranger.getByRole('heading', { name: 'Access Denied' }).waitFor();
   await stranger.getByText("You don't have permission to view On The Road for this tour.").waitFor();
   await stranger.getByText(`Contact your admin to request access to "${owner.artistName}".`).waitFor();
   const debug = await stranger.getByTestId('road-access-debug').innerText();
@@ -207,7 +207,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   await createConfirmedAccount(backend, { email: outsiderEmail, password: WALK_PASSWORD, fullName: 'Road Outsider' });
   const { page: outsider } = await signedInBudgetPage(t, site, browser.context, outsiderEmail);
   await moveWithinApp(outsider, `/on-the-road-dashboard?tourId=${randomUUID()}`);
-  await outsider.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 30000 });
+  await outsider.getByRole('heading', { name: 'Access Denied' }).waitFor();
   await outsider.getByText("You don't have permission to view On The Road for this tour.").waitFor();
   await outsider.getByText('This tour does not exist or is not shared with you.').waitFor();
   assert.equal(await outsider.getByText('Loading tour...').count(), 0);
@@ -225,7 +225,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   for (const [table, row] of [...money(admin.tourId, 'a'), ...money(other.tourId, 'b')]) await insertAsService(backend, table, row);
   const { page, alerts } = await signedInBudgetPage(t, site, browser.context, admin.email);
   await moveWithinApp(page, `/on-the-road?artist=${encodeURIComponent(admin.artistName)}`);
-  await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor();
   await page.getByText('Diagnostics', { exact: true }).waitFor();
   await page.getByText(/"role": "admin"/).waitFor();
 
@@ -240,7 +240,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await shootBoth(page, 'road-new-tour', { fullPage: false });
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   const modules = page.getByRole('dialog').filter({ hasText: 'Select which modules this tour should be available in:' });
-  await modules.waitFor({ timeout: 30000 });
+  await modules.waitFor();
   await modules.getByRole('button', { name: 'Save Changes' }).click();
   await modules.waitFor({ state: 'detached' });
   const [made] = await eventually(backend, `tours?artist_name=eq.${encodeURIComponent(admin.artistName)}&name=eq.Road%20Run&select=id,status,artist_id,start_date,end_date`);
@@ -262,7 +262,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   // "Delete": the tour goes with its expense and cash entry; another artist's tour keeps its own.
   await deleteSeeded.click();
   await confirmation.getByRole('button', { name: 'Delete', exact: true }).click();
-  await cards.filter({ hasText: admin.tourName }).waitFor({ state: 'detached', timeout: 30000 });
+  await cards.filter({ hasText: admin.tourName }).waitFor({ state: 'detached' });
   await eventually(backend, `tours?id=eq.${admin.tourId}&select=id`, (rows) => rows.length === 0);
   for (const table of ['expenses', 'cash_entries']) {
     assert.deepEqual(await serviceRows(backend, `${table}?tour_id=eq.${admin.tourId}&select=id`), [], `${table} of the deleted tour`);
@@ -272,7 +272,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   // The last tour gone, the artist's empty list offers "Create Tour".
   await page.getByRole('button', { name: 'Delete Road Run' }).click();
   await confirmation.getByRole('button', { name: 'Delete', exact: true }).click();
-  await page.getByRole('heading', { name: `No Tours for ${admin.artistName}` }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: `No Tours for ${admin.artistName}` }).waitFor();
   await page.getByText('Create a tour to start tracking finances on the road').waitFor();
   await shootBoth(page, 'road-list-empty-artist');
 
@@ -292,7 +292,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   await dialog.getByLabel('Start Date').fill('2026-11-02');
   await shootBoth(page, 'road-new-tour-new-artist', { fullPage: false });
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
-  await modules.waitFor({ timeout: 30000 });
+  await modules.waitFor();
   await modules.getByRole('button', { name: 'Save Changes' }).click();
   await modules.waitFor({ state: 'detached' });
   const [artistRow] = await eventually(backend, `artists?name=eq.${encodeURIComponent(newArtist)}&select=id,owner_email`);
@@ -301,7 +301,7 @@ test('on the road: an admin creates a tour from the list and deletes tours with 
   assert.deepEqual([first.status, first.artist_id, first.start_date, first.end_date], ['active', artistRow.id, '2026-11-02', null]);
   await eventually(backend, `tour_module_links?tour_id=eq.${first.id}&module_name=eq.on_the_road&select=id`);
   await page.getByRole('button', { name: '← Back to Artists' }).click();
-  await page.getByRole('button', { name: new RegExp(newArtist) }).waitFor({ timeout: 30000 });
+  await page.getByRole('button', { name: new RegExp(newArtist) }).waitFor();
   assert.deepEqual(alerts.errors, [], 'no failure was shown');
 });
 
@@ -317,7 +317,7 @@ test('on the road: an expense allocated after saving, and an allocation the back
   await insertAsService(backend, 'artist_permissions', { id: grantId, user_email: crewEmail, artist_name: owner.artistName, artist_id: owner.artistId, permission_level: 'editor' });
   const { page, alerts } = await signedInBudgetPage(t, site, browser.context, crewEmail);
   await moveWithinApp(page, `/on-the-road-dashboard?tourId=${owner.tourId}`);
-  await page.getByText('On The Road Dashboard').waitFor({ timeout: 30000 });
+  await page.getByText('On The Road Dashboard').waitFor();
 
   const dialog = page.getByTestId('manual-expense-dialog');
   const allocate = page.getByTestId('allocate-expense-dialog');
@@ -327,7 +327,7 @@ test('on the road: an expense allocated after saving, and an allocation the back
     await dialog.getByLabel('Amount (Net)').fill(amount);
     await dialog.getByLabel('Allocate to budget line after saving').check();
     await dialog.getByRole('button', { name: 'Save Expense' }).click();
-    await allocate.getByRole('heading', { name: 'Allocate to Budget Line' }).waitFor({ timeout: 30000 });
+    await allocate.getByRole('heading', { name: 'Allocate to Budget Line' }).waitFor();
     await allocate.getByRole('tab', { name: 'Misc Expenses' }).click();
     await allocate.getByRole('button', { name: /Taxis/ }).click();
     const [expense] = await eventually(backend, `expenses?tour_id=eq.${owner.tourId}&description=eq.${description}&select=id`);

@@ -102,7 +102,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   const landing = new LandingPage(joinPage, shared.site.url);
   await landing.fill({ email: inviteeEmail, password: inviteePassword });
   await landing.submitButton('Sign In').click();
-  await joinPage.getByRole('heading', { name: 'Team Invitation' }).waitFor({ timeout: 30000 });
+  await joinPage.getByRole('heading', { name: 'Team Invitation' }).waitFor();
   const returned = new URL(joinPage.url());
   assert.equal(returned.pathname + returned.search, link, 'back on the invitation');
   await joinPage.getByText('Ada Admin Team').waitFor();
@@ -110,7 +110,7 @@ test('an administrator invites an unknown address; the invitee signs up and join
   await shootBoth(joinPage, 'join-team');
   await joinPage.getByRole('button', { name: 'Accept & Join Team' }).click();
   await joinPage.waitForURL(shared.site.url + '/');
-  await joinPage.getByText(artistName).waitFor({ timeout: 15000 });
+  await joinPage.getByText(artistName).waitFor();
 
   const grants = await serviceRows(backend, `artist_permissions?artist_id=eq.${artistId}`);
   assert.equal(grants.length, 1);
@@ -208,7 +208,7 @@ test('the profile splits the name, stores the home zone and deletes the account'
   await page.getByRole('alertdialog').getByRole('button', { name: 'Continue' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete My Account' }).click();
   await page.getByText('Account deleted successfully').waitFor();
-  await page.waitForURL(/\/landing/, { timeout: 15000 });
+  await page.waitForURL(/\/landing/);
 
   const signIn = await fetch(`${backend.BACKEND_URL}/auth/v1/token?grant_type=password`, {
     method: 'POST', headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' }, body: JSON.stringify({ email, password }),

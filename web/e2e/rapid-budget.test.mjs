@@ -78,7 +78,7 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
   }
 
   await moveWithinApp(page, '/rapid-budget');
-  await page.getByRole('heading', { name: 'Rapid Budget' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'Rapid Budget' }).waitFor();
   const wizard = page.getByTestId('offer-wizard');
   const next = wizard.getByRole('button', { name: 'Continue' });
   assert.equal(await next.isDisabled(), true, 'no offer yet');
@@ -182,7 +182,7 @@ test('rapid budget: an offer read, priced, saved and turned into an offer tour',
 
   // The tour's budget page shows the offer's lines in its default scenario.
   await moveWithinApp(page, `/tour-budget?id=${tour.id}`);
-  await page.getByRole('heading', { name: 'O2 Academy - Jun 2025 - Budget' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'O2 Academy - Jun 2025 - Budget' }).waitFor();
   await page.getByRole('tab', { name: 'Salaries' }).click();
   await page.getByTestId('tour-budget').getByText('Sam Monitors').first().waitFor();
   await page.getByRole('tab', { name: 'Accommodation & Transport' }).click();

@@ -34,7 +34,7 @@ test('"Sync from plot" sends its twelve new channels in one request', async (t) 
   await page.setViewportSize({ width: 1360, height: 900 });
   await signIn(page, shared.site.url, email, PASSWORD);
   await moveWithinApp(page, `/rider-detail?artist_id=${artist.id}&artistName=${encodeURIComponent(artist.name)}`);
-  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor();
   await page.getByRole('tab', { name: 'Channel List' }).click();
 
   // Every write the page sends to the channels' table from here on.

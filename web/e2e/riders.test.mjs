@@ -39,7 +39,7 @@ test('a user without any grant meets the lock', async (t) => {
   t.after(() => browser.close());
   const page = await signedIn(t, browser, email);
   await moveWithinApp(page, '/riders');
-  await page.getByText('Riders Module Locked').waitFor({ timeout: 20000 });
+  await page.getByText('Riders Module Locked').waitFor();
   assert.equal(await page.getByText('Select an artist to manage their technical rider').count(), 0);
 });
 
@@ -65,12 +65,12 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   t.after(() => browser.close());
   const page = await signedIn(t, browser, email);
   await moveWithinApp(page, '/riders');
-  await page.getByText('Select an artist to manage their technical rider').waitFor({ timeout: 20000 });
+  await page.getByText('Select an artist to manage their technical rider').waitFor();
   await shootBoth(page, 'riders');
   await page.getByRole('button', { name: new RegExp(artist.name) }).click();
-  await page.getByText('No Rider Created Yet').waitFor({ timeout: 20000 });
+  await page.getByText('No Rider Created Yet').waitFor();
   await page.getByRole('button', { name: 'Create Rider' }).click();
-  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor();
   const [pack] = await eventually(backend, `rider_packs?artist_id=eq.${artist.id}&select=id,title,is_artist_default`, (rows) => rows.length === 1);
   assert.deepEqual({ title: pack.title, is_artist_default: pack.is_artist_default }, { title: `${artist.name} Technical Rider`, is_artist_default: true });
 
@@ -165,7 +165,7 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   await page.getByRole('button', { name: 'Save template' }).click();
   await page.getByText(`Template "Owls band ${suffix}" saved`).waitFor();
   await moveWithinApp(page, `/rider-detail?artist_id=${other.id}&artistName=${encodeURIComponent(other.name)}`);
-  await page.getByRole('heading', { name: `${other.name} - Rider` }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: `${other.name} - Rider` }).waitFor();
   await page.getByRole('button', { name: 'Templates' }).click();
   await page.getByRole('menuitem', { name: new RegExp(`Owls band ${suffix}`) }).click();
   await question.getByRole('button', { name: 'Apply template' }).click();
@@ -203,7 +203,7 @@ test('a rider: channels, a stage plot, channels from the plot, a template and th
   for (const theme of ['dark', 'light']) {
     if (theme === 'light') await page.getByTitle('Switch to Light Mode').click();
     await page.getByRole('button', { name: 'Export PDF' }).click();
-    await preview.locator('canvas').first().waitFor({ timeout: 30000 });
+    await preview.locator('canvas').first().waitFor();
     if (SCREENSHOT) await page.screenshot({ path: `${SCREENSHOT}/rider-pdf-preview-${theme}.png` });
     if (theme === 'dark') await preview.getByRole('button', { name: 'Cancel' }).click();
   }

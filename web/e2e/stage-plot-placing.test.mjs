@@ -32,8 +32,8 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
   await page.setViewportSize({ width: 1360, height: 900 });
   await signIn(page, shared.site.url, email, PASSWORD);
   await moveWithinApp(page, '/riders');
-  await page.getByRole('button', { name: new RegExp(artist.name) }).click({ timeout: 20000 });
-  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor({ timeout: 20000 });
+  await page.getByRole('button', { name: new RegExp(artist.name) }).click();
+  await page.getByRole('heading', { name: `${artist.name} - Rider` }).waitFor();
   // The desktop program has no browser Back: the rider page offers its own way back to the artist picker.
   assert.equal(await page.getByRole('link', { name: 'Back to Riders' }).getAttribute('href'), '/riders');
   await page.getByRole('tab', { name: 'Stage Plot' }).click();
@@ -41,7 +41,7 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
   // Three squares and two circles, each added without moving the one before.
   for (const shape of ['Square', 'Square', 'Circle', 'Square', 'Circle']) await page.getByRole('button', { name: shape, exact: true }).click();
   await page.getByRole('button', { name: 'Save Stage Plot' }).click();
-  await page.getByText('Stage plot saved').waitFor({ timeout: 20000 });
+  await page.getByText('Stage plot saved').waitFor();
   const [plot] = await eventually(backend, `rider_stage_plots?rider_pack_id=eq.${pack}&select=canvas_json`, (rows) => rows[0]?.canvas_json?.objects?.length === 5);
   const objects = plot.canvas_json.objects;
   assert.deepEqual([objects[0].x, objects[0].y], [360, 210], 'the first item sits in the middle');
@@ -59,7 +59,7 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
   await page.getByRole('button', { name: 'Circle', exact: true }).click();
   const before = await page.getByText('Stage plot saved').count();
   await page.getByRole('button', { name: 'Save Stage Plot' }).click();
-  await page.getByText(/^Could not save the stage plot: .*permission denied/).waitFor({ timeout: 20000 });
+  await page.getByText(/^Could not save the stage plot: .*permission denied/).waitFor();
   assert.equal(await page.getByText('Stage plot saved').count(), before);
   const [kept] = await eventually(backend, `rider_stage_plots?rider_pack_id=eq.${pack}&select=canvas_json`, (rows) => rows.length === 1);
   assert.equal(kept.canvas_json.objects.length, 5);
@@ -76,10 +76,10 @@ test('a stage plot: new items beside each other, a confirmed save and a refused 
       : route.continue(),
   );
   await page.getByRole('button', { name: 'Add header' }).click();
-  await page.getByText('Add section failed').waitFor({ timeout: 20000 });
+  await page.getByText('Add section failed').waitFor();
   assert.deepEqual(dialogs, []);
   await shootBoth(page, 'rider-refused-section', { fullPage: false });
 
   await page.getByRole('link', { name: 'Back to Riders' }).click();
-  await page.getByText('Select an artist to manage their technical rider').waitFor({ timeout: 20000 });
+  await page.getByText('Select an artist to manage their technical rider').waitFor();
 });

@@ -60,7 +60,7 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   const { page } = await signedInBudgetPage(t, site, browser.context, owner.email);
   await routeAssistantToFake(page, backend, fake, ['invoke-ai', 'extract-file-data']);
   await moveWithinApp(page, `/tour-detail?id=${owner.tourId}`);
-  await page.getByRole('heading', { name: 'Budget Summary' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'Budget Summary' }).waitFor();
 
   // The form: a salary names its crew member from the budget; the receipt fills the rest.
   await page.getByRole('button', { name: 'Add Expense' }).first().click();
@@ -73,7 +73,7 @@ test('tour finance: an expense from a receipt, allocated over two lines and re-a
   assert.equal(await form.getByTestId('tour-camera-input').getAttribute('capture'), 'environment');
   await form.getByLabel('Category').selectOption('misc_expenses');
   await form.getByTestId('tour-receipt-input').setInputFiles(await receiptPicture(page, { width: 1200, height: 800, text: 'G7 TAXI  EUR 100.00', name: 'IMG_3001.png' }));
-  await form.getByText('IMG_3001.png').waitFor({ timeout: 60000 });
+  await form.getByText('IMG_3001.png').waitFor();
   const read = fake.provider.requests.find((r) => Array.isArray(r.body?.documents));
   assert.deepEqual(Object.keys(read.body.response_json_schema.properties).sort(), ['amount_net', 'currency', 'date', 'description', 'location', 'vat_amount']);
   const values = async () =>

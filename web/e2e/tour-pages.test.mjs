@@ -107,7 +107,7 @@ test('tour dashboard: every module tile open, rename, and a narrower range that 
   const { tourId } = await tourWith(owner, { dates: TEN_DAYS });
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
-  await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor({ timeout: 20000 });
+  await page.getByText('Tour budgets, scenarios, and financial tracking').waitFor();
   // Every module has its page: no tile is drawn disabled.
   assert.equal(await page.getByRole('list', { name: 'Modules' }).locator('[aria-disabled="true"]').count(), 0, 'no module tile is disabled');
   assert.match(await page.url(), /\/tour-dashboard\?/, 'no redirect to a page that is not built');
@@ -151,7 +151,7 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
 
   const crewPage = await otherUserPage(t, crew);
   await moveWithinApp(crewPage, `/tour-detail?id=${tourId}`);
-  await crewPage.getByRole('link', { name: 'View Budget Details' }).first().waitFor({ timeout: 20000 });
+  await crewPage.getByRole('link', { name: 'View Budget Details' }).first().waitFor();
   await crewPage.getByRole('tab', { name: 'Venues & Route' }).click();
   assert.equal(await crewPage.getByText('Tour Venues').count(), 0, 'no venue editor for users who may not edit');
   await crewPage.getByRole('button', { name: 'Calculate Route' }).click();
@@ -161,11 +161,11 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
 
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-detail?id=no-such-tour`);
-  await page.getByRole('heading', { name: 'Tour not found' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Tour not found' }).waitFor();
   await page.getByRole('link', { name: 'Back to Tours' }).waitFor();
 
   await moveWithinApp(page, `/tour-detail?id=${tourId}`);
-  await page.getByRole('heading', { name: 'Budget Summary' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'Budget Summary' }).waitFor();
   assert.equal(await page.getByRole('tab', { name: 'Overview' }).getAttribute('aria-selected'), 'true');
   for (const [tab, disabled] of [['Overview', false], ['Expenses', false], ['Income', false]]) {
     assert.equal(await page.getByRole('tab', { name: tab }).isDisabled(), disabled, tab);
@@ -263,7 +263,7 @@ test('tour map: shows numbered on the map, hop styles and the legend, the list a
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-map?tour=${tourId}`);
   const legend = page.getByLabel('Travel legend');
-  await legend.waitFor({ timeout: 20000 });
+  await legend.waitFor();
   assert.deepEqual((await legend.locator('p').allInnerTexts()).slice(1).map((text) => text.trim()), ['Flight', 'Unknown']);
   await page.getByText('Not on the map — add a venue address').first().waitFor();
   await page.locator('[data-testid="tour-map"] .leaflet-marker-icon').nth(2).waitFor();
@@ -293,7 +293,7 @@ test('tour members: one of the team added at once, anyone else invited alike, an
   await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artistId, user_id: crew.id, role: 'viewer' });
   const page = await signedInPage(t, owner);
   await moveWithinApp(page, `/tour-users?id=${tourId}`);
-  await page.getByRole('heading', { name: 'No Members Assigned' }).waitFor({ timeout: 20000 });
+  await page.getByRole('heading', { name: 'No Members Assigned' }).waitFor();
   await shootBoth(page, 'tour-users-empty');
 
   // A member of the tour's artist, typed in capitals with blanks, joins at once.
@@ -319,7 +319,7 @@ test('tour members: one of the team added at once, anyone else invited alike, an
 
   const alicePage = await otherUserPage(t, alice);
   await moveWithinApp(alicePage, `/tour-users?id=${tourId}`);
-  await alicePage.getByRole('heading', { name: 'Access Denied' }).waitFor({ timeout: 20000 });
+  await alicePage.getByRole('heading', { name: 'Access Denied' }).waitFor();
   await alicePage.getByText('Only tour admins can manage members.').waitFor();
   // Signing in claimed the invitation with her own account.
   await eventually(backend, `tour_members?tour_id=eq.${tourId}&user_id=eq.${alice.id}&select=tour_role`, (r) => r.length === 1);

@@ -257,7 +257,7 @@ test('a day sheet PDF contributed to the matched venue is linked from its public
   const spec = Buffer.from('%PDF-1.4\n% Brixton Electric stage spec\n%%EOF\n');
   await files.getByTestId('attachment-input').setInputFiles({ name: 'stage-spec.pdf', mimeType: 'application/pdf', buffer: spec });
   const row = files.getByTestId('attachment-row').filter({ hasText: 'stage-spec.pdf' });
-  await row.getByRole('button', { name: 'Contribute to Tourvane venue database' }).click({ timeout: 30000 });
+  await row.getByRole('button', { name: 'Contribute to Tourvane venue database' }).click();
   const question = page.getByRole('alertdialog');
   await question.getByText(`Contribute this PDF (stage-spec.pdf) to the Tourvane venue database for ${hall.name}? Other users on this venue will see it as a shared tech spec.`).waitFor();
   await question.getByRole('button', { name: 'Contribute' }).click();

@@ -45,6 +45,8 @@ export async function serveDist(dist = DEFAULT_DIST) {
   return { url: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) };
 }
 
+export const STEP_TIMEOUT_MS = 90_000;
+
 /** Launches headless Chromium with the flags that keep it off this machine's closed network. */
 export async function launchBrowser() {
   const profile = await mkdtemp(join(tmpdir(), 'tourvane-chromium-'));
@@ -61,6 +63,10 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   });
+  // One bound for every wait of a step (an element showing, a page moving, a download starting). A step waits
+  // on its condition and goes on as soon as it holds, so the bound only decides how long a broken step takes to
+  // fail; it is wide because two walks side by side on a small, busy machine make the page and the backend slow.
+  context.setDefaultTimeout(STEP_TIMEOUT_MS);
   return {
     context,
     async close() {

@@ -59,26 +59,50 @@ async function sharedBuild(names) {
   }
   const key = hash.digest('hex').slice(0, 24);
   const folder = join(SHARED_BUILDS, key);
-  try {
-    await readFile(join(folder, 'index.html'));
-    return folder;
-  } catch {
-    // Not built yet for these sources.
-  }
+  const built = () => readFile(join(folder, 'index.html')).then(() => true, () => false);
+  if (await built()) return folder;
+  // Files that run side by side wait for the one that builds rather than build the same sources again.
   await mkdir(SHARED_BUILDS, { recursive: true });
-  for (const old of await readdir(SHARED_BUILDS)) {
-    if (!old.startsWith('building-')) await rm(join(SHARED_BUILDS, old), { recursive: true, force: true });
+  const lock = join(SHARED_BUILDS, `${key}.lock`);
+  while (!(await takeLock(lock))) {
+    if (await built()) return folder;
+    await new Promise((done) => setTimeout(done, 200));
   }
-  const building = join(SHARED_BUILDS, `building-${randomUUID()}`);
-  console.log(`[e2e-build] building the front end shared by the walks (${key})`);
-  await viteBuild(building, environment);
   try {
+    if (await built()) return folder;
+    for (const old of await readdir(SHARED_BUILDS)) {
+      if (!old.startsWith('building-') && !old.endsWith('.lock')) await rm(join(SHARED_BUILDS, old), { recursive: true, force: true });
+    }
+    const building = join(SHARED_BUILDS, `building-${randomUUID()}`);
+    console.log(`[e2e-build] building the front end shared by the walks (${key})`);
+    await viteBuild(building, environment);
     await rename(building, folder);
-  } catch {
-    // Another file built the same sources at the same time: its copy is as good.
-    await rm(building, { recursive: true, force: true });
+    return folder;
+  } finally {
+    await rm(lock, { force: true });
   }
-  return folder;
+}
+
+/** Takes `lock` for this process; a lock left by a process that has ended is cleared for the next try. */
+async function takeLock(lock) {
+  try {
+    await writeFile(lock, String(process.pid), { flag: 'wx' });
+    return true;
+  } catch (error) {
+    if (error.code !== 'EEXIST') throw error;
+  }
+  const holder = Number(await readFile(lock, 'utf8').catch(() => ''));
+  if (holder > 0 && !alive(holder)) await rm(lock, { force: true });
+  return false;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return error.code === 'EPERM';
+  }
 }
 
 function viteBuild(out, env) {

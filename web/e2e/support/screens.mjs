@@ -26,6 +26,18 @@ export async function shootBoth(page, name, { fullPage = true } = {}) {
 }
 
 /**
+ * Waits until every animation with an end (tiles fading in, say) has ended, so a screenshot shows the page at
+ * rest; endless ones (a spinner) are left running.
+ */
+export async function animationsSettled(page) {
+  await page.waitForFunction(() =>
+    globalThis.document
+      .getAnimations()
+      .every((animation) => animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity),
+  );
+}
+
+/**
  * The colours of the page's background at the left edge below the first screen, in a capture of the whole
  * page in the given theme (switched as the frame's theme button does). A flat band gives one colour.
  */
