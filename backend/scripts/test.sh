@@ -28,12 +28,30 @@ ctest --test-dir "$ROOT/build/backend" --output-on-failure --output-junit "$RESU
 echo "[backend-tests] feature tests"
 shopt -s nullglob
 features=("$ROOT"/backend/tests/features/*.test.mjs)
-if (( ${#features[@]} )); then
+# Feature files can run side by side: TOURVANE_BACKEND_TEST_JOBS files at a time (default 1, one after
+# the other). A file that restarts or reconfigures the shared server, or measures a server's memory, always
+# runs on its own, before the others: it says so in a line starting "// Runs alone:", and every file that
+# restarts the server is found by its call.
+jobs="${TOURVANE_BACKEND_TEST_JOBS:-1}"
+alone=()
+together=()
+for file in "${features[@]}"; do
+    if grep -qE '^// Runs alone:|restartServer\(' "$file"; then alone+=("$file"); else together+=("$file"); fi
+done
+
+# run_features CONCURRENCY RESULT-NAME FILE...
+run_features() {
+    local concurrency="$1" name="$2"
+    shift 2
+    (( $# )) || return 0
+    echo "[backend-tests] $# feature files, $concurrency at a time"
     # supabase-js comes from the front end's node_modules.
     NODE_PATH="$ROOT/web/node_modules" TOURVANE_ROOT="$ROOT" \
-    node --test --test-concurrency=1 \
+    node --test --test-concurrency="$concurrency" \
         --test-reporter=spec --test-reporter-destination=stdout \
-        --test-reporter=junit --test-reporter-destination="$RESULTS/backend-integration.xml" \
-        "${features[@]}" || status=1
-fi
+        --test-reporter=junit --test-reporter-destination="$RESULTS/$name.xml" \
+        "$@"
+}
+run_features 1 backend-integration-alone "${alone[@]}" || status=1
+run_features "$jobs" backend-integration "${together[@]}" || status=1
 exit $status

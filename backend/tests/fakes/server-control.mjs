@@ -1,7 +1,7 @@
 // Restarts the local backend server the feature tests run against, the way a
 // developer would (stop the process, `local.sh start`), optionally with extra
-// environment such as a fake provider's address. Test files run one at a time,
-// so no other test sees the restart.
+// environment such as a fake provider's address. backend/scripts/test.sh runs
+// every file that calls it on its own, so no other test sees the restart.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';

@@ -4,6 +4,7 @@
 // memory (VmHWM) far below the sum of their bodies, the stored objects are
 // byte for byte what was sent, and no temporary file is left behind on any
 // path: stored, refused, client gone mid-body, server stopped mid-body.
+// Runs alone: it measures a server's peak memory while it sends bodies of hundreds of megabytes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

@@ -3,6 +3,7 @@
 // bodies that are read take no more memory together than the server allows
 // (beyond it: 503 with Retry-After). The server's peak resident memory
 // (VmHWM) is compared against a bound, never a time.
+// Runs alone: it measures a server's peak memory while it sends bodies of hundreds of megabytes.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

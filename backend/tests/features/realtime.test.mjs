@@ -12,7 +12,7 @@ import path from 'node:path';
 
 import { restartServer, root } from '../fakes/server-control.mjs';
 import { encodeFrame, rawSocket } from '../fakes/websocket-client.mjs';
-import { anonClient, backendUrl, publicKey, serviceClient, signToken, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, backendUrl, publicKey, serviceClient, signToken, signedInUser as newSignedInUser, uid } from './support/backend.mjs';
 import { startExtraServer } from './support/extraServer.mjs';
 
 const socketUrl = (vsn = '2.0.0', key = publicKey, server = backendUrl) =>
@@ -27,7 +27,21 @@ const options = { skip: !mounted && 'realtime is not mounted in this server buil
 // Registered after the probe: the hooks start running while this module still awaits.
 const withBroadcast = { TOURVANE_REALTIME_BROADCAST: 'true' };
 before(() => restartServer(withBroadcast));
-after(() => restartServer());
+// Every realtime client of this file is closed before the last restart: one left subscribed would
+// reconnect to the restarted server and keep this file's process from ending.
+const clients = [];
+async function signedInUser(tag) {
+  const user = await newSignedInUser(tag);
+  clients.push(user.client);
+  return user;
+}
+after(async () => {
+  for (const client of clients) {
+    await client.removeAllChannels();
+    client.realtime.disconnect();
+  }
+  await restartServer();
+});
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function waitFor(check, timeoutMs, what) {
@@ -339,6 +353,7 @@ test('several server instances each deliver to their own subscribers', options, 
     const { artistId } = await artistWithMember(alice);
     const { createClient } = (await import('node:module')).createRequire(path.join(root, 'web/node_modules/'))('@supabase/supabase-js');
     const viaOther = createClient(other.url, publicKey, { auth: { persistSession: false, autoRefreshToken: false } });
+    clients.push(viaOther);
     await viaOther.auth.signInWithPassword({ email: alice.email, password: alice.password });
 
     const here = [];
