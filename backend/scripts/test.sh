@@ -28,11 +28,12 @@ ctest --test-dir "$ROOT/build/backend" --output-on-failure --output-junit "$RESU
 echo "[backend-tests] feature tests"
 shopt -s nullglob
 features=("$ROOT"/backend/tests/features/*.test.mjs)
-# Feature files can run side by side: TOURVANE_BACKEND_TEST_JOBS files at a time (default 1, one after
-# the other). A file that restarts or reconfigures the shared server, or measures a server's memory, always
+# Feature files run side by side, TOURVANE_BACKEND_TEST_JOBS files at a time (default 3: one file alone left
+# two cores idle about a quarter of the time, waiting on the server and the database; 1 runs them one after the
+# other). A file that restarts or reconfigures the shared server, or measures a server's memory, always
 # runs on its own, before the others: it says so in a line starting "// Runs alone:", and every file that
 # restarts the server is found by its call.
-jobs="${TOURVANE_BACKEND_TEST_JOBS:-1}"
+jobs="${TOURVANE_BACKEND_TEST_JOBS:-3}"
 alone=()
 together=()
 for file in "${features[@]}"; do
