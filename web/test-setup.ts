@@ -2,17 +2,22 @@
 import 'fake-indexeddb/auto';
 import { Blob as NodeBlob, File as NodeFile } from 'node:buffer';
 
+// Everything below is for files that run in the page environment. A file marked `@vitest-environment node` has no
+// page: it skips loading the screen-testing library (React's DOM renderer with it), which was most of this set-up's cost.
+const pageEnvironment = typeof window !== 'undefined';
+
 // Waiting for something on screen allows a loaded machine (parallel suites, a build) more than the default second;
 // a test that waits for something that never comes still fails.
-import { configure } from '@testing-library/react';
-
-configure({ asyncUtilTimeout: 5000 });
+if (pageEnvironment) {
+  const { configure } = await import('@testing-library/react');
+  configure({ asyncUtilTimeout: 5000 });
+}
 
 // The page environment replaces FormData, Blob and File with jsdom's, which Node's fetch does not know: it would
 // send a form as the text "[object FormData]", so a multipart upload never reached a server in a test (and the
 // environment's own conversion drops the files' names). Such a body is rebuilt from Node's classes, as a
 // browser would send it.
-if (typeof window !== 'undefined' && globalThis.fetch) {
+if (pageEnvironment && globalThis.fetch) {
   const nodeFetch = globalThis.fetch;
   const NodeFormData = (await new Response('', { headers: { 'Content-Type': 'application/x-www-form-urlencoded' } }).formData()).constructor as typeof FormData;
   const nodeFile = async (value: Blob) => new NodeFile([new Uint8Array(await value.arrayBuffer())], (value as File).name ?? 'blob', { type: value.type });

@@ -10,6 +10,9 @@ const resultsFile = integration ? 'web-integration.xml' : 'web-unit.xml';
 export default defineConfig({
   resolve: { alias: SYSTEM_FONT_ALIAS },
   test: {
+    // The page environment unless a file says otherwise. Setting up a page (jsdom) costs each file seconds of CPU, so
+    // a file whose code never reads the page's globals starts with `// @vitest-environment node` and runs without one;
+    // scripts/pageGlobals/vitest.config.ts finds such files. When in doubt a file keeps the page.
     environment: 'jsdom',
     include: integration ? ['**/*.integration.test.{ts,tsx}'] : ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**', ...(integration ? [] : ['**/*.integration.test.{ts,tsx}'])],

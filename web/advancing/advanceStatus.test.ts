@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { AdvanceRequest, AdvanceResponse } from './advanceRecords';
 import { advanceStatus, statusBadge, statusBar } from './advanceStatus';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { attachmentList, linkAttachment, notKeptFiles, safeLink, sizeLabel } from './attachmentLinks';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { copiedText, copyResponseFromPanel, copyResponseToDaySheet, type CopyAnswer, type CopyCalls } from './copyResponse';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { isValidEmail, noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expectTypeOf, it } from 'vitest';
 
 // Checked by the type checker: a direct call must be awaited before its answer is tested.

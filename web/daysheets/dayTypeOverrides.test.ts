@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { dayCaption, mergeDayTypeOverrides, saveDayTypeOverrides, type OverrideStore, type StoredOverride } from './dayTypeOverrides';
 

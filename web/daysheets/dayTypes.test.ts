@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { Guitar, Music, Plane } from 'lucide-react';
 import { describe, expect, it } from 'vitest';
 import { DAY_TYPES, dayTypeIcon, dayTypeKeyOf, getDayTypeConfig, getDayTypeLabel, getDayTypeOptions } from './dayTypes';

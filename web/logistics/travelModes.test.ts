@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { TRAVEL_MODE_LEGEND, flightArcPoints, strongestTravelMode, travelModeLabel, travelModeStyle } from './travelModes';
 

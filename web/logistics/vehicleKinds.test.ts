@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { Bus, Car, Truck } from 'lucide-react';
 import { describe, expect, it } from 'vitest';
 import { VEHICLE_KINDS, VEHICLE_KIND_TRAVEL_TYPES, vehicleKindMeta } from './vehicleKinds';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { bulkChannelNumbers, channelCandidates, channelsFromCandidates, defaultChannelNamesByIcon, renumberAfterDrop } from './channelSuggestions';
 import type { PlotObject } from './plot/plotTypes';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { expect, it } from 'vitest';
 import { channelsLinkedTo, linkedChannelQuestion, removedObjectIds } from './linkedChannels';
 import type { PlotObject } from './plot/plotTypes';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { EntityRecord, TourRecord } from '../store/entityMap';
 import { generatedIncome, generatedIncomeId, shouldGenerateIncome, showDatesOf, versionBlocksGeneration } from './incomeGeneration';

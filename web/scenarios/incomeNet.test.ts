@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeTerms } from './incomeNet';
 import { INCOME_WHT_COUNTRIES, INCOME_WHT_RATES, withholdingCountryLabel } from './incomeWithholding';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { IncomeRecord } from '../budget/model/records';
 import { netReceived, plannedFigures, receiptFields, typedReceiptAmount } from './incomeReceipts';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { ScenarioLines } from '../budget/model/totals';
 import { allocatedToSource, clearedMessage, linesNamingSource, removalMessage, withoutSource } from './fundingSourceRules';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { INCOME_CURRENCIES, budgetCurrencyLabel, feeCurrencyLabel } from './currencies';
 import { WITHHOLDING_TAX_RATES, suggestedWithholdingRate } from './withholdingTax';

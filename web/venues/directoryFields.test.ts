@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { DIRECTORY_FIELDS, EDITOR_GROUPS, FORM_FIELD_KEYS, formValuesOf, proposedDataOf, submissionChanges } from './directoryFields';
 import { canonicalVenueFields } from './testing';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { cityKey, matchCanonicalVenue, pickByNameAndCity, tokens, type DirectoryReader } from './matchVenue';
 import type { CanonicalVenue, ShowDateKey } from './venueRecord';

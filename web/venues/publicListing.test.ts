@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { adminRowLine, editorPatch, filterAdminVenues } from './adminListing';
 import type { PublicVenueRow } from './directoryApi';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { seedCanonicalVenue, seedCanonicalVenueFromLookup, type LookupSeedDeps, type SeedDeps } from './seedVenue';
 import type { CanonicalVenue } from './venueRecord';

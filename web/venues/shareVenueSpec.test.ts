@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { isPdfAttachment, sharedDocuments, shareQuestion, shareVenueSpec, type ShareDeps } from './shareVenueSpec';
 import { safeFileName, specObjectPath } from './specFiles';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { canonicalToVenueDetail, telHref, webHref, wholeNumber, withoutScheme } from './venueValues';
 import type { CanonicalVenue } from './venueRecord';

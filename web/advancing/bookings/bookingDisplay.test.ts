@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { bookingDetails, bookingTitle, filterBookings, formatBookingTime, groupBookingsByDate } from './bookingDisplay';
 import { temporaryBookingId, toggleBookingDate, type AdvanceBooking } from './bookingRecord';

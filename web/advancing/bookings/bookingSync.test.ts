@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { AdvanceBooking, BookingTourDate } from './bookingRecord';
 import { NO_TOUR_DATE_CHOSEN, bookingLegTitle, syncBookingToTourvane, syncedText, type SyncPorts } from './bookingSync';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { CARD_FILE_LIMIT_BYTES, cardFileList, cardFilePath, oversizeText, storedCardFileName, withinLimit } from './cardFiles';
 

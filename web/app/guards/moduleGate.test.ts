@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MODULE_GATE_FAILSAFE_MS, startModuleGate, type ModuleGateServices } from './moduleGate';
 

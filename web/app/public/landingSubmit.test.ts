@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { failureMessage, submitLanding, type LandingFields, type LandingMode } from './landingSubmit';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { canAccessModule } from './canAccessModule';
 import { castTables, people, SUPER_ADMIN_EMAILS } from './testing/cast';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { heldArtistKeys, heldModuleGrants } from './heldModules';
 import { ALL_MODULES } from './modules';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getModuleAccessForMember, setModuleAccess } from './moduleGrants';
 import { castTables } from './testing/cast';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { castTables, people, SUPER_ADMIN_EMAILS } from './testing/cast';
 import { createFakeWorld } from './testing/fakeWorld';

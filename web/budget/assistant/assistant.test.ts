@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { applyActions, applyCombined, type ProposalStore } from './applyProposal';
 import { resolveAssistantEntity, type AssistantEntity } from './assistantEntities';

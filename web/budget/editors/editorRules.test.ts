@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { nightsOfRange, regroupNights } from './accommodationNights';
 import { budgetNoteMail } from './noteMail';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { Decimal, sumDecimals } from '../money';
 import { BUDGET_CATEGORIES, BUDGET_PARENT_TABS, BUDGET_SECTION_TITLES, customCategoryKey, customCategoryProblem } from './categories';

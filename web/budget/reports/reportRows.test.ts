@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { AccommodationLine, BusExpenseLine, IncomeRecord } from '../model/records';
 import { busUnits, groupConsolidatedAccommodation, incomeDeductions, isForeignIncome, reportDay } from './reportRows';

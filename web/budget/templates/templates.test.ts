@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { createPlannedLines, INVALID_TEMPLATE, planTemplate, templateAppliedMessage } from './applyTemplate';
 import { builtInTemplateCategories, sortedTemplates, templateItemCount } from './templateTypes';

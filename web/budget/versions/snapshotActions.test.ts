@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The version actions against stand-ins of the backend client, the local store and the write queue: what
 // they refuse offline, the restore's order (queue drained first, refused while budget writes wait) and
 // that its local clean-up keeps rows with unsent edits.

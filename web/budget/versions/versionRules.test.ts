@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { dayBucket, needsBaseline, relativeTime, versionTitle } from './versionRules';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { admitsEmail } from '../visibility/dayRecordVisibility';
 import { emailsOf, failureAlert, fileKind, isPendingAttachment } from './attachmentRules';

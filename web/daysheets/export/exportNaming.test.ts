@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { dayFileName, daysFileName } from './exportFileName';
 import { pageOffsets, placeOnPage } from './pdfPages';

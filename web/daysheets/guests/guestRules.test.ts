@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { csvCell, guestListCsv } from './guestCsv';
 import { exportedGuests, guestFileName, guestLimit, guestTotals, headerLine, headerTitle, isGuestApprover, mayAddGuest, passLabel, statusOf, type GuestLike } from './guestRules';

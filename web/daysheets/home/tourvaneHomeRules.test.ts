@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { heldModuleGrants } from '../../backend/permissions/heldModules';
 import { artistChoices, isPreviousModuleTour, listedTours, mayUseModule, type HomeInputs, type HomeViewer } from './tourvaneHomeRules';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { moveSection, moveToSection, notesBySection, orderedSections, pendingCount, pendingTooltip, reorderWithinSection, visibleNotes, type NoteLike } from './noteRules';
 

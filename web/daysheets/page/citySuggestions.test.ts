@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { WorldCity } from '../../logistics/timezones';
 import { citySuggestions } from './citySuggestions';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { DaySheetSection } from './daySheetSections';
 import { isCollapsed, parseCollapsed, parseScheduleView, sectionsInColumn, sectionsOnTab, shortPlace, toggledCollapsed } from './daySheetLayout';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What both kinds of share link (day sheets, budgets) send alike: the password rule, the lock and the expiry
 // of a "create" request, and the call to the kind's own backend function with its errors.
 import { describe, expect, it } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { appliedMessage, daysInRange, normaliseTemplateItems, scheduleItemsFromTemplate, templateSavable } from './templateItems';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The editor runs the Quill that react-quill loads. Exactly one Quill may be installed, and it is the
 // one web/package.json declares, so the declared version is the version that edits the notes.
 import { readFileSync } from 'node:fs';

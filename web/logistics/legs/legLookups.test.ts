@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { StayRecord } from '../../store/entityMap';
 import { drivingTimeMinutes, drivingTimePrompt } from './drivingTime';

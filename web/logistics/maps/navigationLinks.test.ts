@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { NAVIGATION_APPS, navigationLink } from './navigationLinks';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { CanonicalVenue, ShowDateKey } from '../../venues/venueRecord';
 import { NEARBY_TEXTS, nearbyHeader, nearbyMessage, shouldFetchFirst, shouldSeed, type SeedState } from './nearbyPanel';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { formatNearbyDistance, nearbyDirections, nearbyIsStale, NEARBY_CATEGORIES, placesOfCategory, type NearbyPlace } from './nearbyPlaces';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { EMPTY_LEG_FORM } from '../legs/legForm';
 import { loadLegVehicles, saveLegFromForm } from './saveLeg';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { lookUpHotel, NOT_FOUND_MESSAGE, withHotelInfo } from './hotelAutoFill';
 import { EMPTY_STAY_FORM, newStayForm, stayRecordFromForm } from './stayForm';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { StayRecord } from '../../store/entityMap';
 import { copiedStay } from './copyStay';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeAll, describe, expect, it } from 'vitest';
 import { resolveDayTimeZone, type DayTimeZoneInput } from './dayTimeZone';
 import { loadWorldCities, type WorldCities } from './worldCities';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeAll, describe, expect, it } from 'vitest';
 import { cityKey, zoneForDay, zoneFromCity, zoneFromCountry } from './placeZones';
 import { loadWorldCities, worldCitiesFrom, type WorldCities, type WorldCity } from './worldCities';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { decodeFlexiblePolyline } from './decodeFlexiblePolyline';
 import { formatRouteDistance, formatRouteDuration, vehicleAvoidsLine, vehicleSpecLine } from './routeFormat';

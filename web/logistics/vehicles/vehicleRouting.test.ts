@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { MemoryTable } from '../sections/testing/memoryTravelStore';
 import { routeAllLegs, routeAllNotice } from './routeAll';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { countryToCurrency, merchMoney } from './currencies';
 import { autoItemSize, inventoryCsv, inventoryFileName, inventoryRows, nextShow, pricelistFileName, pricelistPriceText, pricelistRows } from './exports';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { nightlySheetCsv, nightlySheetData, nightlySheetFileName } from './nightlySheet';
 import { fixtureItems as items, fixtureStock as stock } from './testing/inventoryFixture';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { budgetLines, cashRollups, existingBudgetLines, gbpValue, pushNoteMarker, pushScenario, sellerPaymentExpense } from './pushPlan';
 import { calcSettlement } from './settlement';

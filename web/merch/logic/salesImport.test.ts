@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { csvPrompt, extractSales, matchSaleItem, readAssistantJson, salesUploadPath, sourcePlatform } from './salesImport';
 

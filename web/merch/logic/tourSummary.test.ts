@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { fixtureItems as items, fixtureStock as stock } from './testing/inventoryFixture';
 import { attendanceText, merchTourSummaryData, showColumnHead, showGroups, showNamesLines, summaryDateRange, tourSummaryFileName, type SummaryShow } from './tourSummary';

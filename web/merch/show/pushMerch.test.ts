@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { budgetLines, cashRollups } from '../logic/pushPlan';
 import { calcSettlement } from '../logic/settlement';

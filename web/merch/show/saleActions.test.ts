@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { MerchMovement, MerchSale } from '../merchData';
 import { recordSale, removeSale, type SaleStore } from './saleActions';

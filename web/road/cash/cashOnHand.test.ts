@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { amountAsPaid } from '../expenses/amountAsPaid';
 import { CASH_CURRENCIES } from './cashCurrencies';

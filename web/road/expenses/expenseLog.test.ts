@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { roadExpenseRecord, type DialogExpense } from './expenseFromDialog';
 import { byDayAscending, foreignColumns, paymentLabel, type LoggedExpense } from './expenseLog';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { AllocationRecord } from '../../budget/model/records';
 import { deleteExpenseWithAllocations, type AllocationStore } from './expenseWrites';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { expect, it } from 'vitest';
 import type { TourLike } from '../../tours/rules/tourStatus';
 import { artistCards, mayDeleteRoadTour, roadTours, type RoadViewer } from './roadTours';

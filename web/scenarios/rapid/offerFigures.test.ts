@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { Decimal, formatAmount } from '../../budget/money';
 import { offerFigures } from './offerFigures';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { SyncQueueEntry } from '../adapters/contract';
 import { cleanRecordForServer, recordForServer } from './cleanRecord';

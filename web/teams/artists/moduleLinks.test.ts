@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { ModuleLink } from './artistTypes';
 import { enabledModules, initialSelection, planModuleLinks, toggleModule } from './moduleLinks';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { Artist, ArtistVehicle, CrewMember, Tour } from './artistTypes';
 import { artistUpdateErrorToast } from './artistEdits';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { joinFullName, splitFullName } from './profileName';
 import { FALLBACK_TIME_ZONES, offeredTimeZones } from './timeZones';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { TOKEN_LENGTH, joinTeamLink, newInvitationToken } from './invitationToken';
 import { assignmentMail, escapeHtml, invitationMailHtml, invitationMailSubject, invitationNotice } from './inviteMail';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { allDayFormDays, allDayTimes, dayKey, monthGridDays, monthNavigation, personalEventDays, personalEventFields, personalEventForm } from './calendarDays';
 import { artistColours, calendarEntries, filterEntries, isClash, type CalendarEntry } from './calendarEntries';

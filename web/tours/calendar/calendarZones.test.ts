@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The calendar's day logic under two fixed zones, in child processes (a process's zone is fixed at start).
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { VenueEntry } from '../../scenarios/venueIncome';
 import { type TourCreationServices, createTour, handleCreateTour } from './createTourFlows';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { createModuleTour, moduleFormArtists, moduleTourFormReady, moduleTourRecord, type NamedArtist, type ModuleTourCreationPorts, type ModuleTourFormValues } from './moduleTourForm';
 

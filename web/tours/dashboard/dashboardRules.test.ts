@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { allowedTiles, singleTileTarget, storedDensity, tileAddress, MODULE_TILES } from './dashboardTiles';
 import { calendarDays, dashboardDates, outsideRangeMessage, planDateRange } from './dateRange';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { tourDetailAccess, type DetailViewer } from './detailAccess';
 import { litresText, milesFromMetres, milesText, poundsText, routeTotals, routeVenues, venueQuery } from './routeEstimate';

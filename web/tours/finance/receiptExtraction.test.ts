@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { extractedFields, isReceiptFile, RECEIPT_EXTRACTION_SCHEMA } from './receiptExtraction';
 

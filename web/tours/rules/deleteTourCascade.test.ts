@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { deleteTourCascade, TOUR_CASCADE_STEPS, TourCascadeError } from './deleteTourCascade';
 

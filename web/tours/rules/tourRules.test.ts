@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { artistGradient, artistNameHash } from '../list/artistGradient';
 import { TILE_GRADIENTS } from '../../app/home/tileGradient';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { invitationSentMessage, mayManageMembers, memberInitial } from './memberRules';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { AIRPORT_UTC_OFFSETS } from './airportOffsets';
 import { CITY_ZONE_OVERRIDES } from './cityZoneOverrides';
