@@ -45,8 +45,8 @@ def recording_notification_service(environment):
         bus.wait(timeout=10)
 
 
-# How long a program may take to start, or a page to load, before a case gives up on it: only reached when
-# something is broken, so it is generous enough for a small machine running several parts side by side.
+# How long a program may take to start, a page to load or a script to answer before a case gives up on it: only
+# reached when something is broken, so it is generous enough for a small machine running several parts side by side.
 START_TIMEOUT = 120
 
 
@@ -100,14 +100,14 @@ class WebDriverSession:
             "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]},
         }}}
         # Creating the session starts the program.
-        self.session = self._request("POST", "/session", capabilities, timeout=START_TIMEOUT)["sessionId"]
+        self.session = self._request("POST", "/session", capabilities)["sessionId"]
 
     def _start_driver(self, environment, stderr):
         self.port = free_port()
         self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=environment,
                                        stdout=subprocess.DEVNULL, stderr=stderr)
 
-    def _request(self, method, path, body=None, timeout=30):
+    def _request(self, method, path, body=None, timeout=START_TIMEOUT):
         data = json.dumps(body).encode() if body is not None else None
         request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
                                          headers={"Content-Type": "application/json"})

@@ -49,7 +49,7 @@ def listen(session, name, target, key):
     return session.script(LISTEN, name, target, key)
 
 
-def events_of(session, key, count, timeout=10):
+def events_of(session, key, count, timeout=e2e_support.START_TIMEOUT):
     deadline = time.monotonic() + timeout
     while True:
         events = session.script("arguments[1]((window.__events || {})[arguments[0]] || [])", key)
@@ -149,7 +149,7 @@ def test_alert_returns_at_once_and_shows_a_native_dialog(session):
         arguments[0]({ returned: returned === undefined ? 'undefined' : String(returned), synchronous: true });
     """)
     assert outcome == {"returned": "undefined", "synchronous": True}, outcome
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while len(visible_windows("^Tourvane$")) <= len(before) and time.monotonic() < deadline:
         time.sleep(0.2)
     dialogs = [window for window in visible_windows("^Tourvane$") if window not in before]
@@ -192,7 +192,7 @@ class RecordingOpenerSession(ipc_e2e.ShellSession):
         finally:
             ipc_e2e.e2e.scratch_environment = original
 
-    def opened(self, count, timeout=10):
+    def opened(self, count, timeout=e2e_support.START_TIMEOUT):
         deadline = time.monotonic() + timeout
         while True:
             lines = open(self.record).read().split() if os.path.exists(self.record) else []
@@ -258,7 +258,7 @@ def test_the_mouse_back_button_fires_in_the_page_and_goes_back(session):
     window = window_id()
     subprocess.run(["xdotool", "mousemove", "--window", window, "400", "400"], check=True, timeout=10)
     subprocess.run(["xdotool", "click", "8"], check=True, timeout=10)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while time.monotonic() < deadline:
         state = session.script("arguments[0]({ buttons: window.__buttons, hash: location.hash })")
         if state["hash"] == "#/privacy":
@@ -290,7 +290,7 @@ def test_ctrl_alt_i_toggles_the_web_inspector_and_still_reaches_the_page(session
     for expected in ("web inspector shown", "web inspector hidden"):
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+i"], check=True, timeout=10)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + e2e_support.START_TIMEOUT
         while f"[Webview] {expected}" not in session.stderr_text() and time.monotonic() < deadline:
             time.sleep(0.2)
         assert f"[Webview] {expected}" in session.stderr_text(), session.stderr_text()
@@ -325,7 +325,7 @@ def test_a_press_on_a_drag_region_asks_to_move_the_window_and_is_refused(session
     assert session.invoke("plugin:app|name") == {"ok": "Tourvane"}
     assert session.script("setTimeout(() => arguments[0](window.__rejections))") == []
     subprocess.run(["xdotool", "mousemove", "--window", window, "50", "250", "click", "1"], check=True, timeout=10)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while not session.script("arguments[0](window.__rejections)") and time.monotonic() < deadline:
         time.sleep(0.2)
     assert session.script("arguments[0](window.__rejections)") == ["Command plugin:window|start_dragging not allowed by ACL"]
@@ -351,7 +351,7 @@ def test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close(session):
     expected = ["KeyZ", "shift+KeyZ", "KeyA", "KeyC", "KeyM"]
     for keys in ("ctrl+z", "ctrl+shift+z", "ctrl+a", "ctrl+c", "ctrl+m"):
         subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while len(session.script("arguments[0](window.__keys)")) < len(expected) and time.monotonic() < deadline:
         time.sleep(0.2)
     keys = session.script("arguments[0](window.__keys)")
