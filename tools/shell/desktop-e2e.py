@@ -105,7 +105,7 @@ class DesktopSession(ipc_e2e.ShellSession):
         self.wait_for(f"typeof window.{ipc_e2e.INTERNALS}?.invoke === 'function' && document.readyState === 'complete'",
                       "the IPC bridge in a loaded page")
 
-    def wait_for(self, condition_script, what, timeout=30, *arguments):
+    def wait_for(self, condition_script, what, timeout=e2e_support.START_TIMEOUT, *arguments):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
@@ -116,7 +116,7 @@ class DesktopSession(ipc_e2e.ShellSession):
             time.sleep(0.2)
         raise AssertionError(f"{what} did not happen within {timeout}s; at {self.page_address()!r}, page text: {self.page_text()!r}")
 
-    def wait_for_text(self, text, timeout=30):
+    def wait_for_text(self, text, timeout=e2e_support.START_TIMEOUT):
         self.wait_for("document.body && document.body.innerText.includes(arguments[0])", f"text {text!r}", timeout, text)
 
     def page_address(self):
@@ -145,7 +145,7 @@ class DesktopSession(ipc_e2e.ShellSession):
         button = self.element("xpath", f"//button[normalize-space(.)='{label}']")
         self.command("POST", f"/element/{button}/click", {})
 
-    def click_when_shown(self, xpath, what, timeout=10):
+    def click_when_shown(self, xpath, what, timeout=e2e_support.START_TIMEOUT):
         """Clicks the element `xpath` names once it is shown and has stopped moving: the pointer goes to a place
         on the screen, so a click while the page still lays itself out (a clock or a list arriving above the
         element) would land on whatever has moved there instead."""
@@ -175,7 +175,7 @@ class DesktopSession(ipc_e2e.ShellSession):
         """, css, value)
         assert done, f"no field {css}; page text: {self.page_text()!r}"
 
-    def click_button_when_shown(self, label, within="", timeout=30):
+    def click_button_when_shown(self, label, within="", timeout=e2e_support.START_TIMEOUT):
         """Clicks the first button (or link) whose text is `label`, inside the element the XPath `within` names."""
         self.click_when_shown(f"{within}//*[self::button or self::a][normalize-space(.)='{label}']", f"the {label!r} control", timeout)
 
@@ -206,7 +206,7 @@ class DesktopSession(ipc_e2e.ShellSession):
         self.click("form button[type=submit]")
         signed_in = signed_in_marker(email)
         self.wait_for("document.body.innerText.includes(arguments[0]) || document.querySelector('[role=alert]')",
-                      "the answer to signing in", 30, signed_in)
+                      "the answer to signing in", e2e_support.START_TIMEOUT, signed_in)
         assert signed_in in self.page_text(), (
             f"signing in failed: {self.page_text()!r} (an offline answer means the page did not reach the backend: "
             "is it running, and was the program built since it was set up? bash tools/build-web.sh && cmake --build build/shell)")
@@ -680,13 +680,13 @@ def test_a_day_sheet_exports_to_a_pdf_that_opens():
         session.sign_in(email, password)
         session.watch_page_errors()
         session.script("location.hash = '#/tourvane-tour?tourId=' + arguments[0] + '&date=2025-06-14'; arguments[1](true)", tour_id)
-        session.wait_for_text("Soundcheck", timeout=60)
-        session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button", timeout=30)
+        session.wait_for_text("Soundcheck")
+        session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button")
         session.wait_for_text("Select sections to include:")
         session.click_when_shown("//*[@data-testid='export-day-dialog']//button[normalize-space(.)='Export PDF']", "Export PDF")
         # The page is rasterised inside the web view, then the native save dialog asks where to put it.
         ipc_e2e.answer_dialog("Save File", "Return", timeout=PDF_EXPORT_TIMEOUT)
-        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 60)
+        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save")
         assert os.path.exists(saved), os.listdir(downloads)
         info = subprocess.run(["pdfinfo", saved], capture_output=True, text=True, timeout=30)
         assert info.returncode == 0 and re.search(r"^Pages:\s+1$", info.stdout, re.M), info.stdout + info.stderr
@@ -749,7 +749,7 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
         # Home has a way to Artist Management; the owner creates an artist there.
         session.wait_for_text("No Artists Assigned")
         session.click_button_when_shown("Artist Management")
-        session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from home", 30)
+        session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from home")
         session.click_button_when_shown("New artist")
         session.type_into("#artist-name", artist)
         session.click_button_when_shown("Save", "//*[@role='dialog']")
@@ -769,24 +769,24 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
         session.type_into("#venue-new-guaranteed", "5000")
         session.click_button_when_shown("Add Venue", "//*[@role='dialog']")
         session.click_button_when_shown("Create Tour", "//*[@role='dialog']")
-        session.wait_for("!document.querySelector('[role=dialog]')", "the new-tour dialog closing", 60)
+        session.wait_for("!document.querySelector('[role=dialog]')", "the new-tour dialog closing")
         session.wait_for("[...document.querySelectorAll('[data-testid=tour-tile]')].some((t) => t.innerText.includes(arguments[0]))",
                          "the new tour's tile", 30, tour)
 
         # The day-sheet module lists the tour; its show's day sheet exports to a PDF that opens.
         session.move_to("/tourvane")
-        session.click_when_shown(f"//*[@data-testid='tourvane-artist-card'][contains(., '{artist}')]", "the artist's card", 30)
-        session.click_when_shown(f"//*[@data-testid='tourvane-tour-card'][contains(., '{tour}')]", "the tour's card", 30)
-        session.wait_for("/tourvane-tour\\?id=/.test(location.hash)", "the tour's day sheets", 30)
+        session.click_when_shown(f"//*[@data-testid='tourvane-artist-card'][contains(., '{artist}')]", "the artist's card")
+        session.click_when_shown(f"//*[@data-testid='tourvane-tour-card'][contains(., '{tour}')]", "the tour's card")
+        session.wait_for("/tourvane-tour\\?id=/.test(location.hash)", "the tour's day sheets")
         tour_id = session.script("arguments[0](new URLSearchParams(location.hash.split('?')[1]).get('id'))")
         session.move_to(f"/tourvane-tour?tour={tour_id}&date={show}")
-        session.wait_for("document.querySelector('[data-testid=day-header]')", "the day sheet", 60)
+        session.wait_for("document.querySelector('[data-testid=day-header]')", "the day sheet")
         session.wait_for_text("Roundhouse")
-        session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button", timeout=30)
+        session.click_when_shown("//button[@title='Export Day as PDF']", "the day's export button")
         session.wait_for_text("Select sections to include:")
         session.click_when_shown("//*[@data-testid='export-day-dialog']//button[normalize-space(.)='Export PDF']", "Export PDF")
         ipc_e2e.answer_dialog("Save File", "Return", timeout=PDF_EXPORT_TIMEOUT)
-        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save", 60)
+        session.wait_for("!document.querySelector('[data-testid=export-day-dialog]')", "the dialog closing after the save")
         saved = [name for name in os.listdir(downloads) if name.endswith(".pdf")]
         assert len(saved) == 1, os.listdir(downloads)
         path = os.path.join(downloads, saved[0])
@@ -796,16 +796,16 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
 
         # The budgeting module lists the tour; on its page the show's income is entered and its settlement attached.
         session.move_to("/tours")
-        session.click_when_shown(f"//*[@data-testid='artist-card'][contains(., '{artist}')]", "the budgeting artist card", 30)
-        session.click_when_shown(f"//a[@aria-label='Open {tour}' or normalize-space(.)='Open {tour}']", "the tour's link", 30)
+        session.click_when_shown(f"//*[@data-testid='artist-card'][contains(., '{artist}')]", "the budgeting artist card")
+        session.click_when_shown(f"//a[@aria-label='Open {tour}' or normalize-space(.)='Open {tour}']", "the tour's link")
         session.click_button_when_shown("Add Income")
         session.type_into("#income-description", "Roundhouse fee")
         session.type_into("#income-guaranteed", "5000")
         session.set_field("#income-date", show)
         session.click_button_when_shown("Add Income", "//*[@data-testid='income-form']")
-        session.wait_for("!document.querySelector('[data-testid=income-form]')", "the income form closing", 30)
+        session.wait_for("!document.querySelector('[data-testid=income-form]')", "the income form closing")
         session.click_when_shown("//*[@role='tab'][normalize-space(.)='Income']", "the Income tab")
-        session.wait_for("document.querySelector('[data-testid=income-list]')?.innerText.includes('Roundhouse fee')", "the income entry", 30)
+        session.wait_for("document.querySelector('[data-testid=income-list]')?.innerText.includes('Roundhouse fee')", "the income entry")
         attached = session.script("""
             const entry = [...document.querySelectorAll('[data-testid=income-list] li')].find((li) => li.innerText.includes('Roundhouse fee'));
             const input = entry && entry.querySelector('input[type=file]');

@@ -55,7 +55,7 @@ class RunningProgram:
                 self.lines.append(line.rstrip("\n"))
                 self.changed.notify_all()
 
-    def wait_for_line(self, text, timeout=30):
+    def wait_for_line(self, text, timeout=e2e_support.START_TIMEOUT):
         deadline = time.monotonic() + timeout
         with self.changed:
             while text not in self.lines:
@@ -81,10 +81,15 @@ class RunningProgram:
             self.process.wait()
 
 
+def visible_windows(name_pattern=""):
+    """The visible windows whose name matches the regular expression (every one by default)."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_pattern], capture_output=True, text=True,
+                            timeout=10)
+    return result.stdout.split()
+
+
 def visible_windows_titled(title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
-                            capture_output=True, text=True)
-    return [line for line in result.stdout.split() if line]
+    return visible_windows(f"^{re.escape(title)}$")
 
 
 def window_size(window_id):
@@ -189,7 +194,9 @@ def test_the_window_cannot_be_made_smaller_than_800_by_600():
     session = e2e_support.WebDriverSession(scratch_environment(), BINARY)
     try:
         session.command("POST", "/window/rect", {"width": 400, "height": 300})
-        time.sleep(0.5)
+        # The page sees the window's new size once the resize has gone through.
+        e2e_support.wait_until(lambda: session.script("arguments[0]([innerWidth, innerHeight])") != [1280, 900],
+                               "the page seeing the resized window", timeout=e2e_support.START_TIMEOUT)
         rect = session.command("GET", "/window/rect")
         assert rect["width"] >= 800 and rect["height"] >= 600, rect
         inner = session.script("arguments[0]([innerWidth, innerHeight])")
@@ -201,12 +208,12 @@ def test_the_window_cannot_be_made_smaller_than_800_by_600():
 def test_the_about_panel_names_the_application():
     program, window = started_program()
     try:
-        # F10 opens the menu bar at the application menu; Down selects its first item, About.
+        # F10 opens the menu bar at the application menu, in a window of its own; once that shows, Down selects
+        # its first item, About.
+        before = visible_windows()
         press_keys_in(window, "F10")
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Down"], check=True, timeout=10)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)
+        e2e_support.wait_until(lambda: set(visible_windows()) - set(before), "the application menu opening")
+        subprocess.run(["xdotool", "key", "Down", "Return"], check=True, timeout=10)
         result = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^About Tourvane$"],
                                 capture_output=True, text=True, timeout=10)
         panels = result.stdout.split()

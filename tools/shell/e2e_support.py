@@ -45,6 +45,24 @@ def recording_notification_service(environment):
         bus.wait(timeout=10)
 
 
+# How long a program may take to start, a page to load or a script to answer before a case gives up on it: only
+# reached when something is broken, so it is generous enough for a small machine running several parts side by side.
+START_TIMEOUT = 120
+
+
+def wait_until(condition, what, timeout=30, interval=0.1):
+    """Answers the first true value of `condition()`, asked again every `interval` seconds; fails naming `what`
+    after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} did not happen within {timeout}s")
+        time.sleep(interval)
+
+
 def recorded(record, count, timeout=60):
     """The first `count` notifications the service recorded, once there are that many."""
     deadline = time.monotonic() + timeout
@@ -62,29 +80,38 @@ class WebDriverSession:
     standard error (and the program's) to `stderr`."""
 
     def __init__(self, environment, binary, stderr=subprocess.DEVNULL):
-        self.port = free_port()
-        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=environment,
-                                       stdout=subprocess.DEVNULL, stderr=stderr)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + START_TIMEOUT
+        self._start_driver(environment, stderr)
         while True:
             try:
                 self._request("GET", "/status")
-                break
+                # Answered by our driver, not by another test's that took the port in between.
+                if self.driver.poll() is None:
+                    break
             except OSError:
                 if time.monotonic() > deadline:
                     raise
-                time.sleep(0.1)
+            if self.driver.poll() is not None:
+                # The port was taken before the driver could listen on it (tests run side by side): another one.
+                self._start_driver(environment, stderr)
+            time.sleep(0.1)
         capabilities = {"capabilities": {"alwaysMatch": {
             "browserName": "Tourvane",
             "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]},
         }}}
+        # Creating the session starts the program.
         self.session = self._request("POST", "/session", capabilities)["sessionId"]
 
-    def _request(self, method, path, body=None):
+    def _start_driver(self, environment, stderr):
+        self.port = free_port()
+        self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=environment,
+                                       stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def _request(self, method, path, body=None, timeout=START_TIMEOUT):
         data = json.dumps(body).encode() if body is not None else None
         request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
                                          headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=30) as response:
+        with urllib.request.urlopen(request, timeout=timeout) as response:
             return json.loads(response.read() or b"{}").get("value")
 
     def command(self, method, path, body=None):

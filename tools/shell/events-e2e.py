@@ -49,7 +49,7 @@ def listen(session, name, target, key):
     return session.script(LISTEN, name, target, key)
 
 
-def events_of(session, key, count, timeout=10):
+def events_of(session, key, count, timeout=e2e_support.START_TIMEOUT):
     deadline = time.monotonic() + timeout
     while True:
         events = session.script("arguments[1]((window.__events || {})[arguments[0]] || [])", key)
@@ -74,7 +74,11 @@ def test_a_page_listener_receives_emitted_events_by_target(session):
     assert session.invoke("plugin:event|emit_to", {"target": {"kind": "Window", "label": "main"}, "event": "e2e-saved"}) == {"ok": None}
     assert events_of(session, "window", 2)[-1] == {"event": "e2e-saved", "payload": None, "id": window_id}
     assert len(events_of(session, "any", 2)) == 2
-    time.sleep(0.5)
+    # Events reach the page in the order they were sent: once a later one to the webview window has arrived,
+    # the WebviewWindow listener has had its chance to hear the one to the window.
+    listen(session, "e2e-later", {"kind": "WebviewWindow", "label": "main"}, "later")
+    session.invoke("plugin:event|emit_to", {"target": {"kind": "WebviewWindow", "label": "main"}, "event": "e2e-later"})
+    assert len(events_of(session, "later", 1)) == 1
     assert len(events_of(session, "webviewWindow", 1, timeout=0)) == 1
 
     # After unlisten (twice: both succeed) the listener hears nothing more.
@@ -102,10 +106,9 @@ def test_window_events_reach_the_page_and_a_listened_close_is_held_back(session)
     listen(session, close_requested, {"kind": "Window", "label": "main"}, "close")
     assert session.invoke("plugin:window|close") == {"ok": None}
     assert events_of(session, "close", 1) == [{"event": close_requested, "payload": None, "id": events_of(session, "close", 1)[0]["id"]}]
-    time.sleep(0.5)
+    e2e_support.wait_until(lambda: "close of main held back by a page" in session.stderr_text(), "the close held back")
     # The window is still there and its page still answers.
     assert session.invoke("plugin:window|is_visible") == {"ok": True}
-    assert "close of main held back by a page" in session.stderr_text()
 
     # Refusals from the grants: start_dragging and print are not granted.
     assert session.invoke("plugin:window|start_dragging") == {"error": "Command plugin:window|start_dragging not allowed by ACL"}
@@ -127,15 +130,14 @@ def test_ending_the_session_ends_the_program_even_while_a_page_holds_closes_back
         session.close()
     # The driver closes the view when the session ends: that close is final, or the program would stay on the
     # screen and take the keys and clicks meant for the next session's window.
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while visible_windows("^Tourvane$") and time.monotonic() < deadline:
         time.sleep(0.2)
     assert visible_windows("^Tourvane$") == [], "the program outlived its session"
 
 
 def visible_windows(name):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True, timeout=10)
-    return found.stdout.split()
+    return ipc_e2e.e2e.visible_windows(name)
 
 
 @session_case
@@ -147,7 +149,7 @@ def test_alert_returns_at_once_and_shows_a_native_dialog(session):
         arguments[0]({ returned: returned === undefined ? 'undefined' : String(returned), synchronous: true });
     """)
     assert outcome == {"returned": "undefined", "synchronous": True}, outcome
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while len(visible_windows("^Tourvane$")) <= len(before) and time.monotonic() < deadline:
         time.sleep(0.2)
     dialogs = [window for window in visible_windows("^Tourvane$") if window not in before]
@@ -190,7 +192,7 @@ class RecordingOpenerSession(ipc_e2e.ShellSession):
         finally:
             ipc_e2e.e2e.scratch_environment = original
 
-    def opened(self, count, timeout=10):
+    def opened(self, count, timeout=e2e_support.START_TIMEOUT):
         deadline = time.monotonic() + timeout
         while True:
             lines = open(self.record).read().split() if os.path.exists(self.record) else []
@@ -225,11 +227,13 @@ def test_links_asking_for_a_new_window_go_to_the_desktops_handler():
         outcome = session.script(CLICK, "https://example.com/e2e-shift", "", True, False)
         assert outcome["cancelled"], outcome
         assert session.opened(2) == ["https://example.com/e2e-blank", "https://example.com/e2e-shift"], session.opened(2)
-        # Another scheme with target _blank: neither handler acts.
+        # Another scheme with target _blank: neither handler acts. A web address asking for a new window after
+        # it goes the same way and is opened, so once that one is recorded the ftp one had its turn.
         outcome = session.script(CLICK, "ftp://example.com/file", "_blank", False, False)
         assert not outcome["cancelled"], outcome
-        time.sleep(1)
-        assert len(session.opened(3, timeout=0)) == 2, session.opened(3, timeout=0)
+        session.script(CLICK, "https://example.com/e2e-after", "_blank", False, False)
+        assert session.opened(3) == ["https://example.com/e2e-blank", "https://example.com/e2e-shift",
+                                     "https://example.com/e2e-after"], session.opened(3)
     finally:
         session.close()
 
@@ -254,7 +258,7 @@ def test_the_mouse_back_button_fires_in_the_page_and_goes_back(session):
     window = window_id()
     subprocess.run(["xdotool", "mousemove", "--window", window, "400", "400"], check=True, timeout=10)
     subprocess.run(["xdotool", "click", "8"], check=True, timeout=10)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while time.monotonic() < deadline:
         state = session.script("arguments[0]({ buttons: window.__buttons, hash: location.hash })")
         if state["hash"] == "#/privacy":
@@ -286,7 +290,7 @@ def test_ctrl_alt_i_toggles_the_web_inspector_and_still_reaches_the_page(session
     for expected in ("web inspector shown", "web inspector hidden"):
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+i"], check=True, timeout=10)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + e2e_support.START_TIMEOUT
         while f"[Webview] {expected}" not in session.stderr_text() and time.monotonic() < deadline:
             time.sleep(0.2)
         assert f"[Webview] {expected}" in session.stderr_text(), session.stderr_text()
@@ -309,12 +313,19 @@ def test_a_press_on_a_drag_region_asks_to_move_the_window_and_is_refused(session
         arguments[0](true);
     """)
     window = window_id()
-    # The value "false" is no drag region.
+    session.script("""
+        window.__presses = 0;
+        window.addEventListener('mousedown', () => { window.__presses += 1; }, true);
+        arguments[0](true);
+    """)
+    # The value "false" is no drag region. A call to move the window would be made while the press is handled;
+    # once the press has reached the page, a call made after it is answered after that one would have been.
     subprocess.run(["xdotool", "mousemove", "--window", window, "50", "50", "click", "1"], check=True, timeout=10)
-    time.sleep(1)
-    assert session.script("arguments[0](window.__rejections)") == []
+    e2e_support.wait_until(lambda: session.script("arguments[0](window.__presses)") == 1, "the press reaching the page")
+    assert session.invoke("plugin:app|name") == {"ok": "Tourvane"}
+    assert session.script("setTimeout(() => arguments[0](window.__rejections))") == []
     subprocess.run(["xdotool", "mousemove", "--window", window, "50", "250", "click", "1"], check=True, timeout=10)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while not session.script("arguments[0](window.__rejections)") and time.monotonic() < deadline:
         time.sleep(0.2)
     assert session.script("arguments[0](window.__rejections)") == ["Command plugin:window|start_dragging not allowed by ACL"]
@@ -340,7 +351,7 @@ def test_edit_shortcuts_reach_the_page_first_and_ctrl_w_asks_to_close(session):
     expected = ["KeyZ", "shift+KeyZ", "KeyA", "KeyC", "KeyM"]
     for keys in ("ctrl+z", "ctrl+shift+z", "ctrl+a", "ctrl+c", "ctrl+m"):
         subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
     while len(session.script("arguments[0](window.__keys)")) < len(expected) and time.monotonic() < deadline:
         time.sleep(0.2)
     keys = session.script("arguments[0](window.__keys)")

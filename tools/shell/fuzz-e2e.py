@@ -91,7 +91,7 @@ def test_random_calls_are_all_answered_and_the_program_lives_on():
             "skip": sorted(ENDING), "userWaiting": sorted(USER_WAITING), "localFolder": local, "fifo": fifo})
         deadline = time.monotonic() + max(seconds, 0) + 900
         while time.monotonic() < deadline:
-            time.sleep(1)
+            time.sleep(0.2)
             fuzz = session.script("arguments[0](window.__fuzz)")
             if fuzz.get("done"):
                 break

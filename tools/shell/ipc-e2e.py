@@ -7,6 +7,7 @@ Results go to $TOURVANE_RESULTS_DIR/shell-ipc-e2e.xml as JUnit XML.
 TOURVANE_BINARY picks the program (default build/shell/tourvane).
 """
 
+import contextlib
 import json
 import os
 import sqlite3
@@ -38,20 +39,27 @@ class ShellSession(e2e_support.WebDriverSession):
         self.stderr_path = os.path.join(self.environment["HOME"], "stderr.log")
         self.stderr_file = open(self.stderr_path, "a")
         super().__init__(self.environment, binary or e2e.BINARY, self.stderr_file)
-        self.wait_for_bridge()
+        try:
+            self.wait_for_bridge()
+        except BaseException:
+            # A session whose page never became ready ends here, or its window would stay on the screen and take
+            # the keys and clicks meant for the next case's window.
+            self.close()
+            raise
 
     def wait_for_bridge(self):
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + e2e_support.START_TIMEOUT
+        seen = None
         while time.monotonic() < deadline:
             try:
                 # The front end routes to its first page by a navigation of its own: wait for it.
-                ready = self.script(f"arguments[0](typeof window.{INTERNALS}?.invoke === 'function' && document.readyState === 'complete' && location.hash.startsWith('#/'))")
-                if ready:
+                seen = self.script(f"arguments[0]({{ bridge: typeof window.{INTERNALS}?.invoke, state: document.readyState, hash: location.hash, address: location.href }})")
+                if seen["bridge"] == "function" and seen["state"] == "complete" and seen["hash"].startswith("#/"):
                     return
-            except Exception:
-                pass
+            except Exception as error:
+                seen = f"the page did not answer: {error}"
             time.sleep(0.2)
-        raise AssertionError("the page never got the IPC bridge; stderr:\n" + self.stderr_text())
+        raise AssertionError(f"the page never got the IPC bridge (last seen: {seen}); stderr:\n" + self.stderr_text())
 
     def invoke(self, command, payload=None, options=None):
         """Calls a command from the page; answers {"ok": value} or {"error": value}."""
@@ -102,13 +110,18 @@ class ShellSession(e2e_support.WebDriverSession):
 
 
 def answer_dialog(title, keys, timeout=20):
-    """Answers the native dialog titled `title` with `keys`, once it shows (within `timeout` seconds)."""
+    """Answers the native dialog titled `title` with `keys`, once it shows (within `timeout` seconds), and
+    waits for it to go. Keys that reach the dialog before it takes them (a busy machine) are pressed again."""
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
                            capture_output=True, text=True, timeout=timeout).stdout.split()
     assert found, f"no dialog titled {title}"
-    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=True, timeout=10)
-    time.sleep(0.3)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
+    deadline = time.monotonic() + e2e_support.START_TIMEOUT
+    while found[0] in e2e.visible_windows(f"^{title}$"):
+        assert time.monotonic() < deadline, f"the dialog titled {title} did not take {keys}"
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=True, timeout=10)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
+        with contextlib.suppress(AssertionError):
+            e2e_support.wait_until(lambda: found[0] not in e2e.visible_windows(f"^{title}$"), f"{title} closing", timeout=10)
 
 
 def session_case(function):
