@@ -1,6 +1,8 @@
 // The deletion log: a device learns which records were deleted since it last
 // asked, only of rows it could read, and a replayed create of a deleted record
 // is refused so that the delete stands.
+// Runs alone: a cursor is the oldest transaction still open, so another file's transactions in flight can hold a
+// cursor back behind the deletions its pruning test removes, and the cursor is then rightly refused.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { anonClient, signedInUser, uid } from './support/backend.mjs';
