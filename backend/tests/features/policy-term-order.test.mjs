@@ -1,6 +1,8 @@
 // Policies decide on the caller before the row: a super administrator is
 // admitted without the sets of everyone's tours and scenarios being built,
 // still reads and writes every money row, and a stranger still reads none.
+// Runs alone: one test changes the tours table's definition in a transaction that also writes tours, which can
+// deadlock with another file's transaction that writes an artist and then its tours.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';

@@ -1,6 +1,8 @@
 // The bench's seed script at a tiny scale: the rows it writes, accounts that
 // sign in through the real server and see exactly their tours, the same rows
 // on every run, and removal of everything it wrote.
+// Runs alone: the seed takes the check on ids off every table in one transaction, locking the tables one by one,
+// which deadlocks with another file's statement that already holds one of them and waits for another.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
