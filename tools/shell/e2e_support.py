@@ -5,6 +5,7 @@ runs) and writing the results as JUnit XML."""
 import contextlib
 import json
 import os
+import random
 import signal
 import socket
 import subprocess
@@ -15,10 +16,39 @@ import urllib.request
 import xml.etree.ElementTree as ET
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+def driver_port():
+    """A port for a WebDriver, free when asked. Chosen below the range the system hands out for port 0, where
+    the driver picks the port of the program's inspector server: a part started at the same moment cannot
+    take that one. Two parts may still pick the same port; WebDriverSession starts again on another."""
+    while True:
+        port = random.randrange(20000, 32768)
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        return port
+
+
+def listens_on(pid, port):
+    """Whether the process `pid` has a socket listening on the local TCP port `port`."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with contextlib.suppress(FileNotFoundError), open(table) as handle:
+            next(handle)
+            for line in handle:
+                fields = line.split()
+                if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                    inodes.add(fields[9])
+    if not inodes:
+        return False
+    with contextlib.suppress(FileNotFoundError):
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            with contextlib.suppress(OSError):
+                link = os.readlink(f"/proc/{pid}/fd/{fd}")
+                if link.startswith("socket:[") and link[len("socket:["):-1] in inodes:
+                    return True
+    return False
 
 
 # Debian's interpreter, which has the D-Bus bindings the stand-in service uses.
@@ -82,19 +112,16 @@ class WebDriverSession:
     def __init__(self, environment, binary, stderr=subprocess.DEVNULL):
         deadline = time.monotonic() + START_TIMEOUT
         self._start_driver(environment, stderr)
-        while True:
-            try:
-                self._request("GET", "/status")
-                # Answered by our driver, not by another test's that took the port in between.
-                if self.driver.poll() is None:
-                    break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
+        # Our driver, not another part's that took the same port in between, must be the one listening.
+        while not listens_on(self.driver.pid, self.port):
             if self.driver.poll() is not None:
                 # The port was taken before the driver could listen on it (tests run side by side): another one.
                 self._start_driver(environment, stderr)
+            elif time.monotonic() > deadline:
+                self.driver.kill()
+                raise AssertionError(f"the WebDriver never listened on port {self.port}")
             time.sleep(0.1)
+        self._request("GET", "/status")
         capabilities = {"capabilities": {"alwaysMatch": {
             "browserName": "Tourvane",
             "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]},
@@ -103,7 +130,7 @@ class WebDriverSession:
         self.session = self._request("POST", "/session", capabilities)["sessionId"]
 
     def _start_driver(self, environment, stderr):
-        self.port = free_port()
+        self.port = driver_port()
         self.driver = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={self.port}"], env=environment,
                                        stdout=subprocess.DEVNULL, stderr=stderr)
 

@@ -59,7 +59,19 @@ class ShellSession(e2e_support.WebDriverSession):
             except Exception as error:
                 seen = f"the page did not answer: {error}"
             time.sleep(0.2)
-        raise AssertionError(f"the page never got the IPC bridge (last seen: {seen}); stderr:\n" + self.stderr_text())
+        raise AssertionError(f"the page never got the IPC bridge (last seen: {seen}); the page: {self.page_state()}; "
+                             "stderr:\n" + self.stderr_text())
+
+    def page_state(self):
+        """What the page shows and which of its files never arrived, for a report of a page that never became ready."""
+        try:
+            return self.script("""arguments[0]({
+                text: document.body?.innerText.slice(0, 300),
+                unfinished: performance.getEntriesByType('resource').filter((entry) => !entry.responseEnd).map((entry) => entry.name),
+                files: performance.getEntriesByType('resource').length,
+            })""")
+        except Exception as error:
+            return f"unreadable: {error}"
 
     def invoke(self, command, payload=None, options=None):
         """Calls a command from the page; answers {"ok": value} or {"error": value}."""

@@ -32,6 +32,8 @@ part_desktop-e2e() { python3 tools/shell/desktop-e2e.py; }
 part_events-e2e() { python3 tools/shell/events-e2e.py; }
 part_reminders-e2e() { python3 tools/shell/reminders-e2e.py; }
 part_fuzz-e2e() { python3 tools/shell/fuzz-e2e.py; }
+export results
+export -f part_unit part_e2e part_ipc-e2e part_desktop-e2e part_events-e2e part_reminders-e2e part_fuzz-e2e
 
 # Each part starts from empty home and XDG folders of its own, so nothing one part leaves behind (web view
 # data, settings, keyrings) changes what another one sees.
@@ -63,9 +65,11 @@ in_own_display() {
     return $status
 }
 
+# Each part also gets a session bus of its own: without one, every program started would start a bus through the
+# X server and leave it, with the services it started (keyring, accessibility), running after the part.
 run_part() {
     fresh_folders "$1"
-    in_own_display "part_$1" >"$scratch/$1.log" 2>&1
+    in_own_display dbus-run-session -- bash -c "part_$1" >"$scratch/$1.log" 2>&1
 }
 
 jobs_at_once="${TOURVANE_SHELL_TEST_JOBS:-$(nproc)}"
