@@ -38,7 +38,11 @@ struct PgError {
     std::string message;
     std::string detail;
     std::string hint;
-    bool connectionLost() const { return sqlstate.empty() || sqlstate.rfind("08", 0) == 0; }
+    // Only a connection that failed is lost. A statement the server refused
+    // keeps its SQLSTATE, whatever its class: even a protocol violation (08P01,
+    // say a bind of more values than the statement takes) leaves the
+    // connection usable, and retrying the statement would only fail again.
+    bool connectionLost() const { return sqlstate.empty(); }
 };
 
 class Result {

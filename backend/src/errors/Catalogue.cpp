@@ -90,7 +90,7 @@ ApiError maxAffectedExceeded(long long rows) {
                      "The query affects " + std::to_string(rows) + " rows");
 }
 ApiError singularResult(long long rows) {
-    return restError(406, "PGRST116", "Cannot coerce the result to a single JSON object",
+    return restError(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                      "The result contains " + std::to_string(rows) + " rows");
 }
 ApiError jwtInvalid(const std::string& message) {
@@ -139,6 +139,8 @@ int statusForSqlState(const std::string& s, bool authenticated) {
         return 500;
     if (s == "P0001")
         return 400; // raise exception from a procedure
+    if (s == "08P01")
+        return 500; // a statement this server sent malformed; the connection is fine
     if (cls == "08")
         return 503; // connection exceptions
     if (cls == "09" || cls == "0L" || cls == "0P" || cls == "28")

@@ -87,7 +87,11 @@ std::variant<std::string, ApiError> filterSql(const db::Table& table, const Filt
         // ov.(a,b) on an array column: the list as an array literal.
         if (c.isArray && value.size() >= 2 && value.front() == '(' && value.back() == ')') {
             std::vector<std::string> items;
-            for (const auto& item : splitTopLevel(value.substr(1, value.size() - 2), ','))
+            auto listed = splitTopLevel(value.substr(1, value.size() - 2), ',');
+            if (!listed)
+                return errors::badQueryParam("\"failed to parse filter (" + f.op + "." + f.value + ")\"",
+                                             "unbalanced parentheses, braces or quotes");
+            for (const auto& item : *listed)
                 items.push_back(item.size() >= 2 && item.front() == '"' && item.back() == '"'
                                     ? item.substr(1, item.size() - 2)
                                     : item);

@@ -93,28 +93,48 @@ std::string joinCondition(const Relationship& r, const std::string& parent, cons
 // resources the request's embedded filters found.
 class SelectBuilder {
 public:
-    SelectBuilder(const db::SchemaCache& schema, const QueryParams& params, SqlBuilder& sql, bool aggregates)
-        : schema_(schema), params_(params), sql_(sql), aggregatesAllowed_(aggregates) {}
+    // innerAtTop false: `!inner` embeddings of the top-level list do not
+    // filter its rows (the rows a write touched are answered, every one).
+    SelectBuilder(const db::SchemaCache& schema, const QueryParams& params, SqlBuilder& sql, bool aggregates,
+                  bool innerAtTop = true)
+        : schema_(schema), params_(params), sql_(sql), aggregatesAllowed_(aggregates),
+          innerAtTop_(innerAtTop) {}
 
-    // Every item answers under its own key: two items claiming one name are
-    // refused. With an aggregate in the list, the rows are grouped by every
-    // other item (an embedding by the parent's columns of its key).
+    // Every item answers under its own key. A name given twice answers once
+    // when both items answer the same (`id,id`, `*,name`), and an embedding
+    // named like a plain column answers in the column's place
+    // (`*,parent_id(*)`); two items that would answer different values under
+    // one name are refused. With an aggregate in the list, the rows are
+    // grouped by every other item (an embedding by the parent's columns of its key).
     std::variant<ListSql, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
                                          const std::string& alias, const std::string& path) {
         ListSql out;
-        std::set<std::string> names;
+        enum class Answer { PlainColumn, Other, Embedding };
+        std::vector<std::string> expressions; // parallel to out.names
+        std::vector<Answer> kinds;
+        std::map<std::string, std::size_t> at;
         for (const auto& item : items)
             out.aggregates = out.aggregates || !item.aggregate.empty();
         if (out.aggregates && !aggregatesAllowed_)
             return errors::aggregatesNotAllowed();
-        auto add = [&](const std::string& name, const std::string& expression) -> std::optional<ApiError> {
-            if (!names.insert(name).second)
-                return duplicateSelectName(name);
-            if (!out.columns.empty())
-                out.columns += ", ";
-            out.columns.append(expression).append(" AS ").append(quoteIdent(name));
-            out.names.push_back(name);
-            return std::nullopt;
+        auto add = [&](const std::string& name, const std::string& expression,
+                       Answer kind = Answer::Other) -> std::optional<ApiError> {
+            auto [found, fresh] = at.emplace(name, expressions.size());
+            if (fresh) {
+                expressions.push_back(expression);
+                kinds.push_back(kind);
+                out.names.push_back(name);
+                return std::nullopt;
+            }
+            auto i = found->second;
+            if (expressions[i] == expression)
+                return std::nullopt;
+            if (kind == Answer::Embedding && kinds[i] == Answer::PlainColumn) {
+                expressions[i] = expression;
+                kinds[i] = kind;
+                return std::nullopt;
+            }
+            return duplicateSelectName(name);
         };
         auto star = [&]() -> std::optional<ApiError> {
             // Appended piece by piece: every read of a whole row renders every column.
@@ -122,7 +142,7 @@ public:
             for (const auto& c : table.columns) {
                 std::string ref = alias + "." + quoteIdent(c.name), expression;
                 appendColumnOutput(expression, ref, c.isTimestamp, {});
-                if (auto e = add(c.name, expression))
+                if (auto e = add(c.name, expression, Answer::PlainColumn))
                     return e;
                 out.groupBy.push_back(std::move(ref));
             }
@@ -149,17 +169,20 @@ public:
                 bool isTimestamp = item.path.empty() && table.column(item.name)->isTimestamp;
                 std::string expression;
                 appendColumnOutput(expression, std::get<ColumnSql>(ref).sql, isTimestamp, item.cast);
-                if (auto e = add(item.alias.empty() ? item.name : item.alias, expression))
+                bool plain = item.path.empty() && item.cast.empty();
+                if (auto e = add(item.alias.empty() ? item.name : item.alias, expression,
+                                 plain ? Answer::PlainColumn : Answer::Other))
                     return *e;
                 out.groupBy.push_back(std::get<ColumnSql>(ref).sql);
             } else {
                 auto sub = embed(table, item, alias, path, out);
                 if (auto* e = std::get_if<ApiError>(&sub))
                     return *e;
-                if (item.children.empty())
+                if (std::get<std::string>(sub).empty())
                     continue; // it only filters
                 if (!item.spread) {
-                    if (auto e = add(item.alias.empty() ? item.name : item.alias, std::get<std::string>(sub)))
+                    if (auto e = add(item.alias.empty() ? item.name : item.alias, std::get<std::string>(sub),
+                                     Answer::Embedding))
                         return *e;
                     continue;
                 }
@@ -172,6 +195,11 @@ public:
                     out.groupBy.push_back(ref);
                 }
             }
+        }
+        for (std::size_t i = 0; i < expressions.size(); ++i) {
+            if (i)
+                out.columns += ", ";
+            out.columns.append(expressions[i]).append(" AS ").append(quoteIdent(out.names[i]));
         }
         return out;
     }
@@ -205,11 +233,41 @@ private:
         return out;
     }
 
+    // Whether an item answers a key: a column or an aggregate does, an
+    // embedding when something in its list does.
+    static bool answers(const SelectItem& item) {
+        return item.kind != SelectItem::Kind::Embed ||
+               std::any_of(item.children.begin(), item.children.end(), answers);
+    }
+
+    // An embedding that neither answers a key nor filters its parent's rows
+    // adds no SQL. It is still checked (its relationship, its embedded
+    // filters, order and paging) on a copy of the builder whose values are
+    // then dropped, so no value is bound without the SQL that uses it.
+    std::variant<std::string, ApiError> checkOnly(const db::Table& table, const SelectItem& item,
+                                                  const std::string& alias, const std::string& path) {
+        SqlBuilder scratch = sql_;
+        SelectBuilder checker(schema_, params_, scratch, aggregatesAllowed_);
+        SelectItem probe = item;
+        probe.inner = true;
+        ListSql ignored;
+        auto checked = checker.embed(table, probe, alias, path, ignored);
+        used_.insert(checker.used_.begin(), checker.used_.end());
+        if (auto* e = std::get_if<ApiError>(&checked))
+            return *e;
+        return std::string();
+    }
+
     // The embedding's SQL: a subquery answering its JSON (an object or an
-    // array), or for a spread the alias of a lateral join added to `level`.
+    // array), or for a spread the alias of a lateral join added to `level`;
+    // empty when it only filters (its condition then goes to `level.inner`).
     std::variant<std::string, ApiError> embed(const db::Table& table, const SelectItem& item,
                                               const std::string& alias, const std::string& path,
                                               ListSql& level) {
+        bool filtersParent = item.inner && (innerAtTop_ || !path.empty());
+        bool answersKey = answers(item);
+        if (!answersKey && !filtersParent)
+            return checkOnly(table, item, alias, path);
         auto found = findRelationship(schema_, table, item.name, item.hint);
         if (auto* e = std::get_if<ApiError>(&found))
             return *e;
@@ -217,43 +275,59 @@ private:
         std::string key = item.alias.empty() ? item.name : item.alias;
         std::string childPath = path.empty() ? key : path + "." + key;
         std::string child = sql_.alias();
-        bool filterOnly = item.children.empty();
         ListSql l;
-        if (!filterOnly) {
+        if (!item.children.empty()) {
             auto list = this->list(*r.target, item.children, child, childPath);
             if (auto* e = std::get_if<ApiError>(&list))
                 return *e;
             l = std::get<ListSql>(std::move(list));
         }
         std::string conditions = joinCondition(r, alias, child, sql_);
-        std::string order, page;
+        const EmbedParams* modifiers = nullptr;
         if (auto it = params_.embedded.find(childPath); it != params_.embedded.end()) {
             used_.insert(childPath);
-            auto where = conditionsSql(*r.target, it->second.where, child, sql_);
+            modifiers = &it->second;
+            auto where = conditionsSql(*r.target, modifiers->where, child, sql_);
             if (auto* e = std::get_if<ApiError>(&where))
                 return *e;
             if (!std::get<std::string>(where).empty())
                 conditions += " AND " + std::get<std::string>(where);
-            auto ordered = orderSql(*r.target, it->second.order, child, sql_);
-            if (auto* e = std::get_if<ApiError>(&ordered))
-                return *e;
-            order = std::get<std::string>(ordered);
-            if (!r.toOne)
-                page = paging(it->second.limit, it->second.offset, sql_);
         }
         for (const auto& inner : l.inner)
             conditions += " AND " + inner;
         std::string from =
             " FROM " + qualified(*r.target) + " AS " + child + l.joins + " WHERE " + conditions;
-        if (item.inner)
-            level.inner.push_back("EXISTS (SELECT 1" + from + ")");
-        if (filterOnly)
+        // Order and paging, bound only where the SQL uses them.
+        auto bounds = [&](bool pagedOnly) -> std::variant<std::string, ApiError> {
+            bool paged = modifiers && !r.toOne && (modifiers->limit || modifiers->offset);
+            if (!modifiers || (pagedOnly && !paged))
+                return std::string(r.toOne && !pagedOnly ? " LIMIT 1" : "");
+            auto ordered = orderSql(*r.target, modifiers->order, child, sql_);
+            if (auto* e = std::get_if<ApiError>(&ordered))
+                return *e;
+            return std::get<std::string>(ordered) + (r.toOne
+                                                         ? std::string(pagedOnly ? "" : " LIMIT 1")
+                                                         : paging(modifiers->limit, modifiers->offset, sql_));
+        };
+        if (!answersKey) {
+            // Only a filter: the parent keeps rows with a matching embedded
+            // row among those the embedded order and paging pick.
+            auto b = bounds(true);
+            if (auto* e = std::get_if<ApiError>(&b))
+                return *e;
+            level.inner.push_back("EXISTS (SELECT 1" + from + std::get<std::string>(b) + ")");
             return std::string();
+        }
+        if (filtersParent)
+            level.inner.push_back("EXISTS (SELECT 1" + from + ")");
+        auto b = bounds(false);
+        if (auto* e = std::get_if<ApiError>(&b))
+            return *e;
+        std::string orderAndPage = std::get<std::string>(b);
         // The parent's rows are grouped by the columns the embedding depends on.
         for (const auto& c : r.localColumns)
             level.groupBy.push_back(alias + "." + quoteIdent(c));
-        std::string rows = "(SELECT " + l.columns + from + l.groupSql() + order +
-                           (r.toOne ? " LIMIT 1" : page) + ") " + child + "_r";
+        std::string rows = "(SELECT " + l.columns + from + l.groupSql() + orderAndPage + ") " + child + "_r";
         if (item.spread) {
             // To-one: the embedded row's columns; to-many: each column as an array.
             std::string lifted = child + "_s";
@@ -277,6 +351,7 @@ private:
     const QueryParams& params_;
     SqlBuilder& sql_;
     bool aggregatesAllowed_;
+    bool innerAtTop_;
     std::set<std::string> used_;
     std::map<std::string, std::vector<std::string>> spreadNames_; // lateral alias → its columns
 };
@@ -294,7 +369,8 @@ struct SelectParts {
 std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, const db::Table& table,
                                                 const QueryParams& params, SqlBuilder& sql, bool filtered,
                                                 bool ordered, bool aggregates) {
-    SelectBuilder builder(schema, params, sql, aggregates);
+    // Unfiltered: the rows a write touched, each answered.
+    SelectBuilder builder(schema, params, sql, aggregates, filtered);
     auto list = builder.list(table, params.select, "_t", "");
     if (auto* e = std::get_if<ApiError>(&list))
         return *e;
@@ -333,12 +409,18 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
                                                const QueryParams& params, const std::string& source,
                                                SqlBuilder& sql, bool filtered, std::optional<long long> limit,
                                                std::optional<long long> offset, bool withTotal,
-                                               bool aggregates) {
+                                               bool aggregates, const std::string& extraColumns = {}) {
     auto parts = selectParts(schema, table, params, sql, filtered, true, aggregates);
     if (auto* e = std::get_if<ApiError>(&parts))
         return *e;
     const auto& p = std::get<SelectParts>(parts);
     std::string page = paging(limit, offset, sql);
+    // A page of an order with ties holds the rows a write with the same order
+    // and page touches: ties are broken by the primary key in both.
+    std::string ties;
+    if (!p.order.empty() && !page.empty() && p.group.empty())
+        for (const auto& column : table.primaryKey)
+            ties += ", _t." + quoteIdent(column);
     std::string total;
     if (withTotal) {
         auto again = selectParts(schema, table, params, sql, filtered, false, aggregates);
@@ -346,8 +428,8 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
             return *e;
         total = ", (SELECT count(*) FROM (" + selectFrom(std::get<SelectParts>(again), source) + ") _c)";
     }
-    return "SELECT coalesce(json_agg(_r), '[]')::text, count(*)" + total + " FROM (" + selectFrom(p, source) +
-           p.order + page + ") _r";
+    return "SELECT coalesce(json_agg(_r), '[]')::text, count(*)" + total + extraColumns + " FROM (" +
+           selectFrom(p, source) + p.order + ties + page + ") _r";
 }
 
 // One inserted column's value for one object (`_j.v`, populated as `_p`). A
@@ -362,6 +444,16 @@ std::string insertedCell(const db::Column& c, bool everyObjectHasIt, SqlBuilder&
            ")::" + c.type + " ELSE " + given + " END";
 }
 
+// Whether the columns, in any order, are exactly the primary key or one
+// unique key (what an ON CONFLICT target must name).
+bool namesUniqueKey(const db::Table& table, const std::vector<std::string>& columns) {
+    std::set<std::string> wanted(columns.begin(), columns.end());
+    auto same = [&](const std::vector<std::string>& key) {
+        return !key.empty() && std::set<std::string>(key.begin(), key.end()) == wanted;
+    };
+    return same(table.primaryKey) || std::any_of(table.uniqueKeys.begin(), table.uniqueKeys.end(), same);
+}
+
 std::optional<ApiError> checkColumns(const db::Table& table, const std::vector<std::string>& columns) {
     for (const auto& c : columns)
         if (!table.column(c))
@@ -369,20 +461,62 @@ std::optional<ApiError> checkColumns(const db::Table& table, const std::vector<s
     return std::nullopt;
 }
 
+// The select list's `!inner` embeddings alone, answering nothing: what they
+// demand of a row, without the values they would answer.
+std::vector<SelectItem> innerEmbeddings(const std::vector<SelectItem>& items) {
+    std::vector<SelectItem> out;
+    for (const auto& item : items)
+        if (item.kind == SelectItem::Kind::Embed && item.inner) {
+            SelectItem filter = item;
+            filter.spread = false;
+            filter.children = innerEmbeddings(item.children);
+            out.push_back(std::move(filter));
+        }
+    return out;
+}
+
+// " AND EXISTS (...)" for each `!inner` embedding of the select, on rows aliased `alias`.
+std::variant<std::string, ApiError> innerConditions(const db::SchemaCache& schema, const db::Table& table,
+                                                    const QueryParams& params, const std::string& alias,
+                                                    SqlBuilder& sql) {
+    auto filters = innerEmbeddings(params.select);
+    if (filters.empty())
+        return std::string();
+    SelectBuilder builder(schema, params, sql, false);
+    auto list = builder.list(table, filters, alias, "");
+    if (auto* e = std::get_if<ApiError>(&list))
+        return *e;
+    std::string out;
+    for (const auto& condition : std::get<ListSql>(list).inner)
+        out += " AND " + condition;
+    return out;
+}
+
 // The rows an update or delete touches (alias _t). With a limit or offset
 // they are the first rows of the request's order among those the filters
 // keep, told apart by the primary key (else the row's physical address),
 // which also breaks ties in the order; without an order they are refused.
-std::variant<std::string, ApiError> mutationWhere(const db::Table& table, const QueryParams& params,
-                                                  SqlBuilder& sql) {
-    auto where = conditionsSql(table, params.where, "_t", sql);
+std::variant<std::string, ApiError> mutationWhere(const db::SchemaCache& schema, const db::Table& table,
+                                                  const QueryParams& params, SqlBuilder& sql) {
+    // The filters and the `!inner` embeddings of the select: the rows the
+    // answer would keep are the rows written.
+    auto filters = [&](const std::string& alias) -> std::variant<std::string, ApiError> {
+        auto where = conditionsSql(table, params.where, alias, sql);
+        if (auto* e = std::get_if<ApiError>(&where))
+            return *e;
+        auto embedded = innerConditions(schema, table, params, alias, sql);
+        if (auto* e = std::get_if<ApiError>(&embedded))
+            return *e;
+        return std::get<std::string>(where) + std::get<std::string>(embedded);
+    };
+    auto where = filters("_t");
     if (auto* e = std::get_if<ApiError>(&where))
         return *e;
     if (!params.limit && !params.offset)
         return where;
     if (params.order.empty())
         return limitWithoutOrder();
-    auto inner = conditionsSql(table, params.where, "_l", sql);
+    auto inner = filters("_l");
     if (auto* e = std::get_if<ApiError>(&inner))
         return *e;
     auto order = orderSql(table, params.order, "_l", sql);
@@ -491,11 +625,19 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
                     " FROM json_array_elements(" + sql.bind(rows.dump()) +
                     "::json) WITH ORDINALITY AS _j(v, n) CROSS JOIN LATERAL json_populate_record(NULL::" +
                     qualified(table) + ", _j.v) AS _p ORDER BY _j.n";
+        if (!request.params.onConflict.empty() && request.resolution == Resolution::None)
+            return errors::notSupported("on_conflict without a resolution",
+                                        "Add Prefer: resolution=merge-duplicates or "
+                                        "resolution=ignore-duplicates, or leave on_conflict out.");
         if (request.resolution != Resolution::None) {
             std::vector<std::string> conflict =
                 request.params.onConflict.empty() ? table.primaryKey : request.params.onConflict;
             if (auto e = checkColumns(table, conflict))
                 return *e;
+            if (!namesUniqueKey(table, conflict))
+                return errors::badQueryParam("\"on_conflict names no unique key of " + table.name + "\"",
+                                             "The columns must be exactly those of its primary key or of one "
+                                             "unique constraint.");
             std::string target;
             for (const auto& c : conflict)
                 target += (target.empty() ? "" : ", ") + quoteIdent(c);
@@ -530,28 +672,38 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
             for (const auto& c : columns)
                 sets += (sets.empty() ? "" : ", ") + quoteIdent(c) + " = _p." + quoteIdent(c);
             std::string payload = sql.bind(request.body.dump());
-            auto w = mutationWhere(table, request.params, sql);
+            auto w = mutationWhere(schema, table, request.params, sql);
             if (auto* e = std::get_if<ApiError>(&w))
                 return *e;
             statement = "UPDATE " + qualified(table) + " AS _t SET " + sets +
                         " FROM json_populate_record(NULL::" + qualified(table) + ", " + payload +
                         "::json) AS _p WHERE " + std::get<std::string>(w);
         } else {
-            auto w = mutationWhere(table, request.params, sql);
+            auto w = mutationWhere(schema, table, request.params, sql);
             if (auto* e = std::get_if<ApiError>(&w))
                 return *e;
             statement = "DELETE FROM " + qualified(table) + " AS _t WHERE " + std::get<std::string>(w);
         }
     }
     BuiltQuery built;
+    // A merging insert tells inserted rows from merged ones (the answer's status says which happened).
+    bool merging = request.kind == MutationKind::Insert && request.resolution == Resolution::MergeDuplicates;
+    std::string inserted = merging ? ", NULL::bigint, (SELECT count(*) FROM _m WHERE _m._inserted)" : "";
     if (!request.returnRows) {
-        // No RETURNING: a row the caller may write but not read must still be writable.
+        // No RETURNING of the row: a row the caller may write but not read must still be writable.
+        if (merging)
+            statement = "WITH _m AS (" + statement +
+                        " RETURNING (_t.xmax = 0) AS _inserted) SELECT NULL::text, "
+                        "count(*)" +
+                        inserted + " FROM _m";
         built.main = {statement, sql.params};
+        built.reportsInserted = merging;
         return built;
     }
-    statement += " RETURNING _t.*";
+    statement += merging ? " RETURNING _t.*, (_t.xmax = 0) AS _inserted" : " RETURNING _t.*";
     auto body = bodySelect(schema, table, request.params, "_m", sql, false, std::nullopt, std::nullopt, false,
-                           request.aggregates);
+                           request.aggregates, inserted);
+    built.reportsInserted = merging;
     if (auto* e = std::get_if<ApiError>(&body))
         return *e;
     built.main = {"WITH _m AS (" + statement + ") " + std::get<std::string>(body), sql.params};

@@ -20,6 +20,7 @@ namespace tv::rest {
 struct BuiltQuery {
     db::Statement main;                 // answers (body text, row count)
     std::optional<db::Statement> count; // answers (total) when an exact count was asked for
+    bool reportsInserted = false;       // main answers a fourth column: how many rows were inserted
 };
 
 using BuildOutcome = std::variant<BuiltQuery, errors::ApiError>;

@@ -47,6 +47,25 @@ std::string unquote(const std::string& item) {
     return item;
 }
 
+// A value as written: plain text as it is, a quoted one without its quotes;
+// nullopt for a quote that does not close exactly at the value's end.
+std::optional<std::string> valueText(const std::string& item) {
+    if (item.empty() || item.front() != '"')
+        return item;
+    for (std::size_t i = 1; i < item.size(); ++i) {
+        if (item[i] == '\\')
+            ++i;
+        else if (item[i] == '"')
+            return i + 1 == item.size() ? std::optional(unquote(item)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+ApiError unbalanced(const std::string& what, const std::string& text) {
+    return badQueryParam("\"failed to parse " + what + " (" + text + ")\"",
+                         "unbalanced parentheses, braces or quotes");
+}
+
 // "data->a->>b" as the column "data" and its path; a name without arrows has an empty path.
 std::variant<std::pair<std::string, JsonPath>, ApiError> parseColumnPath(const std::string& text) {
     auto arrow = text.find("->");
@@ -72,11 +91,22 @@ std::variant<std::pair<std::string, JsonPath>, ApiError> parseColumnPath(const s
 
 } // namespace
 
-std::vector<std::string> splitTopLevel(const std::string& text, char separator) {
-    std::vector<std::string> out;
+namespace {
+
+struct Scan {
+    std::vector<std::string> items;
+    int deepest = 0;
+    bool balanced = true;
+};
+
+// One pass over a text by the dialect's grammar: quoted runs first, then
+// parentheses and braces, items at separators outside all of them.
+Scan scan(const std::string& text, char separator) {
+    Scan out;
     std::string current;
-    int depth = 0;
+    int parens = 0, braces = 0;
     bool quoted = false;
+    char previous = '\0';
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (quoted) {
@@ -85,40 +115,56 @@ std::vector<std::string> splitTopLevel(const std::string& text, char separator) 
                 current.push_back(text[++i]);
             else if (c == '"')
                 quoted = false;
+            previous = c;
             continue;
         }
-        // A quote opens only where a value starts: at an item's start or after '.' or '('.
-        if (c == '"' && (current.empty() || current.back() == '.' || current.back() == '('))
+        bool valueStart =
+            current.empty() || previous == '.' || previous == '(' || previous == ',' || previous == '{';
+        if (c == '"' && valueStart) {
             quoted = true;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-        if (c == separator && depth == 0) {
-            out.push_back(current);
+        } else if (c == '(') {
+            out.deepest = std::max(out.deepest, ++parens);
+        } else if (c == ')') {
+            if (--parens < 0)
+                out.balanced = false;
+        } else if (c == '{') {
+            ++braces;
+        } else if (c == '}') {
+            if (--braces < 0)
+                out.balanced = false;
+        }
+        previous = c;
+        if (c == separator && parens == 0 && braces == 0) {
+            out.items.push_back(current);
             current.clear();
         } else {
             current.push_back(c);
         }
     }
-    out.push_back(current);
+    out.items.push_back(current);
+    if (quoted || parens != 0 || braces != 0)
+        out.balanced = false;
     return out;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> splitTopLevel(const std::string& text, char separator) {
+    auto s = scan(text, separator);
+    if (!s.balanced)
+        return std::nullopt;
+    return std::move(s.items);
+}
+
+int nestingOf(const std::string& text) {
+    auto s = scan(text, '\0');
+    return s.balanced ? s.deepest : -1;
 }
 
 namespace {
 // Nesting deeper than this is never meaningful; refusing it keeps the
 // recursive parsers' stack use bounded.
 constexpr int kMaxNesting = 8;
-int nestingOf(const std::string& text) {
-    int depth = 0, deepest = 0;
-    for (char c : text) {
-        if (c == '(')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ')')
-            --depth;
-    }
-    return deepest;
-}
 } // namespace
 
 std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& rawText) {
@@ -145,7 +191,10 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
     }
     if (depth != 0)
         return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "unbalanced parentheses");
-    for (const auto& part : splitTopLevel(text, ',')) {
+    auto parts = splitTopLevel(text, ',');
+    if (!parts)
+        return unbalanced("select parameter", text);
+    for (const auto& part : *parts) {
         if (part.empty())
             return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "empty select item");
         SelectItem item;
@@ -280,9 +329,16 @@ std::variant<Filter, ApiError> parseFilter(const std::string& column, const std:
             return badQueryParam("\"failed to parse filter (" + expression + ")\" (line 1, column 4)",
                                  "in. needs a list in parentheses");
         std::string inner = value.substr(1, value.size() - 2);
+        auto items = splitTopLevel(inner, ',');
+        if (!items)
+            return unbalanced("filter", expression);
         if (!inner.empty())
-            for (const auto& item : splitTopLevel(inner, ','))
-                f.list.push_back(unquote(item));
+            for (const auto& item : *items) {
+                auto text = valueText(item);
+                if (!text)
+                    return unbalanced("filter", expression);
+                f.list.push_back(*text);
+            }
     } else if (f.op == "is") {
         static const std::set<std::string> allowed = {"null", "not_null", "true", "false", "unknown"};
         std::string lower = value;
@@ -306,7 +362,10 @@ std::variant<Filter, ApiError> parseFilter(const std::string& column, const std:
 }
 
 std::variant<Condition, ApiError> parseLogic(const std::string& op, bool negated, const std::string& text) {
-    if (nestingOf(text) > kMaxNesting)
+    int nesting = nestingOf(text);
+    if (nesting < 0)
+        return unbalanced("logic tree", text);
+    if (nesting > kMaxNesting)
         return badQueryParam("\"failed to parse logic tree\"", "nested too deeply");
     Condition group;
     group.kind = op == "or" ? Condition::Kind::Or : Condition::Kind::And;
@@ -315,7 +374,10 @@ std::variant<Condition, ApiError> parseLogic(const std::string& op, bool negated
         return badQueryParam("\"failed to parse logic tree (" + text + ")\" (line 1, column 1)",
                              "expecting \"(\"");
     std::string inner = text.substr(1, text.size() - 2);
-    for (const auto& item : splitTopLevel(inner, ',')) {
+    auto items = splitTopLevel(inner, ',');
+    if (!items)
+        return unbalanced("logic tree", text);
+    for (const auto& item : *items) {
         std::string rest = item;
         bool neg = false;
         if (rest.rfind("not.", 0) == 0 && (rest.rfind("not.and(", 0) == 0 || rest.rfind("not.or(", 0) == 0)) {
@@ -341,8 +403,12 @@ std::variant<Condition, ApiError> parseLogic(const std::string& op, bool negated
             return *e;
         Condition leaf;
         leaf.filter = std::get<Filter>(std::move(f));
-        if (leaf.filter.op != "in")
-            leaf.filter.value = unquote(leaf.filter.value);
+        if (leaf.filter.op != "in") {
+            auto value = valueText(leaf.filter.value);
+            if (!value)
+                return unbalanced("logic tree", text);
+            leaf.filter.value = *value;
+        }
         group.children.push_back(std::move(leaf));
     }
     if (group.children.empty())
@@ -352,7 +418,10 @@ std::variant<Condition, ApiError> parseLogic(const std::string& op, bool negated
 
 std::variant<std::vector<OrderTerm>, ApiError> parseOrder(const std::string& text) {
     std::vector<OrderTerm> out;
-    for (const auto& part : splitTopLevel(text, ',')) {
+    auto parts = splitTopLevel(text, ',');
+    if (!parts)
+        return unbalanced("order", text);
+    for (const auto& part : *parts) {
         if (part.empty())
             continue;
         std::vector<std::string> pieces;
@@ -487,23 +556,23 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
         } else if (key == "limit" || key == "offset") {
             if (auto e = parseLimit(key, value, key == "limit" ? q.limit : q.offset))
                 return *e;
-        } else if (key == "columns") {
+        } else if (key == "columns" || key == "on_conflict") {
+            // Column lists: spaces around a name carry no meaning, as in a select list.
+            auto names = splitTopLevel(value, ',');
+            if (!names)
+                return unbalanced(key + " parameter", value);
             std::vector<std::string> cols;
-            for (auto& c : splitTopLevel(value, ',')) {
-                c = unquote(c);
-                if (!validName(c))
-                    return badQueryParam("\"failed to parse columns parameter (" + value + ")\"",
+            for (const auto& item : *names) {
+                auto c = valueText(trimSpaces(item));
+                if (!c || !validName(*c))
+                    return badQueryParam("\"failed to parse " + key + " parameter (" + value + ")\"",
                                          "invalid column name");
-                cols.push_back(c);
+                cols.push_back(*c);
             }
-            q.columns = cols;
-        } else if (key == "on_conflict") {
-            for (auto& c : splitTopLevel(value, ',')) {
-                if (!validName(c))
-                    return badQueryParam("\"failed to parse on_conflict parameter (" + value + ")\"",
-                                         "invalid column name");
-                q.onConflict.push_back(c);
-            }
+            if (key == "columns")
+                q.columns = cols;
+            else
+                q.onConflict = cols;
         } else if (forProcedure && !isLogic(key)) {
             // A procedure's argument or a filter on its rows: decided against its parameters later.
             q.plain.emplace_back(key, value);

@@ -102,6 +102,13 @@ std::variant<Filter, errors::ApiError> parseFilter(const std::string& column, co
 std::variant<Condition, errors::ApiError> parseLogic(const std::string& op, bool negated,
                                                      const std::string& text);
 std::variant<std::vector<OrderTerm>, errors::ApiError> parseOrder(const std::string& text);
-std::vector<std::string> splitTopLevel(const std::string& text, char separator);
+// Splits at separators outside parentheses, braces and double quotes (a quote
+// opens only where a value starts: at an item's start or after '.', '(', ','
+// or '{'; a backslash escapes the next character). nullopt when a
+// parenthesis, brace or quote is left unbalanced.
+std::optional<std::vector<std::string>> splitTopLevel(const std::string& text, char separator);
+// How deeply the parentheses of a text nest, quoted text not counted; -1 when
+// they do not balance.
+int nestingOf(const std::string& text);
 
 } // namespace tv::rest

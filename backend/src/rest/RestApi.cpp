@@ -19,25 +19,46 @@ namespace {
 
 constexpr const char* kSingularType = "application/vnd.pgrst.object+json";
 
-// "Range: 0-9" (items) as offset and limit.
-void applyRangeHeader(const http::Request& request, QueryParams& params) {
-    const auto* range = request.header("range");
-    if (!range || params.limit || params.offset)
-        return;
-    std::string r = trimSpaces(*range);
+// "Range: [items=]first-[last]" as an offset and a limit; nullopt when the
+// header cannot be read that way.
+std::optional<std::pair<long long, std::optional<long long>>> parseRange(const std::string& header) {
+    std::string r = trimSpaces(header);
     if (r.rfind("items=", 0) == 0)
         r = r.substr(6);
     auto dash = r.find('-');
     if (dash == std::string::npos)
-        return;
-    try {
-        long long from = std::stoll(r.substr(0, dash));
-        params.offset = from;
-        std::string to = r.substr(dash + 1);
-        if (!to.empty())
-            params.limit = std::max(0LL, std::stoll(to) - from + 1);
-    } catch (const std::exception&) {
-    }
+        return std::nullopt;
+    auto first = nonNegativeInteger(r.substr(0, dash));
+    std::string to = r.substr(dash + 1);
+    auto last = nonNegativeInteger(to);
+    if (!first || (!to.empty() && (!last || *last < *first)))
+        return std::nullopt;
+    std::optional<long long> limit;
+    if (last)
+        limit = *last - *first + 1;
+    return std::make_pair(*first, limit);
+}
+
+// A read takes a Range it can read and limit/offset before it; a write is
+// bounded exactly as asked or refused: a Range it cannot read, or one given
+// together with limit or offset, writes nothing.
+std::optional<ApiError> applyRangeHeader(const http::Request& request, QueryParams& params, bool writes) {
+    const auto* header = request.header("range");
+    if (!header)
+        return std::nullopt;
+    auto range = parseRange(*header);
+    if (writes && !range)
+        return errors::badQueryParam("\"failed to parse Range header (" + *header + ")\"",
+                                     "expecting items=first-last or first-last, first not after last");
+    if (writes && (params.limit || params.offset))
+        return errors::badQueryParam("\"a Range header together with limit or offset\"",
+                                     "Bound the rows with either the Range header or limit and offset.");
+    if (!range || params.limit || params.offset)
+        return std::nullopt;
+    params.offset = range->first;
+    if (range->second)
+        params.limit = range->second;
+    return std::nullopt;
 }
 
 http::Response withJson(int status, std::string body, bool singular) {
@@ -92,6 +113,7 @@ struct RestApi::Outcome {
     std::optional<std::string> body; // nullopt: the statement answered no rows (no RETURNING)
     long long rows = 0;
     std::optional<long long> total;
+    std::optional<long long> inserted; // a merging insert: the rows inserted rather than merged
 };
 
 std::variant<std::string, ApiError> RestApi::requestSchema(const http::Request& request) const {
@@ -150,10 +172,13 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         Outcome out;
         const auto& main = results[mainIndex];
         if (main.columns() >= 2 && main.rows() == 1) {
-            out.body = main.text(0, 0);
+            if (!main.isNull(0, 0))
+                out.body = main.text(0, 0);
             out.rows = std::stoll(main.text(0, 1));
-            if (main.columns() >= 3)
+            if (main.columns() >= 3 && !main.isNull(0, 2))
                 out.total = std::stoll(main.text(0, 2));
+            if (built.reportsInserted && main.columns() >= 4)
+                out.inserted = std::stoll(main.text(0, 3));
         } else {
             out.rows = main.affected();
         }
@@ -208,7 +233,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     const auto& m = request.method;
 
     if (m == "GET" || m == "HEAD") {
-        applyRangeHeader(request, params);
+        applyRangeHeader(request, params, false);
         ReadRequest read{table, params, prefs.countExact,
                          settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt,
                          settings_.dbAggregatesEnabled};
@@ -248,7 +273,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
     prefs.returnGiven = true; // a write always says how it answered
     // A Range bounds an update or delete like limit and offset; on an insert it is refused.
-    applyRangeHeader(request, mutate.params);
+    if (auto e = applyRangeHeader(request, mutate.params, true))
+        return http::errorResponse(*e);
     if (mutate.kind != MutationKind::Delete) {
         mutate.body = http::readJson(request.body).valueOr();
         if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()))
@@ -286,12 +312,14 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     auto& out = std::get<Outcome>(outcome);
-    int okStatus = mutate.kind == MutationKind::Insert ? 201 : 200;
+    // An insert that only merged into existing rows created nothing.
+    bool created = mutate.kind == MutationKind::Insert && !(out.inserted && *out.inserted == 0);
+    int okStatus = created ? 201 : 200;
     http::Response response;
     if (mutate.returnRows && out.body) {
         response = answer(arrayResponse(okStatus, *out.body, out.rows, media));
     } else {
-        response.status = mutate.kind == MutationKind::Insert ? 201 : 204;
+        response.status = created ? 201 : mutate.kind == MutationKind::Insert ? 200 : 204;
     }
     response.set("Content-Range", "*/" + (prefs.countExact ? std::to_string(out.rows) : std::string("*")));
     response.set("Preference-Applied",
@@ -342,16 +370,24 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     if (prefs.strict && prefs.returnGiven && prefs.returnKind == "headers-only")
         return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
     bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
-    applyRangeHeader(request, params);
+    applyRangeHeader(request, params, false);
     auto built = buildCall(
         schema_, CallRequest{function, args, params, prefs.countExact, settings_.dbAggregatesEnabled});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
     Ending ending{prefs.rollback, nullptr};
-    if (prefs.strict && prefs.maxAffected && !isGet)
-        ending.check = [cap = *prefs.maxAffected](const Outcome& out) -> std::optional<ApiError> {
-            if (out.rows > cap)
+    std::optional<long long> cap;
+    if (prefs.strict && !isGet)
+        cap = prefs.maxAffected;
+    // One object asked of rows: exactly one row, checked before the call's writes are committed.
+    bool singular = media == Media::SingleObject && !minimal && !function->returnsVoid &&
+                    (function->returnsSet || (!function->returnsScalar && !function->resultColumns.empty()));
+    if (cap || singular)
+        ending.check = [cap, singular](const Outcome& out) -> std::optional<ApiError> {
+            if (cap && out.rows > *cap)
                 return errors::maxAffectedExceeded(out.rows);
+            if (singular && out.rows != 1)
+                return errors::singularResult(out.rows);
             return std::nullopt;
         };
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);

@@ -106,8 +106,6 @@ test('two items of one select answering under one name are refused with that nam
   const cases = [
     ['two embeddings of one table', 'friendships', 'people!first_person(name),people!second_person(name)', 'people'],
     ['two aliases alike', 'friendships', 'u:first_person(name),u:people!second_person(name)', 'u'],
-    ['a column and an aliased embedding', 'people', 'name,name:passports(number)', 'name'],
-    ['a column after the star', 'people', '*,name', 'name'],
     ['inside an embedding', 'people', 'name,devices(id,id:status)', 'id'],
     ['a JSON path answering under its key', 'devices', 'status,specs->>status', 'status'],
   ];

@@ -44,4 +44,31 @@ TEST(PoolTest, WaitersAreServedInTheOrderTheyCame) {
     EXPECT_EQ(pool.waiting(), 0u);
 }
 
+// A statement the server refuses is not a lost connection, whatever its
+// SQLSTATE's class: a bind of more values than the statement takes is a
+// protocol violation (08P01) on a connection that stays usable.
+TEST(PoolTest, ARefusedStatementIsNoLostConnection) {
+    auto uri = localDatabaseUri();
+    if (!uri)
+        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+    tv::db::Pool pool(*uri, 1);
+    auto lease = pool.acquire();
+    ASSERT_TRUE(lease) << "cannot reach the local database";
+    const std::vector<std::pair<std::string, std::vector<tv::db::Param>>> refused = {
+        {"SELECT $1::int", {"1", "2"}},           // more values than the statement takes
+        {"SELECT 1/0", {}},                       // division by zero
+        {"SELECT * FROM no_such_table_here", {}}, // undefined table
+    };
+    for (const auto& [sql, params] : refused) {
+        auto outcome = lease->pipeline({tv::db::Statement{sql, params}});
+        auto* error = std::get_if<tv::db::PgError>(&outcome);
+        ASSERT_NE(error, nullptr) << sql;
+        EXPECT_FALSE(error->sqlstate.empty()) << sql;
+        EXPECT_FALSE(error->connectionLost()) << sql << ": " << error->sqlstate;
+    }
+    auto after = lease->pipeline({tv::db::Statement{"SELECT 1", {}}});
+    EXPECT_TRUE(std::holds_alternative<std::vector<tv::db::Result>>(after)) << "the connection stays usable";
+    EXPECT_TRUE((tv::db::PgError{"", "gone", "", ""}.connectionLost()));
+}
+
 } // namespace
