@@ -61,7 +61,24 @@ std::variant<std::string, ApiError> filterSql(const db::Table& table, const Filt
     const auto& c = std::get<ColumnSql>(column);
     const std::string& ref = c.sql;
     std::string expr;
-    if (auto it = kComparisons.find(f.op); it != kComparisons.end()) {
+    if (!f.quantifier.empty()) {
+        // The value is an array literal `{a,b}`; each item is compared in turn.
+        if (c.isArray)
+            return errors::badQueryParam("\"failed to parse filter\"",
+                                         f.op + "(" + f.quantifier + ") does not apply to array columns");
+        std::string quantifier = f.quantifier == "any" ? "ANY" : "ALL";
+        if (auto it = kComparisons.find(f.op); it != kComparisons.end()) {
+            expr =
+                ref + " " + it->second + " " + quantifier + "(" + sql.bind(f.value) + "::" + c.type + "[])";
+        } else {
+            std::string list = f.value;
+            if (f.op == "like" || f.op == "ilike")
+                std::replace(list.begin(), list.end(), '*', '%');
+            static const std::map<std::string, std::string> kText = {
+                {"like", "LIKE"}, {"ilike", "ILIKE"}, {"match", "~"}, {"imatch", "~*"}};
+            expr = ref + "::text " + kText.at(f.op) + " " + quantifier + "(" + sql.bind(list) + "::text[])";
+        }
+    } else if (auto it = kComparisons.find(f.op); it != kComparisons.end()) {
         expr = ref + " " + it->second + " " + sql.bind(f.value);
     } else if (f.op == "like" || f.op == "ilike") {
         std::string pattern = f.value;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "rest/Text.h"
@@ -20,14 +21,35 @@ struct Range {
     double quality = 1;
 };
 
-std::string csvField(const nlohmann::ordered_json& value) {
-    std::string text = value.is_null() ? "" : value.is_string() ? value.get<std::string>() : value.dump();
+// A header name: quoted only when it holds a separator, a quote or a line break.
+std::string csvName(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"')
             quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// A value as PostgreSQL writes a field of a row: null as nothing; quoted when
+// empty or holding a comma, quote, backslash, parenthesis or white space, with
+// quotes doubled and backslashes escaped.
+std::string csvField(const nlohmann::ordered_json& value) {
+    if (value.is_null())
+        return "";
+    std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](unsigned char c) {
+        return c == ',' || c == '"' || c == '\\' || c == '(' || c == ')' || std::isspace(c);
+    });
+    if (plain)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += c;
         quoted += c;
     }
     return quoted + "\"";
@@ -86,7 +108,7 @@ std::string csvFromJsonArray(const std::string& jsonArray) {
         keys.push_back(key);
     std::string out;
     for (std::size_t i = 0; i < keys.size(); ++i)
-        out += (i ? "," : "") + csvField(keys[i]);
+        out += (i ? "," : "") + csvName(keys[i]);
     for (const auto& row : rows) {
         out += "\n";
         for (std::size_t i = 0; i < keys.size(); ++i)

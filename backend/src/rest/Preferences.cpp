@@ -25,6 +25,7 @@ Preferences parsePreferences(const std::string* header) {
             p.returnGiven = true;
         } else if (key == "count" && (value == "exact" || value == "planned" || value == "estimated")) {
             p.countExact = true;
+            p.countKind = value;
         } else if (key == "resolution" && value == "merge-duplicates") {
             p.resolution = Resolution::MergeDuplicates;
         } else if (key == "resolution" && value == "ignore-duplicates") {
@@ -54,7 +55,7 @@ std::string Preferences::applied(Target target) const {
     if (returnGiven && (writes || (calls && returnKind != "headers-only")))
         add("return=" + returnKind);
     if (countExact)
-        add("count=exact");
+        add("count=" + countKind);
     if (target == Target::Insert && resolution == Resolution::MergeDuplicates)
         add("resolution=merge-duplicates");
     if (target == Target::Insert && resolution == Resolution::IgnoreDuplicates)

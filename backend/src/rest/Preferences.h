@@ -13,7 +13,8 @@ enum class Resolution { None, MergeDuplicates, IgnoreDuplicates };
 struct Preferences {
     std::string returnKind = "minimal"; // minimal | representation | headers-only
     bool returnGiven = false;
-    bool countExact = false; // exact, planned and estimated are all answered exactly
+    bool countExact = false; // a count was asked for (countKind says which)
+    std::string countKind;   // exact | planned (the planner's estimate) | estimated
     Resolution resolution = Resolution::None;
     bool rollback = false; // tx=rollback: run, answer, then roll the transaction back
     bool txGiven = false;

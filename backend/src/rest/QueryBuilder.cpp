@@ -113,9 +113,18 @@ public:
         std::vector<std::string> expressions; // parallel to out.names
         std::vector<Answer> kinds;
         std::map<std::string, std::size_t> at;
-        for (const auto& item : items)
-            out.aggregates = out.aggregates || !item.aggregate.empty();
-        if (out.aggregates && !aggregatesAllowed_)
+        // `messages(count)`: a bare `count` in an embedding of a table without
+        // such a column counts the embedded rows, aggregates enabled or not.
+        auto embeddedCount = [&](const SelectItem& item) {
+            return !path.empty() && item.kind == SelectItem::Kind::Column && item.aggregate.empty() &&
+                   item.name == "count" && item.path.empty() && item.cast.empty() && !table.column("count");
+        };
+        bool aggregateFunctions = false;
+        for (const auto& item : items) {
+            aggregateFunctions = aggregateFunctions || !item.aggregate.empty();
+            out.aggregates = out.aggregates || !item.aggregate.empty() || embeddedCount(item);
+        }
+        if (aggregateFunctions && !aggregatesAllowed_)
             return errors::aggregatesNotAllowed();
         auto add = [&](const std::string& name, const std::string& expression,
                        Answer kind = Answer::Other) -> std::optional<ApiError> {
@@ -154,6 +163,9 @@ public:
         for (const auto& item : items) {
             if (item.kind == SelectItem::Kind::Star) {
                 if (auto e = star())
+                    return *e;
+            } else if (embeddedCount(item)) {
+                if (auto e = add(item.alias.empty() ? item.name : item.alias, "count(*)"))
                     return *e;
             } else if (item.kind == SelectItem::Kind::Column && !item.aggregate.empty()) {
                 auto e = aggregate(table, item, alias);
@@ -572,9 +584,11 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
             selectParts(schema, *request.table, request.params, countSql, true, false, request.aggregates);
         if (auto* e = std::get_if<ApiError>(&parts))
             return *e;
+        std::string rows = selectFrom(std::get<SelectParts>(parts), qualified(*request.table));
+        built.countIsPlan = request.plannedCount;
         built.count =
-            db::Statement{"SELECT count(*) FROM (" +
-                              selectFrom(std::get<SelectParts>(parts), qualified(*request.table)) + ") _c",
+            db::Statement{request.plannedCount ? "EXPLAIN (FORMAT JSON) SELECT 1 FROM (" + rows + ") _c"
+                                               : "SELECT count(*) FROM (" + rows + ") _c",
                           countSql.params};
     }
     return built;
@@ -746,7 +760,8 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
     std::string call = quoteIdent(f.schema) + "." + quoteIdent(f.name) + "(" + args + ")";
     const auto& p = request.params;
     bool shaped = !p.select.empty() || !p.where.empty() || !p.order.empty() || !p.embedded.empty();
-    bool paged = p.limit || p.offset || request.wantCount;
+    // A single value or row may be counted (it is one), not paged.
+    bool paged = p.limit || p.offset || (request.wantCount && f.returnsSet);
     bool rows = !f.returnsVoid && !f.returnsScalar && !f.resultColumns.empty();
     std::string text;
     if (rows) {

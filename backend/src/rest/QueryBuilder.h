@@ -20,7 +20,8 @@ namespace tv::rest {
 struct BuiltQuery {
     db::Statement main;                 // answers (body text, row count)
     std::optional<db::Statement> count; // answers (total) when an exact count was asked for
-    bool reportsInserted = false;       // main answers a fourth column: how many rows were inserted
+    bool countIsPlan = false;     // count answers the planner's JSON plan; its top "Plan Rows" is the total
+    bool reportsInserted = false; // main answers a fourth column: how many rows were inserted
 };
 
 using BuildOutcome = std::variant<BuiltQuery, errors::ApiError>;
@@ -29,6 +30,7 @@ struct ReadRequest {
     const db::Table* table;
     QueryParams params;
     bool wantCount = false;
+    bool plannedCount = false;        // the planner's estimate of the total instead of counting
     std::optional<long long> maxRows; // server cap, when set
     bool aggregates = false;          // whether count(), sum() … may be selected
 };

@@ -19,6 +19,8 @@ const std::set<std::string> kOperators = {
     "eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "match", "imatch", "is",    "isdistinct", "in",
     "cs", "cd",  "ov", "sl",  "sr", "nxl", "nxr",  "adj",   "fts",   "plfts",  "phfts", "wfts"};
 const std::set<std::string> kTextSearch = {"fts", "plfts", "phfts", "wfts"};
+const std::set<std::string> kQuantifiable = {"eq",   "gt",    "gte",   "lt",    "lte",
+                                             "like", "ilike", "match", "imatch"};
 const std::set<std::string> kAggregates = {"count", "sum", "avg", "min", "max"};
 const std::set<std::string> kCasts = {"text",        "int",     "integer", "int4",   "bigint",
                                       "int8",        "numeric", "float",   "float8", "double precision",
@@ -312,11 +314,20 @@ std::variant<Filter, ApiError> parseFilter(const std::string& column, const std:
         bool plain =
             !f.argument.empty() && std::all_of(f.argument.begin(), f.argument.end(),
                                                [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-        if (!kTextSearch.count(f.op))
+        // eq(any).{a,b}, like(all).{a*,*b}: one comparison against each item of a list.
+        if ((f.argument == "any" || f.argument == "all") && kQuantifiable.count(f.op)) {
+            if (value.size() < 2 || value.front() != '{' || value.back() != '}' ||
+                !splitTopLevel(value.substr(1, value.size() - 2), ','))
+                return badQueryParam("\"failed to parse filter (" + expression + ")\"",
+                                     f.op + "(" + f.argument + ") needs a list in braces, as {a,b}");
+            f.quantifier = f.argument;
+            f.argument.clear();
+        } else if (!kTextSearch.count(f.op))
             return errors::notSupported(
                 "The operator modifier in '" + rest.substr(0, dot) + "'",
                 "Only the full-text operators fts, plfts, phfts and wfts take an argument "
-                "(the text search configuration).");
+                "(the text search configuration), and eq, gt, gte, lt, lte, like, ilike, match and imatch "
+                "the quantifiers (any) and (all).");
         if (!plain)
             return badQueryParam("\"failed to parse filter (" + expression + ")\"",
                                  "invalid text search configuration");

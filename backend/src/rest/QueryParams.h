@@ -46,6 +46,7 @@ struct Filter {
     std::vector<std::string> list; // for in
     JsonPath path;                 // JSON path after the column
     std::string argument;          // full-text operators: the text search configuration, or empty
+    std::string quantifier;        // "any" or "all": the value is a list `{a,b}`, matched by any or all
 };
 
 struct Condition {

@@ -79,10 +79,9 @@ nlohmann::json describe(const Relationship& r, const db::Table& from) {
         relationship = r.junction->name + " using " + r.key->name + "(" + columnList(r.key->columns) +
                        ") and " + r.junctionKey->name + "(" + columnList(r.junctionKey->columns) + ")";
     } else {
-        const auto& owner = r.forward ? from.name : r.target->name;
-        const auto& referenced = r.forward ? r.target->name : from.name;
-        relationship = r.key->name + " using " + owner + "(" + columnList(r.key->columns) + ") and " +
-                       referenced + "(" + columnList(r.key->targetColumns) + ")";
+        // The embedding table first, whichever side holds the key.
+        relationship = r.key->name + " using " + from.name + "(" + columnList(r.localColumns) + ") and " +
+                       r.target->name + "(" + columnList(r.targetColumns) + ")";
     }
     return {{"cardinality", r.cardinality},
             {"embedding", from.name + " with " + r.target->name},
@@ -109,6 +108,14 @@ std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCa
         for (const auto& fk : t->foreignKeys)
             if (fk.targetTable == from.name)
                 candidates.push_back(reverseOf(*t, fk));
+    // A key of another table pointing here, named by its constraint name
+    // (`first_friend_of:best_friends_first_user_fkey(*)`): the rows holding it.
+    if (!t)
+        for (const db::Table* other : schema.tables(from.schema))
+            if (other->name != from.name)
+                for (const auto& fk : other->foreignKeys)
+                    if (fk.name == target && fk.targetTable == from.name)
+                        candidates.push_back(reverseOf(*other, fk));
     // Junction tables with a key to each side inside their primary key.
     if (t)
         for (const db::Table* j : schema.tables(from.schema))

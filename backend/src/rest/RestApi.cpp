@@ -102,6 +102,24 @@ http::Response answer(std::variant<http::Response, ApiError> shaped) {
     return std::get<http::Response>(std::move(shaped));
 }
 
+// The planner's estimate of a statement's rows, from its JSON plan.
+std::optional<long long> plannedRows(const db::Result& plan) {
+    if (plan.rows() < 1 || plan.columns() < 1)
+        return std::nullopt;
+    auto parsed = json::parse(plan.text(0, 0), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array() || parsed.empty())
+        return std::nullopt;
+    const auto& rows = parsed[0].value("Plan", json::object()).value("Plan Rows", json());
+    if (!rows.is_number())
+        return std::nullopt;
+    return rows.get<long long>();
+}
+
+// With a known total, a page holding fewer rows than the total is partial content.
+int rangeStatus(long long rows, std::optional<long long> total) {
+    return total && rows < *total ? 206 : 200;
+}
+
 std::string contentRange(long long offset, long long rows, std::optional<long long> total) {
     std::string range = rows > 0 ? std::to_string(offset) + "-" + std::to_string(offset + rows - 1) : "*";
     return range + "/" + (total ? std::to_string(*total) : "*");
@@ -183,7 +201,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
             out.rows = main.affected();
         }
         if (built.count && results.size() > mainIndex + 1)
-            out.total = std::stoll(results[mainIndex + 1].text(0, 0));
+            out.total = built.countIsPlan ? plannedRows(results[mainIndex + 1])
+                                          : std::stoll(results[mainIndex + 1].text(0, 0));
         if (decideLater) {
             std::optional<ApiError> refused = ending.check ? ending.check(out) : std::nullopt;
             if (auto e = lease->finish(!refused && !ending.rollback))
@@ -234,7 +253,13 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
 
     if (m == "GET" || m == "HEAD") {
         applyRangeHeader(request, params, false);
-        ReadRequest read{table, params, prefs.countExact,
+        // An estimated count is exact unless the server caps the rows a read answers.
+        bool planned =
+            prefs.countKind == "planned" || (prefs.countKind == "estimated" && settings_.maxRows > 0);
+        ReadRequest read{table,
+                         params,
+                         prefs.countExact,
+                         planned,
                          settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt,
                          settings_.dbAggregatesEnabled};
         auto built = buildRead(schema_, read);
@@ -247,8 +272,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         long long offset = params.offset.value_or(0);
         if (out.total && offset > 0 && offset >= *out.total && *out.total > 0 && out.rows == 0)
             return http::errorResponse(errors::invalidRange());
-        auto response = answer(arrayResponse(200, *out.body, out.rows, media));
-        if (response.status == 200) {
+        auto response = answer(arrayResponse(rangeStatus(out.rows, out.total), *out.body, out.rows, media));
+        if (response.status < 300) {
             response.set("Content-Range", contentRange(offset, out.rows, out.total));
             if (auto applied = prefs.applied(Preferences::Target::Read); !applied.empty())
                 response.set("Preference-Applied", applied);
@@ -400,8 +425,10 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
         if (function->returnsSet)
             response.set("Content-Range", contentRange(params.offset.value_or(0), out.rows, out.total));
     } else if (function->returnsSet) {
-        response = answer(arrayResponse(200, out.body.value_or("[]"), out.rows, media));
-        response.set("Content-Range", contentRange(params.offset.value_or(0), out.rows, out.total));
+        response =
+            answer(arrayResponse(rangeStatus(out.rows, out.total), out.body.value_or("[]"), out.rows, media));
+        if (response.status < 300)
+            response.set("Content-Range", contentRange(params.offset.value_or(0), out.rows, out.total));
     } else {
         // One value or one row: rows shaped through a select come back as an array of at most one.
         std::string body = out.body.value_or("null");
@@ -412,6 +439,9 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
             response = answer(arrayResponse(200, "[" + body + "]", 1, media));
         else
             response = withJson(200, body, media == Media::SingleObject);
+        // One value or one row, counted when asked.
+        if (prefs.countExact && response.status == 200)
+            response.set("Content-Range", contentRange(0, out.rows, out.rows));
     }
     if (auto applied = prefs.applied(isGet ? Preferences::Target::ReadCall : Preferences::Target::Call);
         !applied.empty())

@@ -48,8 +48,8 @@ test('text/csv is served as CSV with a header line', async () => {
   assert.equal(status, 200);
   assert.equal(data, [
     'id,status,tags,brand,notes',
-    '1,ONLINE,"[""mixer"",""stage""]",Yamaha,The mixing desks were delivered late',
-    '2,OFFLINE,"[""light""]",Martin,A spare light for the stage',
+    '1,ONLINE,"[""mixer"",""stage""]",Yamaha,"The mixing desks were delivered late"',
+    '2,OFFLINE,"[""light""]",Martin,"A spare light for the stage"',
     '4,OFFLINE,[],,',
   ].join('\n'));
 });

@@ -68,7 +68,7 @@ test('unsupported select syntax is refused with a code, a message naming it and 
     assert.match(error.message, message, label);
     assert.ok(error.hint, label);
   }
-  const modifier = await fixture.db.from('devices').select('id').filter('status', 'eq(any)', '{a,b}');
+  const modifier = await fixture.db.from('devices').select('id').filter('status', 'neq(any)', '{a,b}');
   assert.equal(modifier.status, 400);
   assert.equal(modifier.error.code, 'PGRST100');
   assert.ok(modifier.error.hint);

@@ -1,0 +1,118 @@
+// Requests the client library makes, answered in the dialect's own shapes:
+// quantified operators, counts inside embeddings, keys named by their
+// constraint from the other side, counts of one value, planned counts and
+// partial content, merging upserts, the single-object refusal, ambiguous
+// embeddings and CSV fields.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { useFixtureServer } from './support/fixtureServer.mjs';
+import { scratchGroup } from './support/scratch.mjs';
+
+const fixture = useFixtureServer(before, after);
+
+const get = (pathAndQuery, headers = {}) =>
+  fetch(`${fixture.server.url}/rest/v1/${pathAndQuery}`, {
+    headers: { ...fixture.server.headers, 'accept-profile': 'rest_fixtures', ...headers },
+  });
+
+test('eq, like, ilike and match take the quantifiers (any) and (all) over a list', async () => {
+  const cases = [
+    [fixture.db.from('people').select('name').likeAnyOf('name', ['A*', 'B*']).order('id'), ['Ada', 'Brian']],
+    [fixture.db.from('people').select('name').likeAllOf('name', ['*a*', 'A*']).order('id'), ['Ada']],
+    [fixture.db.from('people').select('name').ilikeAnyOf('name', ['a*', 'c*']).order('id'), ['Ada', 'Chloe']],
+    [fixture.db.from('people').select('name').ilikeAllOf('name', ['*R*', '*i*']).order('id'), ['Brian']],
+    [fixture.db.from('people').select('name').filter('id', 'eq(any)', '{1,3}').order('id'), ['Ada', 'Chloe']],
+    [fixture.db.from('people').select('name').filter('id', 'gt(all)', '{1,2}').order('id'), ['Chloe']],
+    [fixture.db.from('people').select('name').filter('name', 'match(any)', '{^B,e$}').order('id'), ['Brian', 'Chloe']],
+    [fixture.db.from('people').select('name').or('name.like(any).{C*,Z*},id.eq.1').order('id'), ['Ada', 'Chloe']],
+  ];
+  for (const [query, names] of cases) {
+    const { data, error } = await query;
+    assert.equal(error, null, error?.message);
+    assert.deepEqual(data.map((r) => r.name), names);
+  }
+  for (const bad of ['name=like(any).A*', 'name=neq(any).{a}', 'name=like(some).{a}']) {
+    const response = await get(`people?${bad}`);
+    assert.equal(response.status, 400, bad);
+    assert.equal((await response.json()).code, 'PGRST100', bad);
+  }
+});
+
+test('a bare count in an embedding counts the embedded rows', async () => {
+  const { data, error } = await fixture.db.from('people').select('name, devices(count)').order('id');
+  assert.equal(error, null, error?.message);
+  assert.deepEqual(data, [
+    { name: 'Ada', devices: [{ count: 2 }] },
+    { name: 'Brian', devices: [{ count: 1 }] },
+    { name: 'Chloe', devices: [{ count: 1 }] },
+  ]);
+  const filtered = await fixture.db.from('people').select('name, devices(total:count)').eq('devices.status', 'OFFLINE').eq('id', 1);
+  assert.equal(filtered.error, null, filtered.error?.message);
+  assert.deepEqual(filtered.data, [{ name: 'Ada', devices: [{ total: 1 }] }]);
+});
+
+test('an embedding named by the constraint of a key pointing here answers the rows holding it', async () => {
+  const { data, error } = await fixture.db.from('people')
+    .select('name, first_of:friendships_first_person_fkey(id), second_of:friendships_second_person_fkey(id)').order('id');
+  assert.equal(error, null, error?.message);
+  assert.deepEqual(data, [
+    { name: 'Ada', first_of: [{ id: 1 }], second_of: [] },
+    { name: 'Brian', first_of: [{ id: 2 }], second_of: [{ id: 1 }] },
+    { name: 'Chloe', first_of: [], second_of: [{ id: 2 }] },
+  ]);
+});
+
+test('counts: one value counts as one, a page of fewer rows than counted is partial content, planned counts come from the planner', async () => {
+  const grp = await scratchGroup(fixture.db);
+  const scalar = await fixture.db.rpc('scratch_count', { p_grp: grp }, { count: 'exact' });
+  assert.equal(scalar.error, null, scalar.error?.message);
+  assert.equal(scalar.data, 3);
+  assert.equal(scalar.count, 1);
+
+  const exact = await fixture.db.from('people').select('id', { count: 'exact' }).order('id').limit(2);
+  assert.equal(exact.status, 206);
+  assert.equal(exact.count, 3);
+  assert.deepEqual(exact.data, [{ id: 1 }, { id: 2 }]);
+  const whole = await fixture.db.from('people').select('id', { count: 'exact' });
+  assert.equal(whole.status, 200);
+
+  const planned = await get('people?select=id&limit=1', { prefer: 'count=planned' });
+  assert.equal(planned.status, 206);
+  assert.equal(planned.headers.get('preference-applied'), 'count=planned');
+  const [range, total] = planned.headers.get('content-range').split('/');
+  assert.equal(range, '0-0');
+  assert.ok(Number.isInteger(Number(total)) && Number(total) > 1, total);
+
+  const estimated = await fixture.db.from('people').select('id', { count: 'estimated' }).limit(1);
+  assert.equal(estimated.status, 206);
+  assert.equal(estimated.count, 3); // without a row cap an estimate is the exact count
+
+  const calls = await fixture.db.rpc('devices_of', { p_person: null }, { count: 'exact' }).select('id').limit(2);
+  assert.equal(calls.status, 206);
+  assert.equal(calls.count, 4);
+});
+
+test('the single-object refusal and the ambiguous embedding answer in the dialect\'s words', async () => {
+  const single = await fixture.db.from('people').select('id').single();
+  assert.equal(single.status, 406);
+  assert.deepEqual(single.error, {
+    code: 'PGRST116', message: 'JSON object requested, multiple (or no) rows returned', details: 'The result contains 3 rows', hint: null,
+  });
+
+  const ambiguous = await fixture.db.from('people').select('friendships(id)');
+  assert.equal(ambiguous.status, 300);
+  assert.deepEqual(ambiguous.error.details.map((d) => d.relationship), [
+    'friendships_first_person_fkey using people(id) and friendships(first_person)',
+    'friendships_second_person_fkey using people(id) and friendships(second_person)',
+  ]);
+});
+
+test('CSV fields are quoted as PostgreSQL writes a row: empty text, separators, parentheses, quotes, backslashes and spaces', async () => {
+  const grp = await scratchGroup(fixture.db, 0);
+  const labels = ['plain', '', 'two words', '[1,5)', 'say "hi"', 'back\\slash', null];
+  const rows = labels.map((label, i) => ({ id: `${grp}-${i}`, grp, label }));
+  assert.equal((await fixture.db.from('scratch').insert(rows)).error, null);
+  const { data, error } = await fixture.db.from('scratch').select('label').eq('grp', grp).order('id').csv();
+  assert.equal(error, null);
+  assert.equal(data, 'label\nplain\n""\n"two words"\n"[1,5)"\n"say ""hi"""\n"back\\\\slash"\n');
+});
