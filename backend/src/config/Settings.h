@@ -34,6 +34,7 @@ struct Settings {
     std::vector<std::string> dbSchemas = {
         "public"};                    // schemas the REST interface answers; the first is the default
     bool dbAggregatesEnabled = false; // whether REST selects may aggregate (count(), sum() …)
+    bool dbPlanEnabled = false;       // whether REST requests may ask for their query plan
     std::size_t maxHeaderBytes = 1024 * 1024;
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
     int minPasswordLength = 6;

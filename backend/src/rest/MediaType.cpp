@@ -95,8 +95,56 @@ std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept) 
             return Media::SingleObject;
         if (r.type == "text/csv" || r.type == "text/*")
             return Media::Csv;
+        if (r.type == "application/vnd.pgrst.plan" || r.type == "application/vnd.pgrst.plan+json" ||
+            r.type == "application/vnd.pgrst.plan+text")
+            return Media::Plan;
     }
     return errors::unacceptableMediaType(trimSpaces(*accept));
+}
+
+PlanRequest planRequest(const std::string& accept) {
+    PlanRequest plan;
+    // The first plan type of the header and its parameters.
+    auto at = lower(accept).find("application/vnd.pgrst.plan");
+    if (at == std::string::npos)
+        return plan;
+    std::string item = accept.substr(at);
+    plan.json = lower(item).rfind("application/vnd.pgrst.plan+json", 0) == 0;
+    std::size_t semicolon = item.find(';');
+    bool quoted = false;
+    std::size_t start = semicolon;
+    for (std::size_t i = semicolon; start != std::string::npos && i <= item.size(); ++i) {
+        if (i < item.size() && item[i] == '"')
+            quoted = !quoted;
+        if (i < item.size() && (quoted || (item[i] != ';' && item[i] != ',')))
+            continue;
+        if (i > start) {
+            std::string param = trimSpaces(item.substr(start + 1, i - start - 1));
+            auto eq = param.find('=');
+            std::string key = lower(trimSpaces(param.substr(0, eq)));
+            std::string value = eq == std::string::npos ? "" : trimSpaces(param.substr(eq + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (key == "for" && !value.empty())
+                plan.forMedia = lower(value);
+            if (key == "options")
+                for (std::size_t from = 0; from <= value.size();) {
+                    auto bar = value.find('|', from);
+                    std::string option =
+                        lower(value.substr(from, bar == std::string::npos ? bar : bar - from));
+                    plan.analyze |= option == "analyze";
+                    plan.verbose |= option == "verbose";
+                    plan.settings |= option == "settings";
+                    plan.buffers |= option == "buffers";
+                    plan.wal |= option == "wal";
+                    from = bar == std::string::npos ? value.size() + 1 : bar + 1;
+                }
+        }
+        if (i < item.size() && item[i] == ',')
+            break;
+        start = i;
+    }
+    return plan;
 }
 
 std::string csvFromJsonArray(const std::string& jsonArray) {

@@ -9,10 +9,20 @@
 
 namespace tv::rest {
 
-enum class Media { Json, SingleObject, Csv };
+enum class Media { Json, SingleObject, Csv, Plan };
 
 // accept: the Accept header's value, or nullptr when absent.
 std::variant<Media, errors::ApiError> negotiateMedia(const std::string* accept);
+
+// What a plan request asks for (`application/vnd.pgrst.plan+json;
+// for="application/json"; options=analyze|verbose`): the plan's format,
+// the media type it is the plan of, and EXPLAIN's options.
+struct PlanRequest {
+    bool json = false;
+    std::string forMedia = "application/json";
+    bool analyze = false, verbose = false, settings = false, buffers = false, wal = false;
+};
+PlanRequest planRequest(const std::string& accept);
 
 // A JSON array of objects as CSV: a header line of the first object's keys,
 // then one line per object; null is empty, nested values are their JSON text.

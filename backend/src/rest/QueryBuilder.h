@@ -22,6 +22,7 @@ struct BuiltQuery {
     std::optional<db::Statement> count; // answers (total) when an exact count was asked for
     bool countIsPlan = false;     // count answers the planner's JSON plan; its top "Plan Rows" is the total
     bool reportsInserted = false; // main answers a fourth column: how many rows were inserted
+    bool plan = false;            // main is an EXPLAIN: its rows are the plan's text
 };
 
 using BuildOutcome = std::variant<BuiltQuery, errors::ApiError>;

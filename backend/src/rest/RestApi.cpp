@@ -189,7 +189,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         auto& results = std::get<std::vector<db::Result>>(result);
         Outcome out;
         const auto& main = results[mainIndex];
-        if (main.columns() >= 2 && main.rows() == 1) {
+        if (built.plan) {
+        } else if (main.columns() >= 2 && main.rows() == 1) {
             if (!main.isNull(0, 0))
                 out.body = main.text(0, 0);
             out.rows = std::stoll(main.text(0, 1));
@@ -199,6 +200,14 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
                 out.inserted = std::stoll(main.text(0, 3));
         } else {
             out.rows = main.affected();
+        }
+        if (built.plan) {
+            // EXPLAIN answers its plan as rows of text (one JSON document in JSON form).
+            std::string text;
+            for (int row = 0; row < main.rows(); ++row)
+                text += (row ? "\n" : "") + main.text(row, 0);
+            out.body = std::move(text);
+            out.rows = main.rows();
         }
         if (built.count && results.size() > mainIndex + 1)
             out.total = built.countIsPlan ? plannedRows(results[mainIndex + 1])
@@ -213,6 +222,31 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         return out;
     }
     return errors::databaseUnavailable();
+}
+
+http::Response RestApi::explain(const identity::Identity& who, const http::Request& request, BuiltQuery built,
+                                bool readOnly) {
+    auto plan = planRequest(*request.header("accept"));
+    std::string options = plan.json ? "FORMAT JSON" : "FORMAT TEXT";
+    for (auto [on, name] : {std::pair{plan.analyze, "ANALYZE"}, std::pair{plan.verbose, "VERBOSE"},
+                            std::pair{plan.settings, "SETTINGS"}, std::pair{plan.buffers, "BUFFERS"},
+                            std::pair{plan.wal && plan.analyze, "WAL"}})
+        if (on)
+            options += std::string(", ") + name;
+    built.main.sql = "EXPLAIN (" + options + ") " + built.main.sql;
+    built.count.reset();
+    built.reportsInserted = false;
+    built.plan = true;
+    // A plan never changes anything: what ANALYZE ran is rolled back.
+    auto outcome = execute(who, request, built, readOnly, Ending{true, {}});
+    if (auto* e = std::get_if<ApiError>(&outcome))
+        return http::errorResponse(*e);
+    http::Response response;
+    response.status = 200;
+    response.body = std::get<Outcome>(outcome).body.value_or("");
+    response.set("Content-Type", std::string("application/vnd.pgrst.plan+") + (plan.json ? "json" : "text") +
+                                     "; for=\"" + plan.forMedia + "\"; charset=utf-8");
+    return response;
 }
 
 http::Response RestApi::handle(const http::Request& request, const std::string& subPath) {
@@ -234,6 +268,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     if (auto* e = std::get_if<ApiError>(&negotiated))
         return http::errorResponse(*e);
     Media media = std::get<Media>(negotiated);
+    if (media == Media::Plan && !settings_.dbPlanEnabled)
+        return http::errorResponse(errors::unacceptableMediaType(trimSpaces(*request.header("accept"))));
     auto prefs = parsePreferences(request.header("prefer"));
     if (prefs.strict && !prefs.unknown.empty())
         return http::errorResponse(errors::invalidPreferences(prefs.unknown));
@@ -265,6 +301,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         auto built = buildRead(schema_, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
+        if (media == Media::Plan)
+            return explain(who, request, std::get<BuiltQuery>(built), true);
         auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback, {}});
         if (auto* e = std::get_if<ApiError>(&outcome))
             return http::errorResponse(*e);
@@ -333,6 +371,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                 return errors::singularResult(out.rows);
             return std::nullopt;
         };
+    if (media == Media::Plan)
+        return explain(who, request, std::get<BuiltQuery>(built), false);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, ending);
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
@@ -415,6 +455,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
                 return errors::singularResult(out.rows);
             return std::nullopt;
         };
+    if (media == Media::Plan)
+        return explain(who, request, std::get<BuiltQuery>(built), isGet);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);

@@ -41,6 +41,9 @@ private:
     std::variant<Outcome, errors::ApiError> execute(const identity::Identity& who,
                                                     const http::Request& request, const BuiltQuery& built,
                                                     bool readOnly, const Ending& ending);
+    // Answers the query plan of the built statement instead of running it for its rows.
+    http::Response explain(const identity::Identity& who, const http::Request& request, BuiltQuery built,
+                           bool readOnly);
     // The schema a request addresses: its profile header, else the first exposed schema.
     std::variant<std::string, errors::ApiError> requestSchema(const http::Request& request) const;
 

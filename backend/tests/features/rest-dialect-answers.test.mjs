@@ -5,7 +5,7 @@
 // embeddings and CSV fields.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { useFixtureServer } from './support/fixtureServer.mjs';
+import { startFixtureServer, useFixtureServer } from './support/fixtureServer.mjs';
 import { scratchGroup } from './support/scratch.mjs';
 
 const fixture = useFixtureServer(before, after);
@@ -115,4 +115,28 @@ test('CSV fields are quoted as PostgreSQL writes a row: empty text, separators, 
   const { data, error } = await fixture.db.from('scratch').select('label').eq('grp', grp).order('id').csv();
   assert.equal(error, null);
   assert.equal(data, 'label\nplain\n""\n"two words"\n"[1,5)"\n"say ""hi"""\n"back\\\\slash"\n');
+});
+
+test('with plans enabled a request answers its query plan, as text or JSON, and changes nothing', async () => {
+  const server = await startFixtureServer(undefined, { TOURVANE_DB_PLAN_ENABLED: 'true' });
+  try {
+    const db = server.client();
+    const text = await db.from('people').select('id, devices(id)').eq('name', 'Ada').explain();
+    assert.equal(text.error, null, text.error?.message);
+    assert.equal(typeof text.data, 'string');
+    assert.match(text.data, /people/);
+
+    const plan = await db.from('people').select('id').eq('name', 'Ada').explain({ format: 'json', analyze: true, verbose: true });
+    assert.equal(plan.error, null, plan.error?.message);
+    assert.ok(Array.isArray(plan.data) && plan.data[0].Plan, JSON.stringify(plan.data));
+    assert.ok('Actual Rows' in plan.data[0].Plan, 'analyze ran the statement');
+
+    const grp = await scratchGroup(db);
+    const write = await db.from('scratch').delete().eq('grp', grp).explain({ analyze: true, format: 'json' });
+    assert.equal(write.error, null, write.error?.message);
+    const { data: left } = await db.from('scratch').select('id').eq('grp', grp);
+    assert.equal(left.length, 3, 'an analyzed delete is rolled back');
+  } finally {
+    await server.stop();
+  }
 });
