@@ -194,6 +194,73 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
         }
     }
 
+    // Views of a single table carry its keys: a view column named like a
+    // column of the table it reads stands for that column, and a key whose
+    // columns all stand in the view relates the view as it relates the table.
+    auto viewColumns =
+        query("WITH v AS (SELECT r.ev_class AS view, min(d.refobjid) AS base FROM pg_rewrite r "
+              "  JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = r.oid "
+              "   AND d.refclassid = 'pg_class'::regclass AND d.refobjid <> r.ev_class AND d.refobjsubid > 0 "
+              "  GROUP BY r.ev_class HAVING count(DISTINCT d.refobjid) = 1) "
+              "SELECT vn.nspname, vc.relname, bc.relname, a.attname "
+              "FROM v JOIN pg_class vc ON vc.oid = v.view AND vc.relkind IN ('v', 'm') "
+              "JOIN pg_class bc ON bc.oid = v.base AND bc.relkind IN ('r', 'p') AND bc.relnamespace = "
+              "vc.relnamespace "
+              "JOIN pg_namespace vn ON vn.oid = vc.relnamespace "
+              "JOIN pg_depend d ON d.refobjid = v.base AND d.refclassid = 'pg_class'::regclass AND "
+              "d.refobjsubid > 0 "
+              " AND d.classid = 'pg_rewrite'::regclass AND d.objid IN (SELECT oid FROM pg_rewrite WHERE "
+              "ev_class = v.view) "
+              "JOIN pg_attribute a ON a.attrelid = v.base AND a.attnum = d.refobjsubid "
+              "JOIN pg_attribute va ON va.attrelid = v.view AND va.attname = a.attname AND va.attnum > 0 "
+              "WHERE vn.nspname = ANY(string_to_array($1, ',')) ORDER BY 1, 2, 4");
+    if (auto* e = std::get_if<std::string>(&viewColumns))
+        return *e;
+    {
+        // (schema, view) → (table, the columns standing for the table's)
+        std::map<Key, std::pair<std::string, std::vector<std::string>>> views;
+        PGresult* r = std::get<ResultPtr>(viewColumns).get();
+        for (int i = 0; i < PQntuples(r); ++i) {
+            auto& v = views[{PQgetvalue(r, i, 0), PQgetvalue(r, i, 1)}];
+            v.first = PQgetvalue(r, i, 2);
+            v.second.push_back(PQgetvalue(r, i, 3));
+        }
+        auto within = [](const std::vector<std::string>& columns, const std::vector<std::string>& shown) {
+            return !columns.empty() && std::all_of(columns.begin(), columns.end(), [&](const std::string& c) {
+                return std::find(shown.begin(), shown.end(), c) != shown.end();
+            });
+        };
+        std::vector<std::pair<Key, ForeignKey>> pointingAtViews;
+        for (const auto& [viewKey, source] : views) {
+            auto view = tables.find(viewKey);
+            auto base = tables.find({viewKey.first, source.first});
+            if (view == tables.end() || base == tables.end())
+                continue;
+            const auto& shown = source.second;
+            if (within(base->second.primaryKey, shown))
+                view->second.primaryKey = base->second.primaryKey;
+            for (const auto& unique : base->second.uniqueKeys)
+                if (within(unique, shown))
+                    view->second.uniqueKeys.push_back(unique);
+            for (auto fk : base->second.foreignKeys)
+                if (!fk.throughView && within(fk.columns, shown)) {
+                    fk.throughView = true;
+                    view->second.foreignKeys.push_back(fk);
+                }
+            for (const auto& [otherKey, other] : tables)
+                if (otherKey.first == viewKey.first)
+                    for (auto fk : other.foreignKeys)
+                        if (!fk.throughView && fk.targetTable == source.first &&
+                            within(fk.targetColumns, shown)) {
+                            fk.targetTable = viewKey.second;
+                            fk.throughView = true;
+                            pointingAtViews.emplace_back(otherKey, fk);
+                        }
+        }
+        for (auto& [key, fk] : pointingAtViews)
+            tables[key].foreignKeys.push_back(std::move(fk));
+    }
+
     auto functions = query(
         "SELECT p.proname, p.proretset, p.provolatile, p.prorettype = 'void'::regtype, p.pronargdefaults, "
         " ARRAY(SELECT format_type(x, NULL) FROM unnest(p.proargtypes) WITH ORDINALITY u(x, n) ORDER BY "

@@ -24,6 +24,7 @@ struct ForeignKey {
     std::vector<std::string> columns;       // in the key's order (several for a composite key)
     std::string targetTable;                // in the same schema
     std::vector<std::string> targetColumns; // paired with columns
+    bool throughView = false;               // a base table's key carried over to a view of it
 };
 
 struct Table {

@@ -167,6 +167,11 @@ public:
             } else if (embeddedCount(item)) {
                 if (auto e = add(item.alias.empty() ? item.name : item.alias, "count(*)"))
                     return *e;
+            } else if (auto computed = computedField(table, item, alias, path)) {
+                std::string expression;
+                appendColumnOutput(expression, *computed, false, item.cast);
+                if (auto e = add(item.alias.empty() ? item.name : item.alias, expression))
+                    return *e;
             } else if (item.kind == SelectItem::Kind::Column && !item.aggregate.empty()) {
                 auto e = aggregate(table, item, alias);
                 if (auto* error = std::get_if<ApiError>(&e))
@@ -224,7 +229,28 @@ public:
         return std::nullopt;
     }
 
+    // Whether the top-level rows are a table's own (a read), so that a
+    // function of the table's row applies to them.
+    void topRowsAreTable(bool value) { topIsTable_ = value; }
+
 private:
+    // A computed field: a plain item naming no column but a function taking
+    // one row of the table and answering one value (`initial` for
+    // `initial(people)`), called on the row. Only on a table's own rows.
+    std::optional<std::string> computedField(const db::Table& table, const SelectItem& item,
+                                             const std::string& alias, const std::string& path) const {
+        if (item.kind != SelectItem::Kind::Column || !item.aggregate.empty() || !item.path.empty() ||
+            table.column(item.name) || (path.empty() && !topIsTable_))
+            return std::nullopt;
+        const db::Function* f = schema_.function(table.schema, item.name);
+        if (!f || f->args.size() != 1 || f->returnsSet || f->returnsVoid || !f->returnsScalar)
+            return std::nullopt;
+        const auto& type = f->args.front().type;
+        if (type != table.name && type != table.schema + "." + table.name)
+            return std::nullopt;
+        return quoteIdent(f->schema) + "." + quoteIdent(f->name) + "(" + alias + ")";
+    }
+
     // count() counts rows; column.count() the column's values; sum, avg, min
     // and max take the column (cast first when asked), the result cast after.
     std::variant<std::string, ApiError> aggregate(const db::Table& table, const SelectItem& item,
@@ -364,6 +390,7 @@ private:
     SqlBuilder& sql_;
     bool aggregatesAllowed_;
     bool innerAtTop_;
+    bool topIsTable_ = false;
     std::set<std::string> used_;
     std::map<std::string, std::vector<std::string>> spreadNames_; // lateral alias → its columns
 };
@@ -380,9 +407,10 @@ struct SelectParts {
 
 std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, const db::Table& table,
                                                 const QueryParams& params, SqlBuilder& sql, bool filtered,
-                                                bool ordered, bool aggregates) {
+                                                bool ordered, bool aggregates, bool rowsOfTable) {
     // Unfiltered: the rows a write touched, each answered.
     SelectBuilder builder(schema, params, sql, aggregates, filtered);
+    builder.topRowsAreTable(rowsOfTable);
     auto list = builder.list(table, params.select, "_t", "");
     if (auto* e = std::get_if<ApiError>(&list))
         return *e;
@@ -422,7 +450,8 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
                                                SqlBuilder& sql, bool filtered, std::optional<long long> limit,
                                                std::optional<long long> offset, bool withTotal,
                                                bool aggregates, const std::string& extraColumns = {}) {
-    auto parts = selectParts(schema, table, params, sql, filtered, true, aggregates);
+    bool rowsOfTable = source == qualified(table);
+    auto parts = selectParts(schema, table, params, sql, filtered, true, aggregates, rowsOfTable);
     if (auto* e = std::get_if<ApiError>(&parts))
         return *e;
     const auto& p = std::get<SelectParts>(parts);
@@ -435,7 +464,7 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
             ties += ", _t." + quoteIdent(column);
     std::string total;
     if (withTotal) {
-        auto again = selectParts(schema, table, params, sql, filtered, false, aggregates);
+        auto again = selectParts(schema, table, params, sql, filtered, false, aggregates, rowsOfTable);
         if (auto* e = std::get_if<ApiError>(&again))
             return *e;
         total = ", (SELECT count(*) FROM (" + selectFrom(std::get<SelectParts>(again), source) + ") _c)";
@@ -580,8 +609,8 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
     if (request.wantCount) {
         // The count applies the same filters, built again with their own parameters.
         SqlBuilder countSql;
-        auto parts =
-            selectParts(schema, *request.table, request.params, countSql, true, false, request.aggregates);
+        auto parts = selectParts(schema, *request.table, request.params, countSql, true, false,
+                                 request.aggregates, true);
         if (auto* e = std::get_if<ApiError>(&parts))
             return *e;
         std::string rows = selectFrom(std::get<SelectParts>(parts), qualified(*request.table));

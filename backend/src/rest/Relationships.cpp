@@ -142,6 +142,12 @@ std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCa
             candidates = {direct[0].forward ? direct[1] : direct[0]};
     }
 
+    // A key carried over to a view yields to the table's own key it copies.
+    if (candidates.size() > 1 && std::any_of(candidates.begin(), candidates.end(),
+                                             [](const Relationship& r) { return !r.key->throughView; }))
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [](const Relationship& r) { return r.key->throughView; }),
+                         candidates.end());
     if (candidates.empty())
         return errors::unknownRelationship(from.name, hint.empty() ? target : target + "!" + hint,
                                            from.schema);

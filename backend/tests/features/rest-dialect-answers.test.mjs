@@ -140,3 +140,31 @@ test('with plans enabled a request answers its query plan, as text or JSON, and 
     await server.stop();
   }
 });
+
+test('a view of one table embeds and is embedded through the keys of the table it reads', async () => {
+  const fromView = await fixture.db.from('device_list').select('id, people(name)').order('id').limit(2);
+  assert.equal(fromView.error, null, fromView.error?.message);
+  assert.deepEqual(fromView.data, [{ id: 1, people: { name: 'Ada' } }, { id: 2, people: { name: 'Ada' } }]);
+
+  const ofView = await fixture.db.from('people').select('name, device_list(status)').eq('id', 2);
+  assert.equal(ofView.error, null, ofView.error?.message);
+  assert.deepEqual(ofView.data, [{ name: 'Brian', device_list: [{ status: 'REPAIR' }] }]);
+
+  const toView = await fixture.db.from('devices').select('id, people_view(name)').eq('id', 3);
+  assert.equal(toView.error, null, toView.error?.message);
+  assert.deepEqual(toView.data, [{ id: 3, people_view: { name: 'Brian' } }]);
+
+  // The table's own key still answers the table's embedding alone.
+  const table = await fixture.db.from('devices').select('id, person_id(name)').eq('id', 3);
+  assert.equal(table.error, null, table.error?.message);
+  assert.deepEqual(table.data, [{ id: 3, person_id: { name: 'Brian' } }]);
+});
+
+test('a computed field answers at the top level and inside an embedding', async () => {
+  const top = await fixture.db.from('people').select('name, initial').order('id');
+  assert.equal(top.error, null, top.error?.message);
+  assert.deepEqual(top.data.map((r) => r.initial), ['A', 'B', 'C']);
+  const embedded = await fixture.db.from('devices').select('id, people(name, first:initial)').eq('id', 4);
+  assert.equal(embedded.error, null, embedded.error?.message);
+  assert.deepEqual(embedded.data, [{ id: 4, people: { name: 'Chloe', first: 'C' } }]);
+});
