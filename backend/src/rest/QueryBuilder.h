@@ -31,9 +31,9 @@ struct ReadRequest {
     const db::Table* table;
     QueryParams params;
     bool wantCount = false;
-    bool plannedCount = false;        // the planner's estimate of the total instead of counting
     std::optional<long long> maxRows; // server cap, when set
     bool aggregates = false;          // whether count(), sum() … may be selected
+    bool plannedCount = false;        // the planner's estimate of the total instead of counting
 };
 
 enum class MutationKind { Insert, Update, Delete };

@@ -295,9 +295,9 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         ReadRequest read{table,
                          params,
                          prefs.countExact,
-                         planned,
                          settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt,
-                         settings_.dbAggregatesEnabled};
+                         settings_.dbAggregatesEnabled,
+                         planned};
         auto built = buildRead(schema_, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);

@@ -16,8 +16,9 @@ TEST(QueryHeaders, PreferencesAreParsedAndTheUnknownRemembered) {
     EXPECT_TRUE(p.strict);
     EXPECT_EQ(p.unknown, (std::vector<std::string>{"timezone=UTC", "max-affected=x"}));
     EXPECT_EQ(p.applied(Preferences::Target::Change),
-              "return=representation, count=exact, handling=strict, tx=rollback, max-affected=5");
-    EXPECT_EQ(p.applied(Preferences::Target::Read), "count=exact, handling=strict, tx=rollback");
+              "return=representation, count=planned, handling=strict, tx=rollback, max-affected=5");
+    EXPECT_EQ(p.applied(Preferences::Target::Read), "count=planned, handling=strict, tx=rollback");
+    EXPECT_EQ(p.countKind, "planned");
     EXPECT_EQ(parsePreferences(nullptr).applied(Preferences::Target::Insert), "");
 }
 
@@ -33,7 +34,8 @@ TEST(QueryHeaders, AcceptChoosesJsonObjectOrCsvAndRefusesTheRest) {
              {"application/vnd.pgrst.object+json;nulls=stripped", Media::SingleObject},
              {"text/csv", Media::Csv},
              {"application/geo+json", std::nullopt},
-             {"application/vnd.pgrst.plan+json; for=\"application/json\"", std::nullopt},
+             {"application/vnd.pgrst.plan+json; for=\"application/json\"", Media::Plan},
+             {"application/vnd.pgrst.plan+text; for=\"text/csv\"; options=analyze|verbose;", Media::Plan},
              {"application/xml, text/csv;q=0.2", Media::Csv},
              {"text/csv;q=0.1, application/json;q=0.9", Media::Json},
              {"application/json;q=0", std::nullopt},

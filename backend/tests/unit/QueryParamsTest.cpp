@@ -169,7 +169,9 @@ TEST(QueryParams, FullTextOperatorsTakeAConfigurationAndNothingElseDoes) {
         std::string code;
     };
     for (const auto& c : std::vector<Case>{{"notes=fts(eng'lish).x", "PGRST100"},
-                                           {"notes=eq(any).{a,b}", "PGRST100"},
+                                           {"notes=neq(any).{a,b}", "PGRST100"},
+                                           {"notes=like(any).a*", "PGRST100"},
+                                           {"notes=eq(any).{a,\"b}", "PGRST100"},
                                            {"select=...name", "PGRST100"},
                                            {"select=amount.sum(x)", "PGRST100"},
                                            {"select=amount.sum()::money", "PGRST100"},
