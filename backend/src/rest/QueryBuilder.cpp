@@ -280,11 +280,11 @@ private:
 
     // An embedding that neither answers a key nor filters its parent's rows
     // adds no SQL. It is still checked (its relationship, its embedded
-    // filters, order and paging) on a copy of the builder whose values are
+    // filters, order and paging) with a builder of its own whose values are
     // then dropped, so no value is bound without the SQL that uses it.
     std::variant<std::string, ApiError> checkOnly(const db::Table& table, const SelectItem& item,
                                                   const std::string& alias, const std::string& path) {
-        SqlBuilder scratch = sql_;
+        SqlBuilder scratch;
         SelectBuilder checker(schema_, params_, scratch, aggregatesAllowed_);
         SelectItem probe = item;
         probe.inner = true;
@@ -678,9 +678,12 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
             if (auto e = checkColumns(table, conflict))
                 return *e;
             if (!namesUniqueKey(table, conflict))
-                return errors::badQueryParam("\"on_conflict names no unique key of " + table.name + "\"",
-                                             "The columns must be exactly those of its primary key or of one "
-                                             "unique constraint.");
+                return errors::badQueryParam(
+                    request.params.onConflict.empty()
+                        ? "\"" + table.name + " has no primary key to resolve conflicts on\""
+                        : "\"on_conflict names no unique key of " + table.name + "\"",
+                    "Name exactly the columns of its primary key or of one unique constraint in "
+                    "on_conflict.");
             std::string target;
             for (const auto& c : conflict)
                 target += (target.empty() ? "" : ", ") + quoteIdent(c);
