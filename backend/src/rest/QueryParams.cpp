@@ -184,15 +184,6 @@ std::variant<std::vector<SelectItem>, ApiError> parseSelect(const std::string& r
     std::vector<SelectItem> items;
     if (text.empty())
         return items;
-    int depth = 0;
-    for (char c : text) {
-        if (c == '(')
-            ++depth;
-        if (c == ')' && --depth < 0)
-            break;
-    }
-    if (depth != 0)
-        return badQueryParam("\"failed to parse select parameter (" + text + ")\"", "unbalanced parentheses");
     auto parts = splitTopLevel(text, ',');
     if (!parts)
         return unbalanced("select parameter", text);
