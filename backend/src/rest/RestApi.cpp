@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
@@ -34,8 +35,8 @@ std::optional<std::pair<long long, std::optional<long long>>> parseRange(const s
     if (!first || (!to.empty() && (!last || *last < *first)))
         return std::nullopt;
     std::optional<long long> limit;
-    if (last)
-        limit = *last - *first + 1;
+    if (last) // first-last holds last-first+1 rows (at most the largest count)
+        limit = *last - *first + (*last - *first < std::numeric_limits<long long>::max() ? 1 : 0);
     return std::make_pair(*first, limit);
 }
 

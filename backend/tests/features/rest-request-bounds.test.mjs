@@ -40,6 +40,7 @@ test('a Range header that cannot be read, or one given with limit or offset, bou
     ['DELETE', '&order=id', '-1'],
     ['PATCH', '&order=id', 'abc'],
     ['PATCH', '&order=id', '2-1'],
+    ['DELETE', '&order=id', '0-99999999999999999999'],
     ['DELETE', '&order=id&limit=1', '1-1'],
     ['PATCH', '&order=id&offset=1', '0-0'],
   ];
@@ -51,11 +52,14 @@ test('a Range header that cannot be read, or one given with limit or offset, bou
     assert.equal((await response.json()).code, 'PGRST100', label);
     assert.deepEqual(await rowsOf(grp), untouched, label);
   }
-  // A well-formed Range still bounds the write.
+  // A well-formed Range still bounds the write, up to the largest count.
   const grp = await group();
   const bounded = await request('DELETE', `scratch?grp=eq.${grp}&order=id`, { range: 'items=0-0' });
   assert.equal(bounded.status, 204);
   assert.deepEqual(await rowsOf(grp), ['1:old', '2:old']);
+  const widest = await request('PATCH', `scratch?grp=eq.${grp}&order=id`, { range: '0-9223372036854775807' }, { label: 'new' });
+  assert.equal(widest.status, 204);
+  assert.deepEqual(await rowsOf(grp), ['1:new', '2:new']);
 });
 
 test('a call asking for one object checks the row count inside its transaction: 406 rolls its writes back', async () => {
