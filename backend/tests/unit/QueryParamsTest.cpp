@@ -79,6 +79,31 @@ TEST(QueryParams, LogicTreesNest) {
     EXPECT_EQ(tree.children[2].children[1].filter.value, "a,b");
 }
 
+// Lists are read quotes first: quoted text holds separators and parentheses
+// without splitting or nesting, and anything left open is refused.
+TEST(QueryParams, ListsAreScannedQuotesFirst) {
+    EXPECT_EQ(splitTopLevel("a.eq.\"x,(y\",b.in.(1,2),c.cs.{3,4}", ','),
+              (std::vector<std::string>{"a.eq.\"x,(y\"", "b.in.(1,2)", "c.cs.{3,4}"}));
+    EXPECT_EQ(nestingOf("(a.eq.\"((((((((((\")"), 1);
+    EXPECT_EQ(nestingOf("(a.eq.\\\"((\")"), -1) << "an escaped quote does not open";
+    for (const std::string unbalanced : {"a)", "(a", "\"a", "a.eq.\"x\\\"", "{a", "a}"}) {
+        EXPECT_FALSE(splitTopLevel(unbalanced, ',')) << unbalanced;
+        EXPECT_EQ(nestingOf(unbalanced), -1) << unbalanced;
+    }
+    auto q = parseOk("or=(label.eq.%22a%5C%22b%22,label.in.(%22)%22,x))");
+    ASSERT_EQ(q.where.size(), 1u);
+    EXPECT_EQ(q.where[0].children[0].filter.value, "a\"b");
+    EXPECT_EQ(q.where[0].children[1].filter.list, (std::vector<std::string>{")", "x"}));
+    for (const char* refused : {"or=(label.eq.a))", "or=(label.eq.%22a,b)", "or=(label.eq.%22a%22b)",
+                                "label=in.(%22a)", "order=a(b", "columns=a,%22b"}) {
+        auto r = parseQueryParams(refused, false);
+        ASSERT_TRUE(std::holds_alternative<tv::errors::ApiError>(r)) << refused;
+        EXPECT_EQ(std::get<tv::errors::ApiError>(r).body["code"], "PGRST100") << refused;
+    }
+    EXPECT_EQ(parseOk("on_conflict=a,%20b%20&columns=%20c,d").onConflict,
+              (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(QueryParams, OrderLimitOffsetAndWriteOptions) {
     auto q = parseOk("order=created_at.desc.nullslast,name&limit=10&offset=20&columns=id,name&on_conflict="
                      "tour_id,user_id");
