@@ -114,21 +114,24 @@ describe('toasts', () => {
     cleanup();
   });
 
-  it('one toaster is mounted, and both the page toast and the small store draw into it', async () => {
+  it('draws page toasts in the toaster and the small store in its own viewport, keeping line breaks', async () => {
     render(<App services={services(async () => true)} />);
     act(() => {
-      pageToast.success('Tour saved');
+      pageToast.warning('⚠️ Sent to 1 recipients, failed for 1\n\nErrors:\nb@x.test: bounced');
       storeToast.toast({ title: 'Could not save notes', description: 'offline', variant: 'destructive' });
     });
-    await screen.findByText('Could not save notes');
-    await screen.findByText('Tour saved');
+    const stored = await screen.findByText('Could not save notes');
+    const viewport = document.querySelector('[data-toast-viewport]')!;
+    expect(viewport.contains(stored)).toBe(true);
+    // Bottom right, at most 420 px wide, from the small breakpoint up; at the top below it.
+    for (const name of ['top-0', 'sm:bottom-0', 'sm:right-0', 'sm:max-w-[420px]']) expect(viewport.className).toContain(name);
     const toasters = document.querySelectorAll('[data-sonner-toaster]');
     expect(toasters).toHaveLength(1);
-    for (const text of ['Tour saved', 'Could not save notes', 'offline']) {
-      expect(screen.getAllByText(text).every((node) => toasters[0].contains(node))).toBe(true);
-    }
-    const failed = screen.getByText('Could not save notes').closest('[data-sonner-toast]');
-    expect(failed?.getAttribute('data-type')).toBe('error');
+    expect(toasters[0].contains(stored)).toBe(false);
+    const title = await screen.findByText(/Errors:/);
+    expect(toasters[0].contains(title)).toBe(true);
+    expect(title.textContent).toContain('\n\nErrors:\n');
+    expect(title.className).toContain('whitespace-pre-line');
   });
 });
 

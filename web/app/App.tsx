@@ -11,6 +11,7 @@ import { isAndroid, isDesktop, isNativeIOS } from './platform';
 import type { AppRouter } from './routes';
 import { applyThemeClass } from './theme/theme';
 import { useLightMode } from './theme/useLightMode';
+import { ToastViewport } from './toast/ToastViewport';
 import { SpinnerScreen } from './ui/spinner';
 import { Toaster } from './ui/toaster';
 
@@ -86,6 +87,7 @@ export function App({ services }: { services: AppServices }) {
           <ThemeFollower />
           <Suspense fallback={<SpinnerScreen text="Loading..." />}>
             <RouterProvider router={services.router} />
+            <ToastViewport />
             <Toaster />
           </Suspense>
         </ConfirmProvider>
