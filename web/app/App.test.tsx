@@ -24,6 +24,9 @@ const { App } = await import('./App');
 const { toast: pageToast } = await import('./ui/toaster');
 const storeToast = await import('./toast/toastStore');
 const { blockContextMenu } = await import('./bootstrap/windowGuards');
+const { installMobileShell } = await import('../backend/push/testing/fakeMobileShell');
+const { fakeAppLifecycle } = await import('./native/testing/fakePlugins');
+const { APP_LIFECYCLE_PLUGIN_NAME } = await import('./native/appLifecyclePlugin');
 
 function services(initializeLocalStore: () => Promise<unknown>) {
   return {
@@ -132,6 +135,36 @@ describe('toasts', () => {
     expect(toasters[0].contains(title)).toBe(true);
     expect(title.textContent).toContain('\n\nErrors:\n');
     expect(title.className).toContain('whitespace-pre-line');
+  });
+});
+
+describe('inside the mobile shell', () => {
+  afterEach(cleanup);
+
+  it('follows the shell: a day-sheet link opens the day sheet, a return to the foreground probes the backend', async () => {
+    const plugin = fakeAppLifecycle();
+    const removeShell = installMobileShell('android', { [APP_LIFECYCLE_PLUGIN_NAME]: plugin });
+    try {
+      const made = services(async () => true);
+      made.router = createMemoryRouter([
+        { path: '/', element: <h1>Home page</h1> },
+        { path: '/tourvane-tour', element: <h1>Day sheet</h1> },
+      ]);
+      render(<App services={made} />);
+      await act(async () => undefined);
+      expect(plugin.calls).toEqual(expect.arrayContaining(['addListener:appStateChange', 'addListener:backButton', 'addListener:appUrlOpen']));
+      act(() => plugin.emit('appUrlOpen', { url: 'tourvane://tourvane-tour?tour=t1&date=2026-07-05' }));
+      await screen.findByRole('heading', { name: 'Day sheet' });
+      expect(made.router.state.location.search).toBe('?tour=t1&date=2026-07-05');
+      checkBackendReachable.mockClear();
+      act(() => plugin.emit('appStateChange', { isActive: true }));
+      expect(checkBackendReachable).toHaveBeenCalledWith({ force: true });
+      cleanup();
+      await act(async () => undefined);
+      expect(plugin.listenerCount()).toBe(0);
+    } finally {
+      removeShell();
+    }
   });
 });
 
