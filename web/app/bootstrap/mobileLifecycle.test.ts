@@ -18,7 +18,8 @@ describe('deep links', () => {
 
 describe('the application inside the mobile shell', () => {
   let plugin: FakeAppLifecycle;
-  let deps: MobileLifecycleDeps & { [K in 'probe' | 'goBack' | 'navigate' | 'invalidateAll']: ReturnType<typeof vi.fn> };
+  type Recorded = { probe: ReturnType<typeof vi.fn<() => void>>; goBack: ReturnType<typeof vi.fn<() => void>>; navigate: ReturnType<typeof vi.fn<(path: string) => void>>; invalidateAll: ReturnType<typeof vi.fn<() => void>> };
+  let deps: MobileLifecycleDeps & Recorded;
   let now: number;
   let history: number;
 
@@ -29,11 +30,11 @@ describe('the application inside the mobile shell', () => {
     deps = {
       plugin,
       android: true,
-      probe: vi.fn(),
+      probe: vi.fn<() => void>(),
       historyLength: () => history,
-      goBack: vi.fn(),
-      navigate: vi.fn(),
-      invalidateAll: vi.fn(),
+      goBack: vi.fn<() => void>(),
+      navigate: vi.fn<(path: string) => void>(),
+      invalidateAll: vi.fn<() => void>(),
       now: () => now,
     };
   });
