@@ -22,6 +22,10 @@ export function useMobileGestures({ enabled, onBack, onRefresh }: MobileGestureH
 
   useEffect(() => {
     if (!enabled) return;
+    // The browser's own edge-swipe navigation and pull-to-reload would act on the same gestures a second time.
+    const root = document.documentElement;
+    const overscroll = root.style.overscrollBehavior;
+    root.style.overscrollBehavior = 'none';
     let start: TouchPoint | null = null;
     let fromTop = false;
     let height = 0;
@@ -70,6 +74,7 @@ export function useMobileGestures({ enabled, onBack, onRefresh }: MobileGestureH
     window.addEventListener('touchend', onEnd);
     window.addEventListener('touchcancel', onEnd);
     return () => {
+      root.style.overscrollBehavior = overscroll;
       window.removeEventListener('touchstart', onStart);
       window.removeEventListener('touchmove', onMove);
       window.removeEventListener('touchend', onEnd);

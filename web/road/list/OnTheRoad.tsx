@@ -179,8 +179,8 @@ function RoadList({ services }: { services: TourListServices }) {
         </div>
       )}
       <div className="mt-10 grid gap-4 md:grid-cols-2">
-        {/* Shown to everyone: a member can copy it for whoever supports them. */}
-        <Card>
+        {/* Shown to everyone: a member can copy it for whoever supports them. Its text scrolls inside the card. */}
+        <Card className="min-w-0">
           <CardHeader className="flex flex-row items-center justify-between">
             <CardTitle className="text-base">Diagnostics</CardTitle>
             <Button
