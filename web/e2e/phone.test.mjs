@@ -1,6 +1,7 @@
 // The front end in a phone's browser (a phone's user agent, touch, a 390 × 844 window) against the built front end
 // and the running local backend: a swipe from the left edge goes back, and pulling home down from its top runs the
-// full synchronisation behind its indicator. Screenshots of the pages this round changed, at the phone's size.
+// full synchronisation behind its indicator; the artist's owner without a membership row opens the budget.
+// Screenshots of the pages this round changed, at the phone's size.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -43,6 +44,11 @@ test('a phone browser: swipe back from the left edge, pull home to synchronise',
   await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Pat Phone' });
   const artist = { id: randomUUID(), name: `Pocket Band ${randomUUID().slice(0, 8)}`, owner_email: email };
   await insertAsService(backend, 'artists', artist);
+  // The artist's owner, without a membership row of the artist.
+  const tour = { id: randomUUID(), name: `Pocket Run ${randomUUID().slice(0, 4)}` };
+  await insertAsService(backend, 'tours', {
+    id: tour.id, name: tour.name, artist_id: artist.id, artist_name: artist.name, status: 'planning', start_date: '2026-06-01', end_date: '2026-06-04', created_by: email,
+  });
 
   const phone = await launchBrowser(PHONE);
   const page = await watchedPage(t, phone.context, { close: () => phone.close() });
@@ -93,6 +99,11 @@ test('a phone browser: swipe back from the left edge, pull home to synchronise',
   await page.getByText('Diagnostics', { exact: true }).waitFor();
   assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, 'the diagnostics box fits the phone');
   await shootBoth(page, 'phone-road-list');
+  // The owner without a membership row passes the module gate and sees the budget, not "Access Denied".
+  await moveWithinApp(page, `/tour-budget?id=${tour.id}`);
+  await page.getByRole('heading', { name: `${tour.name} - Budget` }).waitFor();
+  assert.equal(await page.getByText('Access Denied').count(), 0);
+  await shootBoth(page, 'phone-budget', { fullPage: false });
   // The small toast store's own viewport stands at the top of a narrow window.
   await moveWithinApp(page, '/profile');
   await page.getByRole('button', { name: 'Save Changes' }).click();
