@@ -3,6 +3,7 @@
 // full synchronisation behind its indicator; the artist's owner without a membership row opens the budget.
 // Screenshots of the pages this round changed, at the phone's size.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+/* global document, window, getComputedStyle -- the evaluated callbacks run inside the page */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
