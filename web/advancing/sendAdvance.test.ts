@@ -103,6 +103,15 @@ describe('sendAdvance', () => {
     expect(made.sendEmail).not.toHaveBeenCalled();
   });
 
+  it('names a failure of the whole send that came without words', async () => {
+    const { made } = calls({
+      newId: () => {
+        throw new Error('');
+      },
+    });
+    await expect(sendAdvance(context('a@x.com', ''), made)).rejects.toThrow(/^Failed to send advance forms$/);
+  });
+
   it('stores null CCs and version 1 without a template', async () => {
     const { made, requests } = calls();
     await sendAdvance(context('a@x.com', '', { template: null }), made);

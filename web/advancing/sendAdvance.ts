@@ -62,7 +62,17 @@ async function withFailedMark(failure: string, requestId: string, calls: SendCal
   }
 }
 
+/** Sends a category's advance to every valid To address; a failure of the whole send carries its own words. */
 export async function sendAdvance(context: SendContext, calls: SendCalls): Promise<SendOutcome> {
+  try {
+    return await sendEach(context, calls);
+  } catch (error) {
+    const message = error instanceof Error ? error.message : '';
+    throw new Error(message || 'Failed to send advance forms', { cause: error });
+  }
+}
+
+async function sendEach(context: SendContext, calls: SendCalls): Promise<SendOutcome> {
   const { tour, showDate, category, template } = context;
   const outcome: SendOutcome = { sent: [], failed: [] };
   const subject = template?.email_subject || capitalised(category) + ' Advance Form';

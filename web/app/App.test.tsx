@@ -24,6 +24,9 @@ const { App } = await import('./App');
 const { toast: pageToast } = await import('./ui/toaster');
 const storeToast = await import('./toast/toastStore');
 const { blockContextMenu } = await import('./bootstrap/windowGuards');
+const { installMobileShell } = await import('../backend/push/testing/fakeMobileShell');
+const { fakeAppLifecycle } = await import('./native/testing/fakePlugins');
+const { APP_LIFECYCLE_PLUGIN_NAME } = await import('./native/appLifecyclePlugin');
 
 function services(initializeLocalStore: () => Promise<unknown>) {
   return {
@@ -114,21 +117,54 @@ describe('toasts', () => {
     cleanup();
   });
 
-  it('one toaster is mounted, and both the page toast and the small store draw into it', async () => {
+  it('draws page toasts in the toaster and the small store in its own viewport, keeping line breaks', async () => {
     render(<App services={services(async () => true)} />);
     act(() => {
-      pageToast.success('Tour saved');
+      pageToast.warning('⚠️ Sent to 1 recipients, failed for 1\n\nErrors:\nb@x.test: bounced');
       storeToast.toast({ title: 'Could not save notes', description: 'offline', variant: 'destructive' });
     });
-    await screen.findByText('Could not save notes');
-    await screen.findByText('Tour saved');
+    const stored = await screen.findByText('Could not save notes');
+    const viewport = document.querySelector('[data-toast-viewport]')!;
+    expect(viewport.contains(stored)).toBe(true);
+    // Bottom right, at most 420 px wide, from the small breakpoint up; at the top below it.
+    for (const name of ['top-0', 'sm:bottom-0', 'sm:right-0', 'sm:max-w-[420px]']) expect(viewport.className).toContain(name);
     const toasters = document.querySelectorAll('[data-sonner-toaster]');
     expect(toasters).toHaveLength(1);
-    for (const text of ['Tour saved', 'Could not save notes', 'offline']) {
-      expect(screen.getAllByText(text).every((node) => toasters[0].contains(node))).toBe(true);
+    expect(toasters[0].contains(stored)).toBe(false);
+    const title = await screen.findByText(/Errors:/);
+    expect(toasters[0].contains(title)).toBe(true);
+    expect(title.textContent).toContain('\n\nErrors:\n');
+    expect(title.className).toContain('whitespace-pre-line');
+  });
+});
+
+describe('inside the mobile shell', () => {
+  afterEach(cleanup);
+
+  it('follows the shell: a day-sheet link opens the day sheet, a return to the foreground probes the backend', async () => {
+    const plugin = fakeAppLifecycle();
+    const removeShell = installMobileShell('android', { [APP_LIFECYCLE_PLUGIN_NAME]: plugin });
+    try {
+      const made = services(async () => true);
+      made.router = createMemoryRouter([
+        { path: '/', element: <h1>Home page</h1> },
+        { path: '/tourvane-tour', element: <h1>Day sheet</h1> },
+      ]);
+      render(<App services={made} />);
+      await act(async () => undefined);
+      expect(plugin.calls).toEqual(expect.arrayContaining(['addListener:appStateChange', 'addListener:backButton', 'addListener:appUrlOpen']));
+      act(() => plugin.emit('appUrlOpen', { url: 'tourvane://tourvane-tour?tour=t1&date=2026-07-05' }));
+      await screen.findByRole('heading', { name: 'Day sheet' });
+      expect(made.router.state.location.search).toBe('?tour=t1&date=2026-07-05');
+      checkBackendReachable.mockClear();
+      act(() => plugin.emit('appStateChange', { isActive: true }));
+      expect(checkBackendReachable).toHaveBeenCalledWith({ force: true });
+      cleanup();
+      await act(async () => undefined);
+      expect(plugin.listenerCount()).toBe(0);
+    } finally {
+      removeShell();
     }
-    const failed = screen.getByText('Could not save notes').closest('[data-sonner-toast]');
-    expect(failed?.getAttribute('data-type')).toBe('error');
   });
 });
 

@@ -4,13 +4,16 @@ import { RouterProvider } from 'react-router';
 import { checkBackendReachable } from '../backend/reachability';
 import { openLocalStoreWithin } from './bootstrap/localStoreOpening';
 import { requestPersistentStorage, type BootstrapBackupService } from './bootstrap/bootstrapBackup';
+import { installMobileLifecycle } from './bootstrap/mobileLifecycle';
 import { blockWindowFileDrops } from './bootstrap/windowGuards';
+import { appLifecyclePlugin } from './native/appLifecyclePlugin';
 import { ConfirmProvider } from './confirm/ConfirmProvider';
 import { installHierarchyBack, type TourArtistLookup } from './navigation/hierarchyBack';
-import { isAndroid, isDesktop, isNativeIOS } from './platform';
+import { isAndroid, isDesktop, isNativeIOS, isNativeMobile } from './platform';
 import type { AppRouter } from './routes';
 import { applyThemeClass } from './theme/theme';
 import { useLightMode } from './theme/useLightMode';
+import { ToastViewport } from './toast/ToastViewport';
 import { SpinnerScreen } from './ui/spinner';
 import { Toaster } from './ui/toaster';
 
@@ -46,6 +49,22 @@ export function App({ services }: { services: AppServices }) {
     if (isNativeIOS()) cleanups.push(installHierarchyBack(router, services.tourArtistId));
 
     void checkBackendReachable({ force: true });
+
+    const lifecycle = isNativeMobile() ? appLifecyclePlugin() : null;
+    if (lifecycle) {
+      cleanups.push(
+        installMobileLifecycle({
+          plugin: lifecycle,
+          android: isAndroid(),
+          probe: () => void checkBackendReachable({ force: true }),
+          historyLength: () => window.history.length,
+          goBack: () => window.history.back(),
+          navigate: (path) => void router.navigate(path),
+          invalidateAll: () => void queryClient.invalidateQueries(),
+          now: () => Date.now(),
+        }),
+      );
+    }
 
     cleanups.push(blockWindowFileDrops(window));
 
@@ -86,6 +105,7 @@ export function App({ services }: { services: AppServices }) {
           <ThemeFollower />
           <Suspense fallback={<SpinnerScreen text="Loading..." />}>
             <RouterProvider router={services.router} />
+            <ToastViewport />
             <Toaster />
           </Suspense>
         </ConfirmProvider>

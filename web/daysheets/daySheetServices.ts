@@ -49,6 +49,8 @@ export interface DaySheetServices {
     TourvaneAttachment: RecordStore;
     Task: RecordStore;
   };
+  /** Asks the mobile home-screen widgets to redraw (nothing happens off the mobile shell). */
+  reloadWidgets(): Promise<void>;
   /** A fresh calendar-feed token from the backend; throws with the text to show. */
   requestFeedToken(): Promise<string>;
   /** Ends every feed link the user was given; throws with the text to show. */

@@ -4,6 +4,7 @@ import { navigateToPage } from '../app/navigation/navigateToPage';
 import { settings } from '../app/settings';
 import { ensureValidSession } from '../backend/client';
 import { isDesktop, opener } from '../backend/native';
+import { SharedAppGroup } from '../backend/push/sharedAppGroup';
 import { saveExcel } from '../documents/exports/exportHelpers';
 import { appClient, canReachNetwork, supabase } from '../store/appClient';
 import { requestFeedToken, revokeFeedTokens } from '../tours/calendar/feedToken';
@@ -42,6 +43,7 @@ export const daySheetServices: DaySheetServices = {
     TourvaneAttachment: store(entities.TourvaneAttachment),
     Task: store(entities.Task),
   },
+  reloadWidgets: () => SharedAppGroup.reloadWidgets(),
   requestFeedToken: async () => requestFeedToken(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
   revokeFeedTokens: async () => revokeFeedTokens(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
   productSiteUrl: settings.productSiteUrl,

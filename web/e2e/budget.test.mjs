@@ -131,17 +131,9 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await page.keyboard.press('Escape');
 
   await page.getByRole('tab', { name: 'Salaries' }).click();
-  // The bin asks first: cancelled, the line stays; confirmed, it goes.
-  const salaryLine = page.getByTestId('budget-line').filter({ hasText: 'Show Days:' });
-  await salaryLine.getByRole('button', { name: 'Delete' }).click();
-  const question = page.getByRole('alertdialog');
-  await question.getByText('Delete budget line?').waitFor();
-  await question.getByText('Delete "Sam Rivers" from the budget? This cannot be undone.').waitFor();
-  await question.getByRole('button', { name: 'Cancel' }).click();
-  await question.waitFor({ state: 'detached' });
-  assert.equal((await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, () => true)).length, 1, 'a cancelled delete keeps the line');
-  await salaryLine.getByRole('button', { name: 'Delete' }).click();
-  await question.getByRole('button', { name: 'Delete' }).click();
+  // The bin deletes the line at once: no question is asked.
+  await page.getByTestId('budget-line').filter({ hasText: 'Show Days:' }).getByRole('button', { name: 'Delete' }).click();
+  assert.equal(await page.getByRole('alertdialog').count(), 0, 'no confirmation is asked');
   await eventually(backend, `salary_line_items?tour_id=eq.${tourId}&select=id`, (rows) => rows.length === 0);
 
   await page.getByRole('button', { name: 'History' }).click();

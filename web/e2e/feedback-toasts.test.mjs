@@ -1,5 +1,6 @@
-// The outcome of an action is told by one toast of the app's one toaster: a saved profile and a refused
-// save on the profile page, in both themes, on a wide window and a phone-sized one.
+// The outcome of an action is told by one toast: a saved profile and a refused save on the profile page, in both
+// themes, on a wide window and a phone-sized one. The profile page uses the small toast store, whose own viewport
+// stands at the bottom right of a wide window and at the top of a narrow one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createConfirmedAccount, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
@@ -26,8 +27,12 @@ test('a saved and a refused profile each show one toast, and no window dialog', 
 
   // Toasts stay while the pointer rests on them, so each picture catches its toast.
   const shootToast = async (text, name) => {
-    const shown = page.locator('[data-sonner-toast]').filter({ hasText: text });
+    const shown = page.locator('[data-sonner-toast], [data-store-toast]').filter({ hasText: text });
     await shown.hover();
+    const box = await shown.boundingBox();
+    const window = page.viewportSize();
+    if (window.width >= 640) assert.ok(box.x + box.width > window.width - 40 && box.y + box.height > window.height - 40 && box.width <= 420, `${text}: bottom right, at most 420 px wide`);
+    else assert.ok(box.y < 40, `${text}: at the top`);
     await shootBoth(page, name, { fullPage: false });
     await page.mouse.move(0, 0);
     await shown.waitFor({ state: 'detached' });

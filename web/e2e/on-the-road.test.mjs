@@ -80,10 +80,11 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const artistCard = page.getByRole('button', { name: new RegExp(owner.artistName) });
   await artistCard.waitFor();
   assert.match(await artistCard.innerText(), /1 tour\b/);
-  // The raw diagnostics are not shown to a member who is not an admin; the status card with its retries is.
+  // The diagnostics box with "Copy" and the status card with its retries are shown to every member.
   await page.getByRole('button', { name: 'Retry Queries' }).waitFor();
-  assert.equal(await page.getByText('Diagnostics', { exact: true }).count(), 0);
-  assert.equal(await page.getByText(/"grantsLoaded"/).count(), 0);
+  await page.getByText('Diagnostics', { exact: true }).waitFor();
+  await page.getByText(/"grantsLoaded": true/).waitFor();
+  await page.getByRole('button', { name: 'Copy', exact: true }).waitFor();
   await shootBoth(page, 'road-list');
   await artistCard.click();
   await page.getByRole('heading', { name: 'Current / Upcoming Tours' }).waitFor();

@@ -133,6 +133,12 @@ export function useTourDates(tourId: string) {
   });
 }
 
+/** The prices and stock rows of these items, read afresh (the inventory export reads its own). */
+export async function readPricesAndStock(ids: string[]): Promise<{ prices: MerchPrice[]; stock: MerchStock[] }> {
+  const [prices, stock] = await Promise.all([forItems<MerchPrice>('MerchPrice', ids), forItems<MerchStock>('MerchStock', ids)]);
+  return { prices, stock };
+}
+
 export function readMovements(ids: string[]): Promise<MerchMovement[]> {
   return forItems<MerchMovement>('MerchStockMovement', ids);
 }

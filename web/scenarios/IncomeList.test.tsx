@@ -30,7 +30,7 @@ describe('net received of an income entry', () => {
       { guaranteed_amount: 300, guaranteed_amount_gbp: 255.5, amount: 300, amount_gbp: 255.5, currency: 'EUR', net_income_gbp: 255.5, actual_received_gbp: 255.5 },
       '£255.50 net',
       '£255.50',
-      'on budget',
+      '+£0.00 vs budget',
     ],
     // The income form stores 0 for an empty "Final Received Fee": nothing has been recorded.
     ['an entry saved with no final fee', { guaranteed_amount: 4000, guaranteed_net_gbp: 3400, actual_received_gbp: 0 }, '£3,400.00 net', null, null],

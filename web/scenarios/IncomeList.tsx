@@ -146,7 +146,7 @@ function IncomeEntry({ income, onEdit, onDelete, onUpdated }: { income: IncomeRe
                 className={`block text-xs tabular-nums ${received.difference.isZero() ? 'text-muted-foreground' : received.difference.isNegative() ? negativeClass : positiveClass}`}
                 data-testid="net-difference"
               >
-                {received.difference.isZero() ? 'on budget' : `${received.difference.isNegative() ? '−' : '+'}${pounds(received.difference.abs())} vs budget`}
+                {`${received.difference.isNegative() ? '−' : '+'}${pounds(received.difference.abs())} vs budget`}
               </span>
             </>
           ) : (

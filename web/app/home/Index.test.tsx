@@ -131,6 +131,20 @@ describe('home dashboard', () => {
     expect(screen.queryByText('Loading your dashboard...')).toBeNull();
   });
 
+  it('on a phone the safety limit is 8000 ms', async () => {
+    vi.useFakeTimers();
+    renderHome(fakeHomeServices(member, { isMobile: () => true, isAuthenticated: () => new Promise(() => undefined) }));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(7999);
+    });
+    expect(screen.getByText('Loading your dashboard...')).toBeTruthy();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    expect(console.warn).toHaveBeenCalledWith('[Index] Safety timeout (8000ms) - forcing loading to complete');
+    expect(screen.queryByText('Loading your dashboard...')).toBeNull();
+  });
+
   it('a membership change fetches the artists again', async () => {
     const services = fakeHomeServices(member);
     renderHome(services);

@@ -12,13 +12,16 @@ import { RecoveryScreen } from './RecoveryScreen';
 import { ownsArtist, shouldReplaceShown } from './artistLists';
 import { EXPLICIT_LOGOUT_KEY, OFFLINE_USER, confirmUser, isDefiniteAuthError } from './confirmUser';
 import { fetchServerArtists, readCachedArtists } from './fetchArtists';
+import { homeLimits } from './homeLimits';
 import { useHomeServices, type HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
 import { storeHomeView, storedHomeView, type HomeView } from './homeView';
 import { recoveryDiagnostics } from './recoveryDiagnostics';
+import { useResumeLastRoute } from './useResumeLastRoute';
 import { toast } from '../ui/toaster';
 
-export const SAFETY_TIMEOUT_MS = 20_000;
+/** The safety limit off phones; phones use their own (homeLimits). */
+export const SAFETY_TIMEOUT_MS = homeLimits(false).safetyMs;
 
 const TILE_KEYFRAMES = '@keyframes tv-tile-in { from { opacity: 0; transform: translateY(8px); } to { opacity: 1; transform: none; } }';
 
@@ -33,6 +36,7 @@ interface HomeState {
 /** The home page: who is signed in, and the artists the user works for. */
 export default function Index() {
   const services = useHomeServices();
+  useResumeLastRoute();
   if (!services) return <SpinnerScreen text="Loading your dashboard..." />;
   return <Home services={services} />;
 }
@@ -65,15 +69,16 @@ function Home({ services }: { services: HomeServices }) {
 
   useEffect(() => {
     void confirmNow();
+    const limit = homeLimits(services.isMobile()).safetyMs;
     const safety = window.setTimeout(() => {
       setState((previous) => {
         if (!previous.loading) return previous;
-        console.warn('[Index] Safety timeout (' + SAFETY_TIMEOUT_MS + 'ms) - forcing loading to complete');
+        console.warn('[Index] Safety timeout (' + limit + 'ms) - forcing loading to complete');
         return { ...previous, loading: false, adminCheckComplete: true, isAdmin: true };
       });
-    }, SAFETY_TIMEOUT_MS);
+    }, limit);
     return () => window.clearTimeout(safety);
-  }, [confirmNow]);
+  }, [confirmNow, services]);
 
   const loadArtists = useCallback(async () => {
     const { user, isAdmin, adminCheckComplete, fetchArtists } = state;

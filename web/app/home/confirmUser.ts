@@ -1,5 +1,6 @@
 // Confirming who is signed in when the home page opens, online or from what the device still holds.
 import { readAdminStatusCache, writeAdminStatusCache } from './adminStatusCache';
+import { homeLimits, within } from './homeLimits';
 import { sameEmail } from '../textKeys';
 import type { HomeServices } from './homeServices';
 import type { HomeUser } from './homeTypes';
@@ -33,9 +34,9 @@ function startSessionSync(services: HomeServices, userId: string): void {
   } catch {
     return;
   }
-  services.clearHydrationState(['artists', 'artist_members', 'artist_permissions', 'user_module_access', 'profiles']);
-  void services
-    .forceFullSync()
+  const limits = homeLimits(services.isMobile());
+  if (limits.clearsHydration) services.clearHydrationState(['artists', 'artist_members', 'artist_permissions', 'user_module_access', 'profiles']);
+  void within(services.forceFullSync(), limits.syncWindowMs, 'The first synchronisation')
     .then((done) => {
       if (done) sessionStorage.setItem(key, 'true');
     })
@@ -48,7 +49,7 @@ async function adminFlag(services: HomeServices, user: HomeUser, now: number): P
   if (cached !== undefined) return cached;
   if (!services.canReachNetwork()) return true;
   try {
-    const answer = await services.checkUserAdminStatus();
+    const answer = await within(services.checkUserAdminStatus(), homeLimits(services.isMobile()).adminCheckMs, 'The administrator check');
     if (answer.error) throw new Error(answer.error.message ?? 'checkUserAdminStatus failed');
     const isAdmin = (answer.data as { is_admin?: unknown } | null)?.is_admin === true;
     writeAdminStatusCache(isAdmin, now);

@@ -1,5 +1,6 @@
 // Loading the artists of the home page: the local copy first, then the backend with up to three attempts.
 import { cachedArtistsFor, idsOf, mergeArtists } from './artistLists';
+import { homeLimits } from './homeLimits';
 import type { HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
 
@@ -11,7 +12,7 @@ const orEmpty = <T,>(read: Promise<T[]>): Promise<T[]> => read.catch(() => []);
 /** The cached step: what the local store says, or null when it could not be read. */
 export async function readCachedArtists(services: HomeServices, user: HomeUser): Promise<HomeArtist[] | null> {
   try {
-    services.clearHydrationState(['artists', 'artist_members']);
+    if (homeLimits(services.isMobile()).clearsHydration) services.clearHydrationState(['artists', 'artist_members']);
     const [artists, memberships] = await Promise.all([services.localArtists(), orEmpty(services.localMembershipsOf(user.id))]);
     return cachedArtistsFor(user.email, artists, memberships);
   } catch (error) {

@@ -92,6 +92,38 @@ describe('confirming the user', () => {
     expect(services.forceFullSync).toHaveBeenCalledTimes(1);
   });
 
+  it('on a phone: an administrator check unanswered after 5000 ms leaves the role to decide', async () => {
+    vi.useFakeTimers();
+    try {
+      const services = fakeHomeServices({ ...member, role: 'admin' }, { isMobile: () => true, checkUserAdminStatus: () => new Promise(() => undefined) });
+      const outcome = confirmUser(services, Date.now());
+      await vi.advanceTimersByTimeAsync(5000);
+      expect(await outcome).toMatchObject({ kind: 'user', isAdmin: true });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ['a computer clears the hydration state and counts a late synchronisation', false, 40_000, 1, 'true'],
+    ['a phone keeps the hydration state and counts a synchronisation within 30 s', true, 29_000, 0, 'true'],
+    ['a phone does not count a synchronisation after 30 s', true, 31_000, 0, null],
+  ])('%s', async (_name, mobile, answersAfter, clears, synced) => {
+    vi.useFakeTimers();
+    try {
+      const services = fakeHomeServices(member, {
+        isMobile: () => mobile,
+        forceFullSync: vi.fn(() => new Promise<boolean>((done) => setTimeout(() => done(true), answersAfter))),
+      });
+      await confirmUser(services, Date.now());
+      await vi.advanceTimersByTimeAsync(answersAfter + 1);
+      expect(vi.mocked(services.clearHydrationState).mock.calls.length).toBe(clears);
+      expect(sessionStorage.getItem('session_synced_u1')).toBe(synced);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ['online without a session', true, null, { kind: 'landing' }],
     ['offline after an explicit sign-out', false, 'true', { kind: 'landing' }],

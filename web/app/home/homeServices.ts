@@ -7,6 +7,8 @@ export interface HomeServices {
   isAuthenticated(): Promise<boolean>;
   me(): Promise<HomeUser>;
   canReachNetwork(): boolean;
+  /** A phone: a phone browser or the native mobile shell (home's shorter limits). */
+  isMobile(): boolean;
   invalidateModuleAccessCache(): void;
   isPrivilegedUser(user: HomeUser): boolean;
   leaveArtist(artistId: string): Promise<unknown>;

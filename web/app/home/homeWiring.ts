@@ -4,6 +4,7 @@ import { invalidateModuleAccessCache, isPrivilegedUser, leaveArtist } from '../.
 import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import { clearHydrationState, forceFullSync } from '../../store/entities';
 import { navigateToPage } from '../navigation/navigateToPage';
+import { isMobile } from '../platform';
 import { settings } from '../settings';
 import type { HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
@@ -25,6 +26,7 @@ export const homeServices: HomeServices = {
   isAuthenticated: () => appClient.auth.isAuthenticated(),
   me: () => appClient.auth.me() as Promise<HomeUser>,
   canReachNetwork,
+  isMobile,
   invalidateModuleAccessCache,
   isPrivilegedUser,
   leaveArtist,

@@ -11,6 +11,7 @@ export function fakeHomeServices(user: HomeUser | null, overrides: Partial<HomeS
       return user;
     }),
     canReachNetwork: vi.fn(() => true),
+    isMobile: vi.fn(() => false),
     invalidateModuleAccessCache: vi.fn(),
     isPrivilegedUser: vi.fn(() => false),
     leaveArtist: vi.fn(async () => undefined),

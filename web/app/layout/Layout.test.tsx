@@ -221,3 +221,70 @@ describe('frame actions', () => {
     expect(downloadedPictures).toEqual(['avatars/u1.png']);
   }, 20000);
 });
+
+describe('on a phone', () => {
+  const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1';
+  function touch(type: string, x: number, y: number) {
+    const event = new Event(type, { bubbles: true, cancelable: true });
+    const point = [{ clientX: x, clientY: y }];
+    Object.defineProperty(event, 'touches', { value: type === 'touchend' ? [] : point });
+    Object.defineProperty(event, 'changedTouches', { value: point });
+    act(() => void window.dispatchEvent(event));
+  }
+  function gesture(from: [number, number], to: [number, number]) {
+    touch('touchstart', ...from);
+    touch('touchmove', (from[0] + to[0]) / 2, (from[1] + to[1]) / 2);
+    touch('touchmove', ...to);
+    touch('touchend', ...to);
+  }
+  beforeEach(() => vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue(IPHONE));
+
+  it('a swipe from the left edge goes back; one starting further in, or drifting, does not', async () => {
+    const router = renderFrame(fakeFrameServices(member).services, '/');
+    await screen.findByRole('navigation', { name: 'Main' });
+    await act(() => router.navigate('/privacy'));
+    gesture([40, 300], [200, 310]);
+    gesture([10, 300], [200, 420]);
+    expect(router.state.location.pathname).toBe('/privacy');
+    gesture([10, 300], [120, 320]);
+    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
+  });
+
+  it('pulling down from the top past the trigger runs the full synchronisation, with its indicator', async () => {
+    let finish: (done: boolean) => void = () => undefined;
+    const { services } = fakeFrameServices(member, { syncAllUserData: vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve))) });
+    renderFrame(services);
+    await screen.findByRole('navigation', { name: 'Main' });
+    await waitFor(() => expect(services.syncAllUserData).toHaveBeenCalledTimes(1)); // the frame's own, on opening
+    // 150 px of travel draws 75 px: not enough.
+    touch('touchstart', 200, 100);
+    touch('touchmove', 200, 250);
+    expect(screen.getByTestId('pull-refresh-indicator').style.height).toBe('75px');
+    touch('touchend', 200, 250);
+    expect(screen.queryByTestId('pull-refresh-indicator')).toBeNull();
+    expect(services.syncAllUserData).toHaveBeenCalledTimes(1);
+    // 400 px draws the most, 120 px, and lets go into a refresh.
+    touch('touchstart', 200, 100);
+    touch('touchmove', 200, 500);
+    expect(screen.getByTestId('pull-refresh-indicator').style.height).toBe('120px');
+    touch('touchend', 200, 500);
+    expect(services.syncAllUserData).toHaveBeenCalledTimes(2);
+    expect(services.syncAllUserData).toHaveBeenLastCalledWith('u1');
+    expect(screen.getByRole('status', { name: 'Refreshing' })).toBeTruthy();
+    await act(async () => finish(true));
+    expect(screen.queryByTestId('pull-refresh-indicator')).toBeNull();
+  });
+
+  it('no gesture is listened to on a computer', async () => {
+    vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) Chrome/120');
+    const { services } = fakeFrameServices(member);
+    renderFrame(services);
+    await screen.findByRole('navigation', { name: 'Main' });
+    await waitFor(() => expect(services.syncAllUserData).toHaveBeenCalledTimes(1));
+    touch('touchstart', 200, 100);
+    touch('touchmove', 200, 500);
+    touch('touchend', 200, 500);
+    expect(screen.queryByTestId('pull-refresh-indicator')).toBeNull();
+    expect(services.syncAllUserData).toHaveBeenCalledTimes(1);
+  });
+});

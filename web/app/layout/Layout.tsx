@@ -1,6 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { markUserPagesOpen } from '../../backend/sessionLost';
-import { Outlet, useLocation } from 'react-router';
+import { Outlet, useLocation, useNavigate } from 'react-router';
+import { preferencesPlugin } from '../native/preferencesPlugin';
+import { isMobile, isNativeMobile } from '../platform';
 import { LIGHT_MODE_KEY, THEME_CHANGE_EVENT, resolveLightMode, storedLightMode, type ThemeChangeDetail } from '../theme/theme';
 import { TasksPanel } from '../todo/TasksPanel';
 import { OPEN_TASKS_EVENT } from '../todo/openTasks';
@@ -12,6 +14,9 @@ import { MobileMenu } from './MobileMenu';
 import { SignOutDialog } from './SignOutDialog';
 import { UpdateBanner } from './UpdateBanner';
 import { isSuperAdminEmail } from './frameIdentity';
+import { rememberRoute } from './lastRoute';
+import { PullRefreshIndicator } from './PullRefreshIndicator';
+import { useMobileGestures } from './useMobileGestures';
 import { applyFrameGradient } from './frameTheme';
 import { SessionLostNotice } from './SessionLostNotice';
 import { subscribeMembershipChanges } from './membershipChannel';
@@ -80,6 +85,24 @@ export default function Layout() {
     window.scrollTo(0, 0);
   }, [location.pathname]);
 
+  // Inside the mobile shell the page is kept for the next cold start.
+  useEffect(() => {
+    const preferences = isNativeMobile() ? preferencesPlugin() : null;
+    if (preferences) void rememberRoute(location.pathname + location.search, preferences);
+  }, [location.pathname, location.search]);
+
+  // On a phone: swipe from the left edge to go back, pull down from the top to synchronise.
+  const navigate = useNavigate();
+  const [phone] = useState(isMobile);
+  const gestures = useMobileGestures({
+    enabled: phone,
+    onBack: () => void navigate(-1),
+    onRefresh: async () => {
+      if (!user || !services?.canReachNetwork()) return;
+      await services.syncAllUserData(user.id);
+    },
+  });
+
   const toggleTheme = useCallback(() => {
     const next = !lightMode;
     setLightModeState(next);
@@ -102,6 +125,7 @@ export default function Layout() {
   return (
     <div className="min-h-screen text-foreground">
       <FrameStyles lightMode={lightMode} />
+      {phone ? <PullRefreshIndicator pull={gestures.pull} refreshing={gestures.refreshing} /> : null}
       {user ? (
         <Header
           user={user}

@@ -1,8 +1,6 @@
 // The small toast store: one list for the page load, shared by every user of `useToast`.
-// It keeps the list and its timers; every toast it holds is drawn by the app's one toaster
-// (sonner, web/app/ui/toaster), so a page using either entry point shows the same kind of toast.
+// Most pages use sonner's `toast` instead; this store serves the few that need actions and updates.
 import type { ReactNode } from 'react';
-import { toast as notify } from '../ui/toaster';
 
 export const TOAST_LIMIT = 20;
 export const TOAST_REMOVE_DELAY_MS = 5000;
@@ -35,25 +33,6 @@ function nextId(): string {
   return String(counter);
 }
 
-/** The id under which the toaster draws a record of this store (kept apart from the toaster's own ids). */
-export function toasterId(id: string): string {
-  return 'store-' + id;
-}
-
-/** Draws (or redraws) a record in the toaster; closing it there dismisses it here. */
-function draw(record: ToastRecord): void {
-  const { id, open: _open, title, description, action, variant, ...rest } = record;
-  const show = variant === 'destructive' ? notify.error : notify;
-  show(title ?? '', {
-    ...rest,
-    id: toasterId(id),
-    description,
-    action,
-    duration: variant === 'destructive' ? DESTRUCTIVE_TOAST_DURATION_MS : TOAST_DURATION_MS,
-    onDismiss: () => dismiss(id),
-  });
-}
-
 function publish(next: ToastRecord[]): void {
   toasts = next;
   for (const listener of listeners) listener(toasts);
@@ -72,11 +51,6 @@ function scheduleRemoval(id: string): void {
 
 /** Marks one toast (or every toast without an id) closed; each leaves the list 5 s later. */
 export function dismiss(id?: string): void {
-  for (const item of toasts) if (item.open && (id === undefined || item.id === id)) notify.dismiss(toasterId(item.id));
-  markClosed(id);
-}
-
-function markClosed(id?: string): void {
   const closing = toasts.filter((item) => id === undefined || item.id === id);
   for (const item of closing) scheduleRemoval(item.id);
   publish(toasts.map((item) => (id === undefined || item.id === id ? { ...item, open: false } : item)));
@@ -85,21 +59,14 @@ function markClosed(id?: string): void {
 export function toast(props: ToastProps): { id: string; dismiss: () => void; update: (props: ToastProps) => void } {
   const id = nextId();
   const record: ToastRecord = { ...props, id, open: true };
-  const kept = [record, ...toasts];
-  for (const dropped of kept.slice(TOAST_LIMIT)) if (dropped.open) notify.dismiss(toasterId(dropped.id));
-  publish(kept.slice(0, TOAST_LIMIT));
-  draw(record);
+  publish([record, ...toasts].slice(0, TOAST_LIMIT));
   const duration = props.variant === 'destructive' ? DESTRUCTIVE_TOAST_DURATION_MS : TOAST_DURATION_MS;
-  // The toaster closes its copy after the same time (later while the pointer rests on it).
-  setTimeout(() => markClosed(id), duration);
+  setTimeout(() => dismiss(id), duration);
   return {
     id,
     dismiss: () => dismiss(id),
-    update: (changes: ToastProps) => {
-      publish(toasts.map((item) => (item.id === id ? { ...item, ...changes, id, open: item.open } : item)));
-      const updated = toasts.find((item) => item.id === id);
-      if (updated?.open) draw(updated);
-    },
+    update: (changes: ToastProps) =>
+      publish(toasts.map((item) => (item.id === id ? { ...item, ...changes, id, open: item.open } : item))),
   };
 }
 

@@ -1,8 +1,7 @@
 // One line of an editor: what it is, its budgeted figure, actual and variance, its notes, the expenses
-// allocated to it, and (for editors) edit and delete (after a confirmation).
+// allocated to it, and (for editors) edit and delete (at once, without a question).
 import { Pencil, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
 import { Button } from '../../app/ui/button';
 import type { TourRecord } from '../../store/entityMap';
 import { toDecimal } from '../money';
@@ -48,20 +47,6 @@ export function Variance({ budgeted, actual }: { budgeted: unknown; actual: unkn
 
 export function LineRow(props: LineRowProps) {
   const { line, lineType, sources } = props;
-  const { confirm } = useConfirm();
-  const { onDelete, description } = props;
-  // One stray click on the bin must not cost a line: it is removed only once the user confirms.
-  const confirmDelete = onDelete
-    ? async () => {
-        const ok = await confirm({
-          title: 'Delete budget line?',
-          message: `Delete "${description || 'this line'}" from the budget? This cannot be undone.`,
-          confirmText: 'Delete',
-          destructive: true,
-        });
-        if (ok) onDelete();
-      }
-    : undefined;
   const actual = lineActual(lineType, line.id, sources);
   const unactioned = props.notes.some((n) => n.line_item_type === lineType && n.line_item_id === line.id && !n.actioned);
   const allocated = sources.allocations.filter((a) => a.budget_line_type === lineType && a.budget_line_id === line.id);
@@ -110,8 +95,8 @@ export function LineRow(props: LineRowProps) {
               <Pencil className="h-4 w-4" />
             </Button>
           ) : null}
-          {props.canEdit && confirmDelete ? (
-            <Button type="button" size="icon" variant="ghost" title="Delete" aria-label="Delete" onClick={() => void confirmDelete()}>
+          {props.canEdit && props.onDelete ? (
+            <Button type="button" size="icon" variant="ghost" title="Delete" aria-label="Delete" onClick={props.onDelete}>
               <Trash2 className="h-4 w-4" />
             </Button>
           ) : null}

@@ -117,16 +117,16 @@ function useBudgetAccess(tour: TourRecord | null, user: { id?: string; email?: s
     ...pageQueryOptions,
   });
   const artist = useQuery({
-    queryKey: ['resolvedArtist', tour?.artist_id ?? '', tour?.artist_name ?? ''],
-    queryFn: async () => {
-      if (tour?.artist_id) return tour.artist_id;
+    queryKey: ['resolvedArtistRecord', tour?.artist_id ?? '', tour?.artist_name ?? ''],
+    queryFn: async (): Promise<ArtistRecord | null> => {
       const all = (await appClient.entities.Artist.list()) as ArtistRecord[];
-      return all.find((a) => artistKey(a.name) === artistKey(tour?.artist_name))?.id ?? null;
+      const found = tour?.artist_id ? all.find((a) => a.id === tour.artist_id) : all.find((a) => artistKey(a.name) === artistKey(tour?.artist_name));
+      return found ?? (tour?.artist_id ? ({ id: tour.artist_id } as ArtistRecord) : null);
     },
     enabled: Boolean(tour),
     ...pageQueryOptions,
   });
-  const artistId = artist.data ?? null;
+  const artistId = artist.data?.id ?? null;
   const membership = useQuery({
     queryKey: ['artistMemberships', user?.id ?? '', artistId ?? ''],
     queryFn: async () => ((await appClient.entities.ArtistMember.filter({ artist_id: artistId, user_id: user?.id })) as ArtistMemberRecord[])[0] ?? null,
@@ -145,6 +145,7 @@ function useBudgetAccess(tour: TourRecord | null, user: { id?: string; email?: s
   const result = budgetAccess({
     user: { email, role: user?.role },
     tour: tour ?? {},
+    artist: artist.data ?? null,
     grantLevel: grant ? String(grant.permission_level ?? 'viewer') : null,
     membership: membership.data ? { id: membership.data.id, role: membership.data.role } : null,
     modules: modules.data ?? [],

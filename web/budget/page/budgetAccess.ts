@@ -1,10 +1,14 @@
 // What the signed-in user may do on a tour's budget, from the profile role, a per-e-mail grant of the tour's
-// artist, the user's membership of that artist with its modules, and the tour's assigned users. The backend
-// applies the same test to every money row; this decides which screens and controls the page shows.
+// artist, the artist's ownership, the user's membership of that artist with its modules, and the tour's assigned
+// users. The backend applies the same test to every money row; this decides which screens and controls the page
+// shows. The owner holds every module without a membership row, by the same test the module gate uses.
+import { isArtistOwner } from '../../backend/permissions/ownership';
 
 export interface BudgetAccessInput {
   user: { email?: string | null; role?: string | null };
   tour: { artist_name?: string | null; assigned_users?: unknown };
+  /** The tour's artist (its owner's e-mail), when known. */
+  artist?: { owner_email?: unknown } | null;
   /** The user's grant for the tour's artist (matched by artist id or name), if any. */
   grantLevel: string | null;
   membership: { id: string; role?: string | null } | null;
@@ -26,10 +30,10 @@ export function listsEmail(list: unknown, email: string | null | undefined): boo
   return list.some((entry) => key(entry) === key(email));
 }
 
-export function budgetAccess({ user, tour, grantLevel, membership, modules }: BudgetAccessInput): BudgetAccess {
+export function budgetAccess({ user, tour, artist, grantLevel, membership, modules }: BudgetAccessInput): BudgetAccess {
   const isAdmin = user.role === 'admin';
   const grant = grantLevel ? key(grantLevel) : null;
-  const role = membership ? key(membership.role) : null;
+  const role = isArtistOwner(artist, user.email) ? 'owner' : membership ? key(membership.role) : null;
   const canView =
     isAdmin || grant !== null || role === 'admin' || role === 'owner' || (membership !== null && modules.includes('budgeting')) ||
     listsEmail(tour.assigned_users, user.email);

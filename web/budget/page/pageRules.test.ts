@@ -15,6 +15,9 @@ describe('budgetAccess', () => {
     ['an artist admin', { ...base, membership: { id: 'm', role: 'admin' } }, { canView: true, canEdit: true, canComment: true, reason: null }],
     ['a commenter grant', { ...base, grantLevel: 'commenter' }, { canView: true, canEdit: false, canComment: true, reason: null }],
     ['an assigned user', { ...base, user: { email: 'Crew@Example.com', role: 'user' } }, { canView: true, canEdit: false, canComment: false, reason: null }],
+    // The module gate lets the artist's owner in without a membership row; so does the page.
+    ['the artist\'s owner without a membership row', { ...base, user: { email: ' Me@Example.com', role: 'user' }, artist: { owner_email: 'me@example.com' } }, { canView: true, canEdit: true, canComment: true, reason: null }],
+    ['someone else\'s artist', { ...base, artist: { owner_email: 'other@example.com' } }, { canView: false, canEdit: false, canComment: false, reason: 'NO_ARTIST_MEMBERSHIP' }],
     ['a platform administrator', { ...base, user: { email: 'a@example.com', role: 'admin' } }, { canView: true, canEdit: true, canComment: true, reason: null }],
   ])('%s', (_, input, expected) => {
     const { canView, canEdit, canComment, reason } = budgetAccess(input);

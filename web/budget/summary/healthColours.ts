@@ -4,8 +4,8 @@ import { Decimal, type DecimalInput, maxDecimal } from '../money';
 export type Health = 'grey' | 'rose' | 'red' | 'orange' | 'yellow' | 'green';
 
 /**
- * A P/L value against the scale of the budget: its share of max(income, total expenses, 1). Red and rose are
- * kept for losses: a profit, however thin, is never drawn in a loss colour.
+ * A P/L value against the scale of the budget: its share of max(income, total expenses, 1). A loss is rose;
+ * a profit below 3 % of that scale is red, a warning that one surprise cost turns it into a loss.
  */
 export function profitHealth(value: DecimalInput, grossIncome: DecimalInput, totalExpenses: DecimalInput): Health {
   const total = Decimal.from(totalExpenses);
@@ -13,6 +13,7 @@ export function profitHealth(value: DecimalInput, grossIncome: DecimalInput, tot
   const v = Decimal.from(value);
   if (v.isNegative()) return 'rose';
   const ratio = v.div(maxDecimal(maxDecimal(grossIncome, total), 1), 12);
+  if (ratio.compare('0.03') < 0) return 'red';
   if (ratio.compare('0.08') < 0) return 'orange';
   if (ratio.compare('0.15') < 0) return 'yellow';
   return 'green';

@@ -1,9 +1,9 @@
-// The bell of a schedule item: a personal desktop reminder some minutes before it starts.
+// The bell of a schedule item: a personal reminder some minutes before it starts.
 import { Bell, BellRing, Check } from 'lucide-react';
-import { useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { REMINDER_CHOICES } from './reminderRules';
-import { cancelReminder, getReminder, scheduleReminder } from './reminders';
+import { cancelReminder, readReminder, scheduleReminder } from './reminders';
 import { toast } from '../../app/ui/toaster';
 
 export interface ReminderItem {
@@ -14,8 +14,9 @@ export interface ReminderItem {
 }
 
 export function ReminderMenu({ item, showDate, tourName, venueName }: { item: ReminderItem; showDate: string; tourName: string; venueName: string }) {
-  const [saved, setSaved] = useState(() => getReminder(item.id)?.minutesBefore ?? null);
-  const refresh = () => setSaved(getReminder(item.id)?.minutesBefore ?? null);
+  const [saved, setSaved] = useState<number | null>(null);
+  const refresh = useCallback(() => void readReminder(item.id).then((entry) => setSaved(entry?.minutesBefore ?? null)), [item.id]);
+  useEffect(refresh, [refresh]);
   const choose = async (minutes: number) => {
     const outcome = await scheduleReminder({
       itemId: item.id,

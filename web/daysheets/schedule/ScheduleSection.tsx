@@ -79,6 +79,12 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
   const now = useZonedNow(timeZone);
   const nowState = nowIndicatorState(visible as never, !!timeZone && now.isValid && now.todayISO === date, now.nowMinutes);
 
+  // Whatever changed, the home-screen widgets of the mobile shell show the day's schedule afresh.
+  const changed = async () => {
+    await queryClient.invalidateQueries({ queryKey: key });
+    void services.reloadWidgets().catch((error: unknown) => console.warn('[schedule] widget reload failed:', error));
+  };
+
   const closeForm = () => {
     setForm(null);
     setEditingId(null);
@@ -96,13 +102,13 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
       queryClient.setQueryData<Row[]>(key, (list) => (list?.some((item) => item.id === created.id) ? list : [...(list ?? []), created]));
     }
     closeForm();
-    await queryClient.invalidateQueries({ queryKey: key });
+    await changed();
   };
 
   const remove = async (id: string) => {
     if (!(await confirm({ title: 'Delete Item', message: 'Delete this item?', confirmText: 'Delete', cancelText: 'Cancel', destructive: true }))) return;
     await services.records.TourvaneScheduleItem.delete(id);
-    await queryClient.invalidateQueries({ queryKey: key });
+    await changed();
   };
 
   const removeTicked = async () => {
@@ -114,7 +120,7 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
         setTicked((current) => toggledItem(current, id));
       });
     } finally {
-      await queryClient.invalidateQueries({ queryKey: key });
+      await changed();
     }
   };
 

@@ -1,7 +1,12 @@
-// Personal reminders on schedule items: a desktop notification some minutes before an item starts. Entries are
-// kept on the device under "reminder:" + item id (nothing goes to the backend); each pending reminder is a timer
-// held while the program runs, re-armed at the next start.
+// Personal reminders on schedule items: a notification some minutes before an item starts. Entries are kept on
+// the device under "reminder:" + item id (nothing goes to the backend). On the desktop each pending reminder is a
+// timer held while the program runs, re-armed at the next start; inside the mobile shell the device schedules a
+// local notification itself (mobileReminders.ts).
 import { isDesktop, notification } from '../../backend/native';
+import { localNotificationsPlugin } from '../../app/native/localNotificationsPlugin';
+import { preferencesPlugin } from '../../app/native/preferencesPlugin';
+import { isAndroid, isNativeMobile } from '../../app/platform';
+import { cancelOnDevice, deviceMayNotify, readOnDevice, scheduleOnDevice, type DeviceReminders } from './mobileReminders';
 import { startLongTimer, type LongTimer } from './longTimer';
 import {
   REMINDER_KEY_PREFIX,
@@ -55,10 +60,19 @@ async function mayNotify(): Promise<boolean> {
   }
 }
 
+/** The mobile shell's notifications and preferences, or null off the shell (or when it lacks them). */
+function deviceReminders(): DeviceReminders | null {
+  if (!isNativeMobile()) return null;
+  const notifications = localNotificationsPlugin();
+  const preferences = preferencesPlugin();
+  return notifications && preferences ? { notifications, preferences, android: isAndroid() } : null;
+}
+
 export async function scheduleReminder(request: ReminderRequest): Promise<ScheduleOutcome> {
   const fireAt = reminderFireTime(request);
   if (!fireAt || fireAt.getTime() <= Date.now() + 5_000) return { ok: false, reason: 'in_past' };
-  if (!(await mayNotify())) return { ok: false, reason: 'no_permission' };
+  const device = deviceReminders();
+  if (!(await (device ? deviceMayNotify(device) : mayNotify()))) return { ok: false, reason: 'no_permission' };
   try {
     const entry: ReminderEntry = {
       minutesBefore: request.minutesBefore,
@@ -67,6 +81,10 @@ export async function scheduleReminder(request: ReminderRequest): Promise<Schedu
       title: reminderTitle(request.itemTitle),
       body: reminderBody(request.minutesBefore, request.venueName, request.tourName),
     };
+    if (device) {
+      await scheduleOnDevice(device, request.itemId, entry, fireAt);
+      return { ok: true, fireAt };
+    }
     arm(entry.notificationId, fireAt.getTime(), entry.title, entry.body);
     localStorage.setItem(REMINDER_KEY_PREFIX + request.itemId, JSON.stringify(entry));
     return { ok: true, fireAt };
@@ -84,8 +102,19 @@ export function getReminder(itemId: string): ReminderEntry | null {
   }
 }
 
+/** The saved entry wherever this platform keeps it (the mobile shell's preferences store, else local storage). */
+export async function readReminder(itemId: string): Promise<ReminderEntry | null> {
+  const device = deviceReminders();
+  return device ? readOnDevice(device, itemId) : getReminder(itemId);
+}
+
 export async function cancelReminder(itemId: string): Promise<void> {
   const id = notificationIdOf(itemId);
+  const device = deviceReminders();
+  if (device) {
+    await cancelOnDevice(device, itemId, id).catch((error: unknown) => console.error('[reminders] Could not cancel the reminder:', error));
+    return;
+  }
   timers.get(id)?.cancel();
   timers.delete(id);
   try {
@@ -97,7 +126,7 @@ export async function cancelReminder(itemId: string): Promise<void> {
 
 /** At start-up: future entries are armed again; overdue ones and entries without a time are dropped unseen. */
 export async function rearmReminders(): Promise<void> {
-  // Only the desktop program shows notifications.
+  // Only the desktop program holds timers; the mobile shell's device keeps its own scheduled notifications.
   if (notifier === notification && !isDesktop()) return;
   try {
     const keys: string[] = [];

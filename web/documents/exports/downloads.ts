@@ -1,7 +1,10 @@
 // Files fetched from an address or from storage for the user to keep: saved through the same desktop dialog
-// or browser download as the exports, one at a time or bundled into a zip archive.
+// or browser download as the exports (the share sheet inside the mobile shell), one at a time or bundled into a
+// zip archive.
 import JSZip from 'jszip';
 import { isDesktop } from '../../backend/native';
+import { isNativeMobile } from '../../app/platform';
+import { shareFromCache } from './mobileShare';
 import { downloadBlob } from './browserDownload';
 import { showExportToast } from './exportToast';
 import { sanitiseFileName } from './fileNames';
@@ -17,6 +20,10 @@ export async function saveFileBytes(bytes: ArrayBuffer | Uint8Array, fileName: s
   const name = sanitiseFileName(fileName || 'file');
   const data = new Uint8Array(bytes);
   try {
+    if (isNativeMobile()) {
+      await shareFromCache(data, name);
+      return true;
+    }
     if (isDesktop()) {
       const chosen = await saveBytesWithFilter(data, name, filterForFileName(name));
       if (chosen) showExportToast(chosen);

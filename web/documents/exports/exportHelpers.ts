@@ -1,8 +1,11 @@
 // Every PDF, workbook and CSV a page produces leaves the application here: on the desktop through the native
-// save dialog, in a browser as a plain download; either way a short toast confirms it. A desktop save that
-// fails still hands the user the file as a download rather than losing the work.
+// save dialog, in a browser as a plain download, either way confirmed by a short toast; inside the mobile shell
+// through the cache folder and the share sheet, without a toast. A desktop or mobile save that fails still hands
+// the user the file as a download rather than losing the work.
 import type { jsPDF } from 'jspdf';
 import { isDesktop } from '../../backend/native';
+import { isNativeMobile } from '../../app/platform';
+import { shareFromCache } from './mobileShare';
 import { downloadBlob } from './browserDownload';
 import { showExportToast } from './exportToast';
 import { sanitiseFileName } from './fileNames';
@@ -20,7 +23,23 @@ export type PdfDocument = Pick<jsPDF, 'output'>;
  * Answers true once the file was written or handed to the browser as a download, false when the user
  * cancelled the save dialog (nothing was written, so callers must not report a success).
  */
-async function exportBytes(bytes: Uint8Array<ArrayBuffer>, fileName: string, filter: DialogFilter, mimeType: string, label: string): Promise<boolean> {
+async function exportBytes(
+  bytes: Uint8Array<ArrayBuffer>,
+  fileName: string,
+  filter: DialogFilter,
+  mimeType: string,
+  label: string,
+  mobileContent: Uint8Array | string = bytes,
+): Promise<boolean> {
+  if (isNativeMobile()) {
+    try {
+      await shareFromCache(mobileContent, fileName);
+    } catch (error) {
+      console.error('[' + label + '] Mobile save failed:', error instanceof Error ? error.message : String(error));
+      downloadBlob(new Blob([bytes], { type: mimeType }), fileName);
+    }
+    return true;
+  }
   if (isDesktop()) {
     try {
       const chosen = await saveBytesWithFilter(bytes, sanitiseFileName(fileName), filter);
@@ -46,5 +65,5 @@ export function saveExcel(bytes: ArrayBuffer | Uint8Array, fileName: string): Pr
 }
 
 export function saveCsv(text: string, fileName: string): Promise<boolean> {
-  return exportBytes(new TextEncoder().encode(text), fileName, CSV_FILTER, CSV_MIME_TYPE, 'saveCsv');
+  return exportBytes(new TextEncoder().encode(text), fileName, CSV_FILTER, CSV_MIME_TYPE, 'saveCsv', text);
 }

@@ -47,10 +47,14 @@ export async function serveDist(dist = DEFAULT_DIST) {
 
 export const STEP_TIMEOUT_MS = 90_000;
 
-/** Launches headless Chromium with the flags that keep it off this machine's closed network. */
-export async function launchBrowser() {
+/**
+ * Launches headless Chromium with the flags that keep it off this machine's closed network. `device` may give a
+ * user agent, window size, touch and mobile emulation (a phone), as playwright's context options name them.
+ */
+export async function launchBrowser(device = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'tourvane-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
+    ...device,
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args: [

@@ -9,6 +9,8 @@ let bindings = 0;
 
 /** Runs in the page: reports each toast once, with its title and kind, as it appears. */
 function watchToasts(name) {
+  // The page toaster's toasts and those of the small store's own viewport.
+  const TOASTS = '[data-sonner-toast], [data-store-toast]';
   const reported = new WeakSet();
   const report = (toast) => {
     const title = toast.querySelector('[data-title]');
@@ -20,8 +22,8 @@ function watchToasts(name) {
     for (const change of changes)
       for (const node of change.addedNodes) {
         if (!(node instanceof Element)) continue;
-        if (node.matches('[data-sonner-toast]')) report(node);
-        node.querySelectorAll('[data-sonner-toast]').forEach(report);
+        if (node.matches(TOASTS)) report(node);
+        node.querySelectorAll(TOASTS).forEach(report);
       }
   }).observe(document, { childList: true, subtree: true });
 }

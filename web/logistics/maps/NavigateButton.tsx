@@ -11,7 +11,7 @@ import { geocodeAddress, isCoordinate } from '../geocoding/geocodeAddress';
 import { NAVIGATION_APPS, navigationLink, type NavigationApp } from './navigationLinks';
 import { openAppLink } from './openAppLink';
 import { opener } from '../../backend/native';
-import { isDesktop } from '../../app/platform';
+import { isDesktop, isNativeMobile } from '../../app/platform';
 import { toast } from '../../app/ui/toaster';
 
 export interface NavigateButtonProps {
@@ -49,8 +49,10 @@ export function NavigateButton({ address, latitude, longitude, compact = false, 
       }
     }
     const appLabel = NAVIGATION_APPS.find((entry) => entry.app === app)?.label ?? app;
-    await openAppLink(navigationLink(app, address, position, destinationLabel), appLabel, {
+    await openAppLink(navigationLink(app, address, position, destinationLabel, isNativeMobile()), appLabel, {
       isDesktop,
+      isMobileShell: isNativeMobile,
+      assignLocation: (url) => window.location.assign(url),
       openWithSystem: (url) => opener.openUrl(url),
       openExternal,
       alert: (message) => toast.error(message),

@@ -18,6 +18,14 @@ describe('navigation links', () => {
     expect(navigationLink(app, '55 Cookridge St, Leeds', position, 'O2 Academy')).toBe(link);
   });
 
+  it.each([
+    ['uber', 'uber://?action=setPickup&pickup=my_location&dropoff[latitude]=53.8&dropoff[longitude]=-1.55&dropoff[formatted_address]=O2%20Academy'],
+    ['bolt', 'bolt://'],
+    ['google', 'https://www.google.com/maps/search/?api=1&query=55%20Cookridge%20St%2C%20Leeds'],
+  ] as const)('inside the mobile shell %s opens %s', (app, link) => {
+    expect(navigationLink(app, '55 Cookridge St, Leeds', position, 'O2 Academy', true)).toBe(link);
+  });
+
   it('offers the six apps, the last three needing a position', () => {
     expect(NAVIGATION_APPS.map((entry) => [entry.label, entry.needsPosition])).toEqual([
       ['Google Maps', false],

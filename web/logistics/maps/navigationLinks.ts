@@ -1,4 +1,5 @@
-// The links the navigate button opens: search-based apps take the address, the others a position.
+// The links the navigate button opens: search-based apps take the address, the others a position. Inside the
+// mobile shell the ride apps are opened through their own schemes, which the phone hands to the installed app.
 import type { LatLng } from '../travelModes';
 
 export type NavigationApp = 'google' | 'waze' | 'apple' | 'tomtom' | 'uber' | 'bolt';
@@ -12,7 +13,7 @@ export const NAVIGATION_APPS: ReadonlyArray<{ app: NavigationApp; label: string;
   { app: 'bolt', label: 'Bolt', colour: '#34D186', needsPosition: true },
 ];
 
-export function navigationLink(app: NavigationApp, address: string, position: LatLng | null, label?: string): string {
+export function navigationLink(app: NavigationApp, address: string, position: LatLng | null, label?: string, inMobileShell = false): string {
   const query = encodeURIComponent(address);
   const name = label || address;
   switch (app) {
@@ -26,10 +27,11 @@ export function navigationLink(app: NavigationApp, address: string, position: La
       return `tomtomgo://x-callback-url/navigate?destination=${position?.lat},${position?.lng}` + (name ? `&name=${encodeURIComponent(name)}` : '');
     case 'uber':
       return (
-        `https://m.uber.com/ul/?action=setPickup&pickup=my_location&dropoff[latitude]=${position?.lat}&dropoff[longitude]=${position?.lng}` +
+        (inMobileShell ? 'uber://?' : 'https://m.uber.com/ul/?') +
+        `action=setPickup&pickup=my_location&dropoff[latitude]=${position?.lat}&dropoff[longitude]=${position?.lng}` +
         (name ? `&dropoff[formatted_address]=${encodeURIComponent(name)}` : '')
       );
     case 'bolt':
-      return 'https://bolt.eu/en/rides/';
+      return inMobileShell ? 'bolt://' : 'https://bolt.eu/en/rides/';
   }
 }

@@ -2,9 +2,11 @@
 import { describe, expect, it, vi } from 'vitest';
 import { openAppLink } from './openAppLink';
 
-function openers(desktop: boolean, systemFails: boolean) {
+function openers(desktop: boolean, systemFails: boolean, mobileShell = false) {
   return {
     isDesktop: () => desktop,
+    isMobileShell: () => mobileShell,
+    assignLocation: vi.fn(),
     openWithSystem: vi.fn(async () => {
       if (systemFails) throw new Error('scheme not allowed');
     }),
@@ -24,5 +26,15 @@ describe('opening an app link', () => {
     await openAppLink(url, 'TomTom', opened);
     expect({ system: opened.openWithSystem.mock.calls.length, external: opened.openExternal.mock.calls.length, alert: opened.alert.mock.calls.length }).toEqual(expected);
     if (expected.alert) expect(opened.alert).toHaveBeenCalledWith("Couldn't open TomTom on this computer — try Google Maps, Apple Maps or Waze instead.");
+  });
+
+  it.each([
+    ['an app scheme is assigned to the window\'s location', 'uber://?action=setPickup', 1, 0],
+    ['a web link opens a new window', 'https://waze.com/ul?q=x', 0, 1],
+  ])('inside the mobile shell, %s', async (_, url, assigned, external) => {
+    const opened = openers(false, false, true);
+    await openAppLink(url, 'Uber', opened);
+    expect([opened.assignLocation.mock.calls.length, opened.openExternal.mock.calls.length, opened.openWithSystem.mock.calls.length]).toEqual([assigned, external, 0]);
+    if (assigned) expect(opened.assignLocation).toHaveBeenCalledWith(url);
   });
 });

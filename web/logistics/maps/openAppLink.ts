@@ -1,8 +1,12 @@
 // Opening an app's own link (TomTom's x-callback address, an app scheme) on the desktop: the system opener
 // is the only way, and a new browser window would open nothing without a word. When the opener refuses,
-// the user is told which app could not be opened and what to use instead.
+// the user is told which app could not be opened and what to use instead. Inside the mobile shell such a link
+// is assigned to the window's location, which the phone hands to the app; web links open a new window.
 export interface AppLinkOpeners {
   isDesktop(): boolean;
+  isMobileShell(): boolean;
+  /** Assigns the link to the window's location. */
+  assignLocation(url: string): void;
   openWithSystem(url: string): Promise<unknown>;
   openExternal(url: string): Promise<void>;
   alert(message: string): void;
@@ -12,7 +16,12 @@ export const appLinkRefusedMessage = (appLabel: string) =>
   `Couldn't open ${appLabel} on this computer — try Google Maps, Apple Maps or Waze instead.`;
 
 export async function openAppLink(url: string, appLabel: string, openers: AppLinkOpeners): Promise<void> {
-  if (!openers.isDesktop() || /^https?:/i.test(url)) {
+  const webLink = /^https?:/i.test(url);
+  if (openers.isMobileShell() && !webLink) {
+    openers.assignLocation(url);
+    return;
+  }
+  if (!openers.isDesktop() || webLink) {
     await openers.openExternal(url);
     return;
   }

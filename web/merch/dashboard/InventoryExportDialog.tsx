@@ -1,5 +1,6 @@
 // Exporting the inventory for a card terminal or the stand: one row per item and variant in one currency.
-import { useState } from 'react';
+// The dialog reads the prices and stock itself when it opens, so no row is exported before they are known.
+import { useEffect, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { toast } from '../../app/toast/toastStore';
 import { saveCsv, savePdf } from '../../documents/exports';
@@ -9,9 +10,31 @@ import { plural } from '../logic/stock';
 import { errorText, type MerchItem, type MerchPrice, type MerchStock } from '../merchData';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
 
-export function InventoryExportDialog({ tourName, items, prices, stock, onClose }: { tourName: string; items: MerchItem[]; prices: MerchPrice[]; stock: MerchStock[]; onClose: () => void }) {
+type Loaded = { prices: MerchPrice[]; stock: MerchStock[] };
+
+export function InventoryExportDialog({ tourName, items, load, onClose }: { tourName: string; items: MerchItem[]; load: () => Promise<Loaded>; onClose: () => void }) {
+  const [loaded, setLoaded] = useState<Loaded | 'loading' | 'failed'>('loading');
+  useEffect(() => {
+    let current = true;
+    load().then(
+      (answer) => current && setLoaded(answer),
+      (error: unknown) => {
+        if (!current) return;
+        console.error('[InventoryExport] loading prices and stock failed:', error);
+        setLoaded('failed');
+        toast({ title: 'Could not load inventory data', description: errorText(error), variant: 'destructive' });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [load]);
+  const prices = typeof loaded === 'object' ? loaded.prices : [];
+  const stock = typeof loaded === 'object' ? loaded.stock : [];
+  const ready = typeof loaded === 'object';
   const currencies = [...new Set(prices.map((p) => p.currency ?? '').filter(Boolean))].sort();
-  const [currency, setCurrency] = useState(currencies[0] ?? 'GBP');
+  const [chosen, setCurrency] = useState<string | null>(null);
+  const currency = chosen ?? currencies[0] ?? 'GBP';
   const rows = inventoryRows(items, prices, stock, currency);
 
   async function csv() {
@@ -39,6 +62,7 @@ export function InventoryExportDialog({ tourName, items, prices, stock, onClose 
       onClose={onClose}
     >
       <div className="grid gap-3">
+        {loaded === 'loading' ? <p className="text-sm text-muted-foreground">Loading prices &amp; stock…</p> : null}
         <Field label="Price currency" hint="Only currencies you've already set prices in appear here.">
           <select aria-label="Price currency" className={selectClass} value={currency} onChange={(e) => setCurrency(e.target.value)}>
             {(currencies.length ? currencies : ['GBP']).map((code) => (
@@ -47,10 +71,12 @@ export function InventoryExportDialog({ tourName, items, prices, stock, onClose 
           </select>
         </Field>
         <div className="flex justify-end gap-2">
-          <Button variant="outline" onClick={() => void pdf()}>
+          <Button variant="outline" disabled={!ready} onClick={() => void pdf()}>
             PDF
           </Button>
-          <Button onClick={() => void csv()}>CSV</Button>
+          <Button disabled={!ready} onClick={() => void csv()}>
+            CSV
+          </Button>
         </div>
       </div>
     </MerchDialog>

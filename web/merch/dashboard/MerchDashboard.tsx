@@ -1,7 +1,7 @@
 // The merch inventory of a tour ("/merch-dashboard?tourId=…"): its items with prices and stock, the dialogs
 // that change them, the imports and exports, and the list of shows leading to each night's page.
 import { ArrowLeft, Plus } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { useModuleGate } from '../../app/guards/useModuleGate';
@@ -17,7 +17,7 @@ import { savePdf } from '../../documents/exports';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { useTour } from '../../tours/detail/tourData';
 import { compareText, plural, variantsOf } from '../logic/stock';
-import { entities, errorText, useInvalidateInventory, useInventory, useTourDates, type MerchItem } from '../merchData';
+import { entities, errorText, readPricesAndStock, useInvalidateInventory, useInventory, useTourDates, type MerchItem } from '../merchData';
 import { ItemThumb } from '../shared/ItemThumb';
 import { defaultPricesText, shortShowDate, stockTotals, variantsText } from '../shared/merchText';
 import { InventoryExportDialog } from './InventoryExportDialog';
@@ -65,6 +65,7 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: (SummaryTour & 
   const [inventoryOpen, toggleInventory] = useFold('merchInventoryOpen');
   const [showsOpen, toggleShows] = useFold('merchShowsOpen');
   const allItems = useMemo(() => items.data ?? [], [items.data]);
+  const loadPricesAndStock = useCallback(() => readPricesAndStock(allItems.map((item) => item.id)), [allItems]);
   const priceRows = prices.data ?? [];
   const stockRows = stock.data ?? [];
   const needle = search.trim().toLowerCase();
@@ -233,7 +234,7 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: (SummaryTour & 
       {open?.kind === 'reconcile' ? <ReconcileStockDialog tourId={tourId} items={allItems} stock={stockRows} onClose={() => setOpen(null)} onSaved={() => void refresh()} /> : null}
       {open?.kind === 'pricelist' ? <PricelistDialog tour={tour ?? {}} items={allItems} prices={priceRows} dates={showDates} onClose={() => setOpen(null)} /> : null}
       {open?.kind === 'inventory' ? (
-        <InventoryExportDialog tourName={tour?.name ?? ''} items={allItems} prices={priceRows} stock={stockRows} onClose={() => setOpen(null)} />
+        <InventoryExportDialog tourName={tour?.name ?? ''} items={allItems} load={loadPricesAndStock} onClose={() => setOpen(null)} />
       ) : null}
     </section>
   );

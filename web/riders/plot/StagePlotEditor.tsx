@@ -10,7 +10,7 @@ import { saveFileBytes } from '../../documents/exports';
 import { useIconManifest, type IconManifest } from '../riderQueries';
 import { EDITOR_DARK, EDITOR_LIGHT, drawPlot, greyCopy, loadLibraryImage } from './drawPlot';
 import {
-  freeSpotFor,
+  centredAt,
   distanceFromCentre,
   duplicates,
   handleAt,
@@ -238,17 +238,17 @@ export function StagePlotEditor({ initialCanvas, onSave, lightMode }: StagePlotE
   };
   const addIcon = (item: IconManifest['categories'][number]['items'][number]) => {
     const size = placedIconSize(item.width, item.height);
-    const at = freeSpotFor(objects, size.width, size.height);
+    const at = centredAt(size.width, size.height);
     add({ id: newObjectId('icon'), type: 'svg_icon', iconId: item.id, iconUrl: ICON_ROOT + item.file, label: '', ...at, ...size, originalWidth: size.width, originalHeight: size.height, rotation: 0, flipped: false });
     setSheetOpen(false);
   };
   const addShape = (shapeType: 'rect' | 'circle') =>
-    add({ id: newObjectId('shape'), type: 'shape', shapeType, label: '', ...freeSpotFor(objects, 80, 80), width: 80, height: 80, originalWidth: 80, originalHeight: 80, rotation: 0 });
+    add({ id: newObjectId('shape'), type: 'shape', shapeType, label: '', ...centredAt(80, 80), width: 80, height: 80, originalWidth: 80, originalHeight: 80, rotation: 0 });
   const addText = () => {
     const label = (textDraft ?? '').trim();
     setTextDraft(null);
     if (!label) return;
-    add({ id: newObjectId('text'), type: 'text', label, fontSize: 14, ...freeSpotFor(objects, 80, 20), width: 80, height: 20, originalWidth: 80, originalHeight: 20, rotation: 0 });
+    add({ id: newObjectId('text'), type: 'text', label, fontSize: 14, ...centredAt(80, 20), width: 80, height: 20, originalWidth: 80, originalHeight: 20, rotation: 0 });
   };
   const exportPng = async () => {
     redraw(false);

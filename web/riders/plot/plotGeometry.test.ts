@@ -3,12 +3,10 @@ import { describe, expect, it } from 'vitest';
 import {
   centredAt,
   containsPoint,
-  freeSpotFor,
   handleAt,
   hitObject,
   moveGroup,
   newObjectId,
-  overlaps,
   placedIconSize,
   pointerRotation,
   resizeObject,
@@ -18,28 +16,6 @@ import {
 import { isLibraryIconUrl, readCanvas, type PlotObject } from './plotTypes';
 
 const box = (extra: Partial<PlotObject> = {}): PlotObject => ({ id: 'a', type: 'svg_icon', x: 100, y: 100, width: 80, height: 80, ...extra });
-
-describe('placing new items where they cover nothing', () => {
-  it('puts the first item in the centre and each next one beside the others, never on them', () => {
-    const placed: PlotObject[] = [];
-    for (let i = 0; i < 12; i++) {
-      const spot = freeSpotFor(placed, 80, 80);
-      const item = box({ id: `o${i}`, ...spot });
-      for (const other of placed) expect(overlaps(item, other)).toBe(false);
-      expect(item.x).toBeGreaterThanOrEqual(0);
-      expect(item.y).toBeGreaterThanOrEqual(0);
-      expect(item.x + item.width).toBeLessThanOrEqual(800);
-      expect(item.y + item.height).toBeLessThanOrEqual(500);
-      placed.push(item);
-    }
-    expect(placed[0]).toMatchObject({ x: 360, y: 210 });
-  });
-  it('on a full canvas, steps down and right from the centre and stays on the canvas', () => {
-    const full = [box({ id: 'floor', x: 0, y: 0, width: 800, height: 500 })];
-    expect(freeSpotFor(full, 80, 80)).toEqual({ x: 380, y: 230 });
-    expect(freeSpotFor(Array.from({ length: 40 }, (_, i) => box({ id: `f${i}`, x: 0, y: 0, width: 800, height: 500 })), 80, 80)).toEqual({ x: 720, y: 420 });
-  });
-});
 
 describe('placing icons', () => {
   it.each([
@@ -51,8 +27,12 @@ describe('placing icons', () => {
     expect(placedIconSize(w, h)).toEqual({ width: ew, height: eh });
   });
 
-  it('centres an 80 × 40 icon at (360, 230)', () => {
-    expect(centredAt(80, 40)).toEqual({ x: 360, y: 230 });
+  it.each([
+    ['an 80 × 40 icon', 80, 40, 360, 230],
+    ['a new square or circle', 80, 80, 360, 210],
+    ['a new text box', 80, 20, 360, 240],
+  ])('centres %s on the canvas', (_what, w, h, x, y) => {
+    expect(centredAt(w, h)).toEqual({ x, y });
   });
 
   it('makes ids of prefix, time and nine base-36 characters', () => {

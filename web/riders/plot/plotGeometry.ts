@@ -35,24 +35,6 @@ export function centredAt(width: number, height: number): Point {
   return { x: CANVAS_WIDTH / 2 - width / 2, y: CANVAS_HEIGHT / 2 - height / 2 };
 }
 
-/**
- * Where a new box of that size goes: the centre when nothing lies there, else the free spot on a 20-step grid
- * nearest to the centre (so a new item never hides one already placed); when the canvas is full, the
- * centre moved down and right by 20 for every object already there, kept on the canvas.
- */
-export function freeSpotFor(objects: readonly PlotObject[], width: number, height: number): Point {
-  const centre = centredAt(width, height);
-  const free = (p: Point) => !objects.some((o) => overlaps(o, { ...p, width, height }));
-  if (free(centre)) return centre;
-  const spots: Point[] = [];
-  for (let x = 0; x + width <= CANVAS_WIDTH; x += SNAP_STEP) for (let y = 0; y + height <= CANVAS_HEIGHT; y += SNAP_STEP) spots.push({ x, y });
-  const distance = (p: Point) => Math.hypot(p.x - centre.x, p.y - centre.y);
-  const nearest = spots.sort((a, b) => distance(a) - distance(b) || a.y - b.y || a.x - b.x).find(free);
-  if (nearest) return nearest;
-  const offset = SNAP_STEP * objects.length;
-  return { x: Math.min(centre.x + offset, CANVAS_WIDTH - width), y: Math.min(centre.y + offset, CANVAS_HEIGHT - height) };
-}
-
 function centreOf(o: PlotObject): Point {
   return { x: o.x + o.width / 2, y: o.y + o.height / 2 };
 }

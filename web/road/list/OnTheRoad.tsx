@@ -179,28 +179,26 @@ function RoadList({ services }: { services: TourListServices }) {
         </div>
       )}
       <div className="mt-10 grid gap-4 md:grid-cols-2">
-        {/* The raw diagnostics are for those who support the others, not for every member. */}
-        {isAdmin ? (
-          <Card>
-            <CardHeader className="flex flex-row items-center justify-between">
-              <CardTitle className="text-base">Diagnostics</CardTitle>
-              <Button
-                size="sm"
-                variant="secondary"
-                onClick={() =>
-                  void navigator.clipboard
-                    ?.writeText(JSON.stringify({ ...diagnostics, copiedAt: new Date().toISOString() }, null, 2))
-                    .then(() => toast.success('Diagnostics copied to clipboard'))
-                }
-              >
-                Copy
-              </Button>
-            </CardHeader>
-            <CardContent>
-              <pre className="overflow-x-auto text-xs text-muted-foreground">{JSON.stringify(diagnostics, null, 2)}</pre>
-            </CardContent>
-          </Card>
-        ) : null}
+        {/* Shown to everyone: a member can copy it for whoever supports them. Its text scrolls inside the card. */}
+        <Card className="min-w-0">
+          <CardHeader className="flex flex-row items-center justify-between">
+            <CardTitle className="text-base">Diagnostics</CardTitle>
+            <Button
+              size="sm"
+              variant="secondary"
+              onClick={() =>
+                void navigator.clipboard
+                  ?.writeText(JSON.stringify({ ...diagnostics, copiedAt: new Date().toISOString() }, null, 2))
+                  .then(() => toast.success('Diagnostics copied to clipboard'))
+              }
+            >
+              Copy
+            </Button>
+          </CardHeader>
+          <CardContent>
+            <pre className="overflow-x-auto text-xs text-muted-foreground">{JSON.stringify(diagnostics, null, 2)}</pre>
+          </CardContent>
+        </Card>
         <Card>
           <CardHeader>
             <CardTitle className="text-base">System Status</CardTitle>

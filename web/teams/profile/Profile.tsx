@@ -1,6 +1,5 @@
 // The signed-in user's own account: picture, name, home time zone, sign-out and account deletion.
-import { Camera } from 'lucide-react';
-import { useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { useEffect, useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { useToast } from '../../app/toast/useToast';
 import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
@@ -8,7 +7,7 @@ import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
 import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
-import { Spinner, SpinnerScreen } from '../../app/ui/spinner';
+import { SpinnerScreen } from '../../app/ui/spinner';
 import { auth } from '../../app/wiring/auth';
 import { appClient } from '../../store/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
@@ -17,6 +16,7 @@ import { joinFullName, splitFullName } from './profileName';
 import { computerTimeZone, offeredTimeZones } from './timeZones';
 import { EmailConnectionCard } from './mail/EmailConnectionCard';
 import { NotificationsCard } from './NotificationsCard';
+import { PictureFileButton, PicturePhotoButtons } from './ProfilePictureButtons';
 import { isNativeMobile } from '../../app/platform';
 import { useLightMode } from '../../app/theme/useLightMode';
 
@@ -41,7 +41,6 @@ export default function Profile() {
   const [form, setForm] = useState({ first_name: '', last_name: '', home_timezone: '' });
   const [saving, setSaving] = useState(false);
   const [uploading, setUploading] = useState(false);
-  const fileInput = useRef<HTMLInputElement>(null);
   const [zones] = useState(offeredTimeZones);
   const [ownZone] = useState(computerTimeZone);
 
@@ -63,10 +62,11 @@ export default function Profile() {
     }
   };
 
-  const upload = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = '';
-    if (!file) return;
+  const failedUpload = (error: unknown) => {
+    console.error('[Profile] Upload failed:', error);
+    toast({ title: 'Failed to upload image', variant: 'destructive' });
+  };
+  const upload = async (file: File) => {
     setUploading(true);
     try {
       const { file_url } = await appClient.integrations.Core.UploadFile({ file });
@@ -74,8 +74,7 @@ export default function Profile() {
       await reload();
       toast({ title: 'Profile picture updated' });
     } catch (error) {
-      console.error('[Profile] Upload failed:', error);
-      toast({ title: 'Failed to upload image', variant: 'destructive' });
+      failedUpload(error);
     } finally {
       setUploading(false);
     }
@@ -106,16 +105,13 @@ export default function Profile() {
             <div className="flex h-20 w-20 items-center justify-center overflow-hidden rounded-full bg-primary text-2xl font-semibold text-primary-foreground">
               {image ? <StoredImage src={image} alt={name} className="h-full w-full object-cover" /> : (name[0] ?? '?').toUpperCase()}
             </div>
-            <button type="button" aria-label="Upload photo" disabled={uploading} onClick={() => fileInput.current?.click()}
-              className="absolute -bottom-1 -right-1 flex h-8 w-8 items-center justify-center rounded-full border border-border bg-surface-raised text-foreground">
-              {uploading ? <Spinner className="h-4 w-4" /> : <Camera className="h-4 w-4" aria-hidden />}
-            </button>
-            <input ref={fileInput} type="file" accept="image/*" className="hidden" onChange={(e) => void upload(e)} />
+            <PictureFileButton uploading={uploading} onFile={(file) => void upload(file)} />
           </div>
           <div className="flex min-w-0 flex-col">
             <span className="truncate font-semibold">{name}</span>
             <span className="truncate text-sm text-muted-foreground">{user.email}</span>
             <span className="text-xs text-muted-foreground">Click the camera icon to upload a new photo</span>
+            <PicturePhotoButtons uploading={uploading} onFile={(file) => void upload(file)} onFailure={failedUpload} />
           </div>
         </CardContent>
       </Card>
