@@ -19,7 +19,8 @@ say() { echo "[sanitized-tests] $*"; }
 
 # The files run against the sanitized server: every protocol family and every file that sends
 # hostile input. Files that restart the shared server, measure a server's memory (the sanitizer's
-# shadow memory would distort it) or open thousands of connections stay with the plain build.
+# shadow memory would distort it), open thousands of connections or need the test-only schemas
+# (loaded by scripts/test.sh) stay with the plain build.
 FEATURES=(
     hostile-bodies
     http
@@ -30,22 +31,24 @@ FEATURES=(
     auth
     rest-read
     rest-write
-    rest-embedding
-    rest-procedures
-    rest-operators
+    rest-statements
     storage-served-files
     budget-sharing
+    access
+    tour-rights
+    advance-form
+    teams-messages-profiles
     storage
     storage-transfers
     functions
     day-sheet-sharing
-    public-pages
 )
 
 say "building the sanitized server in build/backend-asan"
+# -O1: the sanitizers' usual level, and a shorter build than the plain one's -O2.
 if [[ ! -f "$BUILD/build.ninja" ]]; then
-    cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DTOURVANE_SANITIZE=ON \
-        -S "$ROOT/backend" -B "$BUILD" >/dev/null || { say "configure failed"; exit 1; }
+    cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -Wno-dev -DTOURVANE_SANITIZE=ON -S "$ROOT/backend" -B "$BUILD" >/dev/null || { say "configure failed"; exit 1; }
 fi
 cmake --build "$BUILD" --target tourvane-backend || { say "build failed"; exit 1; }
 

@@ -760,14 +760,18 @@ private:
 // wake a worker thread (which finds nothing to do) besides the connection's
 // own, blocked in its read.
 struct Server::Impl {
-    // More open connections than this are closed at once (each holds a thread).
+    // The connections held at once (each holds a thread); a new one beyond makes room by
+    // dropping an idle or slow one, or is closed at once (Connections::add).
     static constexpr std::size_t kMaxConnections = 4096;
 
     const config::Settings& settings;
     const Router& router;
+    // The sessions' sockets, used with blocking calls only: never run. Declared before the
+    // acceptor's context, so that it outlives the accept still pending there when the server
+    // stops (destroying that operation moves a socket of this context).
+    asio::io_context blockingSockets{1};
     asio::io_context workers;
     asio::io_context acceptorContext{1};
-    asio::io_context blockingSockets{1}; // never run: the sessions' sockets, used with blocking calls only
     tcp::acceptor acceptor{acceptorContext};
     asio::signal_set signals{acceptorContext, SIGINT, SIGTERM};
     asio::steady_timer watchdog{acceptorContext};
