@@ -19,8 +19,9 @@ say() { echo "[sanitized-tests] $*"; }
 
 # The files run against the sanitized server: every protocol family and every file that sends
 # hostile input. Files that restart the shared server, measure a server's memory (the sanitizer's
-# shadow memory would distort it), open thousands of connections or need the test-only schemas
-# (loaded by scripts/test.sh) stay with the plain build.
+# shadow memory would distort it), open thousands of connections, need the test-only schemas
+# (loaded by scripts/test.sh) or compare mailed links with the local server's own address stay
+# with the plain build.
 FEATURES=(
     hostile-bodies
     http
