@@ -43,13 +43,15 @@ test('header fields, names, counts and targets around the limits are served or a
     assert.ok(allowed.includes(status), `${what}: answered ${status}, expected ${allowed.join(' or ')}`);
     assert.ok(server.alive(), `${what}: the server is still running`);
   }
-  // A method name longer than any field, and a chunked body whose trailer carries a field too long.
+  // A method name longer than any field, a chunked body whose trailer carries a field too long, and a
+  // redirect whose address is longer than an answer's field holds.
   const target = new URL(server.url);
   const odd = [
     ['a method of 70,000 letters', `${'M'.repeat(70000)} /auth/v1/health HTTP/1.1\r\nHost: ${target.host}\r\nConnection: close\r\n\r\n`, [400, 401, 404, 405]],
     ['a trailer field one byte too long', `POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: ${target.host}\r\napikey: ${publicKey}\r\n` +
       'Content-Type: application/json\r\nTransfer-Encoding: chunked\r\nTrailer: X-Big\r\nConnection: close\r\n\r\n' +
       `2\r\n{}\r\n0\r\nX-Big: ${'a'.repeat(FIELD + 1)}\r\n\r\n`, [431]],
+    ['a redirect of 70,000 bytes', headWith(server.url, `/auth/v1/verify?type=signup&token=x&redirect_to=tourvane://localhost/${'a'.repeat(70000)}`, []), [400, 500]],
   ];
   for (const [what, bytes, allowed] of odd) {
     const status = await rawRequest(server.url, bytes);
