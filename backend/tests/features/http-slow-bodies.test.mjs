@@ -7,8 +7,9 @@
 // addresses (all of 127.0.0.0/8 is loopback) than the well-behaved one.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 
-import { publicKey } from './support/backend.mjs';
+import { publicKey, signedInUser, uniqueEmail } from './support/backend.mjs';
 import { startExtraServer } from './support/extraServer.mjs';
 import { rawRequest, sleep, tricklingBody } from './support/hostileClients.mjs';
 
@@ -31,24 +32,37 @@ function trickle(url, options) {
   return client;
 }
 
-// A sign-in with a wrong password: a request with a body every visitor sends.
+// A sign-in with a wrong password (of an address of its own, so no failure budget runs out): a
+// request with a body every visitor sends.
 const signIn = (url) => fetch(`${url}/auth/v1/token?grant_type=password`, {
   method: 'POST',
   headers: { apikey: publicKey, 'content-type': 'application/json' },
-  body: JSON.stringify({ email: 'nobody@example.test', password: 'not-the-password' }),
+  body: JSON.stringify({ email: uniqueEmail('nobody'), password: 'not-the-password' }),
 });
 
-test('bodies that only declare their length hold none of the budget: sign-in goes on beside them', { timeout: 60000 }, async () => {
+test('bodies that only declare their length hold none of the budget: sign-in and uploads go on beside them', { timeout: 60000 }, async () => {
+  const owner = await signedInUser('slow-bodies');
   const { url } = await server();
-  // Sixteen bodies of the largest length on one keyless route, one byte every 10 s.
+  // Sixteen bodies of the largest length on one keyless route, and 95 uploads of the largest length
+  // with the public key (more than the disk budget together), each sending one byte every 10 s.
   for (let i = 0; i < 16; i += 1)
     trickle(url, { path: '/share/budget/x', declared: 16 * MiB, firstBytes: 1, everyMs: 10000, localAddress: '127.0.0.2' });
+  for (let i = 0; i < 95; i += 1) {
+    trickle(url, { path: `/storage/v1/object/uploads/receipts/${randomUUID()}.bin`, headers: { apikey: publicKey },
+      declared: 51 * MiB, firstBytes: 1, everyMs: 10000, localAddress: '127.0.0.3' });
+  }
   await sleep(1500);
   for (let i = 0; i < 3; i += 1) {
     const answer = await signIn(url);
     assert.notEqual(answer.status, 503, 'a sign-in is not refused for want of body memory');
     assert.equal(answer.status, 400, 'the wrong password is answered as such');
   }
+  const upload = await fetch(`${url}/storage/v1/object/uploads/receipts/${randomUUID()}.bin`, {
+    method: 'POST',
+    headers: { apikey: publicKey, authorization: `Bearer ${owner.session.access_token}`, 'content-type': 'application/octet-stream' },
+    body: Buffer.alloc(20 * MiB, 0x61),
+  });
+  assert.equal(upload.status, 200, 'an upload of 20 MiB is stored');
 });
 
 test('one client address holds at most its share of the body budget', { timeout: 60000 }, async () => {
