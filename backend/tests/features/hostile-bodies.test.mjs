@@ -200,8 +200,20 @@ test('slow writers, slow readers and clients that vanish mid-way on HTTP and rea
     await healthy();
   }
   for (const socket of paused) socket.destroy();
-  // Realtime clients that flood and read slowly or never, and ones that vanish mid-frame.
+  // A realtime frame written one byte at a time is answered; clients that flood and read slowly or
+  // never, and ones that vanish mid-frame, are let go.
   const url = realtimeUrl(backendUrl, publicKey);
+  {
+    const ws = await rawSocket(url);
+    const frame = encodeFrame(0x1, JSON.stringify([null, '7', 'phoenix', 'heartbeat', {}]));
+    for (const byte of frame) {
+      ws.send(Buffer.from([byte]));
+      await sleep(5);
+    }
+    const answer = await ws.next(5000);
+    assert.equal(answer && JSON.parse(answer.data.toString())[1], '7', 'a frame written slowly is answered');
+    ws.socket.destroy();
+  }
   await Promise.all(Array.from({ length: 6 }, (_, i) => flood(url, { frames: 30000, readEveryMs: i % 2 ? 10 : Infinity, forMs: 1500 })));
   await healthy();
   for (let i = 0; i < 5; i += 1) {
