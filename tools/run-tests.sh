@@ -114,8 +114,12 @@ start_suite "format" static_check clang-format tools/check-format.sh
 start_suite "tools" bash -c 'node --test --test-reporter=spec --test-reporter-destination=stdout \
   --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/tools.xml" tools/'
 finish_suites
-run_suite "web unit" web npx vitest run
 run_suite "backend" bash backend/scripts/test.sh
+# The sanitized server (its own build, then a share of the feature tests and the hostile-input fuzz against
+# it) beside the front end's unit tests, which need no backend.
+start_suite "web unit" web npx vitest run
+start_suite "backend sanitized" bash backend/scripts/test-sanitized.sh
+finish_suites
 run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
   bash -c 'cd web && npx vitest run'
 # The chaos run of the offline store, short and with a fixed seed (`make soak` runs it longer). It restarts

@@ -148,6 +148,13 @@ const std::vector<Binding>& bindings() {
         {{"body_idle_seconds", "TOURVANE_BODY_IDLE_SECONDS", "30", false,
           "longest pause while a request body arrives"},
          TV_INT(bodyIdleSeconds)},
+        {{"body_read_seconds", "TOURVANE_BODY_READ_SECONDS", "900", false,
+          "time a request body has to arrive whole; then the connection closes"},
+         TV_INT(bodyReadSeconds)},
+        {{"body_min_bytes_per_second", "TOURVANE_BODY_MIN_BYTES_PER_SECOND", "1024", false,
+          "slowest average rate of a request body past its first body_idle_seconds (0: no floor); "
+          "a slower one is dropped"},
+         TV_INT(bodyMinBytesPerSecond)},
         {{"connections_per_client", "TOURVANE_CONNECTIONS_PER_CLIENT", "256", false,
           "open connections one client address may hold (0: no cap)"},
          TV_INT(connectionsPerClient)},
@@ -322,9 +329,10 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         settings.passwordHashQueue < 0 || settings.mailHourlyLimit < 0)
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
                          "password_hash_queue and mail_hourly_limit not negative"};
-    if (settings.headerReadSeconds <= 0 || settings.bodyIdleSeconds <= 0 || settings.connectionsPerClient < 0)
-        return LoadError{"header_read_seconds and body_idle_seconds must be positive, connections_per_client "
-                         "not negative"};
+    if (settings.headerReadSeconds <= 0 || settings.bodyIdleSeconds <= 0 || settings.bodyReadSeconds <= 0 ||
+        settings.bodyMinBytesPerSecond < 0 || settings.connectionsPerClient < 0)
+        return LoadError{"header_read_seconds, body_idle_seconds and body_read_seconds must be positive, "
+                         "body_min_bytes_per_second and connections_per_client not negative"};
     if (settings.deletionLogKeepWeeks <= 0 || settings.deletionLogPruneSeconds <= 0)
         return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
     if (settings.housekeepingSeconds <= 0 || settings.venueSubmissionKeepDays <= 0)

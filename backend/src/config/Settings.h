@@ -40,11 +40,16 @@ struct Settings {
     int minPasswordLength = 6;
     // Slow and greedy clients: a new connection's (or a next request's)
     // header must arrive within headerReadSeconds, a body may pause at most
-    // bodyIdleSeconds, one client address holds at most connectionsPerClient
+    // bodyIdleSeconds, must arrive whole within bodyReadSeconds and, past its
+    // first bodyIdleSeconds, at bodyMinBytesPerSecond on average (0: no
+    // floor); one client address holds at most connectionsPerClient
     // connections (0: no cap), and the bodies being read or handled take at
-    // most bodyMemoryBytes together (0: no bound; beyond, 503).
+    // most bodyMemoryBytes together (0: no bound; beyond, 503), a quarter of
+    // it per client address.
     int headerReadSeconds = 10;
     int bodyIdleSeconds = 30;
+    int bodyReadSeconds = 900;
+    int bodyMinBytesPerSecond = 1024;
     int connectionsPerClient = 256;
     std::size_t bodyMemoryBytes = 256 * 1024 * 1024;
     // Upload bodies larger than bodyFileBytes are written to a temporary file

@@ -52,7 +52,7 @@ void Connection::readNext() {
             if (ec == websocket::error::message_too_big)
                 log::line("Realtime", "dropping a client that sent an oversized frame");
             self->closing_ = true;
-            self->hub_.detach(self->id_);
+            self->leaveHub();
             return;
         }
         auto data = self->buffer_.cdata();
@@ -344,22 +344,24 @@ void Connection::send(const Message& message) {
 void Connection::writeNext() {
     if (queue_.empty() || closing_) {
         writing_ = false;
-        if (dropWhenSent_)
+        queue_.clear();
+        queuedBytes_ = 0;
+        if (dropWhenSent_ && !closing_)
             fail(*dropWhenSent_);
         return;
     }
     writing_ = true;
     ws_.text(true);
+    // The frame written is the queue's first; it stays there, untouched, until
+    // this write completes, whatever happens to the connection meanwhile.
     ws_.async_write(asio::buffer(queue_.front()),
                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        if (ec) {
-                            self->closing_ = true;
-                            self->writing_ = false;
-                            self->hub_.detach(self->id_);
-                            return;
-                        }
                         self->queuedBytes_ -= self->queue_.front().size();
                         self->queue_.pop_front();
+                        if (ec) {
+                            self->closing_ = true;
+                            self->leaveHub();
+                        }
                         self->writeNext();
                     });
 }
@@ -369,12 +371,23 @@ void Connection::fail(const std::string& why) {
         return;
     log::line("Realtime", "dropping a client: " + why);
     closing_ = true;
-    queue_.clear();
-    queuedBytes_ = 0;
-    hub_.detach(id_);
+    // A write in flight still reads the queue's first frame: the queue is
+    // emptied when that write completes (writeNext), not here.
+    if (!writing_) {
+        queue_.clear();
+        queuedBytes_ = 0;
+    }
+    leaveHub();
     beast::error_code ec;
     beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     beast::get_lowest_layer(ws_).socket().close(ec);
+}
+
+void Connection::leaveHub() {
+    if (left_)
+        return;
+    left_ = true;
+    hub_.detach(id_);
 }
 
 void Connection::close() {

@@ -72,6 +72,7 @@ private:
     void send(const Message& message); // on the strand
     void writeNext();
     void fail(const std::string& why);
+    void leaveHub(); // once, however the connection ends
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     Hub& hub_;
@@ -84,6 +85,7 @@ private:
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;
     bool closing_ = false;
+    bool left_ = false;                       // detached from the hub
     std::optional<std::string> dropWhenSent_; // why it closes once the queued frames are written
     std::size_t badFrames_ = 0;
     std::int64_t nextBindingId_ = 1;

@@ -2,13 +2,17 @@
 // record, oversized, invalid UTF-8, NUL bytes and values of the wrong type.
 // Each is answered (never a dropped connection or a crashed server), deep
 // JSON with a plain 400, and the server answers its health address after
-// every one. The run is seeded (TOURVANE_FUZZ_SEED replays one) and bounded
-// in count.
+// every one. Hostile heads too (field values and names of every size around
+// the HTTP library's limits, many fields, long targets), clients that read
+// or write slowly on HTTP and realtime, and clients that vanish mid-way.
+// The run is seeded (TOURVANE_FUZZ_SEED replays one) and bounded in count.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import net from 'node:net';
 
 import { backendUrl, publicKey, signedInUser } from './support/backend.mjs';
 import { encodeFrame, rawSocket } from '../fakes/websocket-client.mjs';
+import { flood, headWith, rawRequest, sleep, socketUrl as realtimeUrl, tricklingBody } from './support/hostileClients.mjs';
 
 const SEED = Number(process.env.TOURVANE_FUZZ_SEED ?? 4711);
 const ROUNDS = 3; // per route: each round sends one body of every kind
@@ -122,4 +126,101 @@ test('a realtime frame nested too deeply gets an error frame and a closed socket
     assert.ok(ws.state.closed, `${what}: the socket is closed`);
     await healthy();
   }
+});
+
+// Lengths around the limits of one field (the library holds 65,533 bytes)
+// and of the whole head (max_header_bytes, 1 MiB by default), and random ones.
+const FIELD = 65533;
+const fieldLengths = (rnd) => [1, 8190, 8193, FIELD - 1, FIELD, FIELD + 1, FIELD + 2, 65536, 66000, 131072,
+  1024 * 1024 - 200, 1024 * 1024 + 1, Math.floor(rnd() * 1.2 * 1024 * 1024)];
+
+test('hostile heads of every size around the limits are answered, and the server stays up', { timeout: 240000 }, async () => {
+  const rnd = random(SEED);
+  const paths = ['/auth/v1/health', '/rest/v1/venues?select=id&limit=1', '/storage/v1/bucket', '/functions/v1/maps-config', '/realtime/v1/websocket', '/share/day-sheet/x'];
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const heads = [];
+  for (const length of fieldLengths(rnd)) {
+    heads.push([`a value of ${length} bytes`, [['apikey', publicKey], ['X-Value', 'v'.repeat(length)]]]);
+    heads.push([`a name of ${length} bytes`, [['apikey', publicKey], ['n'.repeat(length), 'v']]]);
+    heads.push([`a key of ${length} bytes`, [['apikey', publicKey + 'k'.repeat(length)], ['Authorization', `Bearer ${'t'.repeat(length)}`]]]);
+  }
+  for (const count of [999, 1000, 1001, 5000, 100000, Math.floor(rnd() * 200000)])
+    heads.push([`${count} fields`, Array.from({ length: count }, (_, i) => [rnd() < 0.5 ? `X-${i}` : 'X-Same', 'v'])]);
+  heads.push(['a cookie of 1 MiB in small parts', Array.from({ length: 900 }, (_, i) => ['Cookie', `c${i}=${'x'.repeat(1100)}`])]);
+  for (const [what, lines] of heads) {
+    const path = pick(paths);
+    const target = rnd() < 0.2 ? `${path}${path.includes('?') ? '&' : '?'}q=${'q'.repeat(pick(fieldLengths(rnd)))}` : path;
+    const status = await rawRequest(backendUrl, headWith(backendUrl, target, lines), { timeoutMs: 30000 });
+    assert.ok(status >= 200 && status < 500, `${what} on ${path} (seed ${SEED}) answered ${status}`);
+    await healthy();
+  }
+});
+
+test('slow writers, slow readers and clients that vanish mid-way on HTTP and realtime leave the server up', { timeout: 240000 }, async () => {
+  const user = await signedInUser('hostile-wire');
+  const target = new URL(backendUrl);
+  // A head sent one byte at a time, then answered.
+  {
+    const head = `GET /auth/v1/health HTTP/1.1\r\nHost: ${target.host}\r\nConnection: close\r\n\r\n`;
+    const socket = net.connect(Number(target.port), target.hostname);
+    let answer = '';
+    socket.on('data', (chunk) => { answer += chunk; });
+    socket.on('error', () => {});
+    const closed = new Promise((resolve) => socket.once('close', resolve));
+    await new Promise((resolve) => socket.once('connect', resolve));
+    for (const byte of head) {
+      socket.write(byte);
+      await sleep(5);
+    }
+    await closed;
+    assert.match(answer, /^HTTP\/1\.1 200/, 'a head written slowly is answered');
+  }
+  // Bodies cut off after part of them, at every stage, with and without a key.
+  for (const [headers, sent] of [
+    [{ apikey: publicKey }, 0],
+    [{ apikey: publicKey, authorization: `Bearer ${user.session.access_token}` }, 32 * 1024],
+    [{}, 32 * 1024],
+  ]) {
+    for (const path of ['/auth/v1/token?grant_type=password', '/rest/v1/artists', '/storage/v1/object/uploads/receipts/cut.bin', '/share/budget/x']) {
+      const client = tricklingBody(backendUrl, { path, headers, declared: 64 * 1024, firstBytes: sent, pieces: 0, everyMs: 1000 });
+      await new Promise((resolve) => client.socket.once('connect', resolve));
+      await sleep(50);
+      client.stop();
+      await healthy();
+    }
+  }
+  // Readers that take the start of an answer and vanish, or stop reading.
+  const paused = [];
+  for (let i = 0; i < 8; i += 1) {
+    const socket = net.connect(Number(target.port), target.hostname);
+    socket.write(`GET /rest/v1/venues?select=* HTTP/1.1\r\nHost: ${target.host}\r\napikey: ${publicKey}\r\n\r\n`);
+    await new Promise((resolve) => { socket.once('data', resolve); socket.once('close', resolve); socket.on('error', () => {}); });
+    if (i % 2 === 0) socket.destroy();
+    else paused.push(socket.pause());
+    await healthy();
+  }
+  for (const socket of paused) socket.destroy();
+  // A realtime frame written one byte at a time is answered; clients that flood and read slowly or
+  // never, and ones that vanish mid-frame, are let go.
+  const url = realtimeUrl(backendUrl, publicKey);
+  {
+    const ws = await rawSocket(url);
+    const frame = encodeFrame(0x1, JSON.stringify([null, '7', 'phoenix', 'heartbeat', {}]));
+    for (const byte of frame) {
+      ws.send(Buffer.from([byte]));
+      await sleep(5);
+    }
+    const answer = await ws.next(5000);
+    assert.equal(answer && JSON.parse(answer.data.toString())[1], '7', 'a frame written slowly is answered');
+    ws.socket.destroy();
+  }
+  await Promise.all(Array.from({ length: 6 }, (_, i) => flood(url, { frames: 30000, readEveryMs: i % 2 ? 10 : Infinity, forMs: 1500 })));
+  await healthy();
+  for (let i = 0; i < 5; i += 1) {
+    const ws = await rawSocket(url);
+    const frame = encodeFrame(0x1, JSON.stringify([null, '1', 'phoenix', 'heartbeat', { pad: 'p'.repeat(100000) }]));
+    ws.socket.write(frame.subarray(0, Math.floor(frame.length / (i + 2))));
+    ws.socket.destroy();
+  }
+  await healthy();
 });

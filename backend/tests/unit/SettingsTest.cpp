@@ -36,7 +36,9 @@ TEST(Settings, RejectsBadValues) {
                                                           {"TOURVANE_RATE_LIMIT_WINDOW_SECONDS", "0"},
                                                           {"TOURVANE_PASSWORD_HASH_CONCURRENCY", "0"},
                                                           {"TOURVANE_PASSWORD_HASH_QUEUE", "-1"},
-                                                          {"TOURVANE_SIGN_IN_PER_CLIENT", "many"}}) {
+                                                          {"TOURVANE_SIGN_IN_PER_CLIENT", "many"},
+                                                          {"TOURVANE_BODY_READ_SECONDS", "0"},
+                                                          {"TOURVANE_BODY_MIN_BYTES_PER_SECOND", "-1"}}) {
         auto loaded = tv::config::load(std::nullopt, {{key, value}});
         EXPECT_TRUE(std::holds_alternative<tv::config::LoadError>(loaded)) << key << "=" << value;
     }

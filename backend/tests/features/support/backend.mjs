@@ -17,7 +17,8 @@ const env = Object.fromEntries(
   }),
 );
 
-export const backendUrl = env.BACKEND_URL;
+// TOURVANE_BACKEND_URL points the tests at another server on the same database (the sanitized build).
+export const backendUrl = process.env.TOURVANE_BACKEND_URL ?? env.BACKEND_URL;
 export const publicKey = env.BACKEND_PUBLIC_KEY;
 export const serviceKey = env.BACKEND_SERVICE_KEY;
 

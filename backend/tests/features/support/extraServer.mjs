@@ -8,6 +8,9 @@ import path from 'node:path';
 
 const root = process.env.TOURVANE_ROOT ?? path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../../..');
 
+// The server program the tests run; TOURVANE_BACKEND_BINARY names another build of it (the sanitized one).
+export const serverBinary = process.env.TOURVANE_BACKEND_BINARY ?? path.join(root, 'build/backend/tourvane-backend');
+
 async function freePort() {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -19,7 +22,7 @@ async function freePort() {
 // Starts the server and resolves once it logs that it listens.
 export async function startExtraServer(environment) {
   const port = await freePort();
-  const child = spawn(path.join(root, 'build/backend/tourvane-backend'),
+  const child = spawn(serverBinary,
     ['serve', '--settings', path.join(root, '.local/backend/settings.conf')], {
       env: {
         ...process.env,
@@ -45,6 +48,9 @@ export async function startExtraServer(environment) {
   return {
     url: `http://127.0.0.1:${port}`,
     pid: child.pid,
+    // Whether the process still runs, and what it has logged so far.
+    alive: () => child.exitCode === null && child.signalCode === null,
+    output: () => output,
     stop: () => new Promise((resolve) => {
       if (child.exitCode !== null) return resolve();
       child.on('exit', resolve);
