@@ -283,7 +283,7 @@ http::Response AuthApi::signup(const http::Request& request) {
         }
         // The answer of a fresh sign-up, as the user it would have made.
         steps.push_back({"SELECT auth.user_json(jsonb_populate_record(NULL::auth.users, jsonb_build_object("
-                         "'id', $1::uuid, 'email', $2, 'raw_user_meta_data', $3::jsonb, "
+                         "'id', $1::uuid, 'email', $2::text, 'raw_user_meta_data', $3::jsonb, "
                          "'raw_app_meta_data', $4::jsonb, 'confirmation_sent_at', now(), "
                          "'created_at', now(), 'updated_at', now())))::text",
                          {randomUuid(), email, meta.dump(), kNewUserAppMetadata}});
