@@ -18,7 +18,7 @@ export async function viewableAddress(address: string): Promise<ViewableAddress>
   if (!/^https?:\/\//i.test(address)) return asItIs(address);
   try {
     const response = await fetch(address);
-    const type = (response.headers.get('content-type') ?? '').split(';')[0].trim().toLowerCase();
+    const type = (response.headers.get('content-type') ?? '').trim().toLowerCase();
     if (!response.ok || type !== 'application/pdf') {
       await response.body?.cancel();
       return asItIs(address);
