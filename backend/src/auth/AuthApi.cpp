@@ -290,7 +290,8 @@ http::Response AuthApi::signup(const http::Request& request) {
         auto fake = run(std::move(steps));
         if (auto* e = std::get_if<ApiError>(&fake))
             return http::errorResponse(*e);
-        return http::jsonResponse(200, json::parse(std::get<std::vector<db::Result>>(fake).back().text(0, 0)));
+        return http::jsonResponse(200,
+                                  json::parse(std::get<std::vector<db::Result>>(fake).back().text(0, 0)));
     }
 
     std::string userId = randomUuid();
@@ -686,8 +687,8 @@ http::Response AuthApi::mailLink(const http::Request& request, const json& body,
     auto challenged = challengeOf(body);
     if (auto* e = std::get_if<ApiError>(&challenged))
         return http::errorResponse(*e);
-    if (auto refused = spend(
-            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email, request)}))
+    if (auto refused = spend({clientBudget("mail-request", settings_.emailRequestsPerClient, request),
+                              mailBudget(email, request)}))
         return *refused;
     std::string tokenText = randomToken();
     // The mail is queued only when an account matches; the answer is the same either way.
@@ -771,8 +772,8 @@ http::Response AuthApi::otp(const http::Request& request) {
     bool mayCreate =
         !body.contains("create_user") || !body["create_user"].is_boolean() || body["create_user"].get<bool>();
     json meta = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
-    if (auto refused = spend(
-            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email, request)}))
+    if (auto refused = spend({clientBudget("mail-request", settings_.emailRequestsPerClient, request),
+                              mailBudget(email, request)}))
         return *refused;
     auto existing =
         run({{"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1",

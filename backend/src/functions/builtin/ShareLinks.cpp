@@ -76,7 +76,8 @@ std::optional<http::Response> refusedPassword(const http::Request& request, cons
     // stop the stranger, never the link's rightful readers elsewhere.
     const auto failureKey = "share-failure|link|" + linkId + "|client|" + client;
     if (auto wait = limiter.wouldWait(failureKey, failures)) {
-        log::line("Share", "wrong passwords of link " + linkId + " from one client address beyond its budget");
+        log::line("Share",
+                  "wrong passwords of link " + linkId + " from one client address beyond its budget");
         return tooManyGuesses(*wait);
     }
     auto turn = serving.hashGate.enter();
