@@ -370,7 +370,8 @@ http::Response StorageApi::sendObject(const http::Request& request, db::Outcome 
     response.set("Last-Modified", row.text(0, kHttpDate));
     // Stored files are the users' own bytes served from this server's address, the origin of no page
     // holding a session must run them: never sniffed, always sandboxed (PDFs too; the front end shows
-    // a PDF from its bytes), and anything a browser could run only ever saved.
+    // a PDF from its bytes where a viewer refuses a sandboxed one), and anything a browser could run only
+    // ever saved.
     response.set("X-Content-Type-Options", "nosniff");
     response.set("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; "
                                             "media-src 'self'; style-src 'unsafe-inline'");

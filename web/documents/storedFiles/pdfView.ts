@@ -1,5 +1,5 @@
 // Stored files are served sandboxed, so that nothing a user stored ever runs with an origin that holds a
-// session; the browser's PDF viewer does not open in a sandboxed document. A stored PDF is therefore shown
+// session; a browser's PDF viewer may refuse to open in a sandboxed document. A stored PDF is therefore shown
 // from its bytes: fetched, and given to the viewer as an address of the page's own under the type
 // application/pdf (the viewer runs apart from the page, its script never with the page's origin). Only a
 // file the server answers as exactly application/pdf is shown so; anything else keeps its own address.
