@@ -548,20 +548,20 @@ CREATE OR REPLACE FUNCTION tourvane.rider_pack_artist(p_pack_id text)
   SELECT artist_id FROM public.rider_packs WHERE id = p_pack_id
 $function$;
 
--- Whether the caller reaches a pack's own parent at a level: its artist (by id, else by name), else its
--- tour, else its creator. The single-row form, for the key guard.
+-- Whether the caller reaches a pack's own parent at a level: its artist (by id; a pack naming its artist
+-- by name alone reaches nobody), else its tour, else its creator. The single-row form, for the key guard.
 CREATE OR REPLACE FUNCTION tourvane.rider_pack_home_reached(p_artist_id text, p_artist_name text, p_tour_id text, p_created_by text, p_level integer)
  RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
   SELECT CASE
     WHEN p_artist_id IS NOT NULL THEN p_artist_id IN (SELECT tourvane.artist_ids_at(p_level))
-    WHEN tourvane.artist_key(p_artist_name) IS NOT NULL THEN tourvane.artist_key(p_artist_name) IN (SELECT tourvane.artist_keys_at(p_level))
+    WHEN tourvane.artist_key(p_artist_name) IS NOT NULL THEN false
     WHEN p_tour_id IS NOT NULL THEN p_tour_id IN (SELECT tourvane.tour_ids_at(p_level))
     ELSE coalesce(p_created_by = tourvane.my_id() OR lower(p_created_by) = tourvane.my_email(), false)
   END
 $function$;
 
--- The rider packs the caller reaches at a level: a pack belongs to its artist (by id, else by name),
--- else to its tour, else to its creator. Platform administrators edit every pack, as the rider page lets them.
+-- The rider packs the caller reaches at a level: a pack belongs to its artist (by id), else to its tour,
+-- else to its creator. Platform administrators edit every pack, as the rider page lets them.
 CREATE OR REPLACE FUNCTION tourvane.rider_pack_ids_at(p_level integer)
  RETURNS SETOF text LANGUAGE plpgsql STABLE SECURITY DEFINER ROWS 10 SET search_path TO 'pg_catalog' AS $function$
 DECLARE
@@ -574,9 +574,6 @@ BEGIN
   END IF;
   RETURN QUERY
     SELECT p.id FROM public.rider_packs p WHERE p.artist_id = ANY (ARRAY(SELECT tourvane.artist_ids_at(p_level)))
-    UNION
-    SELECT p.id FROM public.rider_packs p
-    WHERE p.artist_id IS NULL AND tourvane.artist_key(p.artist_name) = ANY (ARRAY(SELECT tourvane.artist_keys_at(p_level)))
     UNION
     SELECT p.id FROM public.rider_packs p
     WHERE p.artist_id IS NULL AND tourvane.artist_key(p.artist_name) IS NULL
@@ -804,7 +801,7 @@ CREATE OR REPLACE FUNCTION tourvane_internal.grant_lists(p_email text)
     WHERE p_email IS NOT NULL AND lower(btrim(ap.user_email)) = lower(btrim(p_email))
   ), t AS (
     SELECT tr.id, bool_or(g.permission_level = 'editor') AS editable
-    FROM public.tours tr JOIN g ON tr.artist_id = g.artist_id OR tourvane.artist_key(tr.artist_name) = g.artist_key
+    FROM public.tours tr JOIN g ON tr.artist_id = g.artist_id
     GROUP BY tr.id
   )
   SELECT jsonb_build_object(

@@ -156,15 +156,9 @@ CREATE OR REPLACE FUNCTION tourvane_internal.merch_tour_ids_looked_up()
  RETURNS text[] LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
 DECLARE
   v_artists text[] := ARRAY(SELECT tourvane.merch_artist_ids());
-  v_artist_keys text[];
 BEGIN
-  v_artist_keys := ARRAY(
-    SELECT tourvane.artist_key(a.name) FROM public.artists a
-    WHERE a.id = ANY (v_artists) AND tourvane.artist_key(a.name) IS NOT NULL);
-  RETURN ARRAY(
-    SELECT t.id FROM public.tours t WHERE t.artist_id = ANY (v_artists)
-    UNION
-    SELECT t.id FROM public.tours t WHERE t.artist_id IS NULL AND tourvane.artist_key(t.artist_name) = ANY (v_artist_keys));
+  -- By artist_id alone: a tour whose artist is gone is no tour of a later artist of the same name.
+  RETURN ARRAY(SELECT t.id FROM public.tours t WHERE t.artist_id = ANY (v_artists));
 END
 $function$;
 

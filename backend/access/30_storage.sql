@@ -203,7 +203,9 @@ END
 $function$;
 
 -- The check of one registered column (TG_ARGV[0]); runs with the writer's own row rules, so "may read"
--- is what the writer reads.
+-- is what the writer reads. A stored file must be one the writer reads (uploaded by them, in the row's own
+-- folder, or named by another record of the row's tour or artist); a file not stored yet only an address in
+-- the row's own folder.
 CREATE OR REPLACE FUNCTION tourvane_internal.check_file_reference()
  RETURNS trigger LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
 DECLARE
@@ -230,7 +232,9 @@ BEGIN
   v_folder := storage.object_folder(v_bucket, v_name);
   SELECT * INTO v_stored FROM storage.object_uploader(v_bucket, v_name);
   IF NOT v_stored.found THEN
-    IF v_folder IS NULL OR v_folder = ANY (v_folders) THEN
+    -- A file not stored yet may be named only in the folder of the row's own tour or artist, where only
+    -- its editors store files: an address anywhere else could be claimed before its owner uploads there.
+    IF v_folder IS NOT NULL AND v_folder = ANY (v_folders) THEN
       RETURN NEW;
     END IF;
   ELSIF EXISTS (SELECT 1 FROM storage.objects o WHERE o.bucket_id = v_bucket AND o.name = v_name) THEN
@@ -250,13 +254,65 @@ BEGIN
 END
 $function$;
 
+-- The statement that counts the records naming an object ($1) in every registered column.
+CREATE OR REPLACE FUNCTION storage.records_naming_statement()
+ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
+  SELECT 'SELECT 0::bigint' || coalesce(string_agg(
+           format(' + (SELECT count(*) FROM public.%I r WHERE storage.referenced_object(r.%I) = $1)', table_name, column_name),
+           '' ORDER BY table_name, column_name), '')
+  FROM tourvane_internal.file_references
+$function$;
+
+-- The records that name an object, counted in every registered column with the caller's own row rules
+-- (records_naming_all: every one of them).
+CREATE OR REPLACE FUNCTION storage.records_naming(p_object text)
+ RETURNS bigint LANGUAGE plpgsql STABLE SET search_path TO 'pg_catalog' AS $function$
+DECLARE
+  total bigint;
+BEGIN
+  EXECUTE storage.records_naming_statement() INTO total USING p_object;
+  RETURN total;
+END
+$function$;
+
+-- Every record that names an object, whoever can read it.
+CREATE OR REPLACE FUNCTION storage.records_naming_all(p_object text)
+ RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER SET search_path TO 'pg_catalog' AS $function$
+  SELECT storage.records_naming(p_object)
+$function$;
+
+-- A new object under an address that records the uploader cannot read name already is refused: those
+-- records were written before the file existed (or after an earlier file there was removed), and
+-- their readers would read the new file. Replacing a stored object keeps its records.
+CREATE OR REPLACE FUNCTION storage.refuse_address_named_by_others()
+ RETURNS trigger LANGUAGE plpgsql SET search_path TO 'pg_catalog' AS $function$
+DECLARE
+  v_object text := NEW.bucket_id || '/' || NEW.name;
+BEGIN
+  IF current_user NOT IN ('authenticated', 'anon') OR coalesce(tourvane.is_super_admin(), false)
+     OR (SELECT u.found FROM storage.object_uploader(NEW.bucket_id, NEW.name) AS u) THEN
+    RETURN NEW;
+  END IF;
+  IF storage.records_naming_all(v_object) > storage.records_naming(v_object) THEN
+    RAISE EXCEPTION 'This file address is named by records of another account; store the file under a new name'
+      USING ERRCODE = '42501';
+  END IF;
+  RETURN NEW;
+END
+$function$;
+
+DROP TRIGGER IF EXISTS refuse_address_named_by_others ON storage.objects;
+CREATE TRIGGER refuse_address_named_by_others BEFORE INSERT ON storage.objects
+  FOR EACH ROW EXECUTE FUNCTION storage.refuse_address_named_by_others();
+
 -- Who may call them: each routine is closed to every role, then opened to the roles named (NULL:
 -- nobody but the owner; the definer functions that need it call it).
 SELECT tourvane_internal.open_routines('PUBLIC, anon, authenticated, service_role',
   'storage.bucket_is_public(text)', 'storage.object_folder(text,text)');
 SELECT tourvane_internal.open_routines('authenticated, service_role',
   'storage.file_row_folders(text,jsonb)', 'storage.folder_record_exists(text)',
-  'storage.object_uploader(text,text)', 'storage.venue_spec_allowed(text,text)');
+  'storage.object_uploader(text,text)', 'storage.venue_spec_allowed(text,text)',
+  'storage.records_naming(text)', 'storage.records_naming_all(text)', 'storage.records_naming_statement()');
 SELECT tourvane_internal.open_routines('PUBLIC, authenticated, service_role',
   'storage.may_write_folder(text,text)', 'storage.percent_decoded(text)',
   'storage.reaches_folder(text,integer)', 'storage.referenced_object(text)');

@@ -28,7 +28,7 @@ BEGIN
     RETURN tourvane_internal.super_admin_term() || ' OR ' || tourvane_internal.home_reached(p_parents, p_level);
   END IF;
   FOREACH col IN ARRAY p_parents[2:] LOOP
-    expr := expr || format(' WHEN %s THEN %s', tourvane_internal.names_parent(col), tourvane_internal.parent_reached(col, p_level));
+    expr := expr || format(' WHEN %s THEN %s', tourvane_internal.names_parent(col), tourvane_internal.home_branch(col, p_level));
   END LOOP;
   RETURN format('COALESCE(COALESCE(tour_id, '''') = ANY ((SELECT r.r FROM tourvane.kept_row_reach(%1$s) r(r))::text[]), true)'
                 ' OR (CASE WHEN tour_id IS NOT NULL THEN tourvane.tour_reached(tour_id, %1$s)%2$s ELSE false END)', p_level, expr);
@@ -246,6 +246,15 @@ BEGIN
 END
 $function$;
 
+-- Whether the caller reaches a row through the parent its column names, for a row whose earlier
+-- placement keys are empty. A row naming its artist by name alone opens to nobody: the server places a
+-- named row with the one live artist of that name when it is written (artist_id), and a name left
+-- without an id belongs to an artist that is gone, whoever takes the name later.
+CREATE OR REPLACE FUNCTION tourvane_internal.home_branch(p_column text, p_level integer)
+ RETURNS text LANGUAGE sql IMMUTABLE AS $function$
+  SELECT CASE WHEN p_column = 'artist_name' THEN 'false' ELSE tourvane_internal.parent_reached(p_column, p_level) END
+$function$;
+
 -- The row's own parent (the first placement key set) reached at a level.
 CREATE OR REPLACE FUNCTION tourvane_internal.home_reached(p_parents text[], p_level integer)
  RETURNS text LANGUAGE plpgsql IMMUTABLE AS $function$
@@ -257,7 +266,7 @@ BEGIN
     RETURN 'false';
   END IF;
   FOREACH col IN ARRAY p_parents LOOP
-    expr := expr || format(' WHEN %s THEN %s', tourvane_internal.names_parent(col), tourvane_internal.parent_reached(col, p_level));
+    expr := expr || format(' WHEN %s THEN %s', tourvane_internal.names_parent(col), tourvane_internal.home_branch(col, p_level));
   END LOOP;
   RETURN '(CASE' || expr || ' ELSE false END)';
 END
@@ -424,7 +433,7 @@ CREATE OR REPLACE FUNCTION tourvane_internal.rider_pack_home_condition(p_level i
  RETURNS text LANGUAGE sql IMMUTABLE AS $function$
   SELECT format('(CASE WHEN artist_id IS NOT NULL THEN %s WHEN tourvane.artist_key(artist_name) IS NOT NULL THEN %s '
                 'WHEN tour_id IS NOT NULL THEN %s ELSE %s END)', tourvane_internal.parent_reached('artist_id', p_level),
-                tourvane_internal.parent_reached('artist_name', p_level), tourvane_internal.parent_reached('tour_id', p_level),
+                tourvane_internal.home_branch('artist_name', p_level), tourvane_internal.parent_reached('tour_id', p_level),
                 tourvane_internal.names_me('created_by'))
 $function$;
 

@@ -279,7 +279,9 @@ END
 $function$;
 
 -- Whether the caller could read a logged (deleted) record: its table's read rules on its logged columns,
--- else its parent's log entry of the same transaction.
+-- else the caller's own membership of it deleted in the same transaction, else its parent's log entry of
+-- the same or a later transaction (a tour deleted before its artist is still announced to the artist's
+-- people once the artist is gone too).
 CREATE OR REPLACE FUNCTION tourvane_internal.logged_record_readable(p_table text, p_image jsonb, p_xid xid8, p_depth integer DEFAULT 0)
  RETURNS boolean LANGUAGE plpgsql STABLE SET search_path TO 'pg_catalog' AS $function$
 DECLARE
@@ -287,7 +289,7 @@ DECLARE
   readable boolean;
   key text;
   parent_table text;
-  parent jsonb;
+  parent record;
 BEGIN
   IF target IS NULL THEN
     RETURN false;
@@ -298,14 +300,22 @@ BEGIN
   IF readable OR p_depth >= 4 THEN
     RETURN readable;
   END IF;
+  IF p_table IN ('artists', 'tours') AND EXISTS (
+       SELECT 1 FROM tourvane_internal.deleted_records m
+       WHERE m.table_name = CASE p_table WHEN 'artists' THEN 'artist_members' ELSE 'tour_members' END
+         AND m.deleted_xid = p_xid
+         AND m.row_image ->> CASE p_table WHEN 'artists' THEN 'artist_id' ELSE 'tour_id' END = p_image ->> 'id'
+         AND m.row_image ->> 'user_id' = tourvane.my_id()) THEN
+    RETURN true;
+  END IF;
   -- The row's own parent: the first placement key it sets.
   FOREACH key IN ARRAY coalesce(tourvane_internal.parents_of(p_table), '{}') LOOP
     CONTINUE WHEN coalesce(p_image ->> key, '') = '';
     parent_table := tourvane_internal.parent_table_of(key);
     IF parent_table IS NOT NULL THEN
-      FOR parent IN SELECT l.row_image FROM tourvane_internal.deleted_records l
-                    WHERE l.table_name = parent_table AND l.record_id = p_image ->> key AND l.deleted_xid = p_xid LOOP
-        IF tourvane_internal.logged_record_readable(parent_table, parent, p_xid, p_depth + 1) THEN
+      FOR parent IN SELECT l.row_image, l.deleted_xid FROM tourvane_internal.deleted_records l
+                    WHERE l.table_name = parent_table AND l.record_id = p_image ->> key AND l.deleted_xid >= p_xid LOOP
+        IF tourvane_internal.logged_record_readable(parent_table, parent.row_image, parent.deleted_xid, p_depth + 1) THEN
           RETURN true;
         END IF;
       END LOOP;

@@ -4,6 +4,7 @@ import { createClient, type Session } from '@supabase/supabase-js';
 import { notSetUpText } from '../app/feedback/providerSetup';
 import { settings } from '../app/settings';
 import { backendFetch } from './backendFetch';
+import { acceptsSessionFromLink } from './auth/flowState';
 import { localDataOwner } from './auth/localDataOwner';
 import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { protectedStorage } from './protectedStorage';
@@ -37,9 +38,10 @@ export const supabase = createClient(settings.backendUrl || UNCONFIGURED_BACKEND
     storageKey: SESSION_STORAGE_KEY,
     persistSession: true,
     autoRefreshToken,
-    // Only a link that carries a whole session (the password-reset e-mail) signs the page in; the
-    // mail provider's OAuth callback brings its own `code` and must be left alone.
-    detectSessionInUrl: (_url, params) => Boolean(params.access_token && params.refresh_token),
+    // Only a link that carries a whole session (the password-reset e-mail) and ends a flow this browser
+    // started signs the page in; the mail provider's OAuth callback brings its own `code` and must be
+    // left alone.
+    detectSessionInUrl: acceptsSessionFromLink,
   },
 });
 

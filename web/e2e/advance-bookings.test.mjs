@@ -91,7 +91,7 @@ test('bookings are read from a confirmation, filed, copied into the day sheets a
     ['BA304', '2026-07-05', true, 'confirmed', 'itinerary (final).pdf'],
     ['VY8011', '2026-07-08', true, 'confirmed', 'itinerary (final).pdf'],
   ]);
-  assert.match(read[0].file_url, /booking-docs\/\d+-itinerary__final_\.pdf/);
+  assert.match(read[0].file_url, /booking-docs\/\d+-[0-9a-f]{32}-itinerary__final_\.pdf/);
   assert.equal(read[0].passengers.length, 3);
   const sunday = page.getByRole('region', { name: /Sunday,? 5 July 2026/ });
   await sunday.getByText('British Airways BA304').waitFor();

@@ -131,7 +131,8 @@ describe('sign-in against the local backend', () => {
     const target = new URL(await followMailLink(await mailLink(email, 'recovery')));
     assert.equal(target.pathname, '/reset-password');
     assert.match(target.hash, /access_token=/);
-    await view.page.goto(shared.site.url + target.pathname + target.hash);
+    assert.match(target.search, /^\?flow=[0-9a-f]{48}$/, 'the link carries the state this browser kept');
+    await view.page.goto(shared.site.url + target.pathname + target.search + target.hash);
     await view.page.getByLabel('New password', { exact: true }).fill('new-pass-2');
     await view.page.getByLabel('Confirm new password', { exact: true }).fill('new-pass-3');
     await view.page.getByRole('button', { name: 'Update Password' }).click();
@@ -147,6 +148,35 @@ describe('sign-in against the local backend', () => {
     await view.submitButton('Sign In').click();
     assert.equal(await view.message('error'), 'Invalid login credentials');
     await signInAndLandHome(view, email, 'new-pass-2');
+  });
+
+  test("a link carrying someone else's session signs nobody in", async (t) => {
+    await needBackend();
+    const email = uniqueEmail('forger');
+    const post = (path, body) => fetch(`${backend.BACKEND_URL}/auth/v1/${path}`, {
+      method: 'POST',
+      headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    assert.equal((await post('signup', { email, password: 'forger-pass-1' })).status, 200, 'creating the account');
+    await followMailLink(await mailLink(email, 'signup'));
+    const session = await (await post('token?grant_type=password', { email, password: 'forger-pass-1' })).json();
+    assert.ok(session.refresh_token, 'the forger has a session');
+    const fragment = new URLSearchParams({ access_token: session.access_token, refresh_token: session.refresh_token, expires_in: '3600', token_type: 'bearer', type: 'magiclink' });
+
+    const view = await freshLanding(t);
+    for (const [what, address] of [
+      ['the landing page', `/landing#${fragment}`],
+      ['a made-up state', `/landing?flow=${'ab'.repeat(24)}#${fragment}`],
+    ]) {
+      await view.page.goto(shared.site.url + address);
+      await view.submitButton('Sign In').waitFor();
+      await view.page.waitForTimeout(1500);
+      assert.equal(await view.page.getByText(email + ' | ', { exact: false }).count(), 0, `${what}: nobody is signed in`);
+      assert.equal(new URL(view.page.url()).pathname, '/landing', what);
+    }
+    await view.page.goto(shared.site.url + `/reset-password#${fragment}`);
+    assert.equal(await view.message('error'), 'Invalid or expired reset link. Please request a new password reset.');
   });
 
   test('the reset page opened without a session says the link is invalid and offers the way back', async (t) => {

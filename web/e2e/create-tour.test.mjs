@@ -271,7 +271,7 @@ test('a routing document read by the assistant fills the show dates, and the yea
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   const tourId = await createdTourId(artist.name, 'Read Run');
   const [tour] = await eventually(backend, `tours?id=eq.${tourId}&select=routing_image_url`, (rows) => rows.length > 0);
-  assert.match(tour.routing_image_url, new RegExp(`^${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/tour-routing/\\d+-routing\\.csv$`));
+  assert.match(tour.routing_image_url, new RegExp(`^${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/tour-routing/\\d+-[0-9a-f]{32}-routing\\.csv$`));
 });
 
 test('without a model provider the reader says which setting is missing', async (t) => {

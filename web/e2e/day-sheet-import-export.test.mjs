@@ -102,7 +102,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   assert.equal(provider.requests.length - asked, 1, 'exactly one document read');
   const attachments = await rows(`tourvane_attachments?venue_id=eq.${days[0]}&select=file_name,file_url,uploaded_by,created_at&order=created_at`, (list) => list.length === 3);
   assert.deepEqual(attachments.map((row) => row.file_name), ['two.pdf', 'three.pdf', 'one.pdf']);
-  assert.ok(attachments.every((row) => /^tourvane-docs\/\d+-(one|two|three)\.pdf$/.test(row.file_url) && row.uploaded_by === userId));
+  assert.ok(attachments.every((row) => /^tourvane-docs\/\d+-[0-9a-f]{32}-(one|two|three)\.pdf$/.test(row.file_url) && row.uploaded_by === userId));
   await review.getByRole('button', { name: 'Cancel' }).click();
 
   // A HEIC photo: stored as a JPEG, read as a picture no larger than 1500 px; a full extraction reviewed and imported.
@@ -127,7 +127,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   }, document.base64);
   assert.deepEqual(size, [1500, 750], 'the 2400 × 1200 photo is sent at 1500 px on its longer side');
   const photo = await rows(`tourvane_attachments?venue_id=eq.${days[0]}&file_name=eq.IMG_0001.jpg&select=file_url,file_type`);
-  assert.match(photo[0].file_url, /^tourvane-docs\/\d+-IMG_0001\.jpg$/);
+  assert.match(photo[0].file_url, /^tourvane-docs\/\d+-[0-9a-f]{32}-IMG_0001\.jpg$/);
   assert.equal(photo[0].file_type, 'image/jpeg');
 
   // Leave out the second schedule item, then import.

@@ -336,7 +336,7 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   assert.equal(importMove.delta, -4);
   const [upload] = await rows(`merch_sales_uploads?id=eq.${imported.upload_id}&select=source_platform,reconciled_at,reconciled_by,file_url`, (found) => found[0]?.reconciled_at);
   assert.equal(upload.source_platform, 'sumup');
-  assert.match(upload.file_url, /^merch-sales\/\d+-sumup-night\.csv$/);
+  assert.match(upload.file_url, /^merch-sales\/\d+-[0-9a-f]{32}-sumup-night\.csv$/);
   await stockNow((found) => byVariant(found).L?.[0] === 16);
 
   // A comp for the crew.

@@ -57,6 +57,9 @@ struct MailBodies {
     std::string html;
 };
 
+// What a new account's app metadata holds (the column's default).
+constexpr const char* kNewUserAppMetadata = R"({"provider": "email", "providers": ["email"]})";
+
 MailBodies mailBodies(const std::string& subject, const std::string& intro, const std::string& link) {
     return {intro + "\n\n" + link + "\n", "<p>" + http::escapeHtml(intro) + "</p><p><a href=\"" +
                                               http::escapeHtml(link) + "\">" + http::escapeHtml(subject) +
@@ -66,7 +69,12 @@ MailBodies mailBodies(const std::string& subject, const std::string& intro, cons
 } // namespace
 
 std::string AuthApi::redirectTarget(const http::Request& request) const {
-    return safeRedirect(queryValue(request, "redirect_to"), settings_.siteUrl, settings_.allowedOrigins);
+    // The product site's pages (the confirmation and reset pages the front end asks for) are pages of
+    // the front end as the configured origins are.
+    auto pages = settings_.allowedOrigins;
+    if (!settings_.productSiteUrl.empty())
+        pages.push_back(settings_.productSiteUrl);
+    return safeRedirect(queryValue(request, "redirect_to"), settings_.siteUrl, pages);
 }
 
 RateLimit AuthApi::window(int count) const {
@@ -78,8 +86,12 @@ AuthApi::Budget AuthApi::clientBudget(const std::string& kind, int count,
     return {kind + "|client|" + http::clientAddress(request, settings_.trustedProxies), count, false};
 }
 
-AuthApi::Budget AuthApi::mailBudget(const std::string& email) const {
-    return {"mail|" + email, settings_.emailsPerAddress, true};
+// Mails to one address count per client address that asks for them: a stranger's requests spend the
+// stranger's share, never the owner's own (the owner's recovery still goes out while someone else asks
+// for links to the same address). A client's requests to all addresses have their own budget.
+AuthApi::Budget AuthApi::mailBudget(const std::string& email, const http::Request& request) const {
+    return {"mail|" + email + "|client|" + http::clientAddress(request, settings_.trustedProxies),
+            settings_.emailsPerAddress, true};
 }
 
 std::optional<http::Response> AuthApi::spend(const std::vector<Budget>& budgets) {
@@ -221,7 +233,7 @@ http::Response AuthApi::signup(const http::Request& request) {
         return http::errorResponse(*e);
     const auto& challenge = std::get<std::optional<CodeChallenge>>(challenged);
     if (auto refused =
-            spend({clientBudget("sign-up", settings_.signUpPerClient, request), mailBudget(email)}))
+            spend({clientBudget("sign-up", settings_.signUpPerClient, request), mailBudget(email, request)}))
         return *refused;
 
     auto existing =
@@ -259,23 +271,27 @@ http::Response AuthApi::signup(const http::Request& request) {
             log::auth(
                 "sign-up repeated before confirmation: password replaced, new confirmation mail queued");
         }
-        // Same answer as a fresh sign-up (without identities).
-        json fake = {{"id", randomUuid()},
-                     {"aud", settings_.jwtAudience},
-                     {"role", "authenticated"},
-                     {"email", email},
-                     {"phone", ""},
-                     {"app_metadata", {{"provider", "email"}, {"providers", json::array({"email"})}}},
-                     {"user_metadata", json::object()},
-                     {"identities", json::array()},
-                     {"is_anonymous", false}};
-        auto stamp = run({{"SELECT " + db::isoTimestamp("now()"), {}}});
-        if (auto* r = std::get_if<std::vector<db::Result>>(&stamp)) {
-            fake["created_at"] = (*r)[0].text(0, 0);
-            fake["updated_at"] = (*r)[0].text(0, 0);
-            fake["confirmation_sent_at"] = (*r)[0].text(0, 0);
+        std::vector<db::Statement> steps;
+        if (found.text(0, 1) == "t") {
+            // A confirmed account: its owner learns of the attempt, the caller learns nothing.
+            steps.push_back(outboxInsert(
+                email, "Someone tried to sign up with your e-mail address",
+                "Someone tried to create a Tourvane account with this e-mail address, which already has "
+                "one. Nothing was changed. If it was you, sign in instead, or reset your password:",
+                settings_.siteUrl));
+            log::auth("sign-up for a confirmed address: the owner is told");
         }
-        return http::jsonResponse(200, fake);
+        // The answer of a fresh sign-up, as the user it would have made.
+        steps.push_back({"SELECT auth.user_json(jsonb_populate_record(NULL::auth.users, jsonb_build_object("
+                         "'id', $1::uuid, 'email', $2::text, 'raw_user_meta_data', $3::jsonb, "
+                         "'raw_app_meta_data', $4::jsonb, 'confirmation_sent_at', now(), "
+                         "'created_at', now(), 'updated_at', now())))::text",
+                         {randomUuid(), email, meta.dump(), kNewUserAppMetadata}});
+        auto fake = run(std::move(steps));
+        if (auto* e = std::get_if<ApiError>(&fake))
+            return http::errorResponse(*e);
+        return http::jsonResponse(200,
+                                  json::parse(std::get<std::vector<db::Result>>(fake).back().text(0, 0)));
     }
 
     std::string userId = randomUuid();
@@ -573,22 +589,39 @@ http::Response AuthApi::updateUser(const http::Request& request) {
         std::string email = normaliseEmail(stringField(body, "email"));
         if (!plausibleEmail(email))
             return http::errorResponse(invalidEmail());
+        // A change of address spends the mail budgets a link request does, and the account's own.
+        if (auto refused = spend({clientBudget("mail-request", settings_.emailRequestsPerClient, request),
+                                  {"email-change|user|" + userId, settings_.emailsPerAddress, false},
+                                  mailBudget(email, request)}))
+            return *refused;
         auto taken =
             run({{"SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id <> $2::uuid", {email, userId}}});
         if (auto* e = std::get_if<ApiError>(&taken))
             return http::errorResponse(*e);
-        if (std::get<std::vector<db::Result>>(taken)[0].rows() > 0)
+        const bool addressTaken = std::get<std::vector<db::Result>>(taken)[0].rows() > 0;
+        if (addressTaken && !settings_.emailConfirmRequired)
             return http::errorResponse(
                 authError(422, "email_exists", "A user with this email address has already been registered"));
         if (settings_.emailConfirmRequired) {
+            // A taken address gets the same answer as a free one, so nobody learns whether it has an
+            // account: the change is recorded as pending, but the mail only tells the address's owner,
+            // and no link exists that could complete it.
             std::string tokenText = randomToken();
             std::string redirect = redirectTarget(request);
             steps.push_back({"UPDATE auth.users SET email_change = $2, email_change_token_hash = $3, "
                              "email_change_sent_at = now(), updated_at = now() WHERE id = $1::uuid",
-                             {userId, email, sha256Hex(tokenText)}});
-            steps.push_back(outboxInsert(email, "Confirm email change",
-                                         "Follow this link to confirm the change of your e-mail address:",
-                                         emailLink(tokenText, "email_change", redirect)));
+                             {userId, email, sha256Hex(addressTaken ? randomToken() : tokenText)}});
+            if (addressTaken)
+                steps.push_back(outboxInsert(
+                    email, "Your e-mail address was entered for another account",
+                    "Someone asked to use this e-mail address for another Tourvane account. It already "
+                    "belongs to your account, so nothing was changed. If it was you, sign in with this "
+                    "address instead.",
+                    settings_.siteUrl));
+            else
+                steps.push_back(outboxInsert(email, "Confirm email change",
+                                             "Follow this link to confirm the change of your e-mail address:",
+                                             emailLink(tokenText, "email_change", redirect)));
         } else {
             steps.push_back({"UPDATE auth.users SET email = $2, updated_at = now() WHERE id = $1::uuid",
                              {userId, email}});
@@ -654,8 +687,8 @@ http::Response AuthApi::mailLink(const http::Request& request, const json& body,
     auto challenged = challengeOf(body);
     if (auto* e = std::get_if<ApiError>(&challenged))
         return http::errorResponse(*e);
-    if (auto refused = spend(
-            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
+    if (auto refused = spend({clientBudget("mail-request", settings_.emailRequestsPerClient, request),
+                              mailBudget(email, request)}))
         return *refused;
     std::string tokenText = randomToken();
     // The mail is queued only when an account matches; the answer is the same either way.
@@ -739,8 +772,8 @@ http::Response AuthApi::otp(const http::Request& request) {
     bool mayCreate =
         !body.contains("create_user") || !body["create_user"].is_boolean() || body["create_user"].get<bool>();
     json meta = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
-    if (auto refused = spend(
-            {clientBudget("mail-request", settings_.emailRequestsPerClient, request), mailBudget(email)}))
+    if (auto refused = spend({clientBudget("mail-request", settings_.emailRequestsPerClient, request),
+                              mailBudget(email, request)}))
         return *refused;
     auto existing =
         run({{"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1",

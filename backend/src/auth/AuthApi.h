@@ -98,7 +98,7 @@ private:
     // Spends one request of each budget; the first exhausted one answers 429.
     std::optional<http::Response> spend(const std::vector<Budget>& budgets);
     Budget clientBudget(const std::string& kind, int count, const http::Request& request) const;
-    Budget mailBudget(const std::string& email) const;
+    Budget mailBudget(const std::string& email, const http::Request& request) const;
     RateLimit window(int count) const;
     // A turn to hash a password; nothing when too many already wait.
     std::optional<HashGate::Turn> hashTurn();

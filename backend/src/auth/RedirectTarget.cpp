@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <string_view>
 
 namespace tv::auth {
 namespace {
@@ -27,6 +29,40 @@ int defaultPort(const std::string& scheme) {
 // Local development hosts accept any port.
 bool localDevelopmentHost(const AddressParts& address) {
     return address.scheme == "http" && (address.host == "localhost" || address.host == "127.0.0.1");
+}
+
+// The paths this server answers itself: its protocols and the pages it builds from stored data.
+// A session handed to one of them would reach whatever a user stored there, so no link lands on
+// them, whichever host the address names (a proxy may give this server any name).
+constexpr const char* kServerPaths[] = {"/auth/",     "/rest/",     "/storage/", "/functions/",
+                                        "/realtime/", "/calendar/", "/share/"};
+
+bool serverPath(const std::string& path) {
+    const auto folded = lower(path);
+    return std::any_of(std::begin(kServerPaths), std::end(kServerPaths), [&](const char* prefix) {
+        const std::string_view p(prefix);
+        return folded.compare(0, p.size(), p) == 0 || folded + "/" == p;
+    });
+}
+
+// Dot segments and escaped dots, slashes or backslashes let a browser reach another path than the
+// one checked ("/confirm/../storage/v1/…"); a page of the front end needs none of them.
+bool ambiguousPath(const std::string& path) {
+    const auto folded = lower(path);
+    for (const char* escaped : {"%2e", "%2f", "%5c"})
+        if (folded.find(escaped) != std::string::npos)
+            return true;
+    std::size_t start = 0;
+    while (start <= folded.size()) {
+        auto end = folded.find('/', start);
+        if (end == std::string::npos)
+            end = folded.size();
+        const auto segment = folded.substr(start, end - start);
+        if (segment == "." || segment == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -103,7 +139,7 @@ std::string safeRedirect(const std::string& requested, const std::string& siteUr
     if (requested.empty())
         return siteUrl;
     auto address = parseAddress(requested);
-    if (!address)
+    if (!address || serverPath(address->path) || ambiguousPath(address->path))
         return siteUrl;
     if (localDevelopmentHost(*address))
         return requested;

@@ -4,7 +4,10 @@
 // of a configured origin or of a local development host, and its path lies
 // under that base's path; anything else falls back to the site address, so a
 // link cannot become an open redirect ("https://tourvane.app.evil.example"
-// does not pass for "https://tourvane.app").
+// does not pass for "https://tourvane.app"). It must also be a page of the
+// front end: never one of this server's own paths (storage, functions, REST,
+// auth, share pages, calendar feeds) on any host, and never a path whose dot
+// segments or escapes a browser would resolve elsewhere.
 #include <optional>
 #include <string>
 #include <vector>

@@ -66,16 +66,9 @@ std::string storedContentType(std::string_view raw) {
     for (unsigned char c : raw)
         if (c < 0x20 || c > 0x7e)
             return std::string(kFallback);
-    const auto semicolon = raw.find(';');
-    const auto base = lowerTrimmed(raw.substr(0, semicolon));
+    const auto base = lowerTrimmed(raw.substr(0, raw.find(';')));
     if (std::find(std::begin(kAllowed), std::end(kAllowed), base) == std::end(kAllowed))
         return std::string(kFallback);
-    if (semicolon != std::string_view::npos && base.rfind("text/", 0) == 0) {
-        const auto parameter = lowerTrimmed(raw.substr(semicolon + 1));
-        if (parameter == "charset=utf-8" || parameter == "charset=us-ascii" ||
-            parameter == "charset=iso-8859-1")
-            return base + "; " + parameter;
-    }
     return base;
 }
 

@@ -5,6 +5,7 @@
 //
 //   storedContentType("image/png")                  -> "image/png"
 //   storedContentType("text/html")                  -> "application/octet-stream"
+//   storedContentType("application/pdf;,text/html") -> "application/pdf"
 //   storedContentType("text/plain\nSet-Cookie: x")  -> "application/octet-stream"
 //   mayRunInBrowser("image/svg+xml")                -> true
 #include <string>
@@ -13,7 +14,7 @@
 namespace tv::storage {
 
 // A type from the allow-list of documents, pictures, sound, video and
-// archives (its lower-case base, a text type's charset kept); anything else,
+// archives (its lower-case base, every parameter dropped); anything else,
 // or anything with a control character, is application/octet-stream.
 std::string storedContentType(std::string_view raw);
 

@@ -305,7 +305,7 @@ std::variant<std::string, http::Response> StorageApi::storeObject(const identity
                                                                   const std::optional<db::Statement>& first) {
     if (upload.bytes.size() > storage_.maxObjectBytes)
         return payloadTooLarge();
-    auto contentType = cleanHeaderValue(upload.contentType, "application/octet-stream");
+    auto contentType = storedContentType(upload.contentType);
     auto cacheControl = cleanHeaderValue(upload.cacheControl, "max-age=3600");
     auto& metadata = upload.metadata;
     if (metadata) {
@@ -361,22 +361,23 @@ http::Response StorageApi::sendObject(const http::Request& request, db::Outcome 
     }
     http::Response response;
     response.body = std::get<std::string>(std::move(bytes));
-    // Files stored before types were checked may hold anything: never echo a control character.
-    const auto contentType = cleanHeaderValue(row.text(0, kContentType), "application/octet-stream");
+    // Files stored before types were checked may hold anything: they are served by the same list.
+    const auto& storedType = row.text(0, kContentType);
+    const auto contentType = storedContentType(storedType);
     response.set("Content-Type", contentType);
     response.set("Cache-Control", row.text(0, kCacheControl));
     response.set("ETag", etag);
     response.set("Last-Modified", row.text(0, kHttpDate));
-    // Stored files are the users' own bytes served from this server's address: never sniffed, never
-    // run with its origin, and anything a browser could run only ever saved. Chromium's PDF viewer
-    // refuses to open in a sandboxed document; it runs no script of the page's origin either way.
+    // Stored files are the users' own bytes served from this server's address, the origin of no page
+    // holding a session must run them: never sniffed, always sandboxed (PDFs too; the front end shows
+    // a PDF from its bytes where a viewer refuses a sandboxed one), and anything a browser could run only
+    // ever saved.
     response.set("X-Content-Type-Options", "nosniff");
-    if (storedContentType(contentType) != "application/pdf")
-        response.set("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; "
-                                                "media-src 'self'; style-src 'unsafe-inline'");
+    response.set("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; "
+                                            "media-src 'self'; style-src 'unsafe-inline'");
     bool wantsDownload = false;
     auto downloadName = queryValue(request, "download", &wantsDownload);
-    if (wantsDownload || mayRunInBrowser(contentType)) {
+    if (wantsDownload || mayRunInBrowser(storedType) || contentType == "application/octet-stream") {
         if (downloadName.empty()) {
             const auto& name = row.text(0, kName);
             downloadName = name.substr(name.rfind('/') + 1);

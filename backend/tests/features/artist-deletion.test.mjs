@@ -12,12 +12,15 @@ let root; // super administrator
 let name;
 let tour;
 let nameOnlyTour;
+let artist;
+// Rows the product writes with the artist's name alone (the crew tab, rider packs, quick budgets, per-e-mail grants).
+let named;
 
 before(async () => {
   [alice, carol, dave, mallory, root] = await Promise.all(['alice', 'carol', 'dave', 'mallory', 'root'].map((tag) => signedInUser(tag)));
   await must(serviceClient().from('user_roles').insert({ id: uid('role'), email: root.email, role: 'super_admin' }), 'super admin');
   name = `Gone ${uid('artist')}`;
-  const artist = uid('artist');
+  artist = uid('artist');
   tour = uid('tour');
   nameOnlyTour = uid('tour');
   await must(alice.client.from('artists').insert({ id: artist, name, owner_email: alice.email }), 'artist');
@@ -29,6 +32,13 @@ before(async () => {
     await must(alice.client.from('expenses').insert({ id: uid('exp'), tour_id: id, amount: 120 }), 'expense');
     await must(alice.client.from('tour_dates').insert({ id: uid('day'), tour_id: id, date: '2026-08-01', name: 'Show' }), 'date');
   }
+  named = [
+    ['crew_members', { id: uid('crew'), artist_name: name, crew_name: 'Sam Rigger', show_day_rate: 350, home_location: '1 Quiet Lane, Leeds' }],
+    ['rider_packs', { id: uid('pack'), artist_name: name, title: 'Main rider' }],
+    ['rapid_budgets', { id: uid('rapid'), artist_name: name, venue_name: 'Apollo', offer_amount: 5000 }],
+    ['artist_permissions', { id: uid('grant'), artist_name: name, user_email: dave.email, permission_level: 'viewer' }],
+  ];
+  for (const [table, row] of named) await must(alice.client.from(table).insert(row), table);
   await must(alice.client.from('artists').delete().eq('id', artist), 'delete artist');
   await must(mallory.client.from('artists').insert({ id: uid('artist'), name, owner_email: mallory.email }), 'same name');
 });
@@ -85,4 +95,23 @@ test('the new owner of the name cannot take a left tour over by moving or renami
   assert.deepEqual(rows.map((row) => [row.artist_id, row.artist_name.trim().toLowerCase()]), [[null, name.toLowerCase()], [null, name.toLowerCase()]]);
   const seen = await mallory.client.from('tours').select('id').in('id', [tour, nameOnlyTour]);
   assert.deepEqual(seen.data, []);
+});
+
+test("rows named by the artist alone carry its id and stay out of reach of the name's new owner", async () => {
+  for (const [table, row] of named) {
+    const stored = await must(serviceClient().from(table).select('artist_id').eq('id', row.id).single(), `${table} stored`);
+    assert.equal(stored.artist_id, artist, `${table} was placed with the artist of that name when written`);
+    const seen = await mallory.client.from(table).select('*').eq('id', row.id);
+    assert.deepEqual(seen.data ?? [], [], `the new owner of the name reads no ${table}`);
+    const changed = await mallory.client.from(table).update({ artist_name: name }).eq('id', row.id).select('id');
+    assert.deepEqual(changed.data ?? [], [], `the new owner of the name changes no ${table}`);
+  }
+  // A row written now with the name alone goes to the name's live artist, the new owner's.
+  const mine = await must(mallory.client.from('artists').select('id, name').eq('owner_email', mallory.email).single(), 'artist');
+  const crew = { id: uid('crew'), artist_name: ` ${mine.name.toUpperCase()}`, crew_name: 'New crew' };
+  await must(mallory.client.from('crew_members').insert(crew), 'new crew');
+  const placed = await must(serviceClient().from('crew_members').select('artist_id').eq('id', crew.id).single(), 'placed');
+  assert.equal(placed.artist_id, mine.id);
+  const rows = await must(alice.client.from('crew_members').select('id').in('id', [crew.id]), 'former owner');
+  assert.deepEqual(rows, [], 'the former owner reads no crew of the new artist');
 });

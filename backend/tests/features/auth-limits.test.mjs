@@ -108,12 +108,14 @@ test('sign-ups from one client address are limited', async () => {
   assertLimited(await client.auth.signUp({ email: uniqueEmail('burst'), password: 'long-enough' }), 'over_request_rate_limit');
 });
 
-test('mails to one address are limited across sign-up, resend and recovery', async () => {
+test('mails to one address asked from one client address are limited across sign-up, resend and recovery; other clients keep theirs', async () => {
   const email = uniqueEmail('mailed');
-  assert.equal((await clientFrom(freshAddress()).auth.signUp({ email, password: 'long-enough' })).error, null);
-  assert.equal((await clientFrom(freshAddress()).auth.resend({ type: 'signup', email })).error, null);
-  assertLimited(await clientFrom(freshAddress()).auth.resetPasswordForEmail(email), 'over_email_send_rate_limit');
-  assertLimited(await clientFrom(freshAddress()).auth.signUp({ email, password: 'long-enough' }), 'over_email_send_rate_limit');
+  const asker = clientFrom(freshAddress());
+  assert.equal((await asker.auth.signUp({ email, password: 'long-enough' })).error, null);
+  assert.equal((await asker.auth.resend({ type: 'signup', email })).error, null);
+  assertLimited(await asker.auth.resetPasswordForEmail(email), 'over_email_send_rate_limit');
+  assertLimited(await asker.auth.signUp({ email, password: 'long-enough' }), 'over_email_send_rate_limit');
+  assert.equal((await clientFrom(freshAddress()).auth.resetPasswordForEmail(email)).error, null, 'another client address is not stopped');
 });
 
 test('recovery and resend requests from one client address are limited', async () => {

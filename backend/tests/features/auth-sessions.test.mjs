@@ -44,7 +44,7 @@ test('a repeated sign-up before confirmation sets the password, and only the new
 
   const second = await anonClient().auth.signUp({ email, password: 'owner-password', options: { data: { full_name: 'Real Owner' } } });
   assert.equal(second.error, null);
-  assert.deepEqual(second.data.user.identities, [], 'answers like any taken address');
+  assert.equal(second.data.user.identities.length, 1, 'answers like a fresh sign-up');
   const secondLink = linkIn(await latestMail(email));
   assert.notEqual(secondLink, firstLink);
 

@@ -66,10 +66,10 @@ test('failed sign-ins do not reveal whether the account exists', async () => {
     assert.equal(result.error.code, 'invalid_credentials');
     assert.equal(result.error.message, 'Invalid login credentials');
   }
-  // Signing up again with a taken address answers like a fresh sign-up (without identities).
+  // Signing up again with a taken address answers like a fresh sign-up.
   const repeat = await anonClient().auth.signUp({ email, password: 'whatever-123' });
   assert.equal(repeat.error, null);
-  assert.deepEqual(repeat.data.user.identities, []);
+  assert.equal(repeat.data.user.identities.length, 1);
 });
 
 test('sign-up input is validated', async () => {

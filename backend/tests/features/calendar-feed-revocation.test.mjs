@@ -1,8 +1,9 @@
-// Calendar feed links end when their owner revokes them, changes the password
-// or signs out everywhere; signing out of one device leaves them working.
+// Calendar feed links end when their owner revokes them, changes the password,
+// signs out everywhere or is banned; signing out of one device leaves them
+// working.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { anonClient, backendUrl, signedInUser } from './support/backend.mjs';
+import { anonClient, backendUrl, serviceClient, signedInUser } from './support/backend.mjs';
 
 const feed = (token) => fetch(`${backendUrl}/calendar/${token}.ics`).then(async (response) => {
   await response.arrayBuffer();
@@ -23,7 +24,7 @@ async function secondDevice(user) {
   return client;
 }
 
-test('feed links end with a revocation, a password change and a global sign-out, not with a local one', async () => {
+test('feed links end with a revocation, a password change, a global sign-out and a ban, not with a local sign-out', async () => {
   const cases = [
     ['revoked by the owner', false, async (user) => {
       const answer = await user.client.functions.invoke('calendar-feed-token', { method: 'POST', body: { revoke: true } });
@@ -35,6 +36,14 @@ test('feed links end with a revocation, a password change and a global sign-out,
     }],
     ['signed out everywhere', false, async (user) => {
       assert.equal((await (await secondDevice(user)).auth.signOut({ scope: 'global' })).error, null);
+    }],
+    ['banned', false, async (user) => {
+      assert.equal((await serviceClient().auth.admin.updateUserById(user.id, { ban_duration: '24h' })).error, null);
+    }],
+    ['banned and let in again', false, async (user) => {
+      const admin = serviceClient().auth.admin;
+      assert.equal((await admin.updateUserById(user.id, { ban_duration: '24h' })).error, null);
+      assert.equal((await admin.updateUserById(user.id, { ban_duration: 'none' })).error, null);
     }],
     ['signed out of one device', true, async (user) => {
       assert.equal((await (await secondDevice(user)).auth.signOut({ scope: 'local' })).error, null);

@@ -5,7 +5,7 @@
 // cursor back behind the deletions its pruning test removes, and the cursor is then rightly refused.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { anonClient, signedInUser, uid } from './support/backend.mjs';
+import { anonClient, joinByInvitation, signedInUser, uid } from './support/backend.mjs';
 import { startExtraServer } from './support/extraServer.mjs';
 import { ownerRows } from './support/ownerSql.mjs';
 
@@ -94,6 +94,26 @@ test('answers the records deleted with their tour or artist (a cascade) to those
   for (const [table, id] of [['tours', doomedTour], ['tour_members', member.id]]) {
     assert.ok((await deletedSince(owner, table, starts[table].owner)).ids.includes(id), `the owner learns that ${table} ${id} is gone`);
     assert.ok(!(await deletedSince(stranger, table, starts[table].stranger)).ids.includes(id), `a stranger learns nothing of ${table}`);
+  }
+});
+
+test("keeps announcing a deleted tour to the artist's people after the artist is deleted too", async () => {
+  const member = await signedInUser('deletions-member');
+  const artistId = uid('artist');
+  assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Later gone ${artistId}`, owner_email: owner.email })).error, null);
+  await joinByInvitation(owner, member, 'artist_members', { id: uid('am'), artist_id: artistId, role: 'viewer' });
+  const doomedTour = uid('tour');
+  assert.equal((await owner.client.from('tours').insert({ id: doomedTour, name: 'Called off', artist_id: artistId })).error, null);
+  const people = [['the owner', owner, true], ['a member of the artist', member, true], ['a stranger', stranger, false]];
+  const starts = new Map();
+  for (const [, user] of people) starts.set(user, (await deletedSince(user, 'tours')).cursor);
+
+  assert.deepEqual((await owner.client.from('tours').delete().eq('id', doomedTour).select('id')).data, [{ id: doomedTour }]);
+  assert.deepEqual((await owner.client.from('artists').delete().eq('id', artistId).select('id')).data, [{ id: artistId }]);
+
+  for (const [who, user, told] of people) {
+    const seen = await deletedSince(user, 'tours', starts.get(user));
+    assert.equal(seen.ids.includes(doomedTour), told, `${who} ${told ? 'learns' : 'learns nothing'} of the tour`);
   }
 });
 

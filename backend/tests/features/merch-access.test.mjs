@@ -68,12 +68,15 @@ test('who records a sale of the night: the module admits them, or they only read
 });
 
 test('every merch record takes its fields and follows the same rule', options, async () => {
+  // A sales file is stored before a record names it.
+  const salesFile = `merch-sales/${Date.now()}-${uid('file')}-night.csv`;
+  assert.equal((await t.seller.client.storage.from('uploads').upload(salesFile, Buffer.from('item,qty\n'), { contentType: 'text/csv' })).error, null);
   const rows = {
     merch_items: { tour_id: t.tour.id, name: 'Hoodie', variants: ['L'], image_url: null },
     merch_prices: { item_id: t.item.id, variant: '', currency: 'EUR', amount: 24.5 },
     merch_stock: { tour_id: t.tour.id, item_id: t.item.id, variant: 'S', starting_quantity: 40, quantity_on_hand: 28 },
     merch_stock_movements: { item_id: t.item.id, variant: 'S', delta: -1, reason: 'comp', tour_date_id: t.date.id, sale_id: null, notes: 'crew' },
-    merch_sales_uploads: { tour_id: t.tour.id, tour_date_id: t.date.id, file_url: 'merch-sales/1-night.csv', file_type: 'text/csv', source_platform: 'manual' },
+    merch_sales_uploads: { tour_id: t.tour.id, tour_date_id: t.date.id, file_url: salesFile, file_type: 'text/csv', source_platform: 'manual' },
     merch_concessions: { tour_date_id: t.date.id, structure: 'percentage', percentage: 12.5, notes: null },
     merch_seller_fees: { tour_date_id: t.date.id, seller_name: 'Sam', flat_amount: 5, flat_currency: 'GBP', percentage: 2 },
     merch_cash_receipts: { tour_date_id: t.date.id, receipt_type: 'customer_sale', amount: 30, currency: 'GBP', issued_at: new Date().toISOString() },

@@ -2,7 +2,8 @@
 // database: two instances started beside the local one, with small budgets
 // and 127.0.0.1 as a trusted proxy (X-Forwarded-For names each client), spend
 // from one budget. The mail budgets of the functions: per signed-in sender,
-// per recipient, and the stricter ones of calls without an account.
+// per recipient of each sender, and the stricter ones of calls without an
+// account. A stranger spends only their own share of a recipient's budget.
 import { before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -60,12 +61,13 @@ async function alternating(calls) {
 
 test('the two instances spend one budget', async () => {
   const signInFrom = freshAddress();
+  const mailFrom = freshAddress();
   const mailed = uniqueEmail('budget-mailed');
   const cases = [
     ['sign-ins from one client address (4)', 5,
       (server) => post(server, '/auth/v1/token?grant_type=password', { email: user.email, password: user.password }, { address: signInFrom })],
-    ['mails to one address (2)', 3,
-      (server) => post(server, '/auth/v1/recover', { email: mailed }, { address: freshAddress() })],
+    ['mails to one address from one client address (2)', 3,
+      (server) => post(server, '/auth/v1/recover', { email: mailed }, { address: mailFrom })],
     ['mails one user sends (3)', 4,
       (server) => post(server, '/functions/v1/send-email', { to: `budget-${randomUUID()}@example.test`, subject: 'S', body: 'B' }, { session: user.session })],
   ];
@@ -75,20 +77,39 @@ test('the two instances spend one budget', async () => {
   }
 });
 
-test('mail to one recipient is budgeted across senders; send-email keeps only simple formatting', async () => {
-  const [one, other] = await Promise.all([signedInUser('budget-one'), signedInUser('budget-other')]);
+test('mail to one recipient is budgeted per sender, so a stranger never blocks the others; send-email keeps only simple formatting', async () => {
+  const [stranger, team] = await Promise.all([signedInUser('budget-stranger'), signedInUser('budget-team')]);
   const to = `recipient-${randomUUID()}@example.test`;
   const html = '<p onclick="x()">Hi <script>alert(1)</script><a href="javascript:alert(1)">there</a> <img src=x onerror=alert(1)></p>';
-  const statuses = [];
-  for (const sender of [one, other, other]) {
-    statuses.push((await post(first, '/functions/v1/send-email', { to, subject: 'S', body: 'B', html }, { session: sender.session })).status);
+  const cases = [
+    ['a stranger mails the promoter', stranger, 200],
+    ['and again', stranger, 200],
+    ['the stranger has spent their share', stranger, 429],
+    ["the team's mail still goes out", team, 200],
+  ];
+  for (const [what, sender, status] of cases) {
+    const answer = await post(first, '/functions/v1/send-email', { to, subject: 'S', body: 'B', html }, { session: sender.session });
+    assert.equal(answer.status, status, what);
   }
-  assert.deepEqual(statuses, [200, 200, 429]);
   const rows = await must(service.from('mail_outbox').select('html_body').eq('recipient', to), 'outbox');
-  assert.equal(rows.length, 2);
+  assert.equal(rows.length, 3);
   for (const row of rows) {
     assert.ok(!/script|onclick|onerror|javascript|<img/i.test(row.html_body), row.html_body);
     assert.match(row.html_body, /<p>Hi /);
+  }
+});
+
+test("a stranger's recovery requests never block the owner's own", async () => {
+  const owner = await signedInUser('budget-recovering');
+  const [strangerAt, ownerAt] = [freshAddress(), freshAddress()];
+  const cases = [
+    ['the stranger asks', strangerAt, 200],
+    ['the stranger asks again', strangerAt, 200],
+    ['the stranger is stopped', strangerAt, 429],
+    ['the owner still gets a link', ownerAt, 200],
+  ];
+  for (const [what, address, status] of cases) {
+    assert.equal((await post(second, '/auth/v1/recover', { email: owner.email }, { address })).status, status, what);
   }
 });
 
@@ -101,10 +122,12 @@ test('venue submission mails without an account are budgeted per client address 
   };
   const victim = uniqueEmail('venue-victim').toLowerCase();
   const sender = freshAddress();
+  const other = freshAddress();
   const cases = [
     ['first mail to the victim', victim, sender, 200],
-    ['second mail to the same victim', victim, freshAddress(), 429],
-    ['another address from the same client', uniqueEmail('venue-b'), sender, 200],
+    ['a mail to the victim from another client', victim, other, 200],
+    ['a second mail to the victim from that other client', victim, other, 429],
+    ['another address from the first client', uniqueEmail('venue-b'), sender, 200],
     ['a third mail from that client', uniqueEmail('venue-c'), sender, 429],
   ];
   for (const [what, email, address, status] of cases) {
@@ -114,6 +137,6 @@ test('venue submission mails without an account are budgeted per client address 
     if (status === 429) assert.match(answer.body.error, /Too many e-mails/, what);
   }
   const mails = await must(service.from('mail_outbox').select('id').eq('recipient', victim), 'victim mails');
-  assert.equal(mails.length, 1);
+  assert.equal(mails.length, 2);
   assert.ok(await latestMail(victim));
 });

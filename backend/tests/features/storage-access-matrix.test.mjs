@@ -154,7 +154,9 @@ test("a record names only its writer's files or its own tour's, and opens them t
     ["its own tour's folder", 'tourEditor', 'tourvane_attachments', () => attachment(A, objectAddress(toursFile)), true],
     ['its own receipt on its own tour', 'ownerA', 'expenses', () => ({ id: randomUUID(), tour_id: A.tour.id, amount: 1, receipt_url: ownersReceipt }), true],
     ['an outside link', 'ownerB', 'tourvane_attachments', () => attachment(B, 'https://example.test/spec.pdf'), true],
-    ['a file not uploaded yet, in a shared folder', 'ownerB', 'tourvane_attachments', () => attachment(B, `receipts/${Date.now()}-later.pdf`), true],
+    ['a file not uploaded yet, in a shared folder (an address planted for a later upload)', 'ownerB', 'tourvane_attachments', () => attachment(B, `receipts/${Date.now()}-later.pdf`), false],
+    ['a file not uploaded yet, on an expense', 'ownerB', 'expenses', () => ({ id: randomUUID(), tour_id: B.tour.id, amount: 1, receipt_url: `receipts/${Date.now()}-later.pdf` }), false],
+    ["a file not uploaded yet, in its own tour's folder", 'ownerB', 'tourvane_attachments', () => attachment(B, `${B.tour.id}/advance-files/${randomUUID()}/x.pdf`), true],
   ];
   for (const [what, actor, table, row, accepted] of WRITES) {
     const value = row();
@@ -163,6 +165,14 @@ test("a record names only its writer's files or its own tour's, and opens them t
     if (accepted) assert.equal(error, null, `${what}: ${error?.message}`);
     else assert.equal(error?.code, '42501', `${what}: ${error?.message ?? 'accepted'}`);
   }
+  // An address named before this change (or by the server) is not inherited by a later upload of someone
+  // who cannot read the naming record; the record's own readers may still store there.
+  const planted = `receipts/${Date.now()}-${randomUUID()}-scan.pdf`;
+  assert.equal((await w.service.from('expenses').insert({ id: randomUUID(), tour_id: B.tour.id, amount: 1, receipt_url: planted })).error, null);
+  const refused = await put(users.ownerA, 'uploads', planted);
+  assert.notEqual(refused.error, null, 'an upload under an address named by another tenant is refused');
+  assert.equal((await put(users.ownerA, 'uploads', `${planted}.other`)).error, null, 'the same file under a new name is stored');
+  assert.equal((await put(users.ownerB, 'uploads', planted)).error, null, "the naming record's reader stores there");
   // Nothing of A's opened to B by the refused rows.
   for (const path of [ownersReceipt, toursFile]) {
     assert.equal((await users.ownerB.client.storage.from('uploads').download(path)).error !== null, true, path);

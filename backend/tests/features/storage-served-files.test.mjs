@@ -85,7 +85,8 @@ test('the public form keeps listed content types only, and every stored file is 
   const TYPES = [
     ['a PDF', 'application/pdf', 'application/pdf', false],
     ['a picture', 'image/png', 'image/png', false],
-    ['text with its charset', 'text/plain; charset=utf-8', 'text/plain; charset=utf-8', false],
+    ['text with its charset', 'text/plain; charset=utf-8', 'text/plain', false],
+    ['a PDF with a page smuggled into a parameter', 'application/pdf;,text/html', 'application/pdf', false],
     ['a page', 'text/html', 'application/octet-stream', false],
     ['a drawing that runs script', 'image/svg+xml', 'application/octet-stream', false],
     ['a header smuggled after a bare line feed', 'text/plain\nX-Injected: yes', 'application/octet-stream', false],
@@ -100,11 +101,12 @@ test('the public form keeps listed content types only, and every stored file is 
     assert.equal(served.headers.get('content-type'), kept, what);
     assert.equal(served.headers.get('x-injected'), null, what);
     assert.equal(served.headers.get('x-content-type-options'), 'nosniff', what);
-    if (kept !== 'application/pdf') assert.match(served.headers.get('content-security-policy') ?? '', /(^|; )sandbox(;|$)/, what);
+    assert.match(served.headers.get('content-security-policy') ?? '', /(^|; )sandbox(;|$)/, what);
     await served.arrayBuffer();
   }
 
-  // Files stored by signed-in users keep their type, but whatever a browser could run is only ever saved.
+  // Files stored by signed-in users get their type from the same list, and whatever a browser could run is only
+  // ever saved.
   const bucket = t.owner.client.storage.from('attachments');
   const SERVED = [
     ['a page', 'text/html', 'attachment'],

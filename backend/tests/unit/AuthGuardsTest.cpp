@@ -47,6 +47,16 @@ TEST(RedirectTarget, AdmitsOnlyTheSameSchemeHostPortAndAPathBelowTheBase) {
         {"/relative/path", false},
         {"", false},
         {"javascript:alert(1)", false},
+        // The server's own paths are no page of the front end, on any host.
+        {"http://127.0.0.1:54321/storage/v1/object/sign/uploads/a.pdf?token=x", false},
+        {"http://localhost:5173/functions/v1/anything", false},
+        {"http://127.0.0.1:54321/rest/v1/tours", false},
+        {"https://partner.example/Storage/v1/object/public/x", false},
+        {"https://tourvane.app/app/../storage/v1/object/x", false},
+        {"http://127.0.0.1:54321/confirm/%2e%2e/storage/v1/x", false},
+        {"http://127.0.0.1:54321/share/budget/abc", false},
+        {"http://127.0.0.1:54321/confirm", true},
+        {"http://127.0.0.1:54321/reset-password?flow=abc", true},
     };
     for (const auto& c : cases) {
         auto answer = tv::auth::safeRedirect(c.requested, site, origins);

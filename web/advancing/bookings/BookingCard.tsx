@@ -2,6 +2,7 @@
 import { Bus, Car, FileText, Hotel, Pencil, Plane, RefreshCw, Ship, TrainFront, Trash2, type LucideIcon } from 'lucide-react';
 import { Button } from '../../app/ui/button';
 import { cn } from '../../app/ui/cn';
+import { useViewableAddress } from '../../documents/storedFiles';
 import { bookingDetails, bookingTitle } from './bookingDisplay';
 import { passengersOf, statusLabel, type AdvanceBooking } from './bookingRecord';
 
@@ -82,14 +83,16 @@ export function BookingCard({ booking, canEdit, onView, onSync, onEdit, onDelete
 
 /** The confirmation over the whole window: a PDF in an inline frame, anything else as a picture. */
 export function SourceDocumentViewer({ url, onClose }: { url: string; onClose: () => void }) {
+  const isPdf = url.includes('.pdf');
+  const framed = useViewableAddress(isPdf ? url : null);
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-6" onClick={onClose} role="dialog" aria-label="Source document">
       <button type="button" className="absolute right-4 top-3 text-3xl text-white" aria-label="Close" onClick={onClose}>
         ×
       </button>
       <div className="h-full w-full max-w-5xl" onClick={(event) => event.stopPropagation()}>
-        {url.includes('.pdf') ? (
-          <iframe src={url} title="Source document" className="h-full w-full rounded-lg bg-white" />
+        {isPdf ? (
+          framed && <iframe src={framed} title="Source document" className="h-full w-full rounded-lg bg-white" />
         ) : (
           <img src={url} alt="Source document" className="mx-auto max-h-full max-w-full rounded-lg object-contain" />
         )}

@@ -78,9 +78,9 @@ describe('reading dropped confirmations', () => {
   });
 
   it.each([
-    ['Flug Bestätigung (1).pdf', 'booking-docs/1751700000000-Flug_Best_tigung__1_.pdf'],
-    ['../../etc/passwd', 'booking-docs/1751700000000-.._.._etc_passwd'],
-  ])('%s is stored as %s', (name, path) => expect(confirmationPath(name, 1751700000000)).toBe(path));
+    ['Flug Bestätigung (1).pdf', 'booking-docs/1751700000000-r4nd0m-Flug_Best_tigung__1_.pdf'],
+    ['../../etc/passwd', 'booking-docs/1751700000000-r4nd0m-.._.._etc_passwd'],
+  ])('%s is stored as %s', (name, path) => expect(confirmationPath(name, 1751700000000, 'r4nd0m')).toBe(path));
 
   it('asks for JSON only, with the grouping rules', () => {
     expect(BOOKING_EXTRACTION_PROMPT).toMatch(/ONLY a JSON object/);

@@ -2,6 +2,7 @@
 // extraction prompt, and every booking of the answer becomes a new booking filed under its date.
 import type { DirectAssistantBody, InlineDocument } from '../../documents/integrations/directAssistant';
 import { parseAssistantText } from '../../documents/integrations/directAssistant';
+import { storedFileName, unguessablePart } from '../../store/files/storedFileName';
 import type { AdvanceBooking, Passenger } from './bookingRecord';
 
 export const BOOKING_EXTRACTION_PROMPT = `You are reading a travel or accommodation booking confirmation (flight, hotel or ground transport).
@@ -62,8 +63,8 @@ export const NO_BOOKINGS_FOUND = 'No bookings found in document';
 export const EXTRACTED_TEXT = 'Bookings extracted successfully!';
 
 /** The storage path of a confirmation: every character outside A-Z, a-z, 0-9, ".", "_" and "-" becomes "_". */
-export function confirmationPath(fileName: string, nowMs = Date.now()): string {
-  return 'booking-docs/' + nowMs + '-' + fileName.replace(/[^A-Za-z0-9._-]/g, '_');
+export function confirmationPath(fileName: string, nowMs = Date.now(), random = unguessablePart()): string {
+  return storedFileName('booking-docs/', fileName.replace(/[^A-Za-z0-9._-]/g, '_'), nowMs, random);
 }
 
 

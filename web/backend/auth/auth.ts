@@ -16,6 +16,7 @@ import { canReachBackendNetwork, canReachNetwork } from '../reachability';
 import { setBackendSessionLost } from '../sessionLost';
 import { checkBackendSession, noteBackendSession } from './backendSession';
 import { authDependencies } from './dependencies';
+import { returnAddressOfNewFlow } from './flowState';
 import { claimLocalDataFor, clearAccountTables, countUnsentEdits, localDataOwner, parkUnsentWork, releaseLocalData } from './localDataOwner';
 import { PROFILES, type Row } from './localStore';
 import { storeOfflineCredentials, validateOfflineCredentials } from './offlineCredentials';
@@ -521,12 +522,12 @@ function signUp(email: string, password: string, fullName?: string) {
   return supabase.auth.signUp({
     email,
     password,
-    options: { emailRedirectTo: settings.productSiteUrl + '/confirm', ...(name ? { data: { full_name: name } } : {}) },
+    options: { emailRedirectTo: returnAddressOfNewFlow(settings.productSiteUrl + '/confirm'), ...(name ? { data: { full_name: name } } : {}) },
   });
 }
 
 function resetPassword(email: string) {
-  return supabase.auth.resetPasswordForEmail(email, { redirectTo: settings.productSiteUrl + '/reset-password' });
+  return supabase.auth.resetPasswordForEmail(email, { redirectTo: returnAddressOfNewFlow(settings.productSiteUrl + '/reset-password') });
 }
 
 function updatePassword(password: string) {

@@ -1,5 +1,6 @@
 // Which files an import handles and how: the kinds the picker takes, the type a file without one gets from
 // its name, where it is stored, and the order of the work the user chose (the first file is the one read).
+import { storedFileName, unguessablePart } from '../../store/files/storedFileName';
 
 export type FileAction = 'save' | 'analyse' | 'both';
 export type ImportChoice = 'save' | 'analyse' | 'analyse_and_save';
@@ -28,8 +29,8 @@ export function fileTypeOf(file: { name: string; type?: string }): string {
   return file.type || TYPES_BY_EXTENSION[extensionOf(file.name)] || '';
 }
 
-export function importStoragePath(cleanName: string, nowMs: number): string {
-  return IMPORT_FOLDER + nowMs + '-' + cleanName;
+export function importStoragePath(cleanName: string, nowMs: number, random = unguessablePart()): string {
+  return storedFileName(IMPORT_FOLDER, cleanName, nowMs, random);
 }
 
 /** The steps of a choice, in order: the other files saved first, the first file last (it alone is read). */

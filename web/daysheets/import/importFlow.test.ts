@@ -45,17 +45,17 @@ describe('processing one file', () => {
   ] as const)('%s: attachments %i, assistant calls %i', async (action, attachments, calls, items) => {
     const { services, tables } = memoryServices([], { text: '```json\n{"schedule_items":[{"title":"Doors","start_time":"19:00"}]}\n```' });
     const found = await processImportFile(new File(['%PDF'], 'Advance sheet?.pdf', { type: '' }), action, target, services);
-    expect(tables.stored).toEqual([{ path: 'tourvane-docs/1700000000000-Advance_sheet-.pdf', type: 'application/pdf', name: 'Advance sheet?.pdf' }]);
+    expect(tables.stored).toEqual([{ path: expect.stringMatching(/^tourvane-docs\/1700000000000-[0-9a-f]{32}-Advance_sheet-\.pdf$/), type: 'application/pdf', name: 'Advance sheet?.pdf' }]);
     expect(tables.attachments).toHaveLength(attachments);
     expect(tables.asked).toHaveLength(calls);
     expect(found?.schedule_items.length ?? null).toBe(items);
-    if (attachments) expect(tables.attachments[0]).toEqual({ tour_id: 't1', venue_id: 'd1', file_name: 'Advance sheet?.pdf', file_url: 'tourvane-docs/1700000000000-Advance_sheet-.pdf', file_type: 'application/pdf', uploaded_by: 'u1' });
+    if (attachments) expect(tables.attachments[0]).toEqual({ tour_id: 't1', venue_id: 'd1', file_name: 'Advance sheet?.pdf', file_url: tables.stored[0].path, file_type: 'application/pdf', uploaded_by: 'u1' });
   });
 
   it('stores a HEIC photo as a JPEG named .jpg', async () => {
     const { services, tables } = memoryServices();
     await processImportFile(new File([new Uint8Array(20)], 'IMG_0001.HEIC', { type: '' }), 'save', target, services);
-    expect(tables.stored[0]).toMatchObject({ path: 'tourvane-docs/1700000000000-IMG_0001.jpg', type: 'image/jpeg' });
+    expect(tables.stored[0]).toMatchObject({ path: expect.stringMatching(/^tourvane-docs\/1700000000000-[0-9a-f]{32}-IMG_0001\.jpg$/), type: 'image/jpeg' });
   });
 
   it.each([

@@ -116,7 +116,7 @@ describe('choosing files', () => {
   ])('%j has the type %s', (file, type) => expect(fileTypeOf(file)).toBe(type));
 
   it('stores under the import folder with the time and the cleaned name', () => {
-    expect(importStoragePath('IMG_0001.jpg', 1700000000000)).toBe('tourvane-docs/1700000000000-IMG_0001.jpg');
+    expect(importStoragePath('IMG_0001.jpg', 1700000000000, 'r4nd0m')).toBe('tourvane-docs/1700000000000-r4nd0m-IMG_0001.jpg');
   });
 
   it('words the chooser for one and for several files', () => {

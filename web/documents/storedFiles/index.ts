@@ -4,3 +4,4 @@ export { getSignedStorageUrl, SIGNED_URL_SECONDS, UNRECOGNISED_FILE_URL_MESSAGE 
 export { resolveStorageImage } from './resolveStorageImage';
 export { StorageImage, type StorageImageProps } from './StorageImage';
 export { openFile, opensWithDefaultApplication } from './openFile';
+export { viewableAddress, useViewableAddress, type ViewableAddress } from './pdfView';

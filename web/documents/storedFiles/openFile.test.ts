@@ -102,3 +102,29 @@ describe('file names', () => {
     expect(localFileName(name)).toBe(expected);
   });
 });
+
+describe('openFile in a browser', () => {
+  const PDF = 'http://127.0.0.1:9/storage/v1/object/sign/uploads/receipts/1-abc-scan.pdf?token=t';
+  let opened: string[];
+  beforeEach(() => {
+    opened = [];
+    vi.spyOn(window, 'open').mockImplementation((address) => {
+      opened.push(String(address));
+      return null;
+    });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    URL.createObjectURL = vi.fn(() => 'blob:http://localhost/pdf-1');
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ['a stored PDF, from its bytes (stored files are served sandboxed)', PDF, 'application/pdf', 'blob:http://localhost/pdf-1'],
+    ['a stored picture, at its own address', STORED, 'image/png', STORED],
+    ['a page stored as a PDF with a parameter, at its own address', PDF, 'application/pdf;,text/html', PDF],
+    ['an outside address, as it is', 'https://example.test/spec.pdf', 'application/pdf', 'https://example.test/spec.pdf'],
+  ])('%s', async (_case, address, type, shown) => {
+    vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response(new Uint8Array([37, 80, 68, 70]), { headers: { 'Content-Type': type } }));
+    await openFile(address, 'file');
+    expect(opened).toEqual([shown]);
+  });
+});

@@ -2,10 +2,12 @@
 // "attachments" folder and handed to the system's default application, but only for document, image, audio
 // and video types: anything else (a script, a launcher) goes through the save dialog instead of being run.
 // An outside address goes to the system's opener; when the opener refuses it, the caller learns of it (the
-// address is never opened inside the program). In a browser the address opens in a new tab.
+// address is never opened inside the program). In a browser the address opens in a new tab (a stored PDF
+// from its bytes, as stored files are served sandboxed).
 import { fs, isDesktop, nativeErrorText, opener, path } from '../../backend/native';
 import { filterForFileName, saveBytesWithFilter } from '../exports/nativeSave';
 import { safeFileName } from '../../venues/specFiles';
+import { viewableAddress } from './pdfView';
 import { parseShortStorageUrl, parseStorageUrl } from './storageAddress';
 
 const OPENABLE_EXTENSIONS = new Set([
@@ -71,6 +73,7 @@ async function openOnDesktop(address: string, fileName: string | null | undefine
 export async function openFile(address: string, fileName?: string | null): Promise<void> {
   try {
     if (isDesktop()) await openOnDesktop(address, fileName);
+    else if (isStoredFileAddress(address)) window.open((await viewableAddress(address)).address, '_blank', 'noopener,noreferrer');
     else window.open(address, '_blank', 'noopener,noreferrer');
   } catch (error) {
     const message = nativeErrorText(error);

@@ -30,7 +30,7 @@ describe('sales import', () => {
   });
 
   it('stores a file under a safe name', () => {
-    expect(salesUploadPath('SumUp night (1).csv', 1700000000000)).toBe('merch-sales/1700000000000-SumUp_night__1_.csv');
+    expect(salesUploadPath('SumUp night (1).csv', 1700000000000, 'r4nd0m')).toBe('merch-sales/1700000000000-r4nd0m-SumUp_night__1_.csv');
   });
 
   it('puts the file between CSV markers after the instructions', () => {

@@ -1,11 +1,12 @@
 // Reading a card terminal's nightly summary: where the file goes, which platform it came from, the prompt
 // for the assistant, reading its answer and matching each line to an inventory item.
+import { storedFileName, unguessablePart } from '../../store/files/storedFileName';
 import { Decimal, parseDecimal } from '../../budget/money';
 import { variantsOf, type StockItem } from './stock';
 
 /** The storage path of an uploaded sales file. */
-export function salesUploadPath(fileName: string, now: number): string {
-  return `merch-sales/${now}-${fileName.replace(/[^A-Za-z0-9._-]/g, '_')}`;
+export function salesUploadPath(fileName: string, now: number, random = unguessablePart()): string {
+  return storedFileName('merch-sales/', fileName.replace(/[^A-Za-z0-9._-]/g, '_'), now, random);
 }
 
 export function sourcePlatform(fileName: string | null | undefined): string {

@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Spinner } from '../../app/ui/spinner';
 import { downloadFromUrl } from '../../documents/exports';
+import { useViewableAddress } from '../../documents/storedFiles';
 import { isPdfAddress } from './receiptFiles';
 import { VIEW_SECONDS, receiptLink } from './receiptLinks';
 
@@ -27,6 +28,8 @@ export function ReceiptViewer({ address, fileName, onClose }: ReceiptViewerProps
     };
   }, [address]);
   const name = fileName || lastSegment(address) || 'receipt';
+  const isPdf = isPdfAddress(address);
+  const framed = useViewableAddress(isPdf ? link : null);
 
   return (
     <div role="dialog" aria-label="Receipt" className="fixed inset-0 z-50 flex items-center justify-center bg-black/90 p-6" onClick={onClose}>
@@ -43,7 +46,7 @@ export function ReceiptViewer({ address, fileName, onClose }: ReceiptViewerProps
       <div className="max-h-full max-w-5xl" onClick={(event) => event.stopPropagation()}>
         {link === undefined && <Spinner label="Loading receipt" />}
         {link === null && <p className="text-white">This receipt cannot be shown.</p>}
-        {link && (isPdfAddress(address) ? <iframe title="Receipt" src={link} className="h-[85vh] w-[80vw] rounded bg-white" /> : <img src={link} alt="Receipt" className="max-h-[85vh] rounded object-contain" />)}
+        {link && (isPdf ? framed && <iframe title="Receipt" src={framed} className="h-[85vh] w-[80vw] rounded bg-white" /> : <img src={link} alt="Receipt" className="max-h-[85vh] rounded object-contain" />)}
       </div>
     </div>
   );

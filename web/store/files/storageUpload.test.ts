@@ -12,9 +12,12 @@ describe('upload names', () => {
     expect(cleanUploadName(name)).toBe(cleaned);
   });
 
-  it('cuts a long name to 200 characters and puts it under receipts/ with the time', () => {
+  it('cuts a long name to 200 characters and puts it under receipts/ with the time and a random part', () => {
     expect(cleanUploadName('x'.repeat(250) + '.png')).toBe('x'.repeat(200));
-    expect(uploadPath('Stage plot.png', 1765000000000)).toBe('receipts/1765000000000-Stage_plot.png');
+    expect(uploadPath('Stage plot.png', 1765000000000, 'r4nd0m')).toBe('receipts/1765000000000-r4nd0m-Stage_plot.png');
+    const [one, two] = [uploadPath('a.png', 1), uploadPath('a.png', 1)];
+    expect(one).toMatch(/^receipts\/1-[0-9a-f]{32}-a\.png$/);
+    expect(one).not.toBe(two);
   });
 
   it('keeps "#" and "%" inside the object name of the stored address', () => {

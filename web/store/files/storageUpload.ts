@@ -3,6 +3,7 @@
 import { settings } from '../../app/settings';
 import { supabase } from '../../backend/client';
 import { storeBackend } from '../backendPorts';
+import { storedFileName, unguessablePart } from './storedFileName';
 
 export const UPLOADS_BUCKET = 'uploads';
 export const UPLOAD_SIGNED_URL_SECONDS = 3600;
@@ -27,8 +28,8 @@ export function cleanUploadName(name: string | null | undefined): string {
     .slice(0, MAX_NAME_LENGTH);
 }
 
-export function uploadPath(name: string | null | undefined, nowMs = Date.now()): string {
-  return 'receipts/' + nowMs + '-' + cleanUploadName(name);
+export function uploadPath(name: string | null | undefined, nowMs = Date.now(), random = unguessablePart()): string {
+  return storedFileName('receipts/', cleanUploadName(name), nowMs, random);
 }
 
 /** The authenticated address of an object; each segment is percent-encoded so that "#" or "%" in a name stay part of it. */

@@ -2,6 +2,7 @@
 // minutes goes to the backend function `analyze-tour-document`, and the venues it found come back. The
 // tour keeps the object's lasting address, not the short-lived link.
 
+import { storedFileName, unguessablePart } from '../../store/files/storedFileName';
 import type { AnsweredVenue } from './tourCreation';
 
 export const ROUTING_BUCKET = 'uploads';
@@ -25,8 +26,8 @@ export interface ReadDocument {
   venues: AnsweredVenue[];
 }
 
-export function routingPath(fileName: string, nowMs: number): string {
-  return 'tour-routing/' + nowMs + '-' + fileName;
+export function routingPath(fileName: string, nowMs: number, random = unguessablePart()): string {
+  return storedFileName('tour-routing/', fileName, nowMs, random);
 }
 
 /**

@@ -154,8 +154,12 @@ http::Response serveCalendarFeed(const http::Request& request, const std::string
     // Failures are answered here: the router would log the path, and the path holds the token.
     try {
         auto owner =
-            serviceQuery(pool, {{"SELECT user_id FROM public.calendar_feed_tokens WHERE token_sha256 = $1",
-                                 {calendarTokenDigest(m[1].str())}}});
+            // A banned account's links answer nothing, also between the ban and its links' removal.
+            serviceQuery(
+                pool, {{"SELECT f.user_id FROM public.calendar_feed_tokens f "
+                        "JOIN auth.users u ON u.id::text = f.user_id "
+                        "WHERE f.token_sha256 = $1 AND (u.banned_until IS NULL OR u.banned_until <= now())",
+                        {calendarTokenDigest(m[1].str())}}});
         if (owner.front().rows() != 1)
             return notFound();
         const auto events = ownerEvents(owner.front().text(0, 0), settings, pool);

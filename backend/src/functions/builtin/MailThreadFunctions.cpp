@@ -23,6 +23,7 @@
 #include "log/Events.h"
 #include "mail/MailHtml.h"
 #include "mail/MailMessage.h"
+#include "storage/ContentType.h"
 #include "storage/CallerScope.h"
 
 namespace tv::functions {
@@ -282,9 +283,7 @@ json keepInboundFile(const InboundFiles& at, const std::string& messageId, const
         throw std::runtime_error("storage: " + e->message);
     const auto key = std::get<std::string>(written);
     const auto name = at.tourId + "/advance-mail/" + auth::randomUuid() + "/" + cleanFileName(fileName);
-    auto contentType = textField(item, "content_type");
-    if (contentType.empty() || contentType.size() > 127)
-        contentType = "application/octet-stream";
+    const auto contentType = storage::storedContentType(textField(item, "content_type"));
     try {
         serviceQuery(
             at.pool,

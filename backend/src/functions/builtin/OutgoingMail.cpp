@@ -38,7 +38,11 @@ std::optional<FunctionFailure> spendMailBudgets(const FunctionCall& call, const 
     }
     const int recipientLimit =
         signedIn ? settings.mailRecipientHourlyLimit : settings.anonymousMailRecipientHourlyLimit;
-    const std::string recipientKind = signedIn ? "mail|recipient|" : "mail|anonymous-recipient|";
+    // A recipient's budget is kept per sender (the account, else the client address): whoever sends a
+    // person too many mails spends their own share, never the share of the person's other senders.
+    const std::string recipientKind = signedIn
+                                          ? "mail|recipient|sender|" + call.caller.subject() + "|"
+                                          : "mail|anonymous-recipient|client|" + call.clientAddress + "|";
     for (const auto& recipient : recipients) {
         if (auto wait = limiter.take(recipientKind + lowered(recipient), {recipientLimit, kHour})) {
             log::line("Functions", call.name + ": mail budget of a recipient reached");

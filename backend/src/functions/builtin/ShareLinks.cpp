@@ -72,8 +72,12 @@ std::optional<http::Response> refusedPassword(const http::Request& request, cons
         log::line("Share", "password checks of a client address beyond its budget");
         return tooManyGuesses(*wait);
     }
-    if (auto wait = limiter.wouldWait("share-failure|link|" + linkId, failures)) {
-        log::line("Share", "wrong passwords of link " + linkId + " beyond its budget");
+    // Wrong passwords count per link and client address, as failed sign-ins do: a stranger's guesses
+    // stop the stranger, never the link's rightful readers elsewhere.
+    const auto failureKey = "share-failure|link|" + linkId + "|client|" + client;
+    if (auto wait = limiter.wouldWait(failureKey, failures)) {
+        log::line("Share",
+                  "wrong passwords of link " + linkId + " from one client address beyond its budget");
         return tooManyGuesses(*wait);
     }
     auto turn = serving.hashGate.enter();
@@ -85,7 +89,7 @@ std::optional<http::Response> refusedPassword(const http::Request& request, cons
     turn.reset();
     if (right)
         return std::nullopt;
-    limiter.take("share-failure|link|" + linkId, failures);
+    limiter.take(failureKey, failures);
     return askForPassword();
 }
 

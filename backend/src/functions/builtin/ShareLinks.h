@@ -21,8 +21,8 @@
 // HTTP Basic (any user name) and a wrong or missing one answers 401; every
 // page served counts one view. Tokens and passwords never reach a log.
 // Password checks are bounded like sign-ins: each spends the client
-// address's budget (share_link_checks_per_client), wrong ones the link's
-// (share_link_failures_per_link), and every hash waits for a turn at the
+// address's budget (share_link_checks_per_client), wrong ones the budget of
+// the link from that address (share_link_failures_per_link), and every hash waits for a turn at the
 // server's password-hash gate; beyond those the answer is 429.
 #include <functional>
 #include <optional>

@@ -24,26 +24,36 @@ export async function assertPasswordAndUnknownTokens(openPage, protectedToken, p
 }
 
 /**
- * Password guesses are bounded: each check spends the client address's budget (3 in the server under test), each
- * wrong password the link's (4); beyond either the page answers 429 with Retry-After, even to the right password.
- * A request without a password spends nothing. `openPage(token, headers)` fetches the link's page from a server
- * that trusts 127.0.0.1 as a proxy, so X-Forwarded-For names each client.
+ * Password guesses are bounded: each check spends the client address's budget (4 in the server under test), each
+ * wrong password the budget of the link from that address (2); beyond either the page answers 429 with Retry-After,
+ * even to the right password. A stranger's wrong guesses never lock the link for readers at other addresses. A
+ * request without a password spends nothing. `openPage(token, headers)` fetches the link's page from a server that
+ * trusts 127.0.0.1 as a proxy, so X-Forwarded-For names each client.
  */
 export async function assertPasswordGuessesBounded(openPage, protectedToken, password) {
   const run = Math.random().toString(16).slice(2, 6);
   let clients = 0;
   const fresh = () => { clients += 1; return { 'X-Forwarded-For': `2001:db8:${run}:5::${clients}` }; };
   const guesser = fresh();
+  const second = fresh();
+  const reader = fresh();
   const cases = [
     ['no password asked of the guesser', guesser, {}, 401],
     ['no password again', guesser, {}, 401],
     ['first guess', guesser, basicAuth('wrong-1'), 401],
     ['second guess', guesser, basicAuth('wrong-2'), 401],
-    ['third guess', guesser, basicAuth('wrong-3'), 401],
-    ['the guesser has no checks left', guesser, basicAuth(password), 429],
-    ['a viewer elsewhere still opens it', fresh(), basicAuth(password), 200],
-    ['a fourth wrong password elsewhere', fresh(), basicAuth('wrong-4'), 401],
-    ['the link has no wrong passwords left', fresh(), basicAuth(password), 429],
+    ['the guesser has no wrong passwords left on this link', guesser, basicAuth(password), 429],
+    ['a reader elsewhere still opens it', fresh(), basicAuth(password), 200],
+    ['a second stranger guesses', second, basicAuth('wrong-3'), 401],
+    ['and guesses again', second, basicAuth('wrong-4'), 401],
+    ['the second stranger is stopped too', second, basicAuth(password), 429],
+    ['the guesser stays stopped', guesser, basicAuth(password), 429],
+    ['a reader opens it once', reader, basicAuth(password), 200],
+    ['twice', reader, basicAuth(password), 200],
+    ['three times', reader, basicAuth(password), 200],
+    ['four times', reader, basicAuth(password), 200],
+    ['the reader has no checks left', reader, basicAuth(password), 429],
+    ['and another reader still opens it', fresh(), basicAuth(password), 200],
   ];
   for (const [what, client, headers, status] of cases) {
     const response = await openPage(protectedToken, { ...client, ...headers });
@@ -56,6 +66,6 @@ export async function assertPasswordGuessesBounded(openPage, protectedToken, pas
 export const guessingBudgets = {
   TOURVANE_TRUSTED_PROXIES: '127.0.0.1',
   TOURVANE_RATE_LIMIT_WINDOW_SECONDS: '3600',
-  TOURVANE_SHARE_LINK_CHECKS_PER_CLIENT: '3',
-  TOURVANE_SHARE_LINK_FAILURES_PER_LINK: '4',
+  TOURVANE_SHARE_LINK_CHECKS_PER_CLIENT: '4',
+  TOURVANE_SHARE_LINK_FAILURES_PER_LINK: '2',
 };
