@@ -629,10 +629,14 @@ TEST_F(SqlServiceTest, TemporaryFilesStayInAFolderOutsideThePagesDataAndComeBack
     call("load", {{"db", "sqlite:temp-b.db"}});
     EXPECT_TRUE(std::filesystem::is_directory(temp));
     call("execute", {{"db", "sqlite:temp-b.db"}, {"query", "PRAGMA temp_store = FILE"}});
-    EXPECT_TRUE(call("select", {{"db", "sqlite:temp-b.db"},
-                                {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                                          "LIMIT 20000) SELECT x FROM c ORDER BY random() LIMIT 1"}})
-                    .is_array());
+    // A sort larger than the cache (the offset keeps SQLite from keeping only the first rows) spills to
+    // files.
+    EXPECT_TRUE(
+        call("select",
+             {{"db", "sqlite:temp-b.db"},
+              {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                        "LIMIT 300000) SELECT x FROM c ORDER BY randomblob(64) LIMIT 1 OFFSET 290000"}})
+            .is_array());
 }
 
 } // namespace tourvane
