@@ -3,6 +3,7 @@
 #include "ipc/InvokeTesting.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -637,6 +638,14 @@ TEST_F(SqlServiceTest, TemporaryFilesStayInAFolderOutsideThePagesDataAndComeBack
               {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
                         "LIMIT 300000) SELECT x FROM c ORDER BY randomblob(64) LIMIT 1 OFFSET 290000"}})
             .is_array());
+
+    // Where the folder cannot be made (a file took its name), temporary storage stays in memory.
+    std::filesystem::remove_all(temp);
+    std::ofstream(temp) << "taken";
+    call("load", {{"db", "sqlite:temp-c.db"}});
+    EXPECT_EQ(call("select", {{"db", "sqlite:temp-c.db"}, {"query", "PRAGMA temp_store"}}),
+              json::parse(R"([{"temp_store": 2}])"));
+    std::filesystem::remove(temp);
 }
 
 } // namespace tourvane
