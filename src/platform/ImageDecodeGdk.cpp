@@ -24,12 +24,48 @@ void check_announced_size(GdkPixbufLoader* loader, int width, int height, gpoint
     }
 }
 
+// The loader for the raster format the bytes begin with, or null. Only these formats are read: a vector
+// image (SVG) is drawn, not read, and a small one can take minutes to draw.
+char const* raster_format(std::vector<std::uint8_t> const& bytes) {
+    auto starts_with = [&](std::initializer_list<int> prefix, std::size_t at = 0) {
+        if (bytes.size() < at + prefix.size())
+            return false;
+        std::size_t index = at;
+        for (int byte : prefix) {
+            if (byte >= 0 && bytes[index] != std::uint8_t(byte))
+                return false;
+            ++index;
+        }
+        return true;
+    };
+    if (starts_with({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return "png";
+    if (starts_with({0xFF, 0xD8, 0xFF}))
+        return "jpeg";
+    if (starts_with({'G', 'I', 'F', '8', -1, 'a'}))
+        return "gif";
+    if (starts_with({'B', 'M'}))
+        return "bmp";
+    if (starts_with({0, 0, 1, 0}) || starts_with({0, 0, 2, 0}))
+        return "ico";
+    if (starts_with({'I', 'I', '*', 0}) || starts_with({'M', 'M', 0, '*'}))
+        return "tiff";
+    return nullptr;
+}
+
 } // namespace
 
 ErrorOr<DecodedImage> decode_image(std::vector<std::uint8_t> const& encoded, std::uint32_t max_side,
                                    std::uint64_t max_pixels) {
-    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+    auto const* format = raster_format(encoded);
+    if (!format)
+        return Error::with_kind("Image",
+                                "unsupported image format: only PNG, JPEG, GIF, BMP, ICO and TIFF images "
+                                "are read");
     g_autoptr(GError) error = nullptr;
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type(format, &error);
+    if (!loader)
+        return Error::with_kind("Image", error ? error->message : "the image cannot be read");
     SizeCheck check{max_side, max_pixels};
     g_signal_connect(loader, "size-prepared", G_CALLBACK(check_announced_size), &check);
     bool read = gdk_pixbuf_loader_write(loader, encoded.data(), encoded.size(), &error);

@@ -6,6 +6,11 @@ scheme (the embedded-file lookup). Every call must be answered and the program m
 answer at the end. Prints the calls, the results and errors answered, the crashes (must be 0)
 and the seed; writes $TOURVANE_RESULTS_DIR/shell-fuzz-e2e.xml.
 
+Beside the random run, fuzzing by kind: every SQL function, pragma and module of the SQLite the
+program runs on (read from the program itself), statements whose answers are large, changes to
+every file and folder the program keeps in the page's file scope, and slow images while a probe
+measures how long the main thread takes to answer.
+
 TOURVANE_FUZZ_SEED picks the seed (default 20261214), TOURVANE_FUZZ_CALLS the number of calls
 (default 3000), TOURVANE_FUZZ_SECONDS a duration instead of a number of calls.
 """
@@ -13,8 +18,10 @@ TOURVANE_FUZZ_SEED picks the seed (default 20261214), TOURVANE_FUZZ_CALLS the nu
 import glob
 import json
 import os
+import struct
 import sys
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -116,8 +123,298 @@ def test_random_calls_are_all_answered_and_the_program_lives_on():
     assert fuzz["calls"] >= min(calls, 1) and crashes == 0
 
 
+# --- fuzzing by kind --------------------------------------------------------------------------
+
+# Runs SQL statements one after the other from the page and counts how each was answered; a statement that
+# gets no answer within its time is a failure. arguments: db, [[command, query], ...], seconds per statement.
+RUN_STATEMENTS = f"""
+    const [db, statements, seconds] = arguments;
+    const done = arguments[arguments.length - 1];
+    (async () => {{
+      const counts = {{ results: 0, errors: 0, unanswered: [], slowest: 0, slowestQuery: '' }};
+      for (const [command, query] of statements) {{
+        const started = performance.now();
+        const answer = await Promise.race([
+          window.{ipc_e2e.INTERNALS}.invoke(command, {{ db, query, values: [] }}).then(() => 'result', () => 'error'),
+          new Promise((resolve) => setTimeout(() => resolve('unanswered'), seconds * 1000)),
+        ]);
+        const took = performance.now() - started;
+        if (took > counts.slowest) {{ counts.slowest = took; counts.slowestQuery = query.slice(0, 200); }}
+        if (answer === 'unanswered') {{ counts.unanswered.push(query.slice(0, 200)); break; }}
+        counts[answer === 'result' ? 'results' : 'errors']++;
+      }}
+      done(counts);
+    }})();
+"""
+
+
+def program_pid(session):
+    found = ipc_e2e.processes_of_home(session.environment["HOME"])
+    assert len(found) == 1, found
+    return found[0]
+
+
+def peak_memory_bytes(pid):
+    with open(f"/proc/{pid}/status") as handle:
+        for line in handle:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def rows_of(session, db, query):
+    answer = session.invoke("plugin:sql|select", {"db": db, "query": query, "values": []})
+    assert "ok" in answer, (query, answer)
+    return answer["ok"]
+
+
+def assert_the_store_works(session):
+    """The app's own database still reads and writes (a heap limit set by another database would starve it)."""
+    store = "sqlite:tourvane.db"
+    assert session.invoke("plugin:sql|load", {"db": store}) == {"ok": store}
+    written = session.invoke("plugin:sql|execute", {"db": store, "values": [], "query":
+                             "CREATE TABLE IF NOT EXISTS kept (a); INSERT INTO kept VALUES (zeroblob(1000000))"})
+    assert "ok" in written, written
+    assert rows_of(session, store, "SELECT COUNT(*) AS n FROM kept")[0]["n"] >= 1
+    assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
+
+
+# Argument texts for every function: nothing, the kinds of SQL value, sizes at and beyond any bound, a
+# tokenizer's name and an address-sized blob.
+FUNCTION_ARGUMENTS = ["NULL", "0", "-1", "65536", "100000000", "2147483647", "-9223372036854775808", "1e308", "'simple'",
+                      "x'4141414141414141'", "'%.*c'", "zeroblob(16)", "'{\"a\":[1,2]}'", "'$.a'"]
+
+
+def statements_for_every_function_pragma_and_module(session, db):
+    functions = rows_of(session, db, "SELECT DISTINCT name, narg FROM pragma_function_list ORDER BY name, narg")
+    pragmas = [row["name"] for row in rows_of(session, db, "SELECT name FROM pragma_pragma_list ORDER BY name")]
+    modules = [row["name"] for row in rows_of(session, db, "SELECT name FROM pragma_module_list ORDER BY name")]
+    options = [row["compile_options"] for row in rows_of(session, db, "PRAGMA compile_options")]
+    assert len(functions) > 100 and len(pragmas) > 50 and modules and options, (functions, pragmas, modules, options)
+    statements = []
+    for function in functions:
+        name, narg = function["name"], function["narg"]
+        for count in ([narg] if narg >= 0 else [0, 1, 2, 3, 5]):
+            for index, argument in enumerate(FUNCTION_ARGUMENTS):
+                # The same value in every place, then each value beside its neighbours.
+                same = ", ".join([argument] * count)
+                mixed = ", ".join(FUNCTION_ARGUMENTS[(index + k) % len(FUNCTION_ARGUMENTS)] for k in range(count))
+                statements.append(["plugin:sql|select", f"SELECT {name}({same})"])
+                if count > 1:
+                    statements.append(["plugin:sql|select", f"SELECT {name}({mixed})"])
+            if count == 1:
+                statements.append(["plugin:sql|select", f"SELECT {name}(x) OVER () FROM (SELECT 1 AS x)"])
+    for pragma in pragmas:
+        for value in ["", " = 65536", " = 1", " = 0", " = -1", " = 'x'", "(100000000)", " = '/tmp'"]:
+            statements.append(["plugin:sql|execute", f"PRAGMA {pragma}{value}"])
+            statements.append(["plugin:sql|execute", f"PRAGMA main.{pragma}{value}"])
+        statements.append(["plugin:sql|select", f"SELECT * FROM pragma_{pragma}"])
+    for module in modules:
+        for columns in ["a, b", "a, tokenize=evil", "a, tokenize=simple", "sqlite_master", ""]:
+            statements.append(["plugin:sql|execute", f"CREATE VIRTUAL TABLE IF NOT EXISTS \"v_{module}_{len(statements)}\" "
+                               f"USING {module}({columns})"])
+        statements.append(["plugin:sql|select", f"SELECT * FROM {module} LIMIT 5"])
+    # What the build's options switch on: the tokenizer and extension functions by the forms that reach the
+    # process (an address read, an address planted and then used).
+    if "ENABLE_FTS3_TOKENIZER" in options:
+        statements += [["plugin:sql|select", "SELECT hex(fts3_tokenizer('simple'))"],
+                       ["plugin:sql|select", "SELECT fts3_tokenizer('evil', x'4141414141414141')"],
+                       ["plugin:sql|execute", "CREATE VIRTUAL TABLE IF NOT EXISTS planted USING fts3(tokenize=evil)"]]
+    if "ENABLE_LOAD_EXTENSION" in options:
+        statements.append(["plugin:sql|select", "SELECT load_extension('/tmp/x.so', 'init')"])
+    return statements
+
+
+@ipc_e2e.session_case
+def test_every_sql_function_pragma_and_module_of_the_installed_sqlite_leaves_the_program_whole(session):
+    db = "sqlite:fuzz-kinds.db"
+    assert session.invoke("plugin:sql|load", {"db": db}) == {"ok": db}
+    assert_the_store_works(session)
+    statements = statements_for_every_function_pragma_and_module(session, db)
+    counts = session.script(RUN_STATEMENTS, db, statements, 60)
+    print(f"[fuzz] {len(statements)} statements over every function, pragma and module: {counts['results']} results, "
+          f"{counts['errors']} errors, slowest {counts['slowest']:.0f} ms ({counts['slowestQuery']})", flush=True)
+    assert not counts["unanswered"], counts
+    assert counts["results"] + counts["errors"] == len(statements), counts
+    # Refused, whichever form they take.
+    for query in ["SELECT hex(fts3_tokenizer('simple'))", "PRAGMA hard_heap_limit = 65536", "PRAGMA soft_heap_limit = 1",
+                  "PRAGMA threads = 8", "SELECT sqlite_log(1, 'x')"]:
+        assert "error" in session.invoke("plugin:sql|execute", {"db": db, "query": query, "values": []}), query
+    assert_the_store_works(session)
+    assert peak_memory_bytes(program_pid(session)) < 3 * 1024 ** 3
+
+
+@ipc_e2e.session_case
+def test_statements_with_large_answers_end_in_time_with_an_error_and_the_store_answers_meanwhile(session):
+    db = "sqlite:fuzz-large.db"
+    assert session.invoke("plugin:sql|load", {"db": db}) == {"ok": db}
+    assert_the_store_works(session)
+    numbers = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT {}) "
+    # Each is refused, or (printf past the bound gives NULL) answered at once.
+    large = [
+        "SELECT zeroblob(100000000)", "SELECT randomblob(100000000)", "SELECT zeroblob(1000000000)",
+        # printf runs its whole precision even past the bound (about 0.6 s here), so twenty, not two hundred.
+        "SELECT length(printf('%.*c', 200000000, 'x'));" * 20,
+        "SELECT length(hex(zeroblob(40000000)));" * 200,
+        numbers.format(3000000) + "SELECT x FROM c",
+        numbers.format(6) + "SELECT zeroblob(60000000) AS b FROM c",
+        numbers.format(6) + "SELECT printf('%.*c', 60000000, char(1)) AS t FROM c",
+        numbers.format(200000) + "SELECT group_concat(hex(zeroblob(1000))) FROM c",
+        numbers.format(5) + "SELECT replace(printf('%.*c', 30000000, 'x'), 'x', 'xxxxxxxx') FROM c",
+    ]
+    session.script(f"""
+        window.__large = [];
+        (async () => {{
+          for (const query of arguments[0]) {{
+            const started = performance.now();
+            const answer = await window.{ipc_e2e.INTERNALS}.invoke('plugin:sql|select', {{ db: '{db}', query, values: [] }})
+              .then(() => 'result', (error) => String(error).slice(0, 100));
+            window.__large.push([answer, Math.round(performance.now() - started)]);
+          }}
+        }})();
+        arguments[arguments.length - 1](true);
+    """, large)
+    # Meanwhile the app's own store answers at once, and every large answer ends with an error that says why.
+    slowest = 0
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        started = time.monotonic()
+        assert rows_of(session, "sqlite:tourvane.db", "SELECT 1 AS one") == [{"one": 1}]
+        slowest = max(slowest, time.monotonic() - started)
+        answers = session.script("arguments[0](window.__large)")
+        if len(answers) == len(large):
+            break
+        time.sleep(0.2)
+    print(f"[fuzz] large answers: {answers}; the store's slowest answer meanwhile {slowest:.2f} s", flush=True)
+    assert len(answers) == len(large), answers
+    assert [answer for answer, _ in answers].count("result") <= 1, answers
+    assert slowest < 5, slowest
+    assert_the_store_works(session)
+    assert peak_memory_bytes(program_pid(session)) < 3 * 1024 ** 3
+
+
+@ipc_e2e.session_case
+def test_changing_every_file_the_program_keeps_in_the_page_scope_keeps_temporary_files_where_they_belong(session):
+    db = "sqlite:fuzz-temp.db"
+    local = session.invoke("plugin:path|resolve_directory", {"directory": 15})["ok"]
+    assert session.invoke("plugin:sql|load", {"db": db}) == {"ok": db}
+    home = session.environment["HOME"]
+    # Every folder the program made in the page's scope is removed, then taken by a file of the page's.
+    made = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+        (async () => {{
+          const seen = [];
+          const walk = async (folder) => {{
+            let entries = [];
+            try {{ entries = await invoke('plugin:fs|read_dir', {{ path: folder }}); }} catch (error) {{ return; }}
+            for (const entry of entries) {{
+              const path = folder + '/' + entry.name;
+              if (entry.isDirectory) {{ await walk(path); seen.push(path); }}
+            }}
+          }};
+          await walk(arguments[0]);
+          for (const path of seen) {{
+            await invoke('plugin:fs|remove', {{ path, options: {{ recursive: true }} }}).catch(() => null);
+            await invoke('plugin:fs|write_file', new TextEncoder().encode('taken'),
+              {{ headers: {{ path: encodeURIComponent(path) }} }}).catch(() => null);
+          }}
+          done(seen);
+        }})();
+    """, local)
+    print(f"[fuzz] folders of the page's scope removed and taken by files: {made}", flush=True)
+    # The folders the program keeps for itself are out of the page's reach, wherever they are.
+    kept = [os.path.join(folder, name) for folder, names, _ in os.walk(home) for name in names
+            if name in ("sqlite-temp", "webkit")]
+    assert kept, "the program keeps no folder of its own"
+    for folder in kept:
+        answer = session.invoke("plugin:fs|remove", {"path": folder, "options": {"recursive": True}})
+        assert "error" in answer and os.path.isdir(folder), (folder, answer)
+    assert session.invoke("plugin:sql|load", {"db": "sqlite:fuzz-temp-2.db"}) == {"ok": "sqlite:fuzz-temp-2.db"}
+    # A sort too large for memory, with temporary storage in files: while it runs, every temporary file the
+    # program holds open lies in a folder of the program's own outside the page's scope.
+    for name in (db, "sqlite:fuzz-temp-2.db"):
+        assert "ok" in session.invoke("plugin:sql|execute", {"db": name, "query": "PRAGMA temp_store = FILE", "values": []})
+        session.start_invoke(f"sort {name}", "plugin:sql|select", {"db": name, "values": [], "query":
+                             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 1500000) "
+                             "SELECT x FROM c ORDER BY randomblob(64) LIMIT 1 OFFSET 1400000"})
+    pid = program_pid(session)
+    folders = set()
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and len(session.script("arguments[0](Object.keys(window.__e2e || {}))")) < 2:
+        for descriptor in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+            except OSError:
+                continue
+            if "etilqs_" in target:
+                folders.add(os.path.dirname(target.removesuffix(" (deleted)")))
+        time.sleep(0.02)
+    for name in (db, "sqlite:fuzz-temp-2.db"):
+        assert "ok" in session.answer_of(f"sort {name}", timeout=60), session.answer_of(f"sort {name}")
+    assert folders, "no temporary file was seen"
+    for folder in folders:
+        assert folder.startswith(home + "/") and not folder.startswith(local + "/") and folder != local, (folder, local)
+        assert os.path.isdir(folder), folder
+
+
+def png_of(width, height):
+    """A valid RGBA PNG of one colour: a few kilobytes that take a while to decode."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = (b"\0" + b"\x20\x40\x60\xff" * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def blurred_svg(layers):
+    """A few hundred bytes of vector image that take a long time to draw."""
+    blur = "".join("<feGaussianBlur stdDeviation='500'/>" for _ in range(layers))
+    return (f"<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='4000'><filter id='f'>{blur}</filter>"
+            "<rect width='4000' height='4000' filter='url(#f)'/></svg>").encode()
+
+
+@ipc_e2e.session_case
+def test_slow_images_never_hold_the_main_thread(session):
+    slow = [list(blurred_svg(8)), list(b"<?xml version='1.0'?>" + blurred_svg(12)), list(png_of(4096, 4096)),
+            list(png_of(16384, 2048)), list(png_of(5000, 5000))]
+    probe = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+        (async () => {{
+          const answers = arguments[0].map((bytes) => invoke('plugin:image|from_bytes', new Uint8Array(bytes))
+            .then((rid) => typeof rid, (error) => String(error).slice(0, 120)));
+          // How long a call that does nothing takes to come back while the images are read.
+          const delays = [];
+          for (let i = 0; i < 40; i++) {{
+            const started = performance.now();
+            await invoke('plugin:app|version');
+            delays.push(performance.now() - started);
+            await new Promise((resolve) => setTimeout(resolve, 25));
+          }}
+          done({{ delays, answers: await Promise.all(answers) }});
+        }})();
+    """, slow)
+    slowest = max(probe["delays"])
+    print(f"[fuzz] main thread while slow images are read: slowest answer {slowest:.0f} ms; images: {probe['answers']}",
+          flush=True)
+    assert slowest < 1000, probe
+    assert probe["answers"][0].startswith("unsupported image format"), probe
+    assert probe["answers"][2] == "number", probe
+    assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
+
+
+CASES = [
+    test_random_calls_are_all_answered_and_the_program_lives_on,
+    test_every_sql_function_pragma_and_module_of_the_installed_sqlite_leaves_the_program_whole,
+    test_statements_with_large_answers_end_in_time_with_an_error_and_the_store_answers_meanwhile,
+    test_changing_every_file_the_program_keeps_in_the_page_scope_keeps_temporary_files_where_they_belong,
+    test_slow_images_never_hold_the_main_thread,
+]
+
+
 def main():
-    return e2e_support.run_cases([test_random_calls_are_all_answered_and_the_program_lives_on], "shell-fuzz-e2e",
+    return e2e_support.run_cases(CASES, "shell-fuzz-e2e",
                                  "shell.fuzz-e2e", "fuzz", ipc_e2e.RESULTS_DIR)
 
 

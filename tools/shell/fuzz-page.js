@@ -104,7 +104,8 @@
 
   // Calls known to have ended or hung the program once: long addresses, deeply nested byte bodies,
   // NUL in SQL, pragmas that name folders, huge titles, images announcing billions of pixels, reads
-  // of a FIFO, and floods far beyond the workers' own concurrency.
+  // of a FIFO, floods far beyond the workers' own concurrency, tokenizers by address, process-wide
+  // pragmas, answers of gigabytes and vector images that take a minute to draw.
   const announcesBillionsOfPixels = [137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 109, 96, 0, 0,
     109, 96, 8, 6, 0, 0, 0, 147, 185, 129, 34, 0, 0, 0, 9, 73, 68, 65, 84, 120, 156, 99, 0, 0, 0, 1, 0, 1, 94, 255, 125,
     249, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130];
@@ -122,6 +123,16 @@
     () => ['plugin:window|set_title', { value: 'x'.repeat(pick([4097, 300000, 17 * 1024 * 1024])) }],
     () => ['plugin:window|set_size', { value: { [pick(['Logical', 'Physical'])]: { width: pick([16385, 1e6, 65536]), height: 100 } } }],
     () => ['plugin:image|from_bytes', new Uint8Array(announcesBillionsOfPixels)],
+    () => ['plugin:image|from_bytes', new TextEncoder().encode("<svg xmlns='http://www.w3.org/2000/svg' width='3000' "
+      + "height='3000'><filter id='f'>" + "<feGaussianBlur stdDeviation='400'/>".repeat(1 + below(8))
+      + "</filter><rect width='3000' height='3000' filter='url(#f)'/></svg>")],
+    () => [pick(['plugin:sql|execute', 'plugin:sql|select']), { db: 'sqlite:fuzz.db', values: [], query: pick([
+      "SELECT hex(fts3_tokenizer('simple'))", "SELECT fts3_tokenizer('evil', x'4141414141414141')",
+      'CREATE VIRTUAL TABLE IF NOT EXISTS planted USING fts3(tokenize=evil)', 'PRAGMA hard_heap_limit = 65536',
+      'PRAGMA soft_heap_limit = 65536', 'PRAGMA threads = 8', "SELECT sqlite_log(1, 'x')",
+      'SELECT zeroblob(' + pick([1e8, 1e9, 2147483647]) + ')', 'SELECT randomblob(100000000)',
+      "SELECT length(printf('%.*c', 100000000, 'x'));".repeat(1 + below(3)),
+      'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 2500000) SELECT x FROM c']) }],
     () => [pick(['plugin:fs|read_file', 'plugin:fs|read_text_file', 'plugin:fs|read_text_file_lines']), { path: setup.fifo }],
     () => ['plugin:dialog|message', { message: 5, title: 'x'.repeat(1000000) }],
   ];

@@ -1,6 +1,7 @@
 #include "registry/builtin/ImageGroup.h"
 
 #include "platform/ImageDecode.h"
+#include "services/common/Tasks.h"
 
 namespace tourvane {
 
@@ -78,12 +79,19 @@ void ImageGroup::create(InvokeCall const& call, NewArguments arguments) {
 void ImageGroup::from_bytes(InvokeCall const& call, BytesArguments arguments) {
     if (arguments.bytes.size() > max_encoded_bytes)
         return call.reject("the image is larger than " + std::to_string(max_encoded_bytes) + " bytes");
-    auto decoded = decode_image(arguments.bytes, max_side, max_pixels);
-    if (decoded.is_error())
-        return call.reject(decoded.error().message());
-    auto& image = decoded.value();
-    call.resolve(m_tables->for_webview(call.webview_label)
-                     .add(std::make_shared<ImageResource>(image.width, image.height, std::move(image.rgba))));
+    // Decoding takes as long as the image makes it: never on the thread that delivers calls.
+    static SerialWorker s_decoder("image-decode", max_waiting_decodes);
+    bool queued = s_decoder.try_run([call, tables = m_tables, bytes = std::move(arguments.bytes)] {
+        auto decoded = decode_image(bytes, max_side, max_pixels);
+        if (decoded.is_error())
+            return call.reject(decoded.error().message());
+        auto& image = decoded.value();
+        call.resolve(
+            tables->for_webview(call.webview_label)
+                .add(std::make_shared<ImageResource>(image.width, image.height, std::move(image.rgba))));
+    });
+    if (!queued)
+        call.reject("too many images are waiting to be read; try again later");
 }
 
 void ImageGroup::rgba(InvokeCall const& call, RidArgument argument) {

@@ -1,7 +1,7 @@
 // The built-in `image` group: images held as resources of the calling web view.
 //
 //     new        {rgba, width, height} -> rid      (rgba: width * height * 4 bytes)
-//     from_bytes {bytes}               -> rid      (an encoded PNG, JPEG, ...)
+//     from_bytes {bytes}               -> rid      (an encoded PNG, JPEG, ...; read off the main thread)
 //     rgba       {rid}                 -> the pixels as raw bytes
 //     size       {rid}                 -> {"width":..,"height":..}
 //
@@ -40,6 +40,8 @@ public:
     // 128 MiB of RGBA pixels, and the encoded bytes a decode takes.
     static constexpr std::uint64_t max_pixels = std::uint64_t(1) << 25;
     static constexpr std::size_t max_encoded_bytes = 64 * 1024 * 1024;
+    // Images read one after the other away from the main thread; beyond this many waiting, refused.
+    static constexpr std::size_t max_waiting_decodes = 8;
 
     struct NewArguments {
         std::vector<std::uint8_t> rgba;

@@ -2,6 +2,7 @@
 
 #include "ipc/InvokeTesting.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tourvane {
@@ -110,6 +111,29 @@ TEST(ImageGroup, ImagesAnnouncingTooManyPixelsAreRefusedFromTheirHeader) {
                   "error: the image is larger than 16384 pixels on a side or 33554432 "
                   "pixels in all")
             << c.name;
+    }
+    EXPECT_EQ(fixture.tables->for_webview("main").size(), 0u);
+}
+
+// Vector images are drawn, not read, and a few hundred bytes of one can take a minute to draw: only
+// raster formats, told by their first bytes, reach a loader.
+TEST(ImageGroup, VectorAndUnknownFormatsAreRefusedBeforeAnyLoaderRuns) {
+    ImageFixture fixture;
+    std::string blur = "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='4000'><filter id='f'>";
+    for (int i = 0; i < 8; ++i)
+        blur += "<feGaussianBlur stdDeviation='500'/>";
+    blur += "</filter><rect width='4000' height='4000' filter='url(#f)'/></svg>";
+    for (std::string const& text :
+         {blur, "<?xml version='1.0'?>" + blur,
+          std::string("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>"),
+          std::string("/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #000000\", \"a\"};"),
+          std::string("P1\n1 1\n1\n")}) {
+        auto started = std::chrono::steady_clock::now();
+        auto answer = fixture.call("from_bytes", Bytes(text.begin(), text.end()));
+        EXPECT_EQ(answer,
+                  "error: unsupported image format: only PNG, JPEG, GIF, BMP, ICO and TIFF images are read")
+            << text.substr(0, 40);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     }
     EXPECT_EQ(fixture.tables->for_webview("main").size(), 0u);
 }

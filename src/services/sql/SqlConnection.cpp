@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "services/sql/SqlStatements.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -42,6 +43,8 @@ int past_deadline(void* data) {
 
 void run(std::shared_ptr<SqlConnection::State> state) {
     pthread_setname_np(pthread_self(), "sql-connection");
+    // Between statements and between a batch's rows, where SQLite's progress handler does not run.
+    check_work_time_with(past_deadline, state.get());
     for (;;) {
         std::function<void(sqlite3*)> work;
         {
@@ -94,16 +97,36 @@ bool SqlConnection::submit(std::function<void(sqlite3*)> work) {
 }
 
 void SqlConnection::close() {
+    begin_close();
+    wait_closed(Clock::now() + 2 * m_state->limits.close_grace);
+}
+
+void SqlConnection::begin_close() {
+    std::lock_guard guard(m_state->lock);
+    if (m_state->closing)
+        return;
+    m_state->closing = true;
+    m_state->close_deadline = (Clock::now() + m_state->limits.close_grace).time_since_epoch().count();
+    m_state->changed.notify_all();
+}
+
+void SqlConnection::wait_closed(Clock::time_point until) {
     std::unique_lock guard(m_state->lock);
-    if (!m_state->closing) {
-        m_state->closing = true;
-        m_state->close_deadline = (Clock::now() + m_state->limits.close_grace).time_since_epoch().count();
-        m_state->changed.notify_all();
-    }
     // The progress handler stops SQLite's own work at the close deadline; work stuck elsewhere is
     // left to end with the process.
-    if (!m_state->changed.wait_for(guard, 2 * m_state->limits.close_grace, [this] { return m_state->ended; }))
+    if (!m_state->changed.wait_until(guard, until, [this] { return m_state->ended; }))
         log_line("SQL", "a database connection did not close in time; its thread is left to end on its own");
+}
+
+void SqlConnection::close_together(std::vector<std::shared_ptr<SqlConnection>> const& connections) {
+    auto longest = std::chrono::milliseconds(0);
+    for (auto const& connection : connections) {
+        connection->begin_close();
+        longest = std::max(longest, connection->m_state->limits.close_grace);
+    }
+    auto until = Clock::now() + 2 * longest;
+    for (auto const& connection : connections)
+        connection->wait_closed(until);
 }
 
 bool SqlConnection::is_closed() const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace tourvane {
 
@@ -40,11 +41,18 @@ public:
     // connection and waits for the thread, never longer than twice the grace.
     void close();
     bool is_closed() const;
+    // Closes several connections in the time of one: each is told first that it closes (its grace
+    // starts), then each is waited for, all within one shared deadline.
+    static void close_together(std::vector<std::shared_ptr<SqlConnection>> const&);
 
     struct State;
 
 private:
     explicit SqlConnection(std::shared_ptr<State>);
+    // Starts the close: refuses new work and sets the close deadline; does not wait.
+    void begin_close();
+    // Waits until the thread has closed the connection, at the longest until `until`.
+    void wait_closed(std::chrono::steady_clock::time_point until);
     std::shared_ptr<State> m_state;
 };
 

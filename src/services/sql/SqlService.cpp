@@ -159,7 +159,9 @@ ErrorOr<std::string> SqlService::database_path(std::string const& name) const {
 }
 
 std::string SqlService::temp_folder() const {
-    return m_environment->folders.config() + "/sqlite-temp";
+    // Not in the folder of the databases: that one is the pages' to change, and a page that removed
+    // the folder would send SQLite's temporary files to the system's folders.
+    return m_environment->folders.cache() + "/sqlite-temp";
 }
 
 void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
@@ -170,6 +172,7 @@ void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
     std::filesystem::create_directories(m_environment->folders.config(), error);
     if (error)
         return call.reject("Couldn't create app config dir: " + error.message());
+    std::filesystem::create_directories(m_environment->folders.cache(), error);
     auto connection = SqlConnection::open(path.value(), m_limits, temp_folder());
     if (connection.is_error())
         return call.reject(connection.error().message());
@@ -226,7 +229,7 @@ void SqlService::run_statement(InvokeCall const& call, StatementArguments argume
         } else {
             auto rows = select_rows(db, arguments.query, arguments.values);
             responder->answer(rows.is_error() ? InvokeAnswer::failure(rows.error().message())
-                                              : InvokeAnswer::success_text(json_text(rows.value())));
+                                              : InvokeAnswer::success_text(std::move(rows.value())));
         }
     });
     if (!queued)
@@ -250,8 +253,7 @@ void SqlService::close(InvokeCall const& call, CloseArguments arguments) {
     auto responder = call.responder;
     // Closing waits for queued statements: off the calling (main) thread.
     std::thread([closing = std::move(closing), responder] {
-        for (auto const& connection : closing)
-            connection->close();
+        SqlConnection::close_together(closing);
         responder->answer(InvokeAnswer::success(true));
     }).detach();
 }
@@ -263,8 +265,7 @@ void SqlService::close_all() {
         for (auto& [name, connection] : m_databases)
             closing.push_back(connection);
     }
-    for (auto const& connection : closing)
-        connection->close();
+    SqlConnection::close_together(closing);
 }
 
 void SqlService::on_run_event(Application&, RunEvent& event) {

@@ -8,6 +8,9 @@
 // A database name is "sqlite:" + a plain file name: it can name no other folder. execute_batch's
 // arguments may also come as the bytes of their JSON text; with the database named (percent-encoded)
 // in the `sql-database` header as well, that text is read on the database's own thread.
+// An answer of select is bounded in rows and bytes and every value in length (SqlStatements.h);
+// SQLite's temporary files go to a folder of the service's own in the cache folder, outside every
+// folder a page may change.
 #pragma once
 
 #include "ipc/CommandTable.h"

@@ -3,8 +3,10 @@
 #include "ipc/InvokeTesting.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace tourvane {
 
@@ -16,6 +18,7 @@ protected:
         char pattern[] = "/tmp/tourvane-sql-XXXXXX";
         static std::string const s_data_home = mkdtemp(pattern);
         setenv("XDG_DATA_HOME", s_data_home.c_str(), 0);
+        setenv("XDG_CACHE_HOME", (s_data_home + "/cache").c_str(), 0);
         m_service =
             std::make_unique<SqlService>(ServiceEnvironment::for_identifier("com.tourvane.desktop.sqltest"));
         std::filesystem::remove_all(AppFolders("com.tourvane.desktop.sqltest").config());
@@ -457,6 +460,192 @@ TEST_F(SqlServiceTest, StatementsCannotReachFilesOutsideTheDatabase) {
                     .is_array());
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     std::filesystem::remove_all(elsewhere);
+}
+
+namespace {
+
+std::string repeated(std::string const& statement, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += statement;
+    return text;
+}
+
+bool is_database_error(json const& answer) {
+    return answer.is_string() &&
+           answer.get<std::string>().rfind("error: error returned from database:", 0) == 0;
+}
+
+} // namespace
+
+// A tokenizer given by its address, process-wide limits and the process's log are out of reach, in every
+// form a statement can take: called directly, from a view, from a trigger, qualified by a schema.
+TEST_F(SqlServiceTest, FunctionsAndPragmasThatReachBeyondTheDatabaseAreRefused) {
+    call("load", {{"db", "sqlite:reach.db"}});
+    call("load", {{"db", "sqlite:other.db"}});
+    // Refused functions in a view or a trigger are refused when the view is read or the trigger fires.
+    call("execute",
+         {{"db", "sqlite:reach.db"},
+          {"query", "CREATE TABLE t (a); CREATE VIEW leak AS SELECT fts3_tokenizer('simple') AS address; "
+                    "CREATE TRIGGER plant AFTER INSERT ON t BEGIN "
+                    "SELECT fts3_tokenizer('e', x'4141414141414141'); END"}});
+    for (std::string query : {
+             "SELECT hex(fts3_tokenizer('simple'))",
+             "SELECT fts3_tokenizer('evil', x'4141414141414141')",
+             "SELECT FTS3_TOKENIZER('porter')",
+             "SELECT * FROM leak",
+             "INSERT INTO t VALUES (1)",
+             "PRAGMA hard_heap_limit = 65536",
+             "PRAGMA main.hard_heap_limit = 65536",
+             "PRAGMA soft_heap_limit = 65536",
+             "PRAGMA threads = 8",
+             "PRAGMA hard_heap_limit",
+             "SELECT * FROM pragma_hard_heap_limit",
+             "SELECT sqlite_log(1, 'from a page')",
+             "SELECT load_extension('x')",
+         }) {
+        for (auto command : {"execute", "select"})
+            EXPECT_TRUE(is_database_error(call(command, {{"db", "sqlite:reach.db"}, {"query", query}})))
+                << command << ": " << query;
+    }
+    // With the function refused, a tokenizer name is only ever one of SQLite's own.
+    EXPECT_TRUE(
+        is_database_error(call("execute", {{"db", "sqlite:reach.db"},
+                                           {"query", "CREATE VIRTUAL TABLE v USING fts3(tokenize=evil)"}})));
+    EXPECT_TRUE(call("execute", {{"db", "sqlite:reach.db"},
+                                 {"query", "CREATE VIRTUAL TABLE w USING fts3(tokenize=simple)"}})
+                    .is_array());
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+    EXPECT_EQ(call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1 AS one"}}),
+              json::parse(R"([{"one": 1}])"));
+}
+
+// By kind: every pragma the installed SQLite knows, set to a few values on a database of its own, leaves
+// the process's limits and the other databases as they were.
+TEST_F(SqlServiceTest, NoPragmaOfTheInstalledSqliteChangesOtherDatabases) {
+    call("load", {{"db", "sqlite:pragmas.db"}});
+    call("load", {{"db", "sqlite:kept.db"}});
+    call("execute",
+         {{"db", "sqlite:kept.db"}, {"query", "CREATE TABLE IF NOT EXISTS k (a); INSERT INTO k VALUES (1)"}});
+    auto pragmas =
+        call("select", {{"db", "sqlite:pragmas.db"}, {"query", "SELECT name FROM pragma_pragma_list"}});
+    ASSERT_GT(pragmas.size(), 50u) << pragmas;
+    for (auto const& row : pragmas) {
+        auto name = row["name"].get<std::string>();
+        for (auto const* value : {"", " = 65536", " = 1", " = 0", " = -1", " = 'x'"})
+            call("execute", {{"db", "sqlite:pragmas.db"}, {"query", "PRAGMA " + name + value}});
+    }
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+    EXPECT_EQ(std::string(sqlite3_temp_directory ? sqlite3_temp_directory : ""), m_service->temp_folder());
+    EXPECT_EQ(call("select", {{"db", "sqlite:kept.db"}, {"query", "SELECT COUNT(*) AS n FROM k"}}),
+              json::parse(R"([{"n": 1}])"));
+    EXPECT_TRUE(
+        call("execute", {{"db", "sqlite:kept.db"}, {"query", "INSERT INTO k VALUES (zeroblob(1000000))"}})
+            .is_array());
+}
+
+TEST_F(SqlServiceTest, AnswersAreBoundedInRowsAndBytesAndEveryValueFitsOne) {
+    call("load", {{"db", "sqlite:large.db"}});
+    auto select = [&](std::string query) {
+        return call("select", {{"db", "sqlite:large.db"}, {"query", query}});
+    };
+    // One value can be no larger than an answer holds, whatever function makes it.
+    for (auto const* query :
+         {"SELECT zeroblob(100000000)", "SELECT randomblob(100000000)", "SELECT length(zeroblob(100000000))",
+          "SELECT replace(hex(zeroblob(20000000)), '0', 'ab')"})
+        EXPECT_EQ(select(query), "error: error returned from database: (code: 18) string or blob too big")
+            << query;
+    // printf answers nothing rather than more.
+    EXPECT_EQ(select("SELECT printf('%.*c', 100000000, 'x') AS p"), json::parse(R"([{"p": null}])"));
+    // Many rows, and many large values, each end with an error that says why.
+    EXPECT_EQ(
+        select(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 2000001) SELECT x FROM c"),
+        "error: the answer of the query is larger than 2000000 rows: ask for fewer rows or smaller values");
+    EXPECT_EQ(select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5) "
+                     "SELECT zeroblob(50000000) AS b FROM c"),
+              "error: the answer of the query is larger than 268435456 bytes: ask for fewer rows or smaller "
+              "values");
+    // Within the bounds, values arrive as before: blobs as their byte values, names in column order.
+    EXPECT_EQ(select("SELECT x'0001ff' AS b, 2.5 AS r, 'a\"\\' AS t, NULL AS n, 7 AS i"),
+              json::parse(R"([{"b": [0, 1, 255], "r": 2.5, "t": "a\"\\", "n": null, "i": 7}])"));
+    auto large = call_text("select", {{"db", "sqlite:large.db"}, {"query", "SELECT zeroblob(3) AS z"}});
+    EXPECT_EQ(large, R"([{"z":[0,0,0]}])");
+}
+
+TEST_F(SqlServiceTest, TheTimeLimitHoldsAcrossManyShortStatementsAndBatchRows) {
+    m_service->set_time_limits({std::chrono::milliseconds(500), std::chrono::seconds(3)});
+    call("load", {{"db", "sqlite:many.db"}});
+    auto one_long_call = std::string("SELECT length(printf('%.*c', 30000000, 'x'));");
+    auto started = std::chrono::steady_clock::now();
+    for (auto command : {"select", "execute"})
+        EXPECT_EQ(call(command, {{"db", "sqlite:many.db"}, {"query", repeated(one_long_call, 80)}}),
+                  "error: error returned from database: (code: 9) interrupted")
+            << command;
+    auto rows = json::array();
+    for (int i = 0; i < 80; ++i)
+        rows.push_back(json::array());
+    EXPECT_EQ(call("execute_batch",
+                   {{"db", "sqlite:many.db"},
+                    {"statements", json::array({{{"query", "SELECT length(printf('%.*c', 30000000, 'x'))"},
+                                                 {"rows", rows}}})}}),
+              "error: error returned from database: (code: 9) interrupted");
+    // Three pieces of work of about 8 s each without the limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(call("select", {{"db", "sqlite:many.db"}, {"query", "SELECT 1 AS one; SELECT 2 AS two"}}),
+              json::parse(R"([{"one": 1}, {"two": 2}])"));
+}
+
+TEST_F(SqlServiceTest, ExitClosesEveryBusyDatabaseInTheTimeOfOne) {
+    m_service->set_time_limits({std::chrono::hours(1), std::chrono::milliseconds(400)});
+    std::vector<TestCall> running;
+    for (int i = 0; i < 5; ++i) {
+        auto db = "sqlite:busy" + std::to_string(i) + ".db";
+        call("load", {{"db", db}});
+        running.push_back(make_test_call(
+            "select", json{{"db", db},
+                           {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                     "SELECT COUNT(*) FROM c"}}));
+        ASSERT_TRUE(m_service->handle_command(running.back().call));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto started = std::chrono::steady_clock::now();
+    m_service->close_all();
+    // One grace for all five, not one each in turn (2 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+    for (auto& call : running)
+        EXPECT_EQ(call.wait_json(), "error: error returned from database: (code: 9) interrupted");
+}
+
+TEST_F(SqlServiceTest, TemporaryFilesStayInAFolderOutsideThePagesDataAndComeBackWhenRemoved) {
+    AppFolders folders("com.tourvane.desktop.sqltest");
+    auto temp = m_service->temp_folder();
+    for (auto const& page_folder : {folders.local_data(), folders.data(), folders.config()})
+        EXPECT_NE(temp.rfind(page_folder + "/", 0), 0u) << temp << " is inside " << page_folder;
+    call("load", {{"db", "sqlite:temp-a.db"}});
+    ASSERT_TRUE(std::filesystem::is_directory(temp));
+    std::filesystem::remove_all(temp);
+    call("load", {{"db", "sqlite:temp-b.db"}});
+    EXPECT_TRUE(std::filesystem::is_directory(temp));
+    call("execute", {{"db", "sqlite:temp-b.db"}, {"query", "PRAGMA temp_store = FILE"}});
+    // A sort larger than the cache (the offset keeps SQLite from keeping only the first rows) spills to
+    // files.
+    EXPECT_TRUE(
+        call("select",
+             {{"db", "sqlite:temp-b.db"},
+              {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                        "LIMIT 300000) SELECT x FROM c ORDER BY randomblob(64) LIMIT 1 OFFSET 290000"}})
+            .is_array());
+
+    // Where the folder cannot be made (a file took its name), temporary storage stays in memory.
+    std::filesystem::remove_all(temp);
+    std::ofstream(temp) << "taken";
+    call("load", {{"db", "sqlite:temp-c.db"}});
+    EXPECT_EQ(call("select", {{"db", "sqlite:temp-c.db"}, {"query", "PRAGMA temp_store"}}),
+              json::parse(R"([{"temp_store": 2}])"));
+    std::filesystem::remove(temp);
 }
 
 } // namespace tourvane

@@ -1,7 +1,10 @@
 #include "services/sql/SqlStatements.h"
 
+#include "common/JsonText.h"
+
 #include <cctype>
 #include <cerrno>
+#include <array>
 #include <mutex>
 #include <sys/stat.h>
 #include <functional>
@@ -17,37 +20,58 @@ Error database_error(sqlite3* db) {
                         ") " + sqlite3_errmsg(db));
 }
 
-// Nothing a statement says may reach a file other than the database's own: no ATTACH (VACUUM INTO
-// attaches its target too), no extension, and no pragma that names a folder for files.
+// Nothing a statement says may reach a file other than the database's own or change the process:
+// no ATTACH (VACUUM INTO attaches its target too), no extension, no tokenizer given by its address,
+// no pragma that names a folder for files or sets a limit of the whole process (a heap limit set by one
+// page's database would starve every other database of the program), and no writing to the process's log.
+static bool is_refused_pragma(char const* name) {
+    if (!name)
+        return false;
+    for (auto const* refused :
+         {"temp_store_directory", "data_store_directory", "hard_heap_limit", "soft_heap_limit", "threads"}) {
+        if (sqlite3_stricmp(name, refused) == 0)
+            return true;
+    }
+    return false;
+}
+
+static bool is_refused_function(char const* name) {
+    if (!name)
+        return false;
+    for (auto const* refused : {"load_extension", "fts3_tokenizer", "sqlite_log"}) {
+        if (sqlite3_stricmp(name, refused) == 0)
+            return true;
+    }
+    return false;
+}
+
 static int authorize(void*, int action, char const* first, char const* second, char const*, char const*) {
-    auto named = [](char const* name, char const* expected) {
-        return name && sqlite3_stricmp(name, expected) == 0;
-    };
     if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
         return SQLITE_DENY;
-    if (action == SQLITE_PRAGMA &&
-        (named(first, "temp_store_directory") || named(first, "data_store_directory")))
+    if (action == SQLITE_PRAGMA && is_refused_pragma(first))
         return SQLITE_DENY;
     // A function action names the function second.
-    if (action == SQLITE_FUNCTION && named(second, "load_extension"))
+    if (action == SQLITE_FUNCTION && is_refused_function(second))
         return SQLITE_DENY;
     return SQLITE_OK;
 }
 
 // SQLite's folder for temporary files is one for the whole process: it is set once, to the first
-// folder a connection names, before any statement can make such a file.
-static void keep_temporary_files_in(std::string const& folder) {
+// folder a connection names, before any statement can make such a file. Each later connection makes
+// the folder again when it went missing: SQLite would otherwise fall back to the system's folders.
+static bool keep_temporary_files_in(std::string const& folder) {
     static std::once_flag s_once;
-    std::call_once(s_once, [&] {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-        sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str());
-    });
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    std::call_once(s_once, [&] { sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str()); });
+    return sqlite3_temp_directory && folder == sqlite3_temp_directory;
 }
 
 ErrorOr<sqlite3*> open_confined_database(std::string const& path, std::string const& temp_folder) {
-    if (!temp_folder.empty())
-        keep_temporary_files_in(temp_folder);
+    bool temporary_files_kept = !temp_folder.empty() && keep_temporary_files_in(temp_folder);
     sqlite3* db = nullptr;
     int status = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -62,9 +86,19 @@ ErrorOr<sqlite3*> open_confined_database(std::string const& path, std::string co
     // its own time-out: a page reloaded while its old connection still finishes a write opens a new one.
     sqlite3_busy_timeout(db, busy_timeout_ms);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // The two-argument fts3_tokenizer takes a tokenizer as a raw address: a statement could make SQLite call
+    // any address it names.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    // No statement may deliberately corrupt the file (writable_schema, journal_mode=OFF, shadow tables).
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // VACUUM INTO attaches its target internally; the limit stops it along with ATTACH.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    // Every value fits an answer, and no single function call (printf, zeroblob, replace) works on more.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(max_value_bytes));
     sqlite3_set_authorizer(db, authorize, nullptr);
+    // Without its own folder, temporary storage stays in memory rather than in the system's folders.
+    if (!temp_folder.empty() && !temporary_files_kept)
+        sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -103,30 +137,65 @@ int bind_value(sqlite3_stmt* statement, int position, BatchValue const& value) {
     return SQLITE_MISUSE;
 }
 
-json column_value(sqlite3_stmt* statement, int column) {
+thread_local WorkTimeCheck t_time_check = nullptr;
+thread_local void* t_time_check_data = nullptr;
+
+bool time_is_up() {
+    return t_time_check && t_time_check(t_time_check_data) != 0;
+}
+
+Error interrupted() {
+    return Error::with_kind("Database", "error returned from database: (code: " +
+                                            std::to_string(SQLITE_INTERRUPT) + ") interrupted");
+}
+
+// Writes the JSON text of one column value to `text`: blobs straight as their byte values, without a
+// JSON value per byte on the way.
+void write_column_value(std::string& text, sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(statement, column);
+        text += std::to_string(sqlite3_column_int64(statement, column));
+        return;
     case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
+        text += json_text(json(sqlite3_column_double(statement, column)));
+        return;
     case SQLITE_TEXT: {
-        auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(statement, column));
-        return std::string(text, sqlite3_column_bytes(statement, column));
+        auto const* characters = reinterpret_cast<char const*>(sqlite3_column_text(statement, column));
+        text += json_text(json(std::string(characters, sqlite3_column_bytes(statement, column))));
+        return;
     }
     case SQLITE_BLOB: {
+        // The text of each byte value, made once.
+        static auto const s_byte_texts = [] {
+            std::array<std::string, 256> texts;
+            for (int value = 0; value < 256; ++value)
+                texts[value] = std::to_string(value);
+            return texts;
+        }();
         auto const* bytes = static_cast<std::uint8_t const*>(sqlite3_column_blob(statement, column));
-        json array = json::array();
-        for (int i = 0, size = sqlite3_column_bytes(statement, column); i < size; ++i)
-            array.push_back(bytes[i]);
-        return array;
+        auto size = std::size_t(sqlite3_column_bytes(statement, column));
+        text.reserve(text.size() + 2 + size * 2);
+        text += '[';
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i)
+                text += ',';
+            text += s_byte_texts[bytes[i]];
+        }
+        text += ']';
+        return;
     }
     default:
-        return nullptr;
+        text += "null";
     }
 }
 
+Error answer_too_large(std::string const& what) {
+    return Error::with_kind("Database", "the answer of the query is larger than " + what +
+                                            ": ask for fewer rows or smaller values");
+}
+
 // Runs every statement of the query in turn; the values fill the placeholders in order across
-// them. `on_row` sees each result row.
+// them. `on_row` sees each result row, and whether it is the first of its statement.
 template <typename OnRow>
 ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& values, OnRow on_row) {
     if (!values.is_array())
@@ -139,6 +208,8 @@ ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& 
     char const* end = remaining + query.size();
     std::size_t next_value = 0;
     while (remaining < end) {
+        if (time_is_up())
+            return interrupted();
         sqlite3_stmt* raw = nullptr;
         char const* tail = nullptr;
         if (sqlite3_prepare_v2(db, remaining, int(end - remaining), &raw, &tail) != SQLITE_OK)
@@ -157,13 +228,17 @@ ErrorOr<void> run_statements(sqlite3* db, std::string const& query, json const& 
             if (bind_value(statement.get(), position, values[next_value++]) != SQLITE_OK)
                 return database_error(db);
         }
+        bool first_row = true;
         for (;;) {
             int status = sqlite3_step(statement.get());
             if (status == SQLITE_DONE)
                 break;
             if (status != SQLITE_ROW)
                 return database_error(db);
-            on_row(statement.get());
+            TRY(on_row(statement.get(), first_row));
+            first_row = false;
+            if (time_is_up())
+                return interrupted();
         }
     }
     return {};
@@ -218,6 +293,8 @@ ErrorOr<json> run_batch_statement(sqlite3* db, std::string_view query, std::size
     }
     json results = json::array();
     for (std::size_t row = 0; row < rows; ++row) {
+        if (time_is_up())
+            return interrupted();
         sqlite3_reset(statement.get());
         sqlite3_clear_bindings(statement.get());
         TRY(bind(statement.get(), row));
@@ -283,26 +360,51 @@ ErrorOr<json> execute_batch(sqlite3* db, BatchText const& batch) {
     });
 }
 
+void check_work_time_with(WorkTimeCheck check, void* data) {
+    t_time_check = check;
+    t_time_check_data = data;
+}
+
 ErrorOr<json> execute_statements(sqlite3* db, std::string const& query, json const& values) {
     auto changes_before = sqlite3_total_changes64(db);
-    TRY(run_statements(db, query, values, [](sqlite3_stmt*) {}));
+    TRY(run_statements(db, query, values, [](sqlite3_stmt*, bool) -> ErrorOr<void> { return {}; }));
     // total_changes counts every statement of the query; changes() only the last one.
     auto affected = sqlite3_total_changes64(db) - changes_before;
     return json::array({affected, sqlite3_last_insert_rowid(db)});
 }
 
-ErrorOr<nlohmann::ordered_json> select_rows(sqlite3* db, std::string const& query, json const& values) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    TRY(run_statements(db, query, values, [&rows](sqlite3_stmt* statement) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::object();
+ErrorOr<std::string> select_rows(sqlite3* db, std::string const& query, json const& values) {
+    std::string text = "[";
+    std::size_t rows = 0;
+    // The keys of the statement that answers now, as JSON text: `"name":`.
+    std::vector<std::string> keys;
+    TRY(run_statements(db, query, values, [&](sqlite3_stmt* statement, bool first_row) -> ErrorOr<void> {
+        if (++rows > max_answer_rows)
+            return answer_too_large(std::to_string(max_answer_rows) + " rows");
         int columns = sqlite3_column_count(statement);
-        for (int column = 0; column < columns; ++column) {
-            auto const* name = sqlite3_column_name(statement, column);
-            row[name ? name : ""] = nlohmann::ordered_json(column_value(statement, column));
+        if (first_row) {
+            keys.clear();
+            for (int column = 0; column < columns; ++column) {
+                auto const* name = sqlite3_column_name(statement, column);
+                keys.push_back(json_text(json(std::string(name ? name : ""))) + ":");
+            }
         }
-        rows.push_back(std::move(row));
+        if (rows > 1)
+            text += ',';
+        text += '{';
+        for (int column = 0; column < columns; ++column) {
+            if (column)
+                text += ',';
+            text += keys[std::size_t(column)];
+            write_column_value(text, statement, column);
+            if (text.size() > max_answer_bytes)
+                return answer_too_large(std::to_string(max_answer_bytes) + " bytes");
+        }
+        text += '}';
+        return {};
     }));
-    return rows;
+    text += ']';
+    return text;
 }
 
 } // namespace tourvane

@@ -41,6 +41,8 @@ public:
     bool is_prehashed() const { return m_prehashed; }
     void update(std::span<std::uint8_t const>);
     ErrorOr<void> finish();
+    // The signed comment ("timestamp:...\tfile:...\tversion:..."); to be trusted only after finish().
+    std::string const& trusted_comment() const { return m_trusted_comment; }
 
 private:
     MinisignVerifier() = default;

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <glib.h>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace tourvane {
@@ -89,26 +92,75 @@ void roll_back(std::vector<Replacement> const& done, std::string const& folder, 
     }
 }
 
+// The record is a JSON array of names, which no name can split; an older record held one name a line.
 std::set<std::string> files_of_the_program(std::string const& folder, std::string const& program_name) {
     std::set<std::string> names;
     if (!program_name.empty())
         names.insert(program_name);
     std::ifstream record(folder + "/" + update_files_record);
-    for (std::string line; std::getline(record, line);)
+    std::string text((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
+    if (text.starts_with("[")) {
+        auto list = nlohmann::json::parse(text, nullptr, false);
+        if (list.is_array()) {
+            for (auto const& name : list)
+                if (name.is_string() && !name.get_ref<std::string const&>().empty())
+                    names.insert(name.get<std::string>());
+        }
+        return names;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
         if (!line.empty())
             names.insert(line);
     return names;
 }
 
 ErrorOr<void> record_files_of_the_program(std::string const& folder, std::set<std::string> const& names) {
-    std::string text;
+    auto list = nlohmann::json::array();
     for (auto const& name : names) {
         std::error_code error;
         if (stdfs::exists(stdfs::symlink_status(folder + "/" + name, error)))
-            text += name + "\n";
+            list.push_back(name);
     }
+    auto text = list.dump() + "\n";
     return write_file_atomically(folder + "/" + update_files_record,
                                  {reinterpret_cast<std::uint8_t const*>(text.data()), text.size()});
+}
+
+// A name is taken from a package only when it is plain UTF-8 text without control characters: a line
+// break or another control character in a name could make it read as other names wherever names are
+// listed or shown.
+bool is_plain_name(std::string const& name) {
+    if (!g_utf8_validate(name.data(), gssize(name.size()), nullptr))
+        return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    }
+    // C1 control characters (U+0080 to U+009F) are two bytes in UTF-8: C2 80 to C2 9F.
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        if (static_cast<unsigned char>(name[i]) == 0xC2 && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(name[i + 1]) <= 0x9F)
+            return false;
+    }
+    return true;
+}
+
+// Every entry of the unpacked package, at any depth, must have a plain name.
+ErrorOr<void> check_entry_names(std::string const& unpacked) {
+    std::error_code error;
+    for (stdfs::recursive_directory_iterator it(unpacked, error), end; !error && it != end;
+         it.increment(error)) {
+        auto name = it->path().filename().string();
+        if (!is_plain_name(name))
+            return Error::with_kind(
+                "Update",
+                "the update package holds an entry whose name is not plain text: " +
+                    nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+    }
+    if (error)
+        return Error::with_kind("Update", "cannot read the unpacked update package: " + error.message());
+    return {};
 }
 
 } // namespace
@@ -127,6 +179,7 @@ ErrorOr<void> install_update_package(std::string const& package_path, std::strin
     if (::mkdir(unpacked.c_str(), 0755) != 0)
         return Error::from_errno(errno);
     TRY(unpack(archive, unpacked));
+    TRY(check_entry_names(unpacked));
 
     // A package holding one folder is that folder; otherwise its content is the application.
     std::string new_application = unpacked;

@@ -5,8 +5,9 @@
 // package does not hold stay untouched, so installing into ~/.local/bin or a build folder
 // leaves everything else there alone. Only the program's own files are replaced: its executable
 // and what earlier updates installed (listed in ".tourvane-files"); a package entry whose name is
-// taken by anything else refuses the whole install before anything moves. When a step fails,
-// what was moved is put back.
+// taken by anything else refuses the whole install before anything moves, and so does an entry,
+// at any depth, whose name is not UTF-8 or holds a control character. When a step fails, what was
+// moved is put back.
 //
 //     TRY(install_update_package("/tmp/package.tar.gz", "/opt/tourvane", "tourvane"));
 //     // /opt/tourvane/.tourvane-previous now holds the replaced files
@@ -23,7 +24,8 @@ namespace tourvane {
 // The folder inside the application folder that keeps the copy an update replaced.
 inline constexpr char update_rollback_folder[] = ".tourvane-previous";
 
-// The file in the application folder that lists the program's own entries, one name a line.
+// The file in the application folder that lists the program's own entries: a JSON array of names
+// (an older one held one name a line and is still read).
 inline constexpr char update_files_record[] = ".tourvane-files";
 
 ErrorOr<void> install_update_package(std::string const& package_path, std::string const& application_folder,

@@ -301,6 +301,24 @@ std::optional<UpdaterService::Update> UpdaterService::update_for(InvokeCall cons
     return Update{pending->manifest.version, pending->manifest.url, pending->manifest.signature};
 }
 
+// The manifest is not signed, only the package and its trusted comment: the comment must name the version
+// the manifest offers, so that an older signed package is never installed as a newer version.
+ErrorOr<void> check_signed_version(std::string const& trusted_comment, std::string const& version) {
+    std::string const wanted = "version:" + version;
+    std::size_t start = 0;
+    while (start <= trusted_comment.size()) {
+        auto end = trusted_comment.find_first_of("\t ", start);
+        if (end == std::string::npos)
+            end = trusted_comment.size();
+        if (trusted_comment.compare(start, end - start, wanted) == 0)
+            return {};
+        start = end + 1;
+    }
+    return Error::with_kind("Updater",
+                            "The signature verification failed: the signed comment does not name version " +
+                                version + " (it must hold " + wanted + ")");
+}
+
 ErrorOr<std::string> UpdaterService::fetch_and_verify(Update const& update, Channel const* progress,
                                                       std::optional<std::int64_t> timeout) const {
     auto key = TRY(MinisignPublicKey::parse(m_settings.pubkey));
@@ -354,6 +372,8 @@ ErrorOr<std::string> UpdaterService::fetch_and_verify(Update const& update, Chan
     if (progress)
         progress->send({{"event", "Finished"}});
     auto verified = verifier.finish();
+    if (!verified.is_error())
+        verified = check_signed_version(verifier.trusted_comment(), update.version);
     if (verified.is_error()) {
         ::unlink(path.c_str());
         return verified.release_error();

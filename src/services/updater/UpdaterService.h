@@ -120,4 +120,8 @@ private:
     UpdaterSettings m_settings;
 };
 
+// Whether a package signature's trusted comment names `version` (a field "version:" + version, fields
+// apart by tabs or spaces); the error says what it lacks.
+ErrorOr<void> check_signed_version(std::string const& trusted_comment, std::string const& version);
+
 } // namespace tourvane

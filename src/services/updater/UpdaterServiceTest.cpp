@@ -93,6 +93,33 @@ protected:
         std::ofstream(m_served + "/latest.json") << manifest.dump();
     }
 
+    // A signature whose trusted comment names the version the package holds.
+    std::string signed_as(Bytes const& package, std::string const& version) const {
+        return m_signer.sign(package, "timestamp:0\tfile:package.tar.gz\tversion:" + version);
+    }
+
+    // Serves the folder `m_root + "/" + name` as a package and a manifest offering it as 1.3.0.
+    void serve_package_from(std::string const& name, std::string const& signed_version = "1.3.0") {
+        ASSERT_EQ(
+            std::system(
+                ("tar -czf " + m_served + "/" + name + ".tar.gz -C " + m_root + "/" + name + " app").c_str()),
+            0);
+        auto package = read_bytes(m_served + "/" + name + ".tar.gz");
+        json manifest{{"version", "1.3.0"},
+                      {"platforms",
+                       {{"linux-x86_64",
+                         {{"url", m_base + "/" + name + ".tar.gz"},
+                          {"signature", signed_as(package, signed_version)}}}}}};
+        std::ofstream(m_served + "/latest.json") << manifest.dump();
+    }
+
+    json update_once(UpdaterService& service) {
+        auto update = call(service, "check", json::object());
+        if (!update.is_object())
+            return update;
+        return call(service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}});
+    }
+
     std::unique_ptr<UpdaterService> make_service(std::string endpoint) {
         m_environment->current_version = "1.2.0";
         auto service = std::make_unique<UpdaterService>(m_environment, m_root + "/installed/app");
@@ -123,7 +150,7 @@ protected:
 
 TEST_F(UpdaterServiceTest, ChecksDownloadsVerifiesAndInstalls) {
     auto package = read_bytes(m_served + "/package.tar.gz");
-    write_manifest("1.3.0", m_signer.sign(package));
+    write_manifest("1.3.0", signed_as(package, "1.3.0"));
     auto service = make_service(m_base + "/latest.json");
     auto update = call(*service, "check", json::object());
     ASSERT_TRUE(update.is_object()) << update;
@@ -156,7 +183,7 @@ TEST_F(UpdaterServiceTest, ChecksDownloadsVerifiesAndInstalls) {
     for (auto const& entry : stdfs::directory_iterator(m_root + "/installed/app"))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"version.txt", "lib", ".tourvane-previous", ".tourvane-files"}));
-    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-files"), "lib\nversion.txt\n");
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-files"), "[\"lib\",\"version.txt\"]\n");
     EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-previous/version.txt"), "1.2.0");
 }
 
@@ -167,7 +194,7 @@ TEST_F(UpdaterServiceTest, InstallingReplacesOnlyWhatThePackageHolds) {
     std::ofstream(m_root + "/installed/app/projects/plan.md") << "plan";
     std::ofstream(m_root + "/installed/beside.txt") << "beside";
     auto package = read_bytes(m_served + "/package.tar.gz");
-    write_manifest("1.3.0", m_signer.sign(package));
+    write_manifest("1.3.0", signed_as(package, "1.3.0"));
     auto service = make_service(m_base + "/latest.json");
     auto update = call(*service, "check", json::object());
     EXPECT_EQ(call(*service, "download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:9"}}),
@@ -190,7 +217,7 @@ TEST_F(UpdaterServiceTest, NeverRemovesAFolderTheUpdaterDidNotMake) {
     stdfs::create_directories(m_root + "/installed/app/.tourvane-previous");
     std::ofstream(m_root + "/installed/app/.tourvane-previous/keep.txt") << "keep";
     auto package = read_bytes(m_served + "/package.tar.gz");
-    write_manifest("1.3.0", m_signer.sign(package));
+    write_manifest("1.3.0", signed_as(package, "1.3.0"));
     auto service = make_service(m_base + "/latest.json");
     auto update = call(*service, "check", json::object());
     auto answer =
@@ -204,7 +231,7 @@ TEST_F(UpdaterServiceTest, NeverRemovesAFolderTheUpdaterDidNotMake) {
 
 TEST_F(UpdaterServiceTest, UpdateHandlesLiveInTheResourceTable) {
     auto package = read_bytes(m_served + "/package.tar.gz");
-    write_manifest("1.3.0", m_signer.sign(package));
+    write_manifest("1.3.0", signed_as(package, "1.3.0"));
     auto service = make_service(m_base + "/latest.json");
     auto update = call(*service, "check", json::object());
     ASSERT_TRUE(update["rid"].is_number_unsigned()) << update;
@@ -237,7 +264,7 @@ TEST_F(UpdaterServiceTest, MalformedManifestsAnswerAnError) {
 TEST_F(UpdaterServiceTest, RefusesATamperedPackageAndKeepsTheInstalledOne) {
     auto package = read_bytes(m_served + "/package.tar.gz");
     package.back() ^= 0xFF;
-    write_manifest("1.3.0", m_signer.sign(package)); // signs other bytes than those served
+    write_manifest("1.3.0", signed_as(package, "1.3.0")); // signs other bytes than those served
     auto service = make_service(m_base + "/latest.json");
     auto update = call(*service, "check", json::object());
     auto answer =
@@ -252,6 +279,71 @@ TEST_F(UpdaterServiceTest, AnswersNullWithoutANewerVersion) {
     EXPECT_EQ(call(*make_service(m_base + "/status/204"), "check", json::object()), nullptr);
     auto failed = call(*make_service(m_base + "/status/500"), "check", json::object());
     EXPECT_TRUE(failed.is_string() && failed.get<std::string>().rfind("error: ", 0) == 0) << failed;
+}
+
+// A name holding a line break once split the record of the program's files, so that later updates took a
+// user's file for the program's: every control character, at any depth, refuses the package, update
+// after update, and the user's file stays.
+TEST_F(UpdaterServiceTest, PackageEntriesNamedWithControlCharactersAreRefusedUpdateAfterUpdate) {
+    std::ofstream(m_root + "/installed/app/user-notes.txt") << "mine";
+    std::vector<std::string> hostile_names;
+    for (int c = 1; c < 0x20; ++c)
+        hostile_names.push_back("x" + std::string(1, char(c)) + "user-notes.txt");
+    hostile_names.push_back("x\x7fuser-notes.txt");
+    hostile_names.push_back("x\xc2\x85user-notes.txt");
+    hostile_names.push_back("x\xffuser-notes.txt");
+    hostile_names.push_back("lib/deep\nuser-notes.txt");
+    auto service = make_service(m_base + "/latest.json");
+    for (auto const& name : hostile_names) {
+        stdfs::remove_all(m_root + "/hostile");
+        stdfs::create_directories(m_root + "/hostile/app/lib");
+        std::ofstream(m_root + "/hostile/app/version.txt") << "1.3.0";
+        std::ofstream(m_root + "/hostile/app/" + name) << "replaced";
+        serve_package_from("hostile");
+        for (int round = 0; round < 3; ++round) {
+            auto answer = update_once(*service);
+            ASSERT_TRUE(answer.is_string())
+                << json(name).dump(-1, ' ', true, json::error_handler_t::replace) << answer;
+            EXPECT_EQ(answer.get<std::string>().rfind(
+                          "error: the update package holds an entry whose name is not plain text: ", 0),
+                      0u)
+                << answer;
+        }
+        EXPECT_EQ(read_text(m_root + "/installed/app/user-notes.txt"), "mine");
+        EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0");
+    }
+    // A clean update keeps its record as one list that no name can split.
+    std::ofstream(m_root + "/package/app/a name with spaces.txt") << "fine";
+    serve_package_from("package");
+    EXPECT_EQ(update_once(*service), nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/.tourvane-files"),
+              "[\"a name with spaces.txt\",\"lib\",\"version.txt\"]\n");
+    EXPECT_EQ(update_once(*service), nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/user-notes.txt"), "mine");
+}
+
+// The manifest is not signed: a package signed for another version (an older one) is refused, never
+// installed as the version the manifest names.
+TEST_F(UpdaterServiceTest, ASignedPackageIsNeverInstalledAsAnotherVersion) {
+    auto service = make_service(m_base + "/latest.json");
+    for (char const* signed_version : {"1.1.0", "1.3", "1.3.0.1", "1.3.0-beta"}) {
+        serve_package_from("package", signed_version);
+        EXPECT_EQ(update_once(*service),
+                  "error: The signature verification failed: the signed comment does not "
+                  "name version 1.3.0 (it must hold version:1.3.0)")
+            << signed_version;
+        EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0");
+    }
+    auto package = read_bytes(m_served + "/package.tar.gz");
+    write_manifest("1.3.0", m_signer.sign(package)); // no version in the signed comment at all
+    EXPECT_EQ(
+        update_once(*service).get<std::string>().rfind("error: The signature verification failed: the signed "
+                                                       "comment does not name version 1.3.0",
+                                                       0),
+        0u);
+    serve_package_from("package", "1.3.0");
+    EXPECT_EQ(update_once(*service), nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.3.0");
 }
 
 TEST(UpdaterSettings, ReadsTheSection) {
@@ -351,7 +443,7 @@ TEST_F(UpdaterServiceTest, HostileUpdateServersAreAnsweredWithAnError) {
                       {"platforms",
                        {{"linux-x86_64",
                          {{"url", c.package_url.empty() ? m_base + "/package.tar.gz" : c.package_url},
-                          {"signature", m_signer.sign(package)}}}}}};
+                          {"signature", signed_as(package, "1.3.0")}}}}}};
         std::ofstream(m_served + "/latest.json") << manifest.dump();
         auto service = make_service(c.endpoint);
         service->settings().stall_seconds = 1;
@@ -386,10 +478,11 @@ TEST_F(UpdaterServiceTest, ASignedPackageNamingFilesThatAreNotTheProgramsTouches
             std::system(("tar -czf " + m_served + "/hostile.tar.gz -C " + m_root + "/hostile app").c_str()),
             0);
         auto package = read_bytes(m_served + "/hostile.tar.gz");
-        json manifest{{"version", "1.3.0"},
-                      {"platforms",
-                       {{"linux-x86_64",
-                         {{"url", m_base + "/hostile.tar.gz"}, {"signature", m_signer.sign(package)}}}}}};
+        json manifest{
+            {"version", "1.3.0"},
+            {"platforms",
+             {{"linux-x86_64",
+               {{"url", m_base + "/hostile.tar.gz"}, {"signature", signed_as(package, "1.3.0")}}}}}};
         std::ofstream(m_served + "/latest.json") << manifest.dump();
         auto service = make_service(m_base + "/latest.json");
         // Two updates in a row: the second one's clean-up of the first one's roll-back copy must not
