@@ -150,6 +150,44 @@ describe('sign-in against the local backend', () => {
     await signInAndLandHome(view, email, 'new-pass-2');
   });
 
+  test('a reset link opened in another browser names its account, sets the password and signs that browser in to nothing', async (t) => {
+    const email = uniqueEmail('elsewhere');
+    await needBackend();
+    const signup = await fetch(`${backend.BACKEND_URL}/auth/v1/signup`, {
+      method: 'POST',
+      headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' },
+      body: JSON.stringify({ email, password: 'old-pass-1' }),
+    });
+    assert.equal(signup.status, 200, 'creating the account');
+    await followMailLink(await mailLink(email, 'signup'));
+
+    // The desktop program asks for the mail; its link opens in the system's browser, which kept no state.
+    const asking = await freshLanding(t);
+    await asking.page.getByRole('button', { name: 'Forgot password?' }).click();
+    await asking.fill({ email });
+    await asking.submitButton('Send Reset Link').click();
+    assert.equal(await asking.message('success'), 'Password reset email sent!');
+    const target = new URL(await followMailLink(await mailLink(email, 'recovery')));
+
+    const elsewhere = await freshLanding(t);
+    await elsewhere.page.goto(shared.site.url + target.pathname + target.search + target.hash);
+    assert.equal(
+      (await elsewhere.page.getByTestId('reset-account').innerText()).replace(/\s+/g, ' ').trim(),
+      `This link resets the password of ${email}. You will sign in with the new password afterwards.`,
+    );
+    assert.equal(new URL(elsewhere.page.url()).hash, '', 'the link\'s tokens leave the address');
+    await shootBoth(elsewhere.page, 'reset-password-other-browser');
+    await elsewhere.page.getByLabel('New password', { exact: true }).fill('new-pass-2');
+    await elsewhere.page.getByLabel('Confirm new password', { exact: true }).fill('new-pass-2');
+    await elsewhere.page.getByRole('button', { name: 'Update Password' }).click();
+    assert.equal(await elsewhere.message('success'), 'Password updated successfully! Redirecting to sign in...');
+    // Nobody was signed in here: the sign-in page shows its form, and the new password opens the account.
+    await elsewhere.page.waitForURL(shared.site.url + '/landing');
+    await elsewhere.submitButton('Sign In').waitFor();
+    assert.equal(await elsewhere.page.getByText(email + ' | ', { exact: false }).count(), 0);
+    await signInAndLandHome(elsewhere, email, 'new-pass-2');
+  });
+
   test("a link carrying someone else's session signs nobody in", async (t) => {
     await needBackend();
     const email = uniqueEmail('forger');

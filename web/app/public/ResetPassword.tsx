@@ -19,16 +19,23 @@ export default function ResetPassword() {
   const [password, setPassword] = useState('');
   const [confirmation, setConfirmation] = useState('');
   const [invalidLink, setInvalidLink] = useState(false);
+  // A reset link opened in another browser than the one that asked for it: its account is named and the
+  // password set with the link's own session, without signing this browser in.
+  const [heldAccount, setHeldAccount] = useState<{ email: string | null } | null>(null);
 
   useEffect(() => {
     let active = true;
     auth
       .getCurrentSession()
       .then((answer) => {
-        if (active && !answer.data?.session) {
-          setInvalidLink(true);
-          setError(INVALID_LINK);
+        if (!active || answer.data?.session) return;
+        const held = auth.heldRecoveryAccount();
+        if (held) {
+          setHeldAccount(held);
+          return;
         }
+        setInvalidLink(true);
+        setError(INVALID_LINK);
       })
       .catch(() => {
         if (!active) return;
@@ -56,7 +63,7 @@ export default function ResetPassword() {
     }
     setBusy(true);
     try {
-      const answer = await auth.updatePassword(password);
+      const answer = heldAccount ? await auth.updatePasswordThroughHeldLink(password) : await auth.updatePassword(password);
       if (answer.error) throw new Error(answer.error.message || '');
       setDone(true);
     } catch (failure) {
@@ -72,6 +79,12 @@ export default function ResetPassword() {
       <div className="mb-6">
         <h2 className="text-2xl font-semibold tracking-tight">Set a new password</h2>
         <p className="mt-1 text-sm text-muted-foreground">Choose a password of at least 6 characters.</p>
+        {heldAccount && (
+          <p className="mt-2 text-sm" data-testid="reset-account">
+            {heldAccount.email ? <>This link resets the password of <strong>{heldAccount.email}</strong>.</> : 'This link resets the password of the account it was sent to.'}{' '}
+            You will sign in with the new password afterwards.
+          </p>
+        )}
       </div>
       {done ? (
         <Alert tone="success">Password updated successfully! Redirecting to sign in...</Alert>

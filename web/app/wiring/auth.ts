@@ -23,6 +23,9 @@ export interface AuthApi {
   signUp(email: string, password: string, fullName?: string): Promise<AuthAnswer>;
   resetPassword(email: string): Promise<ErrorAnswer>;
   updatePassword(password: string): Promise<ErrorAnswer>;
+  /** The account of a reset link opened in a browser that did not ask for it, held until the user acts. */
+  heldRecoveryAccount(): { email: string | null } | null;
+  updatePasswordThroughHeldLink(password: string): Promise<ErrorAnswer>;
   updateMe(changes: Record<string, unknown>): Promise<unknown>;
   getCurrentSession(): Promise<{ data: { session: unknown | null }; error: unknown }>;
   me(): Promise<AuthUser>;

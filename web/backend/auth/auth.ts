@@ -9,14 +9,14 @@ import {
   type User,
 } from '@supabase/supabase-js';
 import { settings } from '../../app/settings';
-import { supabase } from '../client';
+import { backendFetch, supabase } from '../client';
 import { deviceReportsOnline } from '../forceOffline';
 import { isDesktop } from '../native';
 import { canReachBackendNetwork, canReachNetwork } from '../reachability';
 import { setBackendSessionLost } from '../sessionLost';
 import { checkBackendSession, noteBackendSession } from './backendSession';
 import { authDependencies } from './dependencies';
-import { returnAddressOfNewFlow } from './flowState';
+import { heldRecoveryAccount, returnAddressOfNewFlow, takeHeldRecoveryLink } from './flowState';
 import { claimLocalDataFor, clearAccountTables, countUnsentEdits, localDataOwner, parkUnsentWork, releaseLocalData } from './localDataOwner';
 import { PROFILES, type Row } from './localStore';
 import { storeOfflineCredentials, validateOfflineCredentials } from './offlineCredentials';
@@ -534,6 +534,31 @@ function updatePassword(password: string) {
   return supabase.auth.updateUser({ password });
 }
 
+const RESET_LINK_UNUSABLE = 'Invalid or expired reset link. Please request a new password reset.';
+
+async function authErrorText(reply: Response): Promise<string> {
+  const body = (await reply.json().catch(() => null)) as { msg?: unknown; message?: unknown; error_description?: unknown } | null;
+  const text = body?.msg ?? body?.message ?? body?.error_description;
+  return typeof text === 'string' && text ? text : RESET_LINK_UNUSABLE;
+}
+
+/**
+ * Sets the password of the account a held reset link names (one opened in another browser than the one
+ * that asked for it) with that link's own session, then ends that session: this browser is never signed
+ * in through a link it did not ask for, and the user signs in with the new password.
+ */
+async function updatePasswordThroughHeldLink(password: string): Promise<{ error: { message: string } | null }> {
+  const link = takeHeldRecoveryLink();
+  if (!link) return { error: { message: RESET_LINK_UNUSABLE } };
+  const headers = { apikey: settings.backendPublicKey, Authorization: `Bearer ${link.accessToken}`, 'Content-Type': 'application/json' };
+  const reply = await backendFetch(`${settings.backendUrl}/auth/v1/user`, { method: 'PUT', headers, body: JSON.stringify({ password }) });
+  if (!reply.ok) return { error: { message: await authErrorText(reply) } };
+  await backendFetch(`${settings.backendUrl}/auth/v1/logout?scope=local`, { method: 'POST', headers }).catch((error: unknown) => {
+    console.warn('[Auth] The reset link\'s session was not ended:', error);
+  });
+  return { error: null };
+}
+
 function getCurrentSession() {
   return supabase.auth.getSession();
 }
@@ -551,6 +576,8 @@ export const auth = {
   signUp,
   resetPassword,
   updatePassword,
+  heldRecoveryAccount,
+  updatePasswordThroughHeldLink,
   me,
   getCurrentUser,
   isAuthenticated,

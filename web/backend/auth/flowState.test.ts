@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { acceptsSessionFromLink, endsStartedFlow, returnAddressOfNewFlow } from './flowState';
+import { acceptsSessionFromLink, endsStartedFlow, heldRecoveryAccount, returnAddressOfNewFlow, takeHeldRecoveryLink } from './flowState';
 
 const TOKENS = { access_token: 'a.b.c', refresh_token: 'r1', type: 'recovery' };
 const HOUR = 3600 * 1000;
@@ -28,6 +28,26 @@ describe('sessions carried by a mailed link', () => {
     expect(first.searchParams.get('flow')).not.toBe(second.searchParams.get('flow'));
     expect(endsStartedFlow(second, start + 2 * HOUR)).toBe(true);
     expect(endsStartedFlow(first, start + 25 * HOUR)).toBe(false);
+  });
+
+  it('holds a reset link this browser did not ask for, naming its account, and takes no session from it', () => {
+    const payload = btoa(JSON.stringify({ sub: 'u1', email: 'zoe@example.com' })).replace(/=+$/, '');
+    const link = { access_token: `h.${payload}.s`, refresh_token: 'r2', type: 'recovery' };
+    window.history.replaceState(null, '', '/reset-password#access_token=secret');
+    const cases: [string, URL, Record<string, string>, { email: string | null } | null][] = [
+      ['a sign-in link elsewhere', new URL('https://tourvane.example/landing'), link, null],
+      ['a session of another kind on the reset page', new URL('https://tourvane.example/reset-password'), { ...link, type: 'magiclink' }, null],
+      ['a reset link on the reset page', new URL('https://tourvane.example/reset-password'), link, { email: 'zoe@example.com' }],
+      ['a reset link whose token names nobody', new URL('https://tourvane.example/reset-password'), { ...link, access_token: 'not-a-token' }, { email: null }],
+    ];
+    for (const [what, url, params, held] of cases) {
+      takeHeldRecoveryLink();
+      expect(acceptsSessionFromLink(url, params), what).toBe(false);
+      expect(heldRecoveryAccount(), what).toEqual(held);
+    }
+    expect(window.location.hash).toBe('');
+    expect(takeHeldRecoveryLink()).toEqual({ accessToken: 'not-a-token', refreshToken: 'r2', email: null });
+    expect(takeHeldRecoveryLink(), 'a held link is handed over once').toBeNull();
   });
 
   it('leaves an address it cannot read as it is', () => {

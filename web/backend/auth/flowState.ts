@@ -2,7 +2,10 @@
 // address's fragment. A page takes such a session only as the end of a flow this browser started: before
 // the mail is asked for, a random state is kept here and written into the link's return address; the
 // session is taken only when the address it lands on carries one of those states, and each state is used
-// once. Anyone else's link with their own tokens (a sign-in forged into someone else's browser) is ignored.
+// once. Anyone else's link with their own tokens (a sign-in forged into someone else's browser) never signs
+// the page in. A reset link opened in another browser than the one that asked for it (the desktop program's
+// mail opens in the system's browser) is held instead: the reset page names its account and sets that
+// account's password only when the user asks, without signing this browser in.
 
 const STATES_KEY = 'auth_flow_states';
 const STATE_PARAMETER = 'flow';
@@ -67,10 +70,57 @@ export function endsStartedFlow(url: URL, now = Date.now()): boolean {
   return kept;
 }
 
+/** The session of a reset link this browser did not ask for, held for the reset page. */
+export interface HeldRecoveryLink {
+  accessToken: string;
+  refreshToken: string;
+  /** The account the link resets, as its token names it (shown to the user before anything is changed). */
+  email: string | null;
+}
+
+let heldRecoveryLink: HeldRecoveryLink | null = null;
+
+function emailInToken(token: string): string | null {
+  try {
+    const payload = token.split('.')[1] ?? '';
+    const json = atob(payload.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(payload.length / 4) * 4, '='));
+    const email = (JSON.parse(json) as { email?: unknown }).email;
+    return typeof email === 'string' && email ? email : null;
+  } catch {
+    return null;
+  }
+}
+
+function removeFragmentFromAddress(): void {
+  try {
+    window.history.replaceState(window.history.state, '', window.location.pathname + window.location.search);
+  } catch (error) {
+    console.warn('[Auth] Could not clear the link from the address:', error);
+  }
+}
+
+/** The reset link held for the reset page, if one arrived in this page's address. */
+export function heldRecoveryAccount(): { email: string | null } | null {
+  return heldRecoveryLink ? { email: heldRecoveryLink.email } : null;
+}
+
+/** Hands the held reset link over once (a link works once). */
+export function takeHeldRecoveryLink(): HeldRecoveryLink | null {
+  const link = heldRecoveryLink;
+  heldRecoveryLink = null;
+  return link;
+}
+
 /** Whether a link's fragment holds a session this page may take. */
 export function acceptsSessionFromLink(url: URL, params: Record<string, string>): boolean {
   if (!params.access_token || !params.refresh_token) return false;
   if (endsStartedFlow(url)) return true;
+  if (params.type === 'recovery' && url.pathname.endsWith('/reset-password')) {
+    heldRecoveryLink = { accessToken: params.access_token, refreshToken: params.refresh_token, email: emailInToken(params.access_token) };
+    removeFragmentFromAddress();
+    console.warn('[Auth] Holding a reset link this browser did not ask for: the page names its account before using it');
+    return false;
+  }
   console.warn('[Auth] Ignoring a session in the address: this browser did not ask for the link');
   return false;
 }
