@@ -152,13 +152,13 @@ describe('UploadFile', () => {
     return { uploads, buckets };
   }
 
-  it('stores under receipts/<time>-<ASCII name> in "uploads" and answers both addresses and a 3600 s link', async () => {
+  it('stores under receipts/<time>-<random>-<ASCII name> in "uploads" and answers both addresses and a 3600 s link', async () => {
     const { uploads, buckets } = fakeBucket();
     const answer = await Core.UploadFile({ file: file() });
     expect(buckets).toEqual(['uploads']);
-    expect(uploads[0].path).toMatch(/^receipts\/\d+-Receipt_e__1\.png$/);
+    expect(uploads[0].path).toMatch(/^receipts\/\d+-[0-9a-f]{32}-Receipt_e__1\.png$/);
     expect(uploads[0]).toMatchObject({ size: 3, contentType: 'image/png' });
-    expect(answer.file_url).toMatch(/\/storage\/v1\/object\/authenticated\/uploads\/receipts\/\d+-Receipt_e__1\.png$/);
+    expect(answer.file_url).toMatch(/\/storage\/v1\/object\/authenticated\/uploads\/receipts\/\d+-[0-9a-f]{32}-Receipt_e__1\.png$/);
     expect(answer.url).toBe(answer.file_url);
     expect(answer.signed_url).toMatch(/\?s=3600$/);
   });

@@ -42,7 +42,7 @@ describe('integrations against the local backend', () => {
     const bytes = bytesOfSize(3000);
     const answer = await app.appClient.integrations.Core.UploadFile({ file: new File([bytes], 'Fuel receipt é.pdf', { type: 'application/pdf' }) });
 
-    expect(answer.file_url).toMatch(new RegExp(`^${backend.url}/storage/v1/object/authenticated/uploads/receipts/\\d+-Fuel_receipt_e_\\.pdf$`));
+    expect(answer.file_url).toMatch(new RegExp(`^${backend.url}/storage/v1/object/authenticated/uploads/receipts/\\d+-[0-9a-f]{32}-Fuel_receipt_e_\\.pdf$`));
     expect(answer.url).toBe(answer.file_url);
     expect(answer.signed_url).toContain('/storage/v1/object/sign/uploads/receipts/');
 

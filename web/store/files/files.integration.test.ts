@@ -61,7 +61,7 @@ describe('files against the local backend', () => {
 
     const prefix = `${backend.url}/storage/v1/object/authenticated/uploads/`;
     const stored = await TourvaneAttachment.get(attachment.id);
-    expect(stored?.file_url).toMatch(new RegExp(`^${prefix.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}receipts/\\d+-Stage_plot_e_\\.png$`));
+    expect(stored?.file_url).toMatch(new RegExp(`^${prefix.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}receipts/\\d+-[0-9a-f]{32}-Stage_plot_e_\\.png$`));
     const { data: serverRow } = await app.supabase.from('tourvane_attachments').select('file_url').eq('id', attachment.id).single();
     expect(serverRow?.file_url).toBe(stored?.file_url);
 
