@@ -127,12 +127,16 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   assert.equal(savedFile.file_name, 'plot.pdf');
   // The received file is kept in the tour's private folder and opens through a short signed link only.
   assert.ok(savedFile.file_url.startsWith(`${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/${tour.id}/advance-mail/`), savedFile.file_url);
+  // Stored files are served sandboxed, so the PDF is read through that link and shown from its bytes.
+  const signedLink = new RegExp(`/storage/v1/object/sign/uploads/${tour.id}/advance-mail/.+/plot\\.pdf\\?token=`);
+  const read = browser.context.waitForEvent('request', { predicate: (request) => signedLink.test(request.url()) });
   const opened = browser.context.waitForEvent('page');
   await inbound.getByRole('button', { name: 'plot.pdf' }).click();
   const viewer = await opened;
   await viewer.waitForLoadState();
-  assert.match(viewer.url(), new RegExp(`/storage/v1/object/sign/uploads/${tour.id}/advance-mail/.+/plot\\.pdf\\?token=`));
-  const expires = JSON.parse(Buffer.from(new URL(viewer.url()).searchParams.get('token').split('.')[1], 'base64url').toString());
+  const link = new URL((await read).url());
+  await viewer.waitForURL(/^blob:/);
+  const expires = JSON.parse(Buffer.from(link.searchParams.get('token').split('.')[1], 'base64url').toString());
   assert.ok(expires.exp - Math.floor(Date.now() / 1000) <= 300, 'the link lasts 300 s');
   await viewer.close();
   await shootBoth(page, 'advance-conversation', { fullPage: false });
