@@ -5,7 +5,7 @@
 # missed target is a figure, not a failure. The local backend must be running (make backend).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 2
 logs="$root/.local/bench-logs"
 rm -rf "$logs"
 mkdir -p "$logs"

@@ -221,8 +221,9 @@ single_row() {
     server="$(highest 1 <<<"$rounds")"
     direct="$(highest 2 <<<"$rounds")"
     r="$(ratio "$server" "$direct")"
-    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" \
-        "${target:+>=$target $(verdict "$r" ge "$target")}${target:-reference}"
+    local goal=reference
+    [[ -n "$target" ]] && goal=">=$target $(verdict "$r" ge "$target")"
+    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" "$goal"
 }
 single_row "read by id" user "$WORK/user.byid.requests" "$WORK/user.byid.pgbench" 0.5
 for name in "${WRITES[@]}"; do

@@ -18,7 +18,7 @@ PID_FILE="$STATE/server.pid"
 LOG_FILE="$STATE/server.log"
 POINTER="$LOCAL/pg-location"
 
-# shellcheck source=../../tools/lib/wait.sh
+# shellcheck source=tools/lib/wait.sh
 source "$ROOT/tools/lib/wait.sh"
 
 say() { echo "[local-backend] $*"; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Waiting for a process that is starting, by its progress rather than by a fixed time. Sourced by the start
 # scripts (backend/scripts/local.sh for PostgreSQL and the server).
 #
