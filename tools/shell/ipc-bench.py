@@ -46,6 +46,9 @@ PAGE_SCRIPT = f"""
     const done = arguments[arguments.length - 1];
     const [part, setup, rows, roundTrips, table] = arguments;
     const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+    // A part run again (see run_part) stops the earlier run of it still going on in the page.
+    const run = (window.__benchRun = (window.__benchRun ?? 0) + 1);
+    const going = () => {{ if (window.__benchRun !== run) throw new Error('run again'); }};
     // Record ids are UUIDs everywhere in the app: the n-th of a kind, written out.
     const uuidOf = (kind, n) => '00000000-0000-4000-800' + kind + '-' + String(n).padStart(12, '0');
     const time = async (work) => {{ const started = performance.now(); await work(); return (performance.now() - started) / 1000; }};
@@ -71,6 +74,7 @@ PAGE_SCRIPT = f"""
       // In alternating blocks, so both see the same background work of the page and of the machine.
       const spent = {{ command: 0, file: 0 }};
       for (let sent = 0; sent < roundTrips; sent += 100) {{
+        going();
         for (const [name, work] of [['command', command], ['file', fetchFile]]) {{
           spent[name] += await time(async () => {{ for (let i = 0; i < 100; i++) await work(); }});
         }}
@@ -82,8 +86,10 @@ PAGE_SCRIPT = f"""
       const db = await invoke('plugin:sql|load', {{ db: 'sqlite:bench.db' }});
       for (const query of setup) await invoke('plugin:sql|execute', {{ db, query, values: [] }});
       const insert = await time(async () => {{
-        for (let i = 0; i < rows; i++)
+        for (let i = 0; i < rows; i++) {{
+          if (i % 100 === 0) going();
           await invoke('plugin:sql|execute', {{ db, query: 'INSERT INTO items (name, amount, note) VALUES (?, ?, ?)', values: ['item ' + i, i * 1.5, 'note'] }});
+        }}
       }});
       let selected = [];
       const select = await time(async () => {{ selected = await invoke('plugin:sql|select', {{ db, query: 'SELECT * FROM items', values: [] }}); }});
