@@ -117,3 +117,19 @@ test('a slow first start is waited for as long as its migrations advance', { ski
   assert.match(result.stdout, /still waiting for the server \(\d+ s; log: .*server\.log\): .*\[Migrations\] applied/);
   execFileSync('curl', ['-fsS', '-o', '/dev/null', `http://127.0.0.1:${ports.TOURVANE_BACKEND_PORT}/auth/v1/health`]);
 });
+
+test('PostgreSQL that ends while starting fails the start at once, with its log', { skip }, async () => {
+  await localSh('stop');
+  // Another program holds the cluster's port: PostgreSQL cannot listen and ends.
+  const holder = net.createServer();
+  await new Promise((done) => holder.listen(Number(ports.TOURVANE_PG_PORT), '127.0.0.1', done));
+  try {
+    const result = await localSh('start');
+    assert.notEqual(result.code, 0);
+    assert.ok(result.seconds < 60, `it took ${result.seconds} s`);
+    assert.match(result.stderr, /PostgreSQL ended while starting; its log: .*postgres\.log/);
+    assert.match(result.stderr, /could not (bind|create listen socket)/, 'the log\'s last lines are shown');
+  } finally {
+    await new Promise((done) => holder.close(done));
+  }
+});
