@@ -45,11 +45,7 @@ test: backend
 BENCH_SOAK_SECONDS ?= 300
 bench: backend
 	@$(MAKE) --no-print-directory build
-	@BENCH_SOAK_SECONDS=$(BENCH_SOAK_SECONDS) bash backend/scripts/bench.sh
-	@bash tools/shell/bench.sh
-	@bash tools/shell/bench-ipc.sh
-	@bash tools/shell/bench-sync.sh
-	@bash tools/shell/bench-queue.sh
+	@BENCH_SOAK_SECONDS=$(BENCH_SOAK_SECONDS) bash tools/run-benches.sh
 
 # The chaos run of the offline store for longer: `make soak SEED=7 MINUTES=5` (the seed replays a run).
 SEED ?= $(shell date +%s)

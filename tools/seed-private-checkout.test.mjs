@@ -37,5 +37,6 @@ test('the seed runs from a checkout the postgres user cannot read', { skip: clus
     }
   });
   seed('--scale', '0.001', '--no-analyze');
-  assert.equal(ownerQuery(`SELECT count(*) FROM public.tours WHERE id LIKE '${prefix}-tour-%'`), '20');
+  // Seeded tours' ids begin with the prefix's tag and the kind's (seed.sql).
+  assert.equal(ownerQuery(`SELECT count(*) FROM public.tours WHERE id LIKE left(md5('${prefix}'), 8) || '-' || left(md5('tour'), 4) || '-%'`), '20');
 });

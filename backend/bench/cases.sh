@@ -42,6 +42,10 @@ declare -A BENCH_EMAIL=(
 )
 BENCH_PASSWORD=tourvane-bench-password
 
+# The LIKE pattern of the seed's ids of a kind (seed.sql: <tag>-<kind>-0000-8000-<number>).
+seed_tag() { printf '%s' "$PREFIX" | md5sum | cut -c1-8; }
+seed_id_pattern() { echo "$(seed_tag)-$(printf '%s' "$1" | md5sum | cut -c1-4)-0000-8000-%"; }
+
 # The 20 tours an identity works on: the user's own; for the super
 # administrator 20 tours of other people's (none of the user's).
 bench_tours() {
@@ -49,7 +53,7 @@ bench_tours() {
         psql_owner -tA -c "SELECT tm.tour_id FROM public.tour_members tm JOIN public.profiles p ON p.id = tm.user_id
                            WHERE p.email = '${BENCH_EMAIL[user]}' ORDER BY tm.tour_id"
     else
-        psql_owner -tA -c "SELECT id FROM public.tours WHERE id LIKE '$PREFIX-tour-%'
+        psql_owner -tA -c "SELECT id FROM public.tours WHERE id LIKE '$(seed_id_pattern tour)'
                            AND id NOT IN (SELECT tm.tour_id FROM public.tour_members tm JOIN public.profiles p ON p.id = tm.user_id
                                           WHERE p.email = '${BENCH_EMAIL[user]}')
                            ORDER BY md5(id) LIMIT 20"
@@ -142,9 +146,9 @@ write_requests() {
 # Deletes the schedule items the insert added: those of the seeded tours that
 # carry the bench's title.
 remove_bench_writes() {
-    psql_owner -v prefix="$PREFIX" -v title="$BENCH_WRITE_TITLE" <<'SQL'
+    psql_owner -v tag="$(seed_tag)" -v title="$BENCH_WRITE_TITLE" <<'SQL'
 SET session_replication_role = replica;
 DELETE FROM public.tourvane_schedule_items
-WHERE tour_id >= :'prefix' || '-' AND tour_id < :'prefix' || '.' AND title = :'title';
+WHERE tour_id >= :'tag' || '-' AND tour_id < :'tag' || '.' AND title = :'title';
 SQL
 }

@@ -221,8 +221,9 @@ single_row() {
     server="$(highest 1 <<<"$rounds")"
     direct="$(highest 2 <<<"$rounds")"
     r="$(ratio "$server" "$direct")"
-    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" \
-        "${target:+>=$target $(verdict "$r" ge "$target")}"
+    local goal=reference
+    [[ -n "$target" ]] && goal=">=$target $(verdict "$r" ge "$target")"
+    printf '%-24s %-5s | %12s %12s %7s %8s\n' "$label" "$who" "$server" "$direct" "$r" "$goal"
 }
 single_row "read by id" user "$WORK/user.byid.requests" "$WORK/user.byid.pgbench" 0.5
 for name in "${WRITES[@]}"; do
@@ -238,7 +239,7 @@ after="$(server_rss_kib)"
 echo "[bench] soak: user $(cat "$WORK/soak.user")"
 echo "[bench] soak: admin $(cat "$WORK/soak.admin")"
 growth="$(ratio "$after" "$before")"
-printf 'server resident memory over %ss of mixed reads (%s clients): before %s MiB, after %s MiB, ratio %s (<=1.1 flat: %s)\n' \
+printf 'server resident memory over %ss of mixed reads (%s clients): before %s MiB, after %s MiB, ratio %s (target <= 1.1x, flat: %s)\n' \
     "$SOAK_SECONDS" "$TAIL_CLIENTS" "$((before / 1024))" "$((after / 1024))" "$growth" "$(verdict "$growth" le 1.1)"
 
 # The seeded company (and the rows the writes added) would slow every later

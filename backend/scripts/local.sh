@@ -18,6 +18,9 @@ PID_FILE="$STATE/server.pid"
 LOG_FILE="$STATE/server.log"
 POINTER="$LOCAL/pg-location"
 
+# shellcheck source=tools/lib/wait.sh
+source "$ROOT/tools/lib/wait.sh"
+
 say() { echo "[local-backend] $*"; }
 die() { echo "[local-backend] $*" >&2; exit 1; }
 
@@ -90,6 +93,10 @@ pg_running() {
     [[ -f "$root/data/PG_VERSION" ]] && as_postgres "$PG_BIN/pg_ctl" -D "$root/data" status >/dev/null 2>&1
 }
 
+pg_ready() { as_postgres "$PG_BIN/pg_isready" -q -h "$(pg_root)/run" -p "$PG_PORT" >/dev/null 2>&1; }
+# While pg_ctl waits, the server is starting; after, it lives if its process does.
+pg_starting() { kill -0 "$PG_CTL_PID" 2>/dev/null || pg_running; }
+
 psql_admin() {
     local root; root="$(pg_root)"
     as_postgres "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$root/run" -p "$PG_PORT" "$@"
@@ -120,9 +127,16 @@ CONF
         # Large answers (a page of 1,000 rows as JSON) take megabytes that the
         # C library would hand back to the system after every statement and
         # fault in again for the next one; the backends keep them instead.
+        # pg_ctl stays until the server is ready or has ended; the wait follows the server's log meanwhile
+        # (a first start, or a recovery after an unclean stop, may take long on a busy machine).
+        local logged; logged="$(wait_log_size "$root/postgres.log")"
         as_postgres env MALLOC_MMAP_THRESHOLD_=8388608 MALLOC_TRIM_THRESHOLD_=33554432 \
-            "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/postgres.log" -w -t 60 start >/dev/null \
-            || die "PostgreSQL did not start, see $root/postgres.log"
+            "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/postgres.log" -w -t "${TOURVANE_START_LIMIT_SECONDS:-900}" \
+            start >/dev/null 2>&1 &
+        PG_CTL_PID=$!
+        wait_for_start "[local-backend]" PostgreSQL "$root/postgres.log" pg_ready pg_starting "$logged" \
+            || { kill "$PG_CTL_PID" 2>/dev/null; die "PostgreSQL did not start"; }
+        wait "$PG_CTL_PID" 2>/dev/null || true
     fi
     if [[ "$(psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = 'tourvane'")" != "1" ]]; then
         psql_admin -d postgres -c "CREATE DATABASE tourvane"
@@ -154,7 +168,15 @@ healthy() { curl -fsS -o /dev/null --max-time 2 "$BACKEND_URL/auth/v1/health" 2>
 stop_server() {
     local pid; pid="$(cat "$PID_FILE")"
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    # It finishes the requests under way first; one that does not end in 30 s (a machine stalled) is killed,
+    # or the next start would find the port still taken.
+    local waited
+    for (( waited = 0; waited < 300; waited++ )); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        say "server $pid did not stop within 30 s: killing it"
+        kill -KILL "$pid" 2>/dev/null || true
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    fi
     rm -f "$PID_FILE"
 }
 
@@ -164,16 +186,18 @@ start_server() {
     if server_running; then say "restarting server (binary, settings or migrations changed)"; stop_server; fi
     [[ -x "$SERVER_BIN" ]] || die "server binary missing: build with cmake -S backend -B build/backend first"
     say "starting server on $BACKEND_URL (log: $LOG_FILE)"
+    local logged; logged="$(wait_log_size "$LOG_FILE")"
     # A session of its own: the server outlives the terminal or make run that started it.
     setsid nohup "$SERVER_BIN" serve --settings "$SETTINGS" >>"$LOG_FILE" 2>&1 </dev/null &
     echo $! > "$PID_FILE"
     echo "$wanted" > "$STATE/server.fingerprint"
-    for _ in $(seq 1 100); do
-        if healthy; then return; fi
-        if ! server_running; then tail -n 20 "$LOG_FILE" >&2; die "server exited during start"; fi
-        sleep 0.2
-    done
-    die "server did not answer health within 20 s"
+    # A first start applies every migration and the access definitions, one log line each: as long as the
+    # server lives and its log advances, it is worth waiting for.
+    # One that stalls is stopped, so that no stuck server keeps the port.
+    if ! wait_for_start "[local-backend]" "the server" "$LOG_FILE" healthy server_running "$logged"; then
+        if server_running; then stop_server; fi
+        die "the server did not start"
+    fi
 }
 
 write_env() {

@@ -42,9 +42,12 @@ done
 [[ "$scale" =~ ^[0-9]+(\.[0-9]+)?$ ]] || die "--scale takes a number"
 [[ -f "$ROOT/.local/pg-location" ]] || die "no local cluster: run backend/scripts/local.sh start first"
 
+# The first 8 hex digits of md5(prefix), with which every seeded id begins (seed.sql).
+TAG="$(printf '%s' "$prefix" | md5sum | cut -c1-8)"
+
 psql_owner() {
     runuser -u postgres -- "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$(cat "$ROOT/.local/pg-location")/run" \
-        -p "$PG_PORT" -d tourvane -v prefix="$prefix" "$@"
+        -p "$PG_PORT" -d tourvane -v prefix="$prefix" -v tag="$TAG" "$@"
 }
 
 # The rows are written without triggers, so the sessions' cached answers of
@@ -58,7 +61,9 @@ remove() {
     local table
     for table in "${TABLES[@]}"; do
         # The range lets the primary key find the rows; the pattern keeps the match exact.
-        sql+=" DELETE FROM public.$table WHERE id >= :'prefix' || '-' AND id < :'prefix' || '.' AND id LIKE :'pattern';"
+        sql+=" DELETE FROM public.$table WHERE id >= :'tag' || '-' AND id < :'tag' || '.' AND id LIKE :'pattern';"
+        # Rows of a seed written before ids were UUIDs began with the prefix itself.
+        sql+=" DELETE FROM public.$table WHERE id >= :'prefix' || '-' AND id < :'prefix' || '.' AND id LIKE :'legacy';"
     done
     # The accounts and what signing in made for them.
     sql+=" CREATE TEMP TABLE seeded_users AS SELECT id FROM auth.users WHERE email LIKE :'emails';
@@ -66,7 +71,7 @@ remove() {
            DELETE FROM auth.sessions WHERE user_id IN (SELECT id FROM seeded_users);
            DELETE FROM public.profiles WHERE id IN (SELECT id::text FROM seeded_users);
            DELETE FROM auth.users WHERE id IN (SELECT id FROM seeded_users); COMMIT;"
-    psql_owner -v pattern="$prefix-%" -v emails="$prefix-user-%@bench.tourvane.test" <<<"$sql"
+    psql_owner -v pattern="$TAG-____-0000-8000-%" -v legacy="$prefix-%" -v emails="$prefix-user-%@bench.tourvane.test" <<<"$sql"
     advance_access_epoch
 }
 
@@ -74,9 +79,10 @@ remove() {
 seeded_at_scale() {
     local found
     found="$(psql_owner -tA -v scale="$scale" <<'SQL'
-SELECT (SELECT count(*) FROM public.tours WHERE id LIKE :'prefix' || '-tour-%')
+SELECT (SELECT count(*) FROM public.tours WHERE id LIKE :'tag' || '-' || left(md5('tour'), 4) || '-0000-8000-%')
      = 10 * greatest(round(1000 * :scale)::int, 2)
-   AND (SELECT count(*) FROM public.tourvane_schedule_items WHERE id LIKE :'prefix' || '-schedule-%')
+   AND (SELECT count(*) FROM public.tourvane_schedule_items
+        WHERE id LIKE :'tag' || '-' || left(md5('schedule'), 4) || '-0000-8000-%')
      = 600 * greatest(round(1000 * :scale)::int, 2)
    AND (SELECT count(*) FROM auth.users WHERE email LIKE :'prefix' || '-user-%')
      = greatest(round(5000 * :scale)::int, 3)

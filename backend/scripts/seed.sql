@@ -5,7 +5,11 @@
 --           day-sheet rows, 1,000,000 money and schedule rows, 5,000 users
 --   password_hash  the Argon2id hash every seeded account signs in with
 -- Everything follows from the row numbers, so two runs at one scale write the
--- same rows. Ids are <prefix>-<kind>-<7 digits>; accounts are
+-- same rows. Ids are UUIDs that carry the prefix, the kind and the row number:
+-- <tag>-<kind>-0000-8000-<12 digits>, where tag is the first 8 hex digits of
+-- md5(prefix) and kind the first 4 of md5(kind). Their version digit 0 is one no
+-- generated UUID has, so the tag finds the seed's rows and nothing else; in id
+-- order they follow the row numbers. Accounts are
 -- <prefix>-user-<7 digits>@bench.tourvane.test with id md5(<prefix>-user-<n>).
 -- User 1 is a super administrator; user 2 belongs to exactly 20 tours (as an
 -- editor) and to nothing else; users from 3 on own, join and are granted the
@@ -22,7 +26,7 @@ SELECT greatest(round(5000 * :scale)::int, 3) AS users,
 SELECT :artists * 10 AS tours, :artists * 200 AS dates, greatest(:artists / 10, 1) AS organisations \gset
 
 CREATE FUNCTION pg_temp.seed_id(kind text, n bigint) RETURNS text LANGUAGE sql IMMUTABLE AS
-  'SELECT current_setting(''seed.prefix'') || ''-'' || kind || ''-'' || lpad(n::text, 7, ''0'')';
+  'SELECT left(md5(current_setting(''seed.prefix'')), 8) || ''-'' || left(md5(kind), 4) || ''-0000-8000-'' || lpad(n::text, 12, ''0'')';
 CREATE FUNCTION pg_temp.seed_user_id(n bigint) RETURNS text LANGUAGE sql IMMUTABLE AS
   'SELECT md5(current_setting(''seed.prefix'') || ''-user-'' || n)::uuid::text';
 CREATE FUNCTION pg_temp.seed_email(n bigint) RETURNS text LANGUAGE sql IMMUTABLE AS
@@ -39,19 +43,6 @@ CREATE FUNCTION pg_temp.tour_of(d bigint) RETURNS bigint LANGUAGE sql IMMUTABLE 
 SELECT set_config('seed.prefix', :'prefix', false) AS seed_prefix \gset
 
 BEGIN;
-
--- Seeded ids carry their prefix, which the check that ids are UUIDs refuses: the load stores them as rows
--- from before that check, taking it off for the transaction and putting it back (NOT VALID) at its end.
-DO $$
-DECLARE
-  c record;
-BEGIN
-  FOR c IN SELECT conrelid::regclass AS tab, conname FROM pg_constraint
-           WHERE conname LIKE '%\_id\_is\_uuid' AND connamespace = 'public'::regnamespace LOOP
-    EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', c.tab, c.conname);
-  END LOOP;
-END
-$$;
 
 -- ---------------------------------------------------------------- accounts
 INSERT INTO auth.users (id, email, encrypted_password, email_confirmed_at, raw_user_meta_data, created_at, updated_at)
@@ -184,8 +175,5 @@ SELECT pg_temp.seed_id('salary', (t - 1) * 3 + k), pg_temp.seed_at(t), pg_temp.s
        pg_temp.seed_user_id(pg_temp.seed_user(pg_temp.artist_of(t), :users)), pg_temp.seed_id('tour', t), pg_temp.seed_id('budget', t),
        250, 20, 5000
 FROM generate_series(1, :tours) t, generate_series(1, 3) k;
-
-SELECT tourvane_internal.require_uuid_ids(c.oid::regclass)
-FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p') \g /dev/null
 
 COMMIT;

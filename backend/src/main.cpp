@@ -89,7 +89,8 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     }
     if (!settings.migrationsDir.empty()) {
         const auto& admin = settings.dbAdminUri.empty() ? settings.dbUri : settings.dbAdminUri;
-        if (auto failure = tv::db::applyMigrations(admin, settings.migrationsDir)) {
+        if (auto failure =
+                tv::db::applyMigrations(admin, settings.migrationsDir, settings.migrationPauseMs)) {
             tv::log::migrations("failed: " + *failure);
             return 1;
         }
@@ -227,7 +228,8 @@ int main(int argc, char** argv) {
     }
     if (command == "migrate") {
         const auto& admin = settings->dbAdminUri.empty() ? settings->dbUri : settings->dbAdminUri;
-        if (auto failure = tv::db::applyMigrations(admin, settings->migrationsDir)) {
+        if (auto failure =
+                tv::db::applyMigrations(admin, settings->migrationsDir, settings->migrationPauseMs)) {
             tv::log::migrations("failed: " + *failure);
             return 1;
         }

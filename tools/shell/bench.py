@@ -250,7 +250,7 @@ def main():
     print(f"{'':24}{'Tourvane':>12}{'MiniBrowser':>14}{'ratio':>9}")
     labels = ("start to first paint (ms)", "start to page loaded (ms)", "resident memory (MiB)")
     for index, label in enumerate(labels):
-        print(f"{label:24}{ours[index]:12.0f}{theirs[index]:14.0f}{ours[index] / theirs[index]:9.2f}")
+        print(f"{label:24}{ours[index]:12.0f}{theirs[index]:14.0f}{ours[index] / theirs[index]:9.2f}  reference: no target")
     return 0
 
 

@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -31,14 +32,25 @@ ipc_e2e = importlib.import_module("ipc-e2e")
 ROWS = int(os.environ.get("TOURVANE_BENCH_ROWS", "10000"))
 ROUND_TRIPS = int(os.environ.get("TOURVANE_BENCH_ROUND_TRIPS", "2000"))
 BULK_TABLE = "tourvane_schedule_items"
+# The per-row part may run twice (see run_part): it starts from an empty table either way.
 SETUP = ["PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-         "CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, amount REAL, note TEXT)"]
+         "CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, amount REAL, note TEXT)",
+         "DELETE FROM items"]
+# How long one part of the page's work may run: far beyond what a part takes on a busy machine (10,000 calls one by
+# one took 40 s at a load of 40), so only a stuck page reaches it. WebDriver's own default is 30 s.
+PART_SECONDS = int(os.environ.get("TOURVANE_BENCH_PART_SECONDS", "900"))
+PARTS = ("bulk", "round trips", "per-row calls")
 
 # Runs in the page: the store's bulk path, then the two round trips, then the per-row calls.
 PAGE_SCRIPT = f"""
     const done = arguments[arguments.length - 1];
     const [part, setup, rows, roundTrips, table] = arguments;
     const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+    // A part run again (see run_part) stops the earlier run of it still going on in the page.
+    const run = (window.__benchRun = (window.__benchRun ?? 0) + 1);
+    const going = () => {{ if (window.__benchRun !== run) throw new Error('run again'); }};
+    // Record ids are UUIDs everywhere in the app: the n-th of a kind, written out.
+    const uuidOf = (kind, n) => '00000000-0000-4000-800' + kind + '-' + String(n).padStart(12, '0');
     const time = async (work) => {{ const started = performance.now(); await work(); return (performance.now() - started) / 1000; }};
     (async () => {{
       if (part === 'bulk') {{
@@ -47,7 +59,7 @@ PAGE_SCRIPT = f"""
       const store = await window.__storageAdapter();
       if (store.kind !== 'sqlite') throw new Error('the page runs on ' + store.kind + ', not the desktop store');
       const records = Array.from({{ length: rows }}, (_, n) => ({{
-        id: 'bench-' + String(n).padStart(6, '0'), tour_id: 'tour-' + (n % 20), tour_date_id: 'date-' + (n % 400),
+        id: uuidOf(1, n), tour_id: uuidOf(2, n % 20), tour_date_id: uuidOf(3, n % 400),
         title: 'Soundcheck ' + n, start_time: '16:30', end_time: '17:15', notes: 'Load in through the back door',
         sort_order: n % 12, updated_at: '2026-03-01T10:00:00.000Z', _pendingSync: false,
         _lastSyncedUpdatedAt: '2026-03-01T10:00:00.000Z' }}));
@@ -62,6 +74,7 @@ PAGE_SCRIPT = f"""
       // In alternating blocks, so both see the same background work of the page and of the machine.
       const spent = {{ command: 0, file: 0 }};
       for (let sent = 0; sent < roundTrips; sent += 100) {{
+        going();
         for (const [name, work] of [['command', command], ['file', fetchFile]]) {{
           spent[name] += await time(async () => {{ for (let i = 0; i < 100; i++) await work(); }});
         }}
@@ -73,8 +86,10 @@ PAGE_SCRIPT = f"""
       const db = await invoke('plugin:sql|load', {{ db: 'sqlite:bench.db' }});
       for (const query of setup) await invoke('plugin:sql|execute', {{ db, query, values: [] }});
       const insert = await time(async () => {{
-        for (let i = 0; i < rows; i++)
+        for (let i = 0; i < rows; i++) {{
+          if (i % 100 === 0) going();
           await invoke('plugin:sql|execute', {{ db, query: 'INSERT INTO items (name, amount, note) VALUES (?, ?, ?)', values: ['item ' + i, i * 1.5, 'note'] }});
+        }}
       }});
       let selected = [];
       const select = await time(async () => {{ selected = await invoke('plugin:sql|select', {{ db, query: 'SELECT * FROM items', values: [] }}); }});
@@ -83,14 +98,37 @@ PAGE_SCRIPT = f"""
 """
 
 
+def run_part(session, part):
+    """One part of PAGE_SCRIPT in the page; answers what it answered. A part that the driver could not finish (it
+    outlived the script timeout, or the page went away under it) is run once more; a second failure ends the bench
+    naming the part, how long it ran, the driver's words and the program's last lines."""
+    for attempt in (1, 2):
+        started = time.monotonic()
+        try:
+            return session._request("POST", f"/session/{session.session}/execute/async",
+                                    {"script": PAGE_SCRIPT, "args": [part, SETUP, ROWS, ROUND_TRIPS, BULK_TABLE]},
+                                    timeout=PART_SECONDS + 60)
+        except (urllib.error.URLError, TimeoutError) as error:
+            spent = time.monotonic() - started
+            said = error.read().decode(errors="replace")[:500] if isinstance(error, urllib.error.HTTPError) else str(error)
+            where = f"the page's part {part!r} (of {', '.join(PARTS)}) stopped after {spent:.0f} s: WebDriver answered {said}"
+            if attempt == 1:
+                print(f"[bench-ipc] {where}; running it once more", flush=True)
+                continue
+            last = "\n".join(session.stderr_text().splitlines()[-20:])
+            raise SystemExit(f"[bench-ipc] {where}; the program's last lines:\n{last}") from error
+
+
 def through_the_page():
     session = ipc_e2e.ShellSession()
     try:
+        session.command("POST", "/timeouts", {"script": PART_SECONDS * 1000})
         result = {}
-        # One part per script: each answers within the driver's time limit.
-        for part in ("bulk", "round trips", "per-row calls"):
-            result.update(session.script(PAGE_SCRIPT, part, SETUP, ROWS, ROUND_TRIPS, BULK_TABLE))
+        # One part per script, each within the script timeout set above.
+        for part in PARTS:
+            result.update(run_part(session, part))
             if "error" in result:
+                result["error"] = f"in the part {part!r}: {result['error']}"
                 break
         store = glob.glob(os.path.join(session.environment["XDG_DATA_HOME"], "*", "tourvane.db"))
         if os.environ.get("TOURVANE_IPC_TIMING"):
@@ -99,7 +137,7 @@ def through_the_page():
     finally:
         session.close()
     if "error" in result:
-        raise SystemExit(f"[bench-ipc] the page failed: {result['error']}")
+        raise SystemExit(f"[bench-ipc] the page failed {result['error']}")
     assert result["count"] == ROWS and result["stored"] == ROWS, result
     assert store, "the page's store file was not found"
     return result, store[0]
@@ -154,18 +192,22 @@ def per_row_floor():
     return inserted - started, finished - inserted
 
 
+def verdict(ratio, bound):
+    return "ok" if ratio <= bound else "MISSED"
+
+
 def main():
     page, store = through_the_page()
     bulk_cli = bulk_floor(store)
     cli_insert, cli_select = per_row_floor()
     print(f"[bench-ipc] {ROWS} rows through the store's bulk path: page {page['bulk']:.3f} s, sqlite3 CLI in one "
-          f"transaction {bulk_cli:.3f} s, ratio {page['bulk'] / bulk_cli:.2f}x (target <= 3x)")
+          f"transaction {bulk_cli:.3f} s, ratio {page['bulk'] / bulk_cli:.2f}x (target <= 3x: {verdict(page['bulk'] / bulk_cli, 3)})")
     print(f"[bench-ipc] empty command round trip: {page['command'] * 1e6:.0f} µs, bare fetch of a small file from the "
-          f"app's scheme {page['file'] * 1e6:.0f} µs, ratio {page['command'] / page['file']:.2f}x (target <= 1.5x)")
+          f"app's scheme {page['file'] * 1e6:.0f} µs, ratio {page['command'] / page['file']:.2f}x (target <= 1.5x: {verdict(page['command'] / page['file'], 1.5)})")
     print(f"[bench-ipc] {ROWS} inserts, one plugin:sql|execute each: page {page['insert']:.3f} s, sqlite3 CLI "
-          f"{cli_insert:.3f} s, ratio {page['insert'] / cli_insert:.1f}x ({page['insert'] / ROWS * 1e6:.0f} µs a call)")
+          f"{cli_insert:.3f} s, ratio {page['insert'] / cli_insert:.1f}x ({page['insert'] / ROWS * 1e6:.0f} µs a call; reference: no target)")
     print(f"[bench-ipc] select of {ROWS} rows: page via plugin:sql|select {page['select']:.3f} s, sqlite3 CLI "
-          f"{cli_select:.3f} s, ratio {page['select'] / cli_select:.1f}x")
+          f"{cli_select:.3f} s, ratio {page['select'] / cli_select:.1f}x (reference: no target)")
 
 
 if __name__ == "__main__":

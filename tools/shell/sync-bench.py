@@ -11,8 +11,8 @@
   progress    the values the first-sync badge was handed during the run: how many updates, how often the
               count of saved records moved, and the longest pause between two updates.
 
-The account is made for the run (signed up and confirmed through the backend) and its rows are written with
-the service key; they are removed at the end. Prints one line per figure; the machine may be shared, so
+The account is made for the run (signed up and confirmed through the backend) and its rows (UUID ids, as the
+backend requires) are written with the service key; rows and account are removed at the end, also after a failure. Prints one line per figure; the machine may be shared, so
 figures vary between runs.
 """
 
@@ -68,45 +68,56 @@ def sign_in(email, password):
     return answer["access_token"], answer["user"]["id"]
 
 
-def seed(email):
-    """The account's artist, its tours and RECORDS - TOURS tour-scoped rows; answers the rows by table."""
+def new_id():
+    return str(uuid.uuid4())
+
+
+def seed(email, rows):
+    """The account's artist, its tours and RECORDS - TOURS tour-scoped rows, by table into `rows` as each table is
+    written (so that a failed write still leaves `remove` the rows written before it). Ids are UUIDs, as the
+    backend requires."""
     tag = uuid.uuid4().hex[:10]
-    artist = {"id": f"syncbench-{tag}-artist", "name": f"Sync Bench {tag}", "owner_email": email}
-    tours = [{"id": f"syncbench-{tag}-tour-{n:02d}", "name": f"Sync Bench Tour {n}", "artist_id": artist["id"],
-              "artist_name": artist["name"]} for n in range(TOURS)]
-    rows = {"artists": [artist], "tours": tours}
+    artist = {"id": new_id(), "name": f"Sync Bench {tag}", "owner_email": email}
+    tours = [{"id": new_id(), "name": f"Sync Bench Tour {n}", "artist_id": artist["id"], "artist_name": artist["name"]}
+             for n in range(TOURS)]
+    venues = [new_id() for _ in range(50)]
+    planned = {"artists": [artist], "tours": tours}
     remaining = RECORDS - TOURS
     counts = [int(remaining * share) for _, share in SHARES]
     counts[-1] = remaining - sum(counts[:-1])
-    dates = [f"syncbench-{tag}-date-{n:05d}" for n in range(counts[0])]
+    dates = [new_id() for _ in range(counts[0])]
     for (table, _), count in zip(SHARES, counts):
         made = []
         for n in range(count):
             tour = tours[n % TOURS]["id"]
-            row = {"id": f"syncbench-{tag}-{table}-{n:05d}", "tour_id": tour}
+            row = {"id": dates[n] if table == "tour_dates" else new_id(), "tour_id": tour}
             if table == "tour_dates":
                 row.update(date=f"2026-{1 + n % 12:02d}-{1 + n % 28:02d}", name=f"Show {n}", venue_name=f"Hall {n}",
                            city="Leeds", country="United Kingdom")
             if table == "expenses":
                 row.update(amount=round(10 + n * 0.37, 2), exchange_rate_to_gbp=1)
             elif table != "tour_dates":
-                row.update(tour_date_id=dates[n % len(dates)], visibility_mode="everyone", venue_id=f"syncbench-{tag}-venue-{n % 50:02d}")
+                row.update(tour_date_id=dates[n % len(dates)], visibility_mode="everyone", venue_id=venues[n % len(venues)])
             if table == "tourvane_schedule_items":
                 row["date_offset"] = "0"
             made.append(row)
+        planned[table] = made
+    for table, made in planned.items():
         rows[table] = made
-    for table, made in rows.items():
         for start in range(0, len(made), ROWS_PER_POST):
             rest("POST", f"/rest/v1/{table}", key="BACKEND_SERVICE_KEY", body=made[start:start + ROWS_PER_POST])
-    return rows
 
 
-def remove(rows):
-    tour_ids = ",".join(tour["id"] for tour in rows["tours"])
-    for table, _ in reversed(SHARES):
-        rest("DELETE", f"/rest/v1/{table}?tour_id=in.({tour_ids})", key="BACKEND_SERVICE_KEY")
-    rest("DELETE", f"/rest/v1/tours?id=in.({tour_ids})", key="BACKEND_SERVICE_KEY")
-    rest("DELETE", f"/rest/v1/artists?id=eq.{rows['artists'][0]['id']}", key="BACKEND_SERVICE_KEY")
+def remove(rows, user_id):
+    """Deletes what the run wrote: the seeded rows (those a table got so far) and the account."""
+    tour_ids = ",".join(tour["id"] for tour in rows.get("tours", []))
+    if tour_ids:
+        for table, _ in reversed(SHARES):
+            rest("DELETE", f"/rest/v1/{table}?tour_id=in.({tour_ids})", key="BACKEND_SERVICE_KEY")
+        rest("DELETE", f"/rest/v1/tours?id=in.({tour_ids})", key="BACKEND_SERVICE_KEY")
+    for artist in rows.get("artists", []):
+        rest("DELETE", f"/rest/v1/artists?id=eq.{artist['id']}", key="BACKEND_SERVICE_KEY")
+    rest("DELETE", f"/auth/v1/admin/users/{user_id}", key="BACKEND_SERVICE_KEY")
 
 
 # --- the desktop program ---------------------------------------------------------------------------
@@ -293,8 +304,9 @@ def slowest_steps(seen, seconds, count=5):
 def main():
     email, password = desktop.confirmed_user()
     token, user_id = sign_in(email, password)
-    rows = seed(email)
+    rows = {}
     try:
+        seed(email, rows)
         bench, store = sync_in_the_program(email, password, user_id, [table for table, _ in SHARES] + ["tours"])
         stored = sum(int(sqlite3(store, f"SELECT COUNT(*) FROM {table} WHERE _deleted = 0;\n").strip())
                      for table in [table for table, _ in SHARES] + ["tours"])
@@ -302,13 +314,13 @@ def main():
         fetch_seconds, fetched = fetch_floor(bench["urls"], token)
         insert_seconds, inserted = insert_floor(store)
     finally:
-        remove(rows)
+        remove(rows, user_id)
     floor = fetch_seconds + insert_seconds
     moves, saved, pause = progress_figures(bench["seen"], bench["seconds"])
     print(f"[bench-sync] full sync of {RECORDS} records ({len(SHARES) + 1} tables): program {bench['seconds']:.3f} s, "
           f"floor {floor:.3f} s (the same {len(bench['urls'])} REST requests by a plain client {fetch_seconds:.3f} s, "
           f"{fetched} rows; the {inserted} stored rows by the sqlite3 CLI in one transaction {insert_seconds:.3f} s), "
-          f"ratio {bench['seconds'] / floor:.2f}x (target <= 2x); the program had a request under way for "
+          f"ratio {bench['seconds'] / floor:.2f}x (target <= 2x: {'ok' if bench['seconds'] <= 2 * floor else 'MISSED'}); the program had a request under way for "
           f"{bench['waitingSeconds']:.3f} s of its run")
     print(f"[bench-sync] longest steps: {slowest_steps(bench['seen'], bench['seconds'])}")
     commands = ", ".join(f"{cmd} {entry['count']}x {entry['ms']:.0f} ms" for cmd, entry in
@@ -319,7 +331,7 @@ def main():
     pages = RECORDS // 1000
     print(f"[bench-sync] progress: {len(bench['seen'])} updates, the saved-records count moved {moves} times "
           f"(to {saved}), longest pause between updates {pause:.0f} ms of {bench['seconds'] * 1000:.0f} ms "
-          f"({'steady: ok' if moves >= pages else 'MISSED: fewer moves than pages'})")
+          f"(target: it moves at least once a page, {pages} times: {'ok' if moves >= pages else 'MISSED'})")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ struct Settings {
     std::string dbAdminUri; // migrations: the schema owner (empty: use dbUri)
     int dbPoolSize = 8;
     std::string migrationsDir; // empty: migrations are not applied by the server
+    int migrationPauseMs = 0;  // a pause before each migration file applied (tests of a slow first start)
     std::string jwtSecret;
     std::string jwtAudience = "authenticated";
     int accessTokenSeconds = 3600;

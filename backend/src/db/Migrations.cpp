@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "db/Pool.h"
 #include "log/Events.h"
@@ -115,7 +117,7 @@ std::optional<std::string> applyAccessDefinitions(PGconn* c, const std::string& 
 }
 } // namespace
 
-std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir) {
+std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir, int pauseMs) {
     auto files = listMigrations(dir);
     auto connected = connectOnce(adminUri);
     if (auto* e = std::get_if<PgError>(&connected))
@@ -140,6 +142,8 @@ std::optional<std::string> applyMigrations(const std::string& adminUri, const st
     for (const auto& file : files) {
         if (applied.count(file.version))
             continue;
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         std::ifstream in(file.path);
         std::stringstream text;
         text << in.rdbuf();

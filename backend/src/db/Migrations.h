@@ -22,7 +22,9 @@ std::vector<MigrationFile> listMigrations(const std::string& dir);
 
 std::vector<MigrationFile> listAccessDefinitions(const std::string& migrationsDir);
 
-// Answers an error text naming the failing file, or nullopt when every file is applied.
-std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir);
+// Answers an error text naming the failing file, or nullopt when every file is applied. pauseMs
+// (tests only) waits that long before each file it applies, as a slow machine would take.
+std::optional<std::string> applyMigrations(const std::string& adminUri, const std::string& dir,
+                                           int pauseMs = 0);
 
 } // namespace tv::db

@@ -1,13 +1,13 @@
 // The bench's seed script at a tiny scale: the rows it writes, accounts that
 // sign in through the real server and see exactly their tours, the same rows
 // on every run, and removal of everything it wrote.
-// Runs alone: the seed takes the check on ids off every table in one transaction, locking the tables one by one,
-// which deadlocks with another file's statement that already holds one of them and waits for another.
+// Runs alone: the seed writes and removes its rows with row triggers off and makes every session's cached access
+// answers stale.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { randomBytes } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 
 import { anonClient, serviceClient } from './support/backend.mjs';
 
@@ -16,11 +16,15 @@ const prefix = `st${randomBytes(4).toString('hex')}`;
 const scale = '0.004'; // 4 artists, 40 tours, 800 show dates, 20 accounts
 const password = 'tourvane-bench-password';
 const seed = (...args) => execFileSync('bash', [seedScript, '--prefix', prefix, ...args], { encoding: 'utf8' });
-const idOf = (kind, n) => `${prefix}-${kind}-${String(n).padStart(7, '0')}`;
+const md5 = (text) => createHash('md5').update(text).digest('hex');
+// Seeded ids are UUIDs made of the prefix's tag, the kind and the row number (seed.sql).
+const tag = md5(prefix).slice(0, 8);
+const idOf = (kind, n) => `${tag}-${md5(kind).slice(0, 4)}-0000-8000-${String(n).padStart(12, '0')}`;
+const seededPattern = `${tag}-____-0000-8000-%`;
 const emailOf = (n) => `${prefix}-user-${String(n).padStart(7, '0')}@bench.tourvane.test`;
 
 async function seededIds(table) {
-  const { data, error } = await serviceClient().from(table).select('id').like('id', `${prefix}-%`).order('id');
+  const { data, error } = await serviceClient().from(table).select('id').like('id', seededPattern).order('id');
   if (error) throw new Error(`${table}: ${error.message}`);
   return data.map((row) => row.id);
 }
@@ -63,12 +67,12 @@ test('the user of 20 tours signs in through the server and reads exactly those t
 test('the super administrator reads every seeded tour', async () => {
   const { client, error } = await signIn(1);
   assert.equal(error, null);
-  const { data } = await client.from('tours').select('id').like('id', `${prefix}-%`);
+  const { data } = await client.from('tours').select('id').like('id', seededPattern);
   assert.equal(data.length, 40);
 });
 
 test('seeding again writes the same rows', async () => {
-  const read = async () => (await serviceClient().from('expenses').select('*').like('id', `${prefix}-%`).order('id')).data;
+  const read = async () => (await serviceClient().from('expenses').select('*').like('id', seededPattern).order('id')).data;
   const first = await read();
   seed('--scale', scale, '--no-analyze');
   assert.deepEqual(await read(), first);

@@ -1,9 +1,10 @@
 // The outbound queue against its floor, on the running local backend: 2,000 queued edits across three tables
 // (creates, updates, deletes) drained by the sync engine, against the same rows written by a plain client in
-// one bulk upsert per table (and one bulk delete). Prints both times and their ratio.
+// one bulk upsert per table (and one bulk delete). Prints both times and their ratio. Everything it wrote (rows,
+// artists, accounts) is removed at the end.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
-import { expect, it, vi } from 'vitest';
-import { createConfirmedAccount, readLocalBackend } from '../../../backend/testing/localBackend';
+import { afterAll, expect, it, vi } from 'vitest';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../../backend/testing/localBackend';
 import { createSupabaseRemote } from '../../remoteSupabase';
 import type { Row } from '../../remote';
 import { entityTestbed } from '../../testing/entityTestbed';
@@ -25,15 +26,35 @@ const countedFetch: typeof fetch = async (input, init) => {
   }
 };
 
+/** The accounts the bench made, each with its artist (the artist's tours and their rows go with them at the end). */
+const made: { userId: string; artistId?: string }[] = [];
+
 async function signedIn(): Promise<{ client: SupabaseClient; email: string }> {
   const backend = readLocalBackend();
   const email = `queue-bench-${crypto.randomUUID()}@tourvane.test`;
   await createConfirmedAccount(backend, email, 'Bench-pass-123');
   const client = createClient(backend.url, backend.publicKey, { global: { fetch: countedFetch }, auth: { persistSession: false, autoRefreshToken: false } });
-  const { error } = await client.auth.signInWithPassword({ email, password: 'Bench-pass-123' });
+  const { data, error } = await client.auth.signInWithPassword({ email, password: 'Bench-pass-123' });
   if (error) throw new Error(error.message);
+  made.push({ userId: data.user.id });
   return { client, email };
 }
+
+afterAll(async () => {
+  const backend = readLocalBackend();
+  const service = createClient(backend.url, localBackendServiceKey(), { auth: { persistSession: false, autoRefreshToken: false } });
+  for (const { userId, artistId } of made) {
+    if (artistId) {
+      const { data: tours } = await service.from('tours').select('id').eq('artist_id', artistId);
+      const tourIds = (tours ?? []).map((tour) => String(tour.id));
+      for (const table of ['expenses', 'tour_dates']) await must(service.from(table).delete().in('tour_id', tourIds));
+      await must(service.from('tours').delete().eq('artist_id', artistId));
+      await must(service.from('artists').delete().eq('id', artistId));
+    }
+    const { error } = await service.auth.admin.deleteUser(userId);
+    if (error) throw new Error(`the bench's account ${userId} was not removed: ${error.message}`);
+  }
+});
 
 async function must(answer: PromiseLike<{ error: { message: string } | null }>): Promise<void> {
   const { error } = await answer;
@@ -69,6 +90,7 @@ async function account(): Promise<{ client: SupabaseClient; artistId: string; to
   const { client: signed, email } = await signedIn();
   const artistId = crypto.randomUUID();
   const tourId = crypto.randomUUID();
+  made[made.length - 1].artistId = artistId;
   await must(signed.from('artists').insert({ id: artistId, name: `Bench ${artistId}`, owner_email: email }));
   await must(signed.from('tours').insert({ id: tourId, artist_id: artistId, name: 'Bench parent' }));
   return { client: signed, artistId, tourId };
@@ -129,6 +151,6 @@ it('drains 2,000 queued edits across three tables against one bulk write per tab
   const ratio = drain / floor;
   console.log(
     `[bench] queue drain of ${edits} edits (3 tables): ${(drain / 1000).toFixed(2)} s; floor (one bulk upsert per table by a plain client): ` +
-      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×); the drain's requests: ${sent}; the floor's: ${floorSent}`,
+      `${(floor / 1000).toFixed(2)} s; ratio ${ratio.toFixed(2)}× (target ≤ 2×: ${ratio <= 2 ? 'ok' : 'MISSED'}); the drain's requests: ${sent}; the floor's: ${floorSent}`,
   );
 });
