@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildDaySheetHtml';
 import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
 import { dayFileName } from './exportFileName';
@@ -62,7 +63,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
     try {
       const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), controller.signal);
       const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
-      const pdf = newDaySheetPdf();
+      const pdf = newDaySheetPdf(await unlessAborted(pdfFontsFor(html), controller.signal));
       await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
       controller.signal.throwIfAborted();
       if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);

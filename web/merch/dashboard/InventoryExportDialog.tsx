@@ -8,6 +8,7 @@ import { exportInventoryCsv, inventoryPdf } from '../logic/inventoryExport';
 import { plural } from '../logic/stock';
 import { errorText, type MerchItem, type MerchPrice, type MerchStock } from '../merchData';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 export function InventoryExportDialog({ tourName, items, prices, stock, onClose }: { tourName: string; items: MerchItem[]; prices: MerchPrice[]; stock: MerchStock[]; onClose: () => void }) {
   const currencies = [...new Set(prices.map((p) => p.currency ?? '').filter(Boolean))].sort();
@@ -24,7 +25,7 @@ export function InventoryExportDialog({ tourName, items, prices, stock, onClose 
   }
   async function pdf() {
     try {
-      if (await savePdf(inventoryPdf(rows, currency, tourName, new Date()), inventoryFileName(tourName, currency, 'pdf'))) {
+      if (await savePdf(inventoryPdf(rows, currency, tourName, new Date(), await pdfFontsFor(tourName, rows)), inventoryFileName(tourName, currency, 'pdf'))) {
         toast({ title: `Exported ${plural(rows.length, 'row')} to PDF` });
       }
     } catch (error) {

@@ -3,6 +3,8 @@
 // £ figures are the GBP cash, and cash held in other currencies is printed in its own currency beside them.
 import { exportFileName } from '../../documents/exports/fileNames';
 import { jsPDF } from 'jspdf';
+import { embedFonts, pdfFontsFor } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable } from 'jspdf-autotable';
 import { currencySymbol, formatAmount, parseDecimal, sumDecimals, type Decimal } from '../../budget/money';
 import type { ExpenseRecord } from '../../budget/model/records';
@@ -56,8 +58,8 @@ export function reportCash(tour: TourRecord, entries: readonly CashEntryRecord[]
 }
 
 /** The report itself; `links` holds each expense's signed receipt link (absent: no link). */
-export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntryRecord[], expenses: readonly ExpenseRecord[], links: ReadonlyMap<string, string>, today = new Date()): jsPDF {
-  const doc = new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' });
+export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntryRecord[], expenses: readonly ExpenseRecord[], links: ReadonlyMap<string, string>, fonts: PdfFonts, today = new Date()): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' }), fonts);
   const width = doc.internal.pageSize.getWidth();
   const height = doc.internal.pageSize.getHeight();
   const cash = reportCash(tour, entries, expenses);
@@ -178,5 +180,5 @@ export async function exportExpenseReport(tour: TourRecord, entries: readonly Ca
     if (link) links.set(expense.id, link);
     else console.warn('[ExpenseReportPDF] receipt sign failed for', expense.id);
   }
-  return savePdf(buildExpenseReport(tour, entries, expenses, links), exportFileName([tour.name || 'Tour', 'Expense Report'], 'pdf', 'Expense Report'));
+  return savePdf(buildExpenseReport(tour, entries, expenses, links, await pdfFontsFor(tour.name, tour.artist_name, entries, expenses)), exportFileName([tour.name || 'Tour', 'Expense Report'], 'pdf', 'Expense Report'));
 }
