@@ -81,8 +81,7 @@ export function UsersTab({ store, artistId }: { store: ArtistStore; artistId: st
       if (target) await store.members.setModuleAccess(target.id, inviteModules);
       setEmail('');
       await load();
-      const notice = created?.notice ?? { knownAccount: false, mailed: false, mailProblem: 'no answer from the invitation service' };
-      toast.success('Invited', { description: invitationOutcome(typed, role, 'this artist', notice) });
+      toast.success('Invited', { description: invitationOutcome(typed, role, 'this artist', created?.notice ?? null) });
     } catch (error) {
       showError(error);
     } finally {

@@ -22,6 +22,10 @@ describe('invitationOutcome', () => {
     expect(invitationOutcome('kim@x.test', 'editor', 'this artist', notice)).toBe(text);
   });
 
+  it('says nothing of a mail when nothing is known about one', () => {
+    expect(invitationOutcome('a@x.test', 'viewer', 'this artist', null)).toBe('a@x.test is invited to this artist as viewer and stays pending until someone signs up or signs in with that address.');
+  });
+
   it('never speaks of a sent mail when none was queued', () => {
     expect(invitationOutcome('a@x.test', 'viewer', 'this tour', { knownAccount: true, mailed: false, mailProblem: 'x' })).not.toMatch(/on its way|sent to/);
   });

@@ -9,10 +9,13 @@ function mailSentence(notice: InvitationNotice): string {
   return notice.mailed ? 'An invitation e-mail is on its way.' : `No e-mail was sent (${notice.mailProblem ?? 'unknown reason'}): please let them know yourself.`;
 }
 
-/** The toast description after inviting `email` as `role` to `place` ("this artist", "this tour"). */
-export function invitationOutcome(email: string, role: string, place: string, notice: InvitationNotice): string {
-  const who = notice.knownAccount
+/**
+ * The toast description after inviting `email` as `role` to `place` ("this artist", "this tour"). Without a
+ * notice nothing is known about a mail, so nothing is said about one.
+ */
+export function invitationOutcome(email: string, role: string, place: string, notice: InvitationNotice | null): string {
+  const who = notice?.knownAccount
     ? `${email} already has an account: they join ${place} as ${role} as soon as they are signed in.`
     : `${email} is invited to ${place} as ${role} and stays pending until someone signs up or signs in with that address.`;
-  return `${who} ${mailSentence(notice)}`;
+  return notice ? `${who} ${mailSentence(notice)}` : who;
 }
