@@ -74,7 +74,7 @@ test('a manager adds a colleague of their first artist to a second artist and it
   await theirs.getByText('No Artists Assigned').waitFor();
 
   // Invited into the first artist: an address the manager does not know yet is pending, the mail is queued.
-  let dialog = await inviteFromUsersTab(page, first, colleague.email);
+  const dialog = await inviteFromUsersTab(page, first, colleague.email);
   await page.getByText(`${colleague.email} is invited to this artist as viewer and stays pending until someone signs up or signs in with that address. An invitation e-mail is on its way.`).waitFor();
   const mails = await eventually(backend, `mail_outbox?recipient=eq.${encodeURIComponent(colleague.email)}&subject=like.*invited*&select=subject,text_body`, (rows) => rows.length >= 1);
   assert.equal(mails[0].subject, `Zoë Łukasiewicz invited you to ${first} on Tourvane`);
@@ -100,7 +100,7 @@ test('a manager adds a colleague of their first artist to a second artist and it
 
   // Invited into the second artist: now a known account. The colleague's page shows it and claims the tour.
   await moveWithinApp(page, '/artist-management');
-  dialog = await inviteFromUsersTab(page, second, colleague.email);
+  await inviteFromUsersTab(page, second, colleague.email);
   await page.getByText(`${colleague.email} already has an account: they join this artist as viewer as soon as they are signed in. An invitation e-mail is on its way.`).waitFor();
   await theirs.getByText(second).waitFor();
   await animationsSettled(theirs);

@@ -117,13 +117,18 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
               </SectionTick>
             ))}
           </div>
-          {progress ? <p className="text-sm text-muted-foreground">{progress}</p> : null}
+          {progress ? (
+            <p role="status" className="text-sm text-muted-foreground">
+              {progress}
+            </p>
+          ) : null}
           <DialogFooter>
             <Button variant="secondary" onClick={close}>
               Cancel
             </Button>
             <Button disabled={chosen.length === 0 || !!progress} onClick={() => void exportPdf()}>
-              {'Export ' + chosen.length + (chosen.length === 1 ? ' Day' : ' Days') + ' as PDF'}
+              {/* The button the user pressed says how far the export is, wherever the list is scrolled. */}
+              {progress ?? 'Export ' + chosen.length + (chosen.length === 1 ? ' Day' : ' Days') + ' as PDF'}
             </Button>
           </DialogFooter>
         </DialogContent>
