@@ -157,7 +157,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await page.getByRole('button', { name: 'Export Daysheet' }).click();
   const single = page.getByTestId('export-day-dialog');
   await single.getByText('Location: Berlin, Germany').waitFor();
-  await single.getByText('Schedule (1 items)').waitFor();
+  await single.getByText('Schedule (1 item)').waitFor();
   await single.getByText('Notes (1)').waitFor();
   await shootBoth(page, 'export-day-dialog', { fullPage: false });
   // Every frame the export adds is sandboxed, its document refuses every script of its own, and none is left

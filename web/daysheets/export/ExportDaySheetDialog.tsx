@@ -11,6 +11,7 @@ import { locationOf, locationText } from './locationLine';
 import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
 import { toast } from '../../app/ui/toaster';
+import { countOf } from '../../app/plural';
 
 export interface ExportDaySheetDialogProps {
   tourId: string;
@@ -30,7 +31,7 @@ type SwitchKey = keyof DaySheetSwitches;
 
 function sectionChoices(lists: DayLists): { key: SwitchKey; label: string; count: number }[] {
   return [
-    { key: 'include_schedule' as const, label: 'Schedule (' + lists.scheduleItems.length + ' items)', count: lists.scheduleItems.length },
+    { key: 'include_schedule' as const, label: 'Schedule (' + countOf(lists.scheduleItems.length, 'item') + ')', count: lists.scheduleItems.length },
     { key: 'include_venue' as const, label: 'Venue Info', count: lists.venueDetails.length },
     { key: 'include_travel' as const, label: 'Travel (' + lists.travelInfo.length + ')', count: lists.travelInfo.length },
     { key: 'include_accommodation' as const, label: 'Accommodation (' + lists.accommodations.length + ')', count: lists.accommodations.length },
