@@ -15,6 +15,7 @@ import type { CashEntryRecord } from '../dashboard/roadQueries';
 import { amountAsPaid } from '../expenses/amountAsPaid';
 import { expenseDay, withBlanks } from '../expenses/expenseLog';
 import { exportLink } from './receiptLinks';
+import { withoutPushMarkers } from '../../merch/logic/pushPlan';
 
 type Rgb = [number, number, number];
 const PRIMARY: Rgb = [30, 58, 138];
@@ -110,7 +111,7 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
     autoTable(doc, {
       startY: y,
       head: [['Date', 'Description', 'Amount', 'Currency']],
-      body: entries.map((e) => [e.date ?? '', e.description ?? '', `${currencySymbol(e.currency || 'GBP')}${formatAmount(amountOf(e.amount ?? 0))}`, e.currency || 'GBP']),
+      body: entries.map((e) => [e.date ?? '', withoutPushMarkers(e.description), `${currencySymbol(e.currency || 'GBP')}${formatAmount(amountOf(e.amount ?? 0))}`, e.currency || 'GBP']),
       theme: 'striped',
       styles: { fontSize: 9, cellPadding: 3 },
       columnStyles: { 0: { cellWidth: 25 }, 1: { cellWidth: 80 }, 2: { cellWidth: 30, halign: 'right' }, 3: { cellWidth: 25 } },
