@@ -59,9 +59,13 @@ export async function mailInvitation(mail: InvitationMail): Promise<Pick<Invitat
 /** The inviter's name for the mail: the profile's full name, else the e-mail, else "A colleague". */
 export async function inviterName(): Promise<string> {
   try {
-    const me = await permissionDeps().me();
-    const name = typeof me.full_name === 'string' && me.full_name.trim() ? me.full_name.trim() : null;
-    return name ?? (typeof me.email === 'string' && me.email ? me.email : 'A colleague');
+    const deps = permissionDeps();
+    const user = await deps.backendUser();
+    if (!user?.id) return 'A colleague';
+    const { data } = await deps.backend.select('profiles', 'full_name', { eq: { id: user.id } }, 1);
+    const fullName = data?.[0]?.full_name;
+    if (typeof fullName === 'string' && fullName.trim()) return fullName.trim();
+    return typeof user.email === 'string' && user.email ? user.email : 'A colleague';
   } catch {
     return 'A colleague';
   }
