@@ -32,7 +32,7 @@ export interface DrivingTimeEstimate {
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : typeof (error as { message?: unknown })?.message === 'string' ? String((error as { message: string }).message) : String(error));
 
 export async function drivingTimeEstimate(origin: string, destination: string, services: DrivingTimeServices): Promise<DrivingTimeEstimate> {
-  let routingProblem: unknown = null;
+  let routingProblem: unknown;
   try {
     const answer = await services.getDirections({ origin, destination });
     const minutes = answer.error ? null : minutesIn(answer.data);
