@@ -81,6 +81,9 @@ describe('sign-in against the local backend', () => {
     await view.submitButton('Create Account').click();
     assert.equal(await view.message('success'), 'Account created! Check your email to verify.');
     assert.equal(await view.page.getByLabel('Email').inputValue(), '');
+    // The form is back to signing in, the message still shown.
+    await view.submitButton('Sign In').waitFor();
+    assert.equal(await view.message('success'), 'Account created! Check your email to verify.');
 
     // The mailed link, opened in the browser, ends on the confirmation page the local backend serves.
     const confirmLink = await mailLink(email, 'signup');

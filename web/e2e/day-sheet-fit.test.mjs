@@ -1,5 +1,5 @@
 // The day sheet's content fits its cards, in Chromium against the built front end and the running local backend:
-// at 1280 × 800 (three narrow columns beside the list of days) and on a phone, phone numbers stay on one line,
+// at 1280 × 800 (two columns of cards beside the list of days, each wide enough for an address line) and on a phone, phone numbers stay on one line,
 // e-mail addresses break only between their parts (before "@", "." or "/", after a hyphen), the travel form's time, day and zone fields show their
 // values whole and its duration button stays inside its card; an administrator's Diagnostics button covers no
 // control at any scroll position.
@@ -126,6 +126,8 @@ test('Day sheet: contacts and the travel form fit at 1280 px and on a phone; Dia
   await legForm.getByRole('button', { name: 'Calculate duration via Google Maps' }).waitFor();
   await legForm.scrollIntoViewIfNeeded();
   assert.deepEqual(await page.evaluate(misfits), [], 'at 1280 × 800');
+  const columnWidths = await page.evaluate(() => [1, 2].map((n) => document.querySelector(`[data-testid="day-column-${n}"]`)?.getBoundingClientRect().width ?? 0));
+  assert.ok(columnWidths.every((width) => width >= 400), `columns of ${columnWidths.join(' and ')} px at 1280`);
   await shootBoth(page, 'day-sheet-fit-1280', { fullPage: false });
 
   await page.setViewportSize({ width: 390, height: 844 });

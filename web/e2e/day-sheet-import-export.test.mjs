@@ -157,7 +157,7 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await page.getByRole('button', { name: 'Export Daysheet' }).click();
   const single = page.getByTestId('export-day-dialog');
   await single.getByText('Location: Berlin, Germany').waitFor();
-  await single.getByText('Schedule (1 items)').waitFor();
+  await single.getByText('Schedule (1 item)').waitFor();
   await single.getByText('Notes (1)').waitFor();
   await shootBoth(page, 'export-day-dialog', { fullPage: false });
   // Every frame the export adds is sandboxed, its document refuses every script of its own, and none is left
@@ -199,7 +199,10 @@ test('Day sheet: documents dropped, read, reviewed and imported; one day and thr
   await shootBoth(page, 'export-days-dialog', { fullPage: false });
   const downloadAll = page.waitForEvent('download');
   await several.getByRole('button', { name: 'Export 3 Days as PDF' }).click();
+  // The pressed button says how far the export is, and the end is announced.
+  await several.getByRole('button', { name: /^Exporting day [1-3] of 3\.\.\.$/ }).waitFor();
   const all = await downloadAll;
+  await page.getByText(`Exported: ${artist.name} - Juniper Tour - Day Sheets.pdf`).waitFor();
   if (SCREENSHOT) await all.saveAs(`${SCREENSHOT}/export-days.pdf`);
   assert.equal(all.suggestedFilename(), `${artist.name} - Juniper Tour - Day Sheets.pdf`);
   const allPdf = await readFile(await all.path(), 'latin1');

@@ -335,7 +335,8 @@ test('TourvaneTour: three columns of folding cards, the schedule form and bulk d
   await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tourId, venue_id: today, title: 'Soundcheck', start_time: '16:00', item_type: 'soundcheck' });
 
   const page = await watchedPage(t, shared.browser.context);
-  await page.setViewportSize({ width: 1360, height: 1000 });
+  // Three columns from 1536 px (below, two, so that their content fits: day-sheet-fit.test.mjs).
+  await page.setViewportSize({ width: 1600, height: 1000 });
   await signIn(page, shared.site.url, email, password);
   const openTour = async () => {
     await moveWithinApp(page, `/tourvane-tour?id=${tourId}`);

@@ -170,7 +170,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   // The gallery: one receipt in the "Per Diems" folder, in euros as paid.
   await page.getByRole('link', { name: 'Gallery' }).click();
   await page.getByRole('heading', { name: `${owner.tourName} Receipts` }).waitFor();
-  await page.getByText('1 Receipts Available').waitFor();
+  await page.getByText('1 Receipt Available').waitFor();
   const folder = page.getByRole('button', { name: /Per Diems/ });
   assert.match(await folder.innerText(), /1 receipt\s+€30\.00/);
   await shootBoth(page, 'road-gallery');

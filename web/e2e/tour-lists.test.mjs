@@ -186,20 +186,22 @@ test('tours: a card shows its scenario’s money and opens the tour on that scen
   await moveWithinApp(page, `/tours?artist=${encodeURIComponent(artist)}`);
   const card = page.getByTestId('tour-card').filter({ hasText: 'Counting House' });
   const figures = card.getByTestId('tour-card-figures');
-  // Default Budget: 5,000 net income − 1,000 costs = 4,000, less 20% commission; live 5,000 − 1,200.50 spent.
+  // Default Budget: 5,000 net income − 1,000 costs = 4,000, less 20% commission. Live, as on the budget page:
+  // nothing received yet, and the 1,200.50 not yet set against a budget line.
   await figures.getByText('£3,200.00').waitFor();
   await figures.getByText('Projected Profit').waitFor();
   await figures.getByText('Live Profit').waitFor();
-  await figures.getByText('£3,799.50').waitFor();
-  assert.match(await figures.innerText(), /Income £5,000\s+Spent £1,200\.5/);
+  await figures.getByText('£0.00').waitFor();
+  assert.match(await figures.innerText(), /Income £5,000\s+Spent £0/);
   await shootBoth(page, 'tour-card-default', { fullPage: false });
 
-  // "Arena Upgrade": 6,000 costs against the same income is a loss, on which no commission is taken.
+  // "Arena Upgrade": its own 6,000 of costs and, as on its budget page, none of the default budget's income (the
+  // fee record belongs to the default budget): a loss, on which no commission is taken.
   const selector = card.getByRole('combobox', { name: 'Scenario of Counting House' });
   assert.deepEqual(await selector.locator('option').allTextContents(), ['Default Budget', 'Arena Upgrade']);
   await selector.selectOption(arenaId);
   await figures.getByText('Projected Loss').waitFor();
-  await figures.getByText('£1,000.00').waitFor();
+  await figures.getByText('£6,000.00').waitFor();
   await page.setViewportSize({ width: 390, height: 844 });
   await shootBoth(page, 'tour-card-scenario-phone');
   await page.setViewportSize({ width: 1280, height: 800 });

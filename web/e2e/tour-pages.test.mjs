@@ -305,12 +305,16 @@ test('tour members: one of the team added at once, anyone else invited alike, an
   const members = await eventually(backend, `tour_members?tour_id=eq.${tourId}&select=user_id,tour_role`, (r) => r.length > 0);
   assert.deepEqual(members, [{ user_id: crew.id, tour_role: 'viewer' }]);
 
-  // Anyone else is invited, and the page answers alike whether the address has an account or not.
+  // Anyone else is invited, and the page answers alike whether the address has an account or not: pending until
+  // they sign in with it, and the invitation e-mail queued for them.
   for (const email of [alice.email, 'bob@x.test']) {
     await page.getByRole('button', { name: 'Add Member' }).click();
     await page.getByLabel('Email Address').fill(email);
     await page.getByRole('button', { name: 'Add to Tour' }).click();
-    await page.getByText(`Invitation sent to ${email.toLowerCase()}. They join the tour when they next sign in with that address.`).waitFor();
+    await page
+      .getByText(`${email.toLowerCase()} is invited to this tour as viewer and stays pending until someone signs up or signs in with that address. An invitation e-mail is on its way.`)
+      .waitFor();
+    await eventually(backend, `mail_outbox?recipient=eq.${encodeURIComponent(email.toLowerCase())}&subject=like.*invited*&select=id`);
   }
   const invited = await eventually(backend, `tour_members?tour_id=eq.${tourId}&user_id=is.null&select=invited_email&order=invited_email`, (r) => r.length === 2);
   assert.deepEqual(invited.map((row) => row.invited_email).sort(), [alice.email.toLowerCase(), 'bob@x.test'].sort());

@@ -15,7 +15,7 @@ import type { TourRecord } from '../store/entityMap';
 import { ANALYSIS_FAILED_MESSAGE, DEAL_NOTES_SCHEMA, analysedFee, dealNotesPrompt, termsFromAnswer } from './dealNotesAnalysis';
 import { INCOME_CURRENCIES } from './currencies';
 import { exchangeRateService } from './exchangeRates';
-import { INCOME_MESSAGES, computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeNet } from './incomeNet';
+import { INCOME_MESSAGES, rateFailureText, computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeNet } from './incomeNet';
 import { INCOME_WHT_COUNTRIES, INCOME_WHT_RATES, withholdingCountryLabel } from './incomeWithholding';
 import { failureText } from '../app/feedback/providerSetup';
 import { toast } from '../app/ui/toaster';
@@ -149,8 +149,8 @@ export function IncomeForm({ tour, editingIncome, onAddIncome, onCancel, current
         let fetched: number;
         try {
           fetched = await exchangeRateService.getKnownRate(fields.currency, target);
-        } catch {
-          toast.error(INCOME_MESSAGES.rateFailed);
+        } catch (error) {
+          toast.error(rateFailureText(error));
           return;
         }
         if (!(fetched > 0)) {

@@ -11,7 +11,7 @@ import { Label } from '../app/ui/label';
 import { Decimal, currencySymbol, formatAmount, toDecimal } from '../budget/money';
 import { INCOME_CURRENCIES, feeCurrencyLabel } from './currencies';
 import { exchangeRateService } from './exchangeRates';
-import { type VenueEntry, calculateVenueNet, lacksRate } from './venueIncome';
+import { type VenueEntry, calculateVenueNet, lacksRate, missingForVenue } from './venueIncome';
 import { suggestedWithholdingRate } from './withholdingTax';
 
 export interface VenueIncomeFormProps {
@@ -351,8 +351,8 @@ export function VenueIncomeForm({ venues, onVenuesChange, budgetCurrency = 'GBP'
     }
   }
 
-  const total = toDecimal(draft.guaranteed).add(toDecimal(draft.potential));
-  const ready = draft.venue_name.trim() !== '' && draft.date !== '' && total.isPositive() && !lacksRate(draft, budgetCurrency);
+  const missing = missingForVenue(draft, budgetCurrency);
+  const ready = missing.length === 0;
 
   function save() {
     if (!ready) return;
@@ -380,6 +380,8 @@ export function VenueIncomeForm({ venues, onVenuesChange, budgetCurrency = 'GBP'
           </Button>
         )}
       </div>
+      {/* The button is disabled until the venue is complete: say what is still missing. */}
+      {!ready ? <p className="text-xs text-muted-foreground">{'Still needed: ' + missing.join(', ') + '.'}</p> : null}
     </div>
   );
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeTerms } from './incomeNet';
+import { computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, rateFailureText, type IncomeTerms } from './incomeNet';
 import { INCOME_WHT_COUNTRIES, INCOME_WHT_RATES, withholdingCountryLabel } from './incomeWithholding';
 
 const terms = (over: Partial<IncomeTerms>): IncomeTerms => ({
@@ -89,5 +89,15 @@ describe('INCOME_WHT_RATES', () => {
   });
   it('lists the countries alphabetically', () => {
     expect(INCOME_WHT_COUNTRIES.slice(0, 3)).toEqual(['Afghanistan', 'Albania', 'Algeria']);
+  });
+});
+
+describe('rateFailureText', () => {
+  it.each([
+    [new Error('Exchange rates are not set up on this server yet. An administrator can turn them on by setting TOURVANE_LATEST_RATES_URL.'),
+      'Exchange rates are not set up on this server yet. An administrator can turn them on by setting TOURVANE_LATEST_RATES_URL. Meanwhile, enter a custom rate to go on.'],
+    [new Error('API request failed: 502'), 'Failed to fetch exchange rate. Please try again.'],
+  ])('%s', (error, text) => {
+    expect(rateFailureText(error)).toBe(text);
   });
 });

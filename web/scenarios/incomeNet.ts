@@ -4,6 +4,7 @@
 // field is rounded to the cent once, where the record is written.
 
 import { Decimal, toDecimal, toStoredAmount, type DecimalInput } from '../budget/money';
+import { notSetUpText } from '../app/feedback/providerSetup';
 
 type Amount = DecimalInput | null | undefined;
 
@@ -142,3 +143,12 @@ export const INCOME_MESSAGES = {
   rateFailed: 'Failed to fetch exchange rate. Please try again.',
   calculateFailed: 'Failed to calculate exchange rate',
 } as const;
+
+/**
+ * What "Calculate" says when no rate could be fetched: an unset rates service is named (a retry cannot help)
+ * with the way on, a custom rate; any other failure keeps the usual text.
+ */
+export function rateFailureText(error: unknown): string {
+  const unset = notSetUpText(error);
+  return unset ? `${unset} Meanwhile, enter a custom rate to go on.` : INCOME_MESSAGES.rateFailed;
+}

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { INCOME_CURRENCIES, budgetCurrencyLabel, feeCurrencyLabel } from './currencies';
 import { WITHHOLDING_TAX_RATES, suggestedWithholdingRate } from './withholdingTax';
-import { type VenueEntry, calculateVenueNet, incomeSplitOf, tourIncomeFigures, venueToIncomeRecord } from './venueIncome';
+import { type VenueEntry, calculateVenueNet, incomeSplitOf, tourIncomeFigures, venueToIncomeRecord, missingForVenue } from './venueIncome';
 
 const berlin: VenueEntry = {
   id: '1',
@@ -152,5 +152,17 @@ describe('tables', () => {
 
   it('knows 16 countries', () => {
     expect(Object.keys(WITHHOLDING_TAX_RATES)).toHaveLength(16);
+  });
+});
+
+describe('missingForVenue', () => {
+  const complete = { venue_name: 'Atlas Arena', date: '2027-01-14', guaranteed: '5000', potential: '', currency: 'GBP', exchange_rate: 1 };
+  it.each([
+    ['a complete venue', complete, []],
+    ['nothing typed yet', { ...complete, venue_name: ' ', date: '', guaranteed: '', currency: 'GBP' }, ['Venue Name', 'Date', 'a Guaranteed or Potential amount']],
+    ['a foreign fee without a rate', { ...complete, currency: 'PLN', exchange_rate: 0 }, ['the exchange rate']],
+    ['a potential fee only', { ...complete, guaranteed: '', potential: '200' }, []],
+  ])('%s', (_, draft, missing) => {
+    expect(missingForVenue(draft, 'GBP')).toEqual(missing);
   });
 });

@@ -60,6 +60,19 @@ export function lacksRate(venue: Pick<VenueEntry, 'exchange_rate' | 'currency'>,
   return currency !== budgetCurrency && !toDecimal(venue.exchange_rate).isPositive();
 }
 
+/** What a venue being entered still lacks before it can be added, in the form's words; empty when nothing. */
+export function missingForVenue(
+  draft: { venue_name: string; date: string; guaranteed: string; potential: string; currency: string; exchange_rate: unknown },
+  budgetCurrency = 'GBP',
+): string[] {
+  const missing: string[] = [];
+  if (!draft.venue_name.trim()) missing.push('Venue Name');
+  if (!draft.date) missing.push('Date');
+  if (!toDecimal(draft.guaranteed).add(toDecimal(draft.potential)).isPositive()) missing.push('a Guaranteed or Potential amount');
+  if (lacksRate({ currency: draft.currency, exchange_rate: draft.exchange_rate as VenueEntry['exchange_rate'] }, budgetCurrency)) missing.push('the exchange rate');
+  return missing;
+}
+
 /** The commission and withholding percentages that apply: a rate counts only while its flag is set. */
 function appliedRates(venue: VenueEntry): { commission: Decimal; withholding: Decimal } {
   return {

@@ -4,10 +4,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Decimal, formatCurrency } from '../budget/money';
-import { projectedOf, summaryFigures } from '../budget/model/profit';
-import { linesOfScenario } from '../budget/model/scenarioLines';
-import type { ScenarioLines } from '../budget/model/totals';
+import { type Decimal, formatCurrency } from '../budget/money';
+import { scenarioMoney } from '../budget/model/scenarioMoney';
 import { tourCardFigures } from './budgetCard/cardFigures';
 
 type Row = Record<string, unknown>;
@@ -56,24 +54,18 @@ function fixture() {
   });
 }
 
-function linesOf(scenarioId: string, isDefault: boolean): ScenarioLines {
-  const of = (name: string) => linesOfScenario(rows[name] as Row[], scenarioId, isDefault) as never[];
-  return { salaries: of('SalaryLineItem'), accommodations: of('AccommodationLineItem'), busExpenses: of('BusExpenseLineItem'), budgetItems: of('BudgetLineItem') };
-}
-
-/** The budget page's figures for a scenario: its subtotal and the projected result of `projectedOf`. */
-function modelFigures(lines: ScenarioLines, pct: number) {
-  const costs = summaryFigures({
-    lines,
-    incomes: [],
+/** The budget page's figures for a scenario (`scenarioMoney`, the function the page itself calls). */
+function pageFigures(scenarioId: string) {
+  const scenario = ((rows.BudgetScenario ?? []) as never[]).find((s: Row) => s.id === scenarioId) ?? null;
+  const r = (name: string) => (rows[name] ?? []) as never[];
+  return scenarioMoney({
+    tour: TOUR,
+    scenario,
+    rows: { salaries: r('SalaryLineItem'), accommodations: r('AccommodationLineItem'), busExpenses: r('BusExpenseLineItem'), budgetItems: r('BudgetLineItem'), incomes: r('Income') },
+    expenses: r('Expense'),
     fundingSources: [],
-    expenses: [],
     sources: { manualActuals: [], adjustments: [], allocations: [] },
-    contingency: { type: 'none', value: Decimal.ZERO },
-    pct,
-  }).subtotal;
-  const netIncome = Decimal.from('7000.45'); // only one income record carries a net income
-  return { costs, netIncome, ...projectedOf(netIncome, costs, pct) };
+  });
 }
 
 const pounds = (value: Decimal) => formatCurrency(value.abs().roundCents(), 'GBP');
@@ -96,23 +88,20 @@ afterEach(() => {
 
 describe('TourBudgetCard', () => {
   it.each([
-    ['the default scenario', DEFAULT_ID, true, 20],
-    ['a named scenario, with its own commission', NAMED_ID, false, 15],
-  ])('figures of %s are the budget model’s', (_name, scenarioId, isDefault, pct) => {
+    ['the default scenario', DEFAULT_ID],
+    ['a named scenario, with its own commission', NAMED_ID],
+  ])('figures of %s are the budget model’s', (_name, scenarioId) => {
     fixture();
-    const lines = linesOf(scenarioId, isDefault);
-    const card = tourCardFigures({ tour: TOUR, lines, incomes: rows.Income, expenses: rows.Expense, pct });
-    const model = modelFigures(lines, pct);
-    expect(card.costs.toString()).toBe(model.costs.toString());
-    expect(card.netIncome.toString()).toBe(model.netIncome.toString());
-    expect([card.result, card.commission, card.projected].map(String)).toEqual([model.result, model.commission, model.projected].map(String));
-    expect(card.incomeShown.toString()).toBe('8300.54'); // net, else amount in GBP, else amount
-    expect(card.spent.toString()).toBe('1500.4');
-    expect(card.live.toString()).toBe('6800.14');
+    const page = pageFigures(scenarioId);
+    const card = tourCardFigures({ tour: TOUR, hasIncome: true, model: page.figures, pct: page.settings.pct });
+    expect(card.costs.toString()).toBe(page.figures.totalExpenses.toString());
+    expect([card.result, card.commission, card.projected].map(String)).toEqual([page.figures.potential.gross, page.figures.potential.commission, page.figures.potential.profit].map(String));
+    expect([card.spent, card.live].map(String)).toEqual([page.figures.actualSpent, page.figures.live.profit].map(String));
   });
 
   it('without income records the net income is expected − tax − commission', () => {
-    const figures = tourCardFigures({ tour: TOUR, lines: { salaries: [], accommodations: [], busExpenses: [], budgetItems: [] }, incomes: [], expenses: [], pct: 20 });
+    const page = pageFigures(DEFAULT_ID);
+    const figures = tourCardFigures({ tour: TOUR, hasIncome: false, model: page.figures, pct: 20 });
     expect(figures.netIncome.toString()).toBe('36000'); // 50,000 − 20% tax, then − 10% commission
     expect([figures.commission, figures.projected].map(String)).toEqual(['7200', '28800']);
   });
@@ -125,17 +114,17 @@ describe('TourBudgetCard', () => {
     const link = within(card).getByRole('link', { name: 'Open Winter Halls' });
     const figures = within(card).getByTestId('tour-card-figures');
 
-    const byDefault = modelFigures(linesOf(DEFAULT_ID, true), 20);
-    await waitFor(() => expect(figures.textContent).toContain(`Projected Profit${pounds(byDefault.projected)}`));
-    expect(figures.textContent).toContain(`Live Profit${pounds(Decimal.from('6800.14'))}`);
-    expect(figures.textContent).toContain(`Income £${(8300.54).toLocaleString()}`);
-    expect(figures.textContent).toContain(`Spent £${(1500.4).toLocaleString()}`);
+    const byDefault = pageFigures(DEFAULT_ID).figures;
+    await waitFor(() => expect(figures.textContent).toContain(`Projected Profit${pounds(byDefault.potential.profit)}`));
+    expect(figures.textContent).toContain(`Live Profit${pounds(byDefault.live.profit)}`);
+    expect(figures.textContent).toContain(`Income £${(8200.55).toLocaleString()}`); // net, else the amount in GBP
+    expect(figures.textContent).toContain('Spent £0'); // nothing set against a budget line yet
     expect(link.getAttribute('href')).toBe('/tour-detail?id=t1');
 
     fireEvent.change(selector, { target: { value: NAMED_ID } });
-    const named = modelFigures(linesOf(NAMED_ID, false), 15);
-    expect(named.projected.isNegative()).toBe(true);
-    await waitFor(() => expect(figures.textContent).toContain(`Projected Loss${pounds(named.projected)}`));
+    const named = pageFigures(NAMED_ID).figures;
+    expect(named.potential.profit.isNegative()).toBe(true);
+    await waitFor(() => expect(figures.textContent).toContain(`Projected Loss${pounds(named.potential.profit)}`));
     expect(link.getAttribute('href')).toBe(`/tour-detail?id=t1&scenario=${NAMED_ID}`);
     expect(within(card).queryByRole('combobox', { name: 'Status of Winter Halls' })).toBeNull();
   });

@@ -12,12 +12,13 @@ import type { AdvanceBooking } from './bookingRecord';
 import { bookingsForExport, exportButtonText, exportDates, exportFileName, type ExportNames } from './bookingExportRows';
 import { bookingPdf } from './bookingPdf';
 import { bookingWorkbook } from './bookingWorkbook';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 type ExportKind = 'PDF' | 'Spreadsheet';
 
 async function runExport(kind: ExportKind, bookings: readonly AdvanceBooking[], chosen: ReadonlySet<string> | null, names: ExportNames) {
   try {
-    if (kind === 'PDF') await savePdf(bookingPdf(bookings, chosen, names), exportFileName(names, 'pdf'));
+    if (kind === 'PDF') await savePdf(bookingPdf(bookings, chosen, names, await pdfFontsFor(bookings, names)), exportFileName(names, 'pdf'));
     else await saveExcel(await (await bookingWorkbook(bookings, chosen, names)).xlsx.writeBuffer(), exportFileName(names, 'xlsx'));
   } catch (error) {
     console.error('[bookings] export failed:', error instanceof Error ? error.message : String(error));

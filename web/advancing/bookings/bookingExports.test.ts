@@ -3,6 +3,7 @@ import type { AdvanceBooking } from './bookingRecord';
 import { bookingsForExport, exportButtonText, exportDates, exportFileName } from './bookingExportRows';
 import { bookingPdf } from './bookingPdf';
 import { EXPORT_COLOURS, bookingWorkbook } from './bookingWorkbook';
+import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
 
 const crew = [{ name: 'Ana Bell', email: '' }, { name: 'Bo Chen', email: 'bo@band.test' }, { name: 'Cy Dunn', email: '' }];
 const BOOKINGS: AdvanceBooking[] = [
@@ -55,7 +56,7 @@ describe('the bookings workbook', () => {
 
 describe('the bookings PDF', () => {
   it('puts every date group of every section on its own landscape page', () => {
-    const doc = bookingPdf(BOOKINGS, null, { artistName: 'Night Owls', tourName: 'Summer Run' });
+    const doc = bookingPdf(BOOKINGS, null, { artistName: 'Night Owls', tourName: 'Summer Run' }, diskPdfFonts());
     expect(doc.getNumberOfPages()).toBe(3);
     expect(doc.internal.pageSize.getWidth()).toBeGreaterThan(doc.internal.pageSize.getHeight());
   });

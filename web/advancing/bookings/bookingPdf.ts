@@ -1,6 +1,8 @@
 // The bookings as an A4 landscape PDF: flights, hotels and transport in this order, every date group on its
 // own page under a dark band naming artist, tour, date and section, one table row per passenger.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable } from 'jspdf-autotable';
 import { dayMonthYear } from './bookingDisplay';
 import type { AdvanceBooking } from './bookingRecord';
@@ -11,8 +13,8 @@ const DARK: [number, number, number] = [30, 41, 59];
 const LIGHT_GREY: [number, number, number] = [241, 245, 249];
 const SHADE: [number, number, number] = [248, 250, 252];
 
-export function bookingPdf(bookings: readonly AdvanceBooking[], chosen: ReadonlySet<string> | null, names: ExportNames): jsPDF {
-  const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4' });
+export function bookingPdf(bookings: readonly AdvanceBooking[], chosen: ReadonlySet<string> | null, names: ExportNames, fonts: PdfFonts): jsPDF {
+  const doc = embedFonts(new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4' }), fonts);
   const pageWidth = doc.internal.pageSize.getWidth();
   let firstPage = true;
   for (const section of PDF_SECTIONS) {

@@ -62,12 +62,20 @@ describe('home dashboard', () => {
     await screen.findByText('Own Band');
     expect(screen.getByText('Select an artist to continue')).toBeTruthy();
     expect(screen.queryByTitle('Remove yourself from Own Band')).toBeNull();
+    // The owner of an artist finds Artist Management from home.
+    expect(screen.getByRole('link', { name: 'Artist Management' }).getAttribute('href')).toBe('/artist-management');
     // The membership read may start only after the cached tiles are drawn: answer it once it has been asked.
     await waitFor(() => expect(answer).toBeDefined());
     act(() => answer?.([{ artist_id: 'm' }]));
     await screen.findByText('Member Band');
     expect(screen.getByTitle('Remove yourself from Member Band')).toBeTruthy();
     expect(screen.getByText('crew@example.com | user')).toBeTruthy();
+  });
+
+  it('offers no Artist Management link to someone who only works for other artists', async () => {
+    renderHome(fakeHomeServices(member, { serverMembershipsOf: async () => [{ artist_id: 'm' }], serverArtistsByIds: async () => [{ id: 'm', name: 'Member Band', owner_email: 'boss@example.com' }] }));
+    await screen.findByText('Member Band');
+    expect(screen.queryByRole('link', { name: 'Artist Management' })).toBeNull();
   });
 
   it('leaving asks first, then drops the tile', async () => {

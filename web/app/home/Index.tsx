@@ -201,6 +201,12 @@ function Home({ services }: { services: HomeServices }) {
               {viewButton('artists', 'Artists')}
               {viewButton('calendar', 'My Calendar')}
             </div>
+            {/* The way back to inviting people, crew and bank details once the first artist exists. */}
+            {mayCreate || artists.some((artist) => ownsArtist(artist, user.email)) ? (
+              <PageLink page="ArtistManagement" className="text-sm font-medium text-primary hover:underline">
+                Artist Management
+              </PageLink>
+            ) : null}
           </div>
           {view === 'calendar' ? (
             <HomeCalendar artists={artists} />

@@ -8,7 +8,8 @@ import type { FrameUser } from './frameTypes';
 export interface HeaderProps {
   user: FrameUser;
   isAdmin: boolean;
-  isTeamOwner: boolean;
+  /** Administrators, team owners and the owners of an artist see "Artists". */
+  showsArtists: boolean;
   superAdmin: boolean;
   unreadCount: number;
   lightMode: boolean;
@@ -22,7 +23,7 @@ export interface HeaderProps {
 const navItem = 'rounded-lg px-3 py-2 text-sm font-medium text-foreground hover:bg-surface-raised';
 
 export function Header(props: HeaderProps) {
-  const { user, isAdmin, isTeamOwner, superAdmin, unreadCount, lightMode } = props;
+  const { user, isAdmin, showsArtists, superAdmin, unreadCount, lightMode } = props;
   return (
     <header className="frosted sticky top-0 z-40">
       <div className="mx-auto flex h-16 max-w-7xl items-center gap-2 px-4">
@@ -34,7 +35,7 @@ export function Header(props: HeaderProps) {
           <PageLink page="Index" className={navItem}>
             Home
           </PageLink>
-          {isAdmin || isTeamOwner ? (
+          {showsArtists ? (
             <PageLink page="ArtistManagement" className={navItem}>
               Artists
             </PageLink>

@@ -55,6 +55,20 @@ describe('navigation entries by role', () => {
     for (const text of hidden) expect(within(nav).queryByText(text)).toBeNull();
   });
 
+  it('leads the owner of an artist back to Artist Management, also from the narrow menu, once their first artist exists', async () => {
+    let owns = false;
+    const ownsAnArtist = vi.fn(async () => owns);
+    renderFrame(fakeFrameServices(member, { ownsAnArtist }).services);
+    const nav = await screen.findByRole('navigation', { name: 'Main' });
+    await waitFor(() => expect(ownsAnArtist).toHaveBeenCalledWith('Crew@Example.com'));
+    expect(within(nav).queryByText('Artists')).toBeNull();
+    owns = true; // the first artist was just created
+    act(() => void window.dispatchEvent(new CustomEvent(ARTIST_MEMBERSHIP_CHANGED_EVENT, { detail: {} })));
+    expect(await within(nav).findByText('Artists')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Open menu' }));
+    expect(within(screen.getByRole('navigation', { name: 'Menu' })).getByText('Artists')).toBeTruthy();
+  });
+
   it('shows no header, footer or to-do panel when nobody is signed in', async () => {
     const { services } = fakeFrameServices(null);
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -139,6 +153,7 @@ describe('membership channel', () => {
     expect(channel.listeners.map((listener) => listener.filter)).toEqual([
       { event: '*', schema: 'public', table: 'artist_members', filter: 'user_id=eq.u1' },
       { event: 'INSERT', schema: 'public', table: 'artist_members' },
+      { event: 'INSERT', schema: 'public', table: 'tour_members' },
     ]);
     const events: unknown[] = [];
     window.addEventListener(ARTIST_MEMBERSHIP_CHANGED_EVENT, (event) => events.push((event as CustomEvent).detail));
@@ -151,6 +166,21 @@ describe('membership channel', () => {
       { eventType: 'DELETE', record: { id: 'am1' }, userId: 'u1' },
       { eventType: 'INSERT', record: { id: 'am3', invited_email: ' crew@example.COM' }, userId: 'u1' },
     ]);
+  });
+
+  it('claims an invitation to the user\'s e-mail as soon as it arrives, for an artist or a tour', async () => {
+    const { services, channels } = fakeFrameServices(member);
+    renderFrame(services);
+    await waitFor(() => expect(channels).toHaveLength(1));
+    const claims = vi.mocked(services.claimPendingInvites);
+    await waitFor(() => expect(claims).toHaveBeenCalledTimes(1)); // the one after sign-in
+    const [, artistInvites, tourInvites] = channels[0].listeners;
+    artistInvites.callback({ eventType: 'INSERT', new: { id: 'am2', invited_email: 'someone@else.com' }, old: null });
+    tourInvites.callback({ eventType: 'INSERT', new: { id: 'tm1', invited_email: 'someone@else.com' }, old: null });
+    expect(claims).toHaveBeenCalledTimes(1);
+    artistInvites.callback({ eventType: 'INSERT', new: { id: 'am3', invited_email: 'crew@example.com' }, old: null });
+    tourInvites.callback({ eventType: 'INSERT', new: { id: 'tm2', invited_email: 'CREW@example.com' }, old: null });
+    expect(claims).toHaveBeenCalledTimes(3);
   });
 
   it('is opened again when the window reports "online"', async () => {

@@ -21,6 +21,7 @@ import { applyFrameGradient } from './frameTheme';
 import { SessionLostNotice } from './SessionLostNotice';
 import { subscribeMembershipChanges } from './membershipChannel';
 import { useFrameIdentity } from './useFrameIdentity';
+import { useManagesArtist } from './useManagesArtist';
 import { useFrameServices } from './useFrameServices';
 
 /**
@@ -71,7 +72,9 @@ export default function Layout() {
     let remove: (() => void) | null = null;
     const subscribe = () => {
       remove?.();
-      remove = subscribeMembershipChanges(services.realtime, { id: userId, email: userEmail }, services.canReachNetwork());
+      remove = subscribeMembershipChanges(services.realtime, { id: userId, email: userEmail }, services.canReachNetwork(), () => {
+        services.claimPendingInvites().catch((error: unknown) => console.warn('[Layout] Claiming invitations failed:', error));
+      });
     };
     subscribe();
     window.addEventListener('online', subscribe);
@@ -121,6 +124,9 @@ export default function Layout() {
   const openTasks = useCallback(() => setTasksOpen(true), []);
   const closeMenu = useCallback(() => setMenuOpen(false), []);
   const superAdmin = services ? isSuperAdminEmail(user?.email, services.superAdminEmails()) : false;
+  const managesArtist = useManagesArtist(services, userEmail);
+  // Everyone who manages an artist finds their way back to Artist Management, not only administrators.
+  const showsArtists = frame.isAdmin || frame.isTeamOwner || managesArtist;
 
   return (
     <div className="min-h-screen text-foreground">
@@ -130,7 +136,7 @@ export default function Layout() {
         <Header
           user={user}
           isAdmin={frame.isAdmin}
-          isTeamOwner={frame.isTeamOwner}
+          showsArtists={showsArtists}
           superAdmin={superAdmin}
           unreadCount={frame.unreadCount}
           lightMode={lightMode}
@@ -171,6 +177,7 @@ export default function Layout() {
           onClose={closeMenu}
           user={user}
           lightMode={lightMode}
+          showsArtists={showsArtists}
           onOpenTasks={openTasks}
           onToggleTheme={toggleTheme}
           onSignOut={() => setSignOutOpen(true)}

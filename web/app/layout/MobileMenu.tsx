@@ -1,4 +1,4 @@
-import { CheckSquare, Home, Moon, Sun, User as UserIcon, X } from 'lucide-react';
+import { CheckSquare, Home, Moon, Sun, User as UserIcon, Users, X } from 'lucide-react';
 import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
@@ -11,13 +11,14 @@ interface MobileMenuProps {
   onClose: () => void;
   user: FrameUser;
   lightMode: boolean;
+  showsArtists: boolean;
   onOpenTasks: () => void;
   onToggleTheme: () => void;
   onSignOut: () => void;
 }
 
 /** The narrow-window menu: a panel from the right over a shaded backdrop; the page behind stays put. */
-export function MobileMenu({ open, onClose, user, lightMode, onOpenTasks, onToggleTheme, onSignOut }: MobileMenuProps) {
+export function MobileMenu({ open, onClose, user, lightMode, showsArtists, onOpenTasks, onToggleTheme, onSignOut }: MobileMenuProps) {
   const navigate = useNavigate();
 
   useEffect(() => {
@@ -54,6 +55,11 @@ export function MobileMenu({ open, onClose, user, lightMode, onOpenTasks, onTogg
         <button type="button" className={item} onClick={choose(() => void navigate('/'))}>
           <Home className="h-4 w-4" aria-hidden /> Home
         </button>
+        {showsArtists ? (
+          <button type="button" className={item} onClick={choose(() => void navigate(pagePath('ArtistManagement')))}>
+            <Users className="h-4 w-4" aria-hidden /> Artists
+          </button>
+        ) : null}
         <button type="button" className={item} onClick={choose(onOpenTasks)}>
           <CheckSquare className="h-4 w-4" aria-hidden /> To-do list
         </button>

@@ -49,6 +49,8 @@ export interface FrameServices {
   syncAllUserData(userId: string): Promise<boolean>;
   /** `Team` records whose owner_user_id is the given user. */
   teamsOwnedBy(userId: string): Promise<unknown[]>;
+  /** Whether an artist's owner e-mail is this address (the device's copy, else the backend's). */
+  ownsAnArtist(email: string): Promise<boolean>;
   /** `Message` records with the given recipient_email and status "unread". */
   unreadMessagesFor(recipientEmail: string): Promise<unknown[]>;
   checkUserAdminStatus(): Promise<FunctionAnswer>;

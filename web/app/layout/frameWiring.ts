@@ -1,6 +1,8 @@
 // The real services behind the frame. Loaded on demand by the frame so that importing the route
 // table does not start the local store and the backend client.
 import { claimPendingInvites, isSuperAdminAsync } from '../../backend/permissions';
+import { emailPattern } from '../../backend/permissions/backendTables';
+import { sameEmail } from '../textKeys';
 import { isDesktop, processControl, updater } from '../../backend/native';
 import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import { syncAllUserData } from '../../store/sync/userDataSync';
@@ -20,6 +22,13 @@ export const frameServices: FrameServices = {
   canReachNetwork,
   syncAllUserData,
   teamsOwnedBy: (userId) => appClient.entities.Team.filter({ owner_user_id: userId }),
+  async ownsAnArtist(email) {
+    const local = await appClient.entities.Artist.list().catch(() => []);
+    if (local.some((artist) => artist.is_deleted !== true && sameEmail(artist.owner_email, email))) return true;
+    if (!canReachNetwork()) return false;
+    const { data } = await supabase.from('artists').select('owner_email').ilike('owner_email', emailPattern(email)).limit(20);
+    return (data ?? []).some((artist: { owner_email?: unknown }) => sameEmail(artist.owner_email, email));
+  },
   unreadMessagesFor: (recipient) => appClient.entities.Message.filter({ recipient_email: recipient, status: 'unread' }),
   checkUserAdminStatus: () => appClient.functions.invoke('checkUserAdminStatus', {}),
   superAdminEmails: () => settings.superAdminEmails,

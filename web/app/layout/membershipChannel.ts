@@ -13,12 +13,14 @@ function announce(change: MembershipChange): void {
 
 /**
  * Opens the channel for one user and answers the function that removes it; answers null (and opens
- * nothing) while the network is unreachable.
+ * nothing) while the network is unreachable. `claimInvitations` runs when an invitation to the user's
+ * e-mail arrives (an artist's or a tour's), so that an open app joins without a reload.
  */
 export function subscribeMembershipChanges(
   client: RealtimeClientLike,
   user: { id: string; email?: string | null },
   online: boolean,
+  claimInvitations: () => void = () => undefined,
 ): (() => void) | null {
   if (!online) {
     console.info('[Layout] Skipping realtime subscribe — offline');
@@ -31,7 +33,12 @@ export function subscribeMembershipChanges(
     )
     .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'artist_members' }, (payload: RealtimeChangePayload) => {
       const change = invitationFor(payload, user);
-      if (change) announce(change);
+      if (!change) return;
+      announce(change);
+      claimInvitations();
+    })
+    .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'tour_members' }, (payload: RealtimeChangePayload) => {
+      if (invitationFor(payload, user)) claimInvitations();
     });
   channel.subscribe();
   return () => {

@@ -22,6 +22,7 @@ export function fakeFrameServices(user: FrameUser | null, overrides: Partial<Fra
     canReachNetwork: vi.fn(() => true),
     syncAllUserData: vi.fn(async () => true),
     teamsOwnedBy: vi.fn(async () => []),
+    ownsAnArtist: vi.fn(async () => false),
     unreadMessagesFor: vi.fn(async () => []),
     checkUserAdminStatus: vi.fn(async () => ({ data: { is_admin: false }, error: null })),
     superAdminEmails: () => ['boss@example.com'],

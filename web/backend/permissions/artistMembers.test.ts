@@ -72,18 +72,26 @@ describe('inviteToArtist', () => {
     await expect(inviteToArtist('a1', 'ADMIN@example.com')).rejects.toThrow('ADMIN@example.com is already a member of this artist');
   });
 
-  it('invites an unknown address by e-mail, lower-cased', async () => {
-    const w = createFakeWorld({ server: castTables() });
+  it('invites an unknown address by e-mail, lower-cased, and mails it the invitation', async () => {
+    const w = createFakeWorld({ server: castTables(), account: people.owner });
+    w.invokeFunction.mockResolvedValue({ data: { success: true }, error: null });
     const row = await inviteToArtist('a1', 'Fresh@Example.com', 'editor');
-    expect(row).toMatchObject({ artist_id: 'a1', role: 'editor', invited_email: 'fresh@example.com' });
+    expect(row).toMatchObject({ artist_id: 'a1', role: 'editor', invited_email: 'fresh@example.com', notice: { knownAccount: false, mailed: true, mailProblem: null } });
     expect(w.server.notifications ?? []).toEqual([]);
+    const [name, mail] = w.invokeFunction.mock.calls[0];
+    expect(name).toBe('send-email');
+    expect(mail).toMatchObject({ to: 'fresh@example.com', subject: 'Owner@Example.com invited you to Nova on Tourvane' });
+    expect(String(mail.body)).toContain('as editor');
+    expect(String(mail.body)).toContain('https://app.example.test');
   });
 
-  it('adds an existing profile at once and leaves telling them to the backend', async () => {
+  it('invites a person the caller already works with too, never naming their account', async () => {
     const w = createFakeWorld({ server: castTables() });
     const row = await inviteToArtist('a1', 'Stranger@example.com');
-    expect(row).toMatchObject({ user_id: 'u-stranger', invited_email: null, role: 'viewer' });
-    expect(w.server.notifications ?? []).toEqual([]);
+    expect(row).toMatchObject({ user_id: null, invited_email: 'stranger@example.com', role: 'viewer' });
+    expect(w.server.artist_members.find((member) => member.id === row.id)).toMatchObject({ invited_email: 'stranger@example.com' });
+    // No mail service: the answer says so instead of claiming a sent mail.
+    expect(row.notice).toEqual({ knownAccount: true, mailed: false, mailProblem: 'Function not found' });
   });
 
   it('does not take an underscore in an address as a wildcard', async () => {

@@ -5,6 +5,8 @@ import { currentAccount } from './currentAccount';
 import { online, permissionDeps } from './dependencies';
 import { firstRow, requireOnline, storeThenBackend } from './fallback';
 import { newId } from './ids';
+import { invitationMail, inviterName, mailInvitation, type InvitationNotice } from './invitationMail';
+import { artistName } from './notifications';
 import { isArtistOwner } from './ownership';
 import { isSuperAdminAsync } from './superAdmin';
 import { normaliseEmail, type ArtistMemberView, type ArtistRole, type Row } from './types';
@@ -86,15 +88,24 @@ export async function getArtistMembers(artistId: string): Promise<ArtistMemberVi
   }
 }
 
-export async function inviteToArtist(artistId: string, email: string, role = 'viewer'): Promise<Row> {
+/** A new invitation as `inviteToArtist` answers it: the member row and what the invitee was told. */
+export type InvitedMember = Row & { notice: InvitationNotice };
+
+/**
+ * Invites an address to an artist: a membership without a user, which the person claims with their own
+ * account when they sign in (claimPendingInvites; an open app claims it as soon as it hears of it). Nobody
+ * is added by user id: a person joins through an invitation to their e-mail. The address is told by mail.
+ */
+export async function inviteToArtist(artistId: string, email: string, role = 'viewer'): Promise<InvitedMember> {
   requireOnline('Inviting users requires internet connection');
-  const { backend } = permissionDeps();
+  const { backend, siteAddress } = permissionDeps();
   const invitedEmail = normaliseEmail(email);
   if (!invitedEmail) throw new Error('An e-mail address is required');
 
   const invited = dataOrThrow(await backend.select('artist_members', 'id', { eq: { artist_id: artistId, invited_email: invitedEmail } }, 1));
   if (invited && invited.length > 0) throw new Error(email + ' has already been invited to this artist');
 
+  // Only the people the caller already works with are readable: anyone else is simply invited.
   const profile = await firstRow(backend.select('profiles', 'id, email', { sameEmail: { email: invitedEmail } }, 1));
   const profileId = text(profile?.id);
   if (profileId) {
@@ -102,13 +113,12 @@ export async function inviteToArtist(artistId: string, email: string, role = 'vi
     if (member && member.length > 0) throw new Error(email + ' is already a member of this artist');
   }
 
-  const row: Row = profileId
-    ? { id: newId(), artist_id: artistId, role, user_id: profileId, invited_email: null }
-    : { id: newId(), artist_id: artistId, role, invited_email: invitedEmail };
+  const row: Row = { id: newId(), artist_id: artistId, role, invited_email: invitedEmail };
   const created = dataOrThrow(await backend.insert('artist_members', [row], MEMBER_COLUMNS))?.[0] ?? row;
   invalidatePermissionCache();
-  // The backend tells an existing user they were added: a client may not write another user's notices.
-  return created;
+  const place = (await artistName(artistId)) ?? 'an artist';
+  const mail = invitationMail({ to: invitedEmail, inviter: await inviterName(), place, role, siteAddress: siteAddress() });
+  return { ...created, notice: { knownAccount: profileId !== null, ...(await mailInvitation(mail)) } };
 }
 
 export async function removeFromArtist(artistId: string, memberId: string): Promise<void> {

@@ -41,6 +41,8 @@ export interface PermissionDependencies {
   /** The current user of sign-in (`me`); throws when nobody is signed in. */
   me(): Promise<Account>;
   superAdminEmails(): readonly string[];
+  /** The address invitation mails link to (the product site on the desktop, the window's origin elsewhere). */
+  siteAddress(): string;
   /** Whether the page runs on the local development host (extra debug logging). */
   onDevelopmentHost(): boolean;
 }

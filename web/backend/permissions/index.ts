@@ -11,6 +11,7 @@ import { canReachNetwork } from '../reachability';
 import { createSupabasePermissionBackend } from './backendTables';
 import { configurePermissions, type EntityPort, type PermissionEntityName } from './dependencies';
 import { isDevelopmentHost } from './developmentHost';
+import { siteAddress } from '../../teams/siteAddress';
 import type { Account } from './types';
 
 function account(user: { id?: string; email?: string | null } | null | undefined): Account | null {
@@ -62,6 +63,7 @@ configurePermissions({
   accessToken: async () => (await ensureValidSession())?.access_token ?? null,
   me: () => appClient.auth.me(),
   superAdminEmails: () => settings.superAdminEmails,
+  siteAddress,
   onDevelopmentHost: () => typeof window !== 'undefined' && !isDesktop() && isDevelopmentHost(window.location),
 });
 
@@ -70,7 +72,7 @@ export type { Account, ArtistMemberView, ArtistRole, EffectivePermissions, Modul
 export { invalidatePermissionCache } from './caches';
 export { isPrivilegedUser, isSuperAdmin, isSuperAdminAsync } from './superAdmin';
 export { getEffectivePermissions } from './effectivePermissions';
-export { assignUserToTour, getTourMembers, inviteToTour, removeUserFromTour, updateTourMemberRole } from './tourMembers';
+export { addPersonToTour, assignUserToTour, getTourMembers, inviteToTour, removeUserFromTour, updateTourMemberRole } from './tourMembers';
 export { claimPendingInvites, ARTIST_MEMBERSHIP_CHANGED } from './claimPendingInvites';
 export {
   canCreateTourForArtist,
@@ -83,6 +85,9 @@ export {
   removeFromArtist,
   updateArtistMemberRole,
 } from './artistMembers';
+export type { InvitationNotice } from './invitationMail';
+export type { TourAddition } from './tourMembers';
+export type { InvitedMember } from './artistMembers';
 export { getModuleAccessForMember, setModuleAccess } from './moduleGrants';
 export { canAccessModule } from './canAccessModule';
 export { adminDeleteUser } from './adminDeleteUser';

@@ -4,6 +4,7 @@ import { invalidatePermissionCache } from './caches';
 import { online, permissionDeps } from './dependencies';
 import { firstRow, requireOnline, storeThenBackend } from './fallback';
 import { newId } from './ids';
+import { invitationMail, inviterName, mailInvitation, type InvitationNotice } from './invitationMail';
 import { normaliseEmail, type Row } from './types';
 
 // The local copy keeps updated_at so a later edit is based on the server's version.
@@ -48,11 +49,17 @@ export async function assignUserToTour(tourId: string, userId: string, role = 'v
   invalidatePermissionCache();
 }
 
+async function tourName(tourId: string): Promise<string | null> {
+  const tour = await firstRow(permissionDeps().backend.select('tours', 'name', { eq: { id: tourId } }, 1)).catch(() => null);
+  return typeof tour?.name === 'string' && tour.name ? tour.name : null;
+}
+
 /**
  * Invites an address to a tour: a membership without a user that the person claims with their own
- * account after signing in (claimPendingInvites). Whether the address has an account is not asked.
+ * account after signing in (claimPendingInvites). Whether the address has an account is not asked. The
+ * address is told by mail; the answer says whether the mail went out.
  */
-export async function inviteToTour(tourId: string, email: string, role = 'viewer'): Promise<Row> {
+export async function inviteToTour(tourId: string, email: string, role = 'viewer'): Promise<Row & { notice: InvitationNotice }> {
   requireOnline('Inviting users requires internet connection');
   const deps = permissionDeps();
   const invitedEmail = normaliseEmail(email);
@@ -63,7 +70,27 @@ export async function inviteToTour(tourId: string, email: string, role = 'viewer
   const created = dataOrThrow(await deps.backend.insert('tour_members', [row], TOUR_MEMBER_COLUMNS))?.[0] ?? row;
   await deps.local.remember('tour_members', [created]).catch((failure: unknown) => console.warn('[Permissions] Could not keep the invitation locally:', failure));
   invalidatePermissionCache();
-  return created;
+  const name = await tourName(tourId);
+  const mail = invitationMail({ to: invitedEmail, inviter: await inviterName(), place: name ? 'the tour ' + name : 'a tour', role, siteAddress: deps.siteAddress() });
+  return { ...created, notice: { knownAccount: false, ...(await mailInvitation(mail)) } };
+}
+
+/** How a person came onto a tour: added at once, or invited to claim it with their own account. */
+export type TourAddition = { kind: 'added'; userId: string } | { kind: 'invited'; invitedEmail: string; notice: InvitationNotice };
+
+/**
+ * Adds a person to a tour by e-mail. A member of the tour's own artist is added at once (they already
+ * joined that artist); anyone else, including people of the caller's other artists, is invited.
+ */
+export async function addPersonToTour(tourId: string, email: string, role: string, artistMembers: ReadonlyArray<{ user_id?: unknown; profile_email?: unknown }>): Promise<TourAddition> {
+  const wanted = normaliseEmail(email);
+  const member = artistMembers.find((candidate) => typeof candidate.user_id === 'string' && candidate.user_id && normaliseEmail(candidate.profile_email) === wanted);
+  if (member) {
+    await assignUserToTour(tourId, member.user_id as string, role);
+    return { kind: 'added', userId: member.user_id as string };
+  }
+  const invitation = await inviteToTour(tourId, email, role);
+  return { kind: 'invited', invitedEmail: String(invitation.invited_email ?? wanted), notice: invitation.notice };
 }
 
 export async function removeUserFromTour(tourId: string, userId: string): Promise<void> {

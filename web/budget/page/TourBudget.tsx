@@ -20,9 +20,8 @@ import { BusExpenseEditor } from '../editors/BusExpenseEditor';
 import { GenericLineEditor } from '../editors/GenericLineEditor';
 import { SalaryManager } from '../editors/SalaryManager';
 import { BUDGET_CATEGORIES, BUDGET_SECTION_TITLES, type ParentTab } from '../model/categories';
-import { budgetSettings, summaryFigures } from '../model/profit';
 import type { CustomCategoryRecord, ScenarioRecord } from '../model/records';
-import { linesOfScenario, scenarioLinesOf } from '../model/scenarioLines';
+import { scenarioMoney } from '../model/scenarioMoney';
 import { categoryFigures, type ScenarioLines } from '../model/totals';
 import { BudgetSummaryTab } from '../summary/BudgetSummaryTab';
 import { BudgetVersionHistory } from '../versions/BudgetVersionHistory';
@@ -212,30 +211,30 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   const backUrl = useModuleBackUrl({ tour }) ?? `${pagePath('TourDashboard')}?id=${encodeURIComponent(tourId)}&stay=true`;
 
   const scenario: ScenarioRecord | null = scenarios.data?.find((s) => s.id === scenarioId) ?? null;
-  const isDefault = Boolean(scenario?.is_default);
-  const lines: ScenarioLines = useMemo(
-    () => scenarioLinesOf({ salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data }, scenarioId, isDefault),
-    [salaries.data, accommodations.data, busExpenses.data, budgetItems.data, scenarioId, isDefault],
-  );
-  const scenarioIncomes = useMemo(() => linesOfScenario(incomes.data ?? [], scenarioId, isDefault), [incomes.data, scenarioId, isDefault]);
   const expenseList = useMemo(() => expenses.data ?? [], [expenses.data]);
   const actual = useActualSources(tourId, scenarioId, expenseList);
   const sources = actual.sources;
+  const money = useMemo(
+    () =>
+      scenarioMoney({
+        tour,
+        scenario,
+        scenarioId,
+        rows: { salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data, incomes: incomes.data },
+        expenses: expenseList,
+        fundingSources: actual.fundingSources,
+        sources,
+      }),
+    [tour, scenario, scenarioId, salaries.data, accommodations.data, busExpenses.data, budgetItems.data, incomes.data, expenseList, actual.fundingSources, sources],
+  );
+  const lines: ScenarioLines = money.lines;
+  const scenarioIncomes = money.incomes;
 
   const pending = [scenarios, salaries, accommodations, budgetItems, busExpenses].some((q) => q.isPending);
   if (pending) return <SpinnerScreen text="Loading budget..." />;
   if ((scenarios.data?.length ?? 0) > 0 && scenarioId === null && !noneChosen) return <SpinnerScreen text="Loading budget..." />;
 
-  const settings = budgetSettings(scenario, tour);
-  const header = summaryFigures({
-    lines,
-    incomes: scenarioIncomes,
-    fundingSources: actual.fundingSources,
-    expenses: expenseList,
-    sources,
-    contingency: settings.contingency,
-    pct: settings.pct,
-  });
+  const header = money.figures;
   const canEdit = access.canEdit;
   const writer = { name: typeof user?.full_name === 'string' ? user.full_name : null, email: user?.email };
   const common = {

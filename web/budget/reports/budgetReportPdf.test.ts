@@ -3,12 +3,13 @@ import { buildBudgetReportPdf } from './budgetReportPdf';
 import { budgetPdfFileName } from './reportFileNames';
 import { item, type LooseSources, reportOf } from './testing/reportFixture';
 import { pdfPagesText } from './testing/readPdfText';
+import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
 
 const noLinks = async () => null;
 const now = new Date('2025-07-01T18:30:00Z');
 
 async function pagesOf(sources: LooseSources, includeRouting = false): Promise<string[][]> {
-  return pdfPagesText(await buildBudgetReportPdf(reportOf(sources), { includeRouting, sign: noLinks, now }));
+  return pdfPagesText(await buildBudgetReportPdf(reportOf(sources), { includeRouting, sign: noLinks, now, fonts: diskPdfFonts() }));
 }
 const allText = (pages: string[][]) => pages.flat();
 

@@ -1,6 +1,8 @@
 // The close-out budget report as an A4 PDF: the overall picture, every cost line, the income schedule with
 // its deductions, funding and reimbursements, the cash and expense trackers and, when asked for, the routing.
 import { jsPDF } from 'jspdf';
+import { embedFonts, pdfFontsFor } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable, type CellHookData, type RowInput } from 'jspdf-autotable';
 import { DAY_TYPES } from '../../daysheets/dayTypes';
 import { routingDays, tourDays } from '../page/routingDays';
@@ -25,6 +27,8 @@ export interface BudgetPdfOptions {
   includeRouting: boolean;
   sign: PdfLinkSigner;
   now?: Date;
+  /** The embedded fonts; loaded for the report's text when not given. */
+  fonts?: PdfFonts;
 }
 
 type Colour = [number, number, number];
@@ -50,9 +54,13 @@ const spaced = (value: unknown) => (typeof value === 'string' ? value.replace(/_
 const byDay = <T>(day: (item: T) => string) => (a: T, b: T) => (day(a) < day(b) ? -1 : day(a) > day(b) ? 1 : 0);
 
 class ReportWriter {
-  readonly doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+  readonly doc: jsPDF;
+  constructor(fonts: PdfFonts) {
+    this.doc = embedFonts(new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' }), fonts);
+    this.width = this.doc.internal.pageSize.getWidth() - 2 * MARGIN;
+  }
   y = MARGIN;
-  readonly width = this.doc.internal.pageSize.getWidth() - 2 * MARGIN;
+  readonly width: number;
 
   newPage(): void {
     this.doc.addPage();
@@ -523,7 +531,7 @@ function routingPage(w: ReportWriter, report: BudgetReport): void {
 /** The report; fails with the page's message when the budget has not loaded. */
 export async function buildBudgetReportPdf(report: BudgetReport | null, options: BudgetPdfOptions): Promise<jsPDF> {
   if (!report) throw new Error('Budget data is not available. Please wait for data to load.');
-  const w = new ReportWriter();
+  const w = new ReportWriter(options.fonts ?? (await pdfFontsFor(report)));
   coverPage(w, report);
   overview(w, report, options.now ?? new Date());
   budgetSchedule(w, report);

@@ -15,6 +15,8 @@ import type { CustomCategoryRecord, ExpenseRecord, FundingSourceRecord, IncomeRe
 import { type ContingencyType, type ScenarioLines, budgetPerDay, categoryFigures } from '../model/totals';
 import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyles';
 import { HEALTH_BAR, HEALTH_CLASSES, profitHealth, spendHealth } from './healthColours';
+import { useBudgetNotes } from './useBudgetNotes';
+import { toast } from '../../app/ui/toaster';
 import { ReimbursementsPanel } from '../../scenarios/ReimbursementsPanel';
 import { SummaryExports } from '../reports/SummaryExports';
 import { ShareBudgetButton } from '../share/ShareBudgetButton';
@@ -41,11 +43,10 @@ export function BudgetSummaryTab(props: Props) {
   const queryClient = useQueryClient();
   const { tour, scenario } = props;
   const settings = budgetSettings(scenario, tour);
-  const [notes, setNotes] = useState(settings.notes);
+  const notes = useBudgetNotes(tour, scenario, props.canEdit);
   const [contingencyValue, setContingencyValue] = useState(settings.contingency.value.toString());
   const [view, setView] = useState<View>('actual');
   useEffect(() => {
-    setNotes(settings.notes);
     setContingencyValue(settings.contingency.value.toString());
     // Loaded again each time the chosen scenario changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -135,10 +136,10 @@ export function BudgetSummaryTab(props: Props) {
             className={textAreaClass}
             aria-label="Budget Notes"
             placeholder="Add notes about this budget..."
-            readOnly={!props.canEdit}
-            value={notes}
-            onChange={(e) => setNotes(e.target.value)}
-            onBlur={() => void (props.canEdit && saveSettings({ notes }, { budget_notes: notes }))}
+            readOnly={!props.canEdit || notes.text === null}
+            value={notes.text ?? ''}
+            onChange={(e) => notes.setText(e.target.value)}
+            onBlur={() => void notes.save().catch((error: unknown) => toast.error('Notes not saved', { description: error instanceof Error ? error.message : String(error) }))}
           />
         </CardContent>
       </Card>

@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildDaySheetHtml';
 import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
 import { dayFileName } from './exportFileName';
@@ -10,6 +11,7 @@ import { locationOf, locationText } from './locationLine';
 import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
 import { toast } from '../../app/ui/toaster';
+import { countOf } from '../../app/plural';
 
 export interface ExportDaySheetDialogProps {
   tourId: string;
@@ -29,7 +31,7 @@ type SwitchKey = keyof DaySheetSwitches;
 
 function sectionChoices(lists: DayLists): { key: SwitchKey; label: string; count: number }[] {
   return [
-    { key: 'include_schedule' as const, label: 'Schedule (' + lists.scheduleItems.length + ' items)', count: lists.scheduleItems.length },
+    { key: 'include_schedule' as const, label: 'Schedule (' + countOf(lists.scheduleItems.length, 'item') + ')', count: lists.scheduleItems.length },
     { key: 'include_venue' as const, label: 'Venue Info', count: lists.venueDetails.length },
     { key: 'include_travel' as const, label: 'Travel (' + lists.travelInfo.length + ')', count: lists.travelInfo.length },
     { key: 'include_accommodation' as const, label: 'Accommodation (' + lists.accommodations.length + ')', count: lists.accommodations.length },
@@ -62,7 +64,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
     try {
       const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), controller.signal);
       const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
-      const pdf = newDaySheetPdf();
+      const pdf = newDaySheetPdf(await unlessAborted(pdfFontsFor(html), controller.signal));
       await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
       controller.signal.throwIfAborted();
       if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);

@@ -4,6 +4,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
+import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
 import type { RecordStore } from '../daySheetServices';
 import { getDayTypeLabel } from '../dayTypes';
 import { buildDaySheetHtml } from './buildDaySheetHtml';
@@ -58,7 +59,8 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
     try {
       const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), signal);
       const stays = await unlessAborted(props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []), signal);
-      const pdf = newDaySheetPdf();
+      // The days' texts are read one by one below: the CJK font is loaded at once for any of them.
+      const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts({ cjk: true }), signal));
       for (const [index, day] of chosen.entries()) {
         setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
         const lists = visibleLists(await unlessAborted(readDayLists(props.records, props.tourId, day, stays), signal), props.viewer);
@@ -115,13 +117,18 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
               </SectionTick>
             ))}
           </div>
-          {progress ? <p className="text-sm text-muted-foreground">{progress}</p> : null}
+          {progress ? (
+            <p role="status" className="text-sm text-muted-foreground">
+              {progress}
+            </p>
+          ) : null}
           <DialogFooter>
             <Button variant="secondary" onClick={close}>
               Cancel
             </Button>
             <Button disabled={chosen.length === 0 || !!progress} onClick={() => void exportPdf()}>
-              {'Export ' + chosen.length + (chosen.length === 1 ? ' Day' : ' Days') + ' as PDF'}
+              {/* The button the user pressed says how far the export is, wherever the list is scrolled. */}
+              {progress ?? 'Export ' + chosen.length + (chosen.length === 1 ? ' Day' : ' Days') + ' as PDF'}
             </Button>
           </DialogFooter>
         </DialogContent>

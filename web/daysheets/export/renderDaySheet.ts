@@ -8,12 +8,15 @@
 // Every step can be abandoned through an AbortSignal (the dialogs' Cancel, Escape and close button).
 import html2canvas from 'html2canvas';
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { resolveStorageImage } from '../../documents/storedFiles/resolveStorageImage';
 import { FOOTER_LINK_ID } from './buildDaySheetHtml';
 import { FRAME_WIDTH_PX, IMAGE_WIDTH_MM, PAGE_MARGIN_MM, pageOffsets, placeOnPage } from './pdfPages';
 
-export function newDaySheetPdf(): jsPDF {
-  return new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+/** A new day-sheet document; its searchable text layer is written in the embedded `fonts`. */
+export function newDaySheetPdf(fonts: PdfFonts): jsPDF {
+  return embedFonts(new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' }), fonts);
 }
 
 /** The logo as an embedded data address, or null: an outside or failed address would taint the canvas. */
@@ -95,7 +98,7 @@ async function openFrame(html: string): Promise<HTMLIFrameElement> {
   return frame;
 }
 
-interface TextRun {
+export interface TextRun {
   text: string;
   left: number;
   top: number;
@@ -123,7 +126,7 @@ const POINTS_PER_MM = 72 / 25.4;
  * The sheet's words as invisible text over the picture, so that the PDF can be searched and copied from
  * (and read by tools that extract text); runs go on the page their picture landed on.
  */
-function addTextLayer(pdf: jsPDF, runs: readonly TextRun[], firstPage: number): void {
+export function addTextLayer(pdf: jsPDF, runs: readonly TextRun[], firstPage: number): void {
   const scale = IMAGE_WIDTH_MM / FRAME_WIDTH_PX;
   for (const run of runs) {
     const place = placeOnPage(run.left, run.top);

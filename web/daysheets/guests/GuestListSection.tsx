@@ -38,6 +38,7 @@ import {
   statusOf,
   type GuestLike,
 } from './guestRules';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 type Guest = GuestLike & Record<string, unknown>;
 
@@ -174,11 +175,11 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
   };
 
   // The file of one export: its name, a save through the export path, and its bytes for the share sheet.
-  const exportFile = (kind: 'pdf' | 'csv') => {
+  const exportFile = async (kind: 'pdf' | 'csv') => {
     const fileName = guestFileName(tourName || 'Tour', dayName || 'Venue', kind);
     const exportedAt = new Date().toLocaleString();
     if (kind === 'pdf') {
-      const pdf = guestListPdf({ guests: shown, tourName, dayName, dayDate: dayDate ? new Date(dayDate + 'T00:00:00').toLocaleDateString() : '', totals, limit, exportedAt });
+      const pdf = guestListPdf({ guests: shown, tourName, dayName, dayDate: dayDate ? new Date(dayDate + 'T00:00:00').toLocaleDateString() : '', totals, limit, exportedAt }, await pdfFontsFor(shown, tourName, dayName));
       return { fileName, save: () => savePdf(pdf, fileName), file: () => new File([pdf.output('arraybuffer')], fileName, { type: PDF_MIME_TYPE }) };
     }
     const csv = guestListCsv(shown, exportedAt);
@@ -187,7 +188,7 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
 
   const exportAs = async (kind: 'pdf' | 'csv') => {
     try {
-      const { fileName, save } = exportFile(kind);
+      const { fileName, save } = await exportFile(kind);
       if (await save()) toast('Guest list downloaded', { description: fileName });
     } catch (error) {
       console.error('[GuestListSection] Export failed:', errorText(error));
@@ -199,7 +200,7 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
     const tour = tourName || 'Tour';
     const day = dayName || 'Venue';
     try {
-      const { fileName, save, file } = exportFile(kind);
+      const { fileName, save, file } = await exportFile(kind);
       const outcome = await shareOrSave(file(), { title: 'Guest List - ' + tour + ' - ' + day, text: 'Guest list for ' + tour + ' at ' + day }, save);
       if (outcome === 'saved') toast('Guest list downloaded', { description: fileName });
     } catch (error) {

@@ -1,6 +1,8 @@
 // The guest list as an A4 PDF: title block, totals, a striped table of the exported guests and a footer on
 // every page.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable } from 'jspdf-autotable';
 import { exportedGuests, passLabel, plusOnesOf, statusOf, type GuestLike, type GuestTotals } from './guestRules';
 
@@ -14,8 +16,8 @@ export interface GuestListPdfInput {
   exportedAt: string;
 }
 
-export function guestListPdf({ guests, tourName, dayName, dayDate, totals, limit, exportedAt }: GuestListPdfInput): jsPDF {
-  const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+export function guestListPdf({ guests, tourName, dayName, dayDate, totals, limit, exportedAt }: GuestListPdfInput, fonts: PdfFonts): jsPDF {
+  const doc = embedFonts(new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' }), fonts);
   doc.setFont('helvetica', 'bold').setFontSize(18);
   doc.text('Guest List', 14, 20);
   doc.setFont('helvetica', 'normal').setFontSize(12);

@@ -365,8 +365,9 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
             />
           ) : null}
           {day && editor ? <AIDocumentUpload tourId={tourId} venueId={day.id} lightMode={lightMode} userId={user.id} permission={permission} /> : null}
+          {/* Three columns only where each is wide enough for addresses, e-mails and times; two at 1280 px. */}
           {day ? (
-            <div data-testid="day-columns" className="grid items-start gap-4 xl:grid-cols-3">
+            <div data-testid="day-columns" className="grid items-start gap-4 xl:grid-cols-2 2xl:grid-cols-3">
               {WIDE_COLUMNS.map((column) => (
                 <div key={column} data-testid={`day-column-${column}`} className="min-w-0 space-y-4">
                   {sectionsInColumn(DAY_SHEET_SECTIONS, column).map(renderSection)}

@@ -23,8 +23,17 @@ export interface ScheduleItemFormProps {
 
 export function ScheduleItemForm({ form, onChange, editing, narrow, allUsers, onCancel, onSave }: ScheduleItemFormProps) {
   const set = (changes: Partial<ScheduleFormState>) => onChange({ ...form, ...changes });
+  const ready = Boolean(form.title.trim() && form.start_time);
+  // A form, so that Enter in a field adds (or updates) the item as the button does.
   return (
-    <div data-testid="schedule-form" className="space-y-3 rounded-xl border border-border p-3">
+    <form
+      data-testid="schedule-form"
+      className="space-y-3 rounded-xl border border-border p-3"
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (ready) onSave();
+      }}
+    >
       <div className="space-y-1">
         <Label htmlFor="schedule-title">Title</Label>
         <Input id="schedule-title" value={form.title} onChange={(e) => set({ title: e.target.value })} />
@@ -116,10 +125,10 @@ export function ScheduleItemForm({ form, onChange, editing, narrow, allUsers, on
         <Button type="button" variant="secondary" size="sm" onClick={onCancel}>
           Cancel
         </Button>
-        <Button type="button" size="sm" disabled={!form.title.trim() || !form.start_time} onClick={onSave}>
+        <Button type="submit" size="sm" disabled={!ready}>
           {editing ? (narrow ? 'Update' : 'Update Item') : 'Add Item'}
         </Button>
       </div>
-    </div>
+    </form>
   );
 }

@@ -17,6 +17,7 @@ import { dayListQuery, useDaySheetServices, type DaySheetServices, type DaySheet
 import { buildTodayPdf } from './todayPdf';
 import { guestCounts, guestsVisibleTo, longDate, todayPdfFileName, todaysDay, todaysSchedule, visibleToUser } from './todayRules';
 import { toast } from '../../app/ui/toaster';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 type Row = Record<string, unknown>;
 
@@ -109,7 +110,8 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
   const exportPdf = async () => {
     setExporting(true);
     try {
-      const doc = buildTodayPdf({ dateText: todayText, day, venue: venueDetails[0] ?? null, schedule: items, stays: hotelList, contacts: people, approvedGuests: counts.approved });
+      const sheet = { dateText: todayText, day, venue: venueDetails[0] ?? null, schedule: items, stays: hotelList, contacts: people, approvedGuests: counts.approved };
+      const doc = buildTodayPdf(sheet, await pdfFontsFor(sheet));
       await savePdf(doc, todayPdfFileName(day.name, today));
     } catch (error) {
       console.error('[TodayView] PDF export failed:', error);

@@ -1,5 +1,7 @@
 // The Today view's A4 sheet: venue, schedule, accommodation, key contacts and guest count.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { pdfPlainText, printedTime } from './todayRules';
 
 type Row = Record<string, unknown>;
@@ -23,8 +25,8 @@ const WIDTH = 182;
 
 const text = (value: unknown) => String(value ?? '').trim();
 
-export function buildTodayPdf(sheet: TodaySheet): jsPDF {
-  const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+export function buildTodayPdf(sheet: TodaySheet, fonts: PdfFonts): jsPDF {
+  const doc = embedFonts(new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' }), fonts);
   let y = MARGIN;
   const need = (height: number) => {
     if (y + height > 280) {

@@ -1,6 +1,7 @@
 // The driving time between a leg's two addresses: the routing function first, the assistant when routing
 // fails. Answers whole minutes, or null when neither knows.
 import type { EdgeFunctionAnswer, InvokeLLMArgs } from '../../documents/integrations';
+import { notSetUpText } from '../../app/feedback/providerSetup';
 
 export interface DrivingTimeServices {
   getDirections(body: Record<string, unknown>): Promise<EdgeFunctionAnswer<unknown>>;
@@ -22,13 +23,24 @@ const minutesIn = (value: unknown): number | null => {
   return typeof minutes === 'number' && Number.isFinite(minutes) ? Math.round(minutes) : null;
 };
 
-export async function drivingTimeMinutes(origin: string, destination: string, services: DrivingTimeServices): Promise<number | null> {
+/** Whole minutes, or null with the reason neither the routing service nor the assistant could answer. */
+export interface DrivingTimeEstimate {
+  minutes: number | null;
+  problem: string | null;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : typeof (error as { message?: unknown })?.message === 'string' ? String((error as { message: string }).message) : String(error));
+
+export async function drivingTimeEstimate(origin: string, destination: string, services: DrivingTimeServices): Promise<DrivingTimeEstimate> {
+  let routingProblem: unknown;
   try {
     const answer = await services.getDirections({ origin, destination });
     const minutes = answer.error ? null : minutesIn(answer.data);
-    if (minutes !== null) return minutes;
+    if (minutes !== null) return { minutes, problem: null };
+    routingProblem = answer.error;
   } catch (error) {
-    console.warn('[TourvaneTravelInfo] Routing failed, asking the assistant:', error instanceof Error ? error.message : String(error));
+    routingProblem = error;
+    console.warn('[TourvaneTravelInfo] Routing failed, asking the assistant:', messageOf(error));
   }
   try {
     const answer = await services.invokeLLM({
@@ -36,9 +48,17 @@ export async function drivingTimeMinutes(origin: string, destination: string, se
       add_context_from_internet: true,
       response_json_schema: { type: 'object', properties: { duration_minutes: { type: 'number' } } },
     });
-    return minutesIn(answer);
+    const minutes = minutesIn(answer);
+    return { minutes, problem: minutes === null ? (notSetUpText(routingProblem) ?? COULD_NOT) : null };
   } catch (error) {
-    console.error('[TourvaneTravelInfo] Driving time estimate failed:', error instanceof Error ? error.message : String(error));
-    return null;
+    console.error('[TourvaneTravelInfo] Driving time estimate failed:', messageOf(error));
+    // An unset service is named (routing first, the one that would answer best), never a bare failure.
+    return { minutes: null, problem: notSetUpText(routingProblem) ?? notSetUpText(error) ?? COULD_NOT };
   }
+}
+
+export const COULD_NOT = 'Could not calculate the driving time. Please enter the duration by hand.';
+
+export async function drivingTimeMinutes(origin: string, destination: string, services: DrivingTimeServices): Promise<number | null> {
+  return (await drivingTimeEstimate(origin, destination, services)).minutes;
 }

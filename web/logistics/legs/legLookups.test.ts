@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { StayRecord } from '../../store/entityMap';
-import { drivingTimeMinutes, drivingTimePrompt } from './drivingTime';
+import { drivingTimeMinutes, drivingTimeEstimate, COULD_NOT, drivingTimePrompt } from './drivingTime';
 import { applyFlightLookup, lookUpFlightInto } from './flightLookup';
 import { EMPTY_LEG_FORM } from './legForm';
 import { hotelFill, lastHotelFill, venueFill } from './legFills';
@@ -64,6 +64,16 @@ describe('the driving time', () => {
 
     const neither = await drivingTimeMinutes('A', 'B', { getDirections: () => Promise.reject(new Error('offline')), invokeLLM: () => Promise.reject(new Error('offline')) });
     expect(neither).toBeNull();
+  });
+
+  it.each([
+    ['routing unset, no model', { data: null, error: { message: 'Road routing is not configured: set TOURVANE_ROAD_ROUTING_URL.' } }, () => Promise.reject(new Error('The assistant is not configured (set TOURVANE_MODEL_URL)')),
+      'Road routing is not set up on this server yet. An administrator can turn it on by setting TOURVANE_ROAD_ROUTING_URL.'],
+    ['routing failing, no model', { data: null, error: { message: 'No route found' } }, () => Promise.reject(new Error('The assistant is not configured (set TOURVANE_MODEL_URL)')),
+      'The assistant is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_URL.'],
+    ['both failing otherwise', { data: null, error: { message: 'No route found' } }, () => Promise.reject(new Error('offline')), COULD_NOT],
+  ])('without an estimate says why: %s', async (_, directions, invokeLLM, problem) => {
+    await expect(drivingTimeEstimate('A', 'B', { getDirections: async () => directions, invokeLLM })).resolves.toEqual({ minutes: null, problem });
   });
 });
 

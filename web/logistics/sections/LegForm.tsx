@@ -13,7 +13,7 @@ import { RichTextEditor } from '../../documents/richtext';
 import { arrivalAfter } from '../legs/legArrival';
 import { chooseMode, highlightedMode, lacksChosenUsers, MODE_BUTTONS, ROAD_TYPES, toggleVehicle, type FleetVehicle, type LegFormValues } from '../legs/legForm';
 import { DAY_OFFSET_LABELS, DAY_OFFSETS, type DayOffset } from '../legs/legOrder';
-import { drivingTimeMinutes } from '../legs/drivingTime';
+import { drivingTimeEstimate } from '../legs/drivingTime';
 import { lookUpFlightInto } from '../legs/flightLookup';
 import type { PlaceFill } from '../legs/legFills';
 import { vehicleKindMeta } from '../vehicleKinds';
@@ -178,14 +178,16 @@ export function LegForm(props: LegFormProps) {
   );
 
   // Driving time.
-  const calculateDrivingTime = async (isCurrent: () => boolean = () => true) => {
+  // `asked`: the user pressed the button, so a failure is said (the automatic estimate stays quiet).
+  const calculateDrivingTime = async (isCurrent: () => boolean = () => true, asked = false) => {
     setCalculating(true);
     try {
-      const minutes = await drivingTimeMinutes(form.origin_address, form.destination_address, {
+      const { minutes, problem } = await drivingTimeEstimate(form.origin_address, form.destination_address, {
         getDirections: store.getDirections,
         invokeLLM: store.invokeLLM,
       });
       if (isCurrent() && minutes !== null) update({ estimated_duration_minutes: minutes, manual_duration_override: false });
+      if (asked && problem) toast.error(problem);
     } finally {
       setCalculating(false);
     }
@@ -447,7 +449,7 @@ export function LegForm(props: LegFormProps) {
               />
             </Field>
             {form.travel_type !== 'flight' && (
-              <Button type="button" variant="outline" size="sm" className="h-auto min-h-8 max-w-full whitespace-normal py-1 text-left" disabled={!bothAddresses || calculating} onClick={() => void calculateDrivingTime()}>
+              <Button type="button" variant="outline" size="sm" className="h-auto min-h-8 max-w-full whitespace-normal py-1 text-left" disabled={!bothAddresses || calculating} onClick={() => void calculateDrivingTime(undefined, true)}>
                 Calculate duration via Google Maps
               </Button>
             )}

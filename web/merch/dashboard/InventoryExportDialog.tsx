@@ -9,6 +9,7 @@ import { exportInventoryCsv, inventoryPdf } from '../logic/inventoryExport';
 import { plural } from '../logic/stock';
 import { errorText, type MerchItem, type MerchPrice, type MerchStock } from '../merchData';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 type Loaded = { prices: MerchPrice[]; stock: MerchStock[] };
 
@@ -47,7 +48,7 @@ export function InventoryExportDialog({ tourName, items, load, onClose }: { tour
   }
   async function pdf() {
     try {
-      if (await savePdf(inventoryPdf(rows, currency, tourName, new Date()), inventoryFileName(tourName, currency, 'pdf'))) {
+      if (await savePdf(inventoryPdf(rows, currency, tourName, new Date(), await pdfFontsFor(tourName, rows)), inventoryFileName(tourName, currency, 'pdf'))) {
         toast({ title: `Exported ${plural(rows.length, 'row')} to PDF` });
       }
     } catch (error) {

@@ -17,6 +17,7 @@ import { errorText, type MerchItem, type MerchPrice, type ShowDateRecord } from 
 import { readArtistBrand } from '../pdf/artistBrand';
 import { pricelistPdf } from '../pdf/pricelistPdf';
 import { Field, MerchDialog, selectClass } from '../shared/MerchDialog';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 const DEFAULT_PRICELIST_NOTE = '<p><strong>Thank you for supporting the tour.</strong> Cash + card accepted.</p>';
 
@@ -73,6 +74,7 @@ export function PricelistDialog({
         logo: brand.logo,
         note: rendered ? { data: rendered.dataUrl, w: rendered.w, h: rendered.h } : null,
         itemSize: size === 'auto' ? 'auto' : Number(size),
+        fonts: await pdfFontsFor(entries, brand.name, subtitle),
       });
       setPreview({ doc, fileName: pricelistFileName(brand.name, currency) });
     } catch (error) {

@@ -6,6 +6,7 @@ import { merchTourSummaryData, tourSummaryFileName, type SummarySale } from '../
 import { entities, type MerchItem, type MerchStock, type ShowDateRecord } from '../merchData';
 import { readArtistBrand } from '../pdf/artistBrand';
 import { tourSummaryPdf } from '../pdf/tourSummaryPdf';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 export interface SummaryTour {
   name?: string | null;
@@ -35,6 +36,6 @@ export async function exportTourSummary(
     readArtistBrand(tour),
   ]);
   const summary = merchTourSummaryData({ dates, sales, concessions, fees, items, stock, processor: tourCardProcessor(tour) });
-  const doc = tourSummaryPdf({ summary, tourName: tour.name ?? '', artistName: brand.name, logo: brand.logo, today: new Date() });
+  const doc = tourSummaryPdf({ summary, tourName: tour.name ?? '', artistName: brand.name, logo: brand.logo, today: new Date(), fonts: await pdfFontsFor(summary, tour.name, brand.name) });
   return save(doc, tourSummaryFileName(tour.name));
 }

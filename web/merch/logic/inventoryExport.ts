@@ -1,5 +1,7 @@
 // Saving the inventory: the CSV and the PDF, and the toast that confirms it only once the file was written.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable } from 'jspdf-autotable';
 import { inventorySymbol } from './currencies';
 import { inventoryCsv, inventoryFileName, type InventoryRow } from './exports';
@@ -17,8 +19,8 @@ export async function exportInventoryCsv(
 }
 
 /** The inventory as an A4 table; stock below a fifth of its start is printed bold red. */
-export function inventoryPdf(rows: readonly InventoryRow[], currency: string, tourName: string, today: Date): jsPDF {
-  const doc = new jsPDF({ unit: 'pt', format: 'a4' });
+export function inventoryPdf(rows: readonly InventoryRow[], currency: string, tourName: string, today: Date, fonts: PdfFonts): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'pt', format: 'a4' }), fonts);
   const symbol = inventorySymbol(currency);
   doc.setFont('helvetica', 'bold').setFontSize(18).text('Merch Inventory', 40, 56);
   const day = today.toLocaleDateString('en-GB', { day: 'numeric', month: 'long', year: 'numeric' });

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { budgetLines, cashRollups, existingBudgetLines, gbpValue, pushNoteMarker, pushScenario, sellerPaymentExpense } from './pushPlan';
+import { budgetLines, cashRollups, existingBudgetLines, gbpValue, pushNoteMarker, pushScenario, sellerPaymentExpense, withoutPushMarkers } from './pushPlan';
 import { calcSettlement } from './settlement';
 
 const show = { id: 'date-1', venue_name: 'Roundhouse', date: '2027-05-01' };
@@ -89,5 +89,16 @@ describe('push plan', () => {
       { id: 'mine', label: 'Venue concessions' },
       { id: 'loose', label: '(unnamed)' },
     ]);
+  });
+});
+
+describe('withoutPushMarkers', () => {
+  it.each([
+    ['Merch — Leadmill, 2 Sep 2026 [merch:e25efdd7-1c:GBP]', 'Merch — Leadmill, 2 Sep 2026'],
+    ['Merch — 東京 [merch:d1:JPY] extra', 'Merch — 東京 extra'],
+    ['Float top-up', 'Float top-up'],
+    [null, ''],
+  ])('%j reads %j', (text, shown) => {
+    expect(withoutPushMarkers(text)).toBe(shown);
   });
 });

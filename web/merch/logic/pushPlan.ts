@@ -13,6 +13,9 @@ export interface PushShow {
 
 export const cashRollupMarker = (show: PushShow, currency: string) => `[merch:${show.id || 'show'}:${currency}]`;
 
+/** A description as people read it: without the markers that let a later push find its own entries. */
+export const withoutPushMarkers = (text: string | null | undefined): string => (text ?? '').replace(/\s*\[merch:[^\]]*\]/g, '').trim();
+
 export const pushNoteMarker = (show: PushShow) => `[merch:${show.venue_name || show.name || 'show'}:${show.date ?? ''}]`;
 
 export interface CashEntryRow {

@@ -9,6 +9,9 @@ import { nightlySheetPdf } from './nightlySheetPdf';
 import { drawBrand, logoBox, type PdfLogo } from './pdfLayout';
 import { noteBox, pricelistPdf } from './pricelistPdf';
 import { tourSummaryPdf } from './tourSummaryPdf';
+import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
+
+const fonts = diskPdfFonts();
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==';
 const logo: PdfLogo = { data: PNG, w: 400, h: 100 };
@@ -50,7 +53,7 @@ describe('the nightly sales sheet PDF', () => {
   const now = new Date('2026-09-02T23:15:00');
 
   it('prints the items with stock, totals per currency, deductions and the net settlement', async () => {
-    const doc = nightlySheetPdf({ sheet, header, settlement, logo: null, now });
+    const doc = nightlySheetPdf({ sheet, header, settlement, logo: null, now, fonts });
     const text = (await pdfPagesText(doc)).flat();
     expect(text).toEqual(
       expect.arrayContaining([
@@ -86,13 +89,13 @@ describe('the nightly sales sheet PDF', () => {
     ['no logo', null, 0, true],
     ['a logo that cannot be read', broken, 0, true],
   ])('with %s it draws %s image(s); the name printed: %s', async (_what, given, images, named) => {
-    const doc = nightlySheetPdf({ sheet, header, settlement, logo: given, now });
+    const doc = nightlySheetPdf({ sheet, header, settlement, logo: given, now, fonts });
     expect(imagesIn(doc)).toBe(images);
     expect((await pdfPagesText(doc)).flat().includes('The Blue Band')).toBe(named);
   });
 
   it('without any deduction each section says none was logged, and no card fee column', async () => {
-    const text = (await pdfPagesText(nightlySheetPdf({ sheet, header: { ...header, artistName: null }, settlement: calcSettlement(nightSales, [], [], null), logo: null, now }))).flat();
+    const text = (await pdfPagesText(nightlySheetPdf({ sheet, header: { ...header, artistName: null }, settlement: calcSettlement(nightSales, [], [], null), logo: null, now, fonts }))).flat();
     expect(text.filter((t) => t === '(none logged)')).toHaveLength(2);
     expect(text).not.toContain('Card fees');
     expect(text).not.toContain('Card processor fees');
@@ -114,14 +117,16 @@ describe('the tour summary PDF', () => {
     stock,
     processor: null,
   });
-  const build = () => tourSummaryPdf({ summary, tourName: 'Autumn Tour', artistName: 'The Blue Band', logo: null, today: new Date('2026-12-15T10:00:00') });
+  const build = () => tourSummaryPdf({ summary, tourName: 'Autumn Tour', artistName: 'The Blue Band', logo: null, today: new Date('2026-12-15T10:00:00'), fonts });
 
   it('puts eight shows on the first landscape page and the ninth on the next, each with a total row', async () => {
     const doc = build();
     const [first, second] = await pdfPagesText(doc);
     expect(doc.internal.pageSize.getWidth()).toBeGreaterThan(doc.internal.pageSize.getHeight());
     expect(first).toEqual(expect.arrayContaining(['The Blue Band', 'Merch tour summary', 'Autumn Tour', '1 Sep – 9 Sep 2026', 'Shows: 9', '01/09', 'Venue 8', 'Total sold', 'Total']));
-    expect(first).not.toContain('Venue 9');
+    // The ninth show's column is not on the first page (its name may be among the header's list of shows).
+    expect(first).not.toContain('09/09');
+    expect(first.filter((piece) => piece.includes('Venue 9')).length).toBeLessThanOrEqual(1);
     expect(first).not.toContain('Motorway');
     expect(second).toEqual(expect.arrayContaining(['09/09', 'Venue 9', 'Total', 'Totals', 'Card sale', '£ 50.00', '£ 20.00', '£ 70.00', 'Items sold: 3', 'Net settlement']));
     // Start stock summed over the rows: 20 (M) + 20 (L) + 10 (LP).
@@ -148,7 +153,7 @@ describe('the pricelist PDF', () => {
     { itemId: 'lp', printedName: 'LP' },
   ];
   const build = (change: Partial<Parameters<typeof pricelistPdf>[0]> = {}) =>
-    pricelistPdf({ rows, prices, currency: 'GBP', artistName: 'The Blue Band', subtitle: 'Autumn 2026 UK Tour', logo: null, note: null, itemSize: 'auto', ...change });
+    pricelistPdf({ rows, prices, currency: 'GBP', artistName: 'The Blue Band', subtitle: 'Autumn 2026 UK Tour', logo: null, note: null, itemSize: 'auto', fonts, ...change });
 
   it('prints the name in capitals, the heading, the subtitle and each row with its price text', async () => {
     const [page] = await pdfPagesText(build());
@@ -194,13 +199,13 @@ describe('the receipt PDF', () => {
     ['signatures and a logo', { logo }, 3],
     ['signatures that cannot be read', { signatures: { issuer: broken.data, recipient: null } }, 0],
   ])('with %s it draws %s image(s) and still prints the receipt', async (_what, change, images) => {
-    const doc = receiptPdf({ ...receipt, ...change });
+    const doc = receiptPdf({ ...receipt, ...change }, fonts);
     expect(imagesIn(doc)).toBe(images);
     expect((await pdfPagesText(doc)).flat()).toEqual(expect.arrayContaining(['Seller cash payment receipt', 'PAYMENT TO SELLER', '£ 40.00', 'Paid to', 'Sam', 'Received by Sam']));
   });
 
   it('a name-only brand draws nothing for an empty name', () => {
-    const doc = receiptPdf(receipt);
+    const doc = receiptPdf(receipt, fonts);
     expect(drawBrand(doc, { logo: null, name: '', x: 0, top: 0, logoHeight: 10, logoMaxWidth: 10, fontSize: 10 })).toBe(0);
   });
 });

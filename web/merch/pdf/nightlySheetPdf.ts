@@ -1,6 +1,8 @@
 // The nightly sales sheet as an A4 PDF: the night's items with their stock, the totals per currency, the
 // deductions and the net settlement.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { sheetRowCells, sheetTotalsRows, type NightlySheet, type SheetHeader } from '../logic/nightlySheet';
 import type { Settlement } from '../logic/settlement';
 import { bulletTexts, deductionSections, netSettlementTable } from '../logic/settlementReport';
@@ -15,10 +17,12 @@ export interface NightlySheetPdfInput {
   settlement: Settlement;
   logo: PdfLogo | null;
   now: Date;
+  /** The embedded fonts (`pdfFontsFor`). */
+  fonts: PdfFonts;
 }
 
-export function nightlySheetPdf({ sheet, header, settlement, logo, now }: NightlySheetPdfInput): jsPDF {
-  const doc = new jsPDF({ unit: 'pt', format: 'a4' });
+export function nightlySheetPdf({ sheet, header, settlement, logo, now, fonts }: NightlySheetPdfInput): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'pt', format: 'a4' }), fonts);
   const brand = drawBrand(doc, { logo, name: header.artistName || TITLE, x: MARGIN, top: MARGIN, logoHeight: 36, logoMaxWidth: 140, fontSize: 20 });
   doc.setFont('helvetica', 'normal').setFontSize(11).setTextColor(110).text(TITLE, MARGIN, MARGIN + brand + 16);
   const side = [header.tourName ?? '', header.venue, header.dateText || '—', ...(sheet.attendance ? [`Attendance: ${sheet.attendance}`] : [])];

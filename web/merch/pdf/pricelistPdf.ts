@@ -1,6 +1,8 @@
 // The stand's pricelist as an A4 page: the artist's logo or name, "PRICELIST", an optional subtitle, one row
 // per item with its price, and the note (already rendered to an image) at the foot of the page.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoItemSize, pricelistPriceText, type PriceRow, type PricelistEntry } from '../logic/exports';
 import { drawBrand, pageHeight, pageWidth, type PdfLogo } from './pdfLayout';
 
@@ -34,8 +36,8 @@ function fitted(doc: jsPDF, text: string, width: number): string {
   return `${cut}…`;
 }
 
-export function pricelistPdf(input: PricelistPdfInput): jsPDF {
-  const doc = new jsPDF({ unit: 'pt', format: 'a4' });
+export function pricelistPdf(input: PricelistPdfInput & { fonts: PdfFonts }): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'pt', format: 'a4' }), input.fonts);
   const width = pageWidth(doc);
   const bottom = pageHeight(doc) - MARGIN;
   const content = width - 2 * MARGIN;

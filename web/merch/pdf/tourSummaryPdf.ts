@@ -1,6 +1,8 @@
 // The merch tour summary as an A4 landscape PDF: units per item and show in groups of eight shows, the takings
 // per currency, attendance, and the settlement of all nights.
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { merchMoney } from '../logic/currencies';
 import { bulletTexts, deductionSections, netSettlementTable } from '../logic/settlementReport';
 import { attendanceText, showColumnHead, showGroups, showLabel, showNamesLines, summaryDateRange, type MerchTourSummary } from '../logic/tourSummary';
@@ -14,10 +16,12 @@ export interface TourSummaryPdfInput {
   artistName: string;
   logo: PdfLogo | null;
   today: Date;
+  /** The embedded fonts (`pdfFontsFor`). */
+  fonts: PdfFonts;
 }
 
-export function tourSummaryPdf({ summary, tourName, artistName, logo, today }: TourSummaryPdfInput): jsPDF {
-  const doc = new jsPDF({ unit: 'pt', format: 'a4', orientation: 'landscape' });
+export function tourSummaryPdf({ summary, tourName, artistName, logo, today, fonts }: TourSummaryPdfInput): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'pt', format: 'a4', orientation: 'landscape' }), fonts);
   const brand = drawBrand(doc, { logo, name: artistName, x: MARGIN, top: MARGIN, logoHeight: 36, logoMaxWidth: 140, fontSize: 20 });
   doc.setFont('helvetica', 'normal').setFontSize(11).setTextColor(110).text('Merch tour summary', MARGIN, MARGIN + brand + 16);
   doc.setFontSize(10);

@@ -38,6 +38,7 @@ import { SalesUploadDialog } from './SalesUploadDialog';
 import { SettlementSummary, SettlementTable } from './SettlementSummary';
 import { useRefreshNight, useShowNight, type MerchCashReceipt, type MerchConcession, type MerchSellerFee } from './showData';
 import { TodayScheduleDialog } from './TodayScheduleDialog';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 type Open =
   | { kind: 'sale' | 'upload' | 'comp' | 'card' | 'push' | 'schedule' }
@@ -187,7 +188,7 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
         await saveCsv(csv, sheetName('csv'));
       } else {
         const brand = await readArtistBrand(tour);
-        await savePdf(nightlySheetPdf({ sheet, header: sheetHeader(brand.name || null), settlement, logo: brand.logo, now: new Date() }), sheetName('pdf'));
+        await savePdf(nightlySheetPdf({ sheet, header: sheetHeader(brand.name || null), settlement, logo: brand.logo, now: new Date(), fonts: await pdfFontsFor(sheet, brand.name, tour.name) }), sheetName('pdf'));
       }
     } catch (error) {
       toast({ title: kind === 'csv' ? 'Could not export CSV' : 'Could not export PDF', description: errorText(error), variant: 'destructive' });

@@ -7,6 +7,7 @@ import { loadPdfImage, readArtistBrand, type ArtistBrand } from '../pdf/artistBr
 import { longShowDate } from '../shared/merchText';
 import { receiptFileName, receiptPdf, type ReceiptPrint } from './receiptPdf';
 import type { MerchCashReceipt } from './showData';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 export interface ReceiptContext {
   tour: { name?: string | null; artist_id?: string | null; artist_name?: string | null };
@@ -51,5 +52,5 @@ export async function printReceipt(
     drawn ? drawn.recipient : stored(receipt.recipient_signature_url),
   ]);
   const print = receiptPrintOf(receipt, context, brand, { issuer, recipient });
-  return save(receiptPdf(print), receiptFileName(print));
+  return save(receiptPdf(print, await pdfFontsFor(print)), receiptFileName(print));
 }

@@ -1,6 +1,8 @@
 // The printed cash receipt: who paid whom how much, and for a seller payment the two signatures.
 import { cleanFileName, fileDate } from '../../documents/exports/fileNames';
 import { jsPDF } from 'jspdf';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { merchSymbol } from '../logic/currencies';
 import { fileSafe } from '../logic/exports';
 import { drawBrand, rightColumn, stampFooter, type PdfLogo } from '../pdf/pdfLayout';
@@ -38,8 +40,8 @@ function placeSignature(doc: jsPDF, image: string, x: number, top: number): void
   }
 }
 
-export function receiptPdf(r: ReceiptPrint): jsPDF {
-  const doc = new jsPDF({ unit: 'pt', format: 'a4' });
+export function receiptPdf(r: ReceiptPrint, fonts: PdfFonts): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'pt', format: 'a4' }), fonts);
   const seller = r.type === 'seller_payment';
   const right = 545;
   const brand = drawBrand(doc, { logo: r.logo, name: r.artistName || 'Tourvane', x: 50, top: 50, logoHeight: 40, logoMaxWidth: 160, fontSize: 18 });

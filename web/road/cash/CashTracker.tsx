@@ -21,6 +21,7 @@ import { amountAsPaid } from '../expenses/amountAsPaid';
 import { expenseDay, withBlanks } from '../expenses/expenseLog';
 import { CASH_CURRENCIES } from './cashCurrencies';
 import { cashBalanceText, cashOnHand } from './cashOnHand';
+import { withoutPushMarkers } from '../../merch/logic/pushPlan';
 
 interface CashTrackerProps {
   tour: TourRecord;
@@ -199,7 +200,7 @@ export function CashTracker({ tour, entries, expenses, fundingSources, canEdit, 
                     <li key={entry.id} className="flex items-center gap-3 py-3">
                       <span className="rounded bg-green-500/15 px-2 py-0.5 text-xs font-semibold text-green-600 dark:text-green-400">IN</span>
                       <div className="min-w-0 flex-1">
-                        <p className="truncate font-medium text-foreground">{entry.description}</p>
+                        <p className="truncate font-medium text-foreground">{withoutPushMarkers(entry.description)}</p>
                         <p className="text-xs text-muted-foreground">{formatDateSafe(entry.date)}</p>
                       </div>
                       <span className="font-semibold text-green-600 dark:text-green-400">

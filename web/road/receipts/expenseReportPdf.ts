@@ -3,6 +3,8 @@
 // £ figures are the GBP cash, and cash held in other currencies is printed in its own currency beside them.
 import { exportFileName } from '../../documents/exports/fileNames';
 import { jsPDF } from 'jspdf';
+import { embedFonts, pdfFontsFor } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable } from 'jspdf-autotable';
 import { currencySymbol, formatAmount, parseDecimal, sumDecimals, type Decimal } from '../../budget/money';
 import type { ExpenseRecord } from '../../budget/model/records';
@@ -13,6 +15,7 @@ import type { CashEntryRecord } from '../dashboard/roadQueries';
 import { amountAsPaid } from '../expenses/amountAsPaid';
 import { expenseDay, withBlanks } from '../expenses/expenseLog';
 import { exportLink } from './receiptLinks';
+import { withoutPushMarkers } from '../../merch/logic/pushPlan';
 
 type Rgb = [number, number, number];
 const PRIMARY: Rgb = [30, 58, 138];
@@ -56,8 +59,8 @@ export function reportCash(tour: TourRecord, entries: readonly CashEntryRecord[]
 }
 
 /** The report itself; `links` holds each expense's signed receipt link (absent: no link). */
-export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntryRecord[], expenses: readonly ExpenseRecord[], links: ReadonlyMap<string, string>, today = new Date()): jsPDF {
-  const doc = new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' });
+export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntryRecord[], expenses: readonly ExpenseRecord[], links: ReadonlyMap<string, string>, fonts: PdfFonts, today = new Date()): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' }), fonts);
   const width = doc.internal.pageSize.getWidth();
   const height = doc.internal.pageSize.getHeight();
   const cash = reportCash(tour, entries, expenses);
@@ -108,7 +111,7 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
     autoTable(doc, {
       startY: y,
       head: [['Date', 'Description', 'Amount', 'Currency']],
-      body: entries.map((e) => [e.date ?? '', e.description ?? '', `${currencySymbol(e.currency || 'GBP')}${formatAmount(amountOf(e.amount ?? 0))}`, e.currency || 'GBP']),
+      body: entries.map((e) => [e.date ?? '', withoutPushMarkers(e.description), `${currencySymbol(e.currency || 'GBP')}${formatAmount(amountOf(e.amount ?? 0))}`, e.currency || 'GBP']),
       theme: 'striped',
       styles: { fontSize: 9, cellPadding: 3 },
       columnStyles: { 0: { cellWidth: 25 }, 1: { cellWidth: 80 }, 2: { cellWidth: 30, halign: 'right' }, 3: { cellWidth: 25 } },
@@ -178,5 +181,5 @@ export async function exportExpenseReport(tour: TourRecord, entries: readonly Ca
     if (link) links.set(expense.id, link);
     else console.warn('[ExpenseReportPDF] receipt sign failed for', expense.id);
   }
-  return savePdf(buildExpenseReport(tour, entries, expenses, links), exportFileName([tour.name || 'Tour', 'Expense Report'], 'pdf', 'Expense Report'));
+  return savePdf(buildExpenseReport(tour, entries, expenses, links, await pdfFontsFor(tour.name, tour.artist_name, entries, expenses)), exportFileName([tour.name || 'Tour', 'Expense Report'], 'pdf', 'Expense Report'));
 }

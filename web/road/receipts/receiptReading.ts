@@ -48,7 +48,18 @@ export interface ReceiptPrefill {
   receiptUrl: string;
 }
 
-export type PrefillDefaults = Omit<ReceiptPrefill, 'paymentMethod' | 'vatAmount' | 'receiptUrl'>;
+/** The form's values before the reading; `paymentMethod` is the user's choice (absent: the form's default, a credit card). */
+export type PrefillDefaults = Omit<ReceiptPrefill, 'paymentMethod' | 'vatAmount' | 'receiptUrl'> & { paymentMethod?: string };
+
+/** The method a reading names: cash, a debit card or (any other card) a credit card; null when it names none. */
+export function readPaymentMethod(value: unknown): string | null {
+  const said = text(value).toLowerCase();
+  if (!said) return null;
+  if (said.includes('cash')) return 'cash';
+  if (said.includes('debit')) return 'debit_card';
+  if (/card|credit|visa|master|amex|contactless|maestro/.test(said)) return 'credit_card';
+  return null;
+}
 
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
 const CURRENCY = /^[A-Z]{3}$/;
@@ -63,7 +74,8 @@ function amountText(value: unknown): string {
 
 /**
  * The form's fields from a reading (or none): each the reading's value when it has a usable one, else the
- * default. The payment method is "cash" only when the receipt says cash; any other receipt was paid by card.
+ * default. The payment method is the reading's only when it names one (cash or a card); a reading that says
+ * nothing about it leaves the user's choice.
  * A day or currency the form cannot hold (not "yyyy-MM-dd", not a three-letter code) counts as absent.
  */
 export function receiptPrefill(reading: ReceiptReading | null, receiptUrl: string, defaults: PrefillDefaults): ReceiptPrefill {
@@ -74,7 +86,7 @@ export function receiptPrefill(reading: ReceiptReading | null, receiptUrl: strin
     date: DAY.test(date) ? date : defaults.date,
     name: text(r.merchant_name) || defaults.name,
     category: text(r.category) || defaults.category,
-    paymentMethod: text(r.payment_method).toLowerCase() === 'cash' ? 'cash' : 'credit_card',
+    paymentMethod: readPaymentMethod(r.payment_method) ?? defaults.paymentMethod ?? 'credit_card',
     netAmount: amountText(r.net_amount) || amountText(r.amount) || defaults.netAmount,
     vatAmount: amountText(r.vat_amount) || '0',
     currency: CURRENCY.test(currency) ? currency : defaults.currency,

@@ -238,10 +238,13 @@ describe('the artist dialog', () => {
     await within(dialog).findByText('Someone Else');
     fireEvent.change(within(dialog).getByLabelText('Email'), { target: { value: 'NEW@example.com' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Invite' }));
-    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Invited', { description: 'NEW@example.com added as viewer' }));
+    // Without an answer nothing is known about a mail, so none is claimed.
+    await waitFor(() =>
+      expect(toast.success).toHaveBeenCalledWith('Invited', { description: 'NEW@example.com is invited to this artist as viewer and stays pending until someone signs up or signs in with that address.' }),
+    );
     expect(store.members.setModuleAccess).toHaveBeenCalledTimes(1);
     expect(store.members.setModuleAccess).toHaveBeenCalledWith('m2', ['budgeting', 'on_the_road', 'tourvane', 'riders', 'advance']);
-    expect(within(dialog).getByText('Pending - invite sent')).toBeTruthy();
+    expect(within(dialog).getByText('Pending - joins when they sign in with this address')).toBeTruthy();
   });
 });
 

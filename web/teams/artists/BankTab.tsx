@@ -89,7 +89,8 @@ export function BankTab({ store, artist, user, onArtistChanges }: BankTabProps) 
         <p className="text-xs text-muted-foreground">Stored securely. Only visible to admin users.</p>
         <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
           {BANK_LABELS.map(([field, label, placeholder]) => (
-            <Field key={field} id={`bank-${field}`} label={label}>
+            // An IBAN runs to 34 characters: its field takes the whole row.
+            <Field key={field} id={`bank-${field}`} label={label} className={field === 'bank_iban' ? 'sm:col-span-2' : undefined}>
               <Input
                 id={`bank-${field}`}
                 type={revealed ? 'text' : 'password'}
@@ -126,7 +127,10 @@ export function BankTab({ store, artist, user, onArtistChanges }: BankTabProps) 
           </Field>
           <Field id="billing-currency" label="Currency">
             <select id="billing-currency" className={selectClass} value={invoicing.billing_currency} onChange={setInvoicingField('billing_currency')}>
-              <option value="">GBP</option>
+              {/* The placeholder when no currency is chosen; GBP itself is listed once, below. */}
+              <option value="" disabled hidden>
+                GBP
+              </option>
               {BILLING_CURRENCIES.map((currency) => (
                 <option key={currency} value={currency}>
                   {currency}

@@ -9,6 +9,7 @@ import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { Check, Field, errorMessage, selectClass } from './fields';
 import { DEFAULT_INVITE_MODULES, memberLabel, moduleLabel } from './moduleLabels';
 import { useAsk } from '../../app/confirm/useAsk';
+import { PENDING_MEMBER_NOTE, invitationOutcome } from '../invitations/invitationTexts';
 
 interface MemberWithAccess {
   member: ArtistMemberView;
@@ -80,7 +81,7 @@ export function UsersTab({ store, artistId }: { store: ArtistStore; artistId: st
       if (target) await store.members.setModuleAccess(target.id, inviteModules);
       setEmail('');
       await load();
-      toast.success('Invited', { description: typed + ' added as ' + role });
+      toast.success('Invited', { description: invitationOutcome(typed, role, 'this artist', created?.notice ?? null) });
     } catch (error) {
       showError(error);
     } finally {
@@ -100,7 +101,7 @@ export function UsersTab({ store, artistId }: { store: ArtistStore; artistId: st
                 <div className="mr-auto">
                   <p className="font-semibold">{label}</p>
                   {shownEmail && shownEmail !== label ? <p className="text-muted-foreground">{shownEmail}</p> : null}
-                  {!member.user_id ? <p className="text-xs text-amber-500">Pending - invite sent</p> : null}
+                  {!member.user_id ? <p className="text-xs text-amber-600 dark:text-amber-400">{PENDING_MEMBER_NOTE}</p> : null}
                 </div>
                 <select aria-label="Member role" className={`${selectClass} w-32`} value={member.role ?? 'viewer'} onChange={(event) => void changeRole(member, event.target.value)}>
                   <option value="admin">Admin</option>

@@ -1,6 +1,7 @@
 // What the artist pages and dialogs call, as narrow types: the real wiring (artistWiring.ts) satisfies
 // them, tests hand in an in-memory store (testing.ts). Record writes go through the entity interface,
 // so they queue offline; the few calls that need the backend are named apart.
+import type { InvitationNotice } from '../../backend/permissions/invitationMail';
 import { createContext, useContext, useEffect, useState } from 'react';
 import type { ModuleKey } from '../../backend/permissions/modules';
 import type {
@@ -72,7 +73,8 @@ export interface ArtistStore {
     getArtistMembers(artistId: string): Promise<ArtistMemberView[]>;
     getModuleAccessForMember(memberId: string): Promise<string[]>;
     setModuleAccess(memberId: string, modules: readonly ModuleKey[]): Promise<unknown>;
-    inviteToArtist(artistId: string, email: string, role: string): Promise<ArtistMemberView | null | undefined>;
+    /** The new invitation and what the invitee was told (no notice: nothing is known about a mail). */
+    inviteToArtist(artistId: string, email: string, role: string): Promise<(ArtistMemberView & { notice?: InvitationNotice }) | null | undefined>;
     updateArtistMemberRole(artistId: string, memberId: string, role: string): Promise<unknown>;
     removeFromArtist(artistId: string, memberId: string): Promise<unknown>;
     /** "owner", "admin", "editor", "viewer" or null. */

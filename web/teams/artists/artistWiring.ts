@@ -1,4 +1,5 @@
 // The real services behind the artist pages; loaded on demand so the route table imports nothing heavy.
+import type { InvitationNotice } from '../../backend/permissions/invitationMail';
 import { backendFetch, ensureValidSession } from '../../backend/client';
 import {
   getArtistMembers,
@@ -90,7 +91,7 @@ export const artistStore: ArtistStore = {
     getArtistMembers: (artistId) => getArtistMembers(artistId) as Promise<ArtistMemberView[]>,
     getModuleAccessForMember,
     setModuleAccess,
-    inviteToArtist: async (artistId, email, role) => (await inviteToArtist(artistId, email, role)) as unknown as ArtistMemberView,
+    inviteToArtist: async (artistId, email, role) => (await inviteToArtist(artistId, email, role)) as unknown as ArtistMemberView & { notice: InvitationNotice },
     updateArtistMemberRole,
     removeFromArtist,
     getCurrentUserArtistRole,

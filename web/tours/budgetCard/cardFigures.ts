@@ -1,11 +1,7 @@
-// The money figures of a tour on the budgeting list: the chosen scenario's costs against the tour's net
-// income, the projected result after management commission, and the live result of income against spending.
-// Costs, income shown and spent are the tour detail page's figures; the projected result is the budget
-// model's `projectedOf`.
-import { type Decimal, type DecimalInput, sumDecimals, toDecimal } from '../../budget/money';
-import { projectedOf } from '../../budget/model/profit';
-import type { ScenarioLines } from '../../budget/model/totals';
-import { financeFigures } from '../finance/financeFigures';
+// The money figures of a tour on the budgeting list: the chosen scenario's costs against its net income,
+// the projected result after management commission, and the live result, all from the budget model.
+import { type Decimal, type DecimalInput, toDecimal } from '../../budget/money';
+import { projectedOf, type SummaryFigures } from '../../budget/model/profit';
 
 export interface CardTourFields {
   expected_income_gbp?: number | null;
@@ -13,13 +9,12 @@ export interface CardTourFields {
   expected_commission_rate?: number | null;
 }
 
-type IncomeLike = { amount?: unknown; amount_gbp?: unknown; net_income_gbp?: unknown };
-
 export interface CardInputs {
   tour: CardTourFields;
-  lines: ScenarioLines;
-  incomes: readonly IncomeLike[];
-  expenses: readonly { amount?: unknown }[];
+  /** Whether the tour has income records at all (in any scenario); without any it projects from its expected fees. */
+  hasIncome: boolean;
+  /** The chosen scenario's figures from the budget model (`scenarioMoney`). */
+  model: SummaryFigures;
   /** The management commission percent of the chosen scenario (`budgetSettings`). */
   pct: DecimalInput;
 }
@@ -42,26 +37,16 @@ export function expectedNetIncome(tour: CardTourFields): Decimal {
   return afterTax.sub(afterTax.percent(toDecimal(tour.expected_commission_rate)));
 }
 
-export function tourCardFigures({ tour, lines, incomes, expenses, pct }: CardInputs): CardFigures {
-  const finance = financeFigures({
-    salaries: lines.salaries,
-    accommodations: lines.accommodations,
-    busExpenses: lines.busExpenses,
-    otherLines: lines.budgetItems,
-    expenses,
-    incomes,
-    commissionPercent: pct,
-  });
-  const netIncome = incomes.length > 0 ? sumDecimals(incomes.map((i) => toDecimal(i.net_income_gbp as DecimalInput))) : expectedNetIncome(tour);
-  const { result, commission, projected } = projectedOf(netIncome, finance.totalBudget, pct);
-  return {
-    costs: finance.totalBudget,
-    netIncome,
-    result,
-    commission,
-    projected,
-    incomeShown: finance.netIncome,
-    spent: finance.spent,
-    live: finance.netIncome.sub(finance.spent),
-  };
+/**
+ * The card's figures: the budget model's, so that the card says what the budget page says for the same
+ * scenario. A tour without income records projects from its expected fees instead.
+ */
+export function tourCardFigures({ tour, hasIncome, model, pct }: CardInputs): CardFigures {
+  const costs = model.totalExpenses;
+  const planned = hasIncome;
+  const netIncome = planned ? model.income.projectedNet : expectedNetIncome(tour);
+  const { result, commission, projected } = planned
+    ? { result: model.potential.gross, commission: model.potential.commission, projected: model.potential.profit }
+    : projectedOf(netIncome, costs, pct);
+  return { costs, netIncome, result, commission, projected, incomeShown: model.income.projectedNet, spent: model.actualSpent, live: model.live.profit };
 }

@@ -4,9 +4,9 @@
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 import { appClient } from '../../store/appClient';
-import { budgetSettings } from '../../budget/model/profit';
 import type { ScenarioRecord } from '../../budget/model/records';
-import { scenarioLinesOf } from '../../budget/model/scenarioLines';
+import { scenarioMoney } from '../../budget/model/scenarioMoney';
+import { useActualSources } from '../../budget/page/useActualSources';
 import { pageQueryOptions, useTourRows } from '../../budget/page/budgetQueries';
 import { type CardTourFields, tourCardFigures } from './cardFigures';
 
@@ -36,12 +36,14 @@ export function useTourCardFigures(tour: CardTour) {
   const named = namedScenarios(all);
   const chosen = named.find((s) => s.id === chosenId) ?? null;
   const defaultScenario = all.find((s) => s.is_default) ?? null;
+  const expenseList = useMemo(() => expenses.data ?? [], [expenses.data]);
+  const scenario = chosen ?? defaultScenario;
+  const actual = useActualSources(tour.id, scenario?.id ?? null, expenseList);
   const figures = useMemo(() => {
-    const rows = { salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data };
-    const lines = chosen ? scenarioLinesOf(rows, chosen.id, false) : scenarioLinesOf(rows, defaultScenario?.id ?? null, true);
-    const { pct } = budgetSettings(chosen ?? defaultScenario, tour);
-    return tourCardFigures({ tour, lines, incomes: incomes.data ?? [], expenses: expenses.data ?? [], pct });
-  }, [tour, chosen, defaultScenario, salaries.data, accommodations.data, busExpenses.data, budgetItems.data, incomes.data, expenses.data]);
+    const rows = { salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data, incomes: incomes.data };
+    const money = scenarioMoney({ tour, scenario, rows, expenses: expenseList, fundingSources: actual.fundingSources, sources: actual.sources });
+    return tourCardFigures({ tour, hasIncome: (incomes.data ?? []).length > 0, model: money.figures, pct: money.settings.pct });
+  }, [tour, scenario, salaries.data, accommodations.data, busExpenses.data, budgetItems.data, incomes.data, expenseList, actual.fundingSources, actual.sources]);
 
   return { scenarios: named, chosen, choose: setChosenId, figures };
 }

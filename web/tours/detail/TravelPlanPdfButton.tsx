@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { savePdf } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
-import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
+import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { buildTravelPlanPdf, travelPlanFileName, type PdfPlan } from './travelPlanPdf';
 import { toast } from '../../app/ui/toaster';
 
@@ -13,7 +13,7 @@ export function TravelPlanPdfButton({ tour, travelPlans }: { tour: TourRecord; t
   const exportPdf = async () => {
     setBusy(true);
     try {
-      const doc = buildTravelPlanPdf(tour.name ?? 'Tour', travelPlans, await loadPdfFonts());
+      const doc = buildTravelPlanPdf(tour.name ?? 'Tour', travelPlans, await pdfFontsFor(tour.name, travelPlans));
       await savePdf(doc, travelPlanFileName(tour.name));
     } catch (error) {
       console.error('[TravelPlanPdfButton] Export failed:', error);

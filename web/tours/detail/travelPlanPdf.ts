@@ -2,7 +2,8 @@
 // arrows and names in any Latin, Greek or Cyrillic script print as written.
 import { cleanFileName } from '../../documents/exports/fileNames';
 import { jsPDF } from 'jspdf';
-import { PDF_FONT, registerPdfFonts, type PdfFonts } from '../../documents/pdf/pdfFonts';
+import { embedFonts } from '../../documents/pdf/fontedPdf';
+import { PDF_FONT, type PdfFonts } from '../../documents/pdf/pdfFonts';
 import { groupByDay, longDay } from './travelPlanList';
 
 export interface PdfPlan {
@@ -27,8 +28,7 @@ export function travelPlanFileName(tourName: string | null | undefined): string 
 }
 
 export function buildTravelPlanPdf(tourName: string, plans: readonly PdfPlan[], fonts: PdfFonts): jsPDF {
-  const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
-  registerPdfFonts(doc, fonts);
+  const doc = embedFonts(new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' }), fonts);
   const width = doc.internal.pageSize.getWidth() - 2 * MARGIN;
   let y = MARGIN + 7;
   const room = (needed: number) => {

@@ -1,7 +1,9 @@
 // The tour detail page's money figures: the six tiles under the header and the "Budget Summary" rows, for
 // the chosen scenario's lines (`linesOfScenario`) and all of the tour's expenses and income.
 import { type Decimal, formatCurrency, sumDecimals, toDecimal, type DecimalInput } from '../../budget/money';
-import { projectedOf } from '../../budget/model/profit';
+import type { ActualSources } from '../../budget/model/lineActual';
+import { projectedOf, type SummaryFigures } from '../../budget/model/profit';
+import { categoryFigures, type ScenarioLines } from '../../budget/model/totals';
 
 type Line = { total_cost?: unknown; category?: unknown };
 type Amounted = { amount?: unknown; category?: unknown };
@@ -36,9 +38,47 @@ export interface FinanceFigures {
   commission: Decimal;
   /** The scenario's live P/L of the budget model (what the budget page shows), when the caller has it. */
   liveResult: Decimal;
+  /** Per category key, the actual of the budget model; absent: the expenses of that category. */
+  categoryActual?: Readonly<Record<string, Decimal>>;
 }
 
-export function financeFigures(inputs: FinanceInputs, liveProfit?: Decimal): FinanceFigures {
+/**
+ * The figures the budget model gives for a scenario (`scenarioMoney`), in the shape the tour detail page
+ * shows: with it, the page's totals, spend, income and results are the budget page's own.
+ */
+export interface ModelFigures {
+  totalBudget: Decimal;
+  spent: Decimal;
+  grossIncome: Decimal;
+  netIncome: Decimal;
+  projectedResult: Decimal;
+  commission: Decimal;
+  liveResult: Decimal;
+  /** The actual spent per category key, from the lines' actuals. */
+  categoryActual: Readonly<Record<string, Decimal>>;
+}
+
+const SUMMARY_KEYS = ['salaries', 'per_diems', 'accommodation', 'airfares_ground_transport', 'bus_expenses', 'production_expenses', 'production_rehearsal_expenses', 'misc_expenses'];
+
+/** The actual of each category shown on the summary table, as the budget page's Summary works it out. */
+export function categoryActuals(lines: ScenarioLines, sources: ActualSources): Record<string, Decimal> {
+  return Object.fromEntries(SUMMARY_KEYS.map((key) => [key, categoryFigures(lines, key, sources).actual]));
+}
+
+export function modelFigures(f: SummaryFigures, categoryActual: Readonly<Record<string, Decimal>>): ModelFigures {
+  return {
+    totalBudget: f.totalExpenses,
+    spent: f.actualSpent,
+    grossIncome: f.income.guaranteedGross.add(f.income.potentialGross),
+    netIncome: f.income.projectedNet,
+    projectedResult: f.potential.gross,
+    commission: f.potential.commission,
+    liveResult: f.live.profit,
+    categoryActual,
+  };
+}
+
+export function financeFigures(inputs: FinanceInputs, model?: ModelFigures): FinanceFigures {
   const salaries = totalOf(inputs.salaries);
   const accommodation = totalOf(inputs.accommodations);
   const bus = totalOf(inputs.busExpenses);
@@ -49,10 +89,11 @@ export function financeFigures(inputs: FinanceInputs, liveProfit?: Decimal): Fin
   const taxWithheld = sumDecimals(inputs.incomes.map((i) => figure(i.withholding_tax_amount_gbp)));
   const netIncome = sumDecimals(inputs.incomes.map((i) => figure(firstOf(i.net_income_gbp, i.amount_gbp, i.amount))));
   const projected = projectedOf(sumDecimals(inputs.incomes.map((i) => figure(i.net_income_gbp))), totalBudget, figure(inputs.commissionPercent));
-  return {
+  const own = {
     salaries, accommodation, bus, other, totalBudget, spent, grossIncome, taxWithheld, netIncome,
-    projectedResult: projected.result, commission: projected.commission, liveResult: liveProfit ?? netIncome.sub(spent),
+    projectedResult: projected.result, commission: projected.commission, liveResult: netIncome.sub(spent),
   };
+  return model ? { ...own, ...model } : own;
 }
 
 const pounds = (value: Decimal) => formatCurrency(value.roundCents(), 'GBP');
@@ -96,7 +137,7 @@ const SUMMARY_CATEGORIES: ReadonlyArray<[string, string]> = [
 
 /** The "Budget Summary" table, top to bottom. */
 export function budgetSummaryRows(inputs: FinanceInputs, f: FinanceFigures = financeFigures(inputs)): SummaryRow[] {
-  const spentOn = (key: string) => sumDecimals(inputs.expenses.filter((e) => e.category === key).map((e) => figure(e.amount)));
+  const spentOn = (key: string) => f.categoryActual?.[key] ?? sumDecimals(inputs.expenses.filter((e) => e.category === key).map((e) => figure(e.amount)));
   const costRow = (label: string, budgeted: Decimal, actual: Decimal): SummaryRow => ({
     label, budgeted: pounds(budgeted), actual: pounds(actual), variance: pounds(budgeted.sub(actual).abs()), good: budgeted.compare(actual) >= 0, kind: 'row',
   });

@@ -3,16 +3,18 @@ import type { BudgetNoteRecord, CustomCategoryRecord, ExpenseRecord } from '../.
 import type { TourRecord } from '../../store/entityMap';
 import { financeFigures, type FinanceInputs } from './financeFigures';
 import { budgetVariance, buildTourFinancialReport, coverStatus } from './tourFinancialReport';
+import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
+import { pdfLiteralText } from '../../documents/pdf/testing/pdfLiteralText';
 
 const none: FinanceInputs = { salaries: [], accommodations: [], busExpenses: [], otherLines: [], expenses: [], incomes: [], commissionPercent: 0 };
 
-it('a tour without income: a cover, then pages counted without it', () => {
+it('a tour without income: a cover, then pages counted without it', async () => {
   const tour = { id: 't', name: 'Autumn Run', artist_name: 'The Band', expected_income_gbp: 5000 } as TourRecord;
   const expenses = [{ id: 'e', amount: 1200, category: 'misc_expenses', created_at: '', updated_at: '' }] as ExpenseRecord[];
   const inputs = { ...none, otherLines: [{ total_cost: 1000, category: 'misc_expenses' }], expenses };
-  const doc = buildTourFinancialReport({ tour, inputs, figures: financeFigures(inputs), expenses, incomes: [] });
+  const doc = buildTourFinancialReport({ tour, inputs, figures: financeFigures(inputs), expenses, incomes: [] }, diskPdfFonts());
   const pages = doc.getNumberOfPages();
-  const text = doc.output();
+  const text = await pdfLiteralText(doc);
   expect(text).toContain('(Tour Financial Report)');
   expect(text).toContain('(Status: Planning)');
   expect(text).toContain('(No income records found)');
@@ -65,11 +67,11 @@ describe('the detailed budget and the VAT items', () => {
   ] as BudgetNoteRecord[];
   const report = (over: Partial<Parameters<typeof buildTourFinancialReport>[0]> = {}) => {
     const input = { tour, inputs, figures: financeFigures(inputs), expenses, incomes: [], customCategories, budgetNotes, ...over };
-    return buildTourFinancialReport(input).output();
+    return pdfLiteralText(buildTourFinancialReport(input, diskPdfFonts()));
   };
 
-  it('comes after the budget against actual and before the income', () => {
-    const text = report();
+  it('comes after the budget against actual and before the income', async () => {
+    const text = await report();
     const order = ['(Budget vs Actual Analysis)', '(Detailed Budget Breakdown)', '(Income Detail)', '(VAT Breakdown)', '(Detailed VAT Items)'].map((title) => text.indexOf(title));
     expect(order.every((at) => at > 0)).toBe(true);
     expect([...order].sort((a, b) => a - b)).toEqual(order);
@@ -83,22 +85,22 @@ describe('the detailed budget and the VAT items', () => {
     ['bus lines with their type in words', ['(Sleeper Bus)', '(Nightliner)', '(£1,500.00)']],
     ['a custom category with the item columns', ['(Merch Stand)', '(Stand hire)', '(£60.50)']],
     ['the VAT items, described and treated', ['(Adlon \\(1 Jun 2026\\))', '(Plus VAT)', '(£40.00)', '(Inclusive)', '(£250.00)', '(£10.08)']],
-  ])('%s', (_, shown) => {
-    const text = report();
+  ])('%s', async (_, shown) => {
+    const text = await report();
     for (const piece of shown) expect(text).toContain(piece);
   });
 
-  it('leaves out kinds of line without lines and says when no line carries VAT', () => {
+  it('leaves out kinds of line without lines and says when no line carries VAT', async () => {
     const bare: FinanceInputs = { ...none, salaries: [{ id: 's', crew_name: 'Sam', total_cost: 100 } as never] };
-    const text = report({ inputs: bare, figures: financeFigures(bare), expenses: [] });
+    const text = await report({ inputs: bare, figures: financeFigures(bare), expenses: [] });
     const breakdown = text.slice(text.indexOf('(Detailed Budget Breakdown)'), text.indexOf('(Income Detail)'));
     expect(breakdown).toContain('(Crew Member)');
     for (const title of ['(Per Diems)', '(Hotel)', '(Type)', '(Unit Cost)']) expect(breakdown).not.toContain(title);
     expect(text).toContain('(No VAT items recorded)');
   });
 
-  it('lists custom categories in the VAT summary and counts every line in the budget summary', () => {
-    const text = report();
+  it('lists custom categories in the VAT summary and counts every line in the budget summary', async () => {
+    const text = await report();
     expect(text.slice(text.indexOf('(VAT Summary by Category)'))).toMatch(/\(Merch Stand\)[\s\S]*\(TOTAL\)/);
     expect(text).toMatch(/\(TOTAL BUDGETED\)[^(]*\(8\)/);
   });

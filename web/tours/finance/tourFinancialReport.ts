@@ -4,6 +4,8 @@
 import { exportFileName } from '../../documents/exports/fileNames';
 import { format } from 'date-fns';
 import { jsPDF } from 'jspdf';
+import { embedFonts, pdfFontsFor } from '../../documents/pdf/fontedPdf';
+import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable, type RowInput } from 'jspdf-autotable';
 import { Decimal, sumDecimals } from '../../budget/money';
 import type { BudgetNoteRecord, CustomCategoryRecord, ExpenseRecord, IncomeRecord } from '../../budget/model/records';
@@ -51,8 +53,8 @@ export function budgetVariance(budget: Decimal, spent: Decimal): { text: string;
   return { text: `${over ? 'Over' : 'Under'} by ${pounds(budget.sub(spent).abs())}`, over };
 }
 
-export function buildTourFinancialReport({ tour, inputs, figures, expenses, incomes, customCategories = [], budgetNotes = [] }: ReportInput, today = new Date()): jsPDF {
-  const doc = new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' });
+export function buildTourFinancialReport({ tour, inputs, figures, expenses, incomes, customCategories = [], budgetNotes = [] }: ReportInput, fonts: PdfFonts, today = new Date()): jsPDF {
+  const doc = embedFonts(new jsPDF({ unit: 'mm', format: 'a4', orientation: 'portrait' }), fonts);
   const width = doc.internal.pageSize.getWidth();
   const height = doc.internal.pageSize.getHeight();
   const inner = width - 2 * MARGIN;
@@ -293,5 +295,6 @@ export function buildTourFinancialReport({ tour, inputs, figures, expenses, inco
 }
 
 export async function exportTourFinancialReport(input: ReportInput): Promise<boolean> {
-  return savePdf(buildTourFinancialReport(input), exportFileName([input.tour.name || 'Tour', 'Budget Report'], 'pdf', 'Budget Report'));
+  const fonts = await pdfFontsFor(input.tour, input.inputs, input.expenses, input.incomes, input.customCategories, input.budgetNotes);
+  return savePdf(buildTourFinancialReport(input, fonts), exportFileName([input.tour.name || 'Tour', 'Budget Report'], 'pdf', 'Budget Report'));
 }

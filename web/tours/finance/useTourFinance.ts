@@ -1,16 +1,15 @@
-// What the tour detail page's finance tabs read: the chosen scenario's lines, the tour's expenses and
-// income, and the figures made from them (the live result from the budget model, as on the budget page).
+// What the tour detail page's finance tabs read: the chosen scenario's lines, income and the tour's
+// expenses, and the figures made from them by the budget page's own model (`scenarioMoney`).
 import { useEffect, useMemo, useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import type { ScenarioRecord } from '../../budget/model/records';
-import { budgetSettings, summaryFigures } from '../../budget/model/profit';
-import { linesOfScenario } from '../../budget/model/scenarioLines';
+import { scenarioMoney } from '../../budget/model/scenarioMoney';
 import { useActualSources } from '../../budget/page/useActualSources';
 import { useTourRows } from '../../budget/page/budgetQueries';
 import { ensureDefaultScenario, initialScenarioId } from '../../budget/page/defaultScenario';
 import { useTourIncome } from '../../scenarios/useTourIncome';
 import type { TourRecord } from '../../store/entityMap';
-import { financeFigures, type FinanceInputs } from './financeFigures';
+import { categoryActuals, financeFigures, modelFigures, type FinanceInputs } from './financeFigures';
 
 /** `requested`: the scenario the address names ("&scenario="), opened when it is one of the tour's. */
 export function useTourFinance(tour: TourRecord, requested: string | null = null) {
@@ -21,36 +20,34 @@ export function useTourFinance(tour: TourRecord, requested: string | null = null
     setScenarioId(scenarios.data.some((s) => s.id === requested) ? requested : initialScenarioId(tour.id, scenarios.data));
   }, [scenarios.data, scenarioId, tour.id, requested]);
   const scenario: ScenarioRecord | null = (scenarios.data ?? []).find((s) => s.id === scenarioId) ?? null;
-  const isDefault = Boolean(scenario?.is_default);
   const salaries = useTourRows('SalaryLineItem', tour.id);
   const accommodations = useTourRows('AccommodationLineItem', tour.id);
   const budgetItems = useTourRows('BudgetLineItem', tour.id);
   const busExpenses = useTourRows('BusExpenseLineItem', tour.id);
   const expenses = useTourRows('Expense', tour.id);
   const incomes = useTourIncome(tour);
-  const of = <R extends { scenario_id?: unknown }>(rows: readonly R[] | undefined) => linesOfScenario(rows ?? [], scenarioId, isDefault);
   const expenseList = useMemo(() => expenses.data ?? [], [expenses.data]);
   const actual = useActualSources(tour.id, scenarioId, expenseList);
-  const settings = budgetSettings(scenario, tour);
-  // The live result is the budget page's live P/L of the same scenario, from the same function.
-  const budget = summaryFigures({
-    lines: { salaries: of(salaries.data), accommodations: of(accommodations.data), busExpenses: of(busExpenses.data), budgetItems: of(budgetItems.data) },
-    incomes: of(incomes.data),
-    fundingSources: actual.fundingSources,
+  // The budget page's own figures of the same scenario: its lines, its income records only (a copied
+  // scenario's income is not counted twice), its settings and spend.
+  const money = scenarioMoney({
+    tour,
+    scenario,
+    scenarioId,
+    rows: { salaries: salaries.data, accommodations: accommodations.data, busExpenses: busExpenses.data, budgetItems: budgetItems.data, incomes: incomes.data },
     expenses: expenseList,
+    fundingSources: actual.fundingSources,
     sources: actual.sources,
-    contingency: settings.contingency,
-    pct: settings.pct,
   });
   const inputs: FinanceInputs = {
-    salaries: of(salaries.data),
-    accommodations: of(accommodations.data),
-    busExpenses: of(busExpenses.data),
-    otherLines: of(budgetItems.data),
+    salaries: money.lines.salaries,
+    accommodations: money.lines.accommodations,
+    busExpenses: money.lines.busExpenses,
+    otherLines: money.lines.budgetItems,
     expenses: expenseList,
-    incomes: incomes.data ?? [],
-    commissionPercent: tour.management_commission_percent,
+    incomes: money.incomes,
+    commissionPercent: money.settings.pct,
   };
-  const figures = financeFigures(inputs, budget.live.profit);
-  return { scenario, scenarioId, setScenarioId, inputs, figures, expenses: expenseList, incomes: incomes.data ?? [] };
+  const figures = financeFigures(inputs, modelFigures(money.figures, categoryActuals(money.lines, actual.sources)));
+  return { scenario, scenarioId, setScenarioId, inputs, figures, expenses: expenseList, incomes: money.incomes };
 }

@@ -12,19 +12,19 @@ import { Label } from '../../app/ui/label';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { toast } from '../../app/ui/toaster';
 import {
-  assignUserToTour,
+  addPersonToTour,
   getArtistMembers,
   getCurrentUserArtistRole,
   getEffectivePermissions,
   getTourMembers,
-  inviteToTour,
   isSuperAdmin,
   removeUserFromTour,
   updateTourMemberRole,
 } from '../../backend/permissions';
-import { appClient, supabase } from '../../store/appClient';
+import { appClient } from '../../store/appClient';
+import { PENDING_MEMBER_NOTE, invitationOutcome } from '../../teams/invitations/invitationTexts';
 import { useCurrentUser } from '../detail/tourData';
-import { ROLE_BADGES, ROLE_LABELS, invitationSentMessage, mayManageMembers, memberInitial } from './memberRules';
+import { ROLE_BADGES, ROLE_LABELS, mayManageMembers, memberInitial } from './memberRules';
 
 interface MemberView {
   id: string;
@@ -42,13 +42,6 @@ async function profileOf(userId: string): Promise<{ email: string; full_name: st
     console.warn('[TourUsers] Profile not readable:', error instanceof Error ? error.message : error);
   }
   return { email: 'Unknown', full_name: null };
-}
-
-/** The account of one of the people the caller already works with; null for anyone else, account or not. */
-async function findUserId(email: string): Promise<string | null> {
-  const { data, error } = await supabase.rpc('find_user_id_by_email', { p_email: email.trim() });
-  if (error) throw new Error(error.message);
-  return typeof data === 'string' ? data : null;
 }
 
 export default function TourUsers() {
@@ -96,6 +89,7 @@ export default function TourUsers() {
       userId={user.data.id}
       members={members.data ?? []}
       suggestions={suggestions.map((member) => ({ label: member.profile_name || member.profile_email || '', email: member.profile_email ?? '' }))}
+      artistMembers={artistMembers.data ?? []}
     />
   );
 }
@@ -106,9 +100,11 @@ interface PageProps {
   userId: string;
   members: MemberView[];
   suggestions: Array<{ label: string; email: string }>;
+  /** The members of the tour's artist: the people who may be added at once. */
+  artistMembers: ReadonlyArray<{ user_id?: unknown; profile_email?: unknown }>;
 }
 
-function MembersPage({ tourId, tourName, userId, members, suggestions }: PageProps) {
+function MembersPage({ tourId, tourName, userId, members, suggestions, artistMembers }: PageProps) {
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
@@ -172,6 +168,7 @@ function MembersPage({ tourId, tourName, userId, members, suggestions }: PagePro
               <span className="min-w-0 flex-1">
                 <span className="block truncate font-medium">{member.full_name || member.email}</span>
                 {member.full_name && <span className="block truncate text-xs text-muted-foreground">{member.email}</span>}
+                {!member.user_id && <span className="block text-xs text-amber-600 dark:text-amber-400">{PENDING_MEMBER_NOTE}</span>}
               </span>
               {member.user_id === userId ? (
                 <span className={'rounded-full px-2 py-0.5 text-xs font-medium ' + (ROLE_BADGES[member.tour_role] ?? ROLE_BADGES.viewer)}>
@@ -204,17 +201,10 @@ function MembersPage({ tourId, tourName, userId, members, suggestions }: PagePro
         onOpenChange={setAdding}
         suggestions={suggestions}
         onAdd={async (email, role) => {
-          const id = await findUserId(email);
-          if (id) {
-            await assignUserToTour(tourId, id, role);
-            await refresh();
-            toast.success('Member added to tour');
-            return;
-          }
-          // Anyone else is invited: they become a member by accepting with their own account.
-          const invitation = await inviteToTour(tourId, email, role);
+          const addition = await addPersonToTour(tourId, email, role, artistMembers);
           await refresh();
-          toast.success(invitationSentMessage(String(invitation.invited_email ?? email.trim())));
+          if (addition.kind === 'added') toast.success('Member added to tour');
+          else toast.success('Invited', { description: invitationOutcome(addition.invitedEmail, role, 'this tour', addition.notice) });
         }}
         onError={fail}
       />

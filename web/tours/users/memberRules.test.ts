@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { invitationSentMessage, mayManageMembers, memberInitial } from './memberRules';
+import { mayManageMembers, memberInitial } from './memberRules';
 
 describe('tour members', () => {
   it.each([
@@ -20,9 +20,5 @@ describe('tour members', () => {
     [null, null, '?'],
   ])('initial of %j / %j is %s', (name, email, initial) => {
     expect(memberInitial(name, email)).toBe(initial);
-  });
-
-  it('words an invitation the same whether or not the address has an account', () => {
-    expect(invitationSentMessage('bob@x.test')).toBe('Invitation sent to bob@x.test. They join the tour when they next sign in with that address.');
   });
 });

@@ -9,11 +9,6 @@ export const ROLE_BADGES: Readonly<Record<string, string>> = {
   viewer: 'bg-slate-500/15 text-slate-600 dark:text-slate-300',
 };
 
-/** Said once an address that is not yet one of the team's people has been invited to the tour. */
-export function invitationSentMessage(email: string): string {
-  return `Invitation sent to ${email}. They join the tour when they next sign in with that address.`;
-}
-
 /** The initial shown for a member: from the full name, else the e-mail, else "?". */
 export function memberInitial(fullName: string | null | undefined, email: string | null | undefined): string {
   const source = fullName?.trim() || email?.trim() || '?';

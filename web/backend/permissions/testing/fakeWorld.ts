@@ -172,6 +172,7 @@ export function createFakeWorld(initial: { server?: Tables; local?: Tables; onli
     accessToken: async () => (world.state.account ? 'token-of-' + world.state.account.id : null),
     me: signedIn,
     superAdminEmails: () => world.state.superAdminEmails,
+    siteAddress: () => 'https://app.example.test',
     onDevelopmentHost: () => world.state.developmentHost,
   });
   clearAllPermissionMemosForTests();

@@ -1,0 +1,64 @@
+// Every PDF the app makes writes its text in the embedded fonts. `embedFonts` turns a jsPDF document into
+// one that does: the standard families a builder (or jspdf-autotable) asks for become DejaVu Sans, and a text
+// with Chinese, Japanese or Korean characters is written run by run in the font that has them. Builders then
+// keep their usual calls (`setFont('helvetica', 'bold')`, `text(...)`, tables) and print any name as
+// written, readable by search and copy.
+import type { jsPDF } from 'jspdf';
+import { PDF_CJK_FONT, PDF_FONT, fontRuns, loadPdfFonts, needsCjkFont, registerPdfFonts, type PdfFonts } from './pdfFonts';
+
+type TextArgs = Parameters<jsPDF['text']>;
+type TextOptions = { align?: string; maxWidth?: number } & Record<string, unknown>;
+
+const EMBEDDED = new Set([PDF_FONT, PDF_CJK_FONT]);
+
+/** The embedded face for a requested style: DejaVu Sans has normal, bold and oblique. */
+function embeddedStyle(style: string | undefined): string {
+  const wanted = (style ?? 'normal').toLowerCase();
+  if (wanted.includes('bold')) return 'bold';
+  if (wanted.includes('italic') || wanted.includes('oblique')) return 'italic';
+  return 'normal';
+}
+
+/** Loads the fonts a document needs: the CJK font only when one of `texts` has such characters. */
+export async function pdfFontsFor(...texts: unknown[]): Promise<PdfFonts> {
+  return loadPdfFonts({ cjk: needsCjkFont(JSON.stringify(texts) ?? '') });
+}
+
+/** Registers the fonts on `doc` and routes its font choices and text through them; answers `doc`. */
+export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
+  registerPdfFonts(doc, fonts);
+  const setFont = doc.setFont.bind(doc);
+  const text = doc.text.bind(doc);
+  doc.setFont = ((family: string, style?: string, weight?: string | number) =>
+    EMBEDDED.has(family) ? setFont(family, embeddedStyle(style), weight) : setFont(PDF_FONT, embeddedStyle(style), weight)) as jsPDF['setFont'];
+
+  // Mixed text: each run in its family, lines one below the other, aligned as asked.
+  const writeRuns = (lines: string[], x: number, y: number, options: TextOptions) => {
+    const style = doc.getFont().fontStyle;
+    const lineHeight = (doc.getFontSize() * doc.getLineHeightFactor()) / doc.internal.scaleFactor;
+    const { align, maxWidth: _maxWidth, ...rest } = options;
+    lines.forEach((line, index) => {
+      const runs = fontRuns(line, fonts);
+      const widths = runs.map((run) => setFont(run.family, style).getTextWidth(run.text));
+      const total = widths.reduce((sum, width) => sum + width, 0);
+      let at = align === 'center' ? x - total / 2 : align === 'right' ? x - total : x;
+      runs.forEach((run, n) => {
+        setFont(run.family, style);
+        text(run.text, at, y + index * lineHeight, rest);
+        at += widths[n];
+      });
+    });
+    setFont(PDF_FONT, style);
+  };
+
+  doc.text = ((...args: TextArgs) => {
+    const [value, x, y, options] = args as unknown as [string | string[], number, number, TextOptions | undefined];
+    const lines = Array.isArray(value) ? value.map(String) : typeof value === 'string' ? value.split('\n') : null;
+    if (!fonts.cjk || !lines || !lines.some(needsCjkFont) || typeof x !== 'number' || typeof y !== 'number') return text(...args);
+    writeRuns(lines, x, y, options ?? {});
+    return doc;
+  }) as jsPDF['text'];
+
+  setFont(PDF_FONT, 'normal');
+  return doc;
+}
