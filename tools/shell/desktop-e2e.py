@@ -201,8 +201,10 @@ class DesktopSession(ipc_e2e.ShellSession):
 
     def sign_in(self, email, password):
         self.shows_landing()
-        self.type_into("#landing-email", email)
-        self.type_into("#landing-password", password)
+        for css, text in (("#landing-email", email), ("#landing-password", password)):
+            field = self.element("css selector", css)
+            self.command("POST", f"/element/{field}/clear", {})
+            self.command("POST", f"/element/{field}/value", {"text": text})
         self.click("form button[type=submit]")
         signed_in = signed_in_marker(email)
         self.wait_for("document.body.innerText.includes(arguments[0]) || document.querySelector('[role=alert]')",
@@ -742,7 +744,8 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
             urllib.request.build_opener(NoRedirect).open(outbox_link(email), timeout=20)
         except urllib.error.HTTPError as redirect:
             assert redirect.code in (301, 302, 303, 307), redirect
-        session.click_button("Sign in")
+        # The form is back at signing in, the message kept.
+        session.wait_for("!document.querySelector('#landing-confirmation')", "the landing form back at signing in")
         session.sign_in(email, password)
         session.watch_page_errors()
 

@@ -148,6 +148,24 @@ RUN_STATEMENTS = f"""
 """
 
 
+def run_statements(session, db, statements, seconds, batch=150):
+    """Sends `statements` in batches, each one page script well inside WebDriver's script timeout even on a busy
+    machine, and adds up what the batches counted; stops at the first statement left unanswered."""
+    counts = {"results": 0, "errors": 0, "unanswered": [], "slowest": 0, "slowestQuery": ""}
+    # A batch may hold a statement that takes its whole bound: the page script may take a few such.
+    session.command("POST", "/timeouts", {"script": seconds * 3 * 1000})
+    for start in range(0, len(statements), batch):
+        part = session.script(RUN_STATEMENTS, db, statements[start:start + batch], seconds)
+        counts["results"] += part["results"]
+        counts["errors"] += part["errors"]
+        counts["unanswered"] += part["unanswered"]
+        if part["slowest"] > counts["slowest"]:
+            counts["slowest"], counts["slowestQuery"] = part["slowest"], part["slowestQuery"]
+        if part["unanswered"]:
+            break
+    return counts
+
+
 def program_pid(session):
     found = ipc_e2e.processes_of_home(session.environment["HOME"])
     assert len(found) == 1, found
@@ -231,7 +249,7 @@ def test_every_sql_function_pragma_and_module_of_the_installed_sqlite_leaves_the
     assert session.invoke("plugin:sql|load", {"db": db}) == {"ok": db}
     assert_the_store_works(session)
     statements = statements_for_every_function_pragma_and_module(session, db)
-    counts = session.script(RUN_STATEMENTS, db, statements, 60)
+    counts = run_statements(session, db, statements, 60)
     print(f"[fuzz] {len(statements)} statements over every function, pragma and module: {counts['results']} results, "
           f"{counts['errors']} errors, slowest {counts['slowest']:.0f} ms ({counts['slowestQuery']})", flush=True)
     assert not counts["unanswered"], counts

@@ -9,6 +9,7 @@ import ExcelJS from 'exceljs';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { watchedPage } from './support/harness.mjs';
+import { pdfText } from './support/pdfText.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 import { collectMessages } from './support/feedback.mjs';
@@ -74,19 +75,6 @@ async function uploadAs(email, path) {
   });
   assert.ok(stored.ok, `storing the receipt: ${stored.status}`);
   return `${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/${path}`;
-}
-
-async function pdfText(path) {
-  const pdfjs = await import('pdfjs-dist/legacy/build/pdf.mjs');
-  const pdf = await pdfjs.getDocument({ data: new Uint8Array(await readFile(path)), useSystemFonts: false, isEvalSupported: false, verbosity: 0 }).promise;
-  const pages = [];
-  const links = [];
-  for (let n = 1; n <= pdf.numPages; n++) {
-    const page = await pdf.getPage(n);
-    pages.push((await page.getTextContent()).items.map((i) => i.str).filter((s) => s.trim()));
-    links.push(...(await page.getAnnotations()).filter((a) => a.url).map((a) => a.url));
-  }
-  return { pages, links };
 }
 
 test('budget reports: the workbook and the close-out PDF from the budget page', { timeout: 300000 }, async (t) => {

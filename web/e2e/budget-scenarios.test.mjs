@@ -111,10 +111,10 @@ test('scenarios and income: calculate, save, receive a fee, check, copy a scenar
     })(),
     await alertAfter(() => form.getByRole('button', { name: 'Add Income' }).click()),
   ];
-  // No rates service is set up for this walk: "Calculate" names it and the way on instead of asking for a retry.
+  // The rates service is set up but knows no yen: the lookup failed, so no rate is guessed.
   assert.deepEqual(answers, [
     'Please enter at least a guaranteed or potential amount.',
-    'Exchange rates are not set up on this server yet. An administrator can turn them on by setting TOURVANE_LATEST_RATES_URL. Meanwhile, enter a custom rate to go on.',
+    'Failed to fetch exchange rate. Please try again.',
     'Please click Calculate to get the exchange rate, or enter a custom rate, before saving.',
   ]);
   alerts.length = 0;

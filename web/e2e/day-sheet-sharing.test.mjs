@@ -15,6 +15,7 @@ import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 import { localDay } from './support/days.mjs';
+import { pdfText } from './support/pdfText.mjs';
 import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
@@ -164,7 +165,7 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   await page.getByRole('button', { name: 'Export PDF' }).click();
   const file = await download;
   assert.equal(file.suggestedFilename(), `Today - Paris Arena - ${localDay(0)}.pdf`);
-  const pdf = await fs.readFile(await file.path(), 'latin1');
+  const { text: pdf } = await pdfText(await file.path());
   assert.ok(pdf.includes('3 approved guests'), 'the PDF prints the approved guests');
 
   // A tour without a show today.

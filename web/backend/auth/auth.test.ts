@@ -288,6 +288,29 @@ describe('sign-out and the local store', () => {
     expect(await protectedStorage.getItem(CURRENT_SESSION_KEY)).toBeNull();
   });
 
+  it('a background refresh that read the profile before the user saved it never writes that older copy back', async () => {
+    await auth.signIn(ANN.email, ANN.password);
+    // The background refresh's profile read is answered at once but handed over only after the save.
+    const answerFor = globalThis.fetch;
+    let handOver: () => void = () => {};
+    const handedOver = new Promise<void>((resolve) => (handOver = resolve));
+    let profileReads = 0;
+    vi.stubGlobal('fetch', async (input: RequestInfo | URL, init?: RequestInit) => {
+      const answer = await answerFor(input, init);
+      const url = new URL(typeof input === 'string' || input instanceof URL ? input : input.url);
+      if (url.pathname === '/rest/v1/profiles' && (init?.method ?? 'GET') === 'GET' && ++profileReads === 1) await handedOver;
+      return answer;
+    });
+    await auth.me();
+    await vi.waitFor(() => expect(profileReads).toBe(1));
+
+    await auth.updateMe({ full_name: 'Ann Saved' });
+    handOver();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+
+    expect(await auth.me()).toMatchObject({ full_name: 'Ann Saved' });
+  });
+
   it('full sign-out wipes the whole store, offline credentials included', async () => {
     await auth.signIn(ANN.email, ANN.password);
     await queueEdit('tours', 'tour-1');

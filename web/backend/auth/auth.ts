@@ -279,17 +279,23 @@ async function signIn(email: string, password: string): Promise<SignInAnswer> {
 
 /** Counts sign-outs, so that a background refresh started before one never caches the session again. */
 let signOutCount = 0;
+/** Counts the user's own profile saves, so that a background refresh that read the profile before one never
+ *  writes that older copy over the saved one. */
+let profileSaveCount = 0;
 
 async function refreshAuthInBackground(userId: string): Promise<void> {
   const signOutsAtStart = signOutCount;
+  const profileSavesAtStart = profileSaveCount;
+  const overtaken = () => signOutCount !== signOutsAtStart || profileSaveCount !== profileSavesAtStart;
   try {
     const { data, error } = await raceTimeout(supabase.auth.getUser(), AUTH_CHECK_TIMEOUT_MS, 'bg auth timeout');
     const user = data?.user;
     if (error || !user || user.id !== userId) return;
     const profile = await fetchProfile(user.id);
+    if (overtaken()) return;
     await writeLocalProfile(profile);
     const session = await readLocalSession();
-    if (signOutCount !== signOutsAtStart) return;
+    if (overtaken()) return;
     await cacheSessionForOffline(user, profile, session);
     writeBackup(user, profile);
   } catch {
@@ -396,6 +402,7 @@ async function updateMe(changes: Row): Promise<Row> {
     .select()
     .single();
   if (error) throw error;
+  profileSaveCount += 1;
   await writeLocalProfile(row as Row);
   await updateCachedProfile(row as Row);
   return row as Row;
