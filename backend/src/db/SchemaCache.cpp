@@ -36,6 +36,8 @@ void SchemaCache::add(Table table) {
     tables_[key] = std::move(table);
 }
 void SchemaCache::add(Function function) {
+    if (function.args.size() == 1 && !function.resultTable.empty())
+        rowFunctions_.push_back(function);
     auto key = std::make_pair(function.schema, function.name);
     functions_[key] = std::move(function);
 }
@@ -43,6 +45,15 @@ void SchemaCache::add(Function function) {
 const Table* SchemaCache::table(const std::string& schema, const std::string& name) const {
     auto it = tables_.find({schema, name});
     return it == tables_.end() ? nullptr : &it->second;
+}
+
+const Function* SchemaCache::rowFunction(const Table& of, const std::string& name) const {
+    for (const auto& f : rowFunctions_) {
+        const auto& type = f.args.front().type;
+        if (f.schema == of.schema && f.name == name && (type == of.name || type == of.schema + "." + of.name))
+            return &f;
+    }
+    return nullptr;
 }
 
 const Function* SchemaCache::function(const std::string& schema, const std::string& name) const {
@@ -278,12 +289,13 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
         "   JOIN pg_type ut ON ut.oid = u.ty WHERE u.mode IN ('o', 'b', 't')), '[]')::text, "
         " coalesce((SELECT c.relname FROM pg_type t JOIN pg_class c ON c.oid = t.typrelid "
         "   WHERE t.oid = p.prorettype AND c.relnamespace = p.pronamespace AND c.relkind IN ('r', 'v', 'p', "
-        "'m')), '') "
+        "'m')), ''), p.prorows "
         "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname = ANY(string_to_array($1, ',')) AND p.prokind = 'f' ORDER BY n.nspname, p.proname");
     if (auto* e = std::get_if<std::string>(&functions))
         return *e;
     std::map<Key, Function> funcs;
+    std::vector<Function> rowFns;
     {
         PGresult* r = std::get<ResultPtr>(functions).get();
         for (int i = 0; i < PQntuples(r); ++i) {
@@ -301,6 +313,7 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
                 f.resultColumns.push_back(c);
             }
             f.resultTable = PQgetvalue(r, i, 11);
+            f.rowsEstimate = std::atof(PQgetvalue(r, i, 12));
             f.returnsSet = std::string(PQgetvalue(r, i, 1)) == "t";
             f.isVolatile = std::string(PQgetvalue(r, i, 2)) == "v";
             f.returnsVoid = std::string(PQgetvalue(r, i, 3)) == "t";
@@ -322,12 +335,17 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
                 if (names.empty() && typeIndex >= types.size())
                     break;
             }
+            // A function of one table's row answering rows of a table relates the two tables;
+            // such functions may share a name, one per table they take.
+            if (f.args.size() == 1 && !f.resultTable.empty())
+                rowFns.push_back(f);
             auto key = std::make_pair(f.schema, f.name);
-            funcs[key] = std::move(f); // overloads: the last one wins; ours have none
+            funcs[key] = std::move(f); // overloads otherwise: the last one wins; ours have none
         }
     }
     tables_ = std::move(tables);
     functions_ = std::move(funcs);
+    rowFunctions_ = std::move(rowFns);
     return std::nullopt;
 }
 

@@ -57,6 +57,7 @@ struct Function {
     std::string schema = "public";
     std::vector<Column> resultColumns; // the named columns of a row result
     std::string resultTable;           // the table whose row type it answers, or empty
+    double rowsEstimate = 0;           // ROWS of a set-returning function (1: at most one row)
 };
 
 class SchemaCache {
@@ -71,6 +72,10 @@ public:
     const Function* function(const std::string& name) const { return function("public", name); }
     const Table* table(const std::string& schema, const std::string& name) const;
     const Function* function(const std::string& schema, const std::string& name) const;
+    // A function taking one row of `of` and answering rows of a table of the
+    // same schema (a computed relationship), by name; overloads for other
+    // tables are told apart by the table they take.
+    const Function* rowFunction(const Table& of, const std::string& name) const;
     // Every table of one schema, by name.
     std::vector<const Table*> tables(const std::string& schema) const;
     std::size_t tableCount() const { return tables_.size(); }
@@ -79,6 +84,7 @@ public:
 private:
     std::map<std::pair<std::string, std::string>, Table> tables_; // (schema, name)
     std::map<std::pair<std::string, std::string>, Function> functions_;
+    std::vector<Function> rowFunctions_;
 };
 
 } // namespace tv::db

@@ -34,13 +34,43 @@ std::string csvName(const std::string& text) {
     return quoted + "\"";
 }
 
+// A JSON value as PostgreSQL writes jsonb: a space after each colon and comma.
+void appendJsonbText(std::string& out, const nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value.items()) {
+            out.append(first ? "" : ", ").append(nlohmann::ordered_json(key).dump()).append(": ");
+            appendJsonbText(out, item);
+            first = false;
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            out.append(i ? ", " : "");
+            appendJsonbText(out, value[i]);
+        }
+        out += ']';
+    } else {
+        out += value.dump();
+    }
+}
+
 // A value as PostgreSQL writes a field of a row: null as nothing; quoted when
 // empty or holding a comma, quote, backslash, parenthesis or white space, with
 // quotes doubled and backslashes escaped.
 std::string csvField(const nlohmann::ordered_json& value) {
     if (value.is_null())
         return "";
-    std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    std::string text;
+    // An object is a JSON document, written as jsonb; a list (an array column) stays compact.
+    if (value.is_string())
+        text = value.get<std::string>();
+    else if (value.is_object())
+        appendJsonbText(text, value);
+    else
+        text = value.dump();
     bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](unsigned char c) {
         return c == ',' || c == '"' || c == '\\' || c == '(' || c == ')' || std::isspace(c);
     });

@@ -81,6 +81,8 @@ std::string joinCondition(const Relationship& r, const std::string& parent, cons
                    "." + quoteIdent(right[i]);
         return out;
     };
+    if (r.function)
+        return "true";
     if (!r.junction)
         return pairs(r.targetColumns, child, r.localColumns, parent);
     std::string j = sql.alias();
@@ -333,8 +335,14 @@ private:
         }
         for (const auto& inner : l.inner)
             conditions += " AND " + inner;
-        std::string from =
-            " FROM " + qualified(*r.target) + " AS " + child + l.joins + " WHERE " + conditions;
+        // A computed relationship reads the function's rows for the parent's row; the
+        // rows a write or a procedure answered are first made a row of the table.
+        std::string source = qualified(*r.target);
+        if (r.function)
+            source = quoteIdent(r.function->schema) + "." + quoteIdent(r.function->name) + "(" +
+                     (path.empty() && !topIsTable_ ? "ROW(" + alias + ".*)::" + qualified(table) : alias) +
+                     ")";
+        std::string from = " FROM " + source + " AS " + child + l.joins + " WHERE " + conditions;
         // Order and paging, bound only where the SQL uses them.
         auto bounds = [&](bool pagedOnly) -> std::variant<std::string, ApiError> {
             bool paged = modifiers && !r.toOne && (modifiers->limit || modifiers->offset);
@@ -615,10 +623,13 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
             return *e;
         std::string rows = selectFrom(std::get<SelectParts>(parts), qualified(*request.table));
         built.countIsPlan = request.plannedCount;
-        built.count =
-            db::Statement{request.plannedCount ? "EXPLAIN (FORMAT JSON) SELECT 1 FROM (" + rows + ") _c"
-                                               : "SELECT count(*) FROM (" + rows + ") _c",
-                          countSql.params};
+        std::string plan = "EXPLAIN (FORMAT JSON) SELECT 1 FROM (" + rows + ") _c";
+        built.count = db::Statement{request.plannedCount ? plan : "SELECT count(*) FROM (" + rows + ") _c",
+                                    countSql.params};
+        if (request.estimatedCount && !request.plannedCount) {
+            built.countPlan = db::Statement{plan, countSql.params};
+            built.estimateAbove = request.maxRows;
+        }
     }
     return built;
 }

@@ -20,7 +20,11 @@ namespace tv::rest {
 struct BuiltQuery {
     db::Statement main;                 // answers (body text, row count)
     std::optional<db::Statement> count; // answers (total) when an exact count was asked for
-    bool countIsPlan = false;     // count answers the planner's JSON plan; its top "Plan Rows" is the total
+    bool countIsPlan = false; // count answers the planner's JSON plan; its top "Plan Rows" is the total
+    // An estimated count: the exact count, and this plan of the same rows; past `estimateAbove` rows
+    // (always, with no cap) the total is the larger of the two.
+    std::optional<db::Statement> countPlan;
+    std::optional<long long> estimateAbove;
     bool reportsInserted = false; // main answers a fourth column: how many rows were inserted
     bool plan = false;            // main is an EXPLAIN: its rows are the plan's text
 };
@@ -34,6 +38,7 @@ struct ReadRequest {
     std::optional<long long> maxRows; // server cap, when set
     bool aggregates = false;          // whether count(), sum() … may be selected
     bool plannedCount = false;        // the planner's estimate of the total instead of counting
+    bool estimatedCount = false;      // exact up to maxRows, beyond (or without a cap) at least the estimate
 };
 
 enum class MutationKind { Insert, Update, Delete };

@@ -94,6 +94,15 @@ std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCa
                                                               const db::Table& from,
                                                               const std::string& target,
                                                               const std::string& hint) {
+    if (const db::Function* f = hint.empty() ? schema.rowFunction(from, target) : nullptr)
+        if (const db::Table* rows = schema.table(f->schema, f->resultTable)) {
+            Relationship r;
+            r.target = rows;
+            r.function = f;
+            r.toOne = !f->returnsSet || f->rowsEstimate == 1;
+            r.cardinality = r.toOne ? "one-to-one" : "one-to-many";
+            return r;
+        }
     std::vector<Relationship> candidates;
     // Keys of the embedding table: named by the target table, the key's name or its (single) column.
     for (const auto& fk : from.foreignKeys) {

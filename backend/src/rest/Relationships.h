@@ -11,6 +11,9 @@
 // column, `children:folders!folders_parent_id_fkey(*)` the children by the
 // key's name, and plain `folders(*)` the children when there is one key.
 //
+// A function of the embedding table's row answering rows of another table
+// embeds like a table (`channels?select=id,get_messages(*)`).
+//
 // Keys may span several columns. Two tables with no key between them are
 // related many-to-many through a junction table holding a key to each, both
 // keys within its primary key; `films!roles(*)` names the junction.
@@ -34,6 +37,10 @@ struct Relationship {
     // Then localColumns pair with key->columns and targetColumns with junctionKey->columns.
     const db::Table* junction = nullptr;
     const db::ForeignKey* junctionKey = nullptr;
+    // A computed relationship: a function taking the embedding table's row and
+    // answering rows of `target` (to-one when it answers one row, or a set of
+    // at most ROWS 1). No key is followed then.
+    const db::Function* function = nullptr;
 };
 
 std::variant<Relationship, errors::ApiError> findRelationship(const db::SchemaCache& schema,

@@ -173,6 +173,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
     statements.push_back(built.main);
     if (built.count)
         statements.push_back(*built.count);
+    if (built.count && built.countPlan)
+        statements.push_back(*built.countPlan);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto lease = pool_.acquire();
@@ -213,6 +215,10 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         if (built.count && results.size() > mainIndex + 1)
             out.total = built.countIsPlan ? plannedRows(results[mainIndex + 1])
                                           : std::stoll(results[mainIndex + 1].text(0, 0));
+        if (built.countPlan && out.total && results.size() > mainIndex + 2 &&
+            (!built.estimateAbove || *out.total > *built.estimateAbove))
+            if (auto planned = plannedRows(results[mainIndex + 2]))
+                out.total = std::max(*out.total, *planned);
         if (decideLater) {
             std::optional<ApiError> refused = ending.check ? ending.check(out) : std::nullopt;
             if (auto e = lease->finish(!refused && !ending.rollback))
@@ -290,15 +296,15 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
 
     if (m == "GET" || m == "HEAD") {
         applyRangeHeader(request, params, false);
-        // An estimated count is exact unless the server caps the rows a read answers.
-        bool planned =
-            prefs.countKind == "planned" || (prefs.countKind == "estimated" && settings_.maxRows > 0);
+        // An estimated count is exact up to the server's cap on the rows a read answers; beyond
+        // it, or with no cap, it is the larger of the exact count and the planner's estimate.
         ReadRequest read{table,
                          params,
                          prefs.countExact,
                          settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt,
                          settings_.dbAggregatesEnabled,
-                         planned};
+                         prefs.countKind == "planned",
+                         prefs.countKind == "estimated"};
         auto built = buildRead(schema_, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);

@@ -83,9 +83,14 @@ test('counts: one value counts as one, a page of fewer rows than counted is part
   assert.equal(range, '0-0');
   assert.ok(Number.isInteger(Number(total)) && Number(total) > 1, total);
 
+  // Without a row cap an estimate is the larger of the exact count and the planner's estimate.
   const estimated = await fixture.db.from('people').select('id', { count: 'estimated' }).limit(1);
   assert.equal(estimated.status, 206);
-  assert.equal(estimated.count, 3); // without a row cap an estimate is the exact count
+  const plannedTotal = Number(total);
+  assert.equal(estimated.count, Math.max(3, plannedTotal));
+  const estimatedHead = await fixture.db.from('people').select('*', { head: true, count: 'estimated' });
+  assert.equal(estimatedHead.count, Math.max(3, plannedTotal));
+  assert.equal(estimatedHead.status, plannedTotal > 3 ? 206 : 200);
 
   const calls = await fixture.db.rpc('devices_of', { p_person: null }, { count: 'exact' }).select('id').limit(2);
   assert.equal(calls.status, 206);
@@ -96,7 +101,7 @@ test('the single-object refusal and the ambiguous embedding answer in the dialec
   const single = await fixture.db.from('people').select('id').single();
   assert.equal(single.status, 406);
   assert.deepEqual(single.error, {
-    code: 'PGRST116', message: 'Cannot coerce the result to a single JSON object', details: 'The result contains 3 rows', hint: null,
+    code: 'PGRST116', message: 'JSON object requested, multiple (or no) rows returned', details: 'The result contains 3 rows', hint: null,
   });
 
   const ambiguous = await fixture.db.from('people').select('friendships(id)');
@@ -115,6 +120,11 @@ test('CSV fields are quoted as PostgreSQL writes a row: empty text, separators, 
   const { data, error } = await fixture.db.from('scratch').select('label').eq('grp', grp).order('id').csv();
   assert.equal(error, null);
   assert.equal(data, 'label\nplain\n""\n"two words"\n"[1,5)"\n"say ""hi"""\n"back\\\\slash"\n');
+
+  // JSON values as PostgreSQL writes jsonb: a space after each colon and comma.
+  const specs = await fixture.db.from('devices').select('id, specs').in('id', [1, 4]).order('id').csv();
+  assert.equal(specs.error, null);
+  assert.equal(specs.data, 'id,specs\n1,"{""size"": {""inputs"": 32}, ""brand"": ""Yamaha""}"\n4,');
 });
 
 test('with plans enabled a request answers its query plan, as text or JSON, and changes nothing', async () => {
@@ -167,4 +177,36 @@ test('a computed field answers at the top level and inside an embedding', async 
   const embedded = await fixture.db.from('devices').select('id, people(name, first:initial)').eq('id', 4);
   assert.equal(embedded.error, null, embedded.error?.message);
   assert.deepEqual(embedded.data, [{ id: 4, people: { name: 'Chloe', first: 'C' } }]);
+});
+
+test('a function of a row answering rows of a table embeds like one: a set as an array, at most one row as an object or null, one row as it comes', async () => {
+  const cases = [
+    [fixture.db.from('people').select('name, devices:owned_devices(id, status)').order('id'), [
+      { name: 'Ada', devices: [{ id: 1, status: 'ONLINE' }, { id: 2, status: 'OFFLINE' }] },
+      { name: 'Brian', devices: [{ id: 3, status: 'REPAIR' }] },
+      { name: 'Chloe', devices: [{ id: 4, status: 'OFFLINE' }] },
+    ]],
+    [fixture.db.from('people').select('name, owned_devices(id)').eq('owned_devices.status', 'OFFLINE').order('id'), [
+      { name: 'Ada', owned_devices: [{ id: 2 }] }, { name: 'Brian', owned_devices: [] }, { name: 'Chloe', owned_devices: [{ id: 4 }] },
+    ]],
+    [fixture.db.from('people').select('name, owned_devices!inner(id)').eq('owned_devices.status', 'REPAIR'), [
+      { name: 'Brian', owned_devices: [{ id: 3 }] },
+    ]],
+    [fixture.db.from('people').select('name, passport:passport_row(number)').order('id'), [
+      { name: 'Ada', passport: { number: 'P-100' } }, { name: 'Brian', passport: { number: 'P-200' } }, { name: 'Chloe', passport: null },
+    ]],
+    [fixture.db.from('people').select('name, passport_of(*)').eq('id', 3), [
+      { name: 'Chloe', passport_of: { person_id: null, number: null } },
+    ]],
+    // One name, two functions told apart by the row they take.
+    [fixture.db.from('devices').select('id, holder(name)').eq('id', 3), [{ id: 3, holder: { name: 'Brian' } }]],
+    [fixture.db.from('passports').select('number, holder(name)').order('person_id'), [
+      { number: 'P-100', holder: { name: 'Ada' } }, { number: 'P-200', holder: { name: 'Brian' } },
+    ]],
+  ];
+  for (const [query, expected] of cases) {
+    const { data, error } = await query;
+    assert.equal(error, null, error?.message);
+    assert.deepEqual(data, expected);
+  }
 });

@@ -55,6 +55,6 @@ TEST(QueryHeaders, AcceptChoosesJsonObjectOrCsvAndRefusesTheRest) {
 TEST(QueryHeaders, CsvQuotesWhatNeedsQuotingAndKeepsColumnOrder) {
     EXPECT_EQ(
         csvFromJsonArray(R"([{"z":1,"a":"x, \"y\"","n":null,"j":{"k":[1]}},{"z":2,"a":"line\nbreak"}])"),
-        "z,a,n,j\n1,\"x, \"\"y\"\"\",,\"{\"\"k\"\":[1]}\"\n2,\"line\nbreak\",,");
+        "z,a,n,j\n1,\"x, \"\"y\"\"\",,\"{\"\"k\"\": [1]}\"\n2,\"line\nbreak\",,");
     EXPECT_EQ(csvFromJsonArray("[]"), "");
 }
