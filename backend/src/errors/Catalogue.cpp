@@ -90,7 +90,7 @@ ApiError maxAffectedExceeded(long long rows) {
                      "The query affects " + std::to_string(rows) + " rows");
 }
 ApiError singularResult(long long rows) {
-    return restError(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+    return restError(406, "PGRST116", "Cannot coerce the result to a single JSON object",
                      "The result contains " + std::to_string(rows) + " rows");
 }
 ApiError jwtInvalid(const std::string& message) {

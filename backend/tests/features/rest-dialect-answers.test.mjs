@@ -101,7 +101,7 @@ test('the single-object refusal and the ambiguous embedding answer in the dialec
   const single = await fixture.db.from('people').select('id').single();
   assert.equal(single.status, 406);
   assert.deepEqual(single.error, {
-    code: 'PGRST116', message: 'JSON object requested, multiple (or no) rows returned', details: 'The result contains 3 rows', hint: null,
+    code: 'PGRST116', message: 'Cannot coerce the result to a single JSON object', details: 'The result contains 3 rows', hint: null,
   });
 
   const ambiguous = await fixture.db.from('people').select('friendships(id)');
