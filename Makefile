@@ -17,10 +17,11 @@ backend-build: setup
 	@[ -f build/backend/build.ninja ] || $(CMAKE_CONFIGURE) -S backend -B build/backend
 	@cmake --build build/backend
 
-# The shell embeds web/dist, so the front end is built first.
+# The shell embeds web/dist, so the front end is built first. SHELL_TARGET builds one target only
+# (`make run` builds just the program, not its tests).
 shell-build: web
 	@[ -f build/shell/build.ninja ] || $(CMAKE_CONFIGURE) -S . -B build/shell
-	@cmake --build build/shell
+	@cmake --build build/shell $(if $(SHELL_TARGET),--target $(SHELL_TARGET))
 
 build: backend-build shell-build
 
@@ -34,7 +35,7 @@ stop:
 
 # The backend starts before the front end is built so that the build carries its public key.
 run: backend
-	@$(MAKE) --no-print-directory shell-build
+	@$(MAKE) --no-print-directory shell-build SHELL_TARGET=tourvane
 	@tools/run-app.sh
 
 test: backend
