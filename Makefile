@@ -13,9 +13,10 @@ setup:
 web: setup
 	@tools/build-web.sh
 
+# BACKEND_TARGET builds one target only (starting the local backend builds just the server).
 backend-build: setup
 	@[ -f build/backend/build.ninja ] || $(CMAKE_CONFIGURE) -S backend -B build/backend
-	@cmake --build build/backend
+	@cmake --build build/backend $(if $(BACKEND_TARGET),--target $(BACKEND_TARGET))
 
 # The shell embeds web/dist, so the front end is built first. SHELL_TARGET builds one target only
 # (`make run` builds just the program, not its tests).
@@ -27,7 +28,8 @@ build: backend-build shell-build
 
 # Starts the local backend (PostgreSQL under .local/ and the server on 127.0.0.1:54321) in the
 # background and writes its address and public key to .local/backend.env; reuses what runs.
-backend: backend-build
+backend:
+	@$(MAKE) --no-print-directory backend-build BACKEND_TARGET=tourvane-backend
 	@bash backend/scripts/local.sh start
 
 stop:
