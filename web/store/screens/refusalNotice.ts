@@ -26,7 +26,7 @@ export function refusalDetailLines(refusal: RefusedRecord): string[] {
   const waiting = waitingLine(refusal);
   return [
     '• ' + refusal.table + ' (' + refusal.operation + ') — ' + refusal.title + ': ' + refusal.reason + '.',
-    ...(waiting ? ['   ' + waiting] : []),
+    ...(waiting ? ['   ' + waiting + '.'] : []),
     '   ' + refusal.fix,
   ];
 }
