@@ -59,6 +59,7 @@ export async function localRecordsOfTour(adapter: StorageAdapter, tourId: string
   for (let round = 0; round < 2; round += 1) {
     const gone = (table: string) => new Set((removed.get(table) ?? []).map((row) => String(row.id)));
     const parents = Object.fromEntries(Object.values(PLACED_ON).map((table) => [table, gone(table)]));
+    if (Object.values(parents).every((ids) => ids.size === 0)) break;
     for (const table of dataTables()) {
       const keys = TABLE_SCHEMAS[table].filter((field) => field in PLACED_ON);
       if (keys.length === 0) continue;

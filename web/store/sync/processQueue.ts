@@ -438,7 +438,8 @@ export async function syncRecordNow(table: string, id: string): Promise<SentNow>
   }
   const queue = await (await syncHooks().store()).getAllSyncQueueItems();
   const left = queue.filter(ofRecord);
-  // Records that waited for this one (a refused artist renamed, say) go now that it is on the backend.
-  if (drained && left.length === 0 && queue.some((entry) => entry.status === 'pending' && Object.values(entry.data ?? {}).includes(id))) void processQueue();
+  // Records that waited for this one (a refused artist renamed, say) go now that it is on the backend, before
+  // the write answers: a later write of one of them then finds it settled, sent or refused.
+  if (drained && left.length === 0 && queue.some((entry) => entry.status === 'pending' && Object.values(entry.data ?? {}).includes(id))) await processQueue();
   return { sent: left.length === 0, refusal };
 }

@@ -3,7 +3,7 @@
 // in the user's words and what waits for it; renamed on the device (the artist page's rename) it is sent with
 // every record naming it; discarded, it goes with what waits for it.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../backend/testing/localBackend';
 import { createSupabaseRemote } from '../../store/remoteSupabase';
 import type { Row } from '../../store/remote';
@@ -104,8 +104,8 @@ describe.each(STORE_KINDS)('an artist whose name was taken while offline, over %
     const renamed = `Wanted too ${crypto.randomUUID().slice(0, 8)}`;
 
     await updateArtist({ records, renameArtist: backendRename, awaitsFirstSend }, artist, { name: renamed });
-    // What waited for the artist goes with the drain its send starts.
-    await vi.waitFor(async () => expect(await bed.queue.getSyncQueueEntries()).toEqual([]), { timeout: 30000 });
+    // What waited for the artist went with it.
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
 
     expect(await serverRow('artists', artist.id)).toMatchObject({ name: renamed, owner_email: me.email });
     expect(await serverRow('tours', tour.id)).toMatchObject({ artist_id: artist.id, artist_name: renamed });
