@@ -2,6 +2,7 @@
 // reduced to the few lines that tell what it is and why it is stuck.
 import type { SyncQueueEntry } from '../adapters/contract';
 import type { RefusedRecord } from '../sync/refusals';
+import { capitalised, lowerFirst } from '../sync/refusalTexts';
 import { relativeTime } from './relativeTime';
 
 const STATUS_ORDER: Record<string, number> = { pending: 0, failed: 1, conflicted: 2 };
@@ -61,7 +62,7 @@ export function refusalNoteOf(entry: SyncQueueEntry, refusals: readonly RefusedR
   if (own) return own.title + ': ' + own.reason;
   for (const refusal of refusals) {
     const waiting = refusal.waiting.find((record) => record.table === entry.tableName && record.id === entry.recordId);
-    if (waiting) return waiting.label.charAt(0).toUpperCase() + waiting.label.slice(1) + ': waits for ' + refusal.title.charAt(0).toLowerCase() + refusal.title.slice(1);
+    if (waiting) return capitalised(waiting.label) + ': waits for ' + lowerFirst(refusal.title);
   }
   return null;
 }

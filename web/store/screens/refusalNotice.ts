@@ -1,6 +1,7 @@
 // The texts around a refused record: the lines that say what waits behind it, and the question before discarding
 // it. Shared by the record's own page, the queue's popover and the badge's details.
 import type { RefusedRecord } from '../sync/refusals';
+import { lowerFirst } from '../sync/refusalTexts';
 import { plur } from './plural';
 
 /** "Waiting for it: tour "Spring run", show date Jul 1, 2027" (or null when nothing waits). */
@@ -18,8 +19,6 @@ export function discardQuestion(refusal: Pick<RefusedRecord, 'title' | 'operatio
   const along = refusal.waiting.length > 0 ? ' and the ' + plur(refusal.waiting.length, 'record') + ' waiting for it' : '';
   return 'Discard ' + lowerFirst(refusal.title) + along + '? ' + (along ? 'They were' : 'It was') + ' never sent and will be removed from this device.';
 }
-
-const lowerFirst = (text: string) => text.charAt(0).toLowerCase() + text.slice(1);
 
 /** The lines of the badge's details for one refused record. */
 export function refusalDetailLines(refusal: RefusedRecord): string[] {

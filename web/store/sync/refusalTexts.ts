@@ -56,7 +56,11 @@ function nameOf(table: string, record: Row | null): string | null {
   return null;
 }
 
-const capitalised = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+/** The text with a capital first letter (a label beginning a line). */
+export const capitalised = (text: string): string => text.charAt(0).toUpperCase() + text.slice(1);
+
+/** The text with a small first letter (a title inside a sentence). */
+export const lowerFirst = (text: string): string => text.charAt(0).toLowerCase() + text.slice(1);
 
 /** The record as the user knows it: 'artist "Night Owls"', 'show date Jul 1, 2027', or 'a crew member'. */
 export function recordLabel(table: string, record: Row | null): string {

@@ -2,7 +2,7 @@
 // access requests waiting for the user.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Plus, Search } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { PageLink } from '../../app/layout/PageLink';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
@@ -35,16 +35,13 @@ type NameDialog = { mode: 'create' } | { mode: 'rename'; artist: Artist } | null
 /** The artists this device could not send, read again whenever the unsent counts change. */
 function useRefusedArtists(store: ArtistStore): { refusals: RefusedRecord[]; reload: () => Promise<void> } {
   const [refusals, setRefusals] = useState<RefusedRecord[]>([]);
-  const reload = useMemo(
-    () => async () => {
-      try {
-        setRefusals(await store.refusedRecords('artists'));
-      } catch (error) {
-        console.error('[ArtistManagement] Could not read the artists that were not sent:', error);
-      }
-    },
-    [store],
-  );
+  const reload = useCallback(async () => {
+    try {
+      setRefusals(await store.refusedRecords('artists'));
+    } catch (error) {
+      console.error('[ArtistManagement] Could not read the artists that were not sent:', error);
+    }
+  }, [store]);
   useEffect(() => {
     void reload();
     return store.onSyncChange(() => void reload());
