@@ -11,6 +11,7 @@ import { ENTITY_DECLARATIONS, type EntityName, type EntityRecord } from './entit
 import { createEntityWrites, type EntityWrites } from './entityWrites';
 import { clearHydrationState, ensureHydrated } from './hydration';
 import { activeAdapter, hasLocalTable, storeTableNames } from './offlineDb';
+import { removeLocalRecordsOfTour, TOURS } from './recordsOfTour';
 import type { RealtimeChange, Row } from './remote';
 import { SYNC_META } from './schema';
 import { lastFullSyncKey, runFullSync } from './sync/fullSync';
@@ -37,10 +38,20 @@ export const SHOW_DATE_TABLES = [
 const PERMISSION_TABLES = ['tour_members', 'artist_members', 'user_module_access'] as const;
 
 export function createEntityApi<R extends Row = Row>(table: string): EntityApi<R> {
+  const writes = createEntityWrites<R>(table);
   return {
     ...createEntityReads<R>(table),
-    ...createEntityWrites<R>(table),
+    ...writes,
+    ...(table === TOURS ? { delete: withRecordsOfTour(writes.delete) } : {}),
     subscribe: (callback) => subscribeToChanges(table, callback),
+  };
+}
+
+/** A tour's delete takes its records along, once the delete itself is stored (a refused delete takes nothing). */
+function withRecordsOfTour(deleteTour: (id: string) => Promise<void>): (id: string) => Promise<void> {
+  return async (id) => {
+    await deleteTour(id);
+    await removeLocalRecordsOfTour(id);
   };
 }
 

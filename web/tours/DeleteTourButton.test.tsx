@@ -3,7 +3,6 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DeleteTourButton } from './DeleteTourButton';
-import { TOUR_CASCADE_STEPS } from './rules/deleteTourCascade';
 import { TourListServicesContext, type TourListServices, type TourListUser } from './list/tourListServices';
 
 // Action outcomes are toasts of the app's one toaster; the test reads which were shown.
@@ -22,7 +21,7 @@ function fakeServices(mayDeleteForArtist: boolean, failOn?: string) {
       deleted.push(id);
     }),
   });
-  const entities = Object.fromEntries([...TOUR_CASCADE_STEPS, 'Tour'].map((name) => [name, port(name)])) as never;
+  const entities = { Tour: port('Tour') } as never;
   const services = { entities, canDeleteTourForArtist: vi.fn(async () => mayDeleteForArtist) } as unknown as TourListServices;
   return { services, deleted };
 }
@@ -60,25 +59,24 @@ describe('DeleteTourButton', () => {
     else await waitFor(() => expect(screen.queryByRole('button', { name: 'Delete Tour' })).toBeNull());
   });
 
-  it('deletes every record of the tour, then the tour, and goes to the day-sheet home', async () => {
+  it('deletes the tour through the one tour delete (which takes its records along) and goes to the day-sheet home', async () => {
     const { services, deleted } = fakeServices(true);
     show(services, { id: 't1', name: 'Spring', artist_id: 'a1' }, { id: 'u1', role: 'user' });
     fireEvent.click(await screen.findByRole('button', { name: 'Delete Tour' }));
     await screen.findByText('This will permanently delete "Spring" and ALL associated data across ALL modules:');
     fireEvent.click(screen.getByRole('button', { name: 'Delete Permanently' }));
     await screen.findByText('Day sheets home');
-    expect(deleted).toEqual([...TOUR_CASCADE_STEPS.map((step) => `${step}-1`), 't1']);
+    expect(deleted).toEqual(['t1']);
   });
 
-  it('stops at a failing step, says so and stays open', async () => {
+  it('says so and stays open when the tour could not be deleted', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    const { services, deleted } = fakeServices(true, 'Income');
+    const { services, deleted } = fakeServices(true, 'Tour');
     show(services, { id: 't1', name: 'Spring', artist_id: 'a1' }, { id: 'u1', role: 'user' });
     fireEvent.click(await screen.findByRole('button', { name: 'Delete Tour' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Delete Permanently' }));
     await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to delete tour. Please try again.'));
-    expect(deleted).not.toContain('t1');
-    expect(deleted).toContain('BudgetScenario-1');
+    expect(deleted).toEqual([]);
     expect(screen.getByRole('button', { name: 'Delete Permanently' })).toBeTruthy();
   });
 });

@@ -4,7 +4,7 @@ import { useNavigate } from 'react-router';
 import { pagePath } from '../app/navigation/pagePath';
 import { Button } from '../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { deleteTourCascade } from './rules/deleteTourCascade';
+import { deleteTour } from './rules/tourOperations';
 import type { TourLike } from './rules/tourStatus';
 import { useTourListServices, type TourListServices, type TourListUser } from './list/tourListServices';
 import { toast } from '../app/ui/toaster';
@@ -48,11 +48,11 @@ function DeleteTourButtonFor({ services, tour, currentUser }: DeleteTourButtonPr
   const run = async () => {
     setDeleting(true);
     try {
-      await deleteTourCascade(services.entities, tour);
+      await deleteTour(services.entities, tour.id);
       setOpen(false);
       void navigate(pagePath('Tourvane'));
     } catch (error) {
-      console.error('[DeleteTourButton] Cascade failed:', error);
+      console.error('[DeleteTourButton] Delete failed:', error);
       toast.error('Failed to delete tour. Please try again.');
     } finally {
       setDeleting(false);

@@ -8,12 +8,16 @@ import { serviceClient, signedInUser, uid } from './support/backend.mjs';
 
 let owner;
 let artistId;
+// A row naming a tour needs the tour.
+let tourId;
 const service = serviceClient();
 
 before(async () => {
   owner = await signedInUser('records-owner');
   artistId = uid('artist');
   assert.equal((await owner.client.from('artists').insert({ id: artistId, name: `Records ${artistId}`, owner_email: owner.email })).error, null);
+  tourId = uid('tour');
+  assert.equal((await service.from('tours').insert({ id: tourId, name: 'Records tour' })).error, null);
 });
 
 test('the new fields round-trip unchanged', async () => {
@@ -27,7 +31,7 @@ test('the new fields round-trip unchanged', async () => {
     ['artist_contacts', { artist_id: 'a1', role: 'Agent', name: 'Ann', email: 'ann@example.test', phone: '+44 1', sort_order: 2 }],
     ['artist_access_requests', { artist_id: 'a1', artist_name: 'Band', requester_user_email: 'r@example.test', requester_user_name: 'R',
       requested_role: 'editor', message: '', status: 'approved', resolved_at: when, resolved_by_user_email: 'o@example.test' }],
-    ['tour_module_links', { tour_id: 't1', module_name: 'merch', enabled_at: when, enabled_by: 'o@example.test' }],
+    ['tour_module_links', { tour_id: tourId, module_name: 'merch', enabled_at: when, enabled_by: 'o@example.test' }],
     ['artist_vehicles', { artist_id: 'a1', name: 'Splitter', vehicle_reg: 'AB12 CDE', vehicle_type: 'van', height_m: 2.6, width_m: 2.1, length_m: 6.5,
       weight_t: 3.5, axles: 2, has_trailer: true, default_avoid_tolls: false, default_avoid_motorways: true, default_avoid_ferries: false, is_archived: false }],
     ['task_templates', { artist_id: 'a1', is_active: true, applies_to_day_types: ['show_day'] }],

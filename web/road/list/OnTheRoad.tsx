@@ -16,7 +16,8 @@ import { useTourListServices, type TourListServices, type TourListUser } from '.
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from '../../tours/rules/tourDates';
 import type { TourLike } from '../../tours/rules/tourStatus';
 import { ModuleTourCreation } from '../../tours/create/ModuleTourCreation';
-import { DELETE_ROAD_TOUR_CONFIRMATION, deleteRoadTour } from './deleteRoadTour';
+import { DELETE_ROAD_TOUR_CONFIRMATION } from './deleteRoadTour';
+import { deleteTour } from '../../tours/rules/tourOperations';
 import { retryInit } from './retryInit';
 import { roadTourCreationPorts } from './roadTourCreationPorts';
 import { heldArtistKeys } from '../../backend/permissions/heldModules';
@@ -111,8 +112,7 @@ function RoadList({ services }: { services: TourListServices }) {
   const removeTour = async (tour: TourLike) => {
     if (!(await confirm(DELETE_ROAD_TOUR_CONFIRMATION))) return;
     try {
-      const { Expense, CashEntry, Tour } = services.entities;
-      await deleteRoadTour(tour.id, { Expense, CashEntry, Tour });
+      await deleteTour(services.entities, tour.id);
     } catch (error) {
       toast.error(error instanceof Error ? error.message : String(error));
     }

@@ -1,9 +1,10 @@
 // The road list's two writes over a real store (the browser store and a SQLite file): deleting a tour with
-// its money records, and "Retry Init", which must leave the store and its queue of unsent writes alone.
+// its money records (the one tour delete), and "Retry Init", which must leave the store and its queue of unsent
+// writes alone.
 import { QueryClient } from '@tanstack/react-query';
 import { describe, expect, it, vi } from 'vitest';
 import { entityTestbed, STORE_KINDS } from '../../store/testing/entityTestbed';
-import { deleteRoadTour, type RoadTourEntities } from './deleteRoadTour';
+import { deleteTour } from '../../tours/rules/tourOperations';
 import { retryInit } from './retryInit';
 
 const setup = entityTestbed();
@@ -35,23 +36,15 @@ describe.each(STORE_KINDS)('the road list over %s', (kind) => {
   it('deletes a tour with its expenses and cash entries; another tour keeps its own', async () => {
     const bed = await setup(kind);
     const { gone, kept } = await twoToursOffline(bed);
-    await deleteRoadTour(gone, bed.api.entities as unknown as RoadTourEntities);
+    await deleteTour(bed.api.entities, gone);
     expect(await rowsOf(bed, gone)).toEqual({ expenses: 0, cash: 0, tour: false });
     expect(await rowsOf(bed, kept)).toEqual({ expenses: 2, cash: 1, tour: true });
-  }, SLOW);
-
-  it('keeps the tour when one of its records cannot be deleted, and says so', async () => {
-    const bed = await setup(kind);
-    const { gone } = await twoToursOffline(bed);
-    const { Expense, CashEntry, Tour } = bed.api.entities;
-    const [stuck] = await Expense.filter({ tour_id: gone });
-    const entities: RoadTourEntities = {
-      Expense: { filter: (q) => Expense.filter(q), delete: (id) => (id === stuck.id ? Promise.reject(new Error('locked')) : Expense.delete(id)) },
-      CashEntry,
-      Tour,
-    };
-    await expect(deleteRoadTour(gone, entities)).rejects.toThrow("1 of the tour's records could not be deleted; the tour was kept.");
-    expect(await rowsOf(bed, gone)).toEqual({ expenses: 1, cash: 0, tour: true });
+    // Offline, only the tour's own writes wait: its records' unsent creates went with it.
+    const waiting = (await bed.queue.getSyncQueueEntries()).filter((entry) => entry.recordId === gone || entry.data?.tour_id === gone);
+    expect(waiting.map((entry) => [entry.tableName, entry.operation])).toEqual([
+      ['tours', 'create'],
+      ['tours', 'delete'],
+    ]);
   }, SLOW);
 
   it('"Retry Init" empties the query caches and reloads; the store and its queue stay', async () => {

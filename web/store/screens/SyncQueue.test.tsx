@@ -78,7 +78,8 @@ describe('SyncQueue badge', () => {
     await act(async () => fireEvent.click(screen.getByTitle(BADGE_TOOLTIPS.details)));
     await waitFor(() => expect(ports.messages).toHaveLength(1));
     expect(ports.messages[0]).toContain('✗ Failed: 1\n');
-    expect(ports.messages[0]).toContain('• expenses (create): violates foreign key constraint "f"');
+    // The failed record in the user's words: which record, why, and the way out.
+    expect(ports.messages[0]).toContain('• expenses (create) — An expense: A record it belongs to is no longer on the server.\n   Discard it.\n');
     expect(ports.messages[0]).toContain('📋 Full diagnostic COPIED to clipboard — paste it to support@example.test.');
     expect(JSON.parse(ports.copied[0])).toMatchObject({ counts: { queuePending: 1, queueFailed: 1, queueConflicted: 0, resolverConflicts: 0 } });
   });

@@ -13,6 +13,7 @@ import {
   retryFailedItems,
 } from '../sync/engine';
 import { countConflictRecords, loadConflicts, openConflictResolver, requeueConflictedEntries } from './conflictList';
+import { getRefusedRecords } from '../sync/refusals';
 import { buildDiagnostic } from './diagnostic';
 import { syncScreenPorts } from './screenPorts';
 import {
@@ -64,7 +65,7 @@ export function SyncQueue({ lightMode = false }: { lightMode?: boolean }) {
 
   const showDetails = async () => {
     try {
-      const [entries, conflicts] = await Promise.all([getSyncQueueItems(), loadConflicts()]);
+      const [entries, conflicts, refusals] = await Promise.all([getSyncQueueItems(), loadConflicts(), getRefusedRecords()]);
       console.info(
         '[SyncQueue] Queue: ' +
           JSON.stringify(entries.map((e) => ({ table: e.tableName, operation: e.operation, recordId: e.recordId, status: e.status, retryCount: e.retryCount, lastError: e.lastError }))),
@@ -78,7 +79,7 @@ export function SyncQueue({ lightMode = false }: { lightMode?: boolean }) {
       });
       const copied = await ports.copyText(diagnostic);
       if (!copied) console.info('[SyncQueue] Diagnostic: ' + diagnostic.replace(/\n\s*/g, ' '));
-      const text = detailsText({ entries, copied, supportEmail: ports.supportEmail(), conflictRecords: conflicts.length });
+      const text = detailsText({ entries, copied, supportEmail: ports.supportEmail(), conflictRecords: conflicts.length, refusals });
       if (conflicts.length > 0) {
         if (await confirm(text)) openConflictResolver();
       } else {

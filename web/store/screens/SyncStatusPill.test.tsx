@@ -97,11 +97,27 @@ describe('SyncStatusPill popover', () => {
     expect(popover.getByText('1 pending · 1 failed · 1 conflicted')).toBeTruthy();
     expect(popover.getByRole('button', { name: 'Retry all' })).toBeTruthy();
     expect(popover.queryByRole('button', { name: 'Sync now' })).toBeNull();
-    const items = popover.getAllByRole('listitem').map((item) => item.textContent);
+    const items = within(popover.getByRole('list', { name: 'Queued items' }))
+      .getAllByRole('listitem')
+      .map((item) => item.textContent);
     expect(items[0]).toMatch(/^CREATEexpensespendingid exp-0002… · \d+[smhd] ago$/);
     expect(items[1]).toContain('failed · 5 retries');
     expect(items[1]).toContain('violates foreign key constraint "x"');
     expect(items[2]).toContain('conflicted');
+  });
+
+  it('names a record that could not be sent with its reason in words, and Discard gives it up after asking', async () => {
+    const popover = await openWithQueue();
+    const notSent = within(await popover.findByRole('list', { name: 'Records not sent' }));
+    expect(notSent.getByRole('alert').textContent).toBe('A tour could not be sentA record it belongs to is no longer on the server.Discard it.Discard');
+    const queued = within(popover.getByRole('list', { name: 'Queued items' })).getAllByRole('listitem');
+    expect(queued[1].textContent).toContain('A tour: A record it belongs to is no longer on the server');
+
+    await act(async () => fireEvent.click(notSent.getByRole('button', { name: 'Discard' })));
+    expect(await screen.findByText("Discard the unsent changes of a tour? The server's version comes back at the next synchronisation.")).toBeTruthy();
+    await act(async () => fireEvent.click(await screen.findByRole('button', { name: 'OK' })));
+    await waitFor(async () => expect((await h.entries()).map((entry) => entry.recordId)).toEqual(['exp-0002-bbbb', 'tour-0003-cccc']));
+    expect(await screen.findByText('Discarded 1 record')).toBeTruthy();
   });
 
   it('declining "Clear all" leaves the queue untouched; accepting clears it and says so', async () => {

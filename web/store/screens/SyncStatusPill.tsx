@@ -21,8 +21,12 @@ import {
 import { pillColours, pillState, type PillKind } from './pillState';
 import { plur } from './plural';
 import { clearStuckQuestion } from './syncQueueTexts';
-import { countByStatus, entryLines, orderForDisplay, queueSummaryLine } from './queueList';
+import { countByStatus, entryLines, orderForDisplay, queueSummaryLine, refusalNoteOf } from './queueList';
 import { useBackendReachable } from './useBackendReachable';
+import { discardRefusedRecord, type RefusedRecord } from '../sync/refusals';
+import { RefusedRecordNotice } from './RefusedRecordNotice';
+import { discardQuestion } from './refusalNotice';
+import { useRefusedRecords } from './useRefusedRecords';
 
 export const RELOAD_AFTER_ACTION_MS = 500;
 
@@ -79,24 +83,26 @@ export function SyncStatusPill({ lightMode = false, compact = false }: SyncStatu
   );
 }
 
-type Busy = 'clear-stuck' | 'clear-all' | null;
+type Busy = 'clear-stuck' | 'clear-all' | 'discard' | null;
 
 function QueuePanel({ status }: { status: SyncStatus }) {
   const { confirm } = useConfirm();
   const [entries, setEntries] = useState<SyncQueueEntry[] | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
+  const { refusals, reload: reloadRefusals } = useRefusedRecords();
   const mounted = useRef(true);
   const reloadTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const load = useCallback(async () => {
     try {
       const items = await getSyncQueueItems();
+      await reloadRefusals();
       if (mounted.current) setEntries(items);
     } catch (error) {
       console.error('[SyncQueue] Could not read the sync queue:', errorText(error));
       if (mounted.current) setEntries([]);
     }
-  }, []);
+  }, [reloadRefusals]);
 
   useEffect(() => {
     mounted.current = true;
@@ -158,6 +164,20 @@ function QueuePanel({ status }: { status: SyncStatus }) {
     await load();
   };
 
+  const discard = async (refusal: RefusedRecord) => {
+    setBusy('discard');
+    try {
+      if (!(await confirm(discardQuestion(refusal)))) return;
+      const given = await discardRefusedRecord(refusal.table, refusal.id);
+      toast('Discarded ' + plur(given, 'record'));
+    } catch (error) {
+      toast.error('Discard failed', { description: errorText(error) });
+    } finally {
+      if (mounted.current) setBusy(null);
+    }
+    await load();
+  };
+
   const ordered = entries ? orderForDisplay(entries) : [];
   const conflicted = entries ? countByStatus(entries, 'conflicted') : 0;
 
@@ -191,9 +211,22 @@ function QueuePanel({ status }: { status: SyncStatus }) {
         </p>
       ) : (
         <>
+          {refusals.length > 0 && (
+            <ul className="flex max-h-72 flex-col gap-2 overflow-y-auto" aria-label="Records not sent">
+              {refusals.map((refusal) => (
+                <li key={refusal.table + '/' + refusal.id}>
+                  <RefusedRecordNotice refusal={refusal} className="text-xs">
+                    <Button size="sm" variant="outline" disabled={busy !== null} onClick={() => void discard(refusal)}>
+                      Discard
+                    </Button>
+                  </RefusedRecordNotice>
+                </li>
+              ))}
+            </ul>
+          )}
           <ul className="flex max-h-72 flex-col gap-2 overflow-y-auto" aria-label="Queued items">
             {ordered.map((entry, index) => (
-              <QueueEntryRow key={entry.localId ?? index} entry={entry} />
+              <QueueEntryRow key={entry.localId ?? index} entry={entry} note={refusalNoteOf(entry, refusals)} />
             ))}
           </ul>
           <div className="flex justify-end gap-2 border-t border-border pt-3">
@@ -210,7 +243,7 @@ function QueuePanel({ status }: { status: SyncStatus }) {
   );
 }
 
-function QueueEntryRow({ entry }: { entry: SyncQueueEntry }) {
+function QueueEntryRow({ entry, note }: { entry: SyncQueueEntry; note: string | null }) {
   const lines = entryLines(entry);
   return (
     <li className="rounded-lg border border-border bg-surface-raised p-2 text-xs">
@@ -220,6 +253,7 @@ function QueueEntryRow({ entry }: { entry: SyncQueueEntry }) {
         <span className="ml-auto text-muted-foreground">{lines.status}</span>
       </div>
       <div className="text-muted-foreground">{lines.identity}</div>
+      {note && <div className="mt-1 break-words font-medium">{note}</div>}
       {lines.error && <div className="mt-1 break-words text-red-500">{lines.error}</div>}
     </li>
   );

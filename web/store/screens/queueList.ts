@@ -1,6 +1,8 @@
 // The queue as the pill's popover lists it: grouped by what the user can do about each entry, and each entry
 // reduced to the few lines that tell what it is and why it is stuck.
 import type { SyncQueueEntry } from '../adapters/contract';
+import type { RefusedRecord } from '../sync/refusals';
+import { capitalised, lowerFirst } from '../sync/refusalTexts';
 import { relativeTime } from './relativeTime';
 
 const STATUS_ORDER: Record<string, number> = { pending: 0, failed: 1, conflicted: 2 };
@@ -49,4 +51,18 @@ export function entryLines(entry: SyncQueueEntry, now: number = Date.now()): Ent
 
 export function countByStatus(entries: SyncQueueEntry[], status: SyncQueueEntry['status']): number {
   return entries.filter((entry) => entry.status === status).length;
+}
+
+/**
+ * What a queued entry is to the user when its record was refused or waits for one that was: 'Artist "Night
+ * Owls": An artist named "Night Owls" already exists', 'Tour "Spring run": waits for artist "Night Owls"'.
+ */
+export function refusalNoteOf(entry: SyncQueueEntry, refusals: readonly RefusedRecord[]): string | null {
+  const own = refusals.find((refusal) => refusal.table === entry.tableName && refusal.id === entry.recordId);
+  if (own) return own.title + ': ' + own.reason;
+  for (const refusal of refusals) {
+    const waiting = refusal.waiting.find((record) => record.table === entry.tableName && record.id === entry.recordId);
+    if (waiting) return capitalised(waiting.label) + ': waits for ' + lowerFirst(refusal.title);
+  }
+  return null;
 }

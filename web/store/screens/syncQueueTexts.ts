@@ -2,7 +2,9 @@
 // report and the answers of its maintenance buttons.
 import type { SyncQueueEntry } from '../adapters/contract';
 import type { InitialSyncProgress } from '../sync/engine';
+import type { RefusedRecord } from '../sync/refusals';
 import { pluralS } from './plural';
+import { refusalDetailLines } from './refusalNotice';
 
 export function progressLine(progress: InitialSyncProgress): string {
   const percent = progress.total > 0 ? Math.round((progress.completed / progress.total) * 100) : 0;
@@ -45,23 +47,31 @@ export interface DetailsInputs {
   copied: boolean;
   supportEmail: string;
   conflictRecords: number;
+  /** The records that could not be sent, in the user's words (their entries are told through these). */
+  refusals?: readonly RefusedRecord[];
 }
 
 /** The details report, line by line; with conflict records it ends in the question whether to settle them. */
-export function detailsText({ entries, copied, supportEmail, conflictRecords }: DetailsInputs): string {
+export function detailsText({ entries, copied, supportEmail, conflictRecords, refusals = [] }: DetailsInputs): string {
   const of = (status: SyncQueueEntry['status']) => entries.filter((entry) => entry.status === status);
   const failed = of('failed');
+  const told = (entry: SyncQueueEntry) => refusals.some((refusal) => refusal.table === entry.tableName && refusal.id === entry.recordId);
+  const untold = failed.filter((entry) => !told(entry));
+  const pending = of('pending');
+  const waiting = pending.filter((entry) =>
+    refusals.some((refusal) => refusal.waiting.some((record) => record.table === entry.tableName && record.id === entry.recordId)),
+  ).length;
   const lines = [
     'Sync Queue Status:',
     '',
-    '✓ Pending: ' + of('pending').length,
+    '✓ Pending: ' + pending.length + (waiting > 0 ? ' (' + waiting + ' waiting for records that could not be sent)' : ''),
     '✗ Failed: ' + failed.length,
     '⚠ Conflicts: ' + of('conflicted').length,
     '',
     'Failed items:',
-    ...(failed.length > 0
-      ? failed.map((entry) => '• ' + entry.tableName + ' (' + entry.operation + '): ' + (entry.lastError || 'Unknown error'))
-      : ['No failures']),
+    ...refusals.flatMap(refusalDetailLines),
+    ...untold.map((entry) => '• ' + entry.tableName + ' (' + entry.operation + '): ' + (entry.lastError || 'Unknown error')),
+    ...(failed.length === 0 ? ['No failures'] : []),
     '',
     copied
       ? '📋 Full diagnostic COPIED to clipboard — paste it to ' + supportEmail + '.'

@@ -426,14 +426,20 @@ export async function syncRecordNow(table: string, id: string): Promise<SentNow>
   if (!syncBackend().canReachNetwork() || !(await hasSession())) return { sent: false, refusal: null };
   const ofRecord = (entry: SyncQueueEntry) => entry.tableName === table && entry.recordId === id;
   let refusal: Failure | null = null;
+  let drained = false;
   try {
     const result = await replay.run(() => drainOnce(ofRecord));
+    drained = result !== null;
     refusal = result?.refusals.get(table + '/' + id) ?? null;
     // A record held behind another (its parent's create still queued) goes with a full drain now.
     if (result && result.summary.deferred > 0) void processQueue();
   } catch (error) {
     console.error('[SyncEngine] Sending ' + table + '/' + id + ' failed:', errorText(error));
   }
-  const left = (await (await syncHooks().store()).getAllSyncQueueItems()).filter(ofRecord);
+  const queue = await (await syncHooks().store()).getAllSyncQueueItems();
+  const left = queue.filter(ofRecord);
+  // Records that waited for this one (a refused artist renamed, say) go now that it is on the backend, before
+  // the write answers: a later write of one of them then finds it settled, sent or refused.
+  if (drained && left.length === 0 && queue.some((entry) => entry.status === 'pending' && Object.values(entry.data ?? {}).includes(id))) await processQueue();
   return { sent: left.length === 0, refusal };
 }

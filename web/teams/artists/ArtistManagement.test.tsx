@@ -146,6 +146,72 @@ describe('ArtistManagement roster', () => {
   });
 });
 
+describe('an artist the backend refused', () => {
+  const refusal = {
+    table: 'artists',
+    id: 'a9',
+    operation: 'create' as const,
+    title: 'Artist "Night Owls"',
+    kind: 'taken' as const,
+    reason: 'An artist named "Night Owls" already exists',
+    fix: 'Rename the artist to send it, or discard it.',
+    message: 'duplicate key value violates unique constraint "artists_name_unique_idx"',
+    waiting: [
+      { table: 'artist_members', id: 'm9', label: 'an artist membership' },
+      { table: 'tours', id: 't9', label: 'tour "Spring run"' },
+    ],
+  };
+
+  function withRefusedArtist() {
+    const made = seeded();
+    const { store, records } = made;
+    records.Artist.rows.push({ id: 'a9', name: 'Night Owls', owner_email: 'owner@example.com', created_at: '', updated_at: '' });
+    records.Tour.rows.push({ id: 't9', artist_id: 'a9', artist_name: 'Night Owls', status: 'planning', created_at: '', updated_at: '' });
+    // The backend never had it: online, only the device knows it.
+    store.serverArtistsOwnedBy = vi.fn(async () => records.Artist.rows.filter((artist) => artist.id === 'a1' || artist.id === 'a2'));
+    store.awaitsFirstSend = vi.fn(async (_table: string, id: string) => id === 'a9');
+    store.refusedRecords = vi.fn(async () => (records.Artist.rows.some((artist) => artist.id === 'a9' && artist.name === 'Night Owls') ? [refusal] : []));
+    return made;
+  }
+
+  it('is listed with what was refused, why, what waits for it and the way out', async () => {
+    const { store } = withRefusedArtist();
+    renderPage(store);
+    const notice = await screen.findByTestId('refused-record');
+    expect(notice.textContent).toBe(
+      'Artist "Night Owls" could not be sent' +
+        'An artist named "Night Owls" already exists.' +
+        '2 records waiting for it: an artist membership, tour "Spring run".' +
+        'Rename the artist to send it, or discard it.' +
+        'RenameDiscard',
+    );
+    expect(within(tile('Night Owls')).getByText('Not sent')).toBeTruthy();
+    expect(within(tile('The Band')).queryByText('Not sent')).toBeNull();
+  });
+
+  it('Rename renames it on the device with the copies of its name, not through the backend', async () => {
+    const { store, records } = withRefusedArtist();
+    renderPage(store);
+    fireEvent.click(within(await screen.findByTestId('refused-record')).getByRole('button', { name: 'Rename' }));
+    fireEvent.change(screen.getByLabelText('Artist name'), { target: { value: 'Night Owls Live' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await screen.findByRole('button', { name: 'Open Night Owls Live' });
+    await waitFor(() => expect(screen.queryByTestId('refused-record')).toBeNull());
+    expect(store.renameArtist).not.toHaveBeenCalled();
+    expect(records.Tour.rows.find((tour) => tour.id === 't9')).toMatchObject({ artist_name: 'Night Owls Live', artist_id: 'a9' });
+  });
+
+  it('Discard asks, naming what goes with it, and gives it up', async () => {
+    const { store } = withRefusedArtist();
+    renderPage(store);
+    fireEvent.click(within(await screen.findByTestId('refused-record')).getByRole('button', { name: 'Discard' }));
+    await waitFor(() => expect(store.discardRefused).toHaveBeenCalledWith('artists', 'a9'));
+    expect(window.confirm).toHaveBeenCalledWith(
+      'Discard artist\n\nDiscard artist "Night Owls" and the 2 records waiting for it? They were never sent and will be removed from this device.',
+    );
+  });
+});
+
 describe('the artist dialog', () => {
   async function openBand(store: ArtistStore) {
     renderPage(store);

@@ -2,7 +2,7 @@
 // access requests waiting for the user.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Plus, Search } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { PageLink } from '../../app/layout/PageLink';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
@@ -20,6 +20,9 @@ import { loadOwnedArtists } from './ownedArtists';
 import { crewOf, rosterCounts, searchArtists, tileLine, toursOf } from './roster';
 import { RosterTile } from './RosterTile';
 import { useAsk } from '../../app/confirm/useAsk';
+import { RefusedRecordNotice } from '../../store/screens/RefusedRecordNotice';
+import { discardQuestion } from '../../store/screens/refusalNotice';
+import type { RefusedRecord } from '../../store/sync/refusals';
 
 export default function ArtistManagement() {
   const store = useArtistStore();
@@ -28,6 +31,23 @@ export default function ArtistManagement() {
 }
 
 type NameDialog = { mode: 'create' } | { mode: 'rename'; artist: Artist } | null;
+
+/** The artists this device could not send, read again whenever the unsent counts change. */
+function useRefusedArtists(store: ArtistStore): { refusals: RefusedRecord[]; reload: () => Promise<void> } {
+  const [refusals, setRefusals] = useState<RefusedRecord[]>([]);
+  const reload = useCallback(async () => {
+    try {
+      setRefusals(await store.refusedRecords('artists'));
+    } catch (error) {
+      console.error('[ArtistManagement] Could not read the artists that were not sent:', error);
+    }
+  }, [store]);
+  useEffect(() => {
+    void reload();
+    return store.onSyncChange(() => void reload());
+  }, [store, reload]);
+  return { refusals, reload };
+}
 
 function ArtistManagementPage({ store }: { store: ArtistStore }) {
   const queryClient = useQueryClient();
@@ -47,6 +67,7 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
   const [nameDialog, setNameDialog] = useState<NameDialog>(null);
   const [saving, setSaving] = useState(false);
   const [openArtistId, setOpenArtistId] = useState<string | null>(null);
+  const { refusals, reload: reloadRefusals } = useRefusedArtists(store);
 
   const artists = useMemo(() => artistsQuery.data ?? [], [artistsQuery.data]);
   const crew = useMemo(() => crewQuery.data ?? [], [crewQuery.data]);
@@ -54,6 +75,11 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
   const shown = searchArtists(artists, search);
   const counts = rosterCounts(artists, crew, tours);
   const openArtist = artists.find((artist) => artist.id === openArtistId) ?? null;
+  const refusalOf = (artist: Artist) => refusals.find((refusal) => refusal.id === artist.id) ?? null;
+  const refusedShown = artists.flatMap((artist) => {
+    const refusal = refusalOf(artist);
+    return refusal ? [{ artist, refusal }] : [];
+  });
 
   const refreshAfterNameChange = async () => {
     await Promise.all([
@@ -65,15 +91,29 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
   };
 
   async function saveArtistChanges(artistId: string, changes: Partial<Artist>): Promise<boolean> {
+    const artist = artists.find((candidate) => candidate.id === artistId) ?? { id: artistId, name: null };
     try {
-      await updateArtist(store, artistId, changes);
-      await refreshAfterNameChange();
+      await updateArtist(store, artist, changes);
       return true;
     } catch (error) {
       const text = artistUpdateErrorToast(error);
       toast.error(text.title, { description: text.description });
       return false;
+    } finally {
+      await refreshAfterNameChange();
+      await reloadRefusals();
     }
+  }
+
+  async function discardArtist(refusal: RefusedRecord) {
+    if (!(await ask({ title: 'Discard artist', message: discardQuestion(refusal), confirmText: 'Discard', cancelText: 'Cancel', destructive: true }))) return;
+    try {
+      await store.discardRefused(refusal.table, refusal.id);
+    } catch (error) {
+      toast.error('Error', { description: errorMessage(error) || 'Failed to discard the artist.' });
+    }
+    await refreshAfterNameChange();
+    await reloadRefusals();
   }
 
   async function saveName(name: string) {
@@ -155,6 +195,20 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
               <Counter label="Crew" value={counts.crew} />
               <Counter label="Active tours" value={counts.activeTours} />
             </div>
+            {refusedShown.length > 0 && (
+              <div className="mb-5 flex flex-col gap-3">
+                {refusedShown.map(({ artist, refusal }) => (
+                  <RefusedRecordNotice key={artist.id} refusal={refusal}>
+                    <Button size="sm" onClick={() => setNameDialog({ mode: 'rename', artist })}>
+                      Rename
+                    </Button>
+                    <Button size="sm" variant="outline" onClick={() => void discardArtist(refusal)}>
+                      Discard
+                    </Button>
+                  </RefusedRecordNotice>
+                ))}
+              </div>
+            )}
             {artists.length === 0 && !artistsQuery.isPending ? (
               <p className="py-8 text-center text-muted-foreground">No artists yet — click &quot;+ New artist&quot; to add one.</p>
             ) : (
@@ -164,6 +218,7 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
                     key={artist.id}
                     artist={artist}
                     line={tileLine(crewOf(crew, artist.name).length, toursOf(tours, artist.name).length)}
+                    notSent={refusalOf(artist) !== null}
                     onOpen={() => setOpenArtistId(artist.id)}
                     onLogo={(file) => void uploadLogo(artist, file)}
                     onRename={() => setNameDialog({ mode: 'rename', artist })}

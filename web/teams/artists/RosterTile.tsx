@@ -1,6 +1,6 @@
 // One artist of the roster: its logo (or the name's gradient and initial), its name and counts; on hover
 // the logo, rename and delete buttons.
-import { ImageUp, Pencil, Trash2 } from 'lucide-react';
+import { CloudOff, ImageUp, Pencil, Trash2 } from 'lucide-react';
 import { useRef } from 'react';
 import { tileGradient, tileInitial } from '../../app/home/tileGradient';
 import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
@@ -21,6 +21,8 @@ export function ArtistBadge({ artist, className }: { artist: Artist; className: 
 interface RosterTileProps {
   artist: Artist;
   line: string;
+  /** The backend refused the artist: it lives on this device only until it is renamed or discarded. */
+  notSent?: boolean;
   onOpen: () => void;
   onLogo: (file: File) => void;
   onRename: () => void;
@@ -29,11 +31,14 @@ interface RosterTileProps {
 
 const actionClass = 'flex h-8 w-8 items-center justify-center rounded-full bg-black/60 text-white hover:bg-black/80';
 
-export function RosterTile({ artist, line, onOpen, onLogo, onRename, onDelete }: RosterTileProps) {
+export function RosterTile({ artist, line, notSent = false, onOpen, onLogo, onRename, onDelete }: RosterTileProps) {
   const fileInput = useRef<HTMLInputElement>(null);
   const name = String(artist.name ?? '');
   return (
-    <div className="group relative aspect-square overflow-hidden rounded-2xl border border-border bg-surface" data-testid="roster-tile">
+    <div
+      className={`group relative aspect-square overflow-hidden rounded-2xl border bg-surface ${notSent ? 'border-destructive ring-2 ring-destructive/60' : 'border-border'}`}
+      data-testid="roster-tile"
+    >
       <button type="button" className="absolute inset-0 text-left" onClick={onOpen} aria-label={`Open ${name}`}>
         <ArtistBadge artist={artist} className="absolute inset-0 h-full w-full text-6xl" />
         <div className="absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/80 to-transparent p-3 text-white">
@@ -41,6 +46,12 @@ export function RosterTile({ artist, line, onOpen, onLogo, onRename, onDelete }:
           <p className="text-xs text-white/80">{line}</p>
         </div>
       </button>
+      {notSent && (
+        <span className="absolute left-2 top-2 inline-flex items-center gap-1 rounded-full bg-destructive px-2 py-0.5 text-xs font-semibold text-destructive-foreground">
+          <CloudOff className="h-3.5 w-3.5" aria-hidden />
+          Not sent
+        </span>
+      )}
       <div className="absolute right-2 top-2 flex gap-1 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
         <button type="button" className={actionClass} title="Update logo" aria-label="Update logo" onClick={() => fileInput.current?.click()}>
           <ImageUp className="h-4 w-4" />

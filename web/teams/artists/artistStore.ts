@@ -4,6 +4,7 @@
 import type { InvitationNotice } from '../../backend/permissions/invitationMail';
 import { createContext, useContext, useEffect, useState } from 'react';
 import type { ModuleKey } from '../../backend/permissions/modules';
+import type { RefusedRecord } from '../../store/sync/refusals';
 import type {
   AccessRequest,
   Artist,
@@ -52,6 +53,7 @@ export interface ArtistStore {
     TaskTemplate: RecordPort<TaskTemplate>;
     TaskTemplateItem: RecordPort<TaskTemplateItem>;
     Tour: RecordPort<Tour>;
+    TeamInvite: RecordPort<{ id: string; artist_id?: unknown; artist_name?: unknown }>;
   };
   me(): Promise<CurrentUser>;
   canReachNetwork(): boolean;
@@ -68,6 +70,14 @@ export interface ArtistStore {
   accessRequests(): Promise<AccessRequest[]>;
   /** The backend's rename of an artist and every copy of its name; throws an error carrying the backend's code. */
   renameArtist(artistId: string, newName: string): Promise<void>;
+  /** Whether the backend does not have the record yet: made on this device, its create still queued (or refused). */
+  awaitsFirstSend(table: string, id: string): Promise<boolean>;
+  /** The records of a table this device could not send, each with its reason and what waits for it. */
+  refusedRecords(table: string): Promise<RefusedRecord[]>;
+  /** Gives up a record that could not be sent, with the records waiting for it; answers how many went. */
+  discardRefused(table: string, id: string): Promise<number>;
+  /** Calls `listener` whenever the synchronisation's counts change; answers the unsubscribe function. */
+  onSyncChange(listener: () => void): () => void;
   uploadFile(file: File): Promise<{ file_url?: string; url?: string }>;
   members: {
     getArtistMembers(artistId: string): Promise<ArtistMemberView[]>;

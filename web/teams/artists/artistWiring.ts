@@ -15,6 +15,7 @@ import { settings } from '../../app/settings';
 import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import type { Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
+import { awaitsFirstSend, discardRefusedRecord, getRefusedRecords, onUnsentCountsChange } from '../../store/sync/refusals';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { passwordSignsIn } from './passwordCheck';
 import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
@@ -63,6 +64,7 @@ export const artistStore: ArtistStore = {
     TaskTemplate: entities.TaskTemplate,
     TaskTemplateItem: entities.TaskTemplateItem,
     Tour: entities.Tour,
+    TeamInvite: entities.TeamInvite,
   },
   me: () => appClient.auth.me() as Promise<CurrentUser>,
   canReachNetwork,
@@ -84,6 +86,10 @@ export const artistStore: ArtistStore = {
     if (error) throw new Error(error.message);
     await refreshRenamed(artistId, newName.trim());
   },
+  awaitsFirstSend,
+  refusedRecords: async (table) => (await getRefusedRecords()).filter((record) => record.table === table),
+  discardRefused: discardRefusedRecord,
+  onSyncChange: onUnsentCountsChange,
   async uploadFile(file) {
     return (await appClient.integrations.Core.UploadFile({ file })) as { file_url?: string; url?: string };
   },

@@ -53,6 +53,7 @@ export function memoryArtistStore(user: CurrentUser, overrides: Partial<Omit<Art
     TaskTemplate: memoryPort([], 'template'),
     TaskTemplateItem: memoryPort([], 'item'),
     Tour: memoryPort([], 'tour'),
+    TeamInvite: memoryPort([], 'invite'),
   } as unknown as MemoryRecords;
   const store: ArtistStore = {
     records: records as unknown as Records,
@@ -70,6 +71,10 @@ export function memoryArtistStore(user: CurrentUser, overrides: Partial<Omit<Art
       for (const row of [...records.Tour.rows, ...records.CrewMember.rows]) if (row.artist_name === artist.name) row.artist_name = newName;
       artist.name = newName;
     }),
+    awaitsFirstSend: vi.fn(async () => false),
+    refusedRecords: vi.fn(async () => []),
+    discardRefused: vi.fn(async () => 0),
+    onSyncChange: vi.fn(() => () => undefined),
     uploadFile: vi.fn(async () => ({ file_url: 'stored://logo.png' })),
     members: {
       getArtistMembers: vi.fn(async () => []),

@@ -6,7 +6,7 @@ import { formatDateSafe } from '../../app/dateUtils';
 import { PageLink } from '../../app/layout/PageLink';
 import { Button } from '../../app/ui/button';
 import { SpinnerScreen } from '../../app/ui/spinner';
-import { daysUntilPermanentDeletion, deleteTourRecord, isExpiredInBin, purgeExpiredTours, restoreTourFromBin } from '../rules/tourOperations';
+import { daysUntilPermanentDeletion, deleteTour, isExpiredInBin, purgeExpiredTours, restoreTourFromBin } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { useTourListServices, type TourListServices, type TourListUser } from '../list/tourListServices';
 import { useTourListUser } from '../list/useTourListUser';
@@ -74,7 +74,7 @@ function BinList({ services }: { services: TourListServices; user: TourListUser 
     });
     if (!confirmed) return;
     try {
-      await deleteTourRecord(services.entities, tour.id);
+      await deleteTour(services.entities, tour.id);
     } catch (error) {
       console.error('[TourBin] Delete failed:', error);
     }

@@ -11,7 +11,7 @@ import { SpinnerScreen } from '../../app/ui/spinner';
 import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
 import { tileInitial } from '../../app/home/tileGradient';
 import { binCount, mergeTiles, toursByTab, toursOfArtist, type ArtistTab, type TourTile } from '../rules/artistTourTabs';
-import { deleteTourRecord } from '../rules/tourOperations';
+import { deleteTour } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { artistGradient } from './artistGradient';
 import { CreateTourDialog } from '../create/CreateTourDialog';
@@ -134,7 +134,7 @@ function ArtistToursForUser({
     });
     if (!confirmed) return;
     try {
-      await deleteTourRecord(services.entities, tour.id);
+      await deleteTour(services.entities, tour.id);
     } catch (error) {
       console.error('[ArtistTours] Delete failed:', error);
     }

@@ -35,7 +35,7 @@ export interface TourListServices {
   grantsOf(email: string): Promise<Row[]>;
   membershipsOf(userId: string): Promise<Row[]>;
   updateTour(id: string, changes: Row): Promise<unknown>;
-  /** The entities the bin operations and the cascade write through. */
+  /** The entity the bin operations and the tour deletes write through. */
   entities: TourEntities;
   /** The artist's permission answers (all false while the artist is unknown). */
   canCreateTourForArtist(artistId: string): Promise<boolean>;

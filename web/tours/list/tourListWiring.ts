@@ -3,8 +3,6 @@ import { canCreateTourForArtist, canDeleteTourForArtist, canEditArtist, isPrivil
 import { loadHeldModuleGrants } from '../../backend/permissions/heldModules';
 import { appClient, canReachNetwork } from '../../store/appClient';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
-import { TOUR_CASCADE_STEPS } from '../rules/deleteTourCascade';
-import type { TourEntities } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { tourCreationServices } from './tourCreationWiring';
 import type { TourListArtist, TourListServices, TourListUser } from './tourListServices';
@@ -12,10 +10,6 @@ import { sameEmail } from '../../app/textKeys';
 
 type Row = Record<string, unknown>;
 const { entities } = appClient;
-
-const cascadeEntities = Object.fromEntries(
-  [...TOUR_CASCADE_STEPS, 'Tour'].map((name) => [name, (entities as unknown as Record<string, TourEntities[string]>)[name]]),
-) as TourEntities;
 
 export const tourListServices: TourListServices = {
   me: () => appClient.auth.me() as Promise<TourListUser>,
@@ -33,7 +27,7 @@ export const tourListServices: TourListServices = {
   },
   membershipsOf: async (userId) => (await entities.TourMember.filter({ user_id: userId })) as unknown as Row[],
   updateTour: (id, changes) => entities.Tour.update(id, changes as never),
-  entities: cascadeEntities,
+  entities: { Tour: entities.Tour },
   canCreateTourForArtist,
   canDeleteTourForArtist,
   canEditArtist,

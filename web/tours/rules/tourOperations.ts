@@ -1,33 +1,33 @@
-// Status changes and removals of one tour, through the entity interface (so they queue offline).
+// Status changes and removals of one tour, through the entity interface (so they queue offline). Every way of
+// deleting a tour (the artist page, the bin and its purge, the road list, the day sheet's Delete Tour) goes
+// through `deleteTour`: the store removes the tour's records with it, and the backend deletes them with the
+// tour in one transaction.
 
 import type { TourLike } from './tourStatus';
 
 type Row = Record<string, unknown>;
 
-/** The entity calls the tour operations use; the store's entity handles satisfy it. */
-export interface RecordPort {
-  filter(where: Row): Promise<Row[]>;
-  update(id: string, changes: Row): Promise<unknown>;
-  delete(id: string): Promise<unknown>;
+/** The entity calls the tour operations use; the store's entity handle satisfies it. */
+export interface TourEntities {
+  Tour: {
+    update(id: string, changes: Row): Promise<unknown>;
+    delete(id: string): Promise<unknown>;
+  };
 }
-
-export type TourEntities = Record<string, Pick<RecordPort, 'filter' | 'delete'> & Partial<RecordPort>> & {
-  Tour: Pick<RecordPort, 'update' | 'delete'>;
-};
 
 export const BIN_KEEP_DAYS = 14;
 const DAY_MS = 86_400_000;
 
-export async function moveTourToBin(entities: Pick<TourEntities, 'Tour'>, tourId: string, now: Date = new Date()): Promise<void> {
+export async function moveTourToBin(entities: TourEntities, tourId: string, now: Date = new Date()): Promise<void> {
   await entities.Tour.update(tourId, { status: 'deleted', deleted_at: now.toISOString() });
 }
 
-export async function restoreTourFromBin(entities: Pick<TourEntities, 'Tour'>, tourId: string): Promise<void> {
+export async function restoreTourFromBin(entities: TourEntities, tourId: string): Promise<void> {
   await entities.Tour.update(tourId, { status: 'planning', deleted_at: null });
 }
 
-/** The tour record alone; its records stay. */
-export async function deleteTourRecord(entities: Pick<TourEntities, 'Tour'>, tourId: string): Promise<void> {
+/** Deletes the tour with everything that belongs to it: its show dates, day sheets, money, merchandise. */
+export async function deleteTour(entities: TourEntities, tourId: string): Promise<void> {
   await entities.Tour.delete(tourId);
 }
 
@@ -50,9 +50,9 @@ export function isExpiredInBin(tour: Pick<TourLike, 'deleted_at'>, now: Date = n
  * Deletes every listed bin tour kept 14 whole days or more, one delete per tour, not waiting for each
  * other. Answers the ids it removed; a failed delete is logged and left for the next time.
  */
-export async function purgeExpiredTours(entities: Pick<TourEntities, 'Tour'>, binTours: readonly TourLike[], now: Date = new Date()): Promise<string[]> {
+export async function purgeExpiredTours(entities: TourEntities, binTours: readonly TourLike[], now: Date = new Date()): Promise<string[]> {
   const expired = binTours.filter((tour) => isExpiredInBin(tour, now));
-  const results = await Promise.allSettled(expired.map((tour) => deleteTourRecord(entities, tour.id)));
+  const results = await Promise.allSettled(expired.map((tour) => deleteTour(entities, tour.id)));
   const removed: string[] = [];
   results.forEach((result, index) => {
     if (result.status === 'fulfilled') removed.push(expired[index].id);
