@@ -36,11 +36,13 @@ test('users are created, read, listed page by page, changed and deleted', async 
 
   // Pages of two cover every account once, in a stable order (at least three accounts exist).
   for (const tag of ['admin-page-a', 'admin-page-b']) assert.equal((await admin().createUser({ email: uniqueEmail(tag) })).error, null);
-  const [[total]] = ownerRows('SELECT count(*) FROM auth.users');
+  // Other test files create accounts meanwhile: the total lies between the counts before and after.
+  const [[before]] = ownerRows('SELECT count(*) FROM auth.users');
   const first = await admin().listUsers({ page: 1, perPage: 2 });
+  const [[total]] = ownerRows('SELECT count(*) FROM auth.users');
   assert.equal(first.error, null);
   assert.equal(first.data.users.length, 2);
-  assert.equal(first.data.total, Number(total));
+  assert.ok(first.data.total >= Number(before) && first.data.total <= Number(total), `${first.data.total} of ${before}..${total}`);
   assert.equal(first.data.nextPage, 2);
   const second = await admin().listUsers({ page: 2, perPage: 2 });
   assert.equal(second.data.users.length, Math.min(2, Number(total) - 2));
