@@ -244,11 +244,8 @@ private:
         if (item.kind != SelectItem::Kind::Column || !item.aggregate.empty() || !item.path.empty() ||
             table.column(item.name) || (path.empty() && !topIsTable_))
             return std::nullopt;
-        const db::Function* f = schema_.function(table.schema, item.name);
-        if (!f || f->args.size() != 1 || f->returnsSet || f->returnsVoid || !f->returnsScalar)
-            return std::nullopt;
-        const auto& type = f->args.front().type;
-        if (type != table.name && type != table.schema + "." + table.name)
+        const db::Function* f = schema_.computedField(table, item.name);
+        if (!f)
             return std::nullopt;
         return quoteIdent(f->schema) + "." + quoteIdent(f->name) + "(" + alias + ")";
     }
@@ -767,39 +764,81 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
     return built;
 }
 
+namespace {
+
+// One argument's bound value: a JSON string as its text (unless the parameter is JSON), an array as
+// an array literal for an array parameter, anything else as its JSON text.
+db::Param argumentParam(const json& value, const std::string& type) {
+    bool jsonType = type == "json" || type == "jsonb";
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_string() && !jsonType)
+        return value.get<std::string>();
+    if (value.is_array() && type.size() > 2 && type.substr(type.size() - 2) == "[]") {
+        std::vector<std::string> items;
+        for (const auto& v : value)
+            items.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+        return arrayLiteral(items);
+    }
+    return value.dump();
+}
+
+std::string hexBytes(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+} // namespace
+
 BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request) {
     const auto& f = *request.function;
     SqlBuilder sql;
     std::string args;
-    std::set<std::string> given;
-    std::string names;
+    std::vector<std::string> given;
     for (const auto& [key, _] : request.args.items())
-        names += (names.empty() ? "" : ", ") + key; // items() iterates sorted
-    for (const auto& [key, value] : request.args.items()) {
-        auto it = std::find_if(f.args.begin(), f.args.end(),
-                               [&](const db::FunctionArg& a) { return a.name == key; });
-        if (it == f.args.end())
-            return errors::unknownFunction(f.name, names, f.schema);
-        given.insert(key);
-        db::Param param;
-        bool jsonType = it->type == "json" || it->type == "jsonb";
-        if (value.is_null())
-            param = std::nullopt;
-        else if (value.is_string() && !jsonType)
-            param = value.get<std::string>();
-        else if (value.is_array() && it->type.size() > 2 && it->type.substr(it->type.size() - 2) == "[]") {
-            std::vector<std::string> items;
-            for (const auto& v : value)
-                items.push_back(v.is_string() ? v.get<std::string>() : v.dump());
-            param = arrayLiteral(items);
-        } else
-            param = value.dump();
-        args += (args.empty() ? "" : ", ") + quoteIdent(key) + " => " + sql.bind(param) + "::" + it->type;
+        given.push_back(key); // items() iterates sorted
+    // The caller chose the function by these names; a guard against a call it does not take.
+    auto notTaken = [&] {
+        return errors::unknownFunction(f.schema, f.name, given, errors::CallArguments::Json);
+    };
+    if (f.takesWholeBody()) {
+        // Its one argument is the body whole (or, on GET, the value of the empty key); without
+        // either, its default.
+        const auto& type = f.args.front().type;
+        if (request.body && request.rawBody) {
+            // Raw bytes travel hex-encoded: a NUL byte or broken UTF-8 meets the database's own check.
+            std::string param = sql.bind(hexBytes(*request.body));
+            args = type == "bytea" ? "decode(" + param + ", 'hex')"
+                                   : "convert_from(decode(" + param + ", 'hex'), 'UTF8')::" + type;
+        } else if (request.body) {
+            args = sql.bind(*request.body) + "::" + type;
+        } else if (request.args.contains("")) {
+            args = sql.bind(argumentParam(request.args[""], type)) + "::" + type;
+        } else if (f.requiredCount() > 0) {
+            return notTaken();
+        }
+    } else {
+        std::set<std::string> named;
+        for (const auto& [key, value] : request.args.items()) {
+            auto it = std::find_if(f.args.begin(), f.args.end(),
+                                   [&](const db::FunctionArg& a) { return a.name == key; });
+            if (key.empty() || it == f.args.end())
+                return notTaken();
+            named.insert(key);
+            args += (args.empty() ? "" : ", ") + quoteIdent(key) + " => " +
+                    sql.bind(argumentParam(value, it->type)) + "::" + it->type;
+        }
+        // Every argument without a default must be given.
+        for (std::size_t i = 0; i < f.requiredCount(); ++i)
+            if (!named.count(f.args[i].name))
+                return notTaken();
     }
-    // Every argument without a default must be given.
-    for (std::size_t i = 0; i + static_cast<std::size_t>(f.defaultCount) < f.args.size(); ++i)
-        if (!given.count(f.args[i].name))
-            return errors::unknownFunction(f.name, names, f.schema);
     std::string call = quoteIdent(f.schema) + "." + quoteIdent(f.name) + "(" + args + ")";
     const auto& p = request.params;
     bool shaped = !p.select.empty() || !p.where.empty() || !p.order.empty() || !p.embedded.empty();

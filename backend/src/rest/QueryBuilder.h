@@ -61,6 +61,10 @@ struct CallRequest {
     QueryParams params;
     bool wantCount = false; // the total goes in a third column of the main statement
     bool aggregates = false;
+    // A function of one unnamed parameter takes the request body whole: its text, and
+    // whether it came raw (text/plain, text/xml, application/octet-stream) rather than as JSON.
+    std::optional<std::string> body = std::nullopt;
+    bool rawBody = false;
 };
 
 BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request);
