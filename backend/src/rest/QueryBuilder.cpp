@@ -480,14 +480,18 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
 
 // One inserted column's value for one object (`_j.v`, populated as `_p`). A
 // key an object lacks takes the column default, drawn for that row (an
-// identity's next value, a fresh random id); an explicit null stays null. The
-// expressions come from the catalogue, never from the request.
-std::string insertedCell(const db::Column& c, bool everyObjectHasIt, SqlBuilder& sql) {
+// identity's next value, a fresh random id); an explicit null stays null.
+// `drawn`: the default already drawn for every row (`_j.<name>`), else it is
+// drawn here for the rows that lack the key. The expressions come from the
+// catalogue, never from the request.
+std::string insertedCell(const db::Column& c, bool everyObjectHasIt, const std::string& drawn,
+                         SqlBuilder& sql) {
     std::string given = "_p." + quoteIdent(c.name);
-    if (everyObjectHasIt || c.defaultExpr.empty())
+    if (c.defaultExpr.empty() || (everyObjectHasIt && drawn.empty()))
         return given;
-    return "CASE WHEN _j.v -> " + sql.bind(c.name) + "::text IS NULL THEN (" + c.defaultExpr +
-           ")::" + c.type + " ELSE " + given + " END";
+    std::string fallback = drawn.empty() ? "(" + c.defaultExpr + ")::" + c.type : "_j." + drawn;
+    return "CASE WHEN _j.v -> " + sql.bind(c.name) + "::text IS NULL THEN " + fallback + " ELSE " + given +
+           " END";
 }
 
 // Whether the columns, in any order, are exactly the primary key or one
@@ -658,24 +662,37 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
         if (auto e = checkColumns(table, named))
             return *e;
         std::vector<std::string> columns;
-        std::string list, cells;
+        std::string list, cells, defaults;
         for (const auto& name : named) {
             std::size_t carried = 0;
             for (const auto& row : rows)
                 carried += row.contains(name) ? 1 : 0;
             if (carried == 0 || std::find(columns.begin(), columns.end(), name) != columns.end())
                 continue;
+            const db::Column& column = *table.column(name);
+            // missing=default draws each inserted column's default for every row, as the dialect
+            // does, whether the row gives the value or not (an identity's sequence advances per row).
+            std::string drawn;
+            if (request.missingDefault && !column.defaultExpr.empty()) {
+                drawn = "_d" + std::to_string(columns.size());
+                defaults += ", (" + column.defaultExpr + ")::" + column.type + " AS " + drawn;
+            }
             columns.push_back(name);
             list += (list.empty() ? "" : ", ") + quoteIdent(name);
-            cells +=
-                (cells.empty() ? "" : ", ") + insertedCell(*table.column(name), carried == rows.size(), sql);
+            cells += (cells.empty() ? "" : ", ") + insertedCell(column, carried == rows.size(), drawn, sql);
         }
         if (columns.empty())
             return errors::invalidBody("Empty or invalid json");
-        statement = "INSERT INTO " + qualified(table) + " AS _t (" + list + ") SELECT " + cells +
-                    " FROM json_array_elements(" + sql.bind(rows.dump()) +
-                    "::json) WITH ORDINALITY AS _j(v, n) CROSS JOIN LATERAL json_populate_record(NULL::" +
-                    qualified(table) + ", _j.v) AS _p ORDER BY _j.n";
+        std::string source = "json_array_elements(" + sql.bind(rows.dump()) + "::json) WITH ORDINALITY";
+        // Defaults drawn for every row are drawn once per element, in order, in a subquery kept
+        // apart (OFFSET 0) so that the planner neither folds them into the CASE that picks them
+        // nor leaves one out.
+        std::string elements = defaults.empty() ? source + " AS _j(v, n)"
+                                                : "(SELECT _e.v, _e.n" + defaults + " FROM " + source +
+                                                      " AS _e(v, n) ORDER BY _e.n OFFSET 0) AS _j";
+        statement = "INSERT INTO " + qualified(table) + " AS _t (" + list + ") SELECT " + cells + " FROM " +
+                    elements + " CROSS JOIN LATERAL json_populate_record(NULL::" + qualified(table) +
+                    ", _j.v) AS _p ORDER BY _j.n";
         if (!request.params.onConflict.empty() && request.resolution == Resolution::None)
             return errors::notSupported("on_conflict without a resolution",
                                         "Add Prefer: resolution=merge-duplicates or "

@@ -50,7 +50,8 @@ struct MutateRequest {
     nlohmann::json body;     // insert: object or array; update: object
     bool returnRows = false; // Prefer: return=representation
     Resolution resolution = Resolution::None;
-    bool aggregates = false; // whether the returned rows may be aggregated
+    bool aggregates = false;     // whether the returned rows may be aggregated
+    bool missingDefault = false; // missing=default: every inserted column's default drawn for every row
 };
 
 // Rows a function answers are selected, filtered, ordered and paged like a

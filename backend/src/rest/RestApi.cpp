@@ -363,7 +363,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                          json(),
                          prefs.returnKind == "representation",
                          prefs.resolution,
-                         settings_.dbAggregatesEnabled};
+                         settings_.dbAggregatesEnabled,
+                         prefs.missingDefault};
     if (m == "POST")
         mutate.kind = MutationKind::Insert;
     else if (m == "PATCH")
