@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "db/Pool.h"
@@ -39,7 +40,7 @@ void SchemaCache::add(Function function) {
     if (function.args.size() == 1 && !function.resultTable.empty())
         rowFunctions_.push_back(function);
     auto key = std::make_pair(function.schema, function.name);
-    functions_[key] = std::move(function);
+    functions_[key].push_back(std::move(function));
 }
 
 const Table* SchemaCache::table(const std::string& schema, const std::string& name) const {
@@ -47,18 +48,55 @@ const Table* SchemaCache::table(const std::string& schema, const std::string& na
     return it == tables_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Whether a function's one parameter is a row of the table (its type named plainly or schema-qualified).
+bool takesRowOf(const Function& f, const Table& of) {
+    if (f.args.size() != 1)
+        return false;
+    const auto& type = f.args.front().type;
+    return f.schema == of.schema && (type == of.name || type == of.schema + "." + of.name);
+}
+
+} // namespace
+
 const Function* SchemaCache::rowFunction(const Table& of, const std::string& name) const {
-    for (const auto& f : rowFunctions_) {
-        const auto& type = f.args.front().type;
-        if (f.schema == of.schema && f.name == name && (type == of.name || type == of.schema + "." + of.name))
+    for (const auto& f : rowFunctions_)
+        if (f.name == name && takesRowOf(f, of))
             return &f;
-    }
     return nullptr;
 }
 
-const Function* SchemaCache::function(const std::string& schema, const std::string& name) const {
-    auto it = functions_.find({schema, name});
-    return it == functions_.end() ? nullptr : &it->second;
+std::vector<const Function*> SchemaCache::functions(const std::string& schema,
+                                                    const std::string& name) const {
+    std::vector<const Function*> out;
+    if (auto it = functions_.find({schema, name}); it != functions_.end())
+        for (const auto& f : it->second)
+            out.push_back(&f);
+    return out;
+}
+
+std::vector<std::string> SchemaCache::callableFunctionNames(const std::string& schema) const {
+    std::vector<std::string> out;
+    for (auto it = functions_.lower_bound({schema, ""}); it != functions_.end() && it->first.first == schema;
+         ++it)
+        if (std::any_of(it->second.begin(), it->second.end(), [](const Function& f) { return f.callable; }))
+            out.push_back(it->first.second);
+    return out;
+}
+
+const Function* SchemaCache::computedField(const Table& of, const std::string& name) const {
+    for (const Function* f : functions(of.schema, name))
+        if (takesRowOf(*f, of) && !f->returnsSet && !f->returnsVoid && f->returnsScalar)
+            return f;
+    return nullptr;
+}
+
+std::size_t SchemaCache::functionCount() const {
+    std::size_t n = 0;
+    for (const auto& [_, overloads] : functions_)
+        n += overloads.size();
+    return n;
 }
 
 namespace {
@@ -93,6 +131,18 @@ std::vector<std::string> parseTextArray(const std::string& literal) {
     if (any || !out.empty())
         out.push_back(item);
     return out;
+}
+
+// Whether /rpc can call a function of these parameters: arguments are passed by name, so every
+// parameter is named, save one whose argument is the request body whole (the first parameter
+// being of a type a body can be).
+bool isCallable(const std::vector<FunctionArg>& args) {
+    auto unnamed =
+        std::count_if(args.begin(), args.end(), [](const FunctionArg& a) { return a.name.empty(); });
+    if (unnamed == 0)
+        return true;
+    static const std::set<std::string> bodyTypes{"bytea", "json", "jsonb", "text", "xml"};
+    return unnamed == 1 && bodyTypes.count(args.front().type) > 0;
 }
 
 } // namespace
@@ -291,10 +341,11 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
         "   WHERE t.oid = p.prorettype AND c.relnamespace = p.pronamespace AND c.relkind IN ('r', 'v', 'p', "
         "'m')), ''), p.prorows "
         "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND p.prokind = 'f' ORDER BY n.nspname, p.proname");
+        "WHERE n.nspname = ANY(string_to_array($1, ',')) AND p.prokind = 'f' ORDER BY n.nspname, p.proname, "
+        "p.oid");
     if (auto* e = std::get_if<std::string>(&functions))
         return *e;
-    std::map<Key, Function> funcs;
+    std::map<Key, std::vector<Function>> funcs;
     std::vector<Function> rowFns;
     {
         PGresult* r = std::get<ResultPtr>(functions).get();
@@ -335,12 +386,12 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
                 if (names.empty() && typeIndex >= types.size())
                     break;
             }
+            f.callable = isCallable(f.args);
             // A function of one table's row answering rows of a table relates the two tables;
             // such functions may share a name, one per table they take.
             if (f.args.size() == 1 && !f.resultTable.empty())
                 rowFns.push_back(f);
-            auto key = std::make_pair(f.schema, f.name);
-            funcs[key] = std::move(f); // overloads otherwise: the last one wins; ours have none
+            funcs[{f.schema, f.name}].push_back(std::move(f));
         }
     }
     tables_ = std::move(tables);

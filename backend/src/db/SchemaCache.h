@@ -42,7 +42,7 @@ struct Table {
 };
 
 struct FunctionArg {
-    std::string name;
+    std::string name; // empty: an unnamed parameter
     std::string type;
 };
 
@@ -58,6 +58,14 @@ struct Function {
     std::vector<Column> resultColumns; // the named columns of a row result
     std::string resultTable;           // the table whose row type it answers, or empty
     double rowsEstimate = 0;           // ROWS of a set-returning function (1: at most one row)
+    // Whether /rpc may call it: every parameter is named, or exactly one is not and the first
+    // parameter is of a type a whole request body can be (json, jsonb, text, xml, bytea).
+    bool callable = true;
+
+    // Parameters without a default, the first ones.
+    std::size_t requiredCount() const { return args.size() - static_cast<std::size_t>(defaultCount); }
+    // One unnamed parameter: the call passes it the request body whole.
+    bool takesWholeBody() const { return args.size() == 1 && args.front().name.empty(); }
 };
 
 class SchemaCache {
@@ -69,9 +77,14 @@ public:
     void add(Function function);
 
     const Table* table(const std::string& name) const { return table("public", name); }
-    const Function* function(const std::string& name) const { return function("public", name); }
     const Table* table(const std::string& schema, const std::string& name) const;
-    const Function* function(const std::string& schema, const std::string& name) const;
+    // Every function of one name (overloads), callable or not, in the order they were created.
+    std::vector<const Function*> functions(const std::string& schema, const std::string& name) const;
+    // The names of one schema's callable functions, sorted.
+    std::vector<std::string> callableFunctionNames(const std::string& schema) const;
+    // A computed field of a table: a function of that name taking one row of the table and
+    // answering one plain value; nullptr when there is none.
+    const Function* computedField(const Table& of, const std::string& name) const;
     // A function taking one row of `of` and answering rows of a table of the
     // same schema (a computed relationship), by name; overloads for other
     // tables are told apart by the table they take.
@@ -79,11 +92,11 @@ public:
     // Every table of one schema, by name.
     std::vector<const Table*> tables(const std::string& schema) const;
     std::size_t tableCount() const { return tables_.size(); }
-    std::size_t functionCount() const { return functions_.size(); }
+    std::size_t functionCount() const;
 
 private:
-    std::map<std::pair<std::string, std::string>, Table> tables_; // (schema, name)
-    std::map<std::pair<std::string, std::string>, Function> functions_;
+    std::map<std::pair<std::string, std::string>, Table> tables_;                    // (schema, name)
+    std::map<std::pair<std::string, std::string>, std::vector<Function>> functions_; // (schema, name)
     std::vector<Function> rowFunctions_;
 };
 

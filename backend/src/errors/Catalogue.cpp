@@ -30,13 +30,50 @@ ApiError unknownTable(const std::string& schema, const std::string& table) {
     return restError(404, "PGRST205",
                      "Could not find the table '" + schema + "." + table + "' in the schema cache");
 }
-ApiError unknownFunction(const std::string& name, const std::string& argNames, const std::string& schema) {
+ApiError unknownFunction(const std::string& schema, const std::string& name,
+                         const std::vector<std::string>& argNames, CallArguments given, const json& hint) {
+    const std::string function = schema + "." + name;
+    std::string list;
+    for (const auto& a : argNames)
+        list += (list.empty() ? "" : ", ") + a;
+    bool rawBody =
+        given == CallArguments::Text || given == CallArguments::Xml || given == CallArguments::Bytes;
+    std::string searched;
+    if (argNames.empty())
+        searched = " without parameters";
+    else
+        searched = std::string(" with parameter") + (argNames.size() > 1 ? "s " : " ") + list;
+    switch (given) {
+    case CallArguments::Text:
+        searched = " with a single unnamed text parameter";
+        break;
+    case CallArguments::Xml:
+        searched = " with a single unnamed xml parameter";
+        break;
+    case CallArguments::Bytes:
+        searched = " with a single unnamed bytea parameter";
+        break;
+    case CallArguments::Json:
+        searched += " or with a single unnamed json/jsonb parameter";
+        break;
+    case CallArguments::Query:
+        break;
+    }
+    std::string shown = rawBody ? "" : argNames.empty() ? " without parameters" : "(" + list + ")";
     return restError(404, "PGRST202",
-                     "Could not find the function " + schema + "." + name + "(" + argNames +
-                         ") in the schema cache",
-                     "Searched for the function " + schema + "." + name + " with parameters " + argNames +
-                         " or with a single unnamed json/jsonb parameter, but no matches were found in the "
-                         "schema cache.");
+                     "Could not find the function " + function + shown + " in the schema cache",
+                     "Searched for the function " + function + searched +
+                         ", but no matches were found in the schema cache.",
+                     hint);
+}
+ApiError ambiguousFunction(const std::vector<std::string>& signatures) {
+    std::string list;
+    for (const auto& s : signatures)
+        list += (list.empty() ? "" : ", ") + s;
+    return restError(300, "PGRST203", "Could not choose the best candidate function between: " + list,
+                     nullptr,
+                     "Try renaming the parameters or the function itself in the database so function "
+                     "overloading can be resolved");
 }
 ApiError unknownRelationship(const std::string& table, const std::string& target, const std::string& schema) {
     return restError(400, "PGRST200",

@@ -23,8 +23,16 @@ ApiError invalidBody(const std::string& message);                               
 ApiError invalidRange();                                                        // PGRST103 416
 ApiError unknownColumn(const std::string& column, const std::string& table);    // PGRST204 400
 ApiError unknownTable(const std::string& schema, const std::string& table);     // PGRST205 404
-ApiError unknownFunction(const std::string& name, const std::string& argNames,
-                         const std::string& schema = "public"); // PGRST202 404
+// How a call gave its arguments: in the query (GET), as a JSON body's keys, or as a raw body for
+// one unnamed parameter (text/plain, text/xml, application/octet-stream).
+enum class CallArguments { Query, Json, Text, Xml, Bytes };
+// No function of that name takes the arguments given (names sorted); hint: a close name or
+// argument list, or null.
+ApiError unknownFunction(const std::string& schema, const std::string& name,
+                         const std::vector<std::string>& argNames, CallArguments given,
+                         const nlohmann::json& hint = nullptr); // PGRST202 404
+// Several functions of one name take the arguments given; each signature as "schema.name(a => type, …)".
+ApiError ambiguousFunction(const std::vector<std::string>& signatures); // PGRST203 300
 ApiError unknownRelationship(const std::string& table, const std::string& target,
                              const std::string& schema = "public"); // PGRST200 400
 // Several relationships fit an embedding; details lists them, hint the names that choose one.

@@ -244,11 +244,8 @@ private:
         if (item.kind != SelectItem::Kind::Column || !item.aggregate.empty() || !item.path.empty() ||
             table.column(item.name) || (path.empty() && !topIsTable_))
             return std::nullopt;
-        const db::Function* f = schema_.function(table.schema, item.name);
-        if (!f || f->args.size() != 1 || f->returnsSet || f->returnsVoid || !f->returnsScalar)
-            return std::nullopt;
-        const auto& type = f->args.front().type;
-        if (type != table.name && type != table.schema + "." + table.name)
+        const db::Function* f = schema_.computedField(table, item.name);
+        if (!f)
             return std::nullopt;
         return quoteIdent(f->schema) + "." + quoteIdent(f->name) + "(" + alias + ")";
     }
@@ -483,14 +480,18 @@ std::variant<std::string, ApiError> bodySelect(const db::SchemaCache& schema, co
 
 // One inserted column's value for one object (`_j.v`, populated as `_p`). A
 // key an object lacks takes the column default, drawn for that row (an
-// identity's next value, a fresh random id); an explicit null stays null. The
-// expressions come from the catalogue, never from the request.
-std::string insertedCell(const db::Column& c, bool everyObjectHasIt, SqlBuilder& sql) {
+// identity's next value, a fresh random id); an explicit null stays null.
+// `drawn`: the default already drawn for every row (`_j.<name>`), else it is
+// drawn here for the rows that lack the key. The expressions come from the
+// catalogue, never from the request.
+std::string insertedCell(const db::Column& c, bool everyObjectHasIt, const std::string& drawn,
+                         SqlBuilder& sql) {
     std::string given = "_p." + quoteIdent(c.name);
-    if (everyObjectHasIt || c.defaultExpr.empty())
+    if (c.defaultExpr.empty() || (everyObjectHasIt && drawn.empty()))
         return given;
-    return "CASE WHEN _j.v -> " + sql.bind(c.name) + "::text IS NULL THEN (" + c.defaultExpr +
-           ")::" + c.type + " ELSE " + given + " END";
+    std::string fallback = drawn.empty() ? "(" + c.defaultExpr + ")::" + c.type : "_j." + drawn;
+    return "CASE WHEN _j.v -> " + sql.bind(c.name) + "::text IS NULL THEN " + fallback + " ELSE " + given +
+           " END";
 }
 
 // Whether the columns, in any order, are exactly the primary key or one
@@ -661,24 +662,37 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
         if (auto e = checkColumns(table, named))
             return *e;
         std::vector<std::string> columns;
-        std::string list, cells;
+        std::string list, cells, defaults;
         for (const auto& name : named) {
             std::size_t carried = 0;
             for (const auto& row : rows)
                 carried += row.contains(name) ? 1 : 0;
             if (carried == 0 || std::find(columns.begin(), columns.end(), name) != columns.end())
                 continue;
+            const db::Column& column = *table.column(name);
+            // missing=default draws each inserted column's default for every row, as the dialect
+            // does, whether the row gives the value or not (an identity's sequence advances per row).
+            std::string drawn;
+            if (request.missingDefault && !column.defaultExpr.empty()) {
+                drawn = "_d" + std::to_string(columns.size());
+                defaults += ", (" + column.defaultExpr + ")::" + column.type + " AS " + drawn;
+            }
             columns.push_back(name);
             list += (list.empty() ? "" : ", ") + quoteIdent(name);
-            cells +=
-                (cells.empty() ? "" : ", ") + insertedCell(*table.column(name), carried == rows.size(), sql);
+            cells += (cells.empty() ? "" : ", ") + insertedCell(column, carried == rows.size(), drawn, sql);
         }
         if (columns.empty())
             return errors::invalidBody("Empty or invalid json");
-        statement = "INSERT INTO " + qualified(table) + " AS _t (" + list + ") SELECT " + cells +
-                    " FROM json_array_elements(" + sql.bind(rows.dump()) +
-                    "::json) WITH ORDINALITY AS _j(v, n) CROSS JOIN LATERAL json_populate_record(NULL::" +
-                    qualified(table) + ", _j.v) AS _p ORDER BY _j.n";
+        std::string source = "json_array_elements(" + sql.bind(rows.dump()) + "::json) WITH ORDINALITY";
+        // Defaults drawn for every row are drawn once per element, in order, in a subquery kept
+        // apart (OFFSET 0) so that the planner neither folds them into the CASE that picks them
+        // nor leaves one out.
+        std::string elements = defaults.empty() ? source + " AS _j(v, n)"
+                                                : "(SELECT _e.v, _e.n" + defaults + " FROM " + source +
+                                                      " AS _e(v, n) ORDER BY _e.n OFFSET 0) AS _j";
+        statement = "INSERT INTO " + qualified(table) + " AS _t (" + list + ") SELECT " + cells + " FROM " +
+                    elements + " CROSS JOIN LATERAL json_populate_record(NULL::" + qualified(table) +
+                    ", _j.v) AS _p ORDER BY _j.n";
         if (!request.params.onConflict.empty() && request.resolution == Resolution::None)
             return errors::notSupported("on_conflict without a resolution",
                                         "Add Prefer: resolution=merge-duplicates or "
@@ -767,39 +781,81 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
     return built;
 }
 
+namespace {
+
+// One argument's bound value: a JSON string as its text (unless the parameter is JSON), an array as
+// an array literal for an array parameter, anything else as its JSON text.
+db::Param argumentParam(const json& value, const std::string& type) {
+    bool jsonType = type == "json" || type == "jsonb";
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_string() && !jsonType)
+        return value.get<std::string>();
+    if (value.is_array() && type.size() > 2 && type.substr(type.size() - 2) == "[]") {
+        std::vector<std::string> items;
+        for (const auto& v : value)
+            items.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+        return arrayLiteral(items);
+    }
+    return value.dump();
+}
+
+std::string hexBytes(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+} // namespace
+
 BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request) {
     const auto& f = *request.function;
     SqlBuilder sql;
     std::string args;
-    std::set<std::string> given;
-    std::string names;
+    std::vector<std::string> given;
     for (const auto& [key, _] : request.args.items())
-        names += (names.empty() ? "" : ", ") + key; // items() iterates sorted
-    for (const auto& [key, value] : request.args.items()) {
-        auto it = std::find_if(f.args.begin(), f.args.end(),
-                               [&](const db::FunctionArg& a) { return a.name == key; });
-        if (it == f.args.end())
-            return errors::unknownFunction(f.name, names, f.schema);
-        given.insert(key);
-        db::Param param;
-        bool jsonType = it->type == "json" || it->type == "jsonb";
-        if (value.is_null())
-            param = std::nullopt;
-        else if (value.is_string() && !jsonType)
-            param = value.get<std::string>();
-        else if (value.is_array() && it->type.size() > 2 && it->type.substr(it->type.size() - 2) == "[]") {
-            std::vector<std::string> items;
-            for (const auto& v : value)
-                items.push_back(v.is_string() ? v.get<std::string>() : v.dump());
-            param = arrayLiteral(items);
-        } else
-            param = value.dump();
-        args += (args.empty() ? "" : ", ") + quoteIdent(key) + " => " + sql.bind(param) + "::" + it->type;
+        given.push_back(key); // items() iterates sorted
+    // The caller chose the function by these names; a guard against a call it does not take.
+    auto notTaken = [&] {
+        return errors::unknownFunction(f.schema, f.name, given, errors::CallArguments::Json);
+    };
+    if (f.takesWholeBody()) {
+        // Its one argument is the body whole (or, on GET, the value of the empty key); without
+        // either, its default.
+        const auto& type = f.args.front().type;
+        if (request.body && request.rawBody) {
+            // Raw bytes travel hex-encoded: a NUL byte or broken UTF-8 meets the database's own check.
+            std::string param = sql.bind(hexBytes(*request.body));
+            args = type == "bytea" ? "decode(" + param + ", 'hex')"
+                                   : "convert_from(decode(" + param + ", 'hex'), 'UTF8')::" + type;
+        } else if (request.body) {
+            args = sql.bind(*request.body) + "::" + type;
+        } else if (request.args.contains("")) {
+            args = sql.bind(argumentParam(request.args[""], type)) + "::" + type;
+        } else if (f.requiredCount() > 0) {
+            return notTaken();
+        }
+    } else {
+        std::set<std::string> named;
+        for (const auto& [key, value] : request.args.items()) {
+            auto it = std::find_if(f.args.begin(), f.args.end(),
+                                   [&](const db::FunctionArg& a) { return a.name == key; });
+            if (key.empty() || it == f.args.end())
+                return notTaken();
+            named.insert(key);
+            args += (args.empty() ? "" : ", ") + quoteIdent(key) + " => " +
+                    sql.bind(argumentParam(value, it->type)) + "::" + it->type;
+        }
+        // Every argument without a default must be given.
+        for (std::size_t i = 0; i < f.requiredCount(); ++i)
+            if (!named.count(f.args[i].name))
+                return notTaken();
     }
-    // Every argument without a default must be given.
-    for (std::size_t i = 0; i + static_cast<std::size_t>(f.defaultCount) < f.args.size(); ++i)
-        if (!given.count(f.args[i].name))
-            return errors::unknownFunction(f.name, names, f.schema);
     std::string call = quoteIdent(f.schema) + "." + quoteIdent(f.name) + "(" + args + ")";
     const auto& p = request.params;
     bool shaped = !p.select.empty() || !p.where.empty() || !p.order.empty() || !p.embedded.empty();

@@ -50,7 +50,8 @@ struct MutateRequest {
     nlohmann::json body;     // insert: object or array; update: object
     bool returnRows = false; // Prefer: return=representation
     Resolution resolution = Resolution::None;
-    bool aggregates = false; // whether the returned rows may be aggregated
+    bool aggregates = false;     // whether the returned rows may be aggregated
+    bool missingDefault = false; // missing=default: every inserted column's default drawn for every row
 };
 
 // Rows a function answers are selected, filtered, ordered and paged like a
@@ -61,6 +62,10 @@ struct CallRequest {
     QueryParams params;
     bool wantCount = false; // the total goes in a third column of the main statement
     bool aggregates = false;
+    // A function of one unnamed parameter takes the request body whole: its text, and
+    // whether it came raw (text/plain, text/xml, application/octet-stream) rather than as JSON.
+    std::optional<std::string> body = std::nullopt;
+    bool rawBody = false;
 };
 
 BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request);

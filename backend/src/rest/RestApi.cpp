@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <set>
 
 #include "http/JsonReader.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
+#include "rest/FunctionChoice.h"
 #include "rest/QueryBuilder.h"
 #include "rest/QueryParams.h"
 #include "rest/Text.h"
@@ -60,6 +62,35 @@ std::optional<ApiError> applyRangeHeader(const http::Request& request, QueryPara
     if (range->second)
         params.limit = range->second;
     return std::nullopt;
+}
+
+// How a POST body gives a call's arguments, by its media type: raw text, XML or bytes for a
+// function of one unnamed parameter, else a JSON document.
+errors::CallArguments callBodyKind(const std::string* contentType) {
+    if (!contentType)
+        return errors::CallArguments::Json;
+    std::string type = trimSpaces(contentType->substr(0, contentType->find(';')));
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type == "text/plain")
+        return errors::CallArguments::Text;
+    if (type == "text/xml")
+        return errors::CallArguments::Xml;
+    if (type == "application/octet-stream")
+        return errors::CallArguments::Bytes;
+    return errors::CallArguments::Json;
+}
+
+// Whether a GET call's query key and value are an argument: a value that reads as a filter
+// (`eq.x`, `not.in.(1,2)`) filters the rows, and an embedded resource's order, paging or logic
+// tree is never an argument.
+bool isArgumentPair(const std::string& key, const std::string& value) {
+    auto dot = key.rfind('.');
+    if (dot != std::string::npos) {
+        std::string last = key.substr(dot + 1);
+        if (last == "order" || last == "limit" || last == "offset" || last == "or" || last == "and")
+            return false;
+    }
+    return std::holds_alternative<ApiError>(parseFilter(key, value));
 }
 
 http::Response withJson(int status, std::string body, bool singular) {
@@ -332,7 +363,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                          json(),
                          prefs.returnKind == "representation",
                          prefs.resolution,
-                         settings_.dbAggregatesEnabled};
+                         settings_.dbAggregatesEnabled,
+                         prefs.missingDefault};
     if (m == "POST")
         mutate.kind = MutationKind::Insert;
     else if (m == "PATCH")
@@ -403,48 +435,62 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
 http::Response RestApi::call(const identity::Identity& who, const http::Request& request,
                              const std::string& name, const std::string& schema, Media media,
                              const Preferences& prefs) {
-    const db::Function* function = schema_.function(schema, name);
     bool isGet = request.method == "GET" || request.method == "HEAD";
+    if (!isGet && request.method != "POST")
+        return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + request.method));
     auto parsed = parseQueryParams(request.query, true);
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
     auto params = std::get<QueryParams>(std::move(parsed));
+    // The arguments: a GET's query keys whose values do not read as filters, or a POST body's keys
+    // (a body may also be the whole argument of a function of one unnamed parameter).
+    errors::CallArguments given =
+        isGet ? errors::CallArguments::Query : callBodyKind(request.header("content-type"));
     json args = json::object();
-    auto isArgument = [&](const std::string& key) {
-        return function && std::any_of(function->args.begin(), function->args.end(),
-                                       [&](const db::FunctionArg& a) { return a.name == key; });
-    };
-    // Query keys are the arguments of a GET call when they name a parameter;
-    // every other key filters the rows the function answers.
+    std::set<std::string> names;
+    std::optional<std::string> body;
+    bool objectBody = true;
     for (const auto& [key, value] : params.plain) {
-        if (isGet && (isArgument(key) || !function)) {
+        if (isGet && isArgumentPair(key, value)) {
             args[key] = value;
+            names.insert(key);
         } else if (auto e = addFilterParam(params, key, value)) {
             return http::errorResponse(*e);
         }
     }
-    if (request.method == "POST") {
-        if (!request.body.empty()) {
-            args = http::readJson(request.body).valueOr();
-            if (!args.is_object())
+    if (!isGet) {
+        body = request.body;
+        if (given == errors::CallArguments::Json) {
+            if (trimSpaces(request.body).empty())
+                body = "{}";
+            auto document = http::readJson(*body).valueOr();
+            if (document.is_discarded())
                 return http::errorResponse(errors::invalidBody("Empty or invalid json"));
+            objectBody = document.is_object();
+            if (objectBody) {
+                args = std::move(document);
+                for (const auto& [key, _] : args.items())
+                    names.insert(key);
+            }
         }
-    } else if (!isGet) {
-        return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + request.method));
     }
-    if (!function) {
-        std::string names;
-        for (const auto& [key, _] : args.items())
-            names += (names.empty() ? "" : ", ") + key;
-        return http::errorResponse(errors::unknownFunction(name, names, schema));
+    auto chosen = chooseFunction(schema_, schema, name, names, given);
+    if (auto* e = std::get_if<ApiError>(&chosen))
+        return http::errorResponse(*e);
+    const db::Function* function = std::get<const db::Function*>(chosen);
+    if (!function->takesWholeBody()) {
+        if (!objectBody)
+            return http::errorResponse(errors::invalidBody("Empty or invalid json"));
+        body.reset();
     }
     // A call answers its body or, with return=minimal, nothing; headers-only has no meaning here.
     if (prefs.strict && prefs.returnGiven && prefs.returnKind == "headers-only")
         return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
     bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
     applyRangeHeader(request, params, false);
-    auto built = buildCall(
-        schema_, CallRequest{function, args, params, prefs.countExact, settings_.dbAggregatesEnabled});
+    auto built = buildCall(schema_, CallRequest{function, args, params, prefs.countExact,
+                                                settings_.dbAggregatesEnabled, body,
+                                                given != errors::CallArguments::Json});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
     Ending ending{prefs.rollback, nullptr};

@@ -90,6 +90,24 @@ test('missing=default: identity, generated and volatile defaults are the server\
   assert.equal(listed.headers.get('preference-applied'), 'return=representation, missing=default');
 });
 
+test('missing=default draws every inserted column\'s default for every row, given or not, as the dialect does', async () => {
+  const batch = `s-${randomUUID()}`;
+  const given = () => 800000000 + Math.floor(Math.random() * 100000000);
+  const insert = async (rows) => {
+    const { data, error } = await fixture.db.from('tickets').insert(rows, { defaultToNull: false }).select('id');
+    assert.equal(error, null, error?.message);
+    return data.map((r) => r.id);
+  };
+  const [first] = await insert([{ batch }]);
+  // The first row gives its id, yet the identity's sequence advances for it too.
+  const [, second] = await insert([{ id: given(), batch }, { batch }]);
+  assert.equal(second, first + 2);
+  // Every row giving the id: each still draws one.
+  await insert([{ id: given(), batch }, { id: given(), batch }]);
+  const [third] = await insert([{ batch }]);
+  assert.equal(third, second + 3);
+});
+
 test('Preference-Applied names only what the kind of request honoured', async () => {
   const grp = await group(1);
   const all = 'return=representation, count=exact, resolution=merge-duplicates, missing=default, handling=strict, max-affected=5';

@@ -113,3 +113,96 @@ test('return=minimal on a call runs it and answers no body; Preference-Applied n
   assert.equal((await strict.json()).code, 'PGRST122');
   assert.deepEqual(await labels(), ['counted', 'counted', 'counted']);
 });
+
+test('functions sharing one name are told apart by the argument names a call gives', async () => {
+  const db = fixture.db;
+  const cases = [
+    ['no arguments', () => db.rpc('pick_one'), 'none'],
+    ['a', () => db.rpc('pick_one', { a: 'x' }), 'a:x'],
+    ['b', () => db.rpc('pick_one', { b: 2 }), 'b:2'],
+    ['b through GET', () => db.rpc('pick_one', { b: 3 }, { get: true }), 'b:3'],
+    ['a default left out', () => db.rpc('pick_one', { p_person: 1 }).select('id'), [{ id: 1 }, { id: 2 }]],
+    ['the default given', () => db.rpc('pick_one', { p_person: 1, p_status: 'OFFLINE' }).select('id'), [{ id: 2 }]],
+    // On GET a value that reads as a filter filters the rows; the rest are the arguments.
+    ['GET with a filter', () => db.rpc('pick_one', { p_person: 1 }, { get: true }).eq('status', 'ONLINE').select('id'), [{ id: 1 }]],
+    ['a JSON body to a named parameter', () => db.rpc('echo_body', { named: 'n' }), { named: 'n' }],
+    ['a JSON body whole to one unnamed parameter', () => db.rpc('echo_body', { x: 1, y: [2] }), { x: 1, y: [2] }],
+    ['the empty key to one unnamed parameter, the body whole', () => db.rpc('defaulted', { '': 'y' }), '{"":"y"}'],
+  ];
+  for (const [label, run, expected] of cases) {
+    const { data, error, status } = await run();
+    assert.equal(error, null, `${label}: ${error?.message}`);
+    assert.equal(status, 200, label);
+    assert.deepEqual(data, expected, label);
+  }
+});
+
+test('a call no function takes answers 404 with a close name, one several take 300 naming them', async () => {
+  const db = fixture.db;
+  const cases = [
+    ['unknown names', () => db.rpc('pick_one', { a: 'x', p_person: 1 }), 404, 'PGRST202',
+      'Could not find the function rest_fixtures.pick_one(a, p_person) in the schema cache',
+      'Searched for the function rest_fixtures.pick_one with parameters a, p_person or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.',
+      'Perhaps you meant to call the function rest_fixtures.pick_one(p_person, p_status)'],
+    ['a misspelt name', () => db.rpc('pick_onw'), 404, 'PGRST202',
+      'Could not find the function rest_fixtures.pick_onw without parameters in the schema cache',
+      'Searched for the function rest_fixtures.pick_onw without parameters or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.',
+      'Perhaps you meant to call the function rest_fixtures.pick_one'],
+    ['through GET', () => db.rpc('pick_one', { c: 1 }, { get: true }), 404, 'PGRST202',
+      'Could not find the function rest_fixtures.pick_one(c) in the schema cache',
+      'Searched for the function rest_fixtures.pick_one with parameter c, but no matches were found in the schema cache.',
+      null],
+    // Only bodies are passed unnamed: an integer one is never called (the hint is whichever name is closest).
+    ['an unnamed parameter no body can be', () => db.rpc('twice_unnamed', { '': 1 }), 404, 'PGRST202',
+      'Could not find the function rest_fixtures.twice_unnamed() in the schema cache',
+      'Searched for the function rest_fixtures.twice_unnamed with parameter  or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.',
+      undefined],
+    ['two taking the same name', () => db.rpc('undecided', { a: 'x' }), 300, 'PGRST203',
+      'Could not choose the best candidate function between: rest_fixtures.undecided(a => integer), rest_fixtures.undecided(a => text)',
+      null,
+      'Try renaming the parameters or the function itself in the database so function overloading can be resolved'],
+    ['none and a default both fitting', () => db.rpc('defaulted'), 300, 'PGRST203',
+      'Could not choose the best candidate function between: rest_fixtures.defaulted(), rest_fixtures.defaulted( => text)',
+      null,
+      'Try renaming the parameters or the function itself in the database so function overloading can be resolved'],
+  ];
+  for (const [label, run, status, code, message, details, hint] of cases) {
+    const { data, error, status: got } = await run();
+    assert.equal(data, null, label);
+    assert.equal(got, status, label);
+    assert.deepEqual({ code: error.code, message: error.message, details: error.details },
+      { code, message, details }, label);
+    if (hint !== undefined) assert.equal(error.hint, hint, label);
+  }
+});
+
+test('a raw body is the whole argument of one unnamed text, xml or bytea parameter, by its media type', async () => {
+  const call = (name, type, body) => fetch(`${fixture.server.url}/rest/v1/rpc/${name}`, {
+    method: 'POST',
+    headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': type },
+    body,
+  });
+  const cases = [
+    ['text', 'shout', 'text/plain; charset=utf-8', 'quiet, please', 200, 'QUIET, PLEASE'],
+    ['xml', 'xml_root', 'text/xml', '<rider><item>desk</item></rider>', 200, 'rider'],
+    ['text as xml', 'shout', 'text/xml', '<a/>', 200, '<A/>'],
+    ['bytes', 'byte_sum', 'application/octet-stream', new Uint8Array([0, 1, 254, 255]), 200, 510],
+  ];
+  for (const [label, name, type, body, status, expected] of cases) {
+    const response = await call(name, type, body);
+    assert.equal(response.status, status, label);
+    assert.deepEqual(await response.json(), expected, label);
+  }
+  const wrongType = await call('byte_sum', 'text/plain', 'abc');
+  assert.equal(wrongType.status, 404);
+  assert.deepEqual(await wrongType.json(), {
+    code: 'PGRST202',
+    message: 'Could not find the function rest_fixtures.byte_sum in the schema cache',
+    details: 'Searched for the function rest_fixtures.byte_sum with a single unnamed text parameter, but no matches were found in the schema cache.',
+    // The name exists: its functions' argument lists are compared, and "()" is the one given.
+    hint: 'Perhaps you meant to call the function rest_fixtures.byte_sum()',
+  });
+  const nulByte = await call('shout', 'text/plain', new Uint8Array([97, 0, 98]));
+  assert.equal(nulByte.status, 400);
+  assert.equal((await nulByte.json()).code, '22021');
+});

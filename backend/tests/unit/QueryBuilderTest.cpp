@@ -185,14 +185,14 @@ TEST(QueryBuilder, ProcedureCallsCheckArgumentNames) {
     f.returnsSet = true;
     f.returnsScalar = false;
     cache.add(f);
-    auto built = ok(buildCall(cache, {cache.function(f.name), json{{"p_artist_id", "a'b"}}, {}}));
+    const auto* added = cache.functions("public", f.name).front();
+    auto built = ok(buildCall(cache, {added, json{{"p_artist_id", "a'b"}}, {}}));
     EXPECT_NE(built.main.sql.find("\"p_artist_id\" => $1::text"), std::string::npos);
     EXPECT_EQ(*built.main.params[0], "a'b");
-    auto wrong = failed(buildCall(cache, {cache.function(f.name), json{{"p_artist", "a"}}, {}}));
+    auto wrong = failed(buildCall(cache, {added, json{{"p_artist", "a"}}, {}}));
     EXPECT_EQ(wrong.body["code"], "PGRST202");
     EXPECT_EQ(wrong.status, 404);
-    EXPECT_EQ(failed(buildCall(cache, {cache.function(f.name), json::object(), {}})).body["code"],
-              "PGRST202");
+    EXPECT_EQ(failed(buildCall(cache, {added, json::object(), {}})).body["code"], "PGRST202");
 }
 
 namespace {
