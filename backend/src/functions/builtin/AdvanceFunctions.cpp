@@ -278,10 +278,15 @@ FunctionOutcome copyResponse(const FunctionCall& call, const config::Settings& s
         return FunctionFailure{400, "response_id is required"};
     const bool confirm = call.body.value("confirm_overwrite", false) == true;
     const auto manualDay = textField(call.body, "manual_day_id");
-    auto outcome = storage::runAsCaller(pool, call.caller, settings,
-                                        {{"SELECT public.copy_advance_response($1, $2::boolean, $3)::text",
-                                          {responseId, std::string(confirm ? "true" : "false"),
-                                           manualDay.empty() ? db::Param{} : db::Param{manualDay}}}});
+    // Which schedule item takes each copied time where several could: {field: item id}.
+    const auto scheduleItems = call.body.find("schedule_items");
+    const bool picked = scheduleItems != call.body.end() && scheduleItems->is_object();
+    auto outcome =
+        storage::runAsCaller(pool, call.caller, settings,
+                             {{"SELECT public.copy_advance_response($1, $2::boolean, $3, $4::jsonb)::text",
+                               {responseId, std::string(confirm ? "true" : "false"),
+                                manualDay.empty() ? db::Param{} : db::Param{manualDay},
+                                picked ? db::Param{scheduleItems->dump()} : db::Param{}}}});
     if (auto* e = std::get_if<db::PgError>(&outcome)) {
         if (e->sqlstate == "42501")
             return FunctionFailure{403, "Only the tour's editors can copy its responses"};
