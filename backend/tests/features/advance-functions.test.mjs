@@ -23,7 +23,7 @@ before(async () => {
   const [owner, viewer, stranger] = await Promise.all([signedInUser('adv-fn-owner'), signedInUser('adv-fn-viewer'), signedInUser('adv-fn-stranger')]);
   const artist = { id: uid('artist'), name: `Advance Fn ${randomUUID()}`, owner_email: owner.email };
   await must(service.from('artists').insert(artist), 'artist');
-  const tour = { id: uid('tour'), name: 'Fn tour', artist_id: artist.id, artist_name: artist.name };
+  const tour = { id: uid('tour'), name: 'Łódź → 東京 <Zima>', artist_id: artist.id, artist_name: artist.name };
   await must(service.from('tours').insert(tour), 'tour');
   await must(service.from('artist_members').insert({ id: uid('am'), artist_id: artist.id, user_id: viewer.id, role: 'viewer' }), 'viewer');
   const date = { id: uid('date'), tour_id: tour.id, name: 'Apollo', city: 'Manchester', date: '2026-07-06' };
@@ -85,6 +85,11 @@ test('send-advance-email sends a stored request\'s mail from the product sender,
   assert.equal(mail.subject, 'General Advance Form');
   assert.ok(mail.html_body.includes(`${PRODUCT_SITE}/advance-form?token=${r.token}`));
   assert.ok(!/script|onclick|javascript:/i.test(mail.html_body), mail.html_body);
+  // Whatever the template holds, the promoter reads whose show it is and who asks.
+  for (const named of [`${t.tour.artist_name} · Łódź → 東京 <Zima>`, 'Apollo', `Sent by Ada Advance (${t.owner.email}) for ${t.tour.artist_name}.`]) {
+    assert.ok(mail.text_body.includes(named), `${named} in ${mail.text_body}`);
+  }
+  assert.ok(mail.html_body.includes('&lt;Zima&gt;'), 'the tour name goes in as text');
   const [thread] = await must(t.owner.client.from('advance_email_threads').select('*').eq('advance_request_id', r.id), 'thread');
   assert.equal(thread.tour_id, t.tour.id);
   const messages = await must(t.owner.client.from('advance_email_messages').select('direction, to_email, tour_id').eq('thread_id', thread.id), 'messages');
