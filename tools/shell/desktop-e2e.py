@@ -742,7 +742,7 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
             urllib.request.build_opener(NoRedirect).open(outbox_link(email), timeout=20)
         except urllib.error.HTTPError as redirect:
             assert redirect.code in (301, 302, 303, 307), redirect
-        session.click_button("Sign in")
+        # The form is back at signing in once the account is created.
         session.sign_in(email, password)
         session.watch_page_errors()
 
