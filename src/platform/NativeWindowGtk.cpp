@@ -3,6 +3,9 @@
 #include "common/GObjectPtr.h"
 #include "platform/WebContext.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -121,6 +124,24 @@ void fill_menu(NativeWindow::Impl& impl, GtkMenuShell* shell, std::vector<MenuEn
         g_object_ref_sink(pending_separator), g_object_unref(pending_separator);
 }
 
+// The work area (the screen less its panels) of the monitor the window opens on: the primary one, else the
+// first; none without a display.
+std::optional<GdkRectangle> work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width <= 0 || area.height <= 0)
+        return std::nullopt;
+    return area;
+}
+
 } // namespace
 
 ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_context,
@@ -172,9 +193,21 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
         gtk_widget_show_all(menu_bar);
         gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
     }
-    // The described sizes are those of the content (the page); the menu bar comes on top.
-    gtk_window_set_default_size(gtk_window, static_cast<int>(description.width),
-                                static_cast<int>(description.height) + menu_height);
+    // The described sizes are those of the content (the page); the menu bar comes on top. A window larger
+    // than the screen's work area (1280 x 900 on a 1280 x 800 screen) would leave its bottom, a dialog's
+    // buttons among it, below the screen's edge: it opens at the work area's size instead, maximised where a
+    // window manager can fit its frame too.
+    int width = static_cast<int>(description.width);
+    int height = static_cast<int>(description.height) + menu_height;
+    bool larger_than_screen = false;
+    if (auto area = work_area()) {
+        larger_than_screen = width > area->width || height > area->height;
+        width = std::min(width, area->width);
+        height = std::min(height, area->height);
+    }
+    gtk_window_set_default_size(gtk_window, width, height);
+    if (larger_than_screen && description.resizable)
+        gtk_window_maximize(gtk_window);
     if (description.min_width || description.min_height || description.max_width || description.max_height) {
         GdkGeometry geometry{};
         int hints = 0;

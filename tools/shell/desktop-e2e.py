@@ -832,6 +832,206 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
         assert session.quit_with_ctrl_q() == 0
 
 
+def seed_two_scenario_tour(email, artist_name, run):
+    """A tour of the artist in Poland and Japan, as the one-figure browser walk lays it out: two scenarios (the
+    second made with its income copied), each with a fee in złoty and one in yen, crew costs, a 10 % management
+    commission and a receipt in złoty. Answers the tour's id and name."""
+    query = urllib.parse.urlencode({"name": f"eq.{artist_name}", "select": "id"})
+    [artist] = backend_request(f"/rest/v1/artists?{query}", "BACKEND_SERVICE_KEY")
+    tour_id, default_id, copy_id = (str(uuid.uuid4()) for _ in range(3))
+    tour_name = f"Zima 2027: Łódź → 東京 {run}"
+    service_insert("tours", {"id": tour_id, "name": tour_name, "artist_id": artist["id"], "artist_name": artist_name,
+                             "status": "planning", "start_date": "2027-01-10", "end_date": "2027-01-24",
+                             "management_commission_percent": 10, "created_by": email})
+    service_insert("tour_module_links", {"id": str(uuid.uuid4()), "tour_id": tour_id, "module_name": "budgeting"})
+    service_insert("tour_dates", {"id": str(uuid.uuid4()), "tour_id": tour_id, "date": "2027-01-14", "name": "Atlas Arena",
+                                  "city": "Łódź", "country": "PL", "day_type": "show_day"})
+    service_insert("budgets", {"id": default_id, "tour_id": tour_id, "name": "Default Budget", "is_default": True})
+    service_insert("budgets", {"id": copy_id, "tour_id": tour_id, "name": "Arena (copied income)", "is_default": False})
+    for scenario, cost in ((default_id, 1000), (copy_id, 1500)):
+        service_insert("salary_line_items", {"id": str(uuid.uuid4()), "tour_id": tour_id, "scenario_id": scenario,
+                                             "crew_name": "Agnieszka", "total_cost": cost})
+        for description, currency, amount, gbp, net in (("Atlas Arena, Łódź", "PLN", 20000, 4000, 3600),
+                                                        ("梅田クラブクアトロ, 東京", "JPY", 1200000, 6000, 5400)):
+            service_insert("income", {"id": str(uuid.uuid4()), "tour_id": tour_id, "scenario_id": scenario,
+                                      "description": description, "date": "2027-01-14", "currency": currency,
+                                      "amount": amount, "exchange_rate_to_gbp": gbp / amount, "guaranteed_amount": amount,
+                                      "guaranteed_amount_gbp": gbp, "amount_gbp": gbp, "net_income_gbp": net,
+                                      "guaranteed_net_gbp": net, "income_status": "guaranteed"})
+    service_insert("expenses", {"id": str(uuid.uuid4()), "tour_id": tour_id, "category": "misc_expenses", "description": "Żabka",
+                                "amount": 8.72, "currency": "GBP", "original_amount": 45.9, "original_currency": "PLN",
+                                "payment_method": "cash", "expense_date": "2027-01-14"})
+    return tour_id, tour_name
+
+
+# Records every text the export's progress notice and its outcome show, from now until the next document: an
+# export may pass its progress faster than a poll would see it.
+WATCH_EXPORT_NOTICES = """
+    window.__exportNotices = [];
+    const note = () => {
+      for (const box of document.querySelectorAll('[data-export-progress], [data-export-toast]')) {
+        const text = box.textContent;
+        if (text && !window.__exportNotices.includes(text)) window.__exportNotices.push(text);
+      }
+    };
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });
+    arguments[arguments.length - 1](true);
+"""
+
+# The lists on the page whose text is hard to read (contrast below 4.5:1), the options of each list included. A
+# colour is read back through a canvas (the page writes oklch and oklab as well as rgb); a translucent background
+# is laid over the one behind it. An option without a background of its own is drawn on the open list's panel,
+# which the engine gives the page's colour scheme: in the dark theme, the theme's surface.
+UNREADABLE_LISTS = """
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 1;
+    const pen = canvas.getContext('2d', { willReadFrequently: true });
+    const rgba = (colour) => {
+      pen.clearRect(0, 0, 1, 1);
+      pen.fillStyle = '#000';
+      pen.fillStyle = colour;
+      pen.fillRect(0, 0, 1, 1);
+      const [r, g, b, a] = pen.getImageData(0, 0, 1, 1).data;
+      return [r, g, b, a / 255];
+    };
+    const over = (top, bottom) => top.slice(0, 3).map((c, i) => c * top[3] + bottom[i] * (1 - top[3]));
+    const behind = (element) => {
+      const layers = [];
+      for (let at = element; at; at = at.parentElement) {
+        const colour = rgba(getComputedStyle(at).backgroundColor);
+        if (colour[3] > 0) layers.push(colour);
+        if (colour[3] >= 1) break;
+      }
+      return layers.reverse().reduce((below, layer) => over(layer, below), [255, 255, 255]);
+    };
+    const panel = rgba(getComputedStyle(document.documentElement).getPropertyValue('--tv-surface'));
+    const background = (element) => {
+      if (element.tagName !== 'OPTION') return behind(element);
+      const own = rgba(getComputedStyle(element).backgroundColor);
+      return own[3] > 0 ? over(own, panel) : panel.slice(0, 3);
+    };
+    const luminance = (rgb) => rgb.map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; })
+      .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+    const contrast = (element) => {
+      const back = background(element);
+      const [a, b] = [luminance(over(rgba(getComputedStyle(element).color), back)), luminance(back)];
+      return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    };
+    const unreadable = [...document.querySelectorAll('select, select option')]
+      .filter((element) => contrast(element) < 4.5)
+      .map((element) => element.tagName + ' ' + (element.getAttribute('aria-label') || element.textContent.trim().slice(0, 30)) + ': '
+        + getComputedStyle(element).color + ' on ' + getComputedStyle(element).backgroundColor);
+    arguments[arguments.length - 1](unreadable.slice(0, 10));
+"""
+
+
+def test_an_owner_walks_the_round_in_the_window_with_polish_and_japanese_names():
+    """From the window's own sign-up, in a home with a Documents folder and no Downloads folder: signing in before
+    the e-mail is confirmed is refused, and the next sign-in opens home; Artist Management is reached from home and,
+    once an artist exists, from the header; a tour of two scenarios in złoty and yen shows one figure on the budget
+    page, its Summary and the tour detail page; Budget Notes typed before Back are shown on return; the budget
+    summary is exported as a PDF whose progress and outcome the window shows, saved through the native dialog in
+    the Documents folder, with the Polish and Japanese names readable in it; the lists of the budget page and the
+    day sheet, and their open options, are readable in the dark theme."""
+    run = uuid.uuid4().hex[:6]
+    email = f"desktop-round-{run}@example.test"
+    password = f"pw-{uuid.uuid4()}"
+    artist = f"Zoë & the Łódź Lights {run}"
+    environment = environment_without_secret_service()
+    documents = os.path.join(environment["HOME"], "Documents")
+    os.makedirs(documents, exist_ok=True)
+    with desktop_session(environment) as session:
+        session.shows_landing()
+        session.click_button("Sign up")
+        session.wait_for_text("Confirm password")
+        session.type_into("#landing-full-name", "Zoë Łukasiewicz")
+        session.type_into("#landing-email", email)
+        session.type_into("#landing-password", password)
+        session.type_into("#landing-confirmation", password)
+        session.click("form button[type=submit]")
+        session.wait_for_text("Account created! Check your email to verify.")
+        session.type_into("#landing-email", email)
+        session.type_into("#landing-password", password)
+        session.click("form button[type=submit]")
+        session.wait_for_text("Email not confirmed")
+        try:
+            urllib.request.build_opener(NoRedirect).open(outbox_link(email), timeout=20)
+        except urllib.error.HTTPError as redirect:
+            assert redirect.code in (301, 302, 303, 307), redirect
+        # The first sign-in after the refusal opens home, not the page that cannot confirm the sign-in.
+        session.click("form button[type=submit]")
+        session.wait_for_text(signed_in_marker(email))
+        session.wait_for_text("No Artists Assigned")
+        assert "Can't verify your login" not in session.page_text(), session.page_text()
+        session.watch_page_errors()
+
+        # Artist Management from home, and from the header once the first artist exists.
+        session.click_button_when_shown("Artist Management")
+        session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from home")
+        session.click_button_when_shown("New artist")
+        session.type_into("#artist-name", artist)
+        session.click_button_when_shown("Save", "//*[@role='dialog']")
+        session.wait_for_text(artist)
+        session.move_to("/")
+        session.wait_for_text(artist)
+        session.click_when_shown("//nav[@aria-label='Main']//a[normalize-space(.)='Artists']", "the header's Artists link")
+        session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from the header")
+
+        # One figure per figure: 9,000 net − 1,000 crew = 8,000, less 10 % commission = 7,200 on every screen.
+        tour_id, tour_name = seed_two_scenario_tour(email, artist, run)
+        session.move_to(f"/tour-budget?id={tour_id}")
+        session.wait_for("document.querySelector('[data-testid=header-guaranteed]')?.innerText.includes('£7,200.00')",
+                         "the budget page's Guaranteed P/L", 60)
+        session.wait_for("document.querySelector('[data-testid=summary-guaranteed]')?.innerText.includes('£7,200.00')",
+                         "the Summary's Guaranteed P/L")
+        unreadable = session.script(UNREADABLE_LISTS)
+        assert unreadable == [], unreadable
+
+        # The day sheet's lists on its coloured day header (day type, country) open readable in the dark theme.
+        session.move_to(f"/tourvane-tour?tourId={tour_id}&date=2027-01-14")
+        session.wait_for("document.querySelector('[data-testid=day-header] select')", "the day header's lists", 60)
+        unreadable = session.script(UNREADABLE_LISTS)
+        assert unreadable == [], unreadable
+        session.move_to(f"/tour-budget?id={tour_id}")
+        session.wait_for("document.querySelector(\"textarea[aria-label='Budget Notes']\")", "the budget page's notes", 60)
+
+        # Budget Notes typed, then Back: shown again on return.
+        notes = "Łódź load-in 14:00 · 東京 curfew 22:00"
+        session.click("textarea[aria-label='Budget Notes']")
+        session.type_into("textarea[aria-label='Budget Notes']", notes)
+        session.click_when_shown("//a[normalize-space(.)='Back']", "the budget page's Back link")
+        session.wait_for("!location.hash.startsWith('#/tour-budget')", "leaving the budget page")
+        session.move_to(f"/tour-budget?id={tour_id}")
+        session.wait_for("document.querySelector(\"textarea[aria-label='Budget Notes']\")?.value === arguments[0]",
+                         "the notes typed before leaving", 60, notes)
+
+        session.move_to(f"/tour-detail?id={tour_id}")
+        session.wait_for("document.querySelector('[data-testid=finance-tiles]')?.innerText.includes('£7,200.00')",
+                         "the tour detail page's Projected Profit", 60)
+        tiles = session.script("arguments[0](document.querySelector('[data-testid=finance-tiles]').innerText)")
+        assert re.search(r"Gross Income \(GBP\)\s+£10,000\.00", tiles), tiles
+
+        # The budget summary as a PDF: progress while it is made, the save dialog opening in Documents, the outcome.
+        session.move_to(f"/tour-budget?id={tour_id}")
+        session.wait_for("document.querySelector('[data-testid=summary-exports]')", "the Summary's export card", 60)
+        session.script(WATCH_EXPORT_NOTICES)
+        session.click_when_shown("//*[@data-testid='summary-exports']//button[contains(., 'Final Report (PDF)')]", "Final Report (PDF)")
+        session.click_button_when_shown("Generate PDF", "//*[@role='dialog']")
+        session.click_button_when_shown("Download", "//*[@role='dialog']", timeout=PDF_EXPORT_TIMEOUT)
+        ipc_e2e.answer_dialog("Save File", "Return", timeout=PDF_EXPORT_TIMEOUT)
+        session.wait_for("(window.__exportNotices || []).some((text) => text.startsWith('Exported: '))", "the export's outcome")
+        saved = [name for name in os.listdir(documents) if name.endswith(".pdf")]
+        assert len(saved) == 1, os.listdir(documents)
+        notices = session.script("arguments[0](window.__exportNotices)")
+        assert "Generating PDF..." in notices and f"Exported: {saved[0]}" in notices, notices
+        text = pdf_text(os.path.join(documents, saved[0]))
+        for expected in (artist, "Łódź", "東京", "梅田クラブクアトロ"):
+            assert expected in text, (expected, text)
+        errors = [error for error in session.page_errors() if "Export" in error or "PDF" in error]
+        assert errors == [], errors
+        assert session.quit_with_ctrl_q() == 0
+
+
 CASES = [
     test_starts_with_the_sqlite_store_and_shows_the_landing_page,
     test_a_record_created_offline_lands_in_the_database_file_and_the_queue,
@@ -841,6 +1041,7 @@ CASES = [
     test_a_calendar_subscription_link_reaches_the_calendar_app_and_nothing_else_does,
     test_a_day_sheet_exports_to_a_pdf_that_opens,
     test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement,
+    test_an_owner_walks_the_round_in_the_window_with_polish_and_japanese_names,
 ]
 
 

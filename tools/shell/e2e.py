@@ -7,8 +7,10 @@ xdotool or WebKitGTK's WebDriver, and checks what a user would see: one window t
 window and on SIGTERM. Results go to $TOURVANE_RESULTS_DIR/shell-e2e.xml as JUnit XML.
 """
 
+import contextlib
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -42,8 +44,8 @@ def scratch_environment():
 class RunningProgram:
     """The program with its standard error collected line by line."""
 
-    def __init__(self, arguments=()):
-        self.process = subprocess.Popen([BINARY, *arguments], env=scratch_environment(), stderr=subprocess.PIPE,
+    def __init__(self, arguments=(), environment=None):
+        self.process = subprocess.Popen([BINARY, *arguments], env=environment or scratch_environment(), stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, text=True, errors="replace")
         self.lines = []
         self.changed = threading.Condition()
@@ -81,26 +83,58 @@ class RunningProgram:
             self.process.wait()
 
 
-def visible_windows(name_pattern=""):
+def on_display(display):
+    """The environment of a command that talks to the X server `display` (this process's own when None)."""
+    return dict(os.environ, DISPLAY=display) if display else None
+
+
+def visible_windows(name_pattern="", display=None):
     """The visible windows whose name matches the regular expression (every one by default)."""
     result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_pattern], capture_output=True, text=True,
-                            timeout=10)
+                            timeout=10, env=on_display(display))
     return result.stdout.split()
 
 
-def visible_windows_titled(title):
-    return visible_windows(f"^{re.escape(title)}$")
+def visible_windows_titled(title, display=None):
+    return visible_windows(f"^{re.escape(title)}$", display)
 
 
-def window_size(window_id):
-    output = subprocess.run(["xdotool", "getwindowgeometry", window_id], capture_output=True, text=True).stdout
-    match = re.search(r"Geometry: (\d+)x(\d+)", output)
-    return int(match.group(1)), int(match.group(2))
+def window_geometry(window_id, display=None):
+    """The window's position and size on the screen: (x, y, width, height)."""
+    output = subprocess.run(["xdotool", "getwindowgeometry", window_id], capture_output=True, text=True,
+                            env=on_display(display)).stdout
+    position = re.search(r"Position: (-?\d+),(-?\d+)", output)
+    size = re.search(r"Geometry: (\d+)x(\d+)", output)
+    return int(position.group(1)), int(position.group(2)), int(size.group(1)), int(size.group(2))
 
 
-def press_keys_in(window_id, keys):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
-    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
+def window_size(window_id, display=None):
+    return window_geometry(window_id, display)[2:]
+
+
+@contextlib.contextmanager
+def x_server(width, height):
+    """An X server of its own whose one screen is `width` x `height` (a small laptop's); answers its display."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        # The server writes its display number once it accepts connections.
+        ready, _, _ = select.select([read_end], [], [], 60)
+        assert ready, "the X server did not start"
+        number = os.read(read_end, 32).decode().strip()
+        assert number, "the X server did not name its display"
+        yield f":{number}"
+    finally:
+        os.close(read_end)
+        server.terminate()
+        server.wait(timeout=20)
+
+
+def press_keys_in(window_id, keys, display=None):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10, env=on_display(display))
+    subprocess.run(["xdotool", "key", keys], check=True, timeout=10, env=on_display(display))
 
 
 def started_program():
@@ -127,6 +161,26 @@ def test_shows_one_window_with_the_embedded_page_and_quits_with_ctrl_q():
         assert_clean_end(program, program.wait_for_exit())
     finally:
         program.kill()
+
+
+def test_on_a_1280_by_800_screen_the_window_fits_the_screen():
+    # Its own size (1280 x 900 of page and a menu bar) is taller than the screen: the bottom of a dialog (the
+    # New Tour dialog's buttons) would be out of reach.
+    with x_server(1280, 800) as display:
+        environment = scratch_environment()
+        environment["DISPLAY"] = display
+        program = RunningProgram(environment=environment)
+        try:
+            program.wait_for_line(PAGE_LOADED)
+            windows = visible_windows_titled("Tourvane", display)
+            assert len(windows) == 1, windows
+            x, y, width, height = window_geometry(windows[0], display)
+            assert x >= 0 and y >= 0 and x + width <= 1280 and y + height <= 800, f"window at {x},{y} of {width}x{height}"
+            assert width >= 800 and height >= 600, f"window is {width}x{height}"
+            press_keys_in(windows[0], "ctrl+q", display)
+            assert_clean_end(program, program.wait_for_exit())
+        finally:
+            program.kill()
 
 
 def test_closing_the_window_ends_the_program_with_status_zero():
@@ -227,6 +281,7 @@ def test_the_about_panel_names_the_application():
 
 CASES = [
     test_shows_one_window_with_the_embedded_page_and_quits_with_ctrl_q,
+    test_on_a_1280_by_800_screen_the_window_fits_the_screen,
     test_closing_the_window_ends_the_program_with_status_zero,
     test_sigterm_and_sigint_are_a_normal_end,
     test_webdriver_sees_the_embedded_front_end_in_a_secure_context,

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { copiedText, copyResponseFromPanel, copyResponseToDaySheet, type CopyAnswer, type CopyCalls } from './copyResponse';
+import { copiedText, copyResponseFromPanel, copyResponseToDaySheet, type CopyAnswer, type CopyCalls, type SchedulePicks } from './copyResponse';
 
 function calls(answers: CopyAnswer[], confirmed = true) {
   const queue = [...answers];
@@ -24,6 +24,17 @@ describe('copyResponseToDaySheet', () => {
       message: 'The Tourvane day sheet already has values for: soundcheck_time.\n\nOverwrite with the response answers?',
     }));
     expect(made.alert).toHaveBeenCalledWith('✅ Copied to Tourvane day sheet (2 fields updated)');
+  });
+
+  it('names the schedule item each replaced time changes', async () => {
+    const made = calls([
+      { needs_confirmation: true, existing_values: { load_in_time: { current: '14:00', new: '13:00', item: 'Get-in / Load-in' }, venue_contact_name: { current: 'Sam', new: 'Ola' } } },
+      { success: true, venue_id: 'day-1', updated_fields: 2 },
+    ]);
+    await copyResponseToDaySheet('resp', made);
+    expect(made.confirm).toHaveBeenCalledWith(expect.objectContaining({
+      message: 'The Tourvane day sheet already has values for: load_in_time ("Get-in / Load-in"), venue_contact_name.\n\nOverwrite with the response answers?',
+    }));
   });
 
   it.each([
@@ -81,6 +92,20 @@ describe('copyResponseFromPanel', () => {
       [true, 'day-2'],
     ]);
     expect(made.alert).toHaveBeenCalledWith('✅ Copied to Tourvane day sheet (4 fields updated)');
+  });
+
+  it('sends the schedule items picked where several match, and none when the dialog picked none', async () => {
+    const doors = [{ id: 'early', title: 'Doors – VIP', start_time: '18:30', end_time: null }, { id: 'main', title: 'Doors', start_time: '19:00', end_time: null }];
+    const cases: [boolean | SchedulePicks, SchedulePicks | undefined][] = [[{ doors_time: 'main' }, { doors_time: 'main' }], [true, undefined], [{}, undefined]];
+    for (const [picked, sent] of cases) {
+      const made = calls([
+        { needs_confirmation: true, existing_values: { doors_time: { current: '18:30', new: '19:30', item: 'Doors – VIP', choices: doors } }, tourvane_day_id: 'day-3' },
+        { success: true, venue_id: 'day-3', updated_fields: 1 },
+      ]);
+      const confirmReplace = vi.fn(async () => picked);
+      expect(await copyResponseFromPanel('resp', made.invoke, { chooseDay: async () => null, confirmReplace }, made.alert)).toBe('day-3');
+      expect(made.invoke).toHaveBeenLastCalledWith({ response_id: 'resp', confirm_overwrite: true, manual_day_id: 'day-3', ...(sent ? { schedule_items: sent } : {}) });
+    }
   });
 
   it('stops silently when no day is chosen, and reads "❌ " + the message on an error', async () => {

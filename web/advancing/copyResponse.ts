@@ -10,7 +10,23 @@ export interface AvailableDay {
   date?: string | null;
 }
 
-export type ExistingValues = Record<string, { current: unknown; new: unknown }>;
+/** A day-sheet schedule item a copied time may change. */
+export interface ScheduleChoice {
+  id: string;
+  title: string | null;
+  start_time: string | null;
+  end_time: string | null;
+}
+
+/**
+ * A value the copy would replace. A schedule time names the item it changes (`item`) and, when several
+ * of the day's items could take it, each of them (`choices`, the first being `item`).
+ */
+export type ExistingValue = { current: unknown; new: unknown; item?: string | null; choices?: ScheduleChoice[] };
+export type ExistingValues = Record<string, ExistingValue>;
+
+/** Which schedule item takes each copied time where several could: field → item id. */
+export type SchedulePicks = Record<string, string>;
 
 export interface CopyAnswer {
   needs_manual_selection?: boolean;
@@ -30,14 +46,18 @@ export interface CopyBody {
   response_id: string;
   confirm_overwrite: boolean;
   manual_day_id: string | null;
+  schedule_items?: SchedulePicks;
 }
 
 export type CopyInvoke = (body: CopyBody) => Promise<{ data: CopyAnswer | null; error: { message?: string } | null }>;
 
-/** How one variant asks the user; null / false stops the copy without a message. */
+/**
+ * How one variant asks the user; null / false stops the copy without a message. A replacement is confirmed
+ * with true, or with the schedule items picked where several match.
+ */
 export interface CopyQuestions {
   chooseDay(days: AvailableDay[]): Promise<string | null>;
-  confirmReplace(existing: ExistingValues): Promise<boolean>;
+  confirmReplace(existing: ExistingValues): Promise<boolean | SchedulePicks>;
 }
 
 export type CopyResult = { kind: 'copied'; answer: CopyAnswer } | { kind: 'stopped' } | { kind: 'failed'; message: string | null };
@@ -55,8 +75,10 @@ export async function runCopy(responseId: string, invoke: CopyInvoke, questions:
       if (!day) return { kind: 'stopped' };
       body = { ...body, confirm_overwrite: false, manual_day_id: day };
     } else if (answer?.needs_confirmation) {
-      if (!(await questions.confirmReplace(answer.existing_values ?? {}))) return { kind: 'stopped' };
+      const confirmed = await questions.confirmReplace(answer.existing_values ?? {});
+      if (!confirmed) return { kind: 'stopped' };
       body = { ...body, confirm_overwrite: true, manual_day_id: answer.tourvane_day_id ?? null };
+      if (confirmed !== true && Object.keys(confirmed).length > 0) body.schedule_items = confirmed;
     } else if (answer?.success) {
       return { kind: 'copied', answer };
     } else {
@@ -102,7 +124,7 @@ export async function copyResponseToDaySheet(responseId: string, calls: CopyCall
     confirmReplace: (existing) =>
       calls.confirm({
         title: 'Replace existing Tourvane values?',
-        message: 'The Tourvane day sheet already has values for: ' + Object.keys(existing).join(', ') + '.\n\nOverwrite with the response answers?',
+        message: 'The Tourvane day sheet already has values for: ' + replacedNames(existing) + '.\n\nOverwrite with the response answers?',
         confirmText: 'Overwrite',
         cancelText: 'Cancel',
       }),
@@ -127,6 +149,17 @@ export async function copyResponseFromPanel(responseId: string, invoke: CopyInvo
   report(copiedText(result.answer, true));
   return copiedDay(result.answer);
 }
+
+/** The replaced fields as the card's question lists them, each schedule time with the item it changes. */
+function replacedNames(existing: ExistingValues): string {
+  return Object.entries(existing)
+    .map(([field, value]) => (value.item ? field + ' ("' + value.item + '")' : field))
+    .join(', ');
+}
+
+/** A schedule item as a choice reads: "18:30–19:00 Doors". */
+export const scheduleChoiceText = (choice: ScheduleChoice) =>
+  [[choice.start_time, choice.end_time].filter(Boolean).join('–'), choice.title || 'Untitled item'].filter(Boolean).join(' ');
 
 /** A field name as the replace dialog shows it: "soundcheck_time" → "SOUNDCHECK TIME". */
 export const fieldTitle = (field: string) => field.replace(/_/g, ' ').toUpperCase();

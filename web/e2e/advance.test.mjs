@@ -187,15 +187,19 @@ test('an advance whose mail did not go stays unsent and is offered again', async
   for (const { token } of sent) assert.ok(mails.some((m) => m.html_body.includes(token)), 'each sent request has its mail');
 });
 
-test('the conversation panel copies an answer into a day the user picks, asking before it replaces a value', async (t) => {
+test('the conversation panel copies an answer into a day the user picks, asking before it replaces a value and which item takes a time', async (t) => {
   const backend = await readBackendEnv();
   const email = uniqueEmail('advance-panel-copy');
   await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Cora Copy' });
   const { tour, date } = await tourWithDate(backend, email);
   const apollo = { id: randomUUID(), tour_id: tour.id, name: 'Apollo', city: 'Manchester', country: 'GB', date: '2026-07-06', day_type: 'show_day' };
   await insertAsService(backend, 'tour_dates', apollo);
-  await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tour.id, venue_id: apollo.id, title: 'Soundcheck',
-    start_time: '15:00', time: '15:00', item_type: 'soundcheck' });
+  // The day's own schedule, as a template lays it out: its load-in and headline carry other titles, and two items open doors.
+  const scheduleItem = (title, item_type, start_time, end_time = null) => ({ id: randomUUID(), tour_id: tour.id, venue_id: apollo.id, title,
+    start_time, time: start_time, end_time, item_type, date_offset: 'day_of' });
+  const doors = [scheduleItem('Doors – strefa VIP', 'doors', '18:30'), scheduleItem('Doors', 'doors', '19:00')];
+  for (const item of [scheduleItem('Soundcheck', 'soundcheck', '15:00'), scheduleItem('Get-in / Load-in', 'tourvane', '14:00', '15:00'),
+    scheduleItem('Zoë & the Łódź Lights', 'headline', '21:00', '22:30'), ...doors]) await insertAsService(backend, 'tourvane_schedule_items', item);
   const request = { id: randomUUID(), tour_id: tour.id, venue_id: date.id, venue_name: date.name, show_date: date.date, category: 'general',
     recipient_email: 'promoter@venue.test', status: 'submitted', sent_at: new Date().toISOString(), token: randomUUID(),
     expires_at: new Date(Date.now() + 21 * 86400000).toISOString() };
@@ -203,7 +207,8 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   // Answered for a show date that has since been removed from the tour: no day matches by itself.
   await insertAsService(backend, 'advance_responses', { id: randomUUID(), advance_request_id: request.id, tour_id: tour.id, venue_id: randomUUID(),
     category: 'general', submitted_at: new Date().toISOString(), response_data: JSON.stringify({ 'Venue Contact Name': 'Sam Stage',
-      'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30', 'Additional Notes': 'Load via the back lane' }) });
+      'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30', 'Additional Notes': 'Load via the back lane',
+      'Load In Time': '13:00', 'Stage Time': '21:00', 'Doors Open Time': '19:30' }) });
 
   const { page, alerts } = await signedInOwner(t, email);
   await moveWithinApp(page, `/advance?id=${tour.id}&venueId=${date.id}&category=general`);
@@ -219,18 +224,29 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   await replace.getByText('The following fields already have values in the Tourvane day sheet:').waitFor();
   await replace.getByText('SOUNDCHECK TIME').waitFor();
   assert.match(await replace.innerText(), /Current:\s*15:00\s*→\s*New:\s*16:30/);
+  // The load-in time goes to the day's own load-in item; the headline's time is already there; the user picks which doors item.
+  await replace.getByText('Schedule item: Get-in / Load-in').waitFor();
+  assert.equal(await replace.getByText('STAGE TIME').count(), 0);
+  const doorsChoice = replace.getByRole('combobox', { name: /Several schedule items match/ });
+  assert.deepEqual(await doorsChoice.locator('option').allInnerTexts(), ['18:30 Doors – strefa VIP', '19:00 Doors']);
+  await doorsChoice.selectOption({ label: '19:00 Doors' });
+  assert.match(await replace.innerText(), /DOORS TIME\s*Current:\s*19:00\s*→\s*New:\s*19:30/);
+  await page.setViewportSize({ width: 1280, height: 800 });
   await shootBoth(page, 'advance-copy-replace', { fullPage: false });
   await replace.getByRole('button', { name: 'Replace Values' }).click();
   await panel.getByRole('link', { name: 'View Updated Day' }).waitFor();
-  await alerts.shown('✅ Copied to Tourvane day sheet (4 fields updated)');
+  await alerts.shown('✅ Copied to Tourvane day sheet (6 fields updated)');
   assert.deepEqual(await serviceRows(backend, `tourvane_contacts?venue_id=eq.${apollo.id}&select=name,email`), [{ name: 'Sam Stage', email: 'sam@venue.test' }]);
-  assert.deepEqual(await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${apollo.id}&select=title,start_time`), [{ title: 'Soundcheck', start_time: '16:30' }]);
+  const schedule = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${apollo.id}&select=title,start_time,end_time&order=start_time`);
+  assert.deepEqual(schedule.map((i) => `${i.start_time}–${i.end_time ?? ''} ${i.title}`), [
+    '13:00–14:00 Get-in / Load-in', '16:30– Soundcheck', '18:30– Doors – strefa VIP', '19:30– Doors', '21:00–22:30 Zoë & the Łódź Lights',
+  ]);
   assert.equal((await serviceRows(backend, `tourvane_notes?venue_id=eq.${apollo.id}&select=section`)).length, 1);
 
   // The same answer again: nothing new to write, and the page says so rather than reporting a copy.
   await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
   await choose.getByRole('listitem').filter({ hasText: 'Apollo' }).getByRole('button', { name: 'Select' }).click();
-  await alerts.shown('ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (4 unchanged).');
+  await alerts.shown('ℹ️ Nothing new to copy: the Tourvane day sheet already holds these answers (7 unchanged).');
 
   await panel.getByRole('link', { name: 'View Updated Day' }).click();
   await page.waitForURL((url) => url.pathname === '/tourvane-tour' && url.searchParams.get('venueId') === apollo.id);

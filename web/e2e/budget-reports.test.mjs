@@ -13,6 +13,7 @@ import { pdfText } from './support/pdfText.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { signIn } from './landing-page.mjs';
 import { collectMessages } from './support/feedback.mjs';
+import { exportedShown, watchedExport } from './support/exportProgress.mjs';
 
 const PASSWORD = 'report-walk-1';
 
@@ -81,7 +82,7 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   const { email, tourId, tourName, artistName } = await reportTour();
   const browser = await launchBrowser();
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
-  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.setViewportSize({ width: 1280, height: 800 });
   const alerts = await collectMessages(page);
   await signIn(page, site.url, email, PASSWORD);
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
@@ -115,12 +116,15 @@ test('budget reports: the workbook and the close-out PDF from the budget page', 
   assert.equal(await routing.isChecked(), true, 'the routing page is on by default');
   await routing.uncheck();
   await shootBoth(page, 'report-export-options', { fullPage: false });
-  await options.getByRole('button', { name: 'Generate PDF' }).click();
+  // The PDF is made with its progress shown on the pressed entry and at the foot of the window.
+  await watchedExport(page, () => options.getByRole('button', { name: 'Generate PDF' }).click(), { progress: 'Generating PDF...', button: /^Generating PDF\.\.\./, shot: 'report-export-progress' });
   const preview = page.getByRole('dialog', { name: 'Budget summary — preview & export' });
   await preview.locator('canvas').first().waitFor();
   await shootBoth(page, 'report-preview', { fullPage: false });
   const [pdf] = await Promise.all([page.waitForEvent('download'), preview.getByRole('button', { name: 'Download' }).click()]);
   assert.equal(pdf.suggestedFilename(), `${tourName} - Budget Summary.pdf`);
+  await exportedShown(page, `${tourName} - Budget Summary.pdf`);
+  await shootBoth(page, 'report-exported', { fullPage: false });
   const { pages, links } = await pdfText(await pdf.path());
   assert.equal(links.length, 1);
   assert.match(links[0], new RegExp(`/storage/v1/object/sign/uploads/receipts/${tourId}\\.jpg\\?`), 'the receipt is linked, signed');

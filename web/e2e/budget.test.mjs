@@ -197,15 +197,26 @@ test('budget: reloaded without a backend session, the page shows the device copy
   }
   await backgroundBelowFirstScreen(page, false);
 
-  // Signing in again brings the session back, and the word goes.
+  // An edit made meanwhile waits on the device, and the header's chip counts it.
+  await page.getByRole('tab', { name: 'Summary' }).click();
+  await page.getByLabel('Budget Notes').fill('Kraków load-in 13:00');
+  await page.getByLabel('Budget Notes').blur();
+  const chip = page.getByRole('button', { name: /queued/ });
+  await chip.filter({ hasText: '1 queued' }).waitFor();
+
+  // Signing in again brings the session back, the word goes, and the user is back on the page they were on.
   await page.getByRole('link', { name: 'Sign in again' }).click();
   await page.getByLabel('Email').fill(email);
   await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
   await page.getByRole('button', { name: 'Sign In', exact: true }).click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor();
   await page.getByText('Sign in again to sync.').waitFor({ state: 'detached' });
-  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.waitForURL((url) => url.pathname === '/tour-budget' && url.searchParams.get('id') === tourId);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   await guaranteed.filter({ hasText: '-£1,491.00' }).waitFor();
+  // The waiting edit goes with the session, and the chip stops counting it once the backend has it.
+  await eventually(backend, `budgets?tour_id=eq.${tourId}&is_default=eq.true&select=notes`, (rows) => rows[0]?.notes === 'Kraków load-in 13:00');
+  await chip.waitFor({ state: 'detached' });
   assert.deepEqual(anonymous, []);
 });
 
@@ -229,6 +240,14 @@ test('budget: a viewer with the budgeting module sees the figures and no edit co
   }
   assert.equal(await page.getByText('Add adjustment').count(), 0);
   await page.getByRole('button', { name: 'History' }).waitFor();
+  // The Summary's management commission is read, not offered as buttons that do nothing.
+  await page.getByRole('tab', { name: 'Summary' }).click();
+  await page.getByText('Management Commission', { exact: true }).waitFor();
+  for (const value of ['0%', '5%', '10%', '15%', '20%']) assert.equal(await page.getByRole('button', { name: value, exact: true }).count(), 0, `no "${value}" for a viewer`);
+  await page.getByText('0%', { exact: true }).first().waitFor();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.getByText('Management Commission', { exact: true }).scrollIntoViewIfNeeded();
+  await shootBoth(page, 'budget-viewer-commission', { fullPage: false });
 });
 
 test('budget: a consolidated date range is one row, and re-dating it moves its nights and adds one', { timeout: 120000 }, async (t) => {

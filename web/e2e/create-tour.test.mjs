@@ -14,6 +14,7 @@ import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 import { collectMessages } from './support/feedback.mjs';
+import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
 const SHOTS = process.env.TOURVANE_SCREENSHOT_DIR;
@@ -197,7 +198,7 @@ test('from the tour list: one day per show in order, income per show, scenario "
   for (const [name, day] of [['Paradiso', '01'], ['Vega', '03'], ['Lido', '06']]) {
     await addVenue(dialog, { name, city: name + ' City', date: `${nextYear}-09-${day}`, guaranteed: 5000 });
   }
-  // The notes go to the assistant, which this backend does not have: logged, and the flow goes on.
+  // The notes go to the assistant, which this backend does not have: the flow goes on, and the user is told so.
   await dialog.getByLabel('Notes', { exact: true }).fill('Everyone flies home after the last show');
   await dialog.getByRole('button', { name: 'Create Tour' }).click();
   // The list then asks which modules the new tour belongs to.
@@ -205,6 +206,11 @@ test('from the tour list: one day per show in order, income per show, scenario "
   await modules.waitFor();
   await page.keyboard.press('Escape');
   await modules.waitFor({ state: 'detached' });
+  await page.getByText(
+    "The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL. The tour's notes were kept but not analysed: crew days follow the show dates.",
+  ).waitFor();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await shootBoth(page, 'create-tour-notes-not-analysed', { fullPage: false });
   const tourId = await createdTourId(artistName, 'Autumn Run');
   // Closed unsaved, the dialog leaves the tour where its creation put it: in every module.
   const links = await eventually(backend, `tour_module_links?tour_id=eq.${tourId}&select=module_name`, (rows) => rows.length >= 4);

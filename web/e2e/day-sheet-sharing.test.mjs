@@ -9,12 +9,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { exportedShown, watchedExport } from './support/exportProgress.mjs';
+import { pdfWords } from './support/pdfText.mjs';
 import { moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { signIn } from './landing-page.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 import { localDay } from './support/days.mjs';
-import { pdfText } from './support/pdfText.mjs';
 import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
@@ -161,11 +162,11 @@ test('templates, share links, broadcasts and the Today view', async (t) => {
   assert.equal(await page.getByText('Private dinner').count(), 0);
   await shootBoth(page, 'today-view', { fullPage: false });
   const download = page.waitForEvent('download');
-  await page.getByRole('button', { name: 'Export PDF' }).click();
+  await watchedExport(page, () => page.getByRole('button', { name: 'Export PDF' }).click(), { progress: 'Generating PDF...', button: 'Exporting...' });
   const file = await download;
   assert.equal(file.suggestedFilename(), `Today - Paris Arena - ${localDay(0)}.pdf`);
-  const { text: pdf } = await pdfText(await file.path());
-  assert.ok(pdf.includes('3 approved guests'), 'the PDF prints the approved guests');
+  await exportedShown(page, file.suggestedFilename());
+  assert.ok((await pdfWords(await file.path())).includes('3 approved guests'), 'the PDF prints the approved guests');
 
   // A tour without a show today.
   const quietTour = randomUUID();

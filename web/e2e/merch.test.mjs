@@ -8,12 +8,13 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { readFile, rm } from 'node:fs/promises';
 import { eventually, insertAsService, readBackendEnv, updateAsService } from './support/accounts.mjs';
+import { exportedShown, watchedExport } from './support/exportProgress.mjs';
+import { pdfWords } from './support/pdfText.mjs';
 import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { ownedTour, signedInBudgetPage } from './support/budgetPages.mjs';
 import { dragOver, dropFiles } from './support/drops.mjs';
 import { startRateFakes } from './support/rateFakes.mjs';
-import { pdfText } from './support/pdfText.mjs';
 import { shootBoth } from './support/screens.mjs';
 import { startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
@@ -72,16 +73,18 @@ async function storeLogo(artistId) {
   await updateAsService(backend, 'artists', artistId, { logo_url: `${backend.BACKEND_URL}/storage/v1/object/authenticated/uploads/${path}` });
 }
 
-/** Saves what `click` downloads; answers its suggested name, its bytes as text and, for a PDF, the text a reader finds in it. */
+/**
+ * Saves what `click` downloads; answers its suggested name, its bytes as text (our PDFs are not compressed) and,
+ * for a PDF, the words a reader finds in it.
+ */
 async function downloaded(page, click) {
   const saving = page.waitForEvent('download');
   await click();
   const download = await saving;
-  const path = await download.path();
-  const raw = (await readFile(path)).toString('latin1');
-  const text = raw.startsWith('%PDF') ? (await pdfText(path)).text : raw;
+  const text = (await readFile(await download.path())).toString('latin1');
+  const words = text.startsWith('%PDF') ? await pdfWords(await download.path()) : '';
   // Images drawn on the pages (an image with transparency is stored as two objects, but drawn once).
-  return { name: download.suggestedFilename(), raw, text, images: (raw.match(/\/I\d+ Do/g) ?? []).length };
+  return { name: download.suggestedFilename(), text, words, images: (text.match(/\/I\d+ Do/g) ?? []).length };
 }
 
 const fileSafe = (text) => text.replace(/[^A-Za-z0-9_-]+/g, '_');
@@ -207,7 +210,7 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   await page.getByText('Exported 4 rows to CSV').waitFor();
   const inventoryPdf = await downloaded(page, () => dialog.getByRole('button', { name: 'PDF', exact: true }).click());
   assert.equal(inventoryPdf.name, `${slug}-inventory-gbp.pdf`);
-  assert.ok(inventoryPdf.raw.startsWith('%PDF') && inventoryPdf.text.includes('Merch Inventory'));
+  assert.ok(inventoryPdf.text.startsWith('%PDF') && inventoryPdf.words.includes('Merch Inventory'));
   await page.keyboard.press('Escape');
   await shootBoth(page, 'merch-dashboard');
 
@@ -228,17 +231,18 @@ test('inventory: add an item, change its stock, reconcile, import a sheet, expor
   await shootBoth(page, 'merch-pricelist-preview', { fullPage: false });
   const pricelist = await downloaded(page, () => preview.getByRole('button', { name: 'Download' }).click());
   assert.equal(pricelist.name, `${fileSafe(owner.artistName)}-pricelist-GBP.pdf`);
-  assert.ok(pricelist.text.includes('PRICELIST') && pricelist.text.includes('Autumn 2026 UK Tour'));
-  assert.ok(pricelist.text.includes('Tee Shirt') && pricelist.text.includes('Tour Tee'));
+  assert.ok(pricelist.words.includes('PRICELIST') && pricelist.words.includes('Autumn 2026 UK Tour'));
+  assert.ok(pricelist.words.includes('Tee Shirt') && pricelist.words.includes('Tour Tee'));
   assert.equal(pricelist.images, 2, 'the logo and the note are printed');
-  assert.ok(!pricelist.text.includes(owner.artistName.toUpperCase()), 'with a logo the name is not printed');
+  assert.ok(!pricelist.words.includes(`${owner.artistName.toUpperCase()}`), 'with a logo the name is not printed');
   await page.getByRole('dialog').waitFor({ state: 'detached' });
 
   // The tour summary of every show.
   await page.getByRole('button', { name: 'Actions' }).click();
-  const summary = await downloaded(page, () => page.getByRole('menuitem', { name: 'Tour summary' }).click());
+  const summary = await watchedExport(page, () => downloaded(page, () => page.getByRole('menuitem', { name: 'Tour summary' }).click()), { progress: 'Generating PDF...' });
+  await exportedShown(page, summary.name);
   assert.equal(summary.name, `merch-tour-summary-${fileSafe(owner.tourName)}.pdf`);
-  assert.ok(summary.text.includes('Merch tour summary') && summary.text.includes('Shows: 1') && summary.text.includes('Roundhouse'));
+  assert.ok(summary.words.includes('Merch tour summary') && summary.words.includes('Shows: 1') && summary.words.includes('Roundhouse'));
   assert.equal(summary.images, 1, 'the logo heads the summary');
 
   // Deleting "Tee" removes its prices and stock.
@@ -388,14 +392,15 @@ test('show night: sales by hand and from a terminal summary, a comp, a signed se
   // The receipt printed again later, with the logo and both signatures read from storage.
   const reprinted = await downloaded(page, () => page.getByTestId('receipt-row').getByRole('button', { name: 'Re-download PDF' }).click());
   assert.match(reprinted.name, /^seller-payment-.*-2026-09-02-Roundhouse\.pdf$/);
-  assert.ok(reprinted.text.includes('Received by Sam'));
+  assert.ok(reprinted.words.includes('Received by Sam'));
   assert.equal(reprinted.images, 1, 'the logo; a re-print leaves the signatures out');
 
   // The night's sheet as PDF and CSV.
   await page.getByRole('button', { name: 'Export' }).click();
-  const sheetPdf = await downloaded(page, () => page.getByRole('menuitem', { name: 'PDF' }).click());
+  const sheetPdf = await watchedExport(page, () => downloaded(page, () => page.getByRole('menuitem', { name: 'PDF' }).click()), { progress: 'Generating PDF...', button: 'Exporting…' });
+  await exportedShown(page, sheetPdf.name);
   assert.equal(sheetPdf.name, `merch-${fileSafe(owner.tourName)}-2026-09-02-Roundhouse.pdf`);
-  assert.ok(sheetPdf.text.includes('Merch nightly sales sheet') && sheetPdf.text.includes('Items sold: 8') && sheetPdf.text.includes('Net settlement'));
+  assert.ok(sheetPdf.words.includes('Merch nightly sales sheet') && sheetPdf.words.includes('Items sold: 8') && sheetPdf.words.includes('Net settlement'));
   assert.equal(sheetPdf.images, 1, 'the logo heads the sheet');
   await page.getByRole('button', { name: 'Export' }).click();
   const sheetCsv = await downloaded(page, () => page.getByRole('menuitem', { name: 'CSV / Spreadsheet' }).click());

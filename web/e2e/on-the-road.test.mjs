@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail, updateAsService } from './support/accounts.mjs';
+import { exportedShown, watchedExport } from './support/exportProgress.mjs';
 import { launchBrowser, moveWithinApp, serveDist } from './support/browser.mjs';
 import { ownedTour, signedInBudgetPage, WALK_PASSWORD } from './support/budgetPages.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
@@ -157,12 +158,14 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const csv = await saved(page, () => page.getByRole('button', { name: 'CSV' }).click());
   assert.equal(csv.name, `financial_report_${plainName} Été-東京- Live.csv`);
   const lines = (await readFile(csv.path, 'utf8')).split('\n');
-  assert.equal(lines[0], 'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL');
-  assert.match(lines[1], /^Cash Income,\d{4}-\d{2}-\d{2},Income,"Merch ""float""",50,GBP,Cash,$/);
-  assert.match(lines[2], /^Expense,2026-07-05,per_diems,"Lunch",-25.5,GBP,cash,https?:\/\/.+token=/);
+  assert.equal(lines[0], 'Type,Date,Category,Description,Amount,Currency,Amount Paid,Currency Paid,Payment Method,Receipt URL');
+  assert.match(lines[1], /^Cash Income,\d{4}-\d{2}-\d{2},Income,"Merch ""float""",50,GBP,50,GBP,Cash,$/);
+  // Labels, not stored keys; the amount as paid beside the GBP amount.
+  assert.match(lines[2], /^Expense,2026-07-05,"Per Diems","Lunch",-25.5,GBP,-30,EUR,"Cash",https?:\/\/.+token=/);
   await page.getByText('CSV downloaded — 2 rows. Receipt links valid 21 days.').waitFor();
-  const pdf = await saved(page, () => page.getByRole('button', { name: 'Export Report' }).click());
+  const pdf = await watchedExport(page, () => saved(page, () => page.getByRole('button', { name: 'Export Report' }).click()), { progress: 'Generating PDF...', button: 'Generating...' });
   assert.equal(pdf.name, `${plainName} Été-東京- Live - Expense Report.pdf`);
+  await exportedShown(page, pdf.name);
   if (process.env.TOURVANE_SCREENSHOT_DIR) {
     await promisify(execFile)('pdftoppm', ['-png', '-r', '60', pdf.path, join(process.env.TOURVANE_SCREENSHOT_DIR, 'road-expense-report')]);
   }

@@ -10,6 +10,7 @@ import { randomUUID } from 'node:crypto';
 import { readFile, rm } from 'node:fs/promises';
 import { promisify } from 'node:util';
 import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail } from './support/accounts.mjs';
+import { exportedShown, watchedExport } from './support/exportProgress.mjs';
 import { launchBrowser, serveDist, moveWithinApp } from './support/browser.mjs';
 import { buildWithSettings } from './support/buildWithSettings.mjs';
 import { watchedPage } from './support/harness.mjs';
@@ -181,8 +182,9 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   // The exports are offered once the budget is read.
   for (const button of ['Export Excel', 'Export Summary']) await page.locator('button:enabled', { hasText: button }).waitFor();
   const report = page.waitForEvent('download');
-  await page.getByRole('button', { name: 'Export Budget Report' }).click();
+  await watchedExport(page, () => page.getByRole('button', { name: 'Export Budget Report' }).click(), { progress: 'Generating PDF...', button: 'Generating...' });
   const reportFile = await report;
+  await exportedShown(page, `Summer Run ${tourId.slice(0, 4)} - Budget Report.pdf`);
   assert.equal(reportFile.suggestedFilename(), `Summer Run ${tourId.slice(0, 4)} - Budget Report.pdf`);
   if (process.env.TOURVANE_SCREENSHOT_DIR) {
     await promisify(execFile)('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '3', await reportFile.path(), `${process.env.TOURVANE_SCREENSHOT_DIR}/tour-financial-report`]);
@@ -229,9 +231,10 @@ test('tour detail: venues and road route, coordinates kept only by editors, trav
   const plans = await eventually(backend, `travel_plans?tour_id=eq.${tourId}&select=crew_name,departs_at,travel_method`, (r) => r.length > 0);
   assert.deepEqual(plans, [{ crew_name: 'Zoë Ångström', departs_at: '2026-06-01T23:30', travel_method: 'flight' }]);
   const download = page.waitForEvent('download');
-  await page.getByRole('button', { name: 'Export PDF' }).click();
+  await watchedExport(page, () => page.getByRole('button', { name: 'Export PDF' }).click(), { progress: 'Generating PDF...', button: 'Generating PDF...' });
   const file = await download;
   assert.match(file.suggestedFilename(), /_Travel_Plan\.pdf$/);
+  await exportedShown(page, file.suggestedFilename());
   const pdf = await readFile(await file.path(), 'latin1');
   assert.match(pdf, /FontFile2/, 'the font is embedded');
   await page.getByRole('button', { name: /^23:30 flight Zoë Ångström/ }).click();

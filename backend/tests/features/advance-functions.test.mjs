@@ -23,7 +23,7 @@ before(async () => {
   const [owner, viewer, stranger] = await Promise.all([signedInUser('adv-fn-owner'), signedInUser('adv-fn-viewer'), signedInUser('adv-fn-stranger')]);
   const artist = { id: uid('artist'), name: `Advance Fn ${randomUUID()}`, owner_email: owner.email };
   await must(service.from('artists').insert(artist), 'artist');
-  const tour = { id: uid('tour'), name: 'Fn tour', artist_id: artist.id, artist_name: artist.name };
+  const tour = { id: uid('tour'), name: 'Łódź → 東京 <Zima>', artist_id: artist.id, artist_name: artist.name };
   await must(service.from('tours').insert(tour), 'tour');
   await must(service.from('artist_members').insert({ id: uid('am'), artist_id: artist.id, user_id: viewer.id, role: 'viewer' }), 'viewer');
   const date = { id: uid('date'), tour_id: tour.id, name: 'Apollo', city: 'Manchester', date: '2026-07-06' };
@@ -85,6 +85,11 @@ test('send-advance-email sends a stored request\'s mail from the product sender,
   assert.equal(mail.subject, 'General Advance Form');
   assert.ok(mail.html_body.includes(`${PRODUCT_SITE}/advance-form?token=${r.token}`));
   assert.ok(!/script|onclick|javascript:/i.test(mail.html_body), mail.html_body);
+  // Whatever the template holds, the promoter reads whose show it is and who asks.
+  for (const named of [`${t.tour.artist_name} · Łódź → 東京 <Zima>`, 'Apollo', `Sent by Ada Advance (${t.owner.email}) for ${t.tour.artist_name}.`]) {
+    assert.ok(mail.text_body.includes(named), `${named} in ${mail.text_body}`);
+  }
+  assert.ok(mail.html_body.includes('&lt;Zima&gt;'), 'the tour name goes in as text');
   const [thread] = await must(t.owner.client.from('advance_email_threads').select('*').eq('advance_request_id', r.id), 'thread');
   assert.equal(thread.tour_id, t.tour.id);
   const messages = await must(t.owner.client.from('advance_email_messages').select('direction, to_email, tour_id').eq('thread_id', thread.id), 'messages');
@@ -205,7 +210,7 @@ test('copy-response-to-tourvane writes the answers into the day sheet, asking be
   const second = await answer({ 'Sound Check Time': '17:00' });
   const asked = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: second, confirm_overwrite: false });
   assert.equal(asked.body.needs_confirmation, true);
-  assert.deepEqual(asked.body.existing_values, { soundcheck_time: { current: '16:00', new: '17:00' } });
+  assert.deepEqual(asked.body.existing_values, { soundcheck_time: { current: '16:00', new: '17:00', item: 'Soundcheck' } });
   const replaced = await call(extra.url, t.owner.session, 'copy-response-to-tourvane',
     { response_id: second, confirm_overwrite: true, manual_day_id: asked.body.tourvane_day_id });
   assert.equal(replaced.body.updated_fields, 1);
@@ -228,6 +233,60 @@ test('copy-response-to-tourvane writes the answers into the day sheet, asking be
     const outcome = await call(extra.url, session, 'copy-response-to-tourvane', { response_id: second, confirm_overwrite: true, ...values });
     assert.equal(outcome.status, status, `${what}: ${JSON.stringify(outcome.body)}`);
   }
+});
+
+test('copy-response-to-tourvane changes the day\'s own schedule item of each time, asking which one where several match', options, async () => {
+  const day = { id: uid('date'), tour_id: t.tour.id, name: 'Klub Wytwórnia', city: 'Łódź', date: '2026-07-11' };
+  await must(service.from('tour_dates').insert(day), 'day');
+  // A day laid out from a template: a typed load-in and headline, a general item that names the soundcheck,
+  // two doors items, and a load-in of the day before that is not this day's.
+  const item = (title, item_type, start_time, end_time, date_offset = 'day_of') =>
+    ({ id: uid('item'), tour_id: t.tour.id, venue_id: day.id, tour_date_id: day.id, title, item_type, start_time, time: start_time,
+      end_time, date_offset, visibility_mode: 'everyone', visible_user_ids: [] });
+  const items = [
+    item('Get-in / Load-in', 'tourvane', '14:00', '15:00'),
+    item('東京 headline set', 'headline', '21:00', '22:30'),
+    item('Sound check', 'general', '16:00', '17:00'),
+    item('Doors (early entry)', 'doors', '18:30', null),
+    item('Doors', 'doors', '19:00', null),
+    item('Load In', 'tourvane', '10:00', null, 'day_before'),
+  ];
+  await must(service.from('tourvane_schedule_items').insert(items), 'items');
+  const schedule = async () => (await must(service.from('tourvane_schedule_items').select('title, start_time, end_time, date_offset')
+    .eq('venue_id', day.id).order('title'), 'schedule')).map((i) => `${i.title} ${i.start_time}-${i.end_time ?? ''} ${i.date_offset}`);
+  const before = await schedule();
+  const response = await answeredResponse({ venue_id: day.id, venue_name: day.name, show_date: day.date },
+    { 'Load In Time': '13:00', 'Stage Time': '21:00', 'Sound Check Time': '16:30', 'Doors Open Time': '19:30' });
+  const copy = async (values) => {
+    const outcome = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: response, ...values });
+    assert.equal(outcome.status, 200, JSON.stringify(outcome.body));
+    return outcome.body;
+  };
+
+  const asked = await copy({ confirm_overwrite: false });
+  assert.equal(asked.needs_confirmation, true);
+  const choices = [{ id: items[3].id, title: 'Doors (early entry)', start_time: '18:30', end_time: null },
+    { id: items[4].id, title: 'Doors', start_time: '19:00', end_time: null }];
+  assert.deepEqual(asked.existing_values, {
+    load_in_time: { current: '14:00', new: '13:00', item: 'Get-in / Load-in' },
+    soundcheck_time: { current: '16:00', new: '16:30', item: 'Sound check' },
+    doors_time: { current: '18:30', new: '19:30', item: 'Doors (early entry)', choices },
+  });
+  assert.deepEqual(await schedule(), before, 'nothing is written before the answer');
+
+  const copied = await copy({ confirm_overwrite: true, manual_day_id: asked.tourvane_day_id, schedule_items: { doors_time: items[4].id } });
+  assert.deepEqual([copied.success, copied.updated_fields, copied.unchanged_fields], [true, 3, 1]);
+  assert.deepEqual(await schedule(), [
+    'Doors 19:30- day_of',
+    'Doors (early entry) 18:30- day_of',
+    'Get-in / Load-in 13:00-14:00 day_of',
+    'Load In 10:00- day_before',
+    'Sound check 16:30-17:30 day_of',
+    '東京 headline set 21:00-22:30 day_of',
+  ]);
+  // Copying again finds every time where it went: nothing is added or asked.
+  const again = await copy({ confirm_overwrite: false });
+  assert.deepEqual([again.success, again.updated_fields, again.unchanged_fields], [true, 0, 4]);
 });
 
 test('copy-response-to-tourvane maps every form into the day sheet: contacts, schedule, venue details and notes', options, async () => {

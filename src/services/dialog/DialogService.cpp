@@ -1,10 +1,13 @@
 #include "services/dialog/DialogService.h"
 
+#include "common/Log.h"
 #include "ipc/IpcNames.h"
 #include "scripts/PageScripts.h"
 #include "services/common/Tasks.h"
 
 #include <gtk/gtk.h>
+#include <string>
+#include <utility>
 
 namespace tourvane {
 
@@ -130,6 +133,25 @@ void DialogService::open(InvokeCall const& call, FileArguments arguments) {
     show_file_chooser(call, std::move(arguments), false);
 }
 
+// The folder a file dialog opens in: the asked one when it exists, else the user's documents or downloads
+// folder, else the home folder; never the program's working directory, where GTK opens without one (a
+// suggested "~/Downloads/Day.pdf" on a system without a Downloads folder opened there).
+static std::string starting_folder(char const* asked) {
+    if (asked && g_path_is_absolute(asked) && g_file_test(asked, G_FILE_TEST_IS_DIR))
+        return asked;
+    std::string const home = g_get_home_dir();
+    for (auto [directory, usual_name] : {std::pair{G_USER_DIRECTORY_DOCUMENTS, "Documents"},
+                                         std::pair{G_USER_DIRECTORY_DOWNLOAD, "Downloads"}}) {
+        char const* configured = g_get_user_special_dir(directory);
+        for (std::string candidate : {std::string(configured ? configured : ""), home + "/" + usual_name}) {
+            // The user-dirs settings name the home folder itself for a folder they do not have.
+            if (!candidate.empty() && candidate != home && g_file_test(candidate.c_str(), G_FILE_TEST_IS_DIR))
+                return candidate;
+        }
+    }
+    return home;
+}
+
 void DialogService::show_file_chooser(InvokeCall const& call, FileArguments arguments, bool saving) {
     run_on_main_thread([this, call, options = std::move(arguments), saving] {
         auto* parent = parent_for(call.window_label);
@@ -146,15 +168,17 @@ void DialogService::show_file_chooser(InvokeCall const& call, FileArguments argu
         auto* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_select_multiple(chooser, multiple);
+        g_autofree char* folder = nullptr;
         if (options.default_path) {
             std::string const& path = *options.default_path;
-            g_autofree char* folder = g_path_get_dirname(path.c_str());
+            folder = g_path_get_dirname(path.c_str());
             g_autofree char* base = g_path_get_basename(path.c_str());
-            if (g_path_is_absolute(path.c_str()) && g_file_test(folder, G_FILE_TEST_IS_DIR))
-                gtk_file_chooser_set_current_folder(chooser, folder);
             if (saving)
                 gtk_file_chooser_set_current_name(chooser, base);
         }
+        std::string const start = starting_folder(folder);
+        gtk_file_chooser_set_current_folder(chooser, start.c_str());
+        log_line("Dialog", std::string(saving ? "save" : "open") + " dialog opens in " + start);
         for (auto const& entry : options.filters) {
             auto* filter = gtk_file_filter_new();
             gtk_file_filter_set_name(filter, entry.name.c_str());

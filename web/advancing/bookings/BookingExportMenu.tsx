@@ -6,7 +6,7 @@ import { Button } from '../../app/ui/button';
 import { cn } from '../../app/ui/cn';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { toast } from '../../app/ui/toaster';
-import { saveExcel, savePdf } from '../../documents/exports';
+import { runExport, saveExcel, savePdf } from '../../documents/exports';
 import { dayMonthYear } from './bookingDisplay';
 import type { AdvanceBooking } from './bookingRecord';
 import { bookingsForExport, exportButtonText, exportDates, exportFileName, type ExportNames } from './bookingExportRows';
@@ -16,10 +16,12 @@ import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 
 type ExportKind = 'PDF' | 'Spreadsheet';
 
-async function runExport(kind: ExportKind, bookings: readonly AdvanceBooking[], chosen: ReadonlySet<string> | null, names: ExportNames) {
+async function exportBookings(kind: ExportKind, bookings: readonly AdvanceBooking[], chosen: ReadonlySet<string> | null, names: ExportNames) {
   try {
-    if (kind === 'PDF') await savePdf(bookingPdf(bookings, chosen, names, await pdfFontsFor(bookings, names)), exportFileName(names, 'pdf'));
-    else await saveExcel(await (await bookingWorkbook(bookings, chosen, names)).xlsx.writeBuffer(), exportFileName(names, 'xlsx'));
+    await runExport(kind === 'PDF' ? 'Generating PDF...' : 'Generating spreadsheet...', async () => {
+      if (kind === 'PDF') await savePdf(bookingPdf(bookings, chosen, names, await pdfFontsFor(bookings, names)), exportFileName(names, 'pdf'));
+      else await saveExcel(await (await bookingWorkbook(bookings, chosen, names)).xlsx.writeBuffer(), exportFileName(names, 'xlsx'));
+    });
   } catch (error) {
     console.error('[bookings] export failed:', error instanceof Error ? error.message : String(error));
     toast.error('Export failed — please try again');
@@ -32,7 +34,7 @@ export function BookingExportMenu({ bookings, names }: { bookings: readonly Adva
   const dates = exportDates(bookings);
 
   const start = (kind: ExportKind) => {
-    if (dates.length === 0) return void runExport(kind, bookings, null, names);
+    if (dates.length === 0) return void exportBookings(kind, bookings, null, names);
     setChosen(new Set(dates));
     setAsking(kind);
   };
@@ -84,7 +86,7 @@ export function BookingExportMenu({ bookings, names }: { bookings: readonly Adva
                 onClick={() => {
                   const kind = asking;
                   setAsking(null);
-                  void runExport(kind, bookingsForExport(bookings, chosen), chosen, names);
+                  void exportBookings(kind, bookingsForExport(bookings, chosen), chosen, names);
                 }}
               >
                 {exportButtonText(chosen.size, dates.length)}

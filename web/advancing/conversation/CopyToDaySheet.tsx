@@ -5,10 +5,12 @@ import { Link } from 'react-router';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { parseLocalDate } from '../../app/dateUtils';
-import { copyResponseFromPanel, fieldTitle, type AvailableDay, type CopyInvoke, type ExistingValues } from '../copyResponse';
+import { copyResponseFromPanel, fieldTitle, scheduleChoiceText, type AvailableDay, type CopyInvoke, type ExistingValues, type SchedulePicks } from '../copyResponse';
 import { showOutcome } from '../../app/feedback/outcomeToast';
 
-type Question = { kind: 'day'; days: AvailableDay[]; answer(day: string | null): void } | { kind: 'replace'; existing: ExistingValues; answer(ok: boolean): void };
+type Question =
+  | { kind: 'day'; days: AvailableDay[]; answer(day: string | null): void }
+  | { kind: 'replace'; existing: ExistingValues; answer(ok: boolean | SchedulePicks): void };
 
 const dayDate = (date: string | null | undefined) =>
   parseLocalDate(date ?? undefined)?.toLocaleDateString('en-US', { month: 'short', day: 'numeric', year: 'numeric' }) ?? '';
@@ -18,6 +20,8 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
   const [busy, setBusy] = useState(false);
   const [question, setQuestion] = useState<Question | null>(null);
   const [copiedDay, setCopiedDay] = useState<string | null>(null);
+  // The schedule item picked for each time that several of the day's items could take.
+  const [picks, setPicks] = useState<SchedulePicks>({});
   const pending = useRef<Question | null>(null);
 
   const ask = <T,>(make: (answer: (value: T) => void) => Question) =>
@@ -39,7 +43,10 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
         props.invoke,
         {
           chooseDay: (days) => ask<string | null>((answer) => ({ kind: 'day', days, answer })),
-          confirmReplace: (existing) => ask<boolean>((answer) => ({ kind: 'replace', existing, answer })),
+          confirmReplace: (existing) => {
+            setPicks(Object.fromEntries(Object.entries(existing).flatMap(([field, value]) => (value.choices?.length ? [[field, value.choices[0].id]] : []))));
+            return ask<boolean | SchedulePicks>((answer) => ({ kind: 'replace', existing, answer }));
+          },
         },
         showOutcome,
       );
@@ -109,9 +116,28 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
                   <span className="block text-xs font-semibold tracking-wide">{fieldTitle(field)}</span>
                   <span className="block [overflow-wrap:anywhere]">
                     <span className="text-muted-foreground">Current: </span>
-                    {shown(values.current)} <span aria-hidden>→</span> <span className="text-muted-foreground">New: </span>
+                    {shown(values.choices?.find((choice) => choice.id === picks[field])?.start_time ?? values.current)} <span aria-hidden>→</span> <span className="text-muted-foreground">New: </span>
                     {shown(values.new)}
                   </span>
+                  {values.item && !values.choices?.length && (
+                    <span className="block text-xs text-muted-foreground [overflow-wrap:anywhere]">Schedule item: {values.item}</span>
+                  )}
+                  {values.choices && values.choices.length > 1 && (
+                    <label className="mt-1 flex flex-col gap-1 text-xs text-muted-foreground">
+                      Several schedule items match. Change:
+                      <select
+                        className="h-9 rounded-lg border border-border bg-input px-2 text-sm text-foreground"
+                        value={picks[field] ?? values.choices[0].id}
+                        onChange={(event) => setPicks((now) => ({ ...now, [field]: event.target.value }))}
+                      >
+                        {values.choices.map((choice) => (
+                          <option key={choice.id} value={choice.id}>
+                            {scheduleChoiceText(choice)}
+                          </option>
+                        ))}
+                      </select>
+                    </label>
+                  )}
                 </li>
               ))}
           </ul>
@@ -119,7 +145,7 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
             <Button variant="secondary" onClick={cancel}>
               Cancel
             </Button>
-            <Button onClick={() => question?.kind === 'replace' && question.answer(true)}>Replace Values</Button>
+            <Button onClick={() => question?.kind === 'replace' && question.answer(picks)}>Replace Values</Button>
           </DialogFooter>
         </DialogContent>
       </Dialog>

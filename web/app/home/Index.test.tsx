@@ -114,7 +114,8 @@ describe('home dashboard', () => {
     const services = fakeHomeServices(member, { me: async () => Promise.reject(new Error('Failed to fetch')) });
     renderHome(services);
     expect(await screen.findByText("Can't verify your login right now")).toBeTruthy();
-    expect(screen.getByText("The app couldn't confirm your session. You're online, so this is likely a temporary blip.")).toBeTruthy();
+    // It names what failed rather than guessing.
+    expect(screen.getByText("The app couldn't confirm your session. Reading your account failed: Failed to fetch. Retry checks again.")).toBeTruthy();
     expect(services.goToLanding).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Continue offline' }));
     expect(await screen.findByText('No Artists Yet')).toBeTruthy();
@@ -137,6 +138,36 @@ describe('home dashboard', () => {
     });
     expect(console.warn).toHaveBeenCalledWith('[Index] Safety timeout (20000ms) - forcing loading to complete');
     expect(screen.queryByText('Loading your dashboard...')).toBeNull();
+  });
+
+  it('a sign-in whose administrator check does not answer opens home before the safety limit', async () => {
+    // Right after the first sign-in of a run the check competes with the first synchronisation's requests.
+    vi.useFakeTimers();
+    const services = fakeHomeServices(member, { checkUserAdminStatus: () => new Promise(() => undefined) });
+    renderHome(services);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(SAFETY_TIMEOUT_MS - 1);
+    });
+    expect(screen.queryByText("Can't verify your login right now")).toBeNull();
+    expect(screen.getByText('No Artists Assigned')).toBeTruthy();
+    expect(screen.getByText('crew@example.com | user')).toBeTruthy();
+  });
+
+  it('names the step that did not answer within the safety limit, and opens home once it answers', async () => {
+    vi.useFakeTimers();
+    let answer: ((signedIn: boolean) => void) | undefined;
+    renderHome(fakeHomeServices(member, { isAuthenticated: () => new Promise((resolve) => (answer = resolve)) }));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(SAFETY_TIMEOUT_MS);
+    });
+    expect(screen.getByText("Can't verify your login right now")).toBeTruthy();
+    expect(screen.getByText("The app couldn't confirm your session. Reading your sign-in on this device did not answer within 20 s. Retry checks again.")).toBeTruthy();
+    await act(async () => {
+      answer?.(true);
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    expect(screen.queryByText("Can't verify your login right now")).toBeNull();
+    expect(screen.getByText('No Artists Assigned')).toBeTruthy();
   });
 
   it('on a phone the safety limit is 8000 ms', async () => {

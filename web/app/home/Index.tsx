@@ -10,7 +10,7 @@ import { ArtistTile } from './ArtistTile';
 import { HomeCalendar } from './HomeCalendar';
 import { RecoveryScreen } from './RecoveryScreen';
 import { ownsArtist, shouldReplaceShown } from './artistLists';
-import { EXPLICIT_LOGOUT_KEY, OFFLINE_USER, confirmUser, isDefiniteAuthError } from './confirmUser';
+import { EXPLICIT_LOGOUT_KEY, OFFLINE_USER, confirmUser, isDefiniteAuthError, type ConfirmationStep } from './confirmUser';
 import { fetchServerArtists, readCachedArtists } from './fetchArtists';
 import { homeLimits } from './homeLimits';
 import { useHomeServices, type HomeServices } from './homeServices';
@@ -31,6 +31,8 @@ interface HomeState {
   isAdmin: boolean;
   adminCheckComplete: boolean;
   fetchArtists: boolean;
+  /** Why the sign-in could not be confirmed, as the recovery screen says it. */
+  problem?: string;
 }
 
 /** The home page: who is signed in, and the artists the user works for. */
@@ -50,9 +52,13 @@ function Home({ services }: { services: HomeServices }) {
   const [online, setOnline] = useState(() => services.canReachNetwork());
   const cachedShown = useRef(false);
   const fetchRun = useRef(0);
+  // The confirmation's step under way, named by the recovery screen when the safety limit ends the wait.
+  const step = useRef<ConfirmationStep>('Reading your sign-in on this device');
 
   const confirmNow = useCallback(async () => {
-    const outcome = await confirmUser(services, Date.now());
+    const outcome = await confirmUser(services, Date.now(), (next) => {
+      step.current = next;
+    });
     if (outcome.kind === 'landing') {
       services.goToLanding();
       return;
@@ -62,7 +68,7 @@ function Home({ services }: { services: HomeServices }) {
       return;
     }
     if (!cachedShown.current) setArtists([]);
-    setState((previous) => ({ ...previous, loading: false, user: null, adminCheckComplete: true }));
+    setState((previous) => ({ ...previous, loading: false, user: null, adminCheckComplete: true, problem: 'Reading your account failed: ' + outcome.error + '.' }));
     if (navigator.onLine && isDefiniteAuthError(outcome.error)) services.goToLanding();
     else console.info('[Index] Not redirecting - may be network issue');
   }, [services]);
@@ -74,7 +80,8 @@ function Home({ services }: { services: HomeServices }) {
       setState((previous) => {
         if (!previous.loading) return previous;
         console.warn('[Index] Safety timeout (' + limit + 'ms) - forcing loading to complete');
-        return { ...previous, loading: false, adminCheckComplete: true, isAdmin: true };
+        // A confirmation that answers later still opens the page.
+        return { ...previous, loading: false, adminCheckComplete: true, isAdmin: true, problem: step.current + ' did not answer within ' + limit / 1000 + ' s.' };
       });
     }, limit);
     return () => window.clearTimeout(safety);
@@ -162,6 +169,7 @@ function Home({ services }: { services: HomeServices }) {
     return (
       <RecoveryScreen
         online={online}
+        problem={state.problem ?? null}
         onRetry={() => window.location.reload()}
         onContinueOffline={() => setState({ loading: false, user: OFFLINE_USER, isAdmin: true, adminCheckComplete: true, fetchArtists: true })}
         onSignInAgain={() => {

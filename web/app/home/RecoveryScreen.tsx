@@ -3,6 +3,8 @@ import { Card, CardContent, CardHeader, CardTitle } from '../ui/card';
 
 interface RecoveryScreenProps {
   online: boolean;
+  /** What failed, in a sentence ("Checking your administrator rights did not answer within 20 s."). */
+  problem: string | null;
   onRetry: () => void;
   onContinueOffline: () => void;
   onSignInAgain: () => void;
@@ -10,7 +12,7 @@ interface RecoveryScreenProps {
 }
 
 /** Shown when the sign-in could not be confirmed; never a silent redirect. */
-export function RecoveryScreen({ online, onRetry, onContinueOffline, onSignInAgain, onCopyDiagnostics }: RecoveryScreenProps) {
+export function RecoveryScreen({ online, problem, onRetry, onContinueOffline, onSignInAgain, onCopyDiagnostics }: RecoveryScreenProps) {
   return (
     <div className="flex min-h-[70vh] items-center justify-center p-6">
       <Card className="w-full max-w-md">
@@ -20,7 +22,7 @@ export function RecoveryScreen({ online, onRetry, onContinueOffline, onSignInAga
         <CardContent className="space-y-4">
           <p className="text-sm text-muted-foreground">
             {online
-              ? "The app couldn't confirm your session. You're online, so this is likely a temporary blip."
+              ? "The app couldn't confirm your session. " + (problem ?? 'The check did not finish.') + ' Retry checks again.'
               : "You're offline. If you were signed in before, try continuing offline and the app will use its local copy."}
           </p>
           <div className="flex flex-wrap gap-2">

@@ -84,22 +84,28 @@ export async function recoverUser(services: HomeServices): Promise<{ user: HomeU
   return null;
 }
 
-export async function confirmUser(services: HomeServices, now: number): Promise<Confirmation> {
+/** What the confirmation is doing, as the recovery screen names it when that step does not answer. */
+export type ConfirmationStep = 'Reading your sign-in on this device' | 'Reading your account' | 'Checking your administrator rights';
+
+export async function confirmUser(services: HomeServices, now: number, onStep: (step: ConfirmationStep) => void = () => undefined): Promise<Confirmation> {
   const recover = async (error: unknown): Promise<Confirmation> => {
     const recovered = await recoverUser(services);
     if (recovered) return { kind: 'user', ...recovered, fetchArtists: true };
     return { kind: 'unconfirmed', error: error instanceof Error ? error.message : String(error) };
   };
   try {
+    onStep('Reading your sign-in on this device');
     if (!(await services.isAuthenticated())) {
       if (!explicitLogout() && !services.canReachNetwork()) return await recover(new Error('Not authenticated'));
       services.invalidateModuleAccessCache();
       return { kind: 'landing' };
     }
+    onStep('Reading your account');
     const user = await services.me();
     if (!user.email) return { kind: 'user', user, isAdmin: false, fetchArtists: false };
     services.invalidateModuleAccessCache();
     if (services.canReachNetwork()) startSessionSync(services, user.id);
+    onStep('Checking your administrator rights');
     return { kind: 'user', user, isAdmin: await adminFlag(services, user, now), fetchArtists: true };
   } catch (error) {
     return recover(error);

@@ -1,7 +1,10 @@
 // Home's time limits. A phone (a phone browser or the mobile shell) on a weak network must not sit on the
-// loading screen: it gives up sooner, bounds the administrator check, and counts the first synchronisation only
-// when it answers within a window; it also keeps the local store's hydration state, which a slow device would
-// otherwise rebuild on every visit.
+// loading screen: it gives up sooner and counts the first synchronisation only when it answers within a window;
+// it also keeps the local store's hydration state, which a slow device would otherwise rebuild on every visit.
+// Everywhere the administrator check is bounded well inside the safety limit: it is a function call, which the
+// request layer never times out, and right after the first sign-in of a run it competes with the first full
+// synchronisation's requests. Unbounded on a computer, a slow answer kept the page loading until the safety limit
+// gave up on a sign-in that had succeeded.
 
 export interface HomeLimits {
   /** After this long the page stops loading whatever is still pending. */
@@ -17,7 +20,7 @@ export interface HomeLimits {
 export function homeLimits(mobile: boolean): HomeLimits {
   return mobile
     ? { safetyMs: 8000, adminCheckMs: 5000, syncWindowMs: 30_000, clearsHydration: false }
-    : { safetyMs: 20_000, adminCheckMs: null, syncWindowMs: null, clearsHydration: true };
+    : { safetyMs: 20_000, adminCheckMs: 8000, syncWindowMs: null, clearsHydration: true };
 }
 
 /** The promise's answer, or a rejection once `ms` have passed first (no bound: the promise itself). */

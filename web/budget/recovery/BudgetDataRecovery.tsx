@@ -10,7 +10,7 @@ import { Button } from '../../app/ui/button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../app/ui/card';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
-import { saveFileBytes } from '../../documents/exports';
+import { runExport, saveFileBytes } from '../../documents/exports';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { useCurrentUser } from '../../tours/detail/tourData';
@@ -77,10 +77,13 @@ function RecoveryTools({ tours }: { tours: TourRecord[] }) {
   const runBackup = async () => {
     setRunning('backup');
     try {
-      const answer = await callFunction<{ backup: { counts?: BackupCounts }; message?: string }>('backupBudgetData', { tour_id: tourId });
-      const bytes = new TextEncoder().encode(backupFileText(answer.backup));
-      // On the desktop the save dialog writes the file; a failed save is no backup.
-      if (!(await saveFileBytes(bytes, backupFileName(tourId, new Date())))) throw new Error('The backup file could not be saved');
+      const answer = await runExport('Creating backup...', async () => {
+        const read = await callFunction<{ backup: { counts?: BackupCounts }; message?: string }>('backupBudgetData', { tour_id: tourId });
+        const bytes = new TextEncoder().encode(backupFileText(read.backup));
+        // On the desktop the save dialog writes the file; a failed save is no backup.
+        if (!(await saveFileBytes(bytes, backupFileName(tourId, new Date())))) throw new Error('The backup file could not be saved');
+        return read;
+      });
       setBackupCounts(answer.backup.counts ?? {});
       toast.success(answer.message ?? 'Backup created');
     } catch (error) {

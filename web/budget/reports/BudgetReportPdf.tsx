@@ -6,6 +6,7 @@ import type { jsPDF } from 'jspdf';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { PdfPreviewDialog } from '../../documents/pdf';
+import { useExportRun } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
 import { budgetPdfFileName } from './reportFileNames';
 import { signForPdf } from './reportLinks';
@@ -31,9 +32,9 @@ export function BudgetReportPdf({ tour, scenarioId, renderTrigger, lightMode }: 
   const report = useBudgetReport(tour, scenarioId);
   const [optionsOpen, setOptionsOpen] = useState(false);
   const [includeRouting, setIncludeRouting] = useState(storedIncludeRouting);
-  const [exporting, setExporting] = useState(false);
+  const { progress, run } = useExportRun();
   // Busy while exporting, and while the budget is still being read.
-  const busy = exporting || report === null;
+  const busy = progress !== null || report === null;
   const [doc, setDoc] = useState<jsPDF | null>(null);
 
   const open = () => {
@@ -43,26 +44,25 @@ export function BudgetReportPdf({ tour, scenarioId, renderTrigger, lightMode }: 
   const generate = async () => {
     localStorage.setItem(INCLUDE_ROUTING_KEY, includeRouting ? 'true' : 'false');
     setOptionsOpen(false);
-    setExporting(true);
     try {
-      // jsPDF is loaded on the first export only.
-      const { buildBudgetReportPdf } = await import('./budgetReportPdf');
-      setDoc(await buildBudgetReportPdf(report, { includeRouting, sign: signForPdf }));
+      await run('Generating PDF...', async () => {
+        // jsPDF is loaded on the first export only.
+        const { buildBudgetReportPdf } = await import('./budgetReportPdf');
+        setDoc(await buildBudgetReportPdf(report, { includeRouting, sign: signForPdf }));
+      });
     } catch (error) {
       console.error('[BudgetReportPdf] Export error:', errorMessage(error));
       toast.error('Failed to export budget summary: ' + errorMessage(error));
-    } finally {
-      setExporting(false);
     }
   };
 
   return (
     <>
       {renderTrigger ? (
-        renderTrigger({ onClick: open, exporting: busy })
+        renderTrigger({ onClick: open, exporting: busy, progress })
       ) : (
         <Button type="button" size="sm" variant="outline" onClick={open} disabled={busy}>
-          <FileText className="h-4 w-4" /> Export Summary
+          <FileText className="h-4 w-4" /> {progress ?? 'Export Summary'}
         </Button>
       )}
       <Dialog open={optionsOpen} onOpenChange={setOptionsOpen}>

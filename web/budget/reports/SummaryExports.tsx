@@ -7,7 +7,7 @@ import { BudgetReportExcel } from './BudgetReportExcel';
 import { BudgetReportPdf } from './BudgetReportPdf';
 import type { ReportTriggerProps } from './reportTrigger';
 
-function Entry({ icon, title, hint, onClick, exporting }: ReportTriggerProps & { icon: ReactNode; title: string; hint: string }) {
+function Entry({ icon, title, hint, onClick, exporting, progress }: ReportTriggerProps & { icon: ReactNode; title: string; hint: string }) {
   return (
     <button
       type="button"
@@ -17,7 +17,7 @@ function Entry({ icon, title, hint, onClick, exporting }: ReportTriggerProps & {
     >
       <span className="mt-0.5 text-primary">{icon}</span>
       <span>
-        <span className="block font-medium">{exporting ? 'Exporting…' : title}</span>
+        <span className="block font-medium">{progress ?? title}</span>
         <span className="block text-xs text-muted-foreground">{hint}</span>
       </span>
     </button>

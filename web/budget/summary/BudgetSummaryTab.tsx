@@ -297,19 +297,24 @@ export function BudgetSummaryTab(props: Props) {
           <CardTitle>Management Commission</CardTitle>
         </CardHeader>
         <CardContent className="space-y-2 text-sm">
-          <div className="flex flex-wrap gap-1">
-            {COMMISSIONS.map((value) => (
-              <button
-                key={value}
-                type="button"
-                disabled={!props.canEdit}
-                className={'rounded-md px-3 py-1 ' + (pct.equals(value) ? 'bg-primary text-primary-foreground' : 'bg-surface-raised')}
-                onClick={() => void saveSettings({ management_commission_pct: value }, { management_commission_percent: value })}
-              >
-                {value}%
-              </button>
-            ))}
-          </div>
+          {/* Those who may edit choose the percentage; everyone else reads it. */}
+          {props.canEdit ? (
+            <div className="flex flex-wrap gap-1">
+              {COMMISSIONS.map((value) => (
+                <button
+                  key={value}
+                  type="button"
+                  aria-pressed={pct.equals(value)}
+                  className={'rounded-md px-3 py-1 ' + (pct.equals(value) ? 'bg-primary text-primary-foreground' : 'bg-surface-raised')}
+                  onClick={() => void saveSettings({ management_commission_pct: value }, { management_commission_percent: value })}
+                >
+                  {value}%
+                </button>
+              ))}
+            </div>
+          ) : (
+            <p className="font-medium">{pct.toString()}%</p>
+          )}
           {pct.isPositive() ? (
             <ul className="text-muted-foreground">
               <li>On Guaranteed P/L: {pounds(f.guaranteed.commission)}</li>

@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
+import { useExportRun } from '../../documents/exports/exportProgress';
 import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildDaySheetHtml';
 import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
@@ -47,7 +48,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
   const open = props.open ?? ownOpen;
   const setOpen = (next: boolean) => (props.onOpenChange ?? setOwnOpen)(next);
   const [switches, setSwitches] = useState<DaySheetSwitches>(ALL_SECTIONS);
-  const [working, setWorking] = useState(false);
+  const exportRun = useExportRun();
   const running = useRef<AbortController | null>(null);
   const location = locationOf(venue, lists.venueDetails, lists.accommodations);
 
@@ -60,14 +61,15 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
   const exportPdf = async () => {
     const controller = new AbortController();
     running.current = controller;
-    setWorking(true);
     try {
-      const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), controller.signal);
-      const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
-      const pdf = newDaySheetPdf(await unlessAborted(pdfFontsFor(html), controller.signal));
-      await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
-      controller.signal.throwIfAborted();
+        await exportRun.run('Generating PDF...', async () => {
+        const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), controller.signal);
+        const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
+        const pdf = newDaySheetPdf(await unlessAborted(pdfFontsFor(html), controller.signal));
+        await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
+        controller.signal.throwIfAborted();
       if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);
+      });
     } catch (error) {
       if (isExportCancelled(error)) {
         console.info('[DaySheetExport] Export cancelled');
@@ -77,7 +79,6 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
       }
     } finally {
       if (running.current === controller) running.current = null;
-      setWorking(false);
     }
   };
 
@@ -100,8 +101,8 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
             <Button variant="secondary" onClick={close}>
               Cancel
             </Button>
-            <Button disabled={working} onClick={() => void exportPdf()}>
-              {working ? 'Generating PDF...' : 'Export PDF'}
+            <Button disabled={exportRun.progress !== null} onClick={() => void exportPdf()}>
+              {exportRun.progress ?? 'Export PDF'}
             </Button>
           </DialogFooter>
         </DialogContent>

@@ -4,6 +4,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
+import { useExportRun } from '../../documents/exports/exportProgress';
 import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
 import type { RecordStore } from '../daySheetServices';
 import { getDayTypeLabel } from '../dayTypes';
@@ -38,7 +39,7 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
   const days = [...props.venues].sort(byDate);
   const [open, setOpen] = useState(false);
   const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
-  const [progress, setProgress] = useState<string | null>(null);
+  const { progress, run } = useExportRun();
   const running = useRef<AbortController | null>(null);
   // Closing the dialog in any way (Cancel, Escape, the close button) abandons an export under way.
   const close = () => {
@@ -55,20 +56,21 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
     const controller = new AbortController();
     const { signal } = controller;
     running.current = controller;
-    setProgress('Exporting day 1 of ' + chosen.length + '...');
     try {
-      const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), signal);
-      const stays = await unlessAborted(props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []), signal);
-      // The days' texts are read one by one below: the CJK font is loaded at once for any of them.
-      const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts({ cjk: true }), signal));
-      for (const [index, day] of chosen.entries()) {
-        setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
-        const lists = visibleLists(await unlessAborted(readDayLists(props.records, props.tourId, day, stays), signal), props.viewer);
-        if (index > 0) pdf.addPage();
-        await renderDaySheetInto(pdf, buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })), null, signal);
-      }
-      signal.throwIfAborted();
-      if (await savePdf(pdf, daysFileName(props.artistName, props.tourName))) setOpen(false);
+      await run('Exporting day 1 of ' + chosen.length + '...', async (setProgress) => {
+        const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), signal);
+        const stays = await unlessAborted(props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []), signal);
+        // The days' texts are read one by one below: the CJK font is loaded at once for any of them.
+        const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts({ cjk: true }), signal));
+        for (const [index, day] of chosen.entries()) {
+          setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
+          const lists = visibleLists(await unlessAborted(readDayLists(props.records, props.tourId, day, stays), signal), props.viewer);
+          if (index > 0) pdf.addPage();
+          await renderDaySheetInto(pdf, buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })), null, signal);
+        }
+        signal.throwIfAborted();
+        if (await savePdf(pdf, daysFileName(props.artistName, props.tourName))) setOpen(false);
+      });
     } catch (error) {
       if (isExportCancelled(error)) {
         console.info('[DaySheetExport] Multi-day export cancelled');
@@ -79,7 +81,6 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
       }
     } finally {
       if (running.current === controller) running.current = null;
-      setProgress(null);
     }
   };
 

@@ -32,6 +32,12 @@ describe('buildDaySheetHtml', () => {
       ['Schedule', '19:00', 'Doors', 'Show day'],
       ['Secret soundcheck', '19:00:00'],
     ],
+    [
+      "a travel day's schedule is titled for a travel day",
+      { venue: { name: 'Łódź → 東京', date: '2027-01-15', day_type: 'travel_day' }, scheduleItems: [{ title: 'Flight LO79', start_time: '10:05' }] },
+      ['Travel day', 'Flight LO79'],
+      ['Show day'],
+    ],
     ['guest list: pending only prints no section', { guests: [{ guest_name: 'Pat', status: 'pending', plus_ones: 0 }] }, [], ['Guest List', 'Pat']],
     ['guest list: plus-ones and pass type', { guests: [{ guest_name: 'Ann', status: 'confirmed', plus_ones: 2, pass_type: 'all_access' }] }, ['Guest List', 'Ann (+2)', 'All Access'], []],
     [

@@ -2,6 +2,7 @@
 // schedule and notes; right: venue, accommodation, travel, contacts, guests) and a footer. Every value from a
 // record is escaped or sanitised here; the caller hands in only what the exporting user may see.
 import { cleanRichText, esc, plainText, sheetDate, thousands, timeText, wordsOfKey } from './daySheetText';
+import { getDayTypeLabel } from '../dayTypes';
 
 type Row = Record<string, unknown>;
 
@@ -42,7 +43,13 @@ export interface DaySheetInput extends DaySheetSwitches {
 }
 
 const OFFSET_ORDER: Record<string, number> = { day_before: 0, day_of: 1, day_after: 2 };
-const OFFSET_LABELS: Record<string, string> = { day_before: 'Day before', day_of: 'Show day', day_after: 'Day after' };
+const OFFSET_LABELS: Record<string, string> = { day_before: 'Day before', day_after: 'Day after' };
+
+/** The day's own group is titled by its type ("Show day", "Travel day", "Day off"). */
+const dayOfLabel = (dayType: string | null | undefined) => {
+  const label = getDayTypeLabel(dayType);
+  return label.charAt(0) + label.slice(1).toLowerCase();
+};
 
 export const TRAVEL_TITLES: Record<string, string> = {
   flight: 'Flight',
@@ -77,7 +84,7 @@ function section(title: string, body: string): string {
 
 const offsetOf = (item: Row) => (present(item.date_offset) ? String(item.date_offset) : 'day_of');
 
-function scheduleBody(items: readonly Row[]): string {
+function scheduleBody(items: readonly Row[], dayType: string | null | undefined): string {
   const everyone = items.filter((item) => !present(item.visibility_mode) || item.visibility_mode === 'everyone');
   const ordered = [...everyone].sort(
     (a, b) => (OFFSET_ORDER[offsetOf(a)] ?? 1) - (OFFSET_ORDER[offsetOf(b)] ?? 1) || offsetOf(a).localeCompare(offsetOf(b)) || String(a.start_time ?? '').localeCompare(String(b.start_time ?? '')),
@@ -88,7 +95,7 @@ function scheduleBody(items: readonly Row[]): string {
     const offset = offsetOf(item);
     if (offset !== group) {
       group = offset;
-      rows.push(`<tr class="separator"><td colspan="2">${esc(OFFSET_LABELS[offset] ?? offset)}</td></tr>`);
+      rows.push(`<tr class="separator"><td colspan="2">${esc(offset === 'day_of' ? dayOfLabel(dayType) : (OFFSET_LABELS[offset] ?? offset))}</td></tr>`);
     }
     const start = timeText(item.start_time);
     const end = timeText(item.end_time);
@@ -223,7 +230,7 @@ export function buildDaySheetHtml(input: DaySheetInput): string {
   const dayType = present(venue.day_type) ? String(venue.day_type).replace(/_/g, ' ') : '';
   const logo = present(input.artist?.logo_url) ? `<img class="logo" alt="" src="${esc(input.artist!.logo_url)}">` : '';
   const left = [
-    input.include_schedule ? section('Schedule', scheduleBody(input.scheduleItems)) : '',
+    input.include_schedule ? section('Schedule', scheduleBody(input.scheduleItems, input.venue.day_type)) : '',
     input.include_notes ? section('Notes', notesBody(input.notes)) : '',
   ].join('');
   const right = [

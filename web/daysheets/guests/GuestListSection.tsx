@@ -10,7 +10,7 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigge
 import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
 import { toast } from '../../app/ui/toaster';
-import { CSV_MIME_TYPE, PDF_MIME_TYPE, saveCsv, savePdf, shareOrSave } from '../../documents/exports';
+import { CSV_MIME_TYPE, PDF_MIME_TYPE, saveCsv, savePdf, shareOrSave, runExport } from '../../documents/exports';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
 import type { DaySectionProps } from '../contacts/ContactsSection';
@@ -188,8 +188,11 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
 
   const exportAs = async (kind: 'pdf' | 'csv') => {
     try {
-      const { fileName, save } = await exportFile(kind);
-      if (await save()) toast('Guest list downloaded', { description: fileName });
+      const saved = await runExport(kind === 'pdf' ? 'Generating PDF...' : 'Generating CSV...', async () => {
+        const { fileName, save } = await exportFile(kind);
+        return (await save()) ? fileName : null;
+      });
+      if (saved) toast('Guest list downloaded', { description: saved });
     } catch (error) {
       console.error('[GuestListSection] Export failed:', errorText(error));
       toast.error('Download failed', { description: 'Please try again.' });

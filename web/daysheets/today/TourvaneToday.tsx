@@ -1,7 +1,6 @@
 // The Today view: the compact, printable sheet of the tour's show today, with its PDF export.
 import { useQuery } from '@tanstack/react-query';
 import { ArrowLeft, Download } from 'lucide-react';
-import { useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
@@ -9,7 +8,7 @@ import { SpinnerScreen } from '../../app/ui/spinner';
 import { RichTextDisplay } from '../../documents/richtext';
 import { getSignedStorageUrl } from '../../documents/storedFiles';
 import { openFile } from '../../documents/storedFiles/openFile';
-import { savePdf } from '../../documents/exports';
+import { savePdf, useExportRun } from '../../documents/exports';
 import { useDayTimeZone } from '../../logistics/timezones';
 import { todayKey } from '../../tours/calendar/calendarDays';
 import { TimezoneClock } from '../clock/TimezoneClock';
@@ -64,7 +63,7 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
   const today = todayKey();
   const todayText = longDate(new Date());
   const back = backTarget(params, tourId);
-  const [exporting, setExporting] = useState(false);
+  const exportRun = useExportRun();
 
   const tour = useQuery({ queryKey: ['tour', tourId], queryFn: () => services.records.Tour.get(tourId), enabled: !!tourId, refetchOnMount: 'always' });
   const venues = useQuery({ queryKey: ['venues', tourId], queryFn: () => services.records.TourvaneTourDate.filter({ tour_id: tourId }), enabled: !!tourId, refetchOnMount: 'always' });
@@ -108,16 +107,15 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
   };
 
   const exportPdf = async () => {
-    setExporting(true);
     try {
-      const sheet = { dateText: todayText, day, venue: venueDetails[0] ?? null, schedule: items, stays: hotelList, contacts: people, approvedGuests: counts.approved };
-      const doc = buildTodayPdf(sheet, await pdfFontsFor(sheet));
-      await savePdf(doc, todayPdfFileName(day.name, today));
+      await exportRun.run('Generating PDF...', async () => {
+        const sheet = { dateText: todayText, day, venue: venueDetails[0] ?? null, schedule: items, stays: hotelList, contacts: people, approvedGuests: counts.approved };
+        const doc = buildTodayPdf(sheet, await pdfFontsFor(sheet));
+        await savePdf(doc, todayPdfFileName(day.name, today));
+      });
     } catch (error) {
       console.error('[TodayView] PDF export failed:', error);
       toast.error('Failed to export PDF. Please try again.');
-    } finally {
-      setExporting(false);
     }
   };
 
@@ -130,8 +128,8 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
             <ArrowLeft className="h-4 w-4" /> Back
           </Link>
         </Button>
-        <Button size="sm" disabled={exporting} onClick={() => void exportPdf()}>
-          <Download className="h-4 w-4" /> {exporting ? 'Exporting...' : 'Export PDF'}
+        <Button size="sm" disabled={exportRun.progress !== null} onClick={() => void exportPdf()}>
+          <Download className="h-4 w-4" /> {exportRun.progress !== null ? 'Exporting...' : 'Export PDF'}
         </Button>
       </div>
       <div className="flex flex-wrap items-end justify-between gap-3">

@@ -7,6 +7,7 @@ import { isNativeMobile } from '../../app/platform';
 import { shareFromCache } from './mobileShare';
 import { downloadBlob } from './browserDownload';
 import { showExportToast } from './exportToast';
+import { endExportProgress } from './exportProgress';
 import { sanitiseFileName } from './fileNames';
 import { filterForFileName, saveBytesWithFilter } from './nativeSave';
 
@@ -19,6 +20,7 @@ export interface DownloadItem {
 export async function saveFileBytes(bytes: ArrayBuffer | Uint8Array, fileName: string | null | undefined): Promise<boolean> {
   const name = sanitiseFileName(fileName || 'file');
   const data = new Uint8Array(bytes);
+  endExportProgress();
   try {
     if (isNativeMobile()) {
       await shareFromCache(data, name);

@@ -8,6 +8,7 @@ import { isNativeMobile } from '../../app/platform';
 import { shareFromCache } from './mobileShare';
 import { downloadBlob } from './browserDownload';
 import { showExportToast } from './exportToast';
+import { endExportProgress } from './exportProgress';
 import { sanitiseFileName } from './fileNames';
 import { CSV_FILTER, PDF_FILTER, saveBytesWithFilter, WORKBOOK_FILTER } from './nativeSave';
 import type { DialogFilter } from '../../backend/native';
@@ -31,6 +32,8 @@ async function exportBytes(
   label: string,
   mobileContent: Uint8Array | string = bytes,
 ): Promise<boolean> {
+  // The file is made: the progress notice gives way to the save dialog and the outcome.
+  endExportProgress();
   if (isNativeMobile()) {
     try {
       await shareFromCache(mobileContent, fileName);

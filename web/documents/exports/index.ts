@@ -5,3 +5,4 @@ export { sanitiseFileName, exportFileName } from './fileNames';
 export { saveWithNativeDialog } from './nativeSave';
 export { saveFileBytes, downloadFromUrl, downloadAsZip, type DownloadItem } from './downloads';
 export { shareOrSave, type ShareOutcome } from './shareFile';
+export { runExport, useExportRun, type ExportProgress } from './exportProgress';

@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { toast } from '../../app/toast/toastStore';
-import { saveCsv, savePdf } from '../../documents/exports';
+import { saveCsv, savePdf, useExportRun } from '../../documents/exports';
 import { inventoryFileName, inventoryRows } from '../logic/exports';
 import { exportInventoryCsv, inventoryPdf } from '../logic/inventoryExport';
 import { plural } from '../logic/stock';
@@ -38,9 +38,13 @@ export function InventoryExportDialog({ tourName, items, load, onClose }: { tour
   const currency = chosen ?? currencies[0] ?? 'GBP';
   const rows = inventoryRows(items, prices, stock, currency);
 
+  const exportRun = useExportRun();
+  const PDF_PROGRESS = 'Generating PDF...';
+  const CSV_PROGRESS = 'Generating CSV...';
+
   async function csv() {
     try {
-      const text = await exportInventoryCsv(rows, currency, tourName, saveCsv);
+      const text = await exportRun.run(CSV_PROGRESS, () => exportInventoryCsv(rows, currency, tourName, saveCsv));
       if (text) toast({ title: text });
     } catch (error) {
       toast({ title: 'Could not export CSV', description: errorText(error), variant: 'destructive' });
@@ -48,7 +52,10 @@ export function InventoryExportDialog({ tourName, items, load, onClose }: { tour
   }
   async function pdf() {
     try {
-      if (await savePdf(inventoryPdf(rows, currency, tourName, new Date(), await pdfFontsFor(tourName, rows)), inventoryFileName(tourName, currency, 'pdf'))) {
+      const saved = await exportRun.run(PDF_PROGRESS, async () =>
+        savePdf(inventoryPdf(rows, currency, tourName, new Date(), await pdfFontsFor(tourName, rows)), inventoryFileName(tourName, currency, 'pdf')),
+      );
+      if (saved) {
         toast({ title: `Exported ${plural(rows.length, 'row')} to PDF` });
       }
     } catch (error) {
@@ -72,11 +79,11 @@ export function InventoryExportDialog({ tourName, items, load, onClose }: { tour
           </select>
         </Field>
         <div className="flex justify-end gap-2">
-          <Button variant="outline" disabled={!ready} onClick={() => void pdf()}>
-            PDF
+          <Button variant="outline" disabled={!ready || exportRun.progress !== null} onClick={() => void pdf()}>
+            {exportRun.progress === PDF_PROGRESS ? PDF_PROGRESS : 'PDF'}
           </Button>
-          <Button disabled={!ready} onClick={() => void csv()}>
-            CSV
+          <Button disabled={!ready || exportRun.progress !== null} onClick={() => void csv()}>
+            {exportRun.progress === CSV_PROGRESS ? CSV_PROGRESS : 'CSV'}
           </Button>
         </div>
       </div>

@@ -13,7 +13,7 @@ import { Button } from '../../app/ui/button';
 import { Card } from '../../app/ui/card';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
 import { Input } from '../../app/ui/input';
-import { savePdf } from '../../documents/exports';
+import { savePdf, useExportRun } from '../../documents/exports';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { useTour } from '../../tours/detail/tourData';
 import { compareText, plural, variantsOf } from '../logic/stock';
@@ -61,7 +61,8 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: (SummaryTour & 
   const { confirm } = useConfirm();
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<Open>(null);
-  const [summarising, setSummarising] = useState(false);
+  const summaryRun = useExportRun();
+  const summarising = summaryRun.progress !== null;
   const [inventoryOpen, toggleInventory] = useFold('merchInventoryOpen');
   const [showsOpen, toggleShows] = useFold('merchShowsOpen');
   const allItems = useMemo(() => items.data ?? [], [items.data]);
@@ -95,13 +96,10 @@ function DashboardPage({ tourId, tour }: { tourId: string; tour: (SummaryTour & 
   }
 
   async function summary() {
-    setSummarising(true);
     try {
-      await exportTourSummary(tour ?? {}, showDates, allItems, stockRows, savePdf);
+      await summaryRun.run('Generating PDF...', () => exportTourSummary(tour ?? {}, showDates, allItems, stockRows, savePdf));
     } catch (error) {
       toast({ title: 'Could not export tour summary', description: errorText(error), variant: 'destructive' });
-    } finally {
-      setSummarising(false);
     }
   }
 

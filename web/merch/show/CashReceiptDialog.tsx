@@ -6,7 +6,7 @@ import { Input } from '../../app/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { parseDecimal } from '../../budget/money';
 import { Core } from '../../documents/integrations/core';
-import { savePdf } from '../../documents/exports';
+import { runExport, savePdf } from '../../documents/exports';
 import { fetchFxRate, localDay } from '../../scenarios/exchangeRates';
 import { MERCH_CURRENCIES } from '../logic/currencies';
 import { sellerPaymentExpense } from '../logic/pushPlan';
@@ -116,7 +116,7 @@ export function CashReceiptDialog({
     }
     try {
       const signatures = { issuer: issuer ? await dataUrl(issuer) : null, recipient: recipient ? await dataUrl(recipient) : null };
-      await printReceipt(record, { tour, date }, savePdf, signatures);
+      await runExport('Generating PDF...', () => printReceipt(record, { tour, date }, savePdf, signatures));
     } catch (error) {
       toast({ title: 'Receipt saved but PDF export failed', description: errorText(error), variant: 'destructive' });
     }

@@ -16,7 +16,7 @@ import { Input } from '../../app/ui/input';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { auth } from '../../app/wiring/auth';
 import { Decimal } from '../../budget/money';
-import { saveCsv, savePdf } from '../../documents/exports';
+import { saveCsv, savePdf, useExportRun } from '../../documents/exports';
 import { useTour } from '../../tours/detail/tourData';
 import { merchMoney, merchSymbol, merchWholeMoney } from '../logic/currencies';
 import { nightlySheetCsv, nightlySheetData, nightlySheetFileName } from '../logic/nightlySheet';
@@ -108,7 +108,7 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
   const [attendance, setAttendance] = useState(date.attendance ? String(date.attendance) : '');
   const [notes, setNotes] = useState(date.merch_notes ?? '');
   const [savingNotes, setSavingNotes] = useState(false);
-  const [exporting, setExporting] = useState(false);
+  const exportRun = useExportRun();
   const attendanceTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const venue = date.venue_name || date.name || 'Show';
   const afterSales = () => refresh('sales', 'stock', 'comps');
@@ -180,26 +180,25 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
   const sheetName = (extension: 'csv' | 'pdf') => nightlySheetFileName(tour.name ?? null, date.date ?? null, date.venue_name || date.name || null, extension);
 
   async function exportSheet(kind: 'csv' | 'pdf') {
-    setExporting(true);
     try {
-      const sheet = nightlySheetData(sales, comps, allItems, stockRows, attendance ? Number(attendance) : null);
-      if (kind === 'csv') {
-        const csv = nightlySheetCsv(sheet, sheetHeader(tour.artist_name ?? null), { sales, concessions, fees, processor: tourCardProcessor(tour) });
-        await saveCsv(csv, sheetName('csv'));
-      } else {
-        const brand = await readArtistBrand(tour);
-        await savePdf(nightlySheetPdf({ sheet, header: sheetHeader(brand.name || null), settlement, logo: brand.logo, now: new Date(), fonts: await pdfFontsFor(sheet, brand.name, tour.name) }), sheetName('pdf'));
-      }
+      await exportRun.run(kind === 'csv' ? 'Generating CSV...' : 'Generating PDF...', async () => {
+        const sheet = nightlySheetData(sales, comps, allItems, stockRows, attendance ? Number(attendance) : null);
+        if (kind === 'csv') {
+          const csv = nightlySheetCsv(sheet, sheetHeader(tour.artist_name ?? null), { sales, concessions, fees, processor: tourCardProcessor(tour) });
+          await saveCsv(csv, sheetName('csv'));
+        } else {
+          const brand = await readArtistBrand(tour);
+          await savePdf(nightlySheetPdf({ sheet, header: sheetHeader(brand.name || null), settlement, logo: brand.logo, now: new Date(), fonts: await pdfFontsFor(sheet, brand.name, tour.name) }), sheetName('pdf'));
+        }
+      });
     } catch (error) {
       toast({ title: kind === 'csv' ? 'Could not export CSV' : 'Could not export PDF', description: errorText(error), variant: 'destructive' });
-    } finally {
-      setExporting(false);
     }
   }
 
   async function reprint(receipt: MerchCashReceipt) {
     try {
-      await printReceipt(receipt, { tour, date }, savePdf, { issuer: null, recipient: null });
+      await exportRun.run('Generating PDF...', () => printReceipt(receipt, { tour, date }, savePdf, { issuer: null, recipient: null }));
     } catch (error) {
       toast({ title: 'Could not re-print receipt', description: errorText(error), variant: 'destructive' });
     }
@@ -295,8 +294,8 @@ function ShowPage({ dateId, tourId, tour }: { dateId: string; tourId: string; to
             </Button>
             <DropdownMenu>
               <DropdownMenuTrigger asChild>
-                <Button size="sm" variant="outline" disabled={exporting}>
-                  {exporting ? ' Exporting…' : ' Export'}
+                <Button size="sm" variant="outline" disabled={exportRun.progress !== null}>
+                  {exportRun.progress !== null ? ' Exporting…' : ' Export'}
                 </Button>
               </DropdownMenuTrigger>
               <DropdownMenuContent align="end">

@@ -4,7 +4,7 @@ import { GripVertical } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { savePdf, type PdfDocument } from '../../documents/exports';
+import { savePdf, useExportRun, type PdfDocument } from '../../documents/exports';
 import { PdfCanvasViewer } from '../../documents/pdf';
 import type { RiderCustomSectionRecord } from '../../store/entityMap';
 import { buildRiderPdf, type RiderPdfInput } from './buildRiderPdf';
@@ -71,11 +71,15 @@ export function RiderPdfPreview({ open, onClose, artistName, customSections, gat
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, order, size, refreshes]);
 
+  const exportRun = useExportRun();
   const download = async () => {
     try {
-      const gathered = await (inputs.current ?? gatherBuilderInputs());
-      const built = await buildRiderPdf({ ...gathered, options: optionsFor(gathered) });
-      if (await savePdf(built as unknown as PdfDocument, riderPdfFileName(artistName))) {
+      const saved = await exportRun.run('Generating PDF...', async () => {
+        const gathered = await (inputs.current ?? gatherBuilderInputs());
+        const built = await buildRiderPdf({ ...gathered, options: optionsFor(gathered) });
+        return savePdf(built as unknown as PdfDocument, riderPdfFileName(artistName));
+      });
+      if (saved) {
         console.info('[RiderPdfPreview] Downloaded');
         onClose();
       }
@@ -147,8 +151,8 @@ export function RiderPdfPreview({ open, onClose, artistName, customSections, gat
           <Button variant="secondary" onClick={onClose}>
             Cancel
           </Button>
-          <Button disabled={!doc} onClick={() => void download()}>
-            Download
+          <Button disabled={!doc || exportRun.progress !== null} onClick={() => void download()}>
+            {exportRun.progress ?? 'Download'}
           </Button>
         </DialogFooter>
       </DialogContent>

@@ -16,6 +16,7 @@ import { expensesKey, invalidateBudgetKeys, type CashEntryRecord } from '../dash
 import { ReceiptViewer } from '../receipts/ReceiptViewer';
 import { viewerFileName } from '../receipts/receiptFiles';
 import { downloadAllReceipts, exportExpensesCsv } from '../receipts/receiptLinks';
+import { runExport } from '../../documents/exports';
 import { exportExpenseReport } from '../receipts/expenseReportPdf';
 import { byDayAscending } from './expenseLog';
 import { ExpenseLogCards, ExpenseLogTable, type ExpenseLogViewProps } from './ExpenseLogViews';
@@ -77,7 +78,7 @@ export function ExpenseTracker({ tour, entries, expenses, canEdit, fundingSource
   const run = async (kind: 'zip' | 'pdf', work: () => Promise<unknown>) => {
     setBusy(kind);
     try {
-      await work();
+      await runExport(kind === 'zip' ? 'Collecting receipts...' : 'Generating PDF...', work);
     } finally {
       setBusy(null);
     }
@@ -86,11 +87,10 @@ export function ExpenseTracker({ tour, entries, expenses, canEdit, fundingSource
   const logProps: ExpenseLogViewProps = { expenses: sorted, canEdit, fundingSources, onSavePayers: savePayers, onView: setViewing, onEdit, onDelete: (expense) => void remove(expense) };
 
   const csv = async () => {
-    const id = toast.loading('Preparing receipt links…');
     try {
-      toast.success(await exportExpensesCsv(tour, entries, expenses), { id });
+      toast.success(await runExport('Preparing receipt links…', () => exportExpensesCsv(tour, entries, expenses)));
     } catch (error) {
-      toast.error(error instanceof Error && error.message ? error.message : 'CSV export failed', { id });
+      toast.error(error instanceof Error && error.message ? error.message : 'CSV export failed');
     }
   };
 

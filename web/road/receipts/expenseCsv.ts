@@ -1,8 +1,12 @@
-// The road dashboard's CSV: cash income and expenses, newest first, with each receipt's signed link.
+// The road dashboard's CSV: cash income and expenses, newest first, with each receipt's signed link. Categories
+// and payment methods are written as their labels; an expense keeps the amount and currency it was paid in
+// beside its GBP amount.
 import { Decimal, parseDecimal } from '../../budget/money';
+import { amountAsPaid, type PaidFields } from '../expenses/amountAsPaid';
+import { categoryLabel, paymentMethodLabel } from '../expenses/expenseLabels';
 import { expenseDay } from '../expenses/expenseLog';
 
-export const CSV_HEADER = ['Type', 'Date', 'Category', 'Description', 'Amount', 'Currency', 'Payment Method', 'Receipt URL'];
+export const CSV_HEADER = ['Type', 'Date', 'Category', 'Description', 'Amount', 'Currency', 'Amount Paid', 'Currency Paid', 'Payment Method', 'Receipt URL'];
 
 export interface CsvCashEntry {
   date?: string | null;
@@ -11,14 +15,14 @@ export interface CsvCashEntry {
   currency?: string | null;
 }
 
-export interface CsvExpense {
+export interface CsvExpense extends PaidFields {
   id: string;
   expense_date?: string | null;
   date?: string | null;
   category?: string | null;
   description?: string | null;
-  amount?: number | string | null;
   payment_method?: string | null;
+  custom_payment_method?: string | null;
 }
 
 /**
@@ -33,21 +37,38 @@ export function quotedDescription(description: string | null | undefined): strin
 
 const written = (value: Decimal | null): string => (value ? value.toString() : '');
 
+function cashIncomeLine(entry: CsvCashEntry): string {
+  const amount = written(parseDecimal(entry.amount ?? null));
+  const currency = entry.currency || 'GBP';
+  return ['Cash Income', entry.date ?? '', 'Income', quotedDescription(entry.description), amount, currency, amount, currency, 'Cash', ''].join(',');
+}
+
+function expenseLine(expense: CsvExpense, link: string): string {
+  const paid = amountAsPaid(expense);
+  const gbp = (parseDecimal(expense.amount ?? null) ?? Decimal.ZERO).neg();
+  return [
+    'Expense',
+    expenseDay(expense),
+    quotedDescription(categoryLabel(expense.category)),
+    quotedDescription(expense.description),
+    written(gbp),
+    'GBP',
+    written(paid.amount.neg()),
+    paid.currency,
+    quotedDescription(paymentMethodLabel(expense)),
+    link,
+  ].join(',');
+}
+
 /**
- * The file's lines (header first). An expense's amount is its GBP `amount` negated, so its currency is
- * written as "GBP" whatever currency it was paid in.
+ * The file's lines (header first). An expense's amount is its GBP `amount` negated, written as "GBP"; "Amount
+ * Paid" and "Currency Paid" are what it cost in the money it was paid in (negated too). Cash income is written
+ * in its own currency in both.
  */
 export function expenseCsvLines(entries: readonly CsvCashEntry[], expenses: readonly CsvExpense[], links: ReadonlyMap<string, string>): string[] {
   const rows: Array<{ day: string; line: string }> = [
-    ...entries.map((entry) => ({
-      day: entry.date ?? '',
-      line: ['Cash Income', entry.date ?? '', 'Income', quotedDescription(entry.description), written(parseDecimal(entry.amount ?? null)), entry.currency || 'GBP', 'Cash', ''].join(','),
-    })),
-    ...expenses.map((expense) => ({
-      day: expenseDay(expense),
-      line: ['Expense', expenseDay(expense), expense.category ?? '', quotedDescription(expense.description),
-        written((parseDecimal(expense.amount ?? null) ?? Decimal.ZERO).neg()), 'GBP', expense.payment_method ?? '', links.get(expense.id) ?? ''].join(','),
-    })),
+    ...entries.map((entry) => ({ day: entry.date ?? '', line: cashIncomeLine(entry) })),
+    ...expenses.map((expense) => ({ day: expenseDay(expense), line: expenseLine(expense, links.get(expense.id) ?? '') })),
   ];
   rows.sort((a, b) => b.day.localeCompare(a.day));
   return [CSV_HEADER.join(','), ...rows.map((row) => row.line)];

@@ -11,16 +11,20 @@ describe('CSV', () => {
       new Map(),
     );
     expect(lines).toEqual([
-      'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL',
-      'Expense,2026-07-06,per_diems,"Lunch",-12.5,GBP,cash,',
-      'Cash Income,2026-07-05,Income,"Merch ""float""",50,GBP,Cash,',
+      'Type,Date,Category,Description,Amount,Currency,Amount Paid,Currency Paid,Payment Method,Receipt URL',
+      'Expense,2026-07-06,"Per Diems","Lunch",-12.5,GBP,-12.5,GBP,"Cash",',
+      'Cash Income,2026-07-05,Income,"Merch ""float""",50,GBP,50,GBP,Cash,',
     ]);
   });
 
-  it("an expense's GBP amount is written as GBP, with its signed link", () => {
-    const [, line] = expenseCsvLines([], [{ id: 'e1', date: '2026-07-01', category: 'misc_expenses', description: 'Taxi', amount: 25.5, payment_method: 'cash' }],
-      new Map([['e1', 'https://files.example/sign/r.jpg?token=a']]));
-    expect(line).toBe('Expense,2026-07-01,misc_expenses,"Taxi",-25.5,GBP,cash,https://files.example/sign/r.jpg?token=a');
+  it.each([
+    ['paid in GBP', { category: 'misc_expenses', amount: 25.5, payment_method: 'cash' }, '"Misc Expenses","Taxi",-25.5,GBP,-25.5,GBP,"Cash"'],
+    ['paid in złoty by card, converted', { category: 'misc_expenses', amount: 8.72, currency: 'GBP', original_amount: 45.9, original_currency: 'PLN', exchange_rate_to_gbp: 0.19, payment_method: 'credit_card' },
+      '"Misc Expenses","Taxi",-8.72,GBP,-45.9,PLN,"Credit Card"'],
+    ['with a category of its own and a method the user typed', { category: 'fuel', amount: 60, payment_method: 'other', custom_payment_method: 'Fuel card' }, '"Fuel","Taxi",-60,GBP,-60,GBP,"Fuel card"'],
+  ])('an expense %s: its GBP amount, what it cost as paid, labels not keys, and its signed link', (_label, fields, columns) => {
+    const [, line] = expenseCsvLines([], [{ id: 'e1', date: '2026-07-01', description: 'Taxi', ...fields }], new Map([['e1', 'https://files.example/sign/r.jpg?token=a']]));
+    expect(line).toBe('Expense,2026-07-01,' + columns + ',https://files.example/sign/r.jpg?token=a');
   });
 
   it.each([

@@ -1,5 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { enqueueSyncOperation, getSyncStatus, subscribeSyncStatus, type SyncStatus } from './engine';
+import type { StorageAdapter } from '../adapters/contract';
+import { activeAdapter } from '../offlineDb';
+import { configureSyncEngine } from './engineContext';
+import { enqueueSyncOperation, getSyncStatus, refreshSyncStatus, subscribeSyncStatus, type SyncStatus } from './engine';
 import { harnessForEachTest } from './testing/engineHarness';
 
 const { harness: h } = harnessForEachTest();
@@ -34,6 +37,43 @@ describe('the engine surface', () => {
     stop();
     // A copy: changing it changes nothing inside the engine.
     seen[0].pending = 99;
+    expect(getSyncStatus().pending).toBe(0);
+  });
+
+  it('a count of the queue that answers after a newer one does not bring back a sent write', async () => {
+    // The store answers the first count of waiting writes late (a busy store), with what it read at the time.
+    const real = await activeAdapter();
+    let release: () => void = () => undefined;
+    let held = false;
+    const slow = new Proxy(real, {
+      get(target, key, receiver) {
+        if (key !== 'getSyncQueueItemsByStatus') return Reflect.get(target, key, receiver);
+        return async (value: string) => {
+          const read = await target.getSyncQueueItemsByStatus(value as never);
+          if (value === 'pending' && !held) {
+            held = true;
+            await new Promise<void>((resolve) => (release = resolve));
+          }
+          return read;
+        };
+      },
+    }) as StorageAdapter;
+    configureSyncEngine({ store: async () => slow });
+
+    h.network.online = false;
+    await enqueueSyncOperation('tours', 'create', 't2', { id: 't2', name: 'Queued', _lastSyncedUpdatedAt: null });
+    await vi.waitFor(() => expect(held).toBe(true));
+    // The write is sent and its entry removed; the count after the send answers first.
+    const [entry] = await h.entries();
+    await real.removeSyncQueueItem(entry.localId as number);
+    await refreshSyncStatus();
+    expect(getSyncStatus().pending).toBe(0);
+    // Then the older count answers.
+    const told: SyncStatus[] = [];
+    const stop = subscribeSyncStatus((status) => told.push(status));
+    release();
+    await vi.waitFor(() => expect(told.length).toBe(2));
+    stop();
     expect(getSyncStatus().pending).toBe(0);
   });
 });

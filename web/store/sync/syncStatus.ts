@@ -59,18 +59,30 @@ async function countByStatus(value: QueueStatus): Promise<number> {
   return (await (await syncHooks().store()).getSyncQueueItemsByStatus(value)).length;
 }
 
-/** Recounts the queue and the conflict records (a failed count keeps the old queue numbers). */
+/** Counts started so far; a count's answer is kept only when no later count has answered before it. */
+let countsStarted = 0;
+let newestCountKept = 0;
+
+/**
+ * Recounts the queue and the conflict records (a failed count keeps the old queue numbers). Counts overlap (a write
+ * queued starts one, the drain that sends it another): an older count that answers last read the queue before the
+ * send and must not bring back "1 queued" for a write the backend already has.
+ */
 async function recount(): Promise<void> {
+  const count = ++countsStarted;
   try {
     const [pending, failed] = await Promise.all([countByStatus('pending'), countByStatus('failed')]);
+    if (count < newestCountKept) return;
+    newestCountKept = count;
     status = { ...status, pending, failed };
   } catch (error) {
     console.error('[SyncEngine] Failed to count sync queue:', errorText(error));
   }
   try {
-    status = { ...status, conflicts: await (await syncHooks().store()).count(CONFLICTS) };
+    const conflicts = await (await syncHooks().store()).count(CONFLICTS);
+    if (count === newestCountKept) status = { ...status, conflicts };
   } catch {
-    status = { ...status, conflicts: 0 };
+    if (count === newestCountKept) status = { ...status, conflicts: 0 };
   }
 }
 
@@ -84,5 +96,7 @@ export async function refreshSyncStatus(): Promise<SyncStatus> {
 /** Test support: a fresh status without listeners. */
 export function resetSyncStatusForTests(): void {
   status = { ...initial };
+  countsStarted = 0;
+  newestCountKept = 0;
   listeners.clear();
 }

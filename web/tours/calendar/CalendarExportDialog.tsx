@@ -1,6 +1,7 @@
 // "Export calendar to spreadsheet": a date range, artists and day types, written with ExcelJS.
 import { useEffect, useMemo, useState } from 'react';
 import { Button } from '../../app/ui/button';
+import { useExportRun } from '../../documents/exports/exportProgress';
 import { cn } from '../../app/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { Input } from '../../app/ui/input';
@@ -27,7 +28,8 @@ export function CalendarExportDialog({ open, onOpenChange, events, artists, init
   const [to, setTo] = useState('');
   const [artistIds, setArtistIds] = useState<string[]>([]);
   const [dayTypes, setDayTypes] = useState<string[]>([]);
-  const [working, setWorking] = useState(false);
+  const exportRun = useExportRun();
+  const working = exportRun.progress !== null;
   useEffect(() => {
     if (!open) return;
     setFrom(events[0]?.date ?? todayKey());
@@ -41,15 +43,14 @@ export function CalendarExportDialog({ open, onOpenChange, events, artists, init
   const toggle = (list: string[], value: string) => (list.includes(value) ? list.filter((item) => item !== value) : [...list, value]);
 
   const run = async () => {
-    setWorking(true);
     try {
-      await saveExcel(await calendarWorkbook(rows), exportFileName(from, to));
-      onOpenChange(false);
+      await exportRun.run('Generating spreadsheet...', async () => {
+        await saveExcel(await calendarWorkbook(rows), exportFileName(from, to));
+        onOpenChange(false);
+      });
     } catch (error) {
       console.error('[CalendarExport] Failed:', error);
       toast.error('Failed to export calendar: ' + (error instanceof Error ? error.message : String(error)));
-    } finally {
-      setWorking(false);
     }
   };
 

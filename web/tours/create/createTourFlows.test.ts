@@ -78,12 +78,14 @@ function tourData(extra: Partial<CreateTourData> = {}): CreateTourData {
 let memory: ReturnType<typeof memoryEntities>;
 let invalidated: unknown[][];
 let asked: string[];
+let told: string[];
 let services: TourCreationServices;
 
 function wire(failing?: Parameters<typeof memoryEntities>[0], llm: () => Promise<unknown> = async () => ({ crew_adjustments: [] })) {
   memory = memoryEntities(failing);
   invalidated = [];
   asked = [];
+  told = [];
   let id = 0;
   services = {
     entities: memory.entities,
@@ -94,6 +96,7 @@ function wire(failing?: Parameters<typeof memoryEntities>[0], llm: () => Promise
       asked.push(message);
       return false;
     },
+    notify: (text) => void told.push(text),
     makeId: () => `day-${++id}`,
   };
   memory.tables.CrewMember.push({ id: 'crew-1', crew_name: 'Sam Rivers', role: 'FOH', show_day_rate: 500, travel_day_rate: 200, per_diem_rate: 50 });
@@ -193,6 +196,32 @@ describe('from the tour list', () => {
   it('fails when the tour cannot be created', async () => {
     wire({ Tour: 'create' });
     await expect(createTour(tourData(), services)).rejects.toThrow('Tour refused');
+  });
+});
+
+describe("the tour's notes", () => {
+  const page = { artistName: 'Night Owls', artistId: 'artist-1', tours: [] };
+  const flows = {
+    'the artist page': () => handleCreateTour(tourData({ notes: 'Sam does two shows' }), page, services),
+    'the tour list': () => createTour(tourData({ notes: 'Sam does two shows' }), services),
+  };
+  const unsetModel = async () => Promise.reject(new Error("The assistant's model provider is not configured (set TOURVANE_MODEL_PROVIDER_URL)"));
+  const adjusted = async () => ({ crew_adjustments: [{ crew_name: 'Sam Rivers', show_days: 2, travel_days: null, reason: 'Leaves after show 2' }] });
+
+  it.each([
+    ['the artist page', adjusted, 2, []],
+    ['the tour list', adjusted, 2, []],
+    ['the artist page', unsetModel, 3, [
+      "The assistant's model provider is not set up on this server yet. An administrator can turn it on by setting TOURVANE_MODEL_PROVIDER_URL. The tour's notes were kept but not analysed: crew days follow the show dates.",
+    ]],
+    ['the tour list', async () => Promise.reject(new Error('model answered 502')), 3, [
+      "The tour's notes were kept but could not be analysed (model answered 502): crew days follow the show dates.",
+    ]],
+  ] as const)('from %s, the assistant reads them or the user is told why not', async (flow, llm, showDays, notes) => {
+    wire(undefined, llm);
+    await flows[flow]();
+    expect(memory.tables.SalaryLineItem[0]).toMatchObject({ number_of_show_days: showDays });
+    expect(told).toEqual(notes);
   });
 });
 

@@ -1,8 +1,10 @@
 // The two ways a tour is created from the dialog: `createTour` (the budgeting tour list) and
 // `handleCreateTour` (the artist page). Both write the tour first, then its module links (`linkNewTour`,
 // as every other way of creating a tour does) and the records that go with it; a failure after the tour
-// leaves it with what was written until then.
+// leaves it with what was written until then. Both give the tour's notes to the assistant, as the dialog
+// promises, and say so when it could not read them (its model unset, or a failure).
 
+import { notSetUpText } from '../../app/feedback/providerSetup';
 import type { Entities } from '../../store/entities';
 import type { TourRecord } from '../../store/entityMap';
 import { incomeSplitOf, venueIncomeDescription, venueToIncomeRecord } from '../../scenarios/venueIncome';
@@ -32,6 +34,8 @@ export interface TourCreationServices {
   invokeLLM(args: { prompt: string; response_json_schema: unknown }): Promise<unknown>;
   invalidate(queryKey: readonly unknown[]): void;
   confirm(message: string): Promise<boolean>;
+  /** Shows the user a note about the creation that needs no answer. */
+  notify(text: string): void;
   makeId(): string;
 }
 
@@ -81,7 +85,14 @@ async function createCrewLines(
   }
 }
 
-/** The assistant's crew adjustments from the notes; a failure is logged and the flow goes on without. */
+/** What the user is told when the assistant could not read the notes: the unset setting, or the failure. */
+export function notesNotAnalysedText(error: unknown): string {
+  const unset = notSetUpText(error);
+  if (unset) return unset + " The tour's notes were kept but not analysed: crew days follow the show dates.";
+  return "The tour's notes were kept but could not be analysed (" + messageOf(error) + '): crew days follow the show dates.';
+}
+
+/** The assistant's crew adjustments from the notes; a failure is logged, told, and the flow goes on without. */
 async function notesAdjustments(services: TourCreationServices, data: CreateTourData): Promise<CrewAdjustment[] | null> {
   if (!data.notes.trim()) return null;
   try {
@@ -93,6 +104,7 @@ async function notesAdjustments(services: TourCreationServices, data: CreateTour
     return Array.isArray(answer?.crew_adjustments) ? (answer.crew_adjustments as CrewAdjustment[]) : [];
   } catch (error) {
     console.error('[CreateTour] AI analysis failed:', messageOf(error));
+    services.notify(notesNotAnalysedText(error));
     return null;
   }
 }
@@ -149,6 +161,7 @@ export async function handleCreateTour(data: CreateTourData, page: ArtistPageCon
   } catch (error) {
     console.error('[CreateTour] Default scenario failed:', messageOf(error));
   }
+  const adjustments = await notesAdjustments(services, data);
 
   if (data.venues.length) {
     const created = await entities.Income.bulkCreate(data.venues.map((venue) => venueToIncomeRecord(venue, tour.id)));
@@ -173,7 +186,7 @@ export async function handleCreateTour(data: CreateTourData, page: ArtistPageCon
   if (data.selectedCrew.length) {
     try {
       const [scenario] = await entities.BudgetScenario.filter({ tour_id: tour.id });
-      await createCrewLines(services, tour.id, scenario?.id ?? null, data, null, 'stop');
+      await createCrewLines(services, tour.id, scenario?.id ?? null, data, adjustments, 'stop');
     } catch (error) {
       console.error('[CreateTour] Crew step failed:', messageOf(error));
     }

@@ -1,30 +1,28 @@
 // "Export PDF" of the shown travel plans, with the embedded font fetched from the application's own files.
 import { FileDown } from 'lucide-react';
-import { useState } from 'react';
 import { Button } from '../../app/ui/button';
-import { savePdf } from '../../documents/exports';
+import { savePdf, useExportRun } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
 import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { buildTravelPlanPdf, travelPlanFileName, type PdfPlan } from './travelPlanPdf';
 import { toast } from '../../app/ui/toaster';
 
 export function TravelPlanPdfButton({ tour, travelPlans }: { tour: TourRecord; travelPlans: readonly PdfPlan[] }) {
-  const [busy, setBusy] = useState(false);
+  const { progress, run } = useExportRun();
   const exportPdf = async () => {
-    setBusy(true);
     try {
-      const doc = buildTravelPlanPdf(tour.name ?? 'Tour', travelPlans, await pdfFontsFor(tour.name, travelPlans));
-      await savePdf(doc, travelPlanFileName(tour.name));
+      await run('Generating PDF...', async () => {
+        const doc = buildTravelPlanPdf(tour.name ?? 'Tour', travelPlans, await pdfFontsFor(tour.name, travelPlans));
+        await savePdf(doc, travelPlanFileName(tour.name));
+      });
     } catch (error) {
       console.error('[TravelPlanPdfButton] Export failed:', error);
       toast.error('Export failed: ' + (error instanceof Error ? error.message : String(error)));
-    } finally {
-      setBusy(false);
     }
   };
   return (
-    <Button size="sm" variant="secondary" disabled={busy || travelPlans.length === 0} onClick={() => void exportPdf()}>
-      <FileDown className="h-4 w-4" /> Export PDF
+    <Button size="sm" variant="secondary" disabled={progress !== null || travelPlans.length === 0} onClick={() => void exportPdf()}>
+      <FileDown className="h-4 w-4" /> {progress ?? 'Export PDF'}
     </Button>
   );
 }

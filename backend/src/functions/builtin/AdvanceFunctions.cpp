@@ -109,13 +109,28 @@ FunctionOutcome sendAdvanceEmail(const FunctionCall& call, const config::Setting
     const auto senderName = senderDisplayName(pool, *account);
     const auto link = productSite + "/advance-form?token=" + token;
 
+    // The promoter learns whose show it is and who asks, whatever the template says: the artist and the tour
+    // (from the stored tour, never from the request), the show, and the sender with their address.
+    auto named = serviceQuery(
+        pool, {{"SELECT coalesce(t.name, ''), coalesce(a.name, t.artist_name, '') FROM public.tours t "
+                "LEFT JOIN public.artists a ON a.id = t.artist_id WHERE t.id = $1",
+                {tourId}}});
+    const auto tourName = named.front().rows() == 1 ? named.front().text(0, 0) : std::string();
+    const auto artistName = named.front().rows() == 1 ? named.front().text(0, 1) : std::string();
     std::string html = mail::sanitiseMailHtml(textField(call.body, "email_body"));
+    if (!artistName.empty() || !tourName.empty())
+        html += "<p><strong>" + mail::escapeHtml(artistName.empty() ? tourName : artistName) + "</strong>" +
+                (artistName.empty() || tourName.empty() ? "" : " · " + mail::escapeHtml(tourName)) + "</p>";
     html += "<p><strong>" + mail::escapeHtml(venueName) + "</strong>" +
             (showDate.empty() ? "" : " · " + mail::escapeHtml(showDate)) + "</p>";
     html += "<p>Please fill in the " + mail::escapeHtml(capitalised(category)) +
             " advance form:</p><p><a href=\"" + mail::escapeHtml(link) + "\">" + mail::escapeHtml(link) +
             "</a></p>";
     html += mail::sanitiseMailHtml(textField(call.body, "email_signoff"));
+    html += "<p>Sent by " + mail::escapeHtml(senderName.empty() ? account->email : senderName) +
+            (senderName.empty() ? "" : " (" + mail::escapeHtml(account->email) + ")") +
+            (artistName.empty() ? "" : " for " + mail::escapeHtml(artistName)) +
+            ". Reply to this e-mail to reach them.</p>";
     const auto text = mail::htmlToText(html);
     const auto messageId = auth::randomUuid() + "@tourvane.advance";
 
@@ -278,10 +293,15 @@ FunctionOutcome copyResponse(const FunctionCall& call, const config::Settings& s
         return FunctionFailure{400, "response_id is required"};
     const bool confirm = call.body.value("confirm_overwrite", false) == true;
     const auto manualDay = textField(call.body, "manual_day_id");
-    auto outcome = storage::runAsCaller(pool, call.caller, settings,
-                                        {{"SELECT public.copy_advance_response($1, $2::boolean, $3)::text",
-                                          {responseId, std::string(confirm ? "true" : "false"),
-                                           manualDay.empty() ? db::Param{} : db::Param{manualDay}}}});
+    // Which schedule item takes each copied time where several could: {field: item id}.
+    const auto scheduleItems = call.body.find("schedule_items");
+    const bool picked = scheduleItems != call.body.end() && scheduleItems->is_object();
+    auto outcome =
+        storage::runAsCaller(pool, call.caller, settings,
+                             {{"SELECT public.copy_advance_response($1, $2::boolean, $3, $4::jsonb)::text",
+                               {responseId, std::string(confirm ? "true" : "false"),
+                                manualDay.empty() ? db::Param{} : db::Param{manualDay},
+                                picked ? db::Param{scheduleItems->dump()} : db::Param{}}}});
     if (auto* e = std::get_if<db::PgError>(&outcome)) {
         if (e->sqlstate == "42501")
             return FunctionFailure{403, "Only the tour's editors can copy its responses"};
