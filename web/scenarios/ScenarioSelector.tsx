@@ -26,7 +26,7 @@ interface Props {
 export function ScenarioSelector({ tourId, currentScenarioId, onScenarioChange, canEdit = true }: Props) {
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId), staleTime: 30_000 });
+  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId, canEdit), staleTime: 30_000 });
   const list = scenarios.data ?? [];
   const current = list.find((s) => s.id === currentScenarioId) ?? null;
   const fallback = list.find((s) => s.is_default) ?? null;

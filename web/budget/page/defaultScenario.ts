@@ -14,12 +14,14 @@ async function readScenarios(tourId: string): Promise<ScenarioRecord[]> {
 }
 
 /**
- * The tour's scenarios; when it has none and the device is online, its default scenario is created. Its id
- * is derived from the tour id, so two devices (or tour creation and this page) make the same record.
+ * The tour's scenarios; when it has none, the device is online and the reader may change the budget
+ * (`mayCreate`), its default scenario is created. Its id is derived from the tour id, so two devices (or tour
+ * creation and this page) make the same record. A reader who may not change the budget only reads: a create
+ * the backend refuses would wait in the queue as a failure they cannot fix.
  */
-export async function ensureDefaultScenario(tourId: string): Promise<ScenarioRecord[]> {
+export async function ensureDefaultScenario(tourId: string, mayCreate = true): Promise<ScenarioRecord[]> {
   const existing = await readScenarios(tourId);
-  if (existing.length > 0 || !isOnline()) return existing;
+  if (existing.length > 0 || !isOnline() || !mayCreate) return existing;
   if (sessionStorage.getItem(creatingKey(tourId)) === 'true') return readScenarios(tourId);
   sessionStorage.setItem(creatingKey(tourId), 'true');
   try {
