@@ -72,7 +72,10 @@ test('one figure per figure: budget page, Summary, tour detail and card agree fo
   await eventually(backend, `budgets?id=eq.${defaultId}&select=notes`, (rows) => rows[0]?.notes === 'Łódź load-in 14:00 · 東京 curfew 22:00');
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
   await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
-  assert.equal(await page.getByLabel('Budget Notes').inputValue(), 'Łódź load-in 14:00 · 東京 curfew 22:00');
+  // The field stays read-only while the stored notes are read afresh.
+  const shownNotes = await page.getByLabel('Budget Notes').elementHandle();
+  await page.waitForFunction((field) => !field.readOnly, shownNotes);
+  assert.equal(await shownNotes.inputValue(), 'Łódź load-in 14:00 · 東京 curfew 22:00');
 
   await moveWithinApp(page, `/tour-detail?id=${tourId}`);
   const tiles = page.getByTestId('finance-tiles');
