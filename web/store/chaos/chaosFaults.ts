@@ -99,6 +99,17 @@ async function serverDatesOf(run: Run, tourIds: string[]): Promise<string[]> {
   return (data as Row[]).map((row) => String(row.id));
 }
 
+/** Of these records of the table, those the server has now. */
+async function serverIdsOf(run: Run, table: string, ids: string[]): Promise<string[]> {
+  const found: string[] = [];
+  for (let start = 0; start < ids.length; start += 100) {
+    const { data, error } = await run.service.from(table).select('id').in('id', ids.slice(start, start + 100));
+    if (error) throw new Error(error.message);
+    found.push(...(data as Row[]).map((row) => String(row.id)));
+  }
+  return found;
+}
+
 /**
  * Notes the tours deleted, with the show dates the server had of them; show dates of them that a device made
  * and has not sent yet are refused by the backend now, and stay on that device.
@@ -180,6 +191,13 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
   for (const id of ids) await deleter.api.Tour.delete(id);
   await deleter.settle();
   noteToursDeleted(run, ids, onServer);
+  // A create of one of them still queued on a device may bring it back once the log forgets its deletion.
+  for (const device of run.devices) {
+    for (const entry of await device.queueEntries()) {
+      const key = recordKey(entry.tableName, entry.recordId);
+      if (entry.operation === 'create' && run.ledger.deleted.has(key)) run.ledger.mayComeBack.add(key);
+    }
+  }
   // Weeks pass: the backend's log forgets these deletions.
   asOwner("UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz", { since: leftAt });
   asOwner("SELECT tourvane_internal.prune_deletion_log(interval '8 weeks')");
@@ -189,9 +207,12 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
   away.network.loseAnswerIn = 0;
   await run.sync(away, () => 'server');
   await away.settle();
+  // It holds nothing the backend no longer has, but for its own unsent work.
   const kept: string[] = [];
   for (const table of TABLES) {
-    for (const row of await away.localRows(table)) if (run.ledger.isDeleted(table, String(row.id))) kept.push(run.nameOf(table, row.id));
+    const rows = (await away.localRows(table)).filter((row) => row._pendingSync !== true);
+    const onServerNow = new Set(await serverIdsOf(run, table, rows.map((row) => String(row.id))));
+    for (const row of rows) if (!onServerNow.has(String(row.id))) kept.push(run.nameOf(table, row.id));
   }
   if (kept.length > 0) run.problems.push(`${away.name}: back after longer than the deletion log reaches, still holds ${kept.join(', ')} (step ${run.step})`);
   const told = away.told.slice(toldBefore).filter((message) => message.includes('away longer than the server keeps'));

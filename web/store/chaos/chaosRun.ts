@@ -30,8 +30,8 @@ export interface ChaosOptions {
   seed: number;
   /** How many steps the run makes (fixed by the seed and this number, whatever the time taken). */
   steps: number;
-  /** The script that restarts the local backend server. */
-  restartBackend: () => void;
+  /** Restarts the local backend server; answers once it serves again. */
+  restartBackend: () => Promise<void>;
   /** Where the step log is written (none: kept in memory only). */
   stepLog?: string | null;
 }
@@ -66,12 +66,36 @@ const DELETED_ELSEWHERE = /\] (\S+) was deleted on the server/;
 /** What names the records in the step log: artists, tours and show dates, numbered as made. */
 const PREFIX: Record<string, string> = { artists: 'A', tours: 'T', tour_dates: 'D' };
 
-export function restartLocalBackendServer(root: string): () => void {
-  return () => {
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function running(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Restarts the local backend server and answers once the new one serves the tables: the old one has ended
+ * before the new one starts, and the first request of the run after the restart never meets a server still
+ * coming up (which would make the run's course depend on how fast it comes up).
+ */
+export function restartLocalBackendServer(root: string): () => Promise<void> {
+  return async () => {
     const pidFile = path.join(root, '.local/backend/server.pid');
     const pid = Number(fs.readFileSync(pidFile, 'utf8').trim());
     process.kill(pid, 'SIGTERM');
+    while (running(pid)) await pause(50);
     execFileSync('bash', [path.join(root, 'backend/scripts/local.sh'), 'start'], { stdio: 'ignore' });
+    const backend = readLocalBackend();
+    const key = localBackendServiceKey();
+    for (;;) {
+      const answer = await fetch(`${backend.url}/rest/v1/tours?select=id&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } }).catch(() => null);
+      if (answer?.ok) break;
+      await pause(100);
+    }
   };
 }
 
@@ -407,7 +431,9 @@ export class Run {
         for (const key of local.keys()) if (!server.has(key) && !keptHere(key)) this.problems.push(`${device.name}: keeps ${this.nameOfKey(key)}, which the server does not have`);
       }
     }
-    for (const key of this.ledger.deleted) if (server.has(key)) this.problems.push(`${this.nameOfKey(key)} came back after its delete`);
+    for (const key of this.ledger.deleted) {
+      if (server.has(key) && !this.ledger.cameBackAllowed(key)) this.problems.push(`${this.nameOfKey(key)} came back after its delete`);
+    }
     const lost = this.ledger.lost(server);
     for (const saved of lost) {
       this.problems.push(`lost: ${saved.device} saved ${this.nameOf(saved.table, saved.id)}.${saved.field} = ${String(saved.value)} at step ${saved.step}`);
@@ -496,7 +522,7 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       if (oneOff) step.action = oneOff;
       run.acted.clear();
       if (taken + 1 === restartAt) {
-        options.restartBackend();
+        await options.restartBackend();
         scheduler.record(`#${step.n} the backend server restarts`);
       }
       const done = await run.perform(step);
