@@ -357,7 +357,6 @@ class Drain {
   }
 }
 
-/** Replays the pending entries `only` selects (all of them when absent). Callers hold the replay lock. */
 interface DrainResult {
   summary: DrainSummary;
   refusals: Refusals;
@@ -365,6 +364,7 @@ interface DrainResult {
   repaired: number;
 }
 
+/** Replays the pending entries `only` selects (all of them when absent). Callers hold the replay lock. */
 async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<DrainResult | null> {
   const store = await syncHooks().store();
   const queue = await store.getAllSyncQueueItems();
