@@ -50,9 +50,14 @@ bench: backend
 	@$(MAKE) --no-print-directory build
 	@BENCH_SOAK_SECONDS=$(BENCH_SOAK_SECONDS) bash tools/run-benches.sh
 
-# The chaos run of the offline store for longer: `make soak SEED=7 MINUTES=5` (the seed replays a run).
+# The chaos run of the offline store for longer: `make soak SEED=7 MINUTES=5`, or a number of steps with
+# STEPS=... . The seed and the length decide every step: the same command replays a run step for step, and
+# the step log (.local/chaos/seed-SEED-STEPS.steps, or STEP_LOG=file) can be compared line by line.
 SEED ?= $(shell date +%s)
 MINUTES ?= 5
+STEPS ?=
+STEP_LOG ?=
 soak: backend
-	@cd web && TOURVANE_CHAOS_SEED=$(SEED) TOURVANE_CHAOS_MINUTES=$(MINUTES) \
-		TOURVANE_BACKEND_ENV="$(CURDIR)/.local/backend.env" npx vitest run --config store/chaos/vitest.config.ts
+	@cd web && TOURVANE_CHAOS_SEED=$(SEED) TOURVANE_CHAOS_MINUTES=$(MINUTES) TOURVANE_CHAOS_STEPS=$(STEPS) \
+		TOURVANE_CHAOS_STEP_LOG=$(STEP_LOG) TOURVANE_BACKEND_ENV="$(CURDIR)/.local/backend.env" \
+		npx vitest run --config store/chaos/vitest.config.ts

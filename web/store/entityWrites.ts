@@ -4,7 +4,7 @@
 // whatever could not be sent stays queued and the local copy stays pending until the backend confirms. A write
 // the backend refuses is answered to the page as that refusal: a write made online alone is undone here (the
 // page still has it), one sent together with earlier unsent work stays on the device, marked refused.
-import { errorText } from './adapters/contract';
+import { errorText, type LocalChange } from './adapters/contract';
 import { storeBackend } from './backendPorts';
 import { activeAdapter, hasLocalTable } from './offlineDb';
 import { isPlainObject, newRecordId, nowIso, SYNC_REFUSAL_FIELD, withoutLocalOnly } from './records';
@@ -13,7 +13,7 @@ import { bookkeeping } from './sync/locks';
 import { forgetDeleted, rememberDeleted } from './sync/merge';
 import { syncRecordNow } from './sync/processQueue';
 import { laterThan } from './sync/instants';
-import { drainQueued, enqueueSyncOperation } from './sync/queue';
+import { drainQueued, enqueueSyncOperation, queueWrites } from './sync/queue';
 
 export interface EntityWrites<R extends Row> {
   create(record: Partial<R>): Promise<R>;
@@ -70,6 +70,11 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
     throw new BackendError({ message: refusal.message, code: refusal.code, details: refusal.details, status: refusal.status });
   }
 
+  /** The record as the local store keeps it, written with its queue entry (none where no copy is kept). */
+  function localCopy(record: Row): LocalChange | null {
+    return hasLocalTable(table) ? { table, put: record } : null;
+  }
+
   async function removeLocal(id: string): Promise<void> {
     if (hasLocalTable(table)) await (await activeAdapter()).remove(table, id);
   }
@@ -77,10 +82,7 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
   async function create(record: Partial<R>): Promise<R> {
     const stored = storedRecord(record, nowIso());
     const id = String(stored.id);
-    await bookkeeping.run(async () => {
-      await putLocal(stored, '[OfflineDB] IndexedDB create failed for ' + table + ':');
-      await enqueueSyncOperation(table, 'create', id, stored, { drain: false });
-    });
+    await bookkeeping.run(() => enqueueSyncOperation(table, 'create', id, stored, { drain: false, local: localCopy(stored) }));
     await sendNow(id, () => removeLocal(id));
     return withoutLocalOnly(stored) as R;
   }
@@ -89,16 +91,12 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
     if (!Array.isArray(records) || records.length === 0) return [];
     const now = nowIso();
     const stored = records.map((record) => storedRecord(record, now));
-    await bookkeeping.run(async () => {
-      if (hasLocalTable(table)) {
-        try {
-          await (await activeAdapter()).bulkPut(table, stored);
-        } catch (error) {
-          console.error('[OfflineDB] Bulk create failed for ' + table + ':', errorText(error));
-        }
-      }
-      for (const row of stored) await enqueueSyncOperation(table, 'create', String(row.id), row, { drain: false });
-    });
+    await bookkeeping.run(() =>
+      queueWrites(
+        stored.map((row) => ({ tableName: table, operation: 'create', recordId: String(row.id), data: row, local: localCopy(row) })),
+        { drain: false },
+      ),
+    );
     // Bulk creation always goes through the drain: one, once every record is queued, so they go together.
     drainQueued();
     return stored.map((row) => withoutLocalOnly(row) as R);
@@ -119,8 +117,7 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
       // The server version this edit is based on; a record never seen from the server has none.
       if (local) record._lastSyncedUpdatedAt = local._lastSyncedUpdatedAt ?? local.updated_at ?? null;
       else delete record._lastSyncedUpdatedAt;
-      await putLocal(record, '[OfflineDB] Local update failed for ' + table + ':');
-      await enqueueSyncOperation(table, 'update', id, record, { drain: false });
+      await enqueueSyncOperation(table, 'update', id, record, { drain: false, local: localCopy(record) });
       return { merged: record, previous: local };
     });
     const alone = !previous || previous._pendingSync !== true;
@@ -132,14 +129,7 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
     rememberDeleted(table, id);
     const previous = await bookkeeping.run(async () => {
       const local = await readLocal(id);
-      if (hasLocalTable(table)) {
-        try {
-          await (await activeAdapter()).remove(table, id);
-        } catch (error) {
-          console.error('[OfflineDB] Local delete failed for ' + table + ':', errorText(error));
-        }
-      }
-      await enqueueSyncOperation(table, 'delete', id, null, { drain: false });
+      await enqueueSyncOperation(table, 'delete', id, null, { drain: false, local: hasLocalTable(table) ? { table, remove: id } : null });
       return local;
     });
     const alone = !previous || previous._pendingSync !== true;

@@ -35,6 +35,15 @@ export interface SyncQueueEntry {
   lastKnownServerUpdatedAt: string | null;
 }
 
+/** A record's change in the local store: the record as it now stands, or its removal by id. */
+export type LocalChange = { table: string; put: StoredRow } | { table: string; remove: unknown };
+
+/** One queued write: the local change (none where the store keeps no copy) and the queue entry that sends it. */
+export interface QueuedWrite {
+  change: LocalChange | null;
+  entry: SyncQueueEntry;
+}
+
 export interface SyncMeta {
   tableName: string;
   lastSyncedAt?: string | null;
@@ -172,6 +181,21 @@ export abstract class StorageAdapter {
   }
   removeSyncQueueItem(_localId: number): Promise<void> {
     return notImplemented('removeSyncQueueItem');
+  }
+
+  /**
+   * Writes each local change together with its queue entry: a store that can overrides it so that both land or
+   * neither does, and no unsent edit is ever stored without the entry that sends it. Answers the entries'
+   * localIds in order; throws when an entry was not stored. This version writes one after the other.
+   */
+  async writeQueued(writes: QueuedWrite[]): Promise<number[]> {
+    const localIds: number[] = [];
+    for (const { change, entry } of writes) {
+      if (change && 'put' in change) await this.put(change.table, change.put);
+      else if (change) await this.remove(change.table, change.remove);
+      localIds.push(await this.addToSyncQueue(entry));
+    }
+    return localIds;
   }
 
   /** Removes many queue entries; a store that can do it in one write overrides it. */

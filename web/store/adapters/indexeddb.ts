@@ -10,6 +10,7 @@ import {
   errorText,
   keepsLocalCopy,
   syncedLocalCopy,
+  type QueuedWrite,
   type QueueStatus,
   type StoredRow,
   type SyncQueueEntry,
@@ -281,6 +282,30 @@ export class IndexedDBAdapter extends StorageAdapter {
   override async addToSyncQueue(entry: SyncQueueEntry): Promise<number> {
     const stored = await this.put(SYNC_QUEUE, entry as unknown as StoredRow);
     return Number(stored.localId);
+  }
+
+  /** Each local change and its queue entry in one IndexedDB transaction: both land or neither does. */
+  override async writeQueued(writes: QueuedWrite[]): Promise<number[]> {
+    const queue = this.tableOf(SYNC_QUEUE);
+    if (!queue) throw new Error('The browser store has no sync queue');
+    const prepared: Array<{ store: AnyTable | null; row: StoredRow | null; key: unknown; entry: StoredRow }> = [];
+    for (const { change, entry } of writes) {
+      const { localId: _dropped, ...fresh } = entry;
+      const store = change ? this.tableOf(change.table) : null;
+      const row = change && 'put' in change && !this.lacksId(change.table, change.put) ? await this.normalise(change.table, change.put) : null;
+      const key = change && 'remove' in change ? this.key(change.table, change.remove) : undefined;
+      prepared.push({ store, row, key, entry: fresh as StoredRow });
+    }
+    const tables = [...new Set([queue, ...prepared.flatMap(({ store }) => (store ? [store] : []))])];
+    return this.db.transaction('rw', tables, async () => {
+      const localIds: number[] = [];
+      for (const { store, row, key, entry } of prepared) {
+        if (store && row) await store.put(row);
+        else if (store && key !== undefined) await store.delete(key as never);
+        localIds.push(Number(await queue.add(entry)));
+      }
+      return localIds;
+    });
   }
 
   override getPendingSyncItems(): Promise<SyncQueueEntry[]> {

@@ -13,7 +13,9 @@ import {
 import {
   StorageAdapter,
   errorText,
+  type LocalChange,
   type PreparedServerRows,
+  type QueuedWrite,
   type QueueStatus,
   type StoredRow,
   type SyncQueueEntry,
@@ -498,6 +500,44 @@ export class SQLiteAdapter extends StorageAdapter {
     return Number(stored.localId);
   }
 
+  /**
+   * Each local change and its queue entry in one transaction (one call of the SQL service per page of writes):
+   * a stop in between leaves both or neither. A change that fails alone is logged as a failed put is; an entry
+   * that fails alone is written once more, and its failure thrown.
+   */
+  override writeQueued(writes: QueuedWrite[]): Promise<number[]> {
+    return this.lock.run(() => this.writeQueuedNow(writes));
+  }
+
+  private async writeQueuedNow(writes: QueuedWrite[]): Promise<number[]> {
+    const localIds: number[] = [];
+    const perPage = BULK_PAGE_ROWS / 2;
+    for (let start = 0; start < writes.length; start += perPage) {
+      const page = writes.slice(start, start + perPage);
+      const changes = page.map(({ change }) => (change ? this.changeStatement(change) : null));
+      const entries = await Promise.all(page.map(({ entry }) => this.rowStatement(SYNC_QUEUE, entry as unknown as StoredRow)));
+      const results = await this.runBatch('writeQueued', [...changes, ...entries]);
+      if (!results) throw new Error('The local write and its queue entry were not stored');
+      for (const [index, { change, entry }] of page.entries()) {
+        const changed = results[index];
+        if (typeof changed === 'string') console.error(`[SQLiteAdapter] put(${change?.table}) failed:`, changed);
+        const queued = results[page.length + index];
+        localIds.push(Array.isArray(queued) ? queued[1] : Number((await this.writeRow(SYNC_QUEUE, entry as unknown as StoredRow)).localId));
+      }
+    }
+    return localIds;
+  }
+
+  /** The statement of one local change: a data record written or soft-deleted; null when it cannot be (logged). */
+  private changeStatement(change: LocalChange): RowStatement | null {
+    if ('put' in change) return dataRowStatement(change.table, change.put);
+    if (!isDataTable(change.table)) {
+      const layout = this.layoutOf(change.table);
+      return { query: `DELETE FROM ${change.table} WHERE ${layout.key} = ?`, values: [this.keyValue(layout, change.remove)], assignedKey: null };
+    }
+    return { query: `UPDATE ${assertIdentifier(change.table)} SET _deleted = 1 WHERE id = ?`, values: [toSqlValue(change.remove)], assignedKey: null };
+  }
+
   override updateSyncQueueItem(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
     return this.lock.run(() => this.updateQueueNow(localId, changes));
   }
@@ -548,6 +588,7 @@ export class SQLiteAdapter extends StorageAdapter {
       transaction: <T>(_t: string[], _m: TransactionMode, work: (adapter: StorageAdapter) => Promise<T>) => work(view),
       addToSyncQueue: async (entry: SyncQueueEntry) =>
         Number((await this.writeRow(SYNC_QUEUE, entry as unknown as StoredRow)).localId),
+      writeQueued: (writes: QueuedWrite[]) => this.writeQueuedNow(writes),
       updateSyncQueueItem: (localId: number, changes: Partial<SyncQueueEntry>) => this.updateQueueNow(localId, changes),
       updateSyncQueueItems: (localIds: number[], changes: Partial<SyncQueueEntry>) => this.updateQueueItemsNow(localIds, changes),
       removeSyncQueueItem: (localId: number) => this.removeNow(SYNC_QUEUE, localId),

@@ -1,17 +1,18 @@
-// One device of the chaos run: the real store modules (entity interface, queue, drain, pulls) over its own local
-// database — a real SQLite file as on the desktop, or the browser store — and its own backend client whose
-// network the run cuts. Restarting a device loads the store modules afresh and reopens the same database.
+// One device of the chaos run: the real store modules (entity interface, queue, drain, pulls, the full
+// synchronisation) over its own local database — a real SQLite file as on the desktop, or the browser store —
+// and its own backend client on the run's network, whose line the run cuts. Restarting a device loads the
+// store modules afresh and reopens the same database.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { vi } from 'vitest';
 import { createSupabaseRemote } from '../remoteSupabase';
 import { SqliteCliService } from '../testing/sqliteCliService';
-import { deviceFetch, type DeviceNetwork } from './chaosNetwork';
+import type { ChaosNetwork, DeviceNetwork } from './chaosNetwork';
 
 export type DeviceKind = 'sqlite' | 'indexeddb';
 
 type Row = Record<string, unknown>;
 
-async function loadStore(kind: DeviceKind, directory: string, client: SupabaseClient, network: DeviceNetwork) {
+async function loadStore(kind: DeviceKind, directory: string, client: SupabaseClient, network: DeviceNetwork, told: string[]) {
   vi.resetModules();
   const service = new SqliteCliService(directory);
   (await import('../platform')).configureStorePlatform({ isDesktop: () => kind === 'sqlite', sqlService: service });
@@ -27,6 +28,9 @@ async function loadStore(kind: DeviceKind, directory: string, client: SupabaseCl
   });
   const entities = await import('../entities');
   const engine = await import('../sync/engine');
+  // Started by the engine when the backend no longer keeps deletions back to the device's last visit.
+  (await import('../sync/fullSync')).registerFullSync((await import('../sync/userDataSync')).syncAllUserData);
+  engine.configureSyncEngine({ notifyUser: (message) => told.push(message) });
   const pull = await import('../sync/pull');
   // What the program runs at every start before its first drain.
   await (await import('../sync/maintenance')).runStartupCleanup();
@@ -35,8 +39,10 @@ async function loadStore(kind: DeviceKind, directory: string, client: SupabaseCl
 
 export class ChaosDevice {
   readonly network: DeviceNetwork = { cut: false, loseAnswerIn: 0 };
-  /** How far this device's wall clock is from real time (ms); the run may set it back. */
+  /** How far this device's wall clock is from the run's virtual time (ms); the run may set it back or skew it. */
   clockOffset = 0;
+  /** What the store told the user, in order. */
+  readonly told: string[] = [];
   readonly client: SupabaseClient;
   private store: Awaited<ReturnType<typeof loadStore>> | null = null;
 
@@ -46,16 +52,17 @@ export class ChaosDevice {
     private readonly directory: string,
     url: string,
     publicKey: string,
+    line: ChaosNetwork,
   ) {
     this.client = createClient(url, publicKey, {
-      global: { fetch: deviceFetch(this.network) },
+      global: { fetch: line.fetchFor(this.network) },
       db: { retry: false } as never,
       auth: { persistSession: false, autoRefreshToken: false },
     });
   }
 
   async start(): Promise<void> {
-    this.store = await loadStore(this.kind, this.directory, this.client, this.network);
+    this.store = await loadStore(this.kind, this.directory, this.client, this.network, this.told);
   }
 
   /** Quits and starts again: unsent work must survive in the local database. */
@@ -85,10 +92,10 @@ export class ChaosDevice {
     return this.loaded().engine;
   }
 
-  /** The program stops right after its next local write, before that write's queue entry is stored. */
-  async stopBeforeNextQueueEntry(): Promise<void> {
+  /** The program stops during its next local write: nothing of it may be stored, not even in part. */
+  async stopDuringNextWrite(): Promise<void> {
     const adapter = await this.loaded().offline.activeAdapter();
-    vi.spyOn(adapter, 'addToSyncQueue').mockRejectedValueOnce(new Error(`${this.name} stopped`));
+    vi.spyOn(adapter, 'writeQueued').mockRejectedValue(new Error(`${this.name} stopped`));
   }
 
   settle(): Promise<void> {
@@ -114,5 +121,9 @@ export class ChaosDevice {
 
   async queueEntries() {
     return (await this.loaded().offline.activeAdapter()).getAllSyncQueueItems();
+  }
+
+  async conflictCount(): Promise<number> {
+    return (await this.engine.getConflictRecords()).length;
   }
 }

@@ -21,6 +21,12 @@ const key = (table: string, id: string) => table + '/' + id;
 export class ChaosLedger {
   readonly saved: SavedValue[] = [];
   readonly deleted = new Set<string>();
+  /**
+   * Deleted records a device still had a create of queued (its first send reached the backend, the answer was
+   * lost) when the backend pruned their deletions from its log: the backend can no longer tell the replayed
+   * create from a new record, and the record may come back (then on every device alike).
+   */
+  readonly mayComeBack = new Set<string>();
   /** device → records it was shown a conflict about, with the step. */
   readonly conflictsShown: Array<{ device: string; table: string; id: string; step: number }> = [];
 
@@ -59,6 +65,11 @@ export class ChaosLedger {
     const made = new Set(this.saved.filter((saved) => saved.table === table).map((saved) => key(saved.table, saved.id)));
     const deleted = [...made].filter((record) => this.deleted.has(record)).length;
     return deleted + 1 <= made.size - deleted - 1;
+  }
+
+  /** Whether a deleted record on the server now is as it should be (see mayComeBack). */
+  cameBackAllowed(record: string): boolean {
+    return this.mayComeBack.has(record);
   }
 
   isDeleted(table: string, id: string): boolean {

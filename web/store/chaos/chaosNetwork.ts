@@ -1,5 +1,8 @@
-// One device's network as the chaos run controls it: cut (no request leaves), or arranged to lose the answer
-// of one coming request (the backend did the work, the device never hears of it).
+// The chaos run's network. It carries one request at a time, whole (the answer read to its end), in the order
+// the requests are made, so that the order of the backend's work never depends on which answer comes back
+// first. Each device's own line can be cut (no request leaves), or arranged to lose the answer of one coming
+// request (the backend did the work, the device never hears of it).
+import { WriteLock } from '../adapters/writeLock';
 
 export interface DeviceNetwork {
   cut: boolean;
@@ -9,17 +12,33 @@ export interface DeviceNetwork {
 
 export const NETWORK_FAILURE = 'Failed to fetch';
 
-export function deviceFetch(network: DeviceNetwork): typeof fetch {
-  return async (input, init) => {
-    if (network.cut) throw new TypeError(NETWORK_FAILURE);
-    const response = await fetch(input, init);
-    if (network.loseAnswerIn > 0) {
-      network.loseAnswerIn -= 1;
-      if (network.loseAnswerIn === 0) {
-        await response.arrayBuffer().catch(() => undefined);
-        throw new TypeError(NETWORK_FAILURE);
-      }
-    }
-    return response;
-  };
+/** Statuses whose answer has no body. */
+const WITHOUT_BODY = new Set([101, 204, 205, 304]);
+
+export class ChaosNetwork {
+  private readonly line = new WriteLock();
+  /** Requests carried so far. */
+  requests = 0;
+
+  /** The fetch of a device on this network (`device` null: the run's own, never cut). */
+  fetchFor(device: DeviceNetwork | null): typeof fetch {
+    return (input, init) => {
+      if (device?.cut) return Promise.reject(new TypeError(NETWORK_FAILURE));
+      return this.line.run(async () => {
+        if (device?.cut) throw new TypeError(NETWORK_FAILURE);
+        this.requests += 1;
+        const response = await fetch(input, init);
+        const body = await response.arrayBuffer();
+        if (device && device.loseAnswerIn > 0) {
+          device.loseAnswerIn -= 1;
+          if (device.loseAnswerIn === 0) throw new TypeError(NETWORK_FAILURE);
+        }
+        return new Response(WITHOUT_BODY.has(response.status) ? null : body, {
+          status: response.status,
+          statusText: response.statusText,
+          headers: response.headers,
+        });
+      });
+    };
+  }
 }

@@ -1,12 +1,15 @@
-// The chaos run: two or three devices of one user (SQLite files and the browser store) make seeded random
-// creates, edits and deletes on a few tables against the real local backend, while the run cuts and restores
-// their networks, loses answers, restarts devices (also between a local write and its queue entry) and restarts
-// the backend server once. One device's clock is set back a minute between two edits of a record, and the
-// devices' clocks are apart. Once, a device creates an artist offline under a name another device then takes (the backend
-// refuses it with its tour and show dates); once, a tour is deleted with its show dates while another device
-// edits them offline. At the end every device syncs, and the run checks that no saved value is lost, no deleted
-// record came back, every local copy equals the server's rows, refused records stay on their device (marked,
-// with their dependents), edits of deleted records were reported, and no other queue entry is stuck.
+// The chaos run: three devices of one user (SQLite files and the browser store) make creates, edits and deletes
+// on tours and show dates against the real local backend, while their networks are cut and restored, answers
+// are lost, devices restart (also while a write is being stored, and right after one was stored), and the
+// backend server restarts once. Among the steps come the faults of life on the road: a record made offline
+// under a name another device then takes (the backend refuses it, with what depends on it), a clock set back
+// between two edits or skewed, a tour deleted with its show dates while another device edits them offline, and
+// a device away longer than the backend keeps its deletion log while most of its tours are deleted elsewhere.
+// One scheduler decides every step from the seed (chaosScheduler), so a seed replays step for step; each step
+// is written to the step log. After every step, every unsent edit on the device that acted must have the
+// queue entry that sends it. At the end every device syncs, and the run checks that no saved value is lost, no
+// deleted record came back, every local copy equals the server's rows, refused records stay on their device
+// (marked, with their dependents), edits of deleted records were reported, and no other queue entry is stuck.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -14,36 +17,41 @@ import path from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../backend/testing/localBackend';
 import { ChaosDevice, type DeviceKind } from './chaosDevice';
+import { awayPastDeletionLog, cascadeDelete, clockSetBack, clockSkew, refusedName } from './chaosFaults';
 import { ChaosLedger, recordKey } from './chaosLedger';
+import { ChaosNetwork } from './chaosNetwork';
+import { ChaosScheduler, TABLES, type Step } from './chaosScheduler';
 import { installDeviceClocks, type DeviceClocks } from './deviceClock';
-import { seededRandom, type Random } from './seededRandom';
+import type { Random } from './seededRandom';
 
 type Row = Record<string, unknown>;
 
 export interface ChaosOptions {
   seed: number;
-  /** Stop after this many operations... */
-  operations?: number;
-  /** ...or after this many minutes, whichever comes first. */
-  minutes?: number;
-  /** The script that restarts the local backend server. */
-  restartBackend: () => void;
+  /** How many steps the run makes (fixed by the seed and this number, whatever the time taken). */
+  steps: number;
+  /** Restarts the local backend server; answers once it serves again. */
+  restartBackend: () => Promise<void>;
+  /** Where the step log is written (none: kept in memory only). */
+  stepLog?: string | null;
 }
 
 export interface ChaosReport {
   seed: number;
-  operations: number;
+  steps: number;
   conflicts: number;
   lost: number;
   /** Records the backend refused that stayed on their device, and edits of deleted records reported. */
   refusedKept: number;
   deletedEditsReported: number;
+  /** How many times each fault came. */
+  faults: Record<string, number>;
   problems: string[];
+  stepLog: string | null;
 }
 
 /** The edited field of each table the run works on. */
-const FIELD: Record<string, string> = { tours: 'name', tour_dates: 'date' };
-const TABLES = Object.keys(FIELD);
+export const FIELD: Record<string, string> = { tours: 'name', tour_dates: 'date' };
 const DEVICE_KINDS: DeviceKind[] = ['sqlite', 'indexeddb', 'sqlite'];
 const FINAL_ROUNDS = 8;
 /**
@@ -53,23 +61,51 @@ const FINAL_ROUNDS = 8;
  */
 const SLOW_CLOCK_MS = Number(process.env.TOURVANE_CHAOS_SKEW_MS ?? 3600000);
 const FAST_CLOCK_MS = SLOW_CLOCK_MS > 0 ? 30000 : 0;
-const SET_BACK_MS = 60000;
 /** The log line with which a drain reports an edit of a record deleted elsewhere. */
 const DELETED_ELSEWHERE = /\] (\S+) was deleted on the server/;
+/** What names the records in the step log: artists, tours and show dates, numbered as made. */
+const PREFIX: Record<string, string> = { artists: 'A', tours: 'T', tour_dates: 'D' };
 
-export function restartLocalBackendServer(root: string): () => void {
-  return () => {
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function running(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Restarts the local backend server and answers once the new one serves the tables: the old one has ended
+ * before the new one starts, and the first request of the run after the restart never meets a server still
+ * coming up (which would make the run's course depend on how fast it comes up).
+ */
+export function restartLocalBackendServer(root: string): () => Promise<void> {
+  return async () => {
     const pidFile = path.join(root, '.local/backend/server.pid');
     const pid = Number(fs.readFileSync(pidFile, 'utf8').trim());
     process.kill(pid, 'SIGTERM');
+    while (running(pid)) await pause(50);
     execFileSync('bash', [path.join(root, 'backend/scripts/local.sh'), 'start'], { stdio: 'ignore' });
+    const backend = readLocalBackend();
+    const key = localBackendServiceKey();
+    for (;;) {
+      const answer = await fetch(`${backend.url}/rest/v1/tours?select=id&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } }).catch(() => null);
+      if (answer?.ok) break;
+      await pause(100);
+    }
   };
 }
 
-class Run {
+const sameInstant = (a: unknown, b: unknown) => typeof a === 'string' && typeof b === 'string' && Date.parse(a) === Date.parse(b);
+
+export class Run {
   readonly ledger = new ChaosLedger();
   readonly devices: ChaosDevice[] = [];
   readonly problems: string[] = [];
+  readonly faults: Record<string, number> = {};
   conflicts = 0;
   step = 0;
   artist = { id: '', name: '' };
@@ -79,13 +115,21 @@ class Run {
   readonly tourOf = new Map<string, string>();
   /** `device|table/id` of edits the device's drain reported as deleted on the server. */
   readonly deletionReports = new Set<string>();
+  /** `table/id` → its name in the step log, and each name's number (the order records were made in). */
+  private readonly names = new Map<string, { name: string; order: number }>();
+  private made = 0;
+  private readonly counters = new Map<string, number>();
+  /** The devices that worked in the current step. */
+  readonly acted = new Set<ChaosDevice>();
   private current = '';
 
   constructor(
-    readonly random: Random,
+    readonly scheduler: ChaosScheduler,
     readonly options: ChaosOptions,
     readonly clocks: DeviceClocks,
     readonly email: string,
+    /** Unique to the run, so that names the backend keeps unique never meet an earlier run's. */
+    readonly tag: string,
     readonly service: SupabaseClient,
   ) {}
 
@@ -93,6 +137,7 @@ class Run {
   use(device: ChaosDevice): ChaosDevice {
     this.clocks.use(device.clockOffset);
     this.current = device.name;
+    this.acted.add(device);
     return device;
   }
 
@@ -101,68 +146,124 @@ class Run {
     if (found) this.deletionReports.add(this.current + '|' + found[1]);
   }
 
-  private twoDevices(): [ChaosDevice, ChaosDevice] {
-    const first = this.random.pick(this.devices);
-    return [first, this.random.pick(this.devices.filter((device) => device !== first))];
+  fault(name: string): void {
+    this.faults[name] = (this.faults[name] ?? 0) + 1;
   }
 
-  private value(device: ChaosDevice, table: string): string {
+  /** Gives a record made now its name in the step log. */
+  named(table: string, id: unknown): string {
+    const key = recordKey(table, String(id));
+    let known = this.names.get(key);
+    if (!known) {
+      const number = (this.counters.get(table) ?? 0) + 1;
+      this.counters.set(table, number);
+      this.made += 1;
+      known = { name: (PREFIX[table] ?? table + ' ') + number, order: this.made };
+      this.names.set(key, known);
+    }
+    return known.name;
+  }
+
+  nameOf(table: string, id: unknown): string {
+    return this.names.get(recordKey(table, String(id)))?.name ?? table + '/' + String(id);
+  }
+
+  /** A record key (`table/id`) as the step log names it. */
+  nameOfKey(key: string): string {
+    const [table, ...id] = key.split('/');
+    return this.nameOf(table, id.join('/'));
+  }
+
+  value(device: ChaosDevice, table: string): string {
     return table === 'tour_dates' ? `2027-${device.name}-${this.step}` : `${device.name} edit ${this.step}`;
   }
 
-  private async liveRows(device: ChaosDevice, table: string): Promise<Row[]> {
-    return (await device.localRows(table)).filter((row) => !this.ledger.isDeleted(table, String(row.id)) && !this.ledger.isRefused(table, String(row.id)));
+  /** The device's live records of the table the run may still work on, in the order they were made. */
+  async liveRows(device: ChaosDevice, table: string): Promise<Row[]> {
+    const order = (row: Row) => this.names.get(recordKey(table, String(row.id)))?.order ?? Infinity;
+    return (await device.localRows(table))
+      .filter((row) => !this.ledger.isDeleted(table, String(row.id)) && !this.ledger.isRefused(table, String(row.id)))
+      .sort((a, b) => order(a) - order(b));
   }
 
-  async create(device: ChaosDevice, table: string): Promise<void> {
+  entity(device: ChaosDevice, table: string) {
+    return table === 'tours' ? device.api.Tour : device.api.TourvaneTourDate;
+  }
+
+  async create(device: ChaosDevice, table: string, random: Random): Promise<string> {
     const value = this.value(device, table);
     let record: Row;
     if (table === 'tours') {
       record = await device.api.Tour.create({ name: value, artist_id: this.artist.id, artist_name: this.artist.name });
     } else {
       const tours = await this.liveRows(device, 'tours');
-      if (tours.length === 0) return;
-      record = await device.api.TourvaneTourDate.create({ tour_id: this.random.pick(tours).id as string, date: value });
+      if (tours.length === 0) return 'no tour';
+      const tour = random.pick(tours);
+      record = await device.api.TourvaneTourDate.create({ tour_id: tour.id as string, date: value });
       this.tourOf.set(String(record.id), String(record.tour_id));
     }
     this.ledger.save({ step: this.step, device: device.name, table, id: String(record.id), field: FIELD[table], value, replaced: undefined });
+    return this.named(table, record.id) + (table === 'tour_dates' ? ' of ' + this.nameOf('tours', record.tour_id) : '') + ' = ' + value;
+  }
+
+  async edit(device: ChaosDevice, table: string, random: Random): Promise<string> {
+    const rows = await this.liveRows(device, table);
+    if (rows.length === 0) return 'nothing to edit';
+    const row = random.pick(rows);
+    const value = this.value(device, table);
+    await this.entity(device, table).update(String(row.id), { [FIELD[table]]: value });
+    this.ledger.save({ step: this.step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
+    return this.nameOf(table, row.id) + ' = ' + value;
   }
 
   /**
-   * Edits a record. With `stopping`, the program stops between the local write and its queue entry: the edit
-   * is stored on the device and must still reach the server after the restart.
+   * The program stops around an edit: during the write (nothing of it may be stored: the user was not told it
+   * was saved) or right after it was stored, before it was sent (it must reach the server after the restart).
    */
-  async edit(device: ChaosDevice, table: string, stopping = false): Promise<void> {
+  async stop(device: ChaosDevice, table: string, random: Random): Promise<string> {
     const rows = await this.liveRows(device, table);
-    if (rows.length === 0) return;
-    const row = this.random.pick(rows);
+    if (rows.length === 0) return 'nothing to edit';
+    const row = random.pick(rows);
     const value = this.value(device, table);
-    const api = table === 'tours' ? device.api.Tour : device.api.TourvaneTourDate;
-    if (stopping) await device.stopBeforeNextQueueEntry();
-    try {
+    const api = this.entity(device, table);
+    let outcome: string;
+    if (random.chance(0.5)) {
+      await device.stopDuringNextWrite();
+      const stored = await api.update(String(row.id), { [FIELD[table]]: value }).then(
+        () => true,
+        () => false,
+      );
+      if (stored) this.problems.push(`${device.name}: an edit of ${this.nameOf(table, row.id)} was answered as saved although the program stopped during its write (step ${this.step})`);
+      outcome = 'during the write of ' + this.nameOf(table, row.id);
+    } else {
+      const wasCut = device.network.cut;
+      device.network.cut = true;
       await api.update(String(row.id), { [FIELD[table]]: value });
-    } catch (error) {
-      if (!stopping) throw error;
+      this.ledger.save({ step: this.step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
+      device.network.cut = wasCut;
+      outcome = 'after storing ' + this.nameOf(table, row.id) + ' = ' + value;
     }
-    this.ledger.save({ step: this.step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
-    if (stopping) await device.restart();
+    await device.restart();
+    return outcome;
   }
 
-  async remove(device: ChaosDevice): Promise<void> {
-    // Only show dates are deleted: a deleted tour takes its dates out of reach, which no device can tell apart
-    // from dates it may no longer read. Deleted dates stay no more than the live ones: a device that missed
-    // every delete then still finds at most half of its dates gone at its next pull, while a pull that would
-    // remove more than half is taken for an access problem and removes nothing.
+  async remove(device: ChaosDevice, random: Random): Promise<string> {
+    // Only show dates here (tours go with their dates in the cascade faults). Deleted dates stay no more than
+    // the live ones, so that the run keeps dates to work on.
     const rows = await this.liveRows(device, 'tour_dates');
-    if (rows.length < 4 || !this.ledger.mayDeleteAnother('tour_dates')) return;
-    const row = this.random.pick(rows);
+    if (rows.length < 4 || !this.ledger.mayDeleteAnother('tour_dates')) return 'nothing to delete';
+    const row = random.pick(rows);
     await device.api.TourvaneTourDate.delete(String(row.id));
     this.ledger.markDeleted('tour_dates', String(row.id));
+    return this.nameOf('tour_dates', row.id);
   }
 
-  /** Drains, settles every conflict shown (keeping mine or the server's at random) and pulls. */
-  async sync(device: ChaosDevice, choose: () => 'local' | 'server'): Promise<void> {
+  /** Drains, settles every conflict shown (keeping mine or the server's as `choose` says) and pulls. */
+  async sync(device: ChaosDevice, choose: () => 'local' | 'server'): Promise<string> {
+    this.use(device);
     await device.engine.processQueue();
+    await device.settle();
+    const choices: string[] = [];
     for (const conflict of await device.engine.getConflictRecords()) {
       this.conflicts += 1;
       this.ledger.conflictShown(device.name, conflict.tableName, conflict.recordId, this.step);
@@ -170,6 +271,7 @@ class Run {
       const field = FIELD[conflict.tableName];
       try {
         await device.engine.resolveConflict(Number(conflict.id), choice);
+        choices.push(this.nameOf(conflict.tableName, conflict.recordId) + ' ' + choice);
         if (choice === 'local' && field) {
           // Keeping mine knowingly replaces the server's value that the dialog showed.
           this.ledger.save({
@@ -184,140 +286,92 @@ class Run {
         }
       } catch {
         // A refused "keep mine" keeps the conflict for a later sync.
+        choices.push(this.nameOf(conflict.tableName, conflict.recordId) + ' kept');
       }
+      await device.settle();
     }
     await device.pull(TABLES);
+    return choices.length > 0 ? 'conflicts: ' + choices.join(', ') : '';
   }
 
-  /**
-   * A device creates an artist offline, with a tour and a show date, under a name another device then takes
-   * online: the backend refuses the artist when the first device sends it; the three records must stay there.
-   */
-  async refusedName(): Promise<void> {
-    const [maker, taker] = this.twoDevices();
-    this.use(maker).network.cut = true;
-    const name = `Chaos taken ${this.options.seed} ${this.step} ${Date.now()}`;
-    const artist = await maker.api.Artist.create({ name, owner_email: this.email });
-    const root = recordKey('artists', String(artist.id));
-    this.ledger.expectRefused(maker.name, 'artists', String(artist.id));
-    const tourName = this.value(maker, 'tours');
-    const tour = await maker.api.Tour.create({ name: tourName, artist_id: artist.id, artist_name: name });
-    this.ledger.save({ step: this.step, device: maker.name, table: 'tours', id: String(tour.id), field: 'name', value: tourName, replaced: undefined });
-    this.ledger.expectRefused(maker.name, 'tours', String(tour.id), root);
-    const day = this.value(maker, 'tour_dates');
-    const date = await maker.api.TourvaneTourDate.create({ tour_id: tour.id, date: day });
-    this.ledger.save({ step: this.step, device: maker.name, table: 'tour_dates', id: String(date.id), field: 'date', value: day, replaced: undefined });
-    this.ledger.expectRefused(maker.name, 'tour_dates', String(date.id), root);
-    await maker.settle();
-    this.use(taker).network.cut = false;
-    taker.network.loseAnswerIn = 0;
-    await taker.api.Artist.create({ name, owner_email: this.email });
-    await taker.settle();
-  }
-
-  /** The fast clock is set back a minute between two offline edits of one tour: the later edit must be sent. */
-  async clockSetBack(device: ChaosDevice): Promise<void> {
-    const tours = await this.liveRows(this.use(device), 'tours');
-    if (tours.length === 0) return;
-    const row = this.random.pick(tours);
-    device.network.cut = true;
-    let shown = row.name;
-    for (const setBack of [0, SET_BACK_MS]) {
-      device.clockOffset -= setBack;
-      this.use(device);
-      this.step += 1;
-      const value = this.value(device, 'tours');
-      await device.api.Tour.update(String(row.id), { name: value });
-      this.ledger.save({ step: this.step, device: device.name, table: 'tours', id: String(row.id), field: 'name', value, replaced: shown });
-      shown = value;
-    }
-    await device.settle();
-  }
-
-  /**
-   * One device deletes a tour (its show dates go with it) while another edits the tour and its dates offline:
-   * the other device must end without them and report its edits; creates under the tour still unsent are refused.
-   */
-  async cascadeDelete(): Promise<void> {
-    const [deleter, editor] = this.twoDevices();
-    for (const device of [deleter, editor]) {
-      device.network.cut = false;
-      device.network.loseAnswerIn = 0;
-      await this.sync(this.use(device), () => 'server');
-    }
-    const editorTours = new Set((await this.liveRows(editor, 'tours')).map((row) => String(row.id)));
-    const tours = (await this.liveRows(deleter, 'tours')).filter((row) => editorTours.has(String(row.id)));
-    if (tours.length < 3) return;
-    const dateCount = async (tourId: string) => (await this.liveRows(editor, 'tour_dates')).filter((row) => row.tour_id === tourId).length;
-    const counts = await Promise.all(tours.map((row) => dateCount(String(row.id))));
-    // The tour with the fewest show dates, but some (a pull that removes more than half is taken for an access problem).
-    const fewest = Math.min(...counts.filter((count) => count > 0), Infinity);
-    const tour = tours[Number.isFinite(fewest) ? counts.indexOf(fewest) : 0];
-    const tourId = String(tour.id);
-
-    this.use(editor).network.cut = true;
-    const dates = (await this.liveRows(editor, 'tour_dates')).filter((row) => row.tour_id === tourId);
-    for (const row of [tour, ...dates.slice(0, 2)]) {
-      const table = row === tour ? 'tours' : 'tour_dates';
-      this.step += 1;
-      const value = this.value(editor, table);
-      const api = table === 'tours' ? editor.api.Tour : editor.api.TourvaneTourDate;
-      await api.update(String(row.id), { [FIELD[table]]: value });
-      this.ledger.save({ step: this.step, device: editor.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
-      this.ledger.mustReport.push({ device: editor.name, table, id: String(row.id) });
-    }
-    await editor.settle();
-
-    const onServer = await this.service.from('tour_dates').select('id').eq('tour_id', tourId);
-    if (onServer.error) throw new Error(onServer.error.message);
-    await this.use(deleter).api.Tour.delete(tourId);
-    await deleter.settle();
-    this.ledger.markDeleted('tours', tourId);
-    const deletedDates = new Set((onServer.data as Row[]).map((row) => String(row.id)));
-    for (const id of deletedDates) this.ledger.markDeleted('tour_dates', id);
-    // Show dates of the tour that a device made and has not sent yet: the backend refuses them now.
-    for (const saved of this.ledger.saved) {
-      if (saved.table !== 'tour_dates' || saved.replaced !== undefined || this.tourOf.get(saved.id) !== tourId) continue;
-      if (deletedDates.has(saved.id) || this.ledger.isDeleted('tour_dates', saved.id)) continue;
-      this.ledger.expectRefused(saved.device, 'tour_dates', saved.id);
+  /** One step of the scheduler's, on the device it names. */
+  async perform(step: Step): Promise<string> {
+    const device = this.use(this.devices[step.device]);
+    const other = this.devices[step.other];
+    const { random, table } = step;
+    if (step.loseAnswerIn > 0) device.network.loseAnswerIn = step.loseAnswerIn;
+    switch (step.action) {
+      case 'edit':
+        return this.edit(device, table, random);
+      case 'create':
+        return this.create(device, table, random);
+      case 'remove':
+        return this.remove(device, random);
+      case 'sync':
+        return this.sync(device, () => random.pick(['local', 'server'] as const));
+      case 'network':
+        device.network.cut = !device.network.cut;
+        return device.network.cut ? 'cut' : 'restored';
+      case 'restart':
+        await device.restart();
+        return '';
+      case 'stop':
+        return this.stop(device, table, random);
+      case 'list':
+        await this.entity(device, table).list();
+        return '';
+      case 'refusedName':
+        return refusedName(this, device, other);
+      case 'clockSetBack':
+        return clockSetBack(this, device, random);
+      case 'clockSkew':
+        return clockSkew(this, device, random);
+      case 'cascadeDelete':
+        return cascadeDelete(this, device, other, random);
+      case 'awayPastDeletionLog':
+        return awayPastDeletionLog(this, device, other, random);
     }
   }
 
-  async operate(device: ChaosDevice): Promise<void> {
-    this.use(device);
-    const roll = this.random.next();
-    const table = this.random.pick(TABLES);
-    if (this.random.chance(0.08)) device.network.loseAnswerIn = 1 + this.random.below(3);
-    if (roll < 0.32) await this.edit(device, table);
-    else if (roll < 0.48) await this.create(device, table);
-    else if (roll < 0.55) await this.remove(device);
-    else if (roll < 0.68) await this.sync(device, () => this.random.pick(['local', 'server'] as const));
-    else if (roll < 0.82) device.network.cut = !device.network.cut;
-    else if (roll < 0.85) await device.restart();
-    else if (roll < 0.87) await this.edit(device, table, true);
-    else await (table === 'tours' ? device.api.Tour.list() : device.api.TourvaneTourDate.list());
-    await device.settle();
+  /** After a step: every unsent edit on the devices that worked has the queue entry that sends it. */
+  async checkUnsentWorkQueued(device: ChaosDevice): Promise<string> {
+    const entries = await device.queueEntries();
+    const counts: string[] = [];
+    for (const table of TABLES) {
+      const rows = await device.localRows(table);
+      counts.push((PREFIX[table] ?? table) + rows.length);
+      for (const row of rows) {
+        if (row._pendingSync !== true) continue;
+        const sent = entries.some(
+          (entry) => entry.tableName === table && entry.recordId === row.id && (entry.operation === 'delete' || sameInstant(entry.data?.updated_at, row.updated_at)),
+        );
+        if (!sent) this.problems.push(`${device.name}: ${this.nameOf(table, row.id)} holds an unsent edit that no queue entry sends (step ${this.step})`);
+      }
+    }
+    return `${device.name} q${entries.length} c${await device.conflictCount()} ${counts.join(' ')}`;
   }
 
-  async finish(): Promise<void> {
+  async finish(random: Random): Promise<void> {
     for (const device of this.devices) {
       device.network.cut = false;
       device.network.loseAnswerIn = 0;
     }
     // The user renames some refused artists and sends them again; the others stay refused on their device.
     for (const [record, refusal] of [...this.ledger.refused]) {
-      if (refusal.root !== record || !record.startsWith('artists/') || !this.random.chance(0.5)) continue;
+      if (refusal.root !== record || !record.startsWith('artists/') || !random.chance(0.5)) continue;
       const device = this.devices.find((candidate) => candidate.name === refusal.device)!;
       const id = record.slice('artists/'.length);
-      await this.use(device).api.Artist.update(id, { name: `Chaos renamed ${this.options.seed} ${this.step} ${Date.now()}` });
+      await this.use(device).api.Artist.update(id, { name: `Chaos renamed ${this.tag} ${this.step} ${this.nameOf('artists', id)}` });
       await device.settle();
       this.ledger.resend(record);
       this.artistIds.push(id);
+      this.scheduler.record(`final ${device.name} renames ${this.nameOf('artists', id)}`);
     }
     for (let round = 0; round < FINAL_ROUNDS; round += 1) {
       this.step += 1;
-      for (const device of this.devices) await this.sync(this.use(device), () => 'server');
+      for (const device of this.devices) await this.sync(device, () => 'server');
       const waiting = await Promise.all(this.devices.map((device) => device.queueEntries()));
+      this.scheduler.record(`final round ${round + 1}: ${waiting.map((entries, index) => this.devices[index].name + ' q' + entries.length).join(' ')}`);
       if (waiting.every((entries) => entries.length === 0)) break;
     }
     this.step += 1;
@@ -330,14 +384,14 @@ class Run {
       if (refusal.device !== device.name) continue;
       const [table, id] = record.split('/');
       const row = await device.localRecord(table, id);
-      if (!row || row._deleted === true) this.problems.push(`${device.name}: dropped ${record}, which the backend refused`);
-      else if (refusal.root === record && typeof row._syncRefusal !== 'string') this.problems.push(`${device.name}: ${record} is not marked as refused`);
+      if (!row || row._deleted === true) this.problems.push(`${device.name}: dropped ${this.nameOfKey(record)}, which the backend refused`);
+      else if (refusal.root === record && typeof row._syncRefusal !== 'string') this.problems.push(`${device.name}: ${this.nameOfKey(record)} is not marked as refused`);
     }
     for (const table of [...TABLES, 'artists']) {
       for (const row of await device.localRows(table)) {
         const record = recordKey(table, String(row.id));
         if (row._syncRefusal && this.ledger.refused.get(record)?.device !== device.name) {
-          this.problems.push(`${device.name}: ${record} refused unexpectedly (${String(row._syncRefusal)})`);
+          this.problems.push(`${device.name}: ${this.nameOfKey(record)} refused unexpectedly (${String(row._syncRefusal)})`);
         }
       }
     }
@@ -350,7 +404,7 @@ class Run {
       const shown = this.ledger.conflictsShown.some((c) => c.device === edit.device && c.table === edit.table && c.id === edit.id);
       const refused = this.ledger.refused.get(record)?.device === edit.device;
       if (!shown && !refused && !this.deletionReports.has(edit.device + '|' + record)) {
-        this.problems.push(`${edit.device}: its edit of ${record}, deleted elsewhere, was dropped without a word`);
+        this.problems.push(`${edit.device}: its edit of ${this.nameOfKey(record)}, deleted elsewhere, was dropped without a word`);
       }
     }
   }
@@ -362,22 +416,28 @@ class Run {
       const keptHere = (record: string) => this.ledger.refused.get(record)?.device === device.name;
       const stuck = (await device.queueEntries()).filter((entry) => !keptHere(recordKey(entry.tableName, String(entry.recordId))));
       if (stuck.length > 0) {
-        this.problems.push(`${device.name}: ${stuck.length} queue entries stuck (${stuck.map((entry) => entry.tableName + '/' + entry.operation + '/' + entry.status + ' ' + (entry.lastError ?? '')).join('; ')})`);
+        const described = stuck.map((entry) => this.nameOf(entry.tableName, entry.recordId) + '/' + entry.operation + '/' + entry.status + ' ' + (entry.lastError ?? ''));
+        this.problems.push(`${device.name}: ${stuck.length} queue entries stuck (${described.join('; ')})`);
       }
       for (const table of TABLES) {
         const local = new Map((await device.localRows(table)).map((row) => [recordKey(table, String(row.id)), row]));
+        const field = FIELD[table];
         for (const [key, row] of server) {
           if (!key.startsWith(table + '/')) continue;
           const mine = local.get(key);
-          if (!mine) this.problems.push(`${device.name}: lacks ${key}`);
-          else if (mine[FIELD[table]] !== row[FIELD[table]]) this.problems.push(`${device.name}: ${key} has ${String(mine[FIELD[table]])}, the server ${String(row[FIELD[table]])}`);
+          if (!mine) this.problems.push(`${device.name}: lacks ${this.nameOfKey(key)}`);
+          else if (mine[field] !== row[field]) this.problems.push(`${device.name}: ${this.nameOfKey(key)} has ${String(mine[field])}, the server ${String(row[field])}`);
         }
-        for (const key of local.keys()) if (!server.has(key) && !keptHere(key)) this.problems.push(`${device.name}: keeps ${key}, which the server does not have`);
+        for (const key of local.keys()) if (!server.has(key) && !keptHere(key)) this.problems.push(`${device.name}: keeps ${this.nameOfKey(key)}, which the server does not have`);
       }
     }
-    for (const key of this.ledger.deleted) if (server.has(key)) this.problems.push(`${key} came back after its delete`);
+    for (const key of this.ledger.deleted) {
+      if (server.has(key) && !this.ledger.cameBackAllowed(key)) this.problems.push(`${this.nameOfKey(key)} came back after its delete`);
+    }
     const lost = this.ledger.lost(server);
-    for (const saved of lost) this.problems.push(`lost: ${saved.device} saved ${saved.table}/${saved.id}.${saved.field} = ${String(saved.value)} at step ${saved.step}`);
+    for (const saved of lost) {
+      this.problems.push(`lost: ${saved.device} saved ${this.nameOf(saved.table, saved.id)}.${saved.field} = ${String(saved.value)} at step ${saved.step}`);
+    }
     return lost.length;
   }
 }
@@ -394,15 +454,24 @@ async function serverRows(service: SupabaseClient, artistIds: string[]): Promise
   return rows;
 }
 
+/** Each fault once, early in the run (a short run meets them all); later they come as the scheduler draws them. */
+const ONE_OFF_FAULTS = ['refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog'] as const;
+
 export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
-  const random = seededRandom(options.seed);
   const backend = readLocalBackend();
-  const email = `chaos-${options.seed}-${Date.now()}@tourvane.test`;
+  const startedAt = Date.now();
+  const tag = `${options.seed}-${startedAt}`;
+  const email = `chaos-${tag}@tourvane.test`;
   const password = 'Chaos-pass-123';
   await createConfirmedAccount(backend, email, password);
-  const service = createClient(backend.url, localBackendServiceKey(), { auth: { persistSession: false, autoRefreshToken: false } });
-  const clocks = installDeviceClocks();
-  const run = new Run(random, options, clocks, email, service);
+  const network = new ChaosNetwork();
+  const service = createClient(backend.url, localBackendServiceKey(), {
+    global: { fetch: network.fetchFor(null) },
+    auth: { persistSession: false, autoRefreshToken: false },
+  });
+  const clocks = installDeviceClocks(startedAt);
+  const scheduler = new ChaosScheduler(options.seed, DEVICE_KINDS.length, clocks, options.stepLog ?? null);
+  const run = new Run(scheduler, options, clocks, email, tag, service);
   const warn = console.warn;
   console.warn = (...args: unknown[]) => {
     run.noteWarning(args);
@@ -410,58 +479,74 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   };
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tourvane-chaos-'));
   try {
-    // The first device keeps real time, the second may run behind, the third runs fast until it is set back.
-    const offsets = [0, -random.below(SLOW_CLOCK_MS + 1), FAST_CLOCK_MS];
+    const start = scheduler.phase('start');
+    // The first device keeps the right time, the second may run behind, the third runs fast until it is set back.
+    const offsets = [0, -start.below(SLOW_CLOCK_MS + 1), FAST_CLOCK_MS];
     for (const [index, kind] of DEVICE_KINDS.entries()) {
-      const device = new ChaosDevice(`d${index + 1}`, kind, fs.mkdtempSync(path.join(root, `d${index + 1}-`)), backend.url, backend.publicKey);
+      const device = new ChaosDevice(`d${index + 1}`, kind, fs.mkdtempSync(path.join(root, `d${index + 1}-`)), backend.url, backend.publicKey, network);
       device.clockOffset = offsets[index];
       run.use(device);
       const signIn = await device.client.auth.signInWithPassword({ email, password });
       if (signIn.error) throw new Error('Sign-in failed: ' + signIn.error.message);
       await device.start();
       run.devices.push(device);
+      scheduler.record(`start ${device.name} ${kind} clock ${offsets[index]} ms`);
     }
     const [first] = run.devices;
     run.use(first);
-    const artist = await first.api.Artist.create({ name: `Chaos band ${options.seed} ${Date.now()}`, owner_email: email });
+    const artist = await first.api.Artist.create({ name: `Chaos band ${tag}`, owner_email: email });
     run.artist = { id: String(artist.id), name: String(artist.name) };
     run.artistIds.push(run.artist.id);
+    run.named('artists', artist.id);
     for (let n = 0; n < 3; n += 1) {
       run.step += 1;
-      await run.create(first, 'tours');
-      for (let d = 0; d < 4; d += 1) await run.create(first, 'tour_dates');
+      scheduler.record(`start d1 ${await run.create(first, 'tours', start)}`);
+      for (let d = 0; d < 4; d += 1) scheduler.record(`start d1 ${await run.create(first, 'tour_dates', start)}`);
     }
     for (const device of run.devices) await run.use(device).pull(TABLES);
 
-    const deadline = clocks.realNow() + (options.minutes ?? Infinity) * 60000;
-    const limit = options.operations ?? Infinity;
-    const span = Number.isFinite(limit) ? limit : 150;
-    const restartAt = Number.isFinite(limit) ? Math.floor(limit / 2) : 50 + random.below(100);
-    // The one-off faults, each at a seeded point of the first part of the run.
-    const refusalAt = 1 + random.below(Math.floor(span / 4));
-    const setBackAt = 1 + random.below(Math.floor(span / 3));
-    const cascadeAt = Math.floor(span / 4) + random.below(Math.floor(span / 4));
-    let operations = 0;
-    while (operations < limit && clocks.realNow() < deadline) {
-      run.step += 1;
-      operations += 1;
-      if (operations === restartAt) options.restartBackend();
-      if (operations === refusalAt) await run.refusedName();
-      if (operations === setBackAt) await run.clockSetBack(run.devices[2]);
-      if (operations === cascadeAt) await run.cascadeDelete();
-      await run.operate(random.pick(run.devices));
+    // Each fault once in the first half of the run, the backend server's restart somewhere in it.
+    const half = Math.max(ONE_OFF_FAULTS.length + 2, Math.floor(options.steps / 2));
+    const oneOffs = new Map<number, (typeof ONE_OFF_FAULTS)[number]>();
+    for (const fault of ONE_OFF_FAULTS) {
+      let at = 1 + start.below(half);
+      while (oneOffs.has(at)) at += 1;
+      oneOffs.set(at, fault);
     }
-    await run.finish();
+    const restartAt = 1 + start.below(Math.min(options.steps, 150));
+    scheduler.step = run.step;
+    for (let taken = 0; taken < options.steps; taken += 1) {
+      const step = scheduler.next();
+      run.step = step.n;
+      const oneOff = oneOffs.get(taken + 1);
+      if (oneOff) step.action = oneOff;
+      run.acted.clear();
+      if (taken + 1 === restartAt) {
+        await options.restartBackend();
+        scheduler.record(`#${step.n} the backend server restarts`);
+      }
+      const done = await run.perform(step);
+      for (const device of run.devices) await device.settle();
+      const states: string[] = [];
+      for (const device of run.devices) if (run.acted.has(device)) states.push(await run.checkUnsentWorkQueued(device));
+      const lose = step.loseAnswerIn > 0 ? ` lose ${step.loseAnswerIn}` : '';
+      scheduler.record(`#${step.n} ${run.devices[step.device].name} ${step.action} ${step.table}${lose}${done ? ' ' + done : ''} | ${states.join(' | ')}`);
+      scheduler.advance(step);
+    }
+    await run.finish(scheduler.phase('finish'));
     const lost = await run.check(await serverRows(service, run.artistIds));
+    for (const problem of run.problems) scheduler.record('problem: ' + problem);
     for (const device of run.devices) await device.stop();
     return {
       seed: options.seed,
-      operations,
+      steps: options.steps,
       conflicts: run.conflicts,
       lost,
       refusedKept: run.ledger.refused.size,
       deletedEditsReported: run.ledger.mustReport.length,
+      faults: run.faults,
       problems: run.problems,
+      stepLog: options.stepLog ?? null,
     };
   } finally {
     console.warn = warn;
@@ -471,5 +556,12 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
 }
 
 export function reportLine(report: ChaosReport): string {
-  return `[chaos] operations ${report.operations}, conflicts surfaced ${report.conflicts}, refused kept ${report.refusedKept}, deleted edits reported ${report.deletedEditsReported}, writes lost ${report.lost}, seed ${report.seed}`;
+  const faults = Object.entries(report.faults)
+    .map(([name, count]) => `${name} ${count}`)
+    .join(', ');
+  return (
+    `[chaos] steps ${report.steps}, conflicts surfaced ${report.conflicts}, refused kept ${report.refusedKept}, ` +
+    `deleted edits reported ${report.deletedEditsReported}, faults: ${faults || 'none'}, writes lost ${report.lost}, seed ${report.seed}` +
+    (report.stepLog ? `, step log ${report.stepLog}` : '')
+  );
 }

@@ -1,24 +1,28 @@
 // The chaos run as a test: a short run with a fixed seed in every full test run, a longer one from
-// `make soak SEED=... MINUTES=...`. One line tells the figures and the seed to replay a failure with.
+// `make soak SEED=... MINUTES=...` (or STEPS=...). The run's steps follow from the seed and its length alone,
+// so the same command replays it step for step; every step goes to the step log (.local/chaos/ unless
+// TOURVANE_CHAOS_STEP_LOG names the file). One line tells the figures, the seed and the log.
 import path from 'node:path';
 import { expect, it, vi } from 'vitest';
 import { reportLine, restartLocalBackendServer, runChaos } from './chaosRun';
+import { STEPS_PER_MINUTE } from './chaosScheduler';
 
+const root = path.resolve(import.meta.dirname, '../../..');
 const seed = Number(process.env.TOURVANE_CHAOS_SEED ?? 20261214);
-const minutes = process.env.TOURVANE_CHAOS_MINUTES ? Number(process.env.TOURVANE_CHAOS_MINUTES) : undefined;
-const operations = minutes === undefined ? Number(process.env.TOURVANE_CHAOS_OPERATIONS ?? 200) : undefined;
+const minutes = process.env.TOURVANE_CHAOS_MINUTES ? Number(process.env.TOURVANE_CHAOS_MINUTES) : null;
+const steps = process.env.TOURVANE_CHAOS_STEPS
+  ? Number(process.env.TOURVANE_CHAOS_STEPS)
+  : minutes !== null
+    ? Math.round(minutes * STEPS_PER_MINUTE)
+    : 200;
+const stepLog = process.env.TOURVANE_CHAOS_STEP_LOG || path.join(root, '.local/chaos', `seed-${seed}-${steps}.steps`);
 
-it(`syncs every device without losing a saved write (seed ${seed})`, async () => {
+it(`syncs every device without losing a saved write (seed ${seed}, ${steps} steps)`, async () => {
   // The store logs one line per event; the run prints its own summary.
   for (const method of ['log', 'info', 'warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  const report = await runChaos({
-    seed,
-    operations,
-    minutes,
-    restartBackend: restartLocalBackendServer(path.resolve(import.meta.dirname, '../../..')),
-  });
+  const report = await runChaos({ seed, steps, stepLog, restartBackend: restartLocalBackendServer(root) });
   process.stdout.write(reportLine(report) + '\n');
   for (const problem of report.problems) process.stdout.write('[chaos] ' + problem + '\n');
   expect(report.problems).toEqual([]);
   expect(report.lost).toBe(0);
-}, (minutes ?? 2) * 60000 + 600000);
+}, (steps / STEPS_PER_MINUTE) * 4 * 60000 + 600000);

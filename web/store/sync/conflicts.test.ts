@@ -147,6 +147,24 @@ describe('resolveConflict', () => {
     expect(await h.local('tours', 't1')).toMatchObject({ name: 'Later', _pendingSync: false, _lastSyncedUpdatedAt: server?.updated_at });
   });
 
+  it('"keep mine" that cannot be sent now, with a later edit still queued, sends the later edit and leaves nothing unsent', async () => {
+    const id = await conflictThenLaterEdit();
+    h.network.online = true;
+    h.fake.fail({ operation: 'update', table: 'tours', error: { message: 'TypeError: fetch failed', status: 0 } });
+    await resolveConflict(id, 'local');
+    expect(await h.local('tours', 't1')).toMatchObject({ name: 'Later', _pendingSync: true });
+    const writesBefore = h.fake.writes().length;
+
+    await processQueue();
+    const server = h.fake.row('tours', 't1');
+    expect(server).toMatchObject({ name: 'Later' });
+    // The older version is never written over the later one on its way.
+    expect(h.fake.writes().slice(writesBefore).map((call) => call.record?.name)).toEqual(['Later']);
+    expect(await h.conflicts()).toEqual([]);
+    expect(await h.entries()).toEqual([]);
+    expect(await h.local('tours', 't1')).toMatchObject({ name: 'Later', _pendingSync: false, _lastSyncedUpdatedAt: server?.updated_at });
+  });
+
   it('does nothing for a conflict that no longer exists', async () => {
     await expect(resolveConflict(999, 'local')).resolves.toBeUndefined();
     expect(h.fake.calls).toEqual([]);

@@ -10,7 +10,7 @@ import { describeFailure, isNetworkAbort, type Failure } from './failures';
 import { bookkeeping } from './locks';
 import { markLocalSynced, rebaseQueuedWrites, removeLocalRecord } from './localRecords';
 import { noteServerVersions } from './merge';
-import { enqueueSyncOperation } from './queue';
+import { drainQueued, enqueueSyncOperation } from './queue';
 import { refreshSyncStatus } from './syncStatus';
 
 export interface ConflictRecord {
@@ -171,20 +171,27 @@ async function resolveConflictNow(conflictId: number, choice: ConflictChoice): P
     } else {
       queued = true;
     }
-    if (queued) keepMineEntry = await enqueueSyncOperation(table, 'update', id, cleanRecordForServer(table, version));
   }
 
-  if (localTableOf(table) && later.length === 0) {
-    // A queued "keep mine" is still based on the server version it knowingly overwrites.
-    const lastSynced = queued ? conflict.serverVersion?.updated_at : version.updated_at;
-    await store.put(table, { ...version, _pendingSync: queued, _lastSyncedUpdatedAt: lastSynced ?? null });
+  // A queued "keep mine" is still based on the server version it knowingly overwrites.
+  const localCopy: Row = { ...version, _pendingSync: queued, _lastSyncedUpdatedAt: (queued ? conflict.serverVersion?.updated_at : version.updated_at) ?? null };
+  if (queued && later.length === 0) {
+    // Queued with the local copy it sends, in one write of the store.
+    keepMineEntry = await enqueueSyncOperation(table, 'update', id, cleanRecordForServer(table, version), {
+      local: localTableOf(table) ? { table, put: localCopy } : null,
+    });
+    noteServerVersions(table, [id]);
+  } else if (!queued && localTableOf(table) && later.length === 0) {
+    await store.put(table, localCopy);
     noteServerVersions(table, [id]);
   }
   await discardConflict(conflict);
-  // Later writes were made on top of the version kept here: "keep mine" makes it their base. After "keep the
-  // server's" they keep their own base, so the next drain shows them as a conflict with the server's version
-  // instead of writing over it unseen.
+  // Later writes were made on top of the version kept here: "keep mine" makes it their base (a "keep mine" that
+  // could not be sent now is not queued behind them: they carry the user's latest version, and sent after
+  // them it would put back the older one). After "keep the server's" they keep their own base, so the next
+  // drain shows them as a conflict with the server's version instead of writing over it unseen.
   if (choice === 'local') await rebaseQueuedWrites(table, id, queued ? conflict.serverVersion?.updated_at : version.updated_at, keepMineEntry);
+  if (choice === 'local' && queued && later.length > 0) drainQueued();
   console.info('[SyncEngine] Conflict resolved (' + (choice === 'local' ? 'kept mine' : "kept the server's") + (queued ? ', queued' : '') + '): ' + table + '/' + id);
   await refreshSyncStatus();
 }

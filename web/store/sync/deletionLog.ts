@@ -6,6 +6,7 @@ import { errorText } from '../adapters/contract';
 import { storeBackend } from '../backendPorts';
 import { activeAdapter } from '../offlineDb';
 import { nowIso } from '../records';
+import { SYNC_META } from '../schema';
 import { bookkeeping } from './locks';
 import { isMissingTable } from './remoteReads';
 
@@ -43,6 +44,34 @@ async function readLog(table: string, after: string | null): Promise<LogAnswer> 
   return { cursor: data.cursor, ids: Array.isArray(data.ids) ? data.ids.map(String) : [] };
 }
 
+/** The `_sync_meta` row whose presence says the device must compare its copies with the backend's rows. */
+const REPLACEMENT_OWED = '_past_deletion_log';
+
+/** Whether a log reached back no more to the device's last visit, and no full comparison has run since. */
+export async function isReplacementOwed(): Promise<boolean> {
+  return Boolean((await (await activeAdapter()).getSyncMeta(REPLACEMENT_OWED))?.lastSyncedAt);
+}
+
+export async function replacementDone(): Promise<void> {
+  await (await activeAdapter()).remove(SYNC_META, REPLACEMENT_OWED);
+}
+
+/** The log's cursor of now (null when the log could not be read). */
+export async function readDeletionCursor(table: string): Promise<string | null> {
+  const log = await readLog(table, null);
+  return log && log !== 'too old' ? log.cursor : null;
+}
+
+/** Follows the table's log from `cursor` on (read before the rows it is followed with). */
+export async function followDeletionsFrom(table: string, cursor: string): Promise<void> {
+  await storeCursor(table, cursor);
+}
+
+/** Forgets the table's cursor: its next pull follows the log from a cursor of then. */
+export async function forgetDeletionCursor(table: string): Promise<void> {
+  await (await activeAdapter()).remove(SYNC_META, deletionCursorName(table));
+}
+
 /**
  * Starts following the table's deletion log before a full pull reads its rows: a row deleted after the cursor
  * was taken is answered by the log at the next pull, one deleted before is not in the full pull's answer.
@@ -56,8 +85,9 @@ export async function startDeletionCursor(table: string): Promise<void> {
 /**
  * Removes the local copies of the table's records deleted elsewhere since the last read of the log, then moves
  * the cursor on. The first call only takes the cursor. Failures are logged; the cursor stays for the next pull.
- * Answers 'too old' when the backend no longer keeps the log back to the stored cursor: a new cursor is taken
- * from now, and the caller must find the deletions by comparing with the backend's rows instead.
+ * Answers 'too old' when the backend no longer keeps the log back to the stored cursor: a comparison of every
+ * table with the backend's rows is owed (kept in the store until the full synchronisation has made it), and a
+ * new cursor is taken from now.
  */
 export async function removeDeletedElsewhere(table: string): Promise<'too old' | void> {
   try {
@@ -65,6 +95,8 @@ export async function removeDeletedElsewhere(table: string): Promise<'too old' |
     const log = await readLog(table, after);
     if (log === 'too old') {
       console.warn('[SyncEngine] Deletion log of ' + table + ' no longer reaches back to this device\'s last visit');
+      // Kept before anything else: the comparison owed must not be lost with the old cursor.
+      await (await activeAdapter()).setSyncMeta(REPLACEMENT_OWED, { lastSyncedAt: nowIso(), syncVersion: 0 });
       const fresh = await readLog(table, null);
       if (fresh && fresh !== 'too old') await storeCursor(table, fresh.cursor);
       return 'too old';

@@ -1,5 +1,6 @@
 // The synchronisation engine's public surface. Importing it hooks the engine into the queue (a recount after
 // every enqueue, a drain when online) and puts the debug object `__syncEngine` on the window.
+import { inBackground } from '../background';
 import { syncHooks, type InitialSyncProgress } from './engineContext';
 import { runFullSync } from './fullSync';
 import { maintenanceOperations } from './maintenance';
@@ -75,7 +76,9 @@ declare global {
 }
 
 onQueueChanged(() => {
-  void refreshSyncStatus();
+  inBackground(async () => {
+    await refreshSyncStatus();
+  });
 });
 setQueueDrainer(processQueue);
 if (typeof window !== 'undefined') window.__syncEngine = syncEngineDebug;

@@ -67,9 +67,9 @@ describe('start-up clean-up', () => {
 });
 
 describe('maintenance operations', () => {
-  it('clears orphaned entries, removing the local copy of a refused create', async () => {
+  it('clears orphaned entries: the local copy of a refused create goes, an edited one stops waiting to be sent', async () => {
     await h.putLocal('tours', { id: 't1', name: 'orphan' });
-    await h.putLocal('tours', { id: 't2', name: 'kept' });
+    await h.putLocal('tours', { id: 't2', name: 'kept', _pendingSync: true, _lastSyncedUpdatedAt: '2026-01-01T00:00:00.000Z' });
     await h.queue({ tableName: 'tours', recordId: 't1', operation: 'create', lastError: 'insert violates foreign key constraint "x"' });
     await h.queue({ tableName: 'tours', recordId: 't2', operation: 'update', status: 'failed', retryCount: 5, lastError: 'Internal Server Error' });
     await h.queue({ tableName: 'tours', recordId: 't3', operation: 'update', status: 'failed', retryCount: 2, lastError: 'Internal Server Error' });
@@ -78,7 +78,8 @@ describe('maintenance operations', () => {
     expect(await clearOrphanedItems()).toBe(3);
     expect((await h.entries()).map((entry) => entry.recordId)).toEqual(['t3']);
     expect(await h.local('tours', 't1')).toBeNull();
-    expect(await h.local('tours', 't2')).not.toBeNull();
+    // Kept, but no longer waiting to be sent: nothing would send it, and the next pull brings the server's version.
+    expect(await h.local('tours', 't2')).toMatchObject({ name: 'kept', _pendingSync: false });
     expect(logs()).toContain('[SyncEngine] Cleared orphaned: tours/t1');
   });
 

@@ -1,11 +1,11 @@
 // The maintenance operations of the synchronisation screens and the clean-up run once at start-up. Every
 // removal is logged with what it removed, so that no unsent edit disappears without a trace.
 import { errorText, type SyncQueueEntry } from '../adapters/contract';
-import { CONFLICTS, SYNC_QUEUE, TABLE_SCHEMAS } from '../schema';
+import { CONFLICTS, SYNC_QUEUE } from '../schema';
 import { localTableOf, syncHooks } from './engineContext';
 import { NETWORK_ABORT_TEXTS } from './failures';
-import { forgetUnsentWrites, removeLocalRecord } from './localRecords';
-import { enqueueSyncOperation } from './queue';
+import { forgetUnsentWrites } from './localRecords';
+import { queueUnqueuedEdits } from './unqueuedEdits';
 import { MAX_ATTEMPTS, processQueue, replayOrder } from './processQueue';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
 
@@ -47,10 +47,25 @@ export async function retryFailedItems(): Promise<void> {
   await processQueue();
 }
 
+/**
+ * The local copies of the records whose queue entries `removed` are, once none of their entries is left, stop
+ * waiting to be sent: a create's record goes, an edited one takes the server's version at the next pull (left
+ * pending, it would wait for ever with nothing to send it). A record with other entries still keeps them.
+ */
+async function forgetRecordsLeftUnsent(removed: SyncQueueEntry[]): Promise<void> {
+  const gone = new Set(localIdsOf(removed));
+  const kept = new Set(
+    (await (await store()).getAllSyncQueueItems())
+      .filter((entry) => entry.localId === undefined || !gone.has(entry.localId))
+      .map((entry) => entry.tableName + '/' + entry.recordId),
+  );
+  await forgetUnsentWrites(removed.filter((entry) => !kept.has(entry.tableName + '/' + entry.recordId)));
+}
+
 export async function deleteFailedItems(): Promise<void> {
   const adapter = await store();
   const failed = await adapter.getSyncQueueItemsByStatus('failed');
-  await forgetUnsentWrites(failed);
+  await forgetRecordsLeftUnsent(failed);
   await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(failed));
   for (const entry of failed) {
     console.warn('[SyncEngine] Deleted failed entry: ' + entry.tableName + '/' + entry.operation + '/' + entry.recordId);
@@ -77,11 +92,9 @@ export async function countUnsentItems(): Promise<number> {
 export async function clearOrphanedItems(): Promise<number> {
   const adapter = await store();
   const orphaned = await getOrphanedItems();
+  await forgetRecordsLeftUnsent(orphaned);
   await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(orphaned));
-  for (const entry of orphaned) {
-    if (entry.operation === 'create') await removeLocalRecord(entry.tableName, entry.recordId);
-    console.info('[SyncEngine] Cleared orphaned: ' + entry.tableName + '/' + entry.recordId);
-  }
+  for (const entry of orphaned) console.info('[SyncEngine] Cleared orphaned: ' + entry.tableName + '/' + entry.recordId);
   await refreshSyncStatus();
   return orphaned.length;
 }
@@ -146,37 +159,13 @@ export async function dedupeSyncQueue(): Promise<number> {
   return dropped.length;
 }
 
-/**
- * Local edits that never reached the queue: the program stopped between the local write and its queue entry.
- * A local copy with unsent edits (pending) and no queue entry of its record is queued now, as a create when
- * the backend never confirmed a version of it, else as an update based on the version it last confirmed.
- */
-export async function queueUnsentLocalEdits(): Promise<number> {
-  const adapter = await store();
-  const queued = new Set((await adapter.getAllSyncQueueItems()).map((entry) => entry.tableName + '/' + entry.recordId));
-  let count = 0;
-  for (const table of Object.keys(TABLE_SCHEMAS)) {
-    if (!localTableOf(table)) continue;
-    const pending = await adapter.where(table, '_pendingSync', true);
-    for (const row of pending) {
-      const id = String(row.id);
-      if (row._pendingSync !== true || queued.has(table + '/' + id)) continue;
-      const seen = typeof row._lastSyncedUpdatedAt === 'string' && row._lastSyncedUpdatedAt !== '';
-      await enqueueSyncOperation(table, seen ? 'update' : 'create', id, row, { drain: false });
-      console.warn('[SyncEngine] Queued an edit of ' + table + '/' + id + ' that was stored here but never queued');
-      count += 1;
-    }
-  }
-  return count;
-}
-
 /** The start-up steps in order; each failure is logged and the next step still runs. */
 export async function runStartupCleanup(): Promise<void> {
   const steps: Array<[string, () => Promise<number>]> = [
     ['reset network-abort failures', resetNetworkAbortFailures],
     ['purge missing-table entries', purgeMissingTableEntries],
     ['dedupe the sync queue', dedupeSyncQueue],
-    ['queue unsent local edits', queueUnsentLocalEdits],
+    ['queue unsent local edits', () => queueUnqueuedEdits()],
   ];
   for (const [name, step] of steps) {
     try {

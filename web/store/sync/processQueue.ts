@@ -18,6 +18,8 @@ import { pushWrite, type PushOutcome } from './replay';
 import { onQueueChanged } from './queue';
 import { recordsSemanticallyEqual } from './semanticEquality';
 import { strippedFieldsMessage } from './strippedFields';
+import { queueUnqueuedEdits } from './unqueuedEdits';
+import { inBackground } from '../background';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
 
 /** Ordinary failures before an entry is given up as "failed". */
@@ -209,8 +211,10 @@ class Drain {
     );
     const tables = [SYNC_QUEUE, ...new Set(marked.map(({ table }) => table))];
     await this.store.transaction(tables, 'rw', async (store) => {
-      await store.removeSyncQueueItems([...removed]);
+      // Marked before their entries go: a stop in between leaves an entry that sends the same version again,
+      // never an unsent copy without its entry.
       await markManySynced(store, marked);
+      await store.removeSyncQueueItems([...removed]);
       for (const localId of removed) this.queue.delete(localId);
       if (marked.length > 0) {
         // The queue is read again only when something was queued since the drain began.
@@ -353,12 +357,19 @@ class Drain {
   }
 }
 
+interface DrainResult {
+  summary: DrainSummary;
+  refusals: Refusals;
+  /** Edits of the drained records queued again because no entry carried them any more. */
+  repaired: number;
+}
+
 /** Replays the pending entries `only` selects (all of them when absent). Callers hold the replay lock. */
-async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<{ summary: DrainSummary; refusals: Refusals } | null> {
+async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<DrainResult | null> {
   const store = await syncHooks().store();
   const queue = await store.getAllSyncQueueItems();
   const entries = queue.filter((entry) => entry.status === 'pending' && (!only || only(entry))).sort(replayOrder);
-  let result: { summary: DrainSummary; refusals: Refusals } | null = null;
+  let result: DrainResult | null = null;
   if (entries.length > 0) {
     console.info('[SyncEngine] Processing ' + entries.length + ' pending items');
     const drain = new Drain(store, entries, queue);
@@ -367,7 +378,10 @@ async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<{ s
     } finally {
       drain.stopWatching();
     }
-    result = { summary: drain.summary, refusals: drain.refusals };
+    // An edit of these records stored here whose entry is gone (one sent before it, the copy already newer,
+    // say) must still go: it is queued again for the next drain.
+    const repaired = await bookkeeping.run(() => queueUnqueuedEdits(entries.map(recordKeyOf)));
+    result = { summary: drain.summary, refusals: drain.refusals, repaired };
     console.info(drainSummaryLine(drain.summary));
     publishDrainSummary(drain.summary);
     const notice = deletedElsewhereNotice(drain.summary);
@@ -400,7 +414,8 @@ export async function processQueue(): Promise<void> {
     }
     updateSyncStatus({ syncing: true });
     try {
-      await replay.run(() => drainOnce());
+      const result = await replay.run(() => drainOnce());
+      if (result && result.repaired > 0) await replay.run(() => drainOnce());
     } catch (error) {
       console.error('[SyncEngine] Queue processing error:', errorText(error));
       updateSyncStatus({ lastError: errorText(error) });
@@ -431,8 +446,9 @@ export async function syncRecordNow(table: string, id: string): Promise<SentNow>
     const result = await replay.run(() => drainOnce(ofRecord));
     drained = result !== null;
     refusal = result?.refusals.get(table + '/' + id) ?? null;
-    // A record held behind another (its parent's create still queued) goes with a full drain now.
-    if (result && result.summary.deferred > 0) void processQueue();
+    // A record held behind another (its parent's create still queued), or an edit queued again, goes with a
+    // full drain now.
+    if (result && (result.summary.deferred > 0 || result.repaired > 0)) inBackground(processQueue);
   } catch (error) {
     console.error('[SyncEngine] Sending ' + table + '/' + id + ' failed:', errorText(error));
   }

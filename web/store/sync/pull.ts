@@ -1,14 +1,16 @@
 // Inbound pulls of one table: the full pull that hydrates an empty table, the incremental pull of rows changed
 // since the last one, and the removal of local rows the backend no longer has.
 import { errorText } from '../adapters/contract';
+import { inBackground } from '../background';
 import { storeBackend } from '../backendPorts';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import { nowIso } from '../records';
 import { syncHooks } from './engineContext';
 import { FULL_SYNC_AFTER_LONG_OFFLINE, removeDeletedElsewhere, startDeletionCursor } from './deletionLog';
+import { replaceTableNow } from './pastDeletionLog';
 import { getSyncStatus, updateSyncStatus } from './syncStatus';
 import { mergeWithPendingTest, pendingLocalIds } from './merge';
-import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged } from './remoteReads';
+import { IDS_PER_REQUEST, isMissingTable, readInBatches, readPaged, RECONCILE_ID_LIMIT } from './remoteReads';
 import { sameInstant } from './instants';
 import type { Row } from '../remote';
 
@@ -20,7 +22,7 @@ export const DELETION_RECONCILE_TABLES: ReadonlySet<string> = new Set([
   'tour_dates', 'tourvane_schedule_items', 'tourvane_contacts', 'tourvane_notes', 'tourvane_attachments',
   'tourvane_venue_details', 'venues', 'tours', 'accommodations', 'budget_snapshots',
 ]);
-export const RECONCILE_ID_LIMIT = 50000;
+export { RECONCILE_ID_LIMIT };
 
 async function markPulled(table: string): Promise<void> {
   await (await activeAdapter()).setSyncMeta(table, { lastSyncedAt: nowIso(), syncVersion: 0 });
@@ -64,7 +66,15 @@ export async function pullSync(table: string): Promise<void> {
   const backend = storeBackend();
   if (!backend.isOnline() || !hasLocalTable(table) || NON_EXISTENT_TABLES.has(table) || ARTIST_SCOPED_TABLES.has(table)) return;
   const deletionsLost = (await removeDeletedElsewhere(table)) === 'too old';
-  if (deletionsLost) await synchroniseInFull();
+  if (deletionsLost) {
+    // This table is compared with the backend's rows at once, the others by the full synchronisation.
+    try {
+      await replaceTableNow(table);
+    } catch (error) {
+      console.warn('[SyncEngine] ' + table + ' was not compared with the backend:', errorText(error));
+    }
+    synchroniseInFull();
+  }
   const versions = await readPaged(table, { columns: 'id,updated_at' });
   if (versions.error) {
     if (isMissingTable(versions.error)) {
@@ -88,7 +98,7 @@ export async function pullSync(table: string): Promise<void> {
     await mergeWithPendingTest(table, rows);
   }
   await markPulled(table);
-  if (deletionsLost || DELETION_RECONCILE_TABLES.has(table)) {
+  if (DELETION_RECONCILE_TABLES.has(table)) {
     try {
       await reconcileDeletions(table);
     } catch (error) {
@@ -103,16 +113,18 @@ let fullSyncAfterLongOffline: Promise<boolean> | null = null;
  * The device was offline longer than the backend keeps its deletion log: the full synchronisation runs (once,
  * however many tables find out) and the status says why.
  */
-async function synchroniseInFull(): Promise<void> {
+function synchroniseInFull(): void {
   updateSyncStatus({ lastError: FULL_SYNC_AFTER_LONG_OFFLINE });
-  fullSyncAfterLongOffline ??= (async () => {
+  if (fullSyncAfterLongOffline) return;
+  const run = (async () => {
     const userId = await storeBackend().remote.currentUserId();
     return userId ? syncHooks().runFullSync(userId) : false;
   })().finally(() => {
     fullSyncAfterLongOffline = null;
   });
-  void fullSyncAfterLongOffline.then((done) => {
-    if (done && getSyncStatus().lastError === FULL_SYNC_AFTER_LONG_OFFLINE) updateSyncStatus({ lastError: null });
+  fullSyncAfterLongOffline = run;
+  inBackground(async () => {
+    if ((await run) && getSyncStatus().lastError === FULL_SYNC_AFTER_LONG_OFFLINE) updateSyncStatus({ lastError: null });
   });
 }
 

@@ -8,6 +8,8 @@ import type { RemoteAnswer, RemoteError, RemoteQuery, Row } from '../remote';
 export const PAGE_SIZE = 1000;
 /** Show-date ids per request when reading by show date. */
 export const IDS_PER_REQUEST = 100;
+/** Ids read of one table at most when local copies are compared with the backend's rows. */
+export const RECONCILE_ID_LIMIT = 50000;
 
 /** The backend does not have the table (PGRST205): skipped quietly by every pull. */
 export function isMissingTable(error: RemoteError): boolean {

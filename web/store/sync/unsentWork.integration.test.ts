@@ -280,23 +280,46 @@ describe.each(STORE_KINDS)('devices behind the server version they edit, over %s
   });
 });
 
-describe.each(STORE_KINDS)('a stop between the local write and its queue entry, over %s', (kind: StoreKind) => {
+describe.each(STORE_KINDS)('a stop while an edit is stored, over %s', (kind: StoreKind) => {
   it.each([
     ['an edit', 'update'],
     ['a new record', 'create'],
-  ] as const)('sends %s stored just before the program stopped, after the restart', async (_case, operation) => {
+  ] as const)('stores neither %s nor its queue entry when the program stops during the write, and says so', async (_case, operation) => {
     let bed = await setup(kind);
     const tour = operation === 'update' ? await ownTour(bed) : null;
     const artist = tour ? null : await ownArtist(bed);
     bed.offlineMode();
     const adapter = await bed.offline.activeAdapter();
-    vi.spyOn(Object.getPrototypeOf(adapter), 'addToSyncQueue').mockRejectedValue(new Error('the program stopped'));
+    vi.spyOn(Object.getPrototypeOf(adapter), 'writeQueued').mockRejectedValue(new Error('the program stopped'));
     const id = tour ? String(tour.id) : crypto.randomUUID();
     const write = tour
-      ? bed.api.entities.Tour.update(id, { name: 'Renamed before the stop' })
-      : bed.api.entities.Tour.create({ id, name: 'Made before the stop', artist_id: artist?.id as string, artist_name: artist?.name as string });
+      ? bed.api.entities.Tour.update(id, { name: 'Renamed during the stop' })
+      : bed.api.entities.Tour.create({ id, name: 'Made during the stop', artist_id: artist?.id as string, artist_name: artist?.name as string });
     await expect(write).rejects.toThrow('the program stopped');
-    vi.mocked(Object.getPrototypeOf(adapter).addToSyncQueue).mockRestore();
+    vi.mocked(Object.getPrototypeOf(adapter).writeQueued).mockRestore();
+
+    bed = await setup(kind);
+    await bed.engine.runStartupCleanup();
+    await bed.engine.processQueue();
+
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+    expect(await serverRow('tours', id)).toEqual(tour ? expect.objectContaining({ name: 'Own tour' }) : null);
+    expect((await bed.local('tours').get(id)) ?? null).toEqual(tour ? expect.objectContaining({ name: 'Own tour', _pendingSync: false }) : null);
+  });
+
+  it.each([
+    ['an edit', 'update'],
+    ['a new record', 'create'],
+  ] as const)('sends %s an earlier version of the program stored without its queue entry, after the restart', async (_case, operation) => {
+    let bed = await setup(kind);
+    const tour = operation === 'update' ? await ownTour(bed) : null;
+    const artist = tour ? null : await ownArtist(bed);
+    const id = tour ? String(tour.id) : crypto.randomUUID();
+    // What a stop between the two writes left: the record stored with its unsent edit, no queue entry.
+    const stored = tour
+      ? { ...(await bed.local('tours').get(id)), name: 'Renamed before the stop', updated_at: new Date().toISOString(), _pendingSync: true }
+      : { id, name: 'Made before the stop', artist_id: artist?.id, artist_name: artist?.name, created_at: new Date().toISOString(), updated_at: new Date().toISOString(), _pendingSync: true };
+    await bed.local('tours').put(stored as Row);
 
     // The program starts again over the same store, online.
     bed = await setup(kind);
@@ -306,5 +329,32 @@ describe.each(STORE_KINDS)('a stop between the local write and its queue entry, 
     expect(await serverRow('tours', id)).toMatchObject({ name: tour ? 'Renamed before the stop' : 'Made before the stop' });
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
     expect(await bed.local('tours').get(id)).toMatchObject({ _pendingSync: false });
+  });
+
+  it.each([
+    ['after a restart', true],
+    ['while the program runs', false],
+  ] as const)('sends an edit stored without its queue entry while an earlier edit of the record still waits, %s', async (_case, restart) => {
+    let bed = await setup(kind);
+    const tour = await ownTour(bed);
+    const id = String(tour.id);
+    bed.offlineMode();
+    await bed.api.entities.Tour.update(id, { name: 'First edit, queued' });
+    // The later edit was stored, its queue entry never: the entry of the first edit is the record's only one.
+    const later = { ...(await bed.local('tours').get(id)), name: 'Later edit, not queued', updated_at: new Date(Date.now() + 1000).toISOString() };
+    await bed.local('tours').put(later as Row);
+    expect(await bed.queue.getSyncQueueEntries()).toMatchObject([{ recordId: id, data: { name: 'First edit, queued' } }]);
+
+    if (restart) {
+      bed = await setup(kind);
+      await bed.engine.runStartupCleanup();
+    } else {
+      bed.onlineMode();
+    }
+    await bed.engine.processQueue();
+
+    expect(await serverRow('tours', id)).toMatchObject({ name: 'Later edit, not queued' });
+    expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
+    expect(await bed.local('tours').get(id)).toMatchObject({ name: 'Later edit, not queued', _pendingSync: false });
   });
 });

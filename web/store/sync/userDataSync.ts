@@ -12,6 +12,8 @@ import { addInitialSyncRecords, completeInitialSyncStep, updateInitialSyncProgre
 import { buildWriteAhead, mergeSerialized } from './merge';
 import { collectImageUrls } from './imageUrls';
 import { hydrateTable } from './pull';
+import { isReplacementOwed } from './deletionLog';
+import { replaceCopiesDeletedElsewhere, type Removed } from './pastDeletionLog';
 import {
   forEachPage,
   forEachPageInBatches,
@@ -314,6 +316,54 @@ async function precacheImages(): Promise<void> {
   completeInitialSyncStep();
 }
 
+/** What the tables are called where the user reads of them. */
+const TABLE_LABELS = new Map<string, string>([
+  ['artists', 'Artists'],
+  ['tours', 'Tours'],
+  ['guest_list_entries', 'Guest lists'],
+  ...ARTIST_TABLES.map(([table, label]): [string, string] => [table, label]),
+  ...TOUR_TABLES,
+  ...DAY_SHEET_TABLES,
+  ...RIDER_TABLES,
+]);
+
+export function tableLabel(table: string): string {
+  const label = TABLE_LABELS.get(table);
+  if (label) return label;
+  const words = table.replace(/_/g, ' ');
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
+
+/** The user's word on what the comparison after a long absence removed. */
+export function removedElsewhereNotice(removed: Removed): string {
+  const total = [...removed.values()].reduce((sum, count) => sum + count, 0);
+  const parts = [...removed].map(([table, count]) => tableLabel(table) + ' ' + count).join(', ');
+  return (
+    'This device was away longer than the server keeps its record of deletions: ' +
+    total +
+    (total === 1 ? ' record' : ' records') +
+    ' deleted on other devices meanwhile ' +
+    (total === 1 ? 'was' : 'were') +
+    ' removed from it (' +
+    parts +
+    ')'
+  );
+}
+
+/**
+ * Back after longer than the backend keeps its deletion log: the local copies the backend no longer has go
+ * (see replaceCopiesDeletedElsewhere). A failure is logged; the comparison is tried again by the next run.
+ */
+async function replaceCopiesDeletedElsewhereStep(): Promise<void> {
+  try {
+    if (!(await isReplacementOwed())) return;
+    step('Removing records deleted while this device was away...');
+    await replaceCopiesDeletedElsewhere(removedElsewhereNotice);
+  } catch (error) {
+    console.warn('[SyncEngine] Records deleted elsewhere were not compared:', errorText(error));
+  }
+}
+
 async function runOnce(userId: string): Promise<boolean> {
   updateInitialSyncProgress({ total: 0, completed: 0, current: 'Starting...', inProgress: true, records: 0 });
   try {
@@ -322,6 +372,9 @@ async function runOnce(userId: string): Promise<boolean> {
     requireNetwork();
     step('Syncing profile...');
     const profile = await syncProfile(userId);
+
+    requireNetwork();
+    await replaceCopiesDeletedElsewhereStep();
 
     requireNetwork();
     step('Finding your artists...');

@@ -1,0 +1,221 @@
+// The faults of life on the road that the chaos run's scheduler brings among the ordinary steps. Each answers
+// the line the step log keeps of it.
+import { recordKey } from './chaosLedger';
+import type { ChaosDevice } from './chaosDevice';
+import { FIELD, type Run } from './chaosRun';
+import { TABLES } from './chaosScheduler';
+import type { Random } from './seededRandom';
+// @ts-expect-error the backend's test support is plain JavaScript
+import { ownerRows } from '../../../backend/tests/features/support/ownerSql.mjs';
+
+type Row = Record<string, unknown>;
+
+/** SQL as the database's owner on the local cluster (what no client of the server may do). */
+const asOwner = ownerRows as (script: string, vars?: Record<string, string>) => string[][];
+
+/** The longest a clock is set back at once, and how far the run lets clocks run behind or ahead. */
+const MAX_SET_BACK_MS = 600000;
+const SLOWEST_CLOCK_MS = -2 * 3600000;
+const FASTEST_CLOCK_MS = 600000;
+
+/**
+ * A device makes an artist offline, with a tour and a show date, under a name another device then takes
+ * online: the backend refuses the artist when the first device sends it; the three records must stay there.
+ */
+export async function refusedName(run: Run, maker: ChaosDevice, taker: ChaosDevice): Promise<string> {
+  run.fault('refusedName');
+  run.use(maker).network.cut = true;
+  const name = `Chaos taken ${run.tag} ${run.step}`;
+  const artist = await maker.api.Artist.create({ name, owner_email: run.email });
+  const root = recordKey('artists', String(artist.id));
+  run.named('artists', artist.id);
+  run.ledger.expectRefused(maker.name, 'artists', String(artist.id));
+  const tourName = run.value(maker, 'tours');
+  const tour = await maker.api.Tour.create({ name: tourName, artist_id: artist.id, artist_name: name });
+  run.named('tours', tour.id);
+  run.ledger.save({ step: run.step, device: maker.name, table: 'tours', id: String(tour.id), field: 'name', value: tourName, replaced: undefined });
+  run.ledger.expectRefused(maker.name, 'tours', String(tour.id), root);
+  const day = run.value(maker, 'tour_dates');
+  const date = await maker.api.TourvaneTourDate.create({ tour_id: tour.id, date: day });
+  run.named('tour_dates', date.id);
+  run.ledger.save({ step: run.step, device: maker.name, table: 'tour_dates', id: String(date.id), field: 'date', value: day, replaced: undefined });
+  run.ledger.expectRefused(maker.name, 'tour_dates', String(date.id), root);
+  await maker.settle();
+  run.use(taker).network.cut = false;
+  taker.network.loseAnswerIn = 0;
+  const taken = await taker.api.Artist.create({ name, owner_email: run.email });
+  await taker.settle();
+  return `${maker.name} makes ${run.nameOf('artists', artist.id)} with ${run.nameOf('tours', tour.id)} and ${run.nameOf('tour_dates', date.id)} offline; ${taker.name} takes its name as ${run.named('artists', taken.id)}`;
+}
+
+/** Offline edits of one record, one after the other: each made on top of the one before. */
+async function editOffline(run: Run, device: ChaosDevice, table: string, row: Row, values: string[], first = 0): Promise<void> {
+  let shown = row[FIELD[table]];
+  for (const [index, value] of values.entries()) {
+    // Steps of their own in the ledger, so that each edit knowingly replaces the one before it.
+    const step = run.step + (first + index + 1) / 10;
+    await run.entity(run.use(device), table).update(String(row.id), { [FIELD[table]]: value });
+    run.ledger.save({ step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: shown });
+    shown = value;
+  }
+}
+
+/** The device's clock is set back (as network time sets back a clock that ran fast) between two offline edits of a tour: the later edit must be sent. */
+export async function clockSetBack(run: Run, device: ChaosDevice, random: Random): Promise<string> {
+  run.fault('clockSetBack');
+  const tours = await run.liveRows(run.use(device), 'tours');
+  if (tours.length === 0) return 'no tour';
+  const row = random.pick(tours);
+  const back = 1000 + random.below(MAX_SET_BACK_MS);
+  device.network.cut = true;
+  const [first, second] = [run.value(device, 'tours') + ' a', run.value(device, 'tours') + ' b'];
+  await editOffline(run, device, 'tours', row, [first]);
+  device.clockOffset = Math.max(SLOWEST_CLOCK_MS, device.clockOffset - back);
+  await editOffline(run, device, 'tours', { ...row, name: first }, [second], 1);
+  await device.settle();
+  return `${run.nameOf('tours', row.id)} = ${first}, clock set back ${back} ms, = ${second}`;
+}
+
+/** The device's clock jumps, behind or ahead, and stays so. */
+export async function clockSkew(run: Run, device: ChaosDevice, random: Random): Promise<string> {
+  run.fault('clockSkew');
+  const before = device.clockOffset;
+  const change = random.chance(0.5) ? -(1000 + random.below(3600000)) : 1000 + random.below(FASTEST_CLOCK_MS);
+  device.clockOffset = Math.min(FASTEST_CLOCK_MS, Math.max(SLOWEST_CLOCK_MS, before + change));
+  run.use(device);
+  return `clock ${before} ms → ${device.clockOffset} ms`;
+}
+
+/** Tours both devices have, as the run may still work on them, in the order they were made. */
+async function toursOfBoth(run: Run, one: ChaosDevice, other: ChaosDevice): Promise<Row[]> {
+  const known = new Set((await run.liveRows(other, 'tours')).map((row) => String(row.id)));
+  return (await run.liveRows(one, 'tours')).filter((row) => known.has(String(row.id)));
+}
+
+/** The show dates of the tours on the server now. */
+async function serverDatesOf(run: Run, tourIds: string[]): Promise<string[]> {
+  const { data, error } = await run.service.from('tour_dates').select('id').in('tour_id', tourIds);
+  if (error) throw new Error(error.message);
+  return (data as Row[]).map((row) => String(row.id));
+}
+
+/** Of these records of the table, those the server has now. */
+async function serverIdsOf(run: Run, table: string, ids: string[]): Promise<string[]> {
+  const found: string[] = [];
+  for (let start = 0; start < ids.length; start += 100) {
+    const { data, error } = await run.service.from(table).select('id').in('id', ids.slice(start, start + 100));
+    if (error) throw new Error(error.message);
+    found.push(...(data as Row[]).map((row) => String(row.id)));
+  }
+  return found;
+}
+
+/**
+ * Notes the tours deleted, with the show dates the server had of them; show dates of them that a device made
+ * and has not sent yet are refused by the backend now, and stay on that device.
+ */
+function noteToursDeleted(run: Run, tourIds: string[], dateIds: string[]): void {
+  for (const id of tourIds) run.ledger.markDeleted('tours', id);
+  for (const id of dateIds) run.ledger.markDeleted('tour_dates', id);
+  const tours = new Set(tourIds);
+  for (const saved of run.ledger.saved) {
+    if (saved.table !== 'tour_dates' || saved.replaced !== undefined || !tours.has(run.tourOf.get(saved.id) ?? '')) continue;
+    if (run.ledger.isDeleted('tour_dates', saved.id)) continue;
+    run.ledger.expectRefused(saved.device, 'tour_dates', saved.id);
+  }
+}
+
+/**
+ * One device deletes a tour (its show dates go with it) while another edits the tour and its dates offline:
+ * the other device must end without them and report its edits; creates under the tour still unsent are refused.
+ */
+export async function cascadeDelete(run: Run, deleter: ChaosDevice, editor: ChaosDevice, random: Random): Promise<string> {
+  run.fault('cascadeDelete');
+  for (const device of [deleter, editor]) {
+    device.network.cut = false;
+    device.network.loseAnswerIn = 0;
+    await run.sync(device, () => 'server');
+  }
+  const tours = await toursOfBoth(run, deleter, editor);
+  if (tours.length < 3) return 'too few tours';
+  const tour = random.pick(tours);
+  const tourId = String(tour.id);
+
+  run.use(editor).network.cut = true;
+  const dates = (await run.liveRows(editor, 'tour_dates')).filter((row) => row.tour_id === tourId);
+  const edited = [tour, ...dates.slice(0, 2)];
+  for (const [index, row] of edited.entries()) {
+    const table = row === tour ? 'tours' : 'tour_dates';
+    await editOffline(run, editor, table, row, [run.value(editor, table) + ' ' + index]);
+    run.ledger.mustReport.push({ device: editor.name, table, id: String(row.id) });
+  }
+  await editor.settle();
+
+  const onServer = await serverDatesOf(run, [tourId]);
+  await run.use(deleter).api.Tour.delete(tourId);
+  await deleter.settle();
+  noteToursDeleted(run, [tourId], onServer);
+  return `${deleter.name} deletes ${run.nameOf('tours', tourId)} with ${onServer.length} show dates; ${editor.name} edited ${edited.map((row) => run.nameOf(row === tour ? 'tours' : 'tour_dates', row.id)).join(', ')} offline`;
+}
+
+/**
+ * A device is away longer than the backend keeps its deletion log while another deletes more than half of its
+ * tours (with their show dates); away, it edits one of them and makes a tour. Back, the backend refuses its
+ * old cursor: the device must end with none of the deleted records (its edit reported), keep what it made, and
+ * be told what went.
+ */
+export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: ChaosDevice, random: Random): Promise<string> {
+  run.fault('awayPastDeletionLog');
+  for (const device of [away, deleter]) {
+    device.network.cut = false;
+    device.network.loseAnswerIn = 0;
+    await run.sync(device, () => 'server');
+  }
+  const tours = await toursOfBoth(run, away, deleter);
+  if (tours.length < 3) return 'too few tours';
+  const [[leftAt]] = asOwner('SELECT now()');
+  run.use(away).network.cut = true;
+
+  const doomed: Row[] = [];
+  const candidates = [...tours];
+  while (doomed.length < Math.floor(tours.length / 2) + 1) doomed.push(candidates.splice(random.below(candidates.length), 1)[0]);
+  const edited = random.pick(doomed);
+  await editOffline(run, away, 'tours', edited, [run.value(away, 'tours') + ' away']);
+  run.ledger.mustReport.push({ device: away.name, table: 'tours', id: String(edited.id) });
+  const made = await run.create(away, 'tours', random);
+  await away.settle();
+
+  const ids = doomed.map((row) => String(row.id));
+  const onServer = await serverDatesOf(run, ids);
+  run.use(deleter);
+  for (const id of ids) await deleter.api.Tour.delete(id);
+  await deleter.settle();
+  noteToursDeleted(run, ids, onServer);
+  // A create of one of them still queued on a device may bring it back once the log forgets its deletion.
+  for (const device of run.devices) {
+    for (const entry of await device.queueEntries()) {
+      const key = recordKey(entry.tableName, entry.recordId);
+      if (entry.operation === 'create' && run.ledger.deleted.has(key)) run.ledger.mayComeBack.add(key);
+    }
+  }
+  // Weeks pass: the backend's log forgets these deletions.
+  asOwner("UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz", { since: leftAt });
+  asOwner("SELECT tourvane_internal.prune_deletion_log(interval '8 weeks')");
+
+  const toldBefore = away.told.length;
+  away.network.cut = false;
+  away.network.loseAnswerIn = 0;
+  await run.sync(away, () => 'server');
+  await away.settle();
+  // It holds nothing the backend no longer has, but for its own unsent work.
+  const kept: string[] = [];
+  for (const table of TABLES) {
+    const rows = (await away.localRows(table)).filter((row) => row._pendingSync !== true);
+    const onServerNow = new Set(await serverIdsOf(run, table, rows.map((row) => String(row.id))));
+    for (const row of rows) if (!onServerNow.has(String(row.id))) kept.push(run.nameOf(table, row.id));
+  }
+  if (kept.length > 0) run.problems.push(`${away.name}: back after longer than the deletion log reaches, still holds ${kept.join(', ')} (step ${run.step})`);
+  const told = away.told.slice(toldBefore).filter((message) => message.includes('away longer than the server keeps'));
+  if (told.length === 0) run.problems.push(`${away.name}: was not told what went while it was away (step ${run.step})`);
+  return `${away.name} away: ${deleter.name} deletes ${ids.map((id) => run.nameOf('tours', id)).join(', ')} with ${onServer.length} show dates, edited ${run.nameOf('tours', edited.id)}, made ${made}; back: ${told.join(' / ') || 'told nothing'}`;
+}
