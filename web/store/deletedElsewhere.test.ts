@@ -58,6 +58,24 @@ describe.each(STORE_KINDS)('records deleted elsewhere, over %s', (kind) => {
     expect(await bed.queue.getSyncQueueEntries()).toEqual([]);
   }, SLOW);
 
+  it('brings back a record edited here and deleted elsewhere once the server has it again (restored)', async () => {
+    const bed = await setup(kind);
+    const row = { id: 'e1', tour_id: 't1', amount: 10, updated_at: '2026-03-01T09:00:00.000Z', created_at: '2026-03-01T09:00:00.000Z' };
+    bed.remote.seed('expenses', [row]);
+    await bed.pull.hydrateTable('expenses');
+    bed.offlineMode();
+    await bed.api.entities.Expense.update('e1', { amount: 12 });
+    bed.remote.deleteElsewhere('expenses', 'e1');
+    bed.onlineMode();
+    await bed.engine.processQueue();
+    expect(await bed.local('expenses').get('e1')).toBeFalsy();
+
+    bed.remote.seed('expenses', [{ ...row, updated_at: '2026-03-02T09:00:00.000Z' }]);
+    await bed.pull.pullSync('expenses');
+
+    expect(await bed.local('expenses').get('e1')).toMatchObject({ amount: 10, _pendingSync: false });
+  }, SLOW);
+
   it('counts offline edits of records deleted on the server in the drain summary and tells the user how many', async () => {
     const bed = await setup(kind);
     const row = (id: string) => ({ id, tour_id: 't1', amount: 10, updated_at: '2026-03-01T09:00:00.000Z', created_at: '2026-03-01T09:00:00.000Z' });

@@ -135,6 +135,15 @@ function dataRowValues(table: string, record: StoredRow, synced = false): SqlVal
 
 const DATA_COLUMNS = '(id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted)';
 
+/**
+ * The soft delete of a data row by id. A deleted row holds no unsent edit of its own (a delete of it waiting to
+ * be sent is in the queue): left pending, it would keep the server's row out for good once the record is
+ * there again (restored, or made again).
+ */
+function softDeleteQuery(table: string): string {
+  return `UPDATE ${assertIdentifier(table)} SET _deleted = 1, _pending_sync = 0 WHERE id = ?`;
+}
+
 /** Insert or replace of a data record (revived when it was soft-deleted); null without `id` (logged). */
 function dataRowStatement(table: string, record: StoredRow): RowStatement | null {
   const values = dataRowValues(table, record);
@@ -535,7 +544,7 @@ export class SQLiteAdapter extends StorageAdapter {
       const layout = this.layoutOf(change.table);
       return { query: `DELETE FROM ${change.table} WHERE ${layout.key} = ?`, values: [this.keyValue(layout, change.remove)], assignedKey: null };
     }
-    return { query: `UPDATE ${assertIdentifier(change.table)} SET _deleted = 1 WHERE id = ?`, values: [toSqlValue(change.remove)], assignedKey: null };
+    return { query: softDeleteQuery(change.table), values: [toSqlValue(change.remove)], assignedKey: null };
   }
 
   override updateSyncQueueItem(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
@@ -637,7 +646,7 @@ export class SQLiteAdapter extends StorageAdapter {
   private async removeNow(table: string, key: unknown): Promise<void> {
     try {
       if (isDataTable(table)) {
-        await this.execute(`UPDATE ${assertIdentifier(table)} SET _deleted = 1 WHERE id = ?`, [toSqlValue(key)]);
+        await this.execute(softDeleteQuery(table), [toSqlValue(key)]);
         return;
       }
       const layout = this.layoutOf(table);
@@ -747,7 +756,7 @@ export class SQLiteAdapter extends StorageAdapter {
     let keyOf: (key: unknown) => SqlValue;
     try {
       if (isDataTable(table)) {
-        query = `UPDATE ${assertIdentifier(table)} SET _deleted = 1 WHERE id = ?`;
+        query = softDeleteQuery(table);
         keyOf = toSqlValue;
       } else {
         const layout = this.layoutOf(table);

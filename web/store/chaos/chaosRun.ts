@@ -146,6 +146,42 @@ export class Run {
     if (found) this.deletionReports.add(this.current + '|' + found[1]);
   }
 
+  /** The records whose store log lines go to the step log (TOURVANE_CHAOS_TRACE: their names, as "T20,D7"). */
+  private readonly traced = new Set((process.env.TOURVANE_CHAOS_TRACE ?? '').split(',').filter(Boolean));
+
+  /** Writes a store log line about a traced record into the step log, the record named as the log names it. */
+  trace(args: unknown[]): void {
+    if (this.traced.size === 0) return;
+    let line = args.map((arg) => (arg instanceof Error ? arg.message : String(arg))).join(' ');
+    let traced = false;
+    for (const [key, { name }] of this.names) {
+      if (!this.traced.has(name)) continue;
+      const id = key.slice(key.indexOf('/') + 1);
+      if (!line.includes(id)) continue;
+      line = line.split(id).join(name);
+      traced = true;
+    }
+    if (traced) this.scheduler.record(`  ${this.current}: ${line}`);
+  }
+
+  /** After a step, how each traced record stands on every device and on the server. */
+  async traceStates(): Promise<void> {
+    for (const [key, { name }] of this.names) {
+      if (!this.traced.has(name)) continue;
+      const [table, ...rest] = key.split('/');
+      const id = rest.join('/');
+      const states: string[] = [];
+      for (const device of this.devices) {
+        const row = await device.localRecord(table, id);
+        const state = !row ? '-' : row._deleted === true ? 'deleted' : row._pendingSync === true ? 'unsent' : 'synced';
+        states.push(`${device.name} ${state}${row && row._deleted !== true ? ' ' + JSON.stringify(row[FIELD[table]]) : ''}`);
+      }
+      const { data, error } = await this.service.from(table).select('*').eq('id', id).maybeSingle();
+      const server = error ? 'unread' : data ? JSON.stringify((data as Row)[FIELD[table]]) : '-';
+      this.scheduler.record(`  ${name}: ${states.join(', ')}; server ${server}`);
+    }
+  }
+
   fault(name: string): void {
     this.faults[name] = (this.faults[name] ?? 0) + 1;
   }
@@ -372,6 +408,7 @@ export class Run {
       for (const device of this.devices) await this.sync(device, () => 'server');
       const waiting = await Promise.all(this.devices.map((device) => device.queueEntries()));
       this.scheduler.record(`final round ${round + 1}: ${waiting.map((entries, index) => this.devices[index].name + ' q' + entries.length).join(' ')}`);
+      await this.traceStates();
       if (waiting.every((entries) => entries.length === 0)) break;
     }
     this.step += 1;
@@ -472,11 +509,15 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   const clocks = installDeviceClocks(startedAt);
   const scheduler = new ChaosScheduler(options.seed, DEVICE_KINDS.length, clocks, options.stepLog ?? null);
   const run = new Run(scheduler, options, clocks, email, tag, service);
-  const warn = console.warn;
-  console.warn = (...args: unknown[]) => {
-    run.noteWarning(args);
-    warn(...args);
-  };
+  const methods = ['log', 'info', 'warn', 'error'] as const;
+  const original = methods.map((method) => console[method]);
+  for (const [index, method] of methods.entries()) {
+    console[method] = (...args: unknown[]) => {
+      if (method === 'warn') run.noteWarning(args);
+      run.trace(args);
+      original[index](...args);
+    };
+  }
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tourvane-chaos-'));
   try {
     const start = scheduler.phase('start');
@@ -531,6 +572,7 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       for (const device of run.devices) if (run.acted.has(device)) states.push(await run.checkUnsentWorkQueued(device));
       const lose = step.loseAnswerIn > 0 ? ` lose ${step.loseAnswerIn}` : '';
       scheduler.record(`#${step.n} ${run.devices[step.device].name} ${step.action} ${step.table}${lose}${done ? ' ' + done : ''} | ${states.join(' | ')}`);
+      await run.traceStates();
       scheduler.advance(step);
     }
     await run.finish(scheduler.phase('finish'));
@@ -549,7 +591,7 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       stepLog: options.stepLog ?? null,
     };
   } finally {
-    console.warn = warn;
+    for (const [index, method] of methods.entries()) console[method] = original[index];
     clocks.restore();
     fs.rmSync(root, { recursive: true, force: true });
   }
