@@ -114,9 +114,17 @@ async function serverIdsOf(run: Run, table: string, ids: string[]): Promise<stri
  * Notes the tours deleted, with the show dates the server had of them; show dates of them that a device made
  * and has not sent yet are refused by the backend now, and stay on that device.
  */
-function noteToursDeleted(run: Run, tourIds: string[], dateIds: string[]): void {
+async function noteToursDeleted(run: Run, tourIds: string[], dateIds: string[]): Promise<void> {
   for (const id of tourIds) run.ledger.markDeleted('tours', id);
   for (const id of dateIds) run.ledger.markDeleted('tour_dates', id);
+  const dates = new Set(dateIds);
+  for (const device of run.devices) {
+    for (const entry of await device.queueEntries()) {
+      if (entry.tableName === 'tour_dates' && entry.operation === 'create' && dates.has(entry.recordId)) {
+        run.ledger.mayBeRefused.set(recordKey('tour_dates', entry.recordId), device.name);
+      }
+    }
+  }
   const tours = new Set(tourIds);
   for (const saved of run.ledger.saved) {
     if (saved.table !== 'tour_dates' || saved.replaced !== undefined || !tours.has(run.tourOf.get(saved.id) ?? '')) continue;
@@ -154,7 +162,7 @@ export async function cascadeDelete(run: Run, deleter: ChaosDevice, editor: Chao
   const onServer = await serverDatesOf(run, [tourId]);
   await run.use(deleter).api.Tour.delete(tourId);
   await deleter.settle();
-  noteToursDeleted(run, [tourId], onServer);
+  await noteToursDeleted(run, [tourId], onServer);
   return `${deleter.name} deletes ${run.nameOf('tours', tourId)} with ${onServer.length} show dates; ${editor.name} edited ${edited.map((row) => run.nameOf(row === tour ? 'tours' : 'tour_dates', row.id)).join(', ')} offline`;
 }
 
@@ -190,15 +198,24 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
   run.use(deleter);
   for (const id of ids) await deleter.api.Tour.delete(id);
   await deleter.settle();
-  noteToursDeleted(run, ids, onServer);
-  // A create of one of them still queued on a device may bring it back once the log forgets its deletion.
+  await noteToursDeleted(run, ids, onServer);
+  // Weeks pass. The other devices are online meanwhile and send what they had queued: a create of a deleted
+  // record whose first answer was lost is refused as deleted now, while the log still knows it.
+  for (const device of run.devices) {
+    if (device === away) continue;
+    device.network.cut = false;
+    device.network.loseAnswerIn = 0;
+    await run.use(device).engine.processQueue();
+    await device.settle();
+  }
+  // A create of one of them still queued (failed, say) may bring it back once the log forgets its deletion.
   for (const device of run.devices) {
     for (const entry of await device.queueEntries()) {
       const key = recordKey(entry.tableName, entry.recordId);
       if (entry.operation === 'create' && run.ledger.deleted.has(key)) run.ledger.mayComeBack.add(key);
     }
   }
-  // Weeks pass: the backend's log forgets these deletions.
+  // The backend's log forgets these deletions.
   asOwner("UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz", { since: leftAt });
   asOwner("SELECT tourvane_internal.prune_deletion_log(interval '8 weeks')");
 

@@ -27,6 +27,12 @@ export class ChaosLedger {
    * create from a new record, and the record may come back (then on every device alike).
    */
   readonly mayComeBack = new Set<string>();
+  /**
+   * Show dates of a deleted tour whose create a device still had queued (sent, the answer lost): the backend
+   * refuses that create when it is sent again (the tour is gone), and the device may keep it, refused, for its
+   * user to discard. Record → that device.
+   */
+  readonly mayBeRefused = new Map<string, string>();
   /** device → records it was shown a conflict about, with the step. */
   readonly conflictsShown: Array<{ device: string; table: string; id: string; step: number }> = [];
 

@@ -415,6 +415,12 @@ export class Run {
     for (const device of this.devices) await this.use(device).pull(TABLES);
   }
 
+  /** Records the device may keep, refused: those the run made to be refused, and those it may be (see mayBeRefused). */
+  private keptRefused(device: ChaosDevice, record: string, row?: Row | null): boolean {
+    if (this.ledger.refused.get(record)?.device === device.name) return true;
+    return this.ledger.mayBeRefused.get(record) === device.name && (row === undefined || typeof row?._syncRefusal === 'string');
+  }
+
   /** Refused records stay on their device, the root marked with the backend's reason; nothing else is refused. */
   private async checkRefusals(device: ChaosDevice): Promise<void> {
     for (const [record, refusal] of this.ledger.refused) {
@@ -427,7 +433,7 @@ export class Run {
     for (const table of [...TABLES, 'artists']) {
       for (const row of await device.localRows(table)) {
         const record = recordKey(table, String(row.id));
-        if (row._syncRefusal && this.ledger.refused.get(record)?.device !== device.name) {
+        if (row._syncRefusal && !this.keptRefused(device, record, row)) {
           this.problems.push(`${device.name}: ${this.nameOfKey(record)} refused unexpectedly (${String(row._syncRefusal)})`);
         }
       }
@@ -450,7 +456,9 @@ export class Run {
     this.checkReports();
     for (const device of this.devices) {
       await this.checkRefusals(device);
-      const keptHere = (record: string) => this.ledger.refused.get(record)?.device === device.name;
+      const refusedHere = new Map<string, Row>();
+      for (const table of TABLES) for (const row of await device.localRows(table)) if (row._syncRefusal) refusedHere.set(recordKey(table, String(row.id)), row);
+      const keptHere = (record: string) => this.keptRefused(device, record, refusedHere.get(record) ?? null);
       const stuck = (await device.queueEntries()).filter((entry) => !keptHere(recordKey(entry.tableName, String(entry.recordId))));
       if (stuck.length > 0) {
         const described = stuck.map((entry) => this.nameOf(entry.tableName, entry.recordId) + '/' + entry.operation + '/' + entry.status + ' ' + (entry.lastError ?? ''));
