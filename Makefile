@@ -5,16 +5,23 @@ SHELL := /bin/bash
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_CONFIGURE = cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -Wno-dev
 
-.PHONY: setup web backend-build shell-build build backend stop run test bench soak
+.PHONY: setup setup-debian setup-npm web backend-build backend-server shell-build build backend stop run test bench soak
 
 setup:
 	@tools/setup.sh
+
+# The C++ builds need Debian's packages only; npm's come with the front end.
+setup-debian:
+	@tools/setup.sh debian
+
+setup-npm: setup-debian
+	@tools/setup.sh npm
 
 web: setup
 	@tools/build-web.sh
 
 # BACKEND_TARGET builds one target only (starting the local backend builds just the server).
-backend-build: setup
+backend-build: setup-debian
 	@[ -f build/backend/build.ninja ] || $(CMAKE_CONFIGURE) -S backend -B build/backend
 	@cmake --build build/backend $(if $(BACKEND_TARGET),--target $(BACKEND_TARGET))
 
@@ -29,8 +36,12 @@ build: backend-build shell-build
 # Starts the local backend (PostgreSQL under .local/ and the server on 127.0.0.1:54321) in the
 # background and writes its address and public key to .local/backend.env; reuses what runs.
 backend:
-	@$(MAKE) --no-print-directory backend-build BACKEND_TARGET=tourvane-backend
+	@$(MAKE) --no-print-directory -j2 setup-npm backend-server
 	@bash backend/scripts/local.sh start
+
+# On a fresh machine npm's packages download while the server builds.
+backend-server: setup-debian
+	@$(MAKE) --no-print-directory backend-build BACKEND_TARGET=tourvane-backend
 
 stop:
 	@bash backend/scripts/local.sh stop

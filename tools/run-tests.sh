@@ -106,17 +106,26 @@ static_check() {
 
 web() { (cd web && "$@"); }
 
-# The static checks each use one core and wait for nothing: two at a time keeps a two-core machine busy.
+# The static checks each use one core and wait for nothing; the tools' tests mostly wait on a database's first
+# start. All four side by side keep a two-core machine busy (lint ends before typecheck, and the tools' tests fill
+# the gap) and take no longer than typecheck beside lint alone.
 start_suite "typecheck" static_check typecheck web npx tsc --noEmit -p tsconfig.json
 start_suite "lint" static_check lint web npx eslint . --max-warnings=0
-finish_suites
 start_suite "format" static_check clang-format tools/check-format.sh
 start_suite "tools" bash -c 'node --test --test-reporter=spec --test-reporter-destination=stdout \
   --test-reporter=junit --test-reporter-destination="$TOURVANE_RESULTS_DIR/tools.xml" tools/'
 finish_suites
-run_suite "backend" bash backend/scripts/test.sh
-# The sanitized server (its own build, then a share of the feature tests and the hostile-input fuzz against
-# it) beside the front end's unit tests, which need no backend.
+# The sanitized server builds beside the backend suite, at a lower priority: that suite leaves the cores idle about
+# a quarter of its time (its files wait on the server, the database and timers); two compilers at a time hold its
+# memory to what a small machine has. The build's outcome shows in the suite "backend sanitized" below, which
+# builds what is left and fails on an error.
+CMAKE_BUILD_PARALLEL_LEVEL=2 nice -n 10 bash backend/scripts/test-sanitized.sh build > "$logs_dir/backend-sanitized-build.log" 2>&1 &
+sanitized_build=$!
+# The feature files the sanitized server's suite runs (backend/tests/sanitized-features.list) run there only.
+run_suite "backend" env TOURVANE_SANITIZED_SHARE_ELSEWHERE=1 bash backend/scripts/test.sh
+wait "$sanitized_build"
+# The sanitized server's share of the feature tests and the hostile-input fuzz beside the front end's unit tests,
+# which need no backend.
 start_suite "web unit" web npx vitest run
 start_suite "backend sanitized" bash backend/scripts/test-sanitized.sh
 finish_suites

@@ -1,4 +1,6 @@
+import { readFileSync, readdirSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
+import { join, relative } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import { SYSTEM_FONT_ALIAS } from './vite.config';
 
@@ -7,16 +9,63 @@ const integration = process.env.TOURVANE_INTEGRATION === '1';
 const resultsDir = process.env.TOURVANE_RESULTS_DIR;
 const resultsFile = integration ? 'web-integration.xml' : 'web-unit.xml';
 
+// What every file shares, whichever group it runs in.
+const common = {
+  // The page environment unless a file says otherwise. Setting up a page (jsdom) costs each file seconds of CPU, so
+  // a file whose code never reads the page's globals starts with `// @vitest-environment node` and runs without one;
+  // scripts/pageGlobals/vitest.config.ts finds such files. When in doubt a file keeps the page.
+  environment: 'jsdom',
+  setupFiles: ['./test-setup.ts'],
+  // Generous limits: a test that waits only fails when it hangs, never because a loaded or two-core
+  // machine ran it slowly.
+  testTimeout: 60_000,
+  hookTimeout: 60_000,
+  // Workers and the run itself get as long to close: a worker still tearing down its page environment on a
+  // two-core machine must not be cut off.
+  teardownTimeout: 60_000,
+};
+
+const OUTSIDE = ['node_modules/**', 'dist/**', 'e2e/**'];
+
+/** The unit test files under `folder` (relative to this one) whose text matches `pattern`. */
+function testFilesMatching(folder: string, pattern: RegExp): string[] {
+  const here = import.meta.dirname;
+  const found: string[] = [];
+  const visit = (dir: string) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) {
+        if (!['node_modules', 'dist', 'e2e'].includes(entry.name)) visit(path);
+      } else if (/\.test\.tsx?$/.test(entry.name) && pattern.test(readFileSync(path, 'utf8'))) {
+        found.push(relative(here, path));
+      }
+    }
+  };
+  visit(join(here, folder));
+  return found;
+}
+
+// Files that must not inherit modules from a file before them, nor leave theirs to the next: the offline store's
+// (its modules hold the device's database and queue) and every file that replaces modules (vi.mock, vi.doMock),
+// which takes effect only where the module is loaded afresh. Each of them runs with modules of its own.
+const OWN_MODULES = integration ? [] : ['store/**/*.test.{ts,tsx}', ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/)];
+
 export default defineConfig({
   resolve: { alias: SYSTEM_FONT_ALIAS },
   test: {
-    // The page environment unless a file says otherwise. Setting up a page (jsdom) costs each file seconds of CPU, so
-    // a file whose code never reads the page's globals starts with `// @vitest-environment node` and runs without one;
-    // scripts/pageGlobals/vitest.config.ts finds such files. When in doubt a file keeps the page.
-    environment: 'jsdom',
+    ...common,
     include: integration ? ['**/*.integration.test.{ts,tsx}'] : ['**/*.test.{ts,tsx}'],
-    exclude: ['node_modules/**', 'dist/**', 'e2e/**', ...(integration ? [] : ['**/*.integration.test.{ts,tsx}'])],
-    setupFiles: ['./test-setup.ts'],
+    exclude: integration ? OUTSIDE : [...OUTSIDE, '**/*.integration.test.{ts,tsx}'],
+    // The other unit test files share their worker's modules: no fresh module graph per file (importing React,
+    // the libraries and the page's code again for each file was about half the suite's time). Each file still
+    // gets a page of its own.
+    ...(integration ? {} : {
+      projects: [
+        { resolve: { alias: SYSTEM_FONT_ALIAS }, test: { ...common, name: 'own modules', include: OWN_MODULES, exclude: OUTSIDE, isolate: true } },
+        { resolve: { alias: SYSTEM_FONT_ALIAS }, test: { ...common, name: 'shared modules', include: ['**/*.test.{ts,tsx}'],
+          exclude: [...OUTSIDE, '**/*.integration.test.{ts,tsx}', ...OWN_MODULES], isolate: false } },
+      ],
+    }),
     // One worker a core. Vitest's own default leaves one core out for itself, which on a two-core machine is
     // one worker: the suite then ran on about one core while the main process used a few per cent of the other.
     maxWorkers: availableParallelism(),
@@ -25,12 +74,5 @@ export default defineConfig({
     // Console output goes straight to the terminal: work a test leaves running may still log after the
     // worker has closed, which must not fail the run.
     disableConsoleIntercept: true,
-    // Generous limits: a test that waits only fails when it hangs, never because a loaded or two-core
-    // machine ran it slowly.
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
-    // Workers and the run itself get as long to close: a worker still tearing down its page environment on a
-    // two-core machine must not be cut off.
-    teardownTimeout: 60_000,
   },
 });

@@ -17,41 +17,20 @@ REPORTS="$ROOT/.local/sanitizer-reports"
 
 say() { echo "[sanitized-tests] $*"; }
 
-# The files run against the sanitized server: every protocol family and every file that sends
-# hostile input. Files that restart the shared server, measure a server's memory (the sanitizer's
-# shadow memory would distort it), open thousands of connections, need the test-only schemas
-# (loaded by scripts/test.sh) or compare mailed links with the local server's own address stay
-# with the plain build.
-FEATURES=(
-    hostile-bodies
-    http
-    http-header-limits
-    http-slow-readers
-    realtime-slow-readers
-    realtime-private-presence
-    auth
-    rest-read
-    rest-write
-    rest-statements
-    storage-served-files
-    budget-sharing
-    access
-    tour-rights
-    advance-form
-    teams-messages-profiles
-    storage
-    storage-transfers
-    functions
-    day-sheet-sharing
-)
+# The files run against the sanitized server, one name a line (comments and blank lines aside).
+mapfile -t FEATURES < <(grep -vE '^[[:space:]]*(#|$)' "$ROOT/backend/tests/sanitized-features.list")
 
 say "building the sanitized server in build/backend-asan"
-# -O1: the sanitizers' usual level, and a shorter build than the plain one's -O2.
-if [[ ! -f "$BUILD/build.ninja" ]]; then
-    cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+# -O0: the instrumented build takes about 40 % less time than at -O1 and runs the feature files as fast (the
+# database and the clients take their time); -g1 keeps file and line in every report.
+FLAGS="-O0 -g1 -DNDEBUG"
+if [[ ! -f "$BUILD/build.ninja" ]] || ! grep -qxF "CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=$FLAGS" "$BUILD/CMakeCache.txt"; then
+    cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" \
         -Wno-dev -DTOURVANE_SANITIZE=ON -S "$ROOT/backend" -B "$BUILD" >/dev/null || { say "configure failed"; exit 1; }
 fi
 cmake --build "$BUILD" --target tourvane-backend || { say "build failed"; exit 1; }
+# `test-sanitized.sh build` only builds (make test builds beside the backend suite, then runs this).
+[[ "${1:-}" == build ]] && exit 0
 
 bash "$ROOT/backend/scripts/local.sh" start || { say "local backend did not start"; exit 1; }
 

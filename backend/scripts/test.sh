@@ -34,9 +34,18 @@ features=("$ROOT"/backend/tests/features/*.test.mjs)
 # runs on its own, before the others: it says so in a line starting "// Runs alone:", and every file that
 # restarts the server is found by its call.
 jobs="${TOURVANE_BACKEND_TEST_JOBS:-3}"
+# With TOURVANE_SANITIZED_SHARE_ELSEWHERE=1 (set by tools/run-tests.sh, which runs scripts/test-sanitized.sh as
+# well) the files that script runs against the sanitized server are left to it: each file runs once.
+declare -A elsewhere=()
+if [[ "${TOURVANE_SANITIZED_SHARE_ELSEWHERE:-0}" == 1 ]]; then
+    while read -r name; do elsewhere["$name.test.mjs"]=1; done \
+        < <(grep -vE '^[[:space:]]*(#|$)' "$ROOT/backend/tests/sanitized-features.list")
+    echo "[backend-tests] ${#elsewhere[@]} feature files are left to the sanitized server's run"
+fi
 alone=()
 together=()
 for file in "${features[@]}"; do
+    [[ -n "${elsewhere[$(basename "$file")]:-}" ]] && continue
     if grep -qE '^// Runs alone:|restartServer\(' "$file"; then alone+=("$file"); else together+=("$file"); fi
 done
 
