@@ -21,9 +21,9 @@ say() { echo "[sanitized-tests] $*"; }
 mapfile -t FEATURES < <(grep -vE '^[[:space:]]*(#|$)' "$ROOT/backend/tests/sanitized-features.list")
 
 say "building the sanitized server in build/backend-asan"
-# -O0: the instrumented build takes about 40 % less time than at -O1 and runs the feature files as fast (the
-# database and the clients take their time); -g1 keeps file and line in every report.
-FLAGS="-O0 -g1 -DNDEBUG"
+# -O1: the sanitizers' usual level (at -O0 the server answers too slowly for the files that flood it to meet its
+# limits); -g1 keeps file and line in every report.
+FLAGS="-O1 -g1 -DNDEBUG"
 if [[ ! -f "$BUILD/build.ninja" ]] || ! grep -qxF "CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=$FLAGS" "$BUILD/CMakeCache.txt"; then
     cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" \
         -Wno-dev -DTOURVANE_SANITIZE=ON -S "$ROOT/backend" -B "$BUILD" >/dev/null || { say "configure failed"; exit 1; }
