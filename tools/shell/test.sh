@@ -24,7 +24,7 @@ scratch="$(mktemp -d /tmp/tourvane-shell-test.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
 # The parts, longest first so that the last to start are short ones; TOURVANE_SHELL_TEST_PARTS picks some.
-read -r -a part_names <<<"${TOURVANE_SHELL_TEST_PARTS:-desktop-e2e ipc-e2e unit events-e2e fuzz-e2e e2e reminders-e2e}"
+read -r -a part_names <<<"${TOURVANE_SHELL_TEST_PARTS:-desktop-e2e ipc-e2e fuzz-e2e unit events-e2e e2e reminders-e2e}"
 part_unit() { ctest --test-dir build/shell --output-on-failure --output-junit "$results/shell-unit.xml"; }
 part_e2e() { python3 tools/shell/e2e.py; }
 part_ipc-e2e() { python3 tools/shell/ipc-e2e.py; }
