@@ -13,6 +13,7 @@ import { isAndroid, isDesktop, isNativeIOS, isNativeMobile } from './platform';
 import type { AppRouter } from './routes';
 import { applyThemeClass } from './theme/theme';
 import { useLightMode } from './theme/useLightMode';
+import { showToastKeptFromLastPage } from './toast/keptToast';
 import { ToastViewport } from './toast/ToastViewport';
 import { SpinnerScreen } from './ui/spinner';
 import { Toaster } from './ui/toaster';
@@ -49,6 +50,7 @@ export function App({ services }: { services: AppServices }) {
     if (isNativeIOS()) cleanups.push(installHierarchyBack(router, services.tourArtistId));
 
     void checkBackendReachable({ force: true });
+    showToastKeptFromLastPage();
 
     const lifecycle = isNativeMobile() ? appLifecyclePlugin() : null;
     if (lifecycle) {

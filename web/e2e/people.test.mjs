@@ -207,8 +207,10 @@ test('the profile splits the name, stores the home zone and deletes the account'
   await deleteButton.click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Continue' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete My Account' }).click();
-  await page.getByText('Account deleted successfully').waitFor();
   await page.waitForURL(/\/landing/);
+  // The landing page the sign-out loads still says what happened.
+  await page.getByText('Account deleted successfully').waitFor();
+  await shootBoth(page, 'landing-account-deleted', { fullPage: false });
 
   const signIn = await fetch(`${backend.BACKEND_URL}/auth/v1/token?grant_type=password`, {
     method: 'POST', headers: { apikey: backend.BACKEND_PUBLIC_KEY, 'content-type': 'application/json' }, body: JSON.stringify({ email, password }),

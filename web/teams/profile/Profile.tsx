@@ -1,6 +1,7 @@
 // The signed-in user's own account: picture, name, home time zone, sign-out and account deletion.
 import { useEffect, useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
+import { toastThroughPageLoad } from '../../app/toast/keptToast';
 import { useToast } from '../../app/toast/useToast';
 import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
 import { Button } from '../../app/ui/button';
@@ -88,7 +89,8 @@ export default function Profile() {
       toast({ title: refused ? 'Failed to delete account: ' + refused : 'Failed to delete account', variant: 'destructive' });
       return;
     }
-    toast({ title: 'Account deleted successfully' });
+    // Signing out loads the landing page: the message goes along to it.
+    toastThroughPageLoad({ title: 'Account deleted successfully' });
     await auth.logout();
   };
 
