@@ -15,7 +15,8 @@ function shapeOf(user) {
 }
 
 async function mailsTo(email) {
-  const { data } = await serviceClient().from('mail_outbox').select('subject, text_body').eq('recipient', email.toLowerCase());
+  const { data } = await serviceClient().from('mail_outbox').select('subject, text_body').eq('recipient', email.toLowerCase())
+    .order('created_at');
   return data;
 }
 
