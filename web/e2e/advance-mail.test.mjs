@@ -62,7 +62,7 @@ test('the owner connects a mailbox through the pop-up, talks with the promoter a
   await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Ada Advance' });
   const { tour, date, request } = await tourWithSentRequest(email);
 
-  const browser = await launchBrowser();
+  const browser = await launchBrowser({}, { pdfViewer: true });
   t.after(() => browser.close());
   // Function calls of every window go to the instance that knows the product site and the provider.
   await browser.context.route('**/functions/v1/**', (route) => {

@@ -127,8 +127,10 @@ test('budget: add lines in three editors, check the figures, save a version and 
   await page.getByRole('button', { name: 'Save version' }).click();
   await page.getByText('Version saved').first().waitFor();
   await eventually(backend, `budget_snapshots?tour_id=eq.${tourId}&change_note=eq.Final&select=id`, (rows) => rows.length === 1);
+  // The save dialog closes itself; Escape then closes the history, once the closing dialog no longer takes the key.
+  await page.getByRole('dialog', { name: 'Save current as version' }).waitFor({ state: 'detached' });
   await page.keyboard.press('Escape');
-  await page.keyboard.press('Escape');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
 
   await page.getByRole('tab', { name: 'Salaries' }).click();
   // The bin deletes the line at once: no question is asked.

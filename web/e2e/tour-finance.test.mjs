@@ -32,7 +32,7 @@ before(async () => {
   rates = await startRateFakes();
   dist = await buildWithSettings(backend, rates.settings, 'tourvane-tour-finance-');
   site = await serveDist(dist);
-  browser = await launchBrowser();
+  browser = await launchBrowser({}, { pdfViewer: true });
 });
 
 after(async () => {

@@ -47,15 +47,22 @@ export async function serveDist(dist = DEFAULT_DIST) {
 
 export const STEP_TIMEOUT_MS = 90_000;
 
+// Debian's headless build of Chromium: the same engine without the windowed browser's display pipeline, which
+// cost the walks about a fifth of Chromium's time. It has no PDF viewer (a PDF opened in a tab is downloaded), so a
+// walk that reads a PDF in a tab asks for the windowed browser, run headless. CHROMIUM_PATH picks one for all.
+const HEADLESS_BUILD = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium-headless-shell';
+const WITH_PDF_VIEWER = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
+
 /**
  * Launches headless Chromium with the flags that keep it off this machine's closed network. `device` may give a
- * user agent, window size, touch and mobile emulation (a phone), as playwright's context options name them.
+ * user agent, window size, touch and mobile emulation (a phone), as playwright's context options name them;
+ * `pdfViewer` launches the browser that shows a PDF opened in a tab.
  */
-export async function launchBrowser(device = {}) {
+export async function launchBrowser(device = {}, { pdfViewer = false } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'tourvane-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     ...device,
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    executablePath: pdfViewer ? WITH_PDF_VIEWER : HEADLESS_BUILD,
     headless: true,
     args: [
       '--no-sandbox',
