@@ -129,8 +129,11 @@ wait "$sanitized_build"
 start_suite "web unit" web npx vitest run
 start_suite "backend sanitized" bash backend/scripts/test-sanitized.sh
 finish_suites
-run_suite "web integration" env TOURVANE_INTEGRATION=1 TOURVANE_BACKEND_ENV="$root/.local/backend.env" \
-  bash -c 'cd web && npx vitest run'
+# Side by side, then the files that change the backend for every account by themselves (web/vitest.config.ts).
+run_suite "web integration" env TOURVANE_BACKEND_ENV="$root/.local/backend.env" bash -c 'cd web || exit 1
+  TOURVANE_INTEGRATION=1 npx vitest run; side=$?
+  TOURVANE_INTEGRATION=alone npx vitest run; alone=$?
+  exit $((side || alone))'
 # The chaos run of the offline store, short and with a fixed seed (`make soak` runs it longer). It restarts
 # the local backend server once, so it runs after the suites that use the backend.
 run_suite "web chaos" env TOURVANE_BACKEND_ENV="$root/.local/backend.env" \

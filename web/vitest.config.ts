@@ -4,10 +4,16 @@ import { join, relative } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import { SYSTEM_FONT_ALIAS } from './vite.config';
 
-// Unit tests run alone; `TOURVANE_INTEGRATION=1` selects the tests that need the running local backend.
-const integration = process.env.TOURVANE_INTEGRATION === '1';
+// Unit tests run alone; `TOURVANE_INTEGRATION=1` selects the tests that need the running local backend, side by side,
+// and `TOURVANE_INTEGRATION=alone` those of them that change the backend for every account (they run after the others,
+// by themselves).
+const integrationMode = process.env.TOURVANE_INTEGRATION;
+const integration = integrationMode === '1' || integrationMode === 'alone';
 const resultsDir = process.env.TOURVANE_RESULTS_DIR;
-const resultsFile = integration ? 'web-integration.xml' : 'web-unit.xml';
+const resultsFile = integrationMode === 'alone' ? 'web-integration-alone.xml' : integration ? 'web-integration.xml' : 'web-unit.xml';
+const INTEGRATION_FILES = '**/*.integration.test.{ts,tsx}';
+// Pruning the deletion log refuses every device cursor older than what it pruned, whichever account it belongs to.
+const INTEGRATION_ALONE = ['store/sync/pastDeletionLog.integration.test.ts'];
 
 // What every file shares, whichever group it runs in.
 const common = {
@@ -54,16 +60,17 @@ export default defineConfig({
   resolve: { alias: SYSTEM_FONT_ALIAS },
   test: {
     ...common,
-    include: integration ? ['**/*.integration.test.{ts,tsx}'] : ['**/*.test.{ts,tsx}'],
-    exclude: integration ? OUTSIDE : [...OUTSIDE, '**/*.integration.test.{ts,tsx}'],
+    include: integrationMode === 'alone' ? INTEGRATION_ALONE : integration ? [INTEGRATION_FILES] : ['**/*.test.{ts,tsx}'],
+    exclude: integrationMode === 'alone' ? OUTSIDE : integration ? [...OUTSIDE, ...INTEGRATION_ALONE] : [...OUTSIDE, INTEGRATION_FILES],
     // The other unit test files share their worker's modules: no fresh module graph per file (importing React,
     // the libraries and the page's code again for each file was about half the suite's time). Each file still
     // gets a page of its own.
     ...(integration ? {} : {
       projects: [
-        { resolve: { alias: SYSTEM_FONT_ALIAS }, test: { ...common, name: 'own modules', include: OWN_MODULES, exclude: OUTSIDE, isolate: true } },
+        // A project's exclude replaces the root's: each leaves out the files that need the backend.
+        { resolve: { alias: SYSTEM_FONT_ALIAS }, test: { ...common, name: 'own modules', include: OWN_MODULES, exclude: [...OUTSIDE, INTEGRATION_FILES], isolate: true } },
         { resolve: { alias: SYSTEM_FONT_ALIAS }, test: { ...common, name: 'shared modules', include: ['**/*.test.{ts,tsx}'],
-          exclude: [...OUTSIDE, '**/*.integration.test.{ts,tsx}', ...OWN_MODULES], isolate: false } },
+          exclude: [...OUTSIDE, INTEGRATION_FILES, ...OWN_MODULES], isolate: false } },
       ],
     }),
     // One worker a core. Vitest's own default leaves one core out for itself, which on a two-core machine is

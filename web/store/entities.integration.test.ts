@@ -3,6 +3,7 @@
 // front end declares for a record (entity map and feature folders) exists as a column of the backend's table.
 import Dexie from 'dexie';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { deleteElsewhere } from '../backend/testing/deletionLog';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
 
 type AppClientModule = typeof import('./appClient');
@@ -154,7 +155,7 @@ describe('entity interface against the local backend', () => {
     expect(await offline.offlineDb.table('tourvane_schedule_items').get(theirs.id)).toMatchObject({ _lastSyncedUpdatedAt: expect.any(String) });
   });
 
-  it('removes at the next pull a record deleted on another device, and never creates it again from a create replayed here', async () => {
+  it('removes at the next pull a record deleted on another device once the backend announces it, and never creates it again from a create replayed here', async () => {
     const { Expense } = app.appClient.entities;
     const { tour } = await createArtistAndTour();
     const expense = await Expense.create({ tour_id: tour.id, amount: 12 });
@@ -162,7 +163,7 @@ describe('entity interface against the local backend', () => {
     await pullSync('expenses');
 
     // Another device deletes it.
-    expect((await app.supabase.from('expenses').delete().eq('id', expense.id)).error).toBeNull();
+    await deleteElsewhere(app.supabase, { expenses: [expense.id] }, () => app.supabase.from('expenses').delete().eq('id', expense.id));
     await pullSync('expenses');
     expect(await offline.offlineDb.table('expenses').get(expense.id)).toBeFalsy();
 

@@ -4,6 +4,7 @@
 // of them learns that they went with the tour when it was deleted elsewhere.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
+import { deleteElsewhere } from '../backend/testing/deletionLog';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, setUpOnceForEveryTest } from '../backend/testing/localBackend';
 import { createSupabaseRemote } from './remoteSupabase';
 import type { Row } from './remote';
@@ -90,7 +91,9 @@ describe.each(STORE_KINDS)('deleting a tour, over %s', (kind) => {
     bed.offlineMode();
     await bed.api.entities.Expense.update(String(edited.id), { amount: 16 });
     // Another device of the same user deletes the tour alone.
-    expect((await me.client.from('tours').delete().eq('id', String(records.tours.id))).error).toBeNull();
+    await deleteElsewhere(me.client, { expenses: [String(records.expenses.id), String(edited.id)] }, () =>
+      me.client.from('tours').delete().eq('id', String(records.tours.id)),
+    );
     bed.onlineMode();
 
     await bed.pull.pullSync('expenses');

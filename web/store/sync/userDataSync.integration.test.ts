@@ -3,6 +3,7 @@
 // and pulls bring the change into A's local store (the browser store).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it, vi } from 'vitest';
+import { deleteElsewhere } from '../../backend/testing/deletionLog';
 import {
   localBackendServiceKey,
   newTestAccount,
@@ -86,7 +87,7 @@ describe('inbound synchronisation against the local backend', () => {
     await offline.offlineDb.table('tours').put(mine);
 
     await changeOnServer('tours', tours[1].id, { name: 'Changed since the last pull' });
-    expect((await other.from('tours').delete().eq('id', tours[0].id)).error).toBeNull();
+    await deleteElsewhere(app.supabase, { tours: [tours[0].id] }, () => other.from('tours').delete().eq('id', tours[0].id));
     await pull.pullSync('tours');
 
     expect(await localRow('tours', tours[0].id)).toBeNull();
