@@ -1,4 +1,4 @@
-import { readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { join, relative } from 'node:path';
 import { defineConfig } from 'vitest/config';
@@ -14,6 +14,9 @@ const resultsFile = integrationMode === 'alone' ? 'web-integration-alone.xml' : 
 const INTEGRATION_FILES = '**/*.integration.test.{ts,tsx}';
 // Pruning the deletion log refuses every device cursor older than what it pruned, whichever account it belongs to.
 const INTEGRATION_ALONE = ['store/sync/pastDeletionLog.integration.test.ts'];
+for (const file of INTEGRATION_ALONE) {
+  if (!existsSync(join(import.meta.dirname, file))) throw new Error(`${file} is listed to run alone but does not exist`);
+}
 
 // What every file shares, whichever group it runs in.
 const common = {
