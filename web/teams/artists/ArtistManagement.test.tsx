@@ -72,13 +72,19 @@ describe('ArtistManagement roster', () => {
     expect(screen.getAllByTestId('roster-tile')).toHaveLength(1);
   });
 
-  it('a failing backend read gives an empty roster and is logged', async () => {
+  it('a failing backend read says it failed, is logged, and Try again reads again', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const { store } = seeded();
+    const working = store.serverArtistsOwnedBy;
     store.serverArtistsOwnedBy = vi.fn(async () => Promise.reject(new Error('boom')));
     renderPage(store);
-    await screen.findByText('No artists yet — click "+ New artist" to add one.');
+    expect((await screen.findByRole('alert')).textContent).toBe('Could not load your artists. Check your connection and try again.');
+    expect(screen.queryByText('No artists yet — click "+ New artist" to add one.')).toBeNull();
     expect(error).toHaveBeenCalledWith('[ArtistManagement] Could not fetch owned artists from Supabase:', expect.any(Error));
+    store.serverArtistsOwnedBy = working;
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await screen.findByRole('button', { name: 'Open The Band' });
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('without a backend session the device\'s artists are listed', async () => {

@@ -4,6 +4,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Plus, Search } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { PageLink } from '../../app/layout/PageLink';
+import { Alert } from '../../app/ui/alert';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
 import { SpinnerScreen } from '../../app/ui/spinner';
@@ -209,7 +210,15 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
                 ))}
               </div>
             )}
-            {artists.length === 0 && !artistsQuery.isPending ? (
+            {artistsQuery.isError && (
+              <div className="mb-5 flex flex-col items-start gap-3">
+                <Alert tone="error">Could not load your artists. Check your connection and try again.</Alert>
+                <Button size="sm" variant="outline" onClick={() => void artistsQuery.refetch()}>
+                  Try again
+                </Button>
+              </div>
+            )}
+            {artists.length === 0 && !artistsQuery.isPending && !artistsQuery.isError ? (
               <p className="py-8 text-center text-muted-foreground">No artists yet — click &quot;+ New artist&quot; to add one.</p>
             ) : (
               <div className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4">

@@ -1,5 +1,6 @@
 // The artists the user owns: from the backend when online (by address, without case), with those made on this
-// device that the backend does not have yet (queued, or refused); else from the device.
+// device that the backend does not have yet (queued, or refused); else from the device. A failed read of the
+// backend is thrown after its log line, so that the page says it failed instead of showing an empty roster.
 import type { Artist } from './artistTypes';
 import type { ArtistStore } from './artistStore';
 import { byName, ownedArtists } from './roster';
@@ -24,7 +25,7 @@ export async function loadOwnedArtists(
       }
     } catch (error) {
       console.error('[ArtistManagement] Could not fetch owned artists from Supabase:', error);
-      return [];
+      throw error;
     }
   }
   return ownedArtists(await store.records.Artist.list(), owner);
