@@ -8,6 +8,7 @@ import { auth, OFFLINE_SIGN_IN_FAILED } from './auth';
 import { resetBackendSessionForTests } from './backendSession';
 import { configureAuth, resetAuthDependencies } from './dependencies';
 import { createMemoryAuthStore, type AuthLocalStore } from './localStore';
+import { countUnsentEdits } from './localDataOwner';
 import { hashPassword } from './passwordHash';
 import { ANN, BOB, fakeBackend } from './fakeBackend.testing';
 import { AUTH_BACKUP_KEY, CURRENT_SESSION_KEY } from './sessionCache';
@@ -260,7 +261,7 @@ describe('sign-out and the local store', () => {
     expect(await store.count('tours')).toBe(0);
     expect(await store.count('artists')).toBe(0);
     expect(await store.count('_sync_queue')).toBe(0);
-    expect(await auth.unsentEditCount()).toBe(1);
+    expect(await countUnsentEdits(store, { includeSetAside: true })).toBe(1);
     await expect(auth.me()).resolves.toMatchObject({ id: BOB.id });
     await auth.logout();
 
@@ -309,19 +310,6 @@ describe('sign-out and the local store', () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
 
     expect(await auth.me()).toMatchObject({ full_name: 'Ann Saved' });
-  });
-
-  it('full sign-out wipes the whole store, offline credentials included', async () => {
-    await auth.signIn(ANN.email, ANN.password);
-    await queueEdit('tours', 'tour-1');
-    expect(await auth.unsentEditCount()).toBe(1);
-    await auth.signOut();
-    for (const table of TABLES) expect(await store.count(table)).toBe(0);
-    expect(window.localStorage.getItem('explicit_logout')).toBe('true');
-    expect(window.localStorage.getItem(AUTH_BACKUP_KEY)).toBeNull();
-    expect(loadPage).toHaveBeenCalledWith('/landing');
-    goOffline();
-    expect((await auth.signIn(ANN.email, ANN.password)).error?.message).toBe(OFFLINE_SIGN_IN_FAILED);
   });
 });
 

@@ -11,7 +11,6 @@ import {
 import { settings } from '../../app/settings';
 import { backendFetch, supabase } from '../client';
 import { deviceReportsOnline } from '../forceOffline';
-import { isDesktop } from '../native';
 import { canReachBackendNetwork, canReachNetwork } from '../reachability';
 import { setBackendSessionLost } from '../sessionLost';
 import { checkBackendSession, noteBackendSession } from './backendSession';
@@ -477,46 +476,6 @@ async function logout(): Promise<void> {
   authDependencies().loadPage(landingAddress());
 }
 
-/** Full sign-out: wipes the whole local store, offline credentials included. */
-async function signOut(): Promise<void> {
-  try {
-    await authDependencies().unregisterPushToken();
-  } catch {
-    // ignored
-  }
-  try {
-    await supabase.auth.signOut({ scope: 'local' });
-  } catch (error) {
-    console.warn('[Auth] Supabase signOut failed:', error);
-  }
-  await clearAuthState();
-  const store = authDependencies().localStore;
-  if (store) {
-    try {
-      await store.deleteAll();
-    } catch (error) {
-      console.warn('[Auth] Deleting the local store failed:', error);
-    }
-  }
-  releaseLocalData();
-  authDependencies().loadPage(isDesktop() ? '/#/landing' : '/landing');
-}
-
-/**
- * Unsent local changes on this device, also those set aside for other accounts: a full sign-out
- * deletes them all, so the page asks the user before calling `signOut` when this is not 0.
- */
-async function unsentEditCount(): Promise<number> {
-  const store = authDependencies().localStore;
-  if (!store) return 0;
-  try {
-    await store.ready();
-    return await countUnsentEdits(store, { includeSetAside: true });
-  } catch {
-    return 0;
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Account operations passed through to the backend
 
@@ -590,12 +549,10 @@ export const auth = {
   isAuthenticated,
   updateMe,
   logout,
-  signOut,
   getCurrentSession,
   onAuthStateChange,
   refreshAuthInBackground,
   clearAuthState,
-  unsentEditCount,
 };
 
 export type Auth = typeof auth;

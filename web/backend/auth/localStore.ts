@@ -18,8 +18,6 @@ export interface AuthLocalStore {
   toArray(table: string): Promise<Row[]>;
   count(table: string): Promise<number>;
   clear(table: string): Promise<void>;
-  /** Deletes the whole store and opens it again (full sign-out). */
-  deleteAll(): Promise<void>;
 }
 
 export const OFFLINE_CREDENTIALS = '_offline_credentials';
@@ -74,8 +72,5 @@ export function createMemoryAuthStore(tables: string[]): AuthLocalStore {
     toArray: async (table) => [...tableOf(table).values()].map((row) => structuredClone(row)),
     count: async (table) => tableOf(table).size,
     clear: async (table) => tableOf(table).clear(),
-    deleteAll: async () => {
-      for (const rows of data.values()) rows.clear();
-    },
   };
 }

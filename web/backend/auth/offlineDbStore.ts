@@ -20,8 +20,4 @@ export const offlineDbAuthStore: AuthLocalStore = {
   toArray: (table) => offlineDb.table(table).toArray(),
   count: (table) => offlineDb.table(table).count(),
   clear: (table) => offlineDb.table(table).clear(),
-  deleteAll: async () => {
-    await offlineDb.delete();
-    await ensureDbReady();
-  },
 };

@@ -75,9 +75,6 @@ export abstract class StorageAdapter {
   isOpen(): boolean {
     return false;
   }
-  delete(): Promise<void> {
-    return notImplemented('delete');
-  }
   get(_table: string, _key: unknown): Promise<StoredRow | null> {
     return notImplemented('get');
   }

@@ -46,10 +46,6 @@ export class IndexedDBAdapter extends StorageAdapter {
     return this.db.isOpen();
   }
 
-  override async delete(): Promise<void> {
-    await this.db.delete();
-  }
-
   private tableOf(table: string): AnyTable | null {
     const found = this.db.tables.find((candidate) => candidate.name === table);
     if (!found) {

@@ -318,11 +318,6 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
-  override delete(): Promise<void> {
-    console.warn('[SQLiteAdapter] Database deletion not implemented');
-    return Promise.resolve();
-  }
-
   /** Raw statement for callers that need SQL the adapter does not offer. */
   async execute(query: string, values: SqlValue[] = []): Promise<[number, number]> {
     await this.open();
