@@ -41,3 +41,28 @@ describe('writing backend rows locally in one write', () => {
     expect(await adapter.get('budgets', 'gone')).toBeNull();
   });
 });
+
+describe('writing pulled rows past this device\'s unsent edits', () => {
+  it('writes the rows of a known table, keeps a copy with unsent edits and a row deleted here, and counts what it wrote', async () => {
+    const { merge, adapter } = await setup();
+    await adapter.put('budgets', { id: 'mine', name: 'Mine', updated_at: JAN, _pendingSync: true });
+    merge.rememberDeleted('budgets', 'gone');
+    const written = await merge.mergeWithPendingTest('budgets', [
+      { id: 'mine', name: 'Server', updated_at: FEB },
+      { id: 'gone', name: 'Gone', updated_at: FEB },
+      { id: 'new', name: 'New', updated_at: FEB },
+    ]);
+    expect(written).toBe(1);
+    expect(await adapter.get('budgets', 'mine')).toMatchObject({ name: 'Mine' });
+    expect(await adapter.get('budgets', 'gone')).toBeNull();
+    expect(await adapter.get('budgets', 'new')).toMatchObject({ name: 'New', _pendingSync: false });
+  });
+
+  it.each([
+    ['a table this device does not keep', 'no_such_table', [{ id: 'r', updated_at: JAN }]],
+    ['no rows', 'budgets', []],
+  ])('writes nothing for %s', async (_case, table, rows) => {
+    const { merge } = await setup();
+    await expect(merge.mergeWithPendingTest(table, rows)).resolves.toBe(0);
+  });
+});
