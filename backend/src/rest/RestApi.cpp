@@ -6,11 +6,13 @@
 #include <set>
 
 #include "http/JsonReader.h"
+#include "http/Url.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
 #include "rest/FunctionChoice.h"
 #include "rest/QueryBuilder.h"
 #include "rest/QueryParams.h"
+#include "rest/RequestPlan.h"
 #include "rest/Text.h"
 
 namespace tv::rest {
@@ -80,10 +82,14 @@ errors::CallArguments callBodyKind(const std::string* contentType) {
     return errors::CallArguments::Json;
 }
 
-// Whether a GET call's query key and value are an argument: a value that reads as a filter
+// Whether a GET call's query key and value are an argument: a key naming a parameter of a function
+// of that name is one, whatever its value reads like; otherwise a value that reads as a filter
 // (`eq.x`, `not.in.(1,2)`) filters the rows, and an embedded resource's order, paging or logic
 // tree is never an argument.
-bool isArgumentPair(const std::string& key, const std::string& value) {
+bool isArgumentPair(const std::string& key, const std::string& value,
+                    const std::set<std::string>& parameters) {
+    if (parameters.count(key))
+        return true;
     auto dot = key.rfind('.');
     if (dot != std::string::npos) {
         std::string last = key.substr(dot + 1);
@@ -157,7 +163,32 @@ std::string contentRange(long long offset, long long rows, std::optional<long lo
     return range + "/" + (total ? std::to_string(*total) : "*");
 }
 
+// Where the first row of an insert's answer (its primary key's columns) can be read again:
+// `/table?key=eq.value`.
+std::optional<std::string> rowLocation(const db::Table& table, const std::string& rows) {
+    auto parsed = json::parse(rows, nullptr, false);
+    if (!parsed.is_array() || parsed.empty() || !parsed.front().is_object())
+        return std::nullopt;
+    std::string location = "/" + table.name;
+    char separator = '?';
+    for (const auto& column : table.primaryKey) {
+        const auto& value = parsed.front().value(column, json());
+        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        location += separator + http::percentEncode(column) + "=eq." + http::percentEncode(text);
+        separator = '&';
+    }
+    return location;
+}
+
 } // namespace
+
+std::optional<ApiError> RestApi::Ending::refuses(long long rows) const {
+    if (cap && rows > *cap)
+        return errors::maxAffectedExceeded(rows);
+    if (singular && rows != 1)
+        return errors::singularResult(rows);
+    return std::nullopt;
+}
 
 struct RestApi::Outcome {
     std::optional<std::string> body; // nullopt: the statement answered no rows (no RETURNING)
@@ -211,7 +242,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         auto lease = pool_.acquire();
         if (!lease)
             return errors::databaseUnavailable();
-        bool decideLater = ending.rollback || ending.check;
+        bool decideLater = ending.decidesLater();
         auto result = lease->pipeline(statements, decideLater);
         if (auto* e = std::get_if<db::PgError>(&result)) {
             if (e->connectionLost()) {
@@ -251,7 +282,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
             if (auto planned = plannedRows(results[mainIndex + 2]))
                 out.total = std::max(*out.total, *planned);
         if (decideLater) {
-            std::optional<ApiError> refused = ending.check ? ending.check(out) : std::nullopt;
+            std::optional<ApiError> refused = ending.refuses(out.rows);
             if (auto e = lease->finish(!refused && !ending.rollback))
                 return errors::fromDatabase(e->sqlstate, e->message, e->detail, e->hint, who.role != "anon");
             if (refused)
@@ -276,7 +307,7 @@ http::Response RestApi::explain(const identity::Identity& who, const http::Reque
     built.reportsInserted = false;
     built.plan = true;
     // A plan never changes anything: what ANALYZE ran is rolled back.
-    auto outcome = execute(who, request, built, readOnly, Ending{true, {}});
+    auto outcome = execute(who, request, built, readOnly, Ending{true});
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     http::Response response;
@@ -306,17 +337,23 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     if (auto* e = std::get_if<ApiError>(&negotiated))
         return http::errorResponse(*e);
     Media media = std::get<Media>(negotiated);
-    if (media == Media::Plan && !settings_.dbPlanEnabled)
+    if (media == Media::Plan &&
+        (!settings_.dbPlanEnabled || !planRequest(*request.header("accept")).answerable))
         return http::errorResponse(errors::unacceptableMediaType(trimSpaces(*request.header("accept"))));
+    // The cache this request reads from start to end, whatever a reload does meanwhile.
+    const auto snapshot = schemas_.current();
+    const db::SchemaCache& cache = *snapshot;
     auto prefs = parsePreferences(request.header("prefer"));
+    if (prefs.repeated)
+        return http::errorResponse(errors::givenTwice("The preference " + *prefs.repeated));
     if (prefs.strict && !prefs.unknown.empty())
         return http::errorResponse(errors::invalidPreferences(prefs.unknown));
     if (path.rfind("rpc/", 0) == 0)
-        return call(who, request, path.substr(4), schema, media, prefs);
+        return call(cache, who, request, path.substr(4), schema, media, prefs);
     if (path.find('/') != std::string::npos)
         return http::errorResponse(errors::notFound());
 
-    const db::Table* table = schema_.table(schema, path);
+    const db::Table* table = cache.table(schema, path);
     if (!table)
         return http::errorResponse(errors::unknownTable(schema, path));
     auto parsed = parseQueryParams(request.query, false);
@@ -324,8 +361,12 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         return http::errorResponse(*e);
     auto params = std::get<QueryParams>(std::move(parsed));
     const auto& m = request.method;
+    bool blankBody = trimSpaces(request.body).empty() && !request.bodyFile;
+    bool representation = prefs.returnKind == "representation";
 
     if (m == "GET" || m == "HEAD") {
+        if (auto e = refuseUnused({Method::Read, params, true, !blankBody}))
+            return http::errorResponse(*e);
         applyRangeHeader(request, params, false);
         // An estimated count is exact up to the server's cap on the rows a read answers; beyond
         // it, or with no cap, it is the larger of the exact count and the planner's estimate.
@@ -336,12 +377,12 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                          settings_.dbAggregatesEnabled,
                          prefs.countKind == "planned",
                          prefs.countKind == "estimated"};
-        auto built = buildRead(schema_, read);
+        auto built = buildRead(cache, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
         if (media == Media::Plan)
             return explain(who, request, std::get<BuiltQuery>(built), true);
-        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback, {}});
+        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback});
         if (auto* e = std::get_if<ApiError>(&outcome))
             return http::errorResponse(*e);
         auto& out = std::get<Outcome>(outcome);
@@ -361,7 +402,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                          MutationKind::Insert,
                          params,
                          json(),
-                         prefs.returnKind == "representation",
+                         representation,
                          prefs.resolution,
                          settings_.dbAggregatesEnabled,
                          prefs.missingDefault};
@@ -376,6 +417,11 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     prefs.returnGiven = true; // a write always says how it answered
     // A Range bounds an update or delete like limit and offset; on an insert it is refused.
     if (auto e = applyRangeHeader(request, mutate.params, true))
+        return http::errorResponse(*e);
+    Method method = mutate.kind == MutationKind::Insert   ? Method::Insert
+                    : mutate.kind == MutationKind::Update ? Method::Update
+                                                          : Method::Delete;
+    if (auto e = refuseUnused({method, mutate.params, representation, !blankBody}))
         return http::errorResponse(*e);
     if (mutate.kind != MutationKind::Delete) {
         mutate.body = http::readJson(request.body).valueOr();
@@ -393,23 +439,31 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
             return withJson(201, "[]", false);
         }
     }
-    auto built = buildMutation(schema_, mutate);
+    auto built = buildMutation(cache, mutate);
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
+    // An insert answering headers only says where its row is: the rows' keys are read back
+    // (the request as given was checked above).
+    bool locates = mutate.kind == MutationKind::Insert && prefs.returnKind == "headers-only" &&
+                   !table->primaryKey.empty();
+    if (locates) {
+        MutateRequest located = mutate;
+        located.returnRows = true;
+        located.params.embedded.clear();
+        located.params.select.clear();
+        for (const auto& column : table->primaryKey) {
+            SelectItem item;
+            item.name = column;
+            located.params.select.push_back(item);
+        }
+        built = buildMutation(cache, located);
+        if (auto* e = std::get_if<ApiError>(&built))
+            return http::errorResponse(*e);
+    }
     // One object asked for: exactly one row is written, whatever the answer carries.
-    bool singular = media == Media::SingleObject;
-    std::optional<long long> cap;
+    Ending ending{prefs.rollback, media == Media::SingleObject};
     if (prefs.strict && mutate.kind != MutationKind::Insert)
-        cap = prefs.maxAffected;
-    Ending ending{prefs.rollback, nullptr};
-    if (singular || cap)
-        ending.check = [singular, cap](const Outcome& out) -> std::optional<ApiError> {
-            if (cap && out.rows > *cap)
-                return errors::maxAffectedExceeded(out.rows);
-            if (singular && out.rows != 1)
-                return errors::singularResult(out.rows);
-            return std::nullopt;
-        };
+        ending.cap = prefs.maxAffected;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), false);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, ending);
@@ -420,7 +474,11 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     bool created = mutate.kind == MutationKind::Insert && !(out.inserted && *out.inserted == 0);
     int okStatus = created ? 201 : 200;
     http::Response response;
-    if (mutate.returnRows && out.body) {
+    if (locates) {
+        response.status = okStatus;
+        if (auto location = rowLocation(*table, out.body.value_or("[]")))
+            response.set("Location", *location);
+    } else if (mutate.returnRows && out.body) {
         response = answer(arrayResponse(okStatus, *out.body, out.rows, media));
     } else {
         response.status = created ? 201 : mutate.kind == MutationKind::Insert ? 200 : 204;
@@ -432,9 +490,9 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     return response;
 }
 
-http::Response RestApi::call(const identity::Identity& who, const http::Request& request,
-                             const std::string& name, const std::string& schema, Media media,
-                             const Preferences& prefs) {
+http::Response RestApi::call(const db::SchemaCache& cache, const identity::Identity& who,
+                             const http::Request& request, const std::string& name, const std::string& schema,
+                             Media media, const Preferences& prefs) {
     bool isGet = request.method == "GET" || request.method == "HEAD";
     if (!isGet && request.method != "POST")
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + request.method));
@@ -442,6 +500,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
     auto params = std::get<QueryParams>(std::move(parsed));
+    if (auto e = refuseUnused({Method::Call, params, true, false}))
+        return http::errorResponse(*e);
     // The arguments: a GET's query keys whose values do not read as filters, or a POST body's keys
     // (a body may also be the whole argument of a function of one unnamed parameter).
     errors::CallArguments given =
@@ -450,10 +510,16 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     std::set<std::string> names;
     std::optional<std::string> body;
     bool objectBody = true;
+    std::set<std::string> parameters;
+    for (const auto* f : cache.functions(schema, name))
+        for (const auto& a : f->args)
+            if (!a.name.empty())
+                parameters.insert(a.name);
     for (const auto& [key, value] : params.plain) {
-        if (isGet && isArgumentPair(key, value)) {
+        if (isGet && isArgumentPair(key, value, parameters)) {
+            if (!names.insert(key).second)
+                return http::errorResponse(errors::givenTwice("The argument " + key));
             args[key] = value;
-            names.insert(key);
         } else if (auto e = addFilterParam(params, key, value)) {
             return http::errorResponse(*e);
         }
@@ -474,7 +540,7 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
             }
         }
     }
-    auto chosen = chooseFunction(schema_, schema, name, names, given);
+    auto chosen = chooseFunction(cache, schema, name, names, given);
     if (auto* e = std::get_if<ApiError>(&chosen))
         return http::errorResponse(*e);
     const db::Function* function = std::get<const db::Function*>(chosen);
@@ -488,26 +554,18 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
         return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
     bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
     applyRangeHeader(request, params, false);
-    auto built = buildCall(schema_, CallRequest{function, args, params, prefs.countExact,
-                                                settings_.dbAggregatesEnabled, body,
-                                                given != errors::CallArguments::Json});
+    auto built =
+        buildCall(cache, CallRequest{function, args, params, prefs.countExact, settings_.dbAggregatesEnabled,
+                                     body, given != errors::CallArguments::Json});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    Ending ending{prefs.rollback, nullptr};
-    std::optional<long long> cap;
+    // One object asked of rows: exactly one row, checked before the call's writes are committed,
+    // whatever return= says.
+    Ending ending{prefs.rollback, media == Media::SingleObject && !function->returnsVoid &&
+                                      (function->returnsSet ||
+                                       (!function->returnsScalar && !function->resultColumns.empty()))};
     if (prefs.strict && !isGet)
-        cap = prefs.maxAffected;
-    // One object asked of rows: exactly one row, checked before the call's writes are committed.
-    bool singular = media == Media::SingleObject && !minimal && !function->returnsVoid &&
-                    (function->returnsSet || (!function->returnsScalar && !function->resultColumns.empty()));
-    if (cap || singular)
-        ending.check = [cap, singular](const Outcome& out) -> std::optional<ApiError> {
-            if (cap && out.rows > *cap)
-                return errors::maxAffectedExceeded(out.rows);
-            if (singular && out.rows != 1)
-                return errors::singularResult(out.rows);
-            return std::nullopt;
-        };
+        ending.cap = prefs.maxAffected;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), isGet);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);

@@ -71,4 +71,30 @@ TEST(PoolTest, ARefusedStatementIsNoLostConnection) {
     EXPECT_TRUE((tv::db::PgError{"", "gone", "", ""}.connectionLost()));
 }
 
+// Text goes out as C strings: a NUL in a statement's text or a value would
+// cut it short, so such a statement is refused as the database refuses NUL in
+// text, and nothing is sent.
+TEST(PoolTest, ANulInAValueIsRefusedNotCutShort) {
+    auto uri = localDatabaseUri();
+    if (!uri)
+        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+    tv::db::Pool pool(*uri, 1);
+    auto lease = pool.acquire();
+    ASSERT_TRUE(lease) << "cannot reach the local database";
+    const std::vector<tv::db::Statement> refused = {
+        {"SELECT $1::text", {std::string("a\0b", 3)}},
+        {std::string("SELECT 1\0; DROP TABLE x", 23), {}},
+        {"SELECT $1::text, $2::text", {"fine", std::string("\0", 1)}},
+    };
+    for (const auto& statement : refused) {
+        auto outcome = lease->pipeline({tv::db::Statement{"SELECT 1", {}}, statement});
+        auto* error = std::get_if<tv::db::PgError>(&outcome);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->sqlstate, "22021");
+    }
+    auto kept = lease->pipeline({tv::db::Statement{"SELECT $1::text", {std::string("a b")}}});
+    ASSERT_TRUE(std::holds_alternative<std::vector<tv::db::Result>>(kept));
+    EXPECT_EQ(std::get<std::vector<tv::db::Result>>(kept)[0].text(0, 0), "a b");
+}
+
 } // namespace
