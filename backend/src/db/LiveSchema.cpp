@@ -42,19 +42,21 @@ void LiveSchema::reload() {
 // (and reloading, as notifications may have been missed) when it is lost.
 void LiveSchema::listen() {
     bool missed = false;
+    // Two seconds before trying again, cut short when the server stops.
+    auto pause = [this] {
+        for (int i = 0; i < 20 && !stopping_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
     while (!stopping_) {
         auto opened = connectOnce(uri_);
         auto* conn = std::get_if<ConnPtr>(&opened);
-        if (!conn) {
-            for (int i = 0; i < 20 && !stopping_; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ResultPtr listening(conn ? PQexec(conn->get(), "LISTEN pgrst") : nullptr);
+        if (!conn || PQresultStatus(listening.get()) != PGRES_COMMAND_OK) {
             missed = true;
+            pause();
             continue;
         }
         PGconn* c = conn->get();
-        ResultPtr listening(PQexec(c, "LISTEN pgrst"));
-        if (PQresultStatus(listening.get()) != PGRES_COMMAND_OK)
-            continue;
         if (missed)
             reload();
         missed = true;

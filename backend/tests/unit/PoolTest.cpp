@@ -15,10 +15,18 @@
 
 namespace {
 
-TEST(PoolTest, WaitersAreServedInTheOrderTheyCame) {
-    auto uri = localDatabaseUri();
-    if (!uri)
-        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+// Every test needs the local database; without it they are skipped.
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uri = localDatabaseUri();
+        if (!uri)
+            GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+    }
+    std::optional<std::string> uri;
+};
+
+TEST_F(PoolTest, WaitersAreServedInTheOrderTheyCame) {
     tv::db::Pool pool(*uri, 1);
     auto held = pool.acquire();
     ASSERT_TRUE(held) << "cannot reach the local database";
@@ -47,10 +55,7 @@ TEST(PoolTest, WaitersAreServedInTheOrderTheyCame) {
 // A statement the server refuses is not a lost connection, whatever its
 // SQLSTATE's class: a bind of more values than the statement takes is a
 // protocol violation (08P01) on a connection that stays usable.
-TEST(PoolTest, ARefusedStatementIsNoLostConnection) {
-    auto uri = localDatabaseUri();
-    if (!uri)
-        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+TEST_F(PoolTest, ARefusedStatementIsNoLostConnection) {
     tv::db::Pool pool(*uri, 1);
     auto lease = pool.acquire();
     ASSERT_TRUE(lease) << "cannot reach the local database";
@@ -74,10 +79,7 @@ TEST(PoolTest, ARefusedStatementIsNoLostConnection) {
 // Text goes out as C strings: a NUL in a statement's text or a value would
 // cut it short, so such a statement is refused as the database refuses NUL in
 // text, and nothing is sent.
-TEST(PoolTest, ANulInAValueIsRefusedNotCutShort) {
-    auto uri = localDatabaseUri();
-    if (!uri)
-        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+TEST_F(PoolTest, ANulInAValueIsRefusedNotCutShort) {
     tv::db::Pool pool(*uri, 1);
     auto lease = pool.acquire();
     ASSERT_TRUE(lease) << "cannot reach the local database";
