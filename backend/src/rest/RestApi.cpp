@@ -24,48 +24,6 @@ namespace {
 
 constexpr const char* kSingularType = "application/vnd.pgrst.object+json";
 
-// "Range: [items=]first-[last]" as an offset and a limit; nullopt when the
-// header cannot be read that way.
-std::optional<std::pair<long long, std::optional<long long>>> parseRange(const std::string& header) {
-    std::string r = trimSpaces(header);
-    if (r.rfind("items=", 0) == 0)
-        r = r.substr(6);
-    auto dash = r.find('-');
-    if (dash == std::string::npos)
-        return std::nullopt;
-    auto first = nonNegativeInteger(r.substr(0, dash));
-    std::string to = r.substr(dash + 1);
-    auto last = nonNegativeInteger(to);
-    if (!first || (!to.empty() && (!last || *last < *first)))
-        return std::nullopt;
-    std::optional<long long> limit;
-    if (last) // first-last holds last-first+1 rows (at most the largest count)
-        limit = *last - *first + (*last - *first < std::numeric_limits<long long>::max() ? 1 : 0);
-    return std::make_pair(*first, limit);
-}
-
-// A read takes a Range it can read and limit/offset before it; a write is
-// bounded exactly as asked or refused: a Range it cannot read, or one given
-// together with limit or offset, writes nothing.
-std::optional<ApiError> applyRangeHeader(const http::Request& request, QueryParams& params, bool writes) {
-    const auto* header = request.header("range");
-    if (!header)
-        return std::nullopt;
-    auto range = parseRange(*header);
-    if (writes && !range)
-        return errors::badQueryParam("\"failed to parse Range header (" + *header + ")\"",
-                                     "expecting items=first-last or first-last, first not after last");
-    if (writes && (params.limit || params.offset))
-        return errors::badQueryParam("\"a Range header together with limit or offset\"",
-                                     "Bound the rows with either the Range header or limit and offset.");
-    if (!range || params.limit || params.offset)
-        return std::nullopt;
-    params.offset = range->first;
-    if (range->second)
-        params.limit = range->second;
-    return std::nullopt;
-}
-
 // How a POST body gives a call's arguments, by its media type: raw text, XML or bytes for a
 // function of one unnamed parameter, else a JSON document.
 errors::CallArguments callBodyKind(const std::string* contentType) {
@@ -356,18 +314,13 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     const db::Table* table = cache.table(schema, path);
     if (!table)
         return http::errorResponse(errors::unknownTable(schema, path));
-    auto parsed = parseQueryParams(request.query, false);
-    if (auto* e = std::get_if<ApiError>(&parsed))
+    auto planned = planTableRequest(request, prefs, media);
+    if (auto* e = std::get_if<ApiError>(&planned))
         return http::errorResponse(*e);
-    auto params = std::get<QueryParams>(std::move(parsed));
-    const auto& m = request.method;
-    bool blankBody = trimSpaces(request.body).empty() && !request.bodyFile;
-    bool representation = prefs.returnKind == "representation";
+    const auto& plan = std::get<TablePlan>(planned);
+    const auto& params = plan.params;
 
-    if (m == "GET" || m == "HEAD") {
-        if (auto e = refuseUnused({Method::Read, params, true, !blankBody}))
-            return http::errorResponse(*e);
-        applyRangeHeader(request, params, false);
+    if (plan.method == Method::Read) {
         // An estimated count is exact up to the server's cap on the rows a read answers; beyond
         // it, or with no cap, it is the larger of the exact count and the planner's estimate.
         ReadRequest read{table,
@@ -399,45 +352,24 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     }
 
     MutateRequest mutate{table,
-                         MutationKind::Insert,
+                         plan.method == Method::Insert   ? MutationKind::Insert
+                         : plan.method == Method::Update ? MutationKind::Update
+                                                         : MutationKind::Delete,
                          params,
-                         json(),
-                         representation,
+                         plan.body,
+                         plan.answersRows,
                          prefs.resolution,
                          settings_.dbAggregatesEnabled,
                          prefs.missingDefault};
-    if (m == "POST")
-        mutate.kind = MutationKind::Insert;
-    else if (m == "PATCH")
-        mutate.kind = MutationKind::Update;
-    else if (m == "DELETE")
-        mutate.kind = MutationKind::Delete;
-    else
-        return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
     prefs.returnGiven = true; // a write always says how it answered
-    // A Range bounds an update or delete like limit and offset; on an insert it is refused.
-    if (auto e = applyRangeHeader(request, mutate.params, true))
-        return http::errorResponse(*e);
-    Method method = mutate.kind == MutationKind::Insert   ? Method::Insert
-                    : mutate.kind == MutationKind::Update ? Method::Update
-                                                          : Method::Delete;
-    if (auto e = refuseUnused({method, mutate.params, representation, !blankBody}))
-        return http::errorResponse(*e);
-    if (mutate.kind != MutationKind::Delete) {
-        mutate.body = http::readJson(request.body).valueOr();
-        if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()))
-            return http::errorResponse(errors::invalidBody("Empty or invalid json"));
-        if (mutate.kind == MutationKind::Update && !mutate.body.is_object())
-            return http::errorResponse(errors::invalidBody("Empty or invalid json"));
-        if (mutate.body.is_array() && mutate.body.empty()) {
-            // Nothing to insert: nothing to run.
-            if (!mutate.returnRows) {
-                http::Response r;
-                r.status = 201;
-                return r;
-            }
-            return withJson(201, "[]", false);
+    if (mutate.body.is_array() && mutate.body.empty()) {
+        // Nothing to insert: nothing to run.
+        if (!mutate.returnRows) {
+            http::Response r;
+            r.status = 201;
+            return r;
         }
+        return withJson(201, "[]", false);
     }
     auto built = buildMutation(cache, mutate);
     if (auto* e = std::get_if<ApiError>(&built))
@@ -460,10 +392,8 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
     }
-    // One object asked for: exactly one row is written, whatever the answer carries.
-    Ending ending{prefs.rollback, media == Media::SingleObject};
-    if (prefs.strict && mutate.kind != MutationKind::Insert)
-        ending.cap = prefs.maxAffected;
+    Ending ending{prefs.rollback, plan.singular};
+    ending.cap = plan.cap;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), false);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, ending);
