@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { useFixtureServer } from './support/fixtureServer.mjs';
+import { rawRequest } from './support/hostileClients.mjs';
 import { ownerRows } from './support/ownerSql.mjs';
 import { scratchGroup, scratchRows } from './support/scratch.mjs';
 
@@ -199,4 +200,27 @@ test('rows are ordered by a column of a to-one embedding; a to-many one is refus
   const toMany = await request('GET', 'people?select=id&order=owned_items(label)');
   assert.equal(toMany.status, 400);
   assert.match((await toMany.json()).hint, /owned_items\.order/);
+});
+
+test('a read, a delete or a call refuses what it has no use for: a body, columns, on_conflict', async () => {
+  const grp = await ownedGroup();
+  // fetch sends no body with a GET: the read goes out as written.
+  const body = '{"label":"x"}';
+  const url = new URL(fixture.server.url);
+  const readWithBody = await rawRequest(fixture.server.url, `GET /rest/v1/owned_items?grp=eq.${grp} HTTP/1.1\r\nHost: ${url.host}\r\n` +
+    `apikey: ${fixture.server.headers.apikey}\r\nAuthorization: ${fixture.server.headers.authorization}\r\nAccept-Profile: rest_fixtures\r\n` +
+    `Content-Type: application/json\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`);
+  assert.equal(readWithBody, 400);
+  const cases = [
+    ['a delete with a body', () => request('DELETE', `owned_items?grp=eq.${grp}`, {}, { id: `${grp}-0` })],
+    ['a read with columns', () => request('GET', `owned_items?grp=eq.${grp}&columns=label`)],
+    ['a read with on_conflict', () => request('GET', `owned_items?grp=eq.${grp}&on_conflict=id`)],
+    ['a call with columns', () => request('POST', 'rpc/relabel_scratch?columns=label', {}, { p_grp: grp, p_label: 'new' })],
+  ];
+  for (const [label, run] of cases) {
+    const response = await run();
+    assert.equal(response.status, 400, label);
+    assert.equal((await response.json()).code, 'PGRST100', label);
+  }
+  assert.deepEqual(await ownedRows(grp), ['0:old:1', '1:old:1', '2:old:2', '3:old:null']);
 });
