@@ -63,6 +63,16 @@ bool send(PGconn* c, const WireStep& step) {
     return false;
 }
 
+// Text goes to PostgreSQL as C strings, which end at a NUL: a value holding
+// one would arrive cut short and could name other rows than the caller's.
+// The database itself refuses NUL in text, so it is refused here the same way.
+bool holdsNul(const Statement& s) {
+    if (s.sql.find('\0') != std::string::npos)
+        return true;
+    return std::any_of(s.params.begin(), s.params.end(),
+                       [](const Param& p) { return p && p->find('\0') != std::string::npos; });
+}
+
 const Statement kBegin{"BEGIN", {}};
 const Statement kDeallocateAll{"DEALLOCATE ALL", {}};
 
@@ -101,7 +111,14 @@ Outcome Lease::exec(const Statement& s) {
     return pipeline({s}, false);
 }
 
+PgError nulRefused() {
+    return PgError{"22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "",
+                   "Text cannot hold a NUL character (\\u0000 or %00); remove it from the request."};
+}
+
 Outcome Lease::pipeline(const std::vector<Statement>& statements, bool keepOpen) {
+    if (std::any_of(statements.begin(), statements.end(), holdsNul))
+        return nulRefused();
     PGconn* c = conn_->pg;
     if (PQenterPipelineMode(c) != 1)
         return errorOf(nullptr, c);

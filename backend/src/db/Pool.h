@@ -45,6 +45,10 @@ struct PgError {
     bool connectionLost() const { return sqlstate.empty(); }
 };
 
+// What a statement holding a NUL character in its text or a parameter gets
+// instead of being sent: the database's own refusal of such text (22021).
+PgError nulRefused();
+
 class Result {
 public:
     Result() = default;

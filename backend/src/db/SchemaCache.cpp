@@ -192,6 +192,7 @@ std::optional<std::string> SchemaCache::load(const std::string& uri,
             t.name = PQgetvalue(r, i, 0);
             t.schema = PQgetvalue(r, i, 6);
             t.insertable = std::string(PQgetvalue(r, i, 4)) != "m";
+            t.hasRowAddress = std::string(PQgetvalue(r, i, 4)) != "v";
             Column col;
             col.name = PQgetvalue(r, i, 1);
             col.type = PQgetvalue(r, i, 2);

@@ -35,6 +35,7 @@ struct Table {
     bool insertable = true;
     std::string schema = "public";
     std::vector<std::vector<std::string>> uniqueKeys; // column sets of unique indexes
+    bool hasRowAddress = true;                        // its rows have a ctid (a view's do not)
     const Column* column(const std::string& name) const;
     // Whether no two rows share values of these columns (they hold the primary
     // key or a unique key): a foreign key on them is one-to-one.

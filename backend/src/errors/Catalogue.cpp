@@ -94,6 +94,14 @@ ApiError ambiguousRelationship(const std::string& table, const std::string& targ
 ApiError notSupported(const std::string& what, const std::string& hint) {
     return restError(400, "PGRST100", what + " is not supported by this server", nullptr, hint);
 }
+ApiError givenTwice(const std::string& what) {
+    return restError(400, "PGRST100", what + " is given more than once", nullptr,
+                     "Give it once: which of the values would hold is not clear.");
+}
+ApiError notUsed(const std::string& what, const std::string& method, const std::string& hint) {
+    return restError(400, "PGRST100", what + " has no meaning on " + method + " and is refused", nullptr,
+                     hint);
+}
 ApiError unacceptableSchema(const std::string& schema, const std::vector<std::string>& exposed) {
     std::string list;
     for (const auto& s : exposed)
@@ -191,8 +199,10 @@ int statusForSqlState(const std::string& s, bool authenticated) {
         return std::stoi(s.substr(2)); // a status chosen by the database, e.g. PT401: session ended
     if (cls == "42")
         return 400;
-    if (cls == "53" || cls == "54" || cls == "55" || cls == "57" || cls == "58" || cls == "F0" ||
-        cls == "HV" || cls == "P0" || cls == "XX")
+    if (cls == "54")
+        return 400; // a statement past a limit the request chose (too many columns, arguments)
+    if (cls == "53" || cls == "55" || cls == "57" || cls == "58" || cls == "F0" || cls == "HV" ||
+        cls == "P0" || cls == "XX")
         return 500;
     return 400;
 }

@@ -40,6 +40,10 @@ ApiError ambiguousRelationship(const std::string& table, const std::string& targ
                                const nlohmann::json& candidates, const std::string& choices); // PGRST201 300
 // A request uses a piece of the dialect this server does not implement.
 ApiError notSupported(const std::string& what, const std::string& hint); // PGRST100 400
+// A parameter, preference or argument taking one value given several times.
+ApiError givenTwice(const std::string& what); // PGRST100 400
+// A part of a request the method does not use (filters on an insert, say): refused, not ignored.
+ApiError notUsed(const std::string& what, const std::string& method, const std::string& hint); // PGRST100 400
 ApiError unacceptableSchema(const std::string& schema,
                             const std::vector<std::string>& exposed);     // PGRST106 406
 ApiError unacceptableMediaType(const std::string& accepted);              // PGRST107 406

@@ -32,12 +32,34 @@ bool nestsWithin(std::string_view text, int limit) {
 
 } // namespace
 
+bool jsonHoldsNul(std::string_view text) {
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!inString) {
+            inString = c == '"';
+        } else if (escaped) {
+            escaped = false;
+            if (c == 'u' && text.substr(i + 1, 4) == "0000")
+                return true;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            inString = false;
+        }
+    }
+    return false;
+}
+
 std::string describe(JsonProblem problem) {
     switch (problem) {
     case JsonProblem::TooLarge:
         return "The JSON text is too large";
     case JsonProblem::TooDeep:
         return "The JSON text is nested too deeply";
+    case JsonProblem::HoldsNul:
+        return "The JSON text holds a NUL character (\\u0000), which no text can hold";
     case JsonProblem::Invalid:
         break;
     }
@@ -52,6 +74,8 @@ JsonRead readJson(std::string_view text, const JsonLimits& limits) {
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded())
         return JsonProblem::Invalid;
+    if (jsonHoldsNul(text))
+        return JsonProblem::HoldsNul;
     return JsonRead(std::move(parsed));
 }
 

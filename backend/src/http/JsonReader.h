@@ -3,7 +3,9 @@
 // realtime frames, token parts, header values and providers' answers. It
 // refuses text longer than its size limit and text that nests arrays and
 // objects deeper than its depth limit before building anything, so no later
-// step (printing, walking, freeing) recurses deeper than the limit.
+// step (printing, walking, freeing) recurses deeper than the limit. A string
+// holding a NUL character (`\u0000`) is refused too: no text in the
+// database can hold one.
 //
 //   auto body = readJson(request.body);
 //   if (!body) return badRequest(body.error());
@@ -22,7 +24,7 @@ struct JsonLimits {
     int maxDepth = 64;
 };
 
-enum class JsonProblem { TooLarge, TooDeep, Invalid };
+enum class JsonProblem { TooLarge, TooDeep, Invalid, HoldsNul };
 
 // Why text was refused, in words fit for an error answer.
 std::string describe(JsonProblem problem);
@@ -45,5 +47,8 @@ private:
 };
 
 JsonRead readJson(std::string_view text, const JsonLimits& limits = {});
+
+// Whether a string of JSON text holds the escape of a NUL character.
+bool jsonHoldsNul(std::string_view text);
 
 } // namespace tv::http

@@ -1,6 +1,7 @@
 #include "http/Router.h"
 
 #include "http/Cors.h"
+#include "http/NulGuard.h"
 #include "log/Events.h"
 
 namespace tv::http {
@@ -33,6 +34,11 @@ Response Router::dispatch(const Request& request) const {
         return preflight(request, settings_.allowedOrigins);
     Response response;
     bool matched = false;
+    if (auto refused = refuseNul(request)) {
+        response = errorResponse(*refused);
+        addCorsHeaders(request, response, settings_.allowedOrigins);
+        return response;
+    }
     for (const auto& [prefix, handler] : mounts_) {
         if (request.path.rfind(prefix, 0) == 0) {
             matched = true;

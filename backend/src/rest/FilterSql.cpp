@@ -5,6 +5,7 @@
 
 #include "db/SqlFragment.h"
 #include "rest/QueryBuilder.h"
+#include "rest/Relationships.h"
 
 namespace tv::rest {
 
@@ -155,15 +156,56 @@ std::variant<std::string, ApiError> conditionsSql(const db::Table& table, const 
     return out;
 }
 
-std::variant<std::string, ApiError> orderSql(const db::Table& table, const std::vector<OrderTerm>& order,
-                                             const std::string& alias, SqlBuilder& sql) {
+namespace {
+
+// `(SELECT column FROM target WHERE the key joins it to the row)` of a to-one embedding's column.
+std::variant<std::string, ApiError> relatedColumnSql(const db::SchemaCache& schema, const db::Table& table,
+                                                     const OrderTerm& term, const std::string& alias,
+                                                     SqlBuilder& sql) {
+    auto bang = term.relation.find('!');
+    auto found = findRelationship(schema, table, term.relation.substr(0, bang),
+                                  bang == std::string::npos ? "" : term.relation.substr(bang + 1));
+    if (auto* e = std::get_if<ApiError>(&found))
+        return *e;
+    const auto& r = std::get<Relationship>(found);
+    if (!r.toOne || r.function || r.junction)
+        return errors::notSupported("Ordering by a column of " + term.relation +
+                                        ", which answers several rows,",
+                                    "Order by a column of a to-one embedding, or order the embedding itself "
+                                    "with " +
+                                        term.relation + ".order=" + term.column + ".");
+    std::string inner = sql.alias();
+    auto column = columnSql(*r.target, term.column, term.path, inner, sql);
+    if (auto* e = std::get_if<ApiError>(&column))
+        return *e;
+    std::string join;
+    for (std::size_t i = 0; i < r.localColumns.size(); ++i)
+        join += std::string(i ? " AND " : "") + inner + "." + quoteIdent(r.targetColumns[i]) + " = " + alias +
+                "." + quoteIdent(r.localColumns[i]);
+    return "(SELECT " + std::get<ColumnSql>(column).sql + " FROM " + quoteIdent(r.target->schema) + "." +
+           quoteIdent(r.target->name) + " AS " + inner + " WHERE " + join + ")";
+}
+
+} // namespace
+
+std::variant<std::string, ApiError> orderSql(const db::SchemaCache& schema, const db::Table& table,
+                                             const std::vector<OrderTerm>& order, const std::string& alias,
+                                             SqlBuilder& sql) {
     std::string out;
     for (const auto& term : order) {
-        auto column = columnSql(table, term.column, term.path, alias, sql);
-        if (auto* e = std::get_if<ApiError>(&column))
-            return *e;
-        out += (out.empty() ? " ORDER BY " : ", ") + std::get<ColumnSql>(column).sql +
-               (term.descending ? " DESC" : " ASC");
+        std::string expression;
+        if (term.relation.empty()) {
+            auto column = columnSql(table, term.column, term.path, alias, sql);
+            if (auto* e = std::get_if<ApiError>(&column))
+                return *e;
+            expression = std::get<ColumnSql>(column).sql;
+        } else {
+            auto related = relatedColumnSql(schema, table, term, alias, sql);
+            if (auto* e = std::get_if<ApiError>(&related))
+                return *e;
+            expression = std::get<std::string>(related);
+        }
+        out += (out.empty() ? " ORDER BY " : ", ") + expression + (term.descending ? " DESC" : " ASC");
         if (term.nullsFirst)
             out += *term.nullsFirst ? " NULLS FIRST" : " NULLS LAST";
     }

@@ -30,8 +30,9 @@ std::variant<std::string, errors::ApiError> conditionsSql(const db::Table& table
                                                           const std::vector<Condition>& where,
                                                           const std::string& alias, SqlBuilder& sql);
 
-// " ORDER BY ..." or empty text.
-std::variant<std::string, errors::ApiError> orderSql(const db::Table& table,
+// " ORDER BY ..." or empty text. A term naming a to-one embedding orders by that row's column
+// (null when there is none), read under the caller's rules.
+std::variant<std::string, errors::ApiError> orderSql(const db::SchemaCache& schema, const db::Table& table,
                                                      const std::vector<OrderTerm>& order,
                                                      const std::string& alias, SqlBuilder& sql);
 

@@ -155,8 +155,12 @@ PlanRequest planRequest(const std::string& accept) {
             std::string value = eq == std::string::npos ? "" : trimSpaces(param.substr(eq + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
-            if (key == "for" && !value.empty())
+            if (key == "for" && !value.empty()) {
                 plan.forMedia = lower(value);
+                auto target = negotiateMedia(&plan.forMedia);
+                const auto* answered = std::get_if<Media>(&target);
+                plan.answerable = plan.answerable && answered && *answered != Media::Plan;
+            }
             if (key == "options")
                 for (std::size_t from = 0; from <= value.size();) {
                     auto bar = value.find('|', from);
@@ -167,6 +171,9 @@ PlanRequest planRequest(const std::string& accept) {
                     plan.settings |= option == "settings";
                     plan.buffers |= option == "buffers";
                     plan.wal |= option == "wal";
+                    plan.answerable =
+                        plan.answerable && (option.empty() || option == "analyze" || option == "verbose" ||
+                                            option == "settings" || option == "buffers" || option == "wal");
                     from = bar == std::string::npos ? value.size() + 1 : bar + 1;
                 }
         }

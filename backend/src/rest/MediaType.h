@@ -21,6 +21,9 @@ struct PlanRequest {
     bool json = false;
     std::string forMedia = "application/json";
     bool analyze = false, verbose = false, settings = false, buffers = false, wal = false;
+    // A plan of a media type this server does not answer (GeoJSON, say) or an option EXPLAIN
+    // does not take: refused, never answered as the plan of something else.
+    bool answerable = true;
 };
 PlanRequest planRequest(const std::string& accept);
 

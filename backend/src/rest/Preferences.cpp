@@ -1,5 +1,7 @@
 #include "rest/Preferences.h"
 
+#include <set>
+
 #include "rest/Text.h"
 
 namespace tv::rest {
@@ -8,6 +10,9 @@ Preferences parsePreferences(const std::string* header) {
     Preferences p;
     if (!header)
         return p;
+    static const std::set<std::string> kOneValue{"return",   "count",        "resolution", "tx",
+                                                 "handling", "max-affected", "missing"};
+    std::set<std::string> seen;
     std::size_t start = 0;
     while (start <= header->size()) {
         auto end = header->find(',', start);
@@ -20,6 +25,8 @@ Preferences parsePreferences(const std::string* header) {
         auto eq = item.find('=');
         std::string key = trimSpaces(item.substr(0, eq)),
                     value = eq == std::string::npos ? "" : trimSpaces(item.substr(eq + 1));
+        if (kOneValue.count(key) && !seen.insert(key).second && !p.repeated)
+            p.repeated = key;
         if (key == "return" && (value == "representation" || value == "minimal" || value == "headers-only")) {
             p.returnKind = value;
             p.returnGiven = true;

@@ -22,6 +22,9 @@ struct Preferences {
     bool strict = false;              // handling=strict
     bool missingDefault = false;      // missing=default (keys an object lacks take the column default)
     std::vector<std::string> unknown; // preferences this server does not implement
+    // A preference taking one value given more than once (`tx=rollback, tx=commit`): which of
+    // them would hold is not clear, so the request is refused.
+    std::optional<std::string> repeated;
 
     // What a request does, for what it can honour: a read of rows (a table,
     // or a procedure called by GET), an insert, an update or delete, a

@@ -104,14 +104,18 @@ public:
 
     // Every item answers under its own key. A name given twice answers once
     // when both items answer the same (`id,id`, `*,name`), and an embedding
-    // named like a plain column answers in the column's place
-    // (`*,parent_id(*)`); two items that would answer different values under
-    // one name are refused. With an aggregate in the list, the rows are
-    // grouped by every other item (an embedding by the parent's columns of its key).
+    // named by a column answers in the column's place (`*,parent_id(*)`,
+    // `id,person_id,person_id(name)`); two items that would answer different
+    // values under one name are refused (`id,id:label`, `name,name:other(x)`). With an aggregate in the list,
+    // the rows are grouped by every other item (an embedding by the parent's columns of its key).
     std::variant<ListSql, ApiError> list(const db::Table& table, const std::vector<SelectItem>& items,
                                          const std::string& alias, const std::string& path) {
         ListSql out;
-        enum class Answer { PlainColumn, Other, Embedding };
+        // A column may give way to an embedding named by it (`person_id(name)`); a column the
+        // list names itself may not give way to an embedding merely aliased with its name
+        // (`username,username:channels(slug)`: one of the two values asked for would be lost),
+        // one that `*` answers may.
+        enum class Answer { StarColumn, PlainColumn, Other, Embedding, AliasedEmbedding };
         std::vector<std::string> expressions; // parallel to out.names
         std::vector<Answer> kinds;
         std::map<std::string, std::size_t> at;
@@ -140,7 +144,9 @@ public:
             auto i = found->second;
             if (expressions[i] == expression)
                 return std::nullopt;
-            if (kind == Answer::Embedding && kinds[i] == Answer::PlainColumn) {
+            bool column = kinds[i] == Answer::StarColumn || kinds[i] == Answer::PlainColumn;
+            if ((kind == Answer::Embedding && column) ||
+                (kind == Answer::AliasedEmbedding && kinds[i] == Answer::StarColumn)) {
                 expressions[i] = expression;
                 kinds[i] = kind;
                 return std::nullopt;
@@ -153,7 +159,7 @@ public:
             for (const auto& c : table.columns) {
                 std::string ref = alias + "." + quoteIdent(c.name), expression;
                 appendColumnOutput(expression, ref, c.isTimestamp, {});
-                if (auto e = add(c.name, expression, Answer::PlainColumn))
+                if (auto e = add(c.name, expression, Answer::StarColumn))
                     return e;
                 out.groupBy.push_back(std::move(ref));
             }
@@ -201,7 +207,7 @@ public:
                     continue; // it only filters
                 if (!item.spread) {
                     if (auto e = add(item.alias.empty() ? item.name : item.alias, std::get<std::string>(sub),
-                                     Answer::Embedding))
+                                     item.alias.empty() ? Answer::Embedding : Answer::AliasedEmbedding))
                         return *e;
                     continue;
                 }
@@ -345,7 +351,7 @@ private:
             bool paged = modifiers && !r.toOne && (modifiers->limit || modifiers->offset);
             if (!modifiers || (pagedOnly && !paged))
                 return std::string(r.toOne && !pagedOnly ? " LIMIT 1" : "");
-            auto ordered = orderSql(*r.target, modifiers->order, child, sql_);
+            auto ordered = orderSql(schema_, *r.target, modifiers->order, child, sql_);
             if (auto* e = std::get_if<ApiError>(&ordered))
                 return *e;
             return std::get<std::string>(ordered) + (r.toOne
@@ -435,7 +441,7 @@ std::variant<SelectParts, ApiError> selectParts(const db::SchemaCache& schema, c
     if (!conditions.empty())
         parts.where = " WHERE " + conditions;
     if (ordered) {
-        auto order = orderSql(table, params.order, "_t", sql);
+        auto order = orderSql(schema, table, params.order, "_t", sql);
         if (auto* e = std::get_if<ApiError>(&order))
             return *e;
         parts.order = std::get<std::string>(order);
@@ -569,10 +575,15 @@ std::variant<std::string, ApiError> mutationWhere(const db::SchemaCache& schema,
     auto inner = filters("_l");
     if (auto* e = std::get_if<ApiError>(&inner))
         return *e;
-    auto order = orderSql(table, params.order, "_l", sql);
+    auto order = orderSql(schema, table, params.order, "_l", sql);
     if (auto* e = std::get_if<ApiError>(&order))
         return *e;
     std::vector<std::string> key = table.primaryKey;
+    if (key.empty() && !table.hasRowAddress)
+        return errors::notSupported(
+            "A limit, offset or Range on a write to the view " + table.name +
+                ", which carries no primary key of the table it reads,",
+            "Filter the rows to write without a limit, or write to the table itself.");
     if (key.empty())
         key.push_back("ctid");
     std::string outer, chosen, ties;
@@ -637,6 +648,15 @@ BuildOutcome buildRead(const db::SchemaCache& schema, const ReadRequest& request
 
 BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& request) {
     const auto& table = *request.table;
+    // The select, its embedded filters and the order are checked whatever the answer carries, so
+    // that a filter on a resource the write does not embed is refused before anything is written.
+    {
+        SqlBuilder unused;
+        auto parts =
+            selectParts(schema, table, request.params, unused, false, true, request.aggregates, false);
+        if (auto* e = std::get_if<ApiError>(&parts))
+            return *e;
+    }
     SqlBuilder sql;
     std::string statement;
     if (request.kind == MutationKind::Insert) {
@@ -732,9 +752,20 @@ BuildOutcome buildMutation(const db::SchemaCache& schema, const MutateRequest& r
         if (request.kind == MutationKind::Update) {
             if (!request.body.is_object())
                 return errors::invalidBody("Empty or invalid json");
+            // The columns written: those columns= lists that the body carries (its other keys are
+            // not written), else every key of the body.
             std::vector<std::string> columns;
-            for (const auto& [key, _] : request.body.items())
-                columns.push_back(key);
+            if (request.params.columns) {
+                if (auto e = checkColumns(table, *request.params.columns))
+                    return *e;
+                for (const auto& c : *request.params.columns)
+                    if (request.body.contains(c) &&
+                        std::find(columns.begin(), columns.end(), c) == columns.end())
+                        columns.push_back(c);
+            } else {
+                for (const auto& [key, _] : request.body.items())
+                    columns.push_back(key);
+            }
             if (auto e = checkColumns(table, columns))
                 return *e;
             if (columns.empty())

@@ -436,7 +436,14 @@ std::variant<std::vector<OrderTerm>, ApiError> parseOrder(const std::string& tex
             start = dot + 1;
         }
         OrderTerm term;
-        auto columnPath = parseColumnPath(pieces[0]);
+        // `people(name)`: a column of a to-one embedding.
+        std::string own = pieces[0];
+        auto open = own.find('(');
+        if (open != std::string::npos && open > 0 && own.back() == ')') {
+            term.relation = own.substr(0, open);
+            own = own.substr(open + 1, own.size() - open - 2);
+        }
+        auto columnPath = parseColumnPath(own);
         if (auto* e = std::get_if<ApiError>(&columnPath))
             return *e;
         term.column = std::get<0>(std::get<std::pair<std::string, JsonPath>>(columnPath));
@@ -542,9 +549,24 @@ std::optional<ApiError> addFilterParam(QueryParams& q, const std::string& key, c
     return addLeaf(embed.where, leaf, value);
 }
 
+bool takesOneValue(const std::string& key) {
+    static const std::set<std::string> kTopLevel{"select", "order",   "limit",
+                                                 "offset", "columns", "on_conflict"};
+    if (kTopLevel.count(key))
+        return true;
+    if (key.find("->") != std::string::npos || key.find('.') == std::string::npos)
+        return false;
+    const auto leaf = splitEmbeddedKey(key).second;
+    return leaf == "order" || leaf == "limit" || leaf == "offset";
+}
+
 ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure) {
     QueryParams q;
+    std::set<std::string> given;
     for (auto& [key, value] : http::parseQuery(rawQuery)) {
+        // A parameter taking one value, given twice: which would hold is not clear.
+        if (takesOneValue(key) && !given.insert(key).second)
+            return errors::givenTwice("The query parameter " + key);
         if (key == "select") {
             auto s = parseSelect(value);
             if (auto* e = std::get_if<ApiError>(&s))

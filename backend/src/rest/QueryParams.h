@@ -58,6 +58,8 @@ struct Condition {
 };
 
 struct OrderTerm {
+    std::string
+        relation; // a to-one embedding whose column orders (`people(name)`), with any `!hint`; empty: own
     std::string column;
     bool descending = false;
     std::optional<bool> nullsFirst;
@@ -96,6 +98,10 @@ ParseOutcome parseQueryParams(const std::string& rawQuery, bool forProcedure);
 // query keys that are not its arguments go through here).
 std::optional<errors::ApiError> addFilterParam(QueryParams& params, const std::string& key,
                                                const std::string& value);
+
+// Whether a query key takes one value (select, order, limit, offset, columns,
+// on_conflict, an embedding's order, limit or offset): given twice, it is refused.
+bool takesOneValue(const std::string& key);
 
 // Pieces, exposed for tests.
 std::variant<std::vector<SelectItem>, errors::ApiError> parseSelect(const std::string& text);

@@ -6,11 +6,13 @@
 #include <set>
 
 #include "http/JsonReader.h"
+#include "http/Url.h"
 #include "identity/ApiKeys.h"
 #include "log/Events.h"
 #include "rest/FunctionChoice.h"
 #include "rest/QueryBuilder.h"
 #include "rest/QueryParams.h"
+#include "rest/RequestPlan.h"
 #include "rest/Text.h"
 
 namespace tv::rest {
@@ -21,48 +23,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kSingularType = "application/vnd.pgrst.object+json";
-
-// "Range: [items=]first-[last]" as an offset and a limit; nullopt when the
-// header cannot be read that way.
-std::optional<std::pair<long long, std::optional<long long>>> parseRange(const std::string& header) {
-    std::string r = trimSpaces(header);
-    if (r.rfind("items=", 0) == 0)
-        r = r.substr(6);
-    auto dash = r.find('-');
-    if (dash == std::string::npos)
-        return std::nullopt;
-    auto first = nonNegativeInteger(r.substr(0, dash));
-    std::string to = r.substr(dash + 1);
-    auto last = nonNegativeInteger(to);
-    if (!first || (!to.empty() && (!last || *last < *first)))
-        return std::nullopt;
-    std::optional<long long> limit;
-    if (last) // first-last holds last-first+1 rows (at most the largest count)
-        limit = *last - *first + (*last - *first < std::numeric_limits<long long>::max() ? 1 : 0);
-    return std::make_pair(*first, limit);
-}
-
-// A read takes a Range it can read and limit/offset before it; a write is
-// bounded exactly as asked or refused: a Range it cannot read, or one given
-// together with limit or offset, writes nothing.
-std::optional<ApiError> applyRangeHeader(const http::Request& request, QueryParams& params, bool writes) {
-    const auto* header = request.header("range");
-    if (!header)
-        return std::nullopt;
-    auto range = parseRange(*header);
-    if (writes && !range)
-        return errors::badQueryParam("\"failed to parse Range header (" + *header + ")\"",
-                                     "expecting items=first-last or first-last, first not after last");
-    if (writes && (params.limit || params.offset))
-        return errors::badQueryParam("\"a Range header together with limit or offset\"",
-                                     "Bound the rows with either the Range header or limit and offset.");
-    if (!range || params.limit || params.offset)
-        return std::nullopt;
-    params.offset = range->first;
-    if (range->second)
-        params.limit = range->second;
-    return std::nullopt;
-}
 
 // How a POST body gives a call's arguments, by its media type: raw text, XML or bytes for a
 // function of one unnamed parameter, else a JSON document.
@@ -80,10 +40,14 @@ errors::CallArguments callBodyKind(const std::string* contentType) {
     return errors::CallArguments::Json;
 }
 
-// Whether a GET call's query key and value are an argument: a value that reads as a filter
+// Whether a GET call's query key and value are an argument: a key naming a parameter of a function
+// of that name is one, whatever its value reads like; otherwise a value that reads as a filter
 // (`eq.x`, `not.in.(1,2)`) filters the rows, and an embedded resource's order, paging or logic
 // tree is never an argument.
-bool isArgumentPair(const std::string& key, const std::string& value) {
+bool isArgumentPair(const std::string& key, const std::string& value,
+                    const std::set<std::string>& parameters) {
+    if (parameters.count(key))
+        return true;
     auto dot = key.rfind('.');
     if (dot != std::string::npos) {
         std::string last = key.substr(dot + 1);
@@ -157,7 +121,32 @@ std::string contentRange(long long offset, long long rows, std::optional<long lo
     return range + "/" + (total ? std::to_string(*total) : "*");
 }
 
+// Where the first row of an insert's answer (its primary key's columns) can be read again:
+// `/table?key=eq.value`.
+std::optional<std::string> rowLocation(const db::Table& table, const std::string& rows) {
+    auto parsed = json::parse(rows, nullptr, false);
+    if (!parsed.is_array() || parsed.empty() || !parsed.front().is_object())
+        return std::nullopt;
+    std::string location = "/" + table.name;
+    char separator = '?';
+    for (const auto& column : table.primaryKey) {
+        const auto& value = parsed.front().value(column, json());
+        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        location += separator + http::percentEncode(column) + "=eq." + http::percentEncode(text);
+        separator = '&';
+    }
+    return location;
+}
+
 } // namespace
+
+std::optional<ApiError> RestApi::Ending::refuses(long long rows) const {
+    if (cap && rows > *cap)
+        return errors::maxAffectedExceeded(rows);
+    if (singular && rows != 1)
+        return errors::singularResult(rows);
+    return std::nullopt;
+}
 
 struct RestApi::Outcome {
     std::optional<std::string> body; // nullopt: the statement answered no rows (no RETURNING)
@@ -211,7 +200,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
         auto lease = pool_.acquire();
         if (!lease)
             return errors::databaseUnavailable();
-        bool decideLater = ending.rollback || ending.check;
+        bool decideLater = ending.decidesLater();
         auto result = lease->pipeline(statements, decideLater);
         if (auto* e = std::get_if<db::PgError>(&result)) {
             if (e->connectionLost()) {
@@ -251,7 +240,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
             if (auto planned = plannedRows(results[mainIndex + 2]))
                 out.total = std::max(*out.total, *planned);
         if (decideLater) {
-            std::optional<ApiError> refused = ending.check ? ending.check(out) : std::nullopt;
+            std::optional<ApiError> refused = ending.refuses(out.rows);
             if (auto e = lease->finish(!refused && !ending.rollback))
                 return errors::fromDatabase(e->sqlstate, e->message, e->detail, e->hint, who.role != "anon");
             if (refused)
@@ -276,7 +265,7 @@ http::Response RestApi::explain(const identity::Identity& who, const http::Reque
     built.reportsInserted = false;
     built.plan = true;
     // A plan never changes anything: what ANALYZE ran is rolled back.
-    auto outcome = execute(who, request, built, readOnly, Ending{true, {}});
+    auto outcome = execute(who, request, built, readOnly, Ending{true});
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     http::Response response;
@@ -306,27 +295,32 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     if (auto* e = std::get_if<ApiError>(&negotiated))
         return http::errorResponse(*e);
     Media media = std::get<Media>(negotiated);
-    if (media == Media::Plan && !settings_.dbPlanEnabled)
+    if (media == Media::Plan &&
+        (!settings_.dbPlanEnabled || !planRequest(*request.header("accept")).answerable))
         return http::errorResponse(errors::unacceptableMediaType(trimSpaces(*request.header("accept"))));
+    // The cache this request reads from start to end, whatever a reload does meanwhile.
+    const auto snapshot = schemas_.current();
+    const db::SchemaCache& cache = *snapshot;
     auto prefs = parsePreferences(request.header("prefer"));
+    if (prefs.repeated)
+        return http::errorResponse(errors::givenTwice("The preference " + *prefs.repeated));
     if (prefs.strict && !prefs.unknown.empty())
         return http::errorResponse(errors::invalidPreferences(prefs.unknown));
     if (path.rfind("rpc/", 0) == 0)
-        return call(who, request, path.substr(4), schema, media, prefs);
+        return call(cache, who, request, path.substr(4), schema, media, prefs);
     if (path.find('/') != std::string::npos)
         return http::errorResponse(errors::notFound());
 
-    const db::Table* table = schema_.table(schema, path);
+    const db::Table* table = cache.table(schema, path);
     if (!table)
         return http::errorResponse(errors::unknownTable(schema, path));
-    auto parsed = parseQueryParams(request.query, false);
-    if (auto* e = std::get_if<ApiError>(&parsed))
+    auto planned = planTableRequest(request, prefs, media);
+    if (auto* e = std::get_if<ApiError>(&planned))
         return http::errorResponse(*e);
-    auto params = std::get<QueryParams>(std::move(parsed));
-    const auto& m = request.method;
+    const auto& plan = std::get<TablePlan>(planned);
+    const auto& params = plan.params;
 
-    if (m == "GET" || m == "HEAD") {
-        applyRangeHeader(request, params, false);
+    if (plan.method == Method::Read) {
         // An estimated count is exact up to the server's cap on the rows a read answers; beyond
         // it, or with no cap, it is the larger of the exact count and the planner's estimate.
         ReadRequest read{table,
@@ -336,12 +330,12 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                          settings_.dbAggregatesEnabled,
                          prefs.countKind == "planned",
                          prefs.countKind == "estimated"};
-        auto built = buildRead(schema_, read);
+        auto built = buildRead(cache, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
         if (media == Media::Plan)
             return explain(who, request, std::get<BuiltQuery>(built), true);
-        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback, {}});
+        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback});
         if (auto* e = std::get_if<ApiError>(&outcome))
             return http::errorResponse(*e);
         auto& out = std::get<Outcome>(outcome);
@@ -358,58 +352,48 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     }
 
     MutateRequest mutate{table,
-                         MutationKind::Insert,
+                         plan.method == Method::Insert   ? MutationKind::Insert
+                         : plan.method == Method::Update ? MutationKind::Update
+                                                         : MutationKind::Delete,
                          params,
-                         json(),
-                         prefs.returnKind == "representation",
+                         plan.body,
+                         plan.answersRows,
                          prefs.resolution,
                          settings_.dbAggregatesEnabled,
                          prefs.missingDefault};
-    if (m == "POST")
-        mutate.kind = MutationKind::Insert;
-    else if (m == "PATCH")
-        mutate.kind = MutationKind::Update;
-    else if (m == "DELETE")
-        mutate.kind = MutationKind::Delete;
-    else
-        return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + m));
     prefs.returnGiven = true; // a write always says how it answered
-    // A Range bounds an update or delete like limit and offset; on an insert it is refused.
-    if (auto e = applyRangeHeader(request, mutate.params, true))
-        return http::errorResponse(*e);
-    if (mutate.kind != MutationKind::Delete) {
-        mutate.body = http::readJson(request.body).valueOr();
-        if (mutate.body.is_discarded() || !(mutate.body.is_object() || mutate.body.is_array()))
-            return http::errorResponse(errors::invalidBody("Empty or invalid json"));
-        if (mutate.kind == MutationKind::Update && !mutate.body.is_object())
-            return http::errorResponse(errors::invalidBody("Empty or invalid json"));
-        if (mutate.body.is_array() && mutate.body.empty()) {
-            // Nothing to insert: nothing to run.
-            if (!mutate.returnRows) {
-                http::Response r;
-                r.status = 201;
-                return r;
-            }
-            return withJson(201, "[]", false);
+    if (mutate.body.is_array() && mutate.body.empty()) {
+        // Nothing to insert: nothing to run.
+        if (!mutate.returnRows) {
+            http::Response r;
+            r.status = 201;
+            return r;
         }
+        return withJson(201, "[]", false);
     }
-    auto built = buildMutation(schema_, mutate);
+    auto built = buildMutation(cache, mutate);
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    // One object asked for: exactly one row is written, whatever the answer carries.
-    bool singular = media == Media::SingleObject;
-    std::optional<long long> cap;
-    if (prefs.strict && mutate.kind != MutationKind::Insert)
-        cap = prefs.maxAffected;
-    Ending ending{prefs.rollback, nullptr};
-    if (singular || cap)
-        ending.check = [singular, cap](const Outcome& out) -> std::optional<ApiError> {
-            if (cap && out.rows > *cap)
-                return errors::maxAffectedExceeded(out.rows);
-            if (singular && out.rows != 1)
-                return errors::singularResult(out.rows);
-            return std::nullopt;
-        };
+    // An insert answering headers only says where its row is: the rows' keys are read back
+    // (the request as given was checked above).
+    bool locates = mutate.kind == MutationKind::Insert && prefs.returnKind == "headers-only" &&
+                   !table->primaryKey.empty();
+    if (locates) {
+        MutateRequest located = mutate;
+        located.returnRows = true;
+        located.params.embedded.clear();
+        located.params.select.clear();
+        for (const auto& column : table->primaryKey) {
+            SelectItem item;
+            item.name = column;
+            located.params.select.push_back(item);
+        }
+        built = buildMutation(cache, located);
+        if (auto* e = std::get_if<ApiError>(&built))
+            return http::errorResponse(*e);
+    }
+    Ending ending{prefs.rollback, plan.singular};
+    ending.cap = plan.cap;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), false);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, ending);
@@ -420,7 +404,11 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     bool created = mutate.kind == MutationKind::Insert && !(out.inserted && *out.inserted == 0);
     int okStatus = created ? 201 : 200;
     http::Response response;
-    if (mutate.returnRows && out.body) {
+    if (locates) {
+        response.status = okStatus;
+        if (auto location = rowLocation(*table, out.body.value_or("[]")))
+            response.set("Location", *location);
+    } else if (mutate.returnRows && out.body) {
         response = answer(arrayResponse(okStatus, *out.body, out.rows, media));
     } else {
         response.status = created ? 201 : mutate.kind == MutationKind::Insert ? 200 : 204;
@@ -432,9 +420,9 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     return response;
 }
 
-http::Response RestApi::call(const identity::Identity& who, const http::Request& request,
-                             const std::string& name, const std::string& schema, Media media,
-                             const Preferences& prefs) {
+http::Response RestApi::call(const db::SchemaCache& cache, const identity::Identity& who,
+                             const http::Request& request, const std::string& name, const std::string& schema,
+                             Media media, const Preferences& prefs) {
     bool isGet = request.method == "GET" || request.method == "HEAD";
     if (!isGet && request.method != "POST")
         return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + request.method));
@@ -442,6 +430,8 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
     auto params = std::get<QueryParams>(std::move(parsed));
+    if (auto e = refuseUnused({Method::Call, params, true, false}))
+        return http::errorResponse(*e);
     // The arguments: a GET's query keys whose values do not read as filters, or a POST body's keys
     // (a body may also be the whole argument of a function of one unnamed parameter).
     errors::CallArguments given =
@@ -450,10 +440,16 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
     std::set<std::string> names;
     std::optional<std::string> body;
     bool objectBody = true;
+    std::set<std::string> parameters;
+    for (const auto* f : cache.functions(schema, name))
+        for (const auto& a : f->args)
+            if (!a.name.empty())
+                parameters.insert(a.name);
     for (const auto& [key, value] : params.plain) {
-        if (isGet && isArgumentPair(key, value)) {
+        if (isGet && isArgumentPair(key, value, parameters)) {
+            if (!names.insert(key).second)
+                return http::errorResponse(errors::givenTwice("The argument " + key));
             args[key] = value;
-            names.insert(key);
         } else if (auto e = addFilterParam(params, key, value)) {
             return http::errorResponse(*e);
         }
@@ -474,7 +470,7 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
             }
         }
     }
-    auto chosen = chooseFunction(schema_, schema, name, names, given);
+    auto chosen = chooseFunction(cache, schema, name, names, given);
     if (auto* e = std::get_if<ApiError>(&chosen))
         return http::errorResponse(*e);
     const db::Function* function = std::get<const db::Function*>(chosen);
@@ -488,26 +484,18 @@ http::Response RestApi::call(const identity::Identity& who, const http::Request&
         return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
     bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
     applyRangeHeader(request, params, false);
-    auto built = buildCall(schema_, CallRequest{function, args, params, prefs.countExact,
-                                                settings_.dbAggregatesEnabled, body,
-                                                given != errors::CallArguments::Json});
+    auto built =
+        buildCall(cache, CallRequest{function, args, params, prefs.countExact, settings_.dbAggregatesEnabled,
+                                     body, given != errors::CallArguments::Json});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    Ending ending{prefs.rollback, nullptr};
-    std::optional<long long> cap;
+    // One object asked of rows: exactly one row, checked before the call's writes are committed,
+    // whatever return= says.
+    Ending ending{prefs.rollback, media == Media::SingleObject && !function->returnsVoid &&
+                                      (function->returnsSet ||
+                                       (!function->returnsScalar && !function->resultColumns.empty()))};
     if (prefs.strict && !isGet)
-        cap = prefs.maxAffected;
-    // One object asked of rows: exactly one row, checked before the call's writes are committed.
-    bool singular = media == Media::SingleObject && !minimal && !function->returnsVoid &&
-                    (function->returnsSet || (!function->returnsScalar && !function->resultColumns.empty()));
-    if (cap || singular)
-        ending.check = [cap, singular](const Outcome& out) -> std::optional<ApiError> {
-            if (cap && out.rows > *cap)
-                return errors::maxAffectedExceeded(out.rows);
-            if (singular && out.rows != 1)
-                return errors::singularResult(out.rows);
-            return std::nullopt;
-        };
+        ending.cap = prefs.maxAffected;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), isGet);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);

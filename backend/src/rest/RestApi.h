@@ -3,12 +3,12 @@
 // A request is a pipeline: identify the caller, parse the query, build the
 // SQL against the schema cache, run it in one transaction as the caller's
 // role, shape the answer.
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "config/Settings.h"
+#include "db/LiveSchema.h"
 #include "db/Pool.h"
 #include "db/SchemaCache.h"
 #include "errors/Catalogue.h"
@@ -23,20 +23,28 @@ struct BuiltQuery;
 
 class RestApi {
 public:
+    // The schema cache is read again on `NOTIFY pgrst, 'reload schema'`.
     RestApi(const config::Settings& settings, db::Pool& pool, const db::SchemaCache& schema)
-        : settings_(settings), pool_(pool), schema_(schema) {}
+        : settings_(settings), pool_(pool), schemas_(settings.dbUri, settings.dbSchemas, schema) {}
     http::Response handle(const http::Request& request, const std::string& subPath);
 
 private:
     struct Outcome;
     // How a request's transaction ends: rolled back when asked, or when the
-    // check refuses what the statements did (too many rows, not one row).
+    // one check of the rows it reached refuses them: not exactly one row when
+    // one object was asked for, more than max-affected with handling=strict.
+    // The check runs before the commit, whatever the answer carries.
     struct Ending {
+        explicit Ending(bool rollback, bool singular = false) : rollback(rollback), singular(singular) {}
         bool rollback = false;
-        std::function<std::optional<errors::ApiError>(const Outcome&)> check;
+        bool singular = false;
+        std::optional<long long> cap;
+        bool decidesLater() const { return rollback || singular || cap; }
+        std::optional<errors::ApiError> refuses(long long rows) const;
     };
-    http::Response call(const identity::Identity& who, const http::Request& request, const std::string& name,
-                        const std::string& schema, Media media, const Preferences& prefs);
+    http::Response call(const db::SchemaCache& cache, const identity::Identity& who,
+                        const http::Request& request, const std::string& name, const std::string& schema,
+                        Media media, const Preferences& prefs);
     // Runs the built statements as the caller in one transaction.
     std::variant<Outcome, errors::ApiError> execute(const identity::Identity& who,
                                                     const http::Request& request, const BuiltQuery& built,
@@ -49,7 +57,7 @@ private:
 
     const config::Settings& settings_;
     db::Pool& pool_;
-    const db::SchemaCache& schema_;
+    db::LiveSchema schemas_;
 };
 
 } // namespace tv::rest

@@ -210,3 +210,30 @@ test('a function of a row answering rows of a table embeds like one: a set as an
     assert.deepEqual(data, expected);
   }
 });
+
+test('a plan of a media type not answered, or with an option EXPLAIN does not take, is refused', async () => {
+  const server = await startFixtureServer(undefined, { TOURVANE_DB_PLAN_ENABLED: 'true' });
+  try {
+    const plan = (accept) => fetch(`${server.url}/rest/v1/people?select=id`, { headers: { ...server.headers, 'accept-profile': 'rest_fixtures', accept } });
+    for (const accept of ['application/vnd.pgrst.plan+json; for="application/geo+json"', 'application/vnd.pgrst.plan+text; options=analyze|nonsense']) {
+      const response = await plan(accept);
+      assert.equal(response.status, 406, accept);
+      assert.equal((await response.json()).code, 'PGRST107', accept);
+    }
+    assert.equal((await plan('application/vnd.pgrst.plan+json; for="text/csv"; options=verbose;')).status, 200);
+  } finally {
+    await server.stop();
+  }
+});
+
+test('an insert answering headers only says where its row is', async () => {
+  const grp = `h-${Date.now()}`;
+  const response = await fetch(`${fixture.server.url}/rest/v1/scratch`, {
+    method: 'POST',
+    headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', prefer: 'return=headers-only' },
+    body: JSON.stringify({ id: `${grp} 0`, grp }),
+  });
+  assert.equal(response.status, 201);
+  assert.equal(response.headers.get('location'), `/scratch?id=eq.${encodeURIComponent(`${grp} 0`)}`);
+  assert.equal(await response.text(), '');
+});

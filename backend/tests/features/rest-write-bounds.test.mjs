@@ -12,8 +12,9 @@ const group = () => scratchGroup(fixture.db);
 const rowsOf = (grp) => scratchRows(fixture.db, grp);
 const untouched = ['0:old', '1:old', '2:old'];
 
+// An update or delete names the group's rows; an insert's rows carry the group (it takes no filter).
 const write = (method, grp, query, headers = {}, body = undefined) =>
-  fetch(`${fixture.server.url}/rest/v1/scratch?grp=eq.${grp}${query}`, {
+  fetch(`${fixture.server.url}/rest/v1/scratch?${method === 'POST' ? query.slice(1) : `grp=eq.${grp}${query}`}`, {
     method,
     headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json', ...headers },
     body: body === undefined ? undefined : JSON.stringify(body),

@@ -35,6 +35,10 @@ TEST(JsonReader, RefusesWhatIsPastItsLimitsAndReadsTheRest) {
         {"invalid UTF-8 in a string", "[\"\xc3\x28\"]", {}, JsonProblem::Invalid},
         {"a NUL byte", std::string("[1,\0 2]", 7), {}, JsonProblem::Invalid},
         {"not JSON", "{\"a\":", {}, JsonProblem::Invalid},
+        {"a NUL escaped in a value", R"({"a":"x\u0000y"})", {}, JsonProblem::HoldsNul},
+        {"a NUL escaped in a key", R"({"a\u0000":1})", {}, JsonProblem::HoldsNul},
+        {"an escaped backslash before u0000", R"(["\\u0000"])", {}, std::nullopt},
+        {"another escape of a control character", R"(["\u0001"])", {}, std::nullopt},
         {"a scalar", "17", {.maxDepth = 0}, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -15,10 +15,18 @@
 
 namespace {
 
-TEST(PoolTest, WaitersAreServedInTheOrderTheyCame) {
-    auto uri = localDatabaseUri();
-    if (!uri)
-        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+// Every test needs the local database; without it they are skipped.
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uri = localDatabaseUri();
+        if (!uri)
+            GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+    }
+    std::optional<std::string> uri;
+};
+
+TEST_F(PoolTest, WaitersAreServedInTheOrderTheyCame) {
     tv::db::Pool pool(*uri, 1);
     auto held = pool.acquire();
     ASSERT_TRUE(held) << "cannot reach the local database";
@@ -47,10 +55,7 @@ TEST(PoolTest, WaitersAreServedInTheOrderTheyCame) {
 // A statement the server refuses is not a lost connection, whatever its
 // SQLSTATE's class: a bind of more values than the statement takes is a
 // protocol violation (08P01) on a connection that stays usable.
-TEST(PoolTest, ARefusedStatementIsNoLostConnection) {
-    auto uri = localDatabaseUri();
-    if (!uri)
-        GTEST_SKIP() << "the local backend has not been started (scripts/local.sh start)";
+TEST_F(PoolTest, ARefusedStatementIsNoLostConnection) {
     tv::db::Pool pool(*uri, 1);
     auto lease = pool.acquire();
     ASSERT_TRUE(lease) << "cannot reach the local database";
@@ -69,6 +74,29 @@ TEST(PoolTest, ARefusedStatementIsNoLostConnection) {
     auto after = lease->pipeline({tv::db::Statement{"SELECT 1", {}}});
     EXPECT_TRUE(std::holds_alternative<std::vector<tv::db::Result>>(after)) << "the connection stays usable";
     EXPECT_TRUE((tv::db::PgError{"", "gone", "", ""}.connectionLost()));
+}
+
+// Text goes out as C strings: a NUL in a statement's text or a value would
+// cut it short, so such a statement is refused as the database refuses NUL in
+// text, and nothing is sent.
+TEST_F(PoolTest, ANulInAValueIsRefusedNotCutShort) {
+    tv::db::Pool pool(*uri, 1);
+    auto lease = pool.acquire();
+    ASSERT_TRUE(lease) << "cannot reach the local database";
+    const std::vector<tv::db::Statement> refused = {
+        {"SELECT $1::text", {std::string("a\0b", 3)}},
+        {std::string("SELECT 1\0; DROP TABLE x", 23), {}},
+        {"SELECT $1::text, $2::text", {"fine", std::string("\0", 1)}},
+    };
+    for (const auto& statement : refused) {
+        auto outcome = lease->pipeline({tv::db::Statement{"SELECT 1", {}}, statement});
+        auto* error = std::get_if<tv::db::PgError>(&outcome);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->sqlstate, "22021");
+    }
+    auto kept = lease->pipeline({tv::db::Statement{"SELECT $1::text", {std::string("a b")}}});
+    ASSERT_TRUE(std::holds_alternative<std::vector<tv::db::Result>>(kept));
+    EXPECT_EQ(std::get<std::vector<tv::db::Result>>(kept)[0].text(0, 0), "a b");
 }
 
 } // namespace

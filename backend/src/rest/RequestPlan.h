@@ -1,0 +1,54 @@
+#pragma once
+// What each kind of REST request uses of the parts a request can carry. A
+// part the method has no use for is refused before any SQL is built, never
+// silently left out: the rows a request writes are the rows it names.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <variant>
+
+#include "errors/Catalogue.h"
+#include "http/Message.h"
+#include "rest/MediaType.h"
+#include "rest/Preferences.h"
+#include "rest/QueryParams.h"
+
+namespace tv::rest {
+
+enum class Method { Read, Insert, Update, Delete, Call };
+
+struct RequestParts {
+    Method method;
+    const QueryParams& params;
+    bool answersRows = false; // the answer carries rows (a read, return=representation, a call)
+    bool bodyGiven = false;   // the request carries a body that is not blank
+};
+
+// The first part of the request its method does not use, refused.
+std::optional<errors::ApiError> refuseUnused(const RequestParts& request);
+
+// A request on a table read whole, before any SQL: the method, the query's
+// parts (filters by table, select, order, paging with the Range header folded
+// in, columns, on_conflict), the body, and the one check of the rows it
+// reaches. Every part is used by the method or the request is refused.
+struct TablePlan {
+    Method method = Method::Read;
+    QueryParams params;
+    nlohmann::json body;      // insert: an object or an array; update: an object; otherwise null
+    bool answersRows = false; // a read, or a write with return=representation
+    // Checked before the transaction commits, whatever the answer carries:
+    // exactly one row when one object was asked for, at most `cap` rows
+    // (max-affected with handling=strict, on updates and deletes).
+    bool singular = false;
+    std::optional<long long> cap;
+};
+
+std::variant<TablePlan, errors::ApiError> planTableRequest(const http::Request& request,
+                                                           const Preferences& prefs, Media media);
+
+// A read takes a Range it can read and limit/offset before it; a write is
+// bounded exactly as asked or refused: a Range it cannot read, or one given
+// together with limit or offset, writes nothing.
+std::optional<errors::ApiError> applyRangeHeader(const http::Request& request, QueryParams& params,
+                                                 bool writes);
+
+} // namespace tv::rest
