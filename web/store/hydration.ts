@@ -4,6 +4,7 @@
 import { errorText } from './adapters/contract';
 import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
+import { trackFirstPull } from './firstPulls';
 import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from './offlineDb';
 import { hydrateTable, pullSync } from './sync/pull';
 
@@ -37,7 +38,7 @@ async function hydrate(table: string): Promise<void> {
     }
     const count = await (await activeAdapter()).count(table);
     if (count === 0 && backend.canReachNetwork()) {
-      await hydrateTable(table);
+      await trackFirstPull(table, () => hydrateTable(table));
     } else if (backend.canReachNetwork()) {
       inBackground(() =>
         pullSync(table).catch((error: unknown) => console.warn('[OfflineDB] Pull of ' + table + ' failed:', errorText(error))),

@@ -21,7 +21,8 @@ export interface DayHeaderProps {
   editor: boolean;
   zoneAbbreviation: string | null;
   /** [count, label] pairs of the lists read for the day. */
-  counts: readonly (readonly [number, string])[];
+  /** Each count with its label; a null count is still loading. */
+  counts: readonly (readonly [number | null, string])[];
   tasksDue: number;
   /** The day's own controls (Today View, export), drawn on the right. */
   controls: readonly ReactNode[];
@@ -92,8 +93,8 @@ export function DayHeader({ day, days, config, editor, zoneAbbreviation, counts,
         </div>
         <div data-testid="day-counts" className="mt-3 flex flex-wrap gap-3 text-xs font-medium">
           {counts.map(([count, label]) => (
-            <span key={label}>
-              {count} {label}
+            <span key={label} aria-busy={count === null}>
+              {count ?? '…'} {label}
             </span>
           ))}
           {tasksDue > 0 ? (

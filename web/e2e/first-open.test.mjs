@@ -1,0 +1,109 @@
+// The first open of a day sheet on a new device (a fresh browser profile), in Chromium against the built front end
+// and the running local backend: while the device's first pull of the day's schedule, notes and guests is held
+// back by the network, their sections and the day's counts say they are loading, never that the day is empty;
+// once the pull arrives the day's records show. At the desktop's window size and at a phone's.
+// Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
+import { launchBrowser, moveWithinApp } from './support/browser.mjs';
+import { useSite, watchedPage } from './support/harness.mjs';
+import { localDay } from './support/days.mjs';
+import { shootBoth } from './support/screens.mjs';
+import { LandingPage } from './landing-page.mjs';
+
+const shared = useSite({ withBrowser: false });
+const PASSWORD = 'first-open-1';
+const ITEMS = ['Get-in Łódź', 'Soundcheck Αθήνα', 'Doors 東京', 'Headline set'];
+const HELD = /\/rest\/v1\/(tourvane_schedule_items|tourvane_notes|guest_list_entries)(\?|$)/;
+
+const DEVICES = [
+  { name: 'desktop window', device: { viewport: { width: 1280, height: 800 } }, shot: 'first-open-day-sheet-1280' },
+  {
+    name: 'phone',
+    device: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 },
+    shot: 'first-open-day-sheet-390',
+  },
+];
+
+/** Requests to the held tables wait until `release` is called; later ones pass at once. */
+async function holdFirstPulls(context) {
+  let release;
+  const gate = new Promise((done) => (release = done));
+  await context.route(HELD, async (route) => {
+    await gate;
+    await route.continue();
+  });
+  return release;
+}
+
+/** Waits until `section` shows either of `texts` and answers the one it shows. */
+async function firstShown(section, texts) {
+  const shown = section.getByText(new RegExp(texts.map((text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('|'))).first();
+  await shown.waitFor();
+  return (await shown.innerText()).trim();
+}
+
+for (const { name, device, shot } of DEVICES) {
+  test(`a day sheet opened first on a new device (${name}) says it is loading until its records arrive`, async (t) => {
+    const backend = await readBackendEnv();
+    const run = randomUUID().slice(0, 8);
+    const email = uniqueEmail('first-open');
+    const userId = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Zofia Żak' });
+    const artist = { id: randomUUID(), name: `Wytwórnia Trio ${run}`, owner_email: email };
+    await insertAsService(backend, 'artists', artist);
+    await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
+    const tourId = randomUUID();
+    const dayId = randomUUID();
+    await insertAsService(backend, 'tours', { id: tourId, name: `Jesień ${run}`, artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'PL' });
+    await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: `Wytwórnia ${run}`, city: 'Łódź', country: 'PL', day_type: 'show_day' });
+    const day = { tour_id: tourId, venue_id: dayId };
+    for (const [index, title] of ITEMS.entries()) {
+      const hour = String(12 + 2 * index).padStart(2, '0');
+      await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), ...day, title, activity: title, start_time: `${hour}:00`, visibility_mode: 'everyone' });
+    }
+    await insertAsService(backend, 'tourvane_notes', { id: randomUUID(), ...day, section: 'general', content: 'Parking za halą', status: 'approved' });
+    await insertAsService(backend, 'guest_list_entries', { id: randomUUID(), ...day, guest_name: 'Μαρία Παπαδοπούλου', plus_ones: 1, pass_type: 'guest_list', status: 'confirmed', visible_to: [] });
+
+    const browser = await launchBrowser(device);
+    const page = await watchedPage(t, browser.context, { close: () => browser.close() });
+    const landing = await new LandingPage(page, shared.site.url).open();
+    await landing.fill({ email, password: PASSWORD });
+    await landing.submitButton('Sign In').click();
+    await page.getByText(artist.name).first().waitFor();
+    const release = await holdFirstPulls(browser.context);
+    await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
+
+    const schedule = page.getByTestId('schedule-section');
+    const notes = page.getByTestId('notes-section');
+    const guests = page.getByTestId('guest-list-section');
+    if (name === 'phone') {
+      assert.equal(await firstShown(schedule, ['Loading schedule...', 'No schedule yet']), 'Loading schedule...');
+      await page.getByRole('tab', { name: /Notes/ }).click();
+      assert.equal(await firstShown(notes, ['Loading notes...', 'No notes yet']), 'Loading notes...');
+      await page.getByRole('tab', { name: /Contacts/ }).click();
+      assert.equal(await firstShown(guests, ['Loading guests...', 'No guests yet']), 'Loading guests...');
+      await page.getByRole('tab', { name: /Schedule/ }).click();
+    } else {
+      const counts = page.getByTestId('day-counts');
+      await counts.waitFor();
+      assert.match(await counts.innerText(), /… schedule/, 'the schedule count waits for its records');
+      assert.doesNotMatch(await counts.innerText(), /\b0 (schedule|notes|guests)\b/);
+      assert.equal(await firstShown(schedule, ['Loading schedule...', 'No schedule yet']), 'Loading schedule...');
+      assert.equal(await firstShown(notes, ['Loading notes...', 'No notes yet']), 'Loading notes...');
+      assert.equal(await firstShown(guests, ['Loading guests...', 'No guests yet']), 'Loading guests...');
+    }
+    await shootBoth(page, `${shot}-loading`, { fullPage: false });
+
+    release();
+    for (const title of ITEMS) await schedule.getByText(title).waitFor();
+    assert.equal(await schedule.getByText('No schedule yet').count(), 0);
+    if (name !== 'phone') {
+      await page.getByTestId('day-counts').getByText('4 schedule').waitFor();
+      await notes.getByText('Parking za halą').waitFor();
+      await guests.getByText('Μαρία Παπαδοπούλου').waitFor();
+    }
+    await shootBoth(page, shot, { fullPage: false });
+  });
+}
