@@ -1,8 +1,10 @@
 // The first open of a day sheet on a new device (a fresh browser profile), in Chromium against the built front end
 // and the running local backend: while the device's first pull of the day's schedule, notes and guests is held
 // back by the network, their sections and the day's counts say they are loading, never that the day is empty;
-// once the pull arrives the day's records show. At the desktop's window size and at a phone's.
+// once the pull arrives the day's records show. At the desktop's window size and at a phone's, where long names of
+// the artist, the tour and the day wrap rather than being cut, and the day card's selects are drawn light on it.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
+/* global getComputedStyle -- the evaluated callbacks run inside the page */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -10,7 +12,7 @@ import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } 
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { localDay } from './support/days.mjs';
-import { shootBoth } from './support/screens.mjs';
+import { animationsSettled, shootBoth } from './support/screens.mjs';
 import { LandingPage } from './landing-page.mjs';
 
 const shared = useSite({ withBrowser: false });
@@ -38,6 +40,13 @@ async function holdFirstPulls(context) {
   return release;
 }
 
+/** The element shows its whole text: nothing runs past its box or is cut off with an ellipsis. */
+async function assertNotCut(locator) {
+  const { overflow, text } = await locator.evaluate((element) => ({ overflow: element.scrollWidth - element.clientWidth, text: getComputedStyle(element).textOverflow }));
+  assert.ok(overflow <= 0, `the text runs ${overflow} px past its box`);
+  assert.notEqual(text, 'ellipsis');
+}
+
 /** Waits until `section` shows either of `texts` and answers the one it shows. */
 async function firstShown(section, texts) {
   const shown = section.getByText(new RegExp(texts.map((text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('|'))).first();
@@ -51,13 +60,13 @@ for (const { name, device, shot } of DEVICES) {
     const run = randomUUID().slice(0, 8);
     const email = uniqueEmail('first-open');
     const userId = await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Zofia Żak' });
-    const artist = { id: randomUUID(), name: `Wytwórnia Trio ${run}`, owner_email: email };
+    const artist = { id: randomUUID(), name: `Orkiestra Kameralna Wytwórnia Łódzka ${run}`, owner_email: email };
     await insertAsService(backend, 'artists', artist);
     await insertAsService(backend, 'artist_members', { id: randomUUID(), artist_id: artist.id, user_id: userId, role: 'admin' });
     const tourId = randomUUID();
     const dayId = randomUUID();
-    await insertAsService(backend, 'tours', { id: tourId, name: `Jesień ${run}`, artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'PL' });
-    await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: `Wytwórnia ${run}`, city: 'Łódź', country: 'PL', day_type: 'show_day' });
+    await insertAsService(backend, 'tours', { id: tourId, name: `Jesienna Trasa Koncertowa ${run}`, artist_id: artist.id, artist_name: artist.name, status: 'active', home_country: 'PL' });
+    await insertAsService(backend, 'tour_dates', { id: dayId, tour_id: tourId, date: localDay(0), name: `Klub Wytwórnia Scena Główna ${run}`, city: 'Łódź', country: 'PL', day_type: 'show_day' });
     const day = { tour_id: tourId, venue_id: dayId };
     for (const [index, title] of ITEMS.entries()) {
       const hour = String(12 + 2 * index).padStart(2, '0');
@@ -72,6 +81,9 @@ for (const { name, device, shot } of DEVICES) {
     await landing.fill({ email, password: PASSWORD });
     await landing.submitButton('Sign In').click();
     await page.getByText(artist.name).first().waitFor();
+    await assertNotCut(page.getByTestId('artist-tile-name').filter({ hasText: artist.name }));
+    await animationsSettled(page);
+    await shootBoth(page, shot.replace('day-sheet', 'home'), { fullPage: false });
     const release = await holdFirstPulls(browser.context);
     await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
 
@@ -85,6 +97,8 @@ for (const { name, device, shot } of DEVICES) {
       await page.getByRole('tab', { name: /Contacts/ }).click();
       assert.equal(await firstShown(guests, ['Loading guests...', 'No guests yet']), 'Loading guests...');
       await page.getByRole('tab', { name: /Schedule/ }).click();
+      await assertNotCut(page.getByTestId('compact-header').getByRole('heading', { level: 1 }));
+      await assertNotCut(page.getByTestId('day-card').getByRole('heading', { level: 2 }));
     } else {
       const counts = page.getByTestId('day-counts');
       await counts.waitFor();
@@ -93,6 +107,10 @@ for (const { name, device, shot } of DEVICES) {
       assert.equal(await firstShown(schedule, ['Loading schedule...', 'No schedule yet']), 'Loading schedule...');
       assert.equal(await firstShown(notes, ['Loading notes...', 'No notes yet']), 'Loading notes...');
       assert.equal(await firstShown(guests, ['Loading guests...', 'No guests yet']), 'Loading guests...');
+      // Under the dark theme the light card's selects are drawn in the light scheme.
+      for (const select of ['Day type', 'Country']) {
+        assert.equal(await page.getByTestId('day-header').getByLabel(select).evaluate((element) => getComputedStyle(element).colorScheme), 'light');
+      }
     }
     await shootBoth(page, `${shot}-loading`, { fullPage: false });
 

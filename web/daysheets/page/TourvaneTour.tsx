@@ -248,15 +248,15 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
 
   const header = (
     <header className="mb-6 flex flex-wrap items-center justify-between gap-3">
-      <div className="flex items-center gap-3">
+      <div className="flex min-w-0 items-center gap-3">
         <Button variant="ghost" size="sm" asChild>
           <Link to={pagePath('Tourvane')}>
             <ArrowLeft className="h-4 w-4" /> Back
           </Link>
         </Button>
-        <div>
-          <p className="text-xs uppercase tracking-wide text-muted-foreground">{String(tour.artist_name ?? '')}</p>
-          <h1 className="text-xl font-bold text-foreground">{String(tour.name ?? '')}</h1>
+        <div className="min-w-0">
+          <p className="text-xs uppercase tracking-wide text-muted-foreground [overflow-wrap:anywhere]">{String(tour.artist_name ?? '')}</p>
+          <h1 className="text-xl font-bold text-foreground [overflow-wrap:anywhere]">{String(tour.name ?? '')}</h1>
           <p className="text-xs text-muted-foreground">{[tour.start_date, tour.end_date].filter(Boolean).join(' – ')}</p>
         </div>
       </div>
