@@ -49,7 +49,7 @@ export function onFirstPullChange(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
-/** Forgets every state (sign-out clears the store; tests start afresh). */
-export function resetFirstPulls(): void {
-  states.clear();
+/** Forgets the tables' states: their local copies were cleared (sign-out), so their next pull is a first one. */
+export function forgetFirstPulls(tables: Iterable<string>): void {
+  for (const table of tables) states.delete(table);
 }

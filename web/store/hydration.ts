@@ -4,7 +4,7 @@
 import { errorText } from './adapters/contract';
 import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
-import { trackFirstPull } from './firstPulls';
+import { forgetFirstPulls, trackFirstPull } from './firstPulls';
 import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from './offlineDb';
 import { hydrateTable, pullSync } from './sync/pull';
 
@@ -16,7 +16,9 @@ export function isHydrated(table: string): boolean {
 }
 
 export function clearHydrationState(tables: Iterable<string>): void {
-  for (const table of tables) hydrated.delete(table);
+  const cleared = [...tables];
+  for (const table of cleared) hydrated.delete(table);
+  forgetFirstPulls(cleared);
 }
 
 export function ensureHydrated(table: string): Promise<void> {
