@@ -18,7 +18,7 @@ import { LandingPage } from './landing-page.mjs';
 const shared = useSite({ withBrowser: false });
 const PASSWORD = 'first-open-1';
 const ITEMS = ['Get-in Łódź', 'Soundcheck Αθήνα', 'Doors 東京', 'Headline set'];
-const HELD = /\/rest\/v1\/(tourvane_schedule_items|tourvane_notes|guest_list_entries)(\?|$)/;
+const HELD = /\/rest\/v1\/(tourvane_schedule_items|tourvane_notes|guest_list_entries|tourvane_travel_info)(\?|$)/;
 
 const DEVICES = [
   { name: 'desktop window', device: { viewport: { width: 1280, height: 800 } }, shot: 'first-open-day-sheet-1280' },
@@ -90,6 +90,7 @@ for (const { name, device, shot } of DEVICES) {
     const schedule = page.getByTestId('schedule-section');
     const notes = page.getByTestId('notes-section');
     const guests = page.getByTestId('guest-list-section');
+    const travel = page.getByTestId('travel-info-section');
     if (name === 'phone') {
       assert.equal(await firstShown(schedule, ['Loading schedule...', 'No schedule yet']), 'Loading schedule...');
       await page.getByRole('tab', { name: /Notes/ }).click();
@@ -107,6 +108,7 @@ for (const { name, device, shot } of DEVICES) {
       assert.equal(await firstShown(schedule, ['Loading schedule...', 'No schedule yet']), 'Loading schedule...');
       assert.equal(await firstShown(notes, ['Loading notes...', 'No notes yet']), 'Loading notes...');
       assert.equal(await firstShown(guests, ['Loading guests...', 'No guests yet']), 'Loading guests...');
+      assert.equal(await firstShown(travel, ['Loading travel info...', 'No travel info yet']), 'Loading travel info...');
       // Under the dark theme the light card's selects are drawn in the light scheme.
       for (const select of ['Day type', 'Country']) {
         assert.equal(await page.getByTestId('day-header').getByLabel(select).evaluate((element) => getComputedStyle(element).colorScheme), 'light');
@@ -121,6 +123,8 @@ for (const { name, device, shot } of DEVICES) {
       await page.getByTestId('day-counts').getByText('4 schedule').waitFor();
       await notes.getByText('Parking za halą').waitFor();
       await guests.getByText('Μαρία Παπαδοπούλου').waitFor();
+      // A day without travel says so once its pull has ended.
+      await travel.getByText('No travel info yet').waitFor();
     }
     await shootBoth(page, shot, { fullPage: false });
   });
