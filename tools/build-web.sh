@@ -38,6 +38,13 @@ if [ -f web/dist/index.html ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$fing
   exit 0
 fi
 echo "[build] building the front end"
-(cd web && npx vite build --logLevel warn)
+# Vite writes into a folder of its own; web/dist then takes the build while keeping the page scripts of the
+# builds before it, which tabs opened earlier still load (tools/install-web-build.sh).
+staging=.local/web-build-next
+rm -rf "$staging"
+mkdir -p .local
+(cd web && npx vite build --logLevel warn --outDir "$root/$staging" --emptyOutDir)
+tools/install-web-build.sh "$staging" web/dist .local/web-builds
+rm -rf "$staging"
 mkdir -p .local
 echo "$fingerprint" > "$stamp"

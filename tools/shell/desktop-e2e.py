@@ -750,8 +750,8 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
         session.watch_page_errors()
 
         # Home has a way to Artist Management; the owner creates an artist there.
-        session.wait_for_text("No Artists Assigned")
-        session.click_button_when_shown("Artist Management")
+        session.wait_for_text("No Artists Yet")
+        session.click_button_when_shown("Create Artist")
         session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from home")
         session.click_button_when_shown("New artist")
         session.type_into("#artist-name", artist)
@@ -961,12 +961,12 @@ def test_an_owner_walks_the_round_in_the_window_with_polish_and_japanese_names()
         # The first sign-in after the refusal opens home, not the page that cannot confirm the sign-in.
         session.click("form button[type=submit]")
         session.wait_for_text(signed_in_marker(email))
-        session.wait_for_text("No Artists Assigned")
+        session.wait_for_text("No Artists Yet")
         assert "Can't verify your login" not in session.page_text(), session.page_text()
         session.watch_page_errors()
 
         # Artist Management from home, and from the header once the first artist exists.
-        session.click_button_when_shown("Artist Management")
+        session.click_button_when_shown("Create Artist")
         session.wait_for("location.hash.startsWith('#/artist-management')", "Artist Management opening from home")
         session.click_button_when_shown("New artist")
         session.type_into("#artist-name", artist)

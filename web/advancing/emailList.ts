@@ -21,6 +21,11 @@ export function parseEmailList(text: string | null | undefined): EmailList {
   return { valid: parts.filter(isValidEmail), invalid: parts.filter((part) => !isValidEmail(part)) };
 }
 
+/** Whether a recipient field's text holds at least one valid address (what sending needs). */
+export function hasValidRecipient(text: string | null | undefined): boolean {
+  return parseEmailList(text).valid.length > 0;
+}
+
 /** The refusal for a To field without any valid address. */
 export function noValidRecipientsText(list: EmailList): string {
   if (list.invalid.length === 0) return 'No email addresses found';

@@ -8,6 +8,7 @@ import { installMobileLifecycle } from './bootstrap/mobileLifecycle';
 import { blockWindowFileDrops } from './bootstrap/windowGuards';
 import { appLifecyclePlugin } from './native/appLifecyclePlugin';
 import { ConfirmProvider } from './confirm/ConfirmProvider';
+import { NewVersionNotice } from './newVersion/NewVersionNotice';
 import { installHierarchyBack, type TourArtistLookup } from './navigation/hierarchyBack';
 import { isAndroid, isDesktop, isNativeIOS, isNativeMobile } from './platform';
 import type { AppRouter } from './routes';
@@ -109,6 +110,7 @@ export function App({ services }: { services: AppServices }) {
             <RouterProvider router={services.router} />
             <ToastViewport />
             <Toaster />
+            <NewVersionNotice />
           </Suspense>
         </ConfirmProvider>
       </QueryClientProvider>

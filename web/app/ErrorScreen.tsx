@@ -1,6 +1,7 @@
 import { AlertTriangle, Home, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 import { isRouteErrorResponse, useNavigate, useRouteError } from 'react-router';
+import { isChunkLoadFailure } from './newVersion/chunkLoad';
 import { settings } from './settings';
 import { Button } from './ui/button';
 import { Logo } from './ui/logo';
@@ -57,6 +58,7 @@ export function ErrorScreen() {
         <p className="text-muted-foreground">
           {report.status !== undefined && `Error ${report.status} — `}the app hit an unexpected problem.
         </p>
+        {isChunkLoadFailure(error) ? <p className="font-medium">A new version of Tourvane is available: reload to use it.</p> : null}
         <p className="text-sm text-muted-foreground">
           Try reloading. If it keeps happening, tap "Show details" and send the text below to{' '}
           {settings.supportInboxEmail ? (

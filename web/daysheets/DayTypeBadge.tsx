@@ -9,7 +9,7 @@ export function DayTypeBadge({ dayType, size = 'md', showLabel = true }: { dayTy
   const config = getDayTypeConfig(dayType);
   const Icon = dayTypeIcon(config.icon);
   return (
-    <span data-testid="day-type-badge" className={cn('inline-flex items-center rounded-full border font-medium', config.classes.light, config.classes.border, config.classes.textOnLight, SIZES[size])}>
+    <span data-testid="day-type-badge" className={cn('inline-flex shrink-0 items-center whitespace-nowrap rounded-full border font-medium', config.classes.light, config.classes.border, config.classes.textOnLight, SIZES[size])}>
       <Icon className={ICON_SIZES[size]} aria-hidden="true" />
       {showLabel ? config.label : null}
     </span>

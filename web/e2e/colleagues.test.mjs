@@ -53,8 +53,8 @@ test('a manager adds a colleague of their first artist to a second artist and it
 
   // A fresh owner: from the empty home page to Artist Management, two artists.
   const page = await signedInPage(t, manager.email, manager.password);
-  await page.getByText('No Artists Assigned').waitFor();
-  await page.getByRole('link', { name: 'Artist Management' }).click();
+  await page.getByText('No Artists Yet').waitFor();
+  await page.getByRole('link', { name: 'Create Artist' }).click();
   await createArtist(page, first);
   await createArtist(page, second);
 
@@ -71,7 +71,7 @@ test('a manager adds a colleague of their first artist to a second artist and it
 
   // The colleague is signed in and sits on the home page, which has nothing yet.
   const theirs = await signedInPage(t, colleague.email, colleague.password);
-  await theirs.getByText('No Artists Assigned').waitFor();
+  await theirs.getByText('No Artists Yet').waitFor();
 
   // Invited into the first artist: an address the manager does not know yet is pending, the mail is queued.
   const dialog = await inviteFromUsersTab(page, first, colleague.email);

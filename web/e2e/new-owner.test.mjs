@@ -28,9 +28,9 @@ test('A new owner: from the empty home page to their own artist, a tour with a s
   const page = await watchedPage(t, shared.browser.context);
   await page.setViewportSize({ width: 1280, height: 800 });
   await signIn(page, shared.site.url, email, 'owner-pass-1');
-  await page.getByText('No Artists Assigned').waitFor();
+  await page.getByText('No Artists Yet').waitFor();
   await shootBoth(page, 'new-owner-home', { fullPage: false });
-  await page.getByRole('link', { name: 'Artist Management' }).click();
+  await page.getByRole('link', { name: 'Create Artist' }).click();
 
   await page.getByRole('button', { name: 'New artist' }).click();
   await page.getByLabel('Artist name').fill(artistName);

@@ -23,7 +23,7 @@ test('a refused artist is told on its page and in the queue, and a rename there 
   await page.setViewportSize({ width: 1280, height: 800 });
   const messages = await collectMessages(page);
   await signIn(page, shared.site.url, email, 'owner-pass-1');
-  await page.getByRole('link', { name: 'Artist Management' }).click();
+  await page.getByRole('link', { name: 'Create Artist' }).click();
   await page.getByRole('heading', { name: 'Artist & Crew Management' }).waitFor();
 
   // Offline: a new artist and a contact of it.

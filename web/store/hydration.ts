@@ -4,6 +4,7 @@
 import { errorText } from './adapters/contract';
 import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
+import { forgetFirstPulls, trackFirstPull } from './firstPulls';
 import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from './offlineDb';
 import { hydrateTable, pullSync } from './sync/pull';
 
@@ -15,7 +16,9 @@ export function isHydrated(table: string): boolean {
 }
 
 export function clearHydrationState(tables: Iterable<string>): void {
-  for (const table of tables) hydrated.delete(table);
+  const cleared = [...tables];
+  for (const table of cleared) hydrated.delete(table);
+  forgetFirstPulls(cleared);
 }
 
 export function ensureHydrated(table: string): Promise<void> {
@@ -37,7 +40,7 @@ async function hydrate(table: string): Promise<void> {
     }
     const count = await (await activeAdapter()).count(table);
     if (count === 0 && backend.canReachNetwork()) {
-      await hydrateTable(table);
+      await trackFirstPull(table, () => hydrateTable(table));
     } else if (backend.canReachNetwork()) {
       inBackground(() =>
         pullSync(table).catch((error: unknown) => console.warn('[OfflineDB] Pull of ' + table + ' failed:', errorText(error))),

@@ -1,13 +1,14 @@
 // One category of the selected show date: its state, its send action and, expanded, its recipients or
 // its response.
 import { BellRing, ChevronDown, ChevronUp, MessagesSquare, Send, Trash2 } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Link } from 'react-router';
 import { Button } from '../../app/ui/button';
 import { Card } from '../../app/ui/card';
 import { cn } from '../../app/ui/cn';
 import type { AdvanceContactGroup, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { capitalised, contactField } from '../advanceRecords';
+import { hasValidRecipient } from '../emailList';
 import { FAILED_REQUEST_STATUS, isSubmittedOrBeyond, statusBadge, type AdvanceStatusLabel } from '../advanceStatus';
 import { CardFiles } from './CardFiles';
 import { cardFileList, filesField, type CardFile } from './cardFiles';
@@ -67,6 +68,12 @@ export function CategoryCard(props: Props) {
   const [copiedTo, setCopiedTo] = useState<string | null>(null);
   const badge = statusBadge(status, Boolean(customThread));
   const to = (group?.[contactField(category)] ?? '') as string;
+  // What the To field holds while it is typed in, before it is saved.
+  const [typedTo, setTypedTo] = useState<string | null>(null);
+  const toShown = typedTo ?? to;
+  useEffect(() => {
+    if (typedTo !== null && typedTo === to) setTypedTo(null);
+  }, [to, typedTo]);
   const cc = (group?.[contactField(category, true)] ?? '') as string;
   const submitted = isSubmittedOrBeyond(status);
   const latest = [...responses].sort((a, b) => (b.submitted_at ?? '').localeCompare(a.submitted_at ?? ''))[0];
@@ -103,8 +110,13 @@ export function CategoryCard(props: Props) {
               <Send className="h-4 w-4" aria-hidden /> Sent
             </Button>
           )}
-          {!customThread && !submitted && status !== 'Sent' && to.trim() !== '' && (
-            <Button size="sm" disabled={!canEdit || sending} onClick={onSend}>
+          {!customThread && !submitted && status !== 'Sent' && toShown.trim() !== '' && (
+            <Button
+              size="sm"
+              disabled={!canEdit || sending || !hasValidRecipient(toShown)}
+              title={hasValidRecipient(toShown) ? undefined : 'Enter a valid e-mail address in To'}
+              onClick={onSend}
+            >
               <Send className="h-4 w-4" aria-hidden /> {sending ? 'Sending…' : 'Send advance'}
             </Button>
           )}
@@ -154,7 +166,7 @@ export function CategoryCard(props: Props) {
           <p className="text-muted-foreground">Use the Conversation panel to reply or add more recipients.</p>
         </div>
       )}
-      {expanded && !customThread && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} />}
+      {expanded && !customThread && !submitted && canEdit && <RecipientsEditor cardKey={cardKey} to={to} cc={cc} onSave={onSaveContacts} onTypingTo={setTypedTo} />}
       {expanded && !customThread && !submitted && canEdit && (
         <CardFiles tourId={tourId} files={cardFileList(group?.[filesField(category)])} onChange={onSaveFiles} riderTick={riderTick} />
       )}

@@ -1,5 +1,6 @@
 // A card's recipients: the To field and the CC field (folded until opened or filled). Each saves 800 ms
-// after the last key stroke, or at once when the field is left with an unsaved change.
+// after the last key stroke, or at once when the field is left with an unsaved change; every key stroke is also
+// reported at once, so the card can offer sending while the field is still being typed in.
 import { useEffect, useRef, useState } from 'react';
 import { Input } from '../../app/ui/input';
 import { Label } from '../../app/ui/label';
@@ -10,9 +11,10 @@ interface FieldProps {
   placeholder: string;
   value: string;
   onSave: (value: string) => Promise<void>;
+  onTyping?: (value: string) => void;
 }
 
-function RecipientField({ id, label, placeholder, value, onSave }: FieldProps) {
+function RecipientField({ id, label, placeholder, value, onSave, onTyping }: FieldProps) {
   const [text, setText] = useState(value);
   const dirty = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -48,6 +50,7 @@ function RecipientField({ id, label, placeholder, value, onSave }: FieldProps) {
         onChange={(event) => {
           const next = event.target.value;
           setText(next);
+          onTyping?.(next);
           dirty.current = true;
           if (timer.current) clearTimeout(timer.current);
           timer.current = setTimeout(() => save(next), 800);
@@ -58,12 +61,12 @@ function RecipientField({ id, label, placeholder, value, onSave }: FieldProps) {
   );
 }
 
-export function RecipientsEditor({ cardKey, to, cc, onSave }: { cardKey: string; to: string; cc: string; onSave: (cc: boolean, value: string) => Promise<void> }) {
+export function RecipientsEditor({ cardKey, to, cc, onSave, onTypingTo }: { cardKey: string; to: string; cc: string; onSave: (cc: boolean, value: string) => Promise<void>; onTypingTo?: (value: string) => void }) {
   const [ccOpen, setCcOpen] = useState(cc.trim() !== '');
   const showCc = ccOpen || cc.trim() !== '';
   return (
     <div className="flex flex-col gap-2">
-      <RecipientField id={`to-${cardKey}`} label="To" placeholder="Enter email addresses, separated by commas" value={to} onSave={(value) => onSave(false, value)} />
+      <RecipientField id={`to-${cardKey}`} label="To" placeholder="Enter email addresses, separated by commas" value={to} onSave={(value) => onSave(false, value)} onTyping={onTypingTo} />
       {showCc ? (
         <>
           <RecipientField id={`cc-${cardKey}`} label="CC" placeholder="CC recipients, separated by commas" value={cc} onSave={(value) => onSave(true, value)} />

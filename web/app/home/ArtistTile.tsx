@@ -28,7 +28,7 @@ export function ArtistTile({ artist, index, canLeave, leaving, onLeave }: Artist
         </div>
       )}
       <div className="absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/80 to-transparent p-3 text-white">
-        <p className="truncate font-semibold">{name}</p>
+        <p data-testid="artist-tile-name" className="font-semibold leading-tight [overflow-wrap:anywhere]">{name}</p>
         <p className="text-xs text-white/80">View tours →</p>
       </div>
     </>

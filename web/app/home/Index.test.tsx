@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmProvider } from '../confirm/ConfirmProvider';
-import Index, { SAFETY_TIMEOUT_MS } from './Index';
+import Index, { JOIN_AN_ARTIST_HINT, SAFETY_TIMEOUT_MS } from './Index';
 import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';
 import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
@@ -93,21 +93,27 @@ describe('home dashboard', () => {
     expect(services.invalidateModuleAccessCache).toHaveBeenCalled();
   });
 
-  it.each<[string, HomeUser, Partial<HomeServices>, string, string]>([
-    ['member online', member, {}, 'No Artists Assigned', 'Contact your admin to be assigned to an artist'],
-    ['admin online', { ...member, role: 'admin' }, {}, 'No Artists Yet', 'Get started by creating your first artist'],
+  // Anyone may create their own artist: a new account's home says so above the button that does it, and how to
+  // join someone else's artist; it never tells them to wait for an admin above that button.
+  it.each<[string, HomeUser, Partial<HomeServices>, string, string, { create: boolean; joinHint: boolean }]>([
+    ['member online', member, {}, 'No Artists Yet', 'Get started by creating your first artist', { create: true, joinHint: true }],
+    ['admin online', { ...member, role: 'admin' }, {}, 'No Artists Yet', 'Get started by creating your first artist', { create: true, joinHint: false }],
     [
       'offline',
       member,
       { canReachNetwork: () => false },
       'No Offline Data Available',
       'You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to download your data.',
+      { create: false, joinHint: false },
     ],
-  ])('without artists, %s', async (_name, user, overrides, heading, text) => {
+  ])('without artists, %s', async (_name, user, overrides, heading, text, offers) => {
     renderHome(fakeHomeServices(user, overrides));
     expect(await screen.findByText(heading)).toBeTruthy();
     expect(screen.getByText(text)).toBeTruthy();
     expect(screen.getByText('Welcome to Tourvane')).toBeTruthy();
+    expect(screen.queryByRole('link', { name: 'Create Artist' }) !== null).toBe(offers.create);
+    expect(screen.queryByText(JOIN_AN_ARTIST_HINT) !== null).toBe(offers.joinHint);
+    expect(screen.queryByText(/Contact your admin/)).toBeNull();
   });
 
   it('shows the recovery screen when the sign-in cannot be confirmed online, and "Continue offline" opens the home screen', async () => {
@@ -149,7 +155,7 @@ describe('home dashboard', () => {
       await vi.advanceTimersByTimeAsync(SAFETY_TIMEOUT_MS - 1);
     });
     expect(screen.queryByText("Can't verify your login right now")).toBeNull();
-    expect(screen.getByText('No Artists Assigned')).toBeTruthy();
+    expect(screen.getByText('No Artists Yet')).toBeTruthy();
     expect(screen.getByText('crew@example.com | user')).toBeTruthy();
   });
 
@@ -167,7 +173,7 @@ describe('home dashboard', () => {
       await vi.advanceTimersByTimeAsync(1);
     });
     expect(screen.queryByText("Can't verify your login right now")).toBeNull();
-    expect(screen.getByText('No Artists Assigned')).toBeTruthy();
+    expect(screen.getByText('No Artists Yet')).toBeTruthy();
   });
 
   it('on a phone the safety limit is 8000 ms', async () => {
@@ -187,7 +193,7 @@ describe('home dashboard', () => {
   it('a membership change fetches the artists again', async () => {
     const services = fakeHomeServices(member);
     renderHome(services);
-    await screen.findByText('No Artists Assigned');
+    await screen.findByText('No Artists Yet');
     (services.serverMembershipsOf as ReturnType<typeof vi.fn>).mockResolvedValue([{ artist_id: 'n' }]);
     (services.serverArtistsByIds as ReturnType<typeof vi.fn>).mockResolvedValue([{ id: 'n', name: 'New Band' }]);
     act(() => void window.dispatchEvent(new CustomEvent('artistMembershipChanged', { detail: {} })));

@@ -254,32 +254,30 @@ function Home({ services }: { services: HomeServices }) {
   );
 }
 
+/** What a user who may join someone else's artist does instead of creating one. */
+export const JOIN_AN_ARTIST_HINT = 'Working for an artist already on Tourvane? Ask its admin to invite you by e-mail; it appears here once you accept.';
+
+// Anyone may start their own artist, so an online home without artists says how to create one (a new account is
+// nobody's member yet); beneath, for those who are not administrators, how to join someone else's.
 function EmptyHome({ online, mayCreate }: { online: boolean; mayCreate: boolean }) {
   const [heading, text] = !online
     ? [
         'No Offline Data Available',
         'You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to download your data.',
       ]
-    : mayCreate
-      ? ['No Artists Yet', 'Get started by creating your first artist']
-      : ['No Artists Assigned', 'Contact your admin to be assigned to an artist'];
+    : ['No Artists Yet', 'Get started by creating your first artist'];
   return (
     <div className="flex flex-col items-center gap-4 py-10 text-center">
       <Logo className="h-[100px] w-[100px]" />
       <p className="text-lg font-semibold">Welcome to Tourvane</p>
       <h2 className="text-xl font-bold">{heading}</h2>
       <p className="max-w-md text-muted-foreground">{text}</p>
-      {online && mayCreate ? (
+      {online ? (
         <Button asChild>
           <PageLink page="ArtistManagement">Create Artist</PageLink>
         </Button>
       ) : null}
-      {/* Anyone may start their own artist there; without the link a new account has no way in. */}
-      {online && !mayCreate ? (
-        <Button variant="secondary" asChild>
-          <PageLink page="ArtistManagement">Artist Management</PageLink>
-        </Button>
-      ) : null}
+      {online && !mayCreate ? <p className="max-w-md text-sm text-muted-foreground">{JOIN_AN_ARTIST_HINT}</p> : null}
     </div>
   );
 }

@@ -14,3 +14,13 @@ export function SpinnerScreen({ text }: { text: string }) {
     </div>
   );
 }
+
+/** A spinner with its text inside a card or section whose records are still arriving. */
+export function InlineLoading({ text = 'Loading...' }: { text?: string }) {
+  return (
+    <div className="flex items-center justify-center gap-2 py-6 text-sm text-muted-foreground">
+      <Spinner className="h-4 w-4" label={text} />
+      <span>{text}</span>
+    </div>
+  );
+}

@@ -21,7 +21,8 @@ export interface DayHeaderProps {
   editor: boolean;
   zoneAbbreviation: string | null;
   /** [count, label] pairs of the lists read for the day. */
-  counts: readonly (readonly [number, string])[];
+  /** Each count with its label; a null count is still loading. */
+  counts: readonly (readonly [number | null, string])[];
   tasksDue: number;
   /** The day's own controls (Today View, export), drawn on the right. */
   controls: readonly ReactNode[];
@@ -42,7 +43,9 @@ export function DayHeader({ day, days, config, editor, zoneAbbreviation, counts,
       <Button variant="secondary" size="sm" aria-label="Previous day" className="rounded-full" disabled={index <= 0} onClick={() => onChoose(days[index - 1].id)}>
         <ChevronLeft className="h-4 w-4" />
       </Button>
-      <div data-testid="day-header" className="flex-1 rounded-2xl p-5 text-slate-900" style={{ backgroundImage: merged.gradientHero }}>
+      {/* The card is light in both themes: its selects and fields are drawn in the light scheme, or the engine draws
+          them (and their open lists) dark grey under the dark theme's text. */}
+      <div data-testid="day-header" className="min-w-0 flex-1 rounded-2xl p-5 text-slate-900 [color-scheme:light]" style={{ backgroundImage: merged.gradientHero }}>
         <div className="flex flex-wrap items-center justify-between gap-3">
           {editor ? (
             <select aria-label="Day type" className="h-9 rounded-lg border border-black/10 bg-white/70 px-2 text-sm" value={merged.key} onChange={(e) => void onWrite({ day_type: e.target.value })}>
@@ -92,8 +95,8 @@ export function DayHeader({ day, days, config, editor, zoneAbbreviation, counts,
         </div>
         <div data-testid="day-counts" className="mt-3 flex flex-wrap gap-3 text-xs font-medium">
           {counts.map(([count, label]) => (
-            <span key={label}>
-              {count} {label}
+            <span key={label} aria-busy={count === null}>
+              {count ?? '…'} {label}
             </span>
           ))}
           {tasksDue > 0 ? (

@@ -82,7 +82,7 @@ export function NarrowDaySheet(props: NarrowDaySheetProps) {
   return (
     <div className="space-y-4">
       <header data-testid="compact-header" className="space-y-2">
-        <h1 className="truncate text-lg font-bold text-foreground">{tourName}</h1>
+        <h1 className="text-lg font-bold text-foreground [overflow-wrap:anywhere]">{tourName}</h1>
         <div className="flex items-center gap-2">
           <Button variant="secondary" size="sm" aria-label="Previous day" className="rounded-full" disabled={index <= 0} onClick={() => onChoose(days[index - 1].id)}>
             <ChevronLeft className="h-4 w-4" />
@@ -102,7 +102,7 @@ export function NarrowDaySheet(props: NarrowDaySheetProps) {
       <section data-testid="day-card" className="rounded-2xl border border-border bg-surface p-4">
         <div className="flex items-start justify-between gap-2">
           <div className="min-w-0">
-            <h2 className="truncate text-lg font-bold text-foreground">{day.name || 'TBC'}</h2>
+            <h2 className="text-lg font-bold text-foreground [overflow-wrap:anywhere]">{day.name || 'TBC'}</h2>
             {shortPlace(venueAddress) ? <p className="text-sm text-muted-foreground">{shortPlace(venueAddress)}</p> : null}
           </div>
           <DayTypeBadge dayType={day.day_type} size="sm" />

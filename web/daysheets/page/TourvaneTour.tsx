@@ -10,6 +10,7 @@ import { PageLink } from '../../app/layout/PageLink';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
 import { SpinnerScreen } from '../../app/ui/spinner';
+import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
 import { DeleteTourButton } from '../../tours/DeleteTourButton';
 import { EnableModulesButton } from '../../tours/EnableModulesButton';
 import { todayKey } from '../../tours/calendar/calendarDays';
@@ -115,6 +116,8 @@ function Missing({ deleted }: { deleted: boolean }) {
 }
 
 const countOf = (rows: readonly Row[] | undefined) => rows?.length ?? 0;
+/** A count of the day's records, or null while they are still loading. */
+const countUnlessLoading = (rows: readonly Row[] | undefined, loading: boolean) => (loading ? null : countOf(rows));
 
 function DaySheets({ services, user, tour, permission, query }: { services: DaySheetServices; user: DaySheetUser; tour: Row; permission: string | null; query: string }) {
   const queryClient = useQueryClient();
@@ -150,6 +153,14 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   const travel = useQuery(read('TourvaneTravelInfo', 'tourvaneTravelInfo', 50));
   const guests = useQuery(read('GuestListEntry', 'guestList', 200));
   const schedule = useQuery(read('TourvaneScheduleItem', 'tourvaneSchedule', 100));
+  const loading = {
+    schedule: useRecordsLoading(schedule.isPending, 'tourvane_schedule_items'),
+    notes: useRecordsLoading(notes.isPending, 'tourvane_notes'),
+    venue: useRecordsLoading(venue.isPending, 'tourvane_venue_details'),
+    contacts: useRecordsLoading(contacts.isPending, 'tourvane_contacts'),
+    travel: useRecordsLoading(travel.isPending, 'tourvane_travel_info'),
+    guests: useRecordsLoading(guests.isPending, 'guest_list_entries'),
+  };
   const tasks = useQuery({
     queryKey: ['dayTasks', tourId, day?.date],
     enabled: !!day?.date,
@@ -158,6 +169,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   });
   const tasksDue = countOf(tasks.data);
   const stays = useQuery({ queryKey: ['tourvaneAccommodationAll', tourId], queryFn: () => services.records.TourvaneAccommodation.filter({ tour_id: tourId }, undefined, 200), refetchInterval: 15_000 });
+  const staysLoading = useRecordsLoading(stays.isPending, 'accommodations');
   const members = useQuery({
     queryKey: ['artistMemberProfiles', artistId, tour.artist_name],
     enabled: !!artistId,
@@ -236,15 +248,15 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
 
   const header = (
     <header className="mb-6 flex flex-wrap items-center justify-between gap-3">
-      <div className="flex items-center gap-3">
+      <div className="flex min-w-0 items-center gap-3">
         <Button variant="ghost" size="sm" asChild>
           <Link to={pagePath('Tourvane')}>
             <ArrowLeft className="h-4 w-4" /> Back
           </Link>
         </Button>
-        <div>
-          <p className="text-xs uppercase tracking-wide text-muted-foreground">{String(tour.artist_name ?? '')}</p>
-          <h1 className="text-xl font-bold text-foreground">{String(tour.name ?? '')}</h1>
+        <div className="min-w-0">
+          <p className="text-xs uppercase tracking-wide text-muted-foreground [overflow-wrap:anywhere]">{String(tour.artist_name ?? '')}</p>
+          <h1 className="text-xl font-bold text-foreground [overflow-wrap:anywhere]">{String(tour.name ?? '')}</h1>
           <p className="text-xs text-muted-foreground">{[tour.start_date, tour.end_date].filter(Boolean).join(' – ')}</p>
         </div>
       </div>
@@ -278,13 +290,13 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   }
 
   const counts = [
-    [countOf(schedule.data), 'schedule'],
-    [countOf(notes.data), 'notes'],
-    [countOf(venue.data), 'venue'],
-    [staysToday.length, 'hotels'],
-    [countOf(contacts.data), 'contacts'],
-    [countOf(travel.data), 'travel'],
-    [countOf(guests.data), 'guests'],
+    [countUnlessLoading(schedule.data, loading.schedule), 'schedule'],
+    [countUnlessLoading(notes.data, loading.notes), 'notes'],
+    [countUnlessLoading(venue.data, loading.venue), 'venue'],
+    [staysLoading ? null : staysToday.length, 'hotels'],
+    [countUnlessLoading(contacts.data, loading.contacts), 'contacts'],
+    [countUnlessLoading(travel.data, loading.travel), 'travel'],
+    [countUnlessLoading(guests.data, loading.guests), 'guests'],
   ] as const;
   const context: DaySheetContext | null = day
     ? {

@@ -26,6 +26,8 @@ import { AGE_RESTRICTIONS, ageRestrictionLabel, AUTO_FILL_NEEDS_NAME, autoFillQu
 import { WithWrapPoints } from '../../app/ui/wrapPoints';
 import { failureText } from '../../app/feedback/providerSetup';
 import { toast } from '../../app/ui/toaster';
+import { InlineLoading } from '../../app/ui/spinner';
+import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
 
 type Detail = Record<string, unknown> & { id: string };
 
@@ -87,6 +89,7 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
     refetchInterval: 15_000,
     staleTime: 0,
   });
+  const loading = useRecordsLoading(records.isPending, 'tourvane_venue_details');
   const canonical = useCanonicalVenue(day, { showDaysOnly: true });
   const venue = canonical.data ?? null;
   const [form, setForm] = useState<DetailForm | null>(null);
@@ -379,7 +382,9 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
       {formView}
       {details.length > 0 ? (
         <ul className="space-y-2">{details.map(detailCard)}</ul>
-      ) : form ? null : venue && !hiding ? (
+      ) : form ? null : loading ? (
+        <InlineLoading text="Loading venue details..." />
+      ) : venue && !hiding ? (
         sharedCard
       ) : (
         <div className="space-y-2">

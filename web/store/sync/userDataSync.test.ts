@@ -118,6 +118,20 @@ describe.each<Kind>(['indexeddb', 'sqlite'])('full synchronisation over %s', (ki
     expect(await adapter.count('tours')).toBe(2);
   });
 
+  // The comparison is owed when a table's deletion log was last read longer ago than the server keeps it, which also
+  // happens to a device online every day for a table no page of it read meanwhile: its step claims no absence.
+  it('compares the copies the log no longer covers, with a step that does not say the device was away', async () => {
+    const { sync, progress, remote, adapter } = await setup(kind);
+    seedWorld(remote);
+    await adapter.setSyncMeta('_past_deletion_log', { lastSyncedAt: T0, syncVersion: 0 });
+    const steps: string[] = [];
+    progress.onInitialSyncProgress((p) => steps.push(p.current));
+
+    expect(await sync.syncAllUserData('u1')).toBe(true);
+    expect(steps).toContain("Comparing this device's records with the server...");
+    expect(steps.filter((step) => /away/i.test(step))).toEqual([]);
+  });
+
   it('keeps unsent local edits and never brings back a record deleted here', async () => {
     const { sync, remote, local, adapter, queue } = await setup(kind);
     seedWorld(remote);

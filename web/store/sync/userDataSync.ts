@@ -357,7 +357,9 @@ export function removedElsewhereNotice(removed: Removed): string {
 async function replaceCopiesDeletedElsewhereStep(): Promise<void> {
   try {
     if (!(await isReplacementOwed())) return;
-    step('Removing records deleted while this device was away...');
+    // Owed when a table's deletion log was last read longer ago than the server keeps it: after a long absence, or
+    // for a table no page of this device has read for that long, so the step names neither.
+    step("Comparing this device's records with the server...");
     await replaceCopiesDeletedElsewhere(removedElsewhereNotice);
   } catch (error) {
     console.warn('[SyncEngine] Records deleted elsewhere were not compared:', errorText(error));

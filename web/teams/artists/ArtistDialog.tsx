@@ -42,7 +42,7 @@ export function ArtistDialog({ store, artist, crew, user, onClose, onArtistChang
             <TabsTrigger value="fleet">Fleet</TabsTrigger>
           </TabsList>
           <TabsContent value="users">
-            <UsersTab store={store} artistId={artist.id} />
+            <UsersTab store={store} artistId={artist.id} ownerEmail={artist.owner_email} />
           </TabsContent>
           <TabsContent value="crew">
             <CrewTab store={store} artistName={name} crew={crew} />

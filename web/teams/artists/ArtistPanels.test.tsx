@@ -2,6 +2,7 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FleetPanel } from './FleetPanel';
 import { TaskTemplatesPanel } from './TaskTemplatesPanel';
+import { UsersTab } from './UsersTab';
 import { memoryArtistStore } from './testing';
 
 // A loaded machine may take more than the default second to draw a panel.
@@ -99,5 +100,30 @@ describe('TaskTemplatesPanel', () => {
     await screen.findByText('No templates yet. Add one above.');
     // Items stay: the template is deleted alone.
     expect(records.TaskTemplateItem.rows).toHaveLength(2);
+  });
+});
+
+describe('UsersTab', () => {
+  it("shows the owner's own row with its full rights and no way to remove itself; other members stay editable", async () => {
+    const members = [
+      // The owner's membership row, as the backend answers it (its module rows say nothing of the owner's rights).
+      { id: 'm-owner', user_id: 'u1', role: 'admin', profile_email: 'Owner@Example.com', profile_name: 'Zofia Żak' },
+      { id: 'm-crew', user_id: 'u2', role: 'viewer', profile_email: 'kenji@example.com', profile_name: 'Kenji Sato' },
+    ];
+    const { store } = memoryArtistStore(user, {});
+    store.members.getArtistMembers = vi.fn(async () => members);
+    store.members.getModuleAccessForMember = vi.fn(async (id: string) => (id === 'm-crew' ? ['tourvane'] : []));
+    render(<UsersTab store={store} artistId="a1" ownerEmail="owner@example.com" />);
+    await screen.findByText('Kenji Sato');
+    const [ownerRow, crewRow] = screen.getAllByTestId('member-row');
+    expect(within(ownerRow).queryByRole('button', { name: 'Remove member' })).toBeNull();
+    expect(within(ownerRow).queryByLabelText('Member role')).toBeNull();
+    const ownerBoxes = within(ownerRow).getAllByRole('checkbox') as HTMLInputElement[];
+    expect(ownerBoxes.map((box) => [box.checked, box.disabled])).toEqual(ownerBoxes.map(() => [true, true]));
+
+    expect(within(crewRow).getByRole('button', { name: 'Remove member' })).toBeTruthy();
+    const crewBoxes = within(crewRow).getAllByRole('checkbox') as HTMLInputElement[];
+    expect(crewBoxes.filter((box) => box.checked).map((box) => box.parentElement?.textContent)).toEqual(['Tourvane']);
+    expect(crewBoxes.every((box) => !box.disabled)).toBe(true);
   });
 });

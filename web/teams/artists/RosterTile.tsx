@@ -42,7 +42,7 @@ export function RosterTile({ artist, line, notSent = false, onOpen, onLogo, onRe
       <button type="button" className="absolute inset-0 text-left" onClick={onOpen} aria-label={`Open ${name}`}>
         <ArtistBadge artist={artist} className="absolute inset-0 h-full w-full text-6xl" />
         <div className="absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/80 to-transparent p-3 text-white">
-          <p className="truncate font-semibold">{name}</p>
+          <p className="font-semibold leading-tight [overflow-wrap:anywhere]">{name}</p>
           <p className="text-xs text-white/80">{line}</p>
         </div>
       </button>

@@ -8,6 +8,7 @@ import { toast } from '../../app/ui/toaster';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { Check, Field, errorMessage, selectClass } from './fields';
 import { DEFAULT_INVITE_MODULES, memberLabel, moduleLabel } from './moduleLabels';
+import { memberRights } from './memberRights';
 import { useAsk } from '../../app/confirm/useAsk';
 import { PENDING_MEMBER_NOTE, invitationOutcome } from '../invitations/invitationTexts';
 
@@ -18,7 +19,7 @@ interface MemberWithAccess {
 
 const showError = (error: unknown) => toast.error('Error', { description: errorMessage(error) });
 
-export function UsersTab({ store, artistId }: { store: ArtistStore; artistId: string }) {
+export function UsersTab({ store, artistId, ownerEmail }: { store: ArtistStore; artistId: string; ownerEmail?: string | null }) {
   const ask = useAsk();
   const [members, setMembers] = useState<MemberWithAccess[]>([]);
   const [email, setEmail] = useState('');
@@ -95,6 +96,7 @@ export function UsersTab({ store, artistId }: { store: ArtistStore; artistId: st
         {members.map(({ member, modules }) => {
           const label = memberLabel(member);
           const shownEmail = member.profile_email || member.invited_email;
+          const rights = memberRights(member, modules, ownerEmail);
           return (
             <li key={member.id} className="rounded-xl border border-border bg-surface-raised p-3 text-sm" data-testid="member-row">
               <div className="flex flex-wrap items-center gap-3">
@@ -103,19 +105,31 @@ export function UsersTab({ store, artistId }: { store: ArtistStore; artistId: st
                   {shownEmail && shownEmail !== label ? <p className="text-muted-foreground">{shownEmail}</p> : null}
                   {!member.user_id ? <p className="text-xs text-amber-600 dark:text-amber-400">{PENDING_MEMBER_NOTE}</p> : null}
                 </div>
-                <select aria-label="Member role" className={`${selectClass} w-32`} value={member.role ?? 'viewer'} onChange={(event) => void changeRole(member, event.target.value)}>
-                  <option value="admin">Admin</option>
-                  <option value="editor">Editor</option>
-                  <option value="viewer">Viewer</option>
-                </select>
-                <Button variant="ghost" size="icon" aria-label="Remove member" onClick={() => void remove(member)}>
-                  <Trash2 className="h-4 w-4" />
-                </Button>
+                {rights.editable ? (
+                  <>
+                    <select aria-label="Member role" className={`${selectClass} w-32`} value={member.role ?? 'viewer'} onChange={(event) => void changeRole(member, event.target.value)}>
+                      <option value="admin">Admin</option>
+                      <option value="editor">Editor</option>
+                      <option value="viewer">Viewer</option>
+                    </select>
+                    <Button variant="ghost" size="icon" aria-label="Remove member" onClick={() => void remove(member)}>
+                      <Trash2 className="h-4 w-4" />
+                    </Button>
+                  </>
+                ) : (
+                  <span className="rounded-full bg-primary/15 px-3 py-1 text-xs font-semibold text-primary">Owner • Full Access</span>
+                )}
               </div>
               <p className="mt-2 text-xs font-semibold uppercase tracking-wide text-muted-foreground">Module Access</p>
               <div className="mt-1 flex flex-wrap gap-x-4 gap-y-1">
                 {ALL_MODULES.map((module) => (
-                  <Check key={module} label={moduleLabel(module)} checked={modules.includes(module)} onChange={(on) => void toggleModule({ member, modules }, module, on)} />
+                  <Check
+                    key={module}
+                    label={moduleLabel(module)}
+                    checked={rights.modules.includes(module)}
+                    disabled={!rights.editable}
+                    onChange={(on) => void toggleModule({ member, modules }, module, on)}
+                  />
                 ))}
               </div>
             </li>
