@@ -2,8 +2,9 @@
 // one that does: the standard families a builder (or jspdf-autotable) asks for become DejaVu Sans, and a text
 // with Chinese, Japanese or Korean characters is written run by run in the font that has them. Builders then
 // keep their usual calls (`setFont('helvetica', 'bold')`, `text(...)`, tables) and print any name as
-// written, readable by search and copy.
+// written, readable by search and copy. The app's internal markers ("[merch:…]") are never written.
 import type { jsPDF } from 'jspdf';
+import { unmarked } from '../exports/internalMarkers';
 import { PDF_CJK_FONT, PDF_FONT, fontRuns, loadPdfFonts, needsCjkFont, registerPdfFonts, type PdfFonts } from './pdfFonts';
 
 type TextArgs = Parameters<jsPDF['text']>;
@@ -53,7 +54,10 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
 
   doc.text = ((...args: TextArgs) => {
     const [value, x, y, options] = args as unknown as [string | string[], number, number, TextOptions | undefined];
-    const lines = Array.isArray(value) ? value.map(String) : typeof value === 'string' ? value.split('\n') : null;
+    // The app's own markers never print, whichever builder or table wrote the text.
+    if (typeof value === 'string') args[0] = unmarked(value);
+    else if (Array.isArray(value)) args[0] = value.map((line) => unmarked(String(line)));
+    const lines = Array.isArray(args[0]) ? args[0].map(String) : typeof args[0] === 'string' ? args[0].split('\n') : null;
     if (!fonts.cjk || !lines || !lines.some(needsCjkFont) || typeof x !== 'number' || typeof y !== 'number') return text(...args);
     writeRuns(lines, x, y, options ?? {});
     return doc;
