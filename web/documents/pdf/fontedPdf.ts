@@ -20,9 +20,9 @@ function embeddedStyle(style: string | undefined): string {
   return 'normal';
 }
 
-/** Loads the fonts a document needs: the CJK font only when one of `texts` has such characters. */
+/** Loads the fonts a document of `texts` needs, cut to its characters; the CJK font only when they have such. */
 export async function pdfFontsFor(...texts: unknown[]): Promise<PdfFonts> {
-  return loadPdfFonts({ cjk: needsCjkFont(JSON.stringify(texts) ?? '') });
+  return loadPdfFonts(texts.map((text) => (typeof text === 'string' ? text : (JSON.stringify(text) ?? ''))).join('\n'));
 }
 
 /** Registers the fonts on `doc` and routes its font choices and text through them; answers `doc`. */

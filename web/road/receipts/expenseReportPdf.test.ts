@@ -52,7 +52,8 @@ it('a złoty cash expense is printed in złoty, never as "-£0.00"; dates and "C
   const cash = reportCash(named, entries, expenses);
   expect(cash.spentFigures).toEqual(['-PLN45.90']);
   expect(cash.incomeFigures).toEqual(['+£120.00']);
-  const items = (await pdfPagesText(buildExpenseReport(named, entries, expenses, new Map(), diskPdfFonts({ cjk: true })))).flat();
+  const fonts = diskPdfFonts({ cjk: true, text: JSON.stringify([named, entries, expenses]) });
+  const items = (await pdfPagesText(buildExpenseReport(named, entries, expenses, new Map(), fonts))).flat();
   expect(items).not.toContain('-£0.00');
   expect(items).toContain('-PLN45.90');
   expect(items.filter((item) => item === 'Currency')).toHaveLength(2);
