@@ -50,7 +50,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
   const [switches, setSwitches] = useState<DaySheetSwitches>(ALL_SECTIONS);
   const exportRun = useExportRun();
   const running = useRef<AbortController | null>(null);
-  const location = locationOf(venue, lists.venueDetails, lists.accommodations);
+  const location = locationOf(venue, lists.venueDetails);
 
   // Closing the dialog in any way (Cancel, Escape, the close button) abandons an export under way.
   const close = () => {
