@@ -67,7 +67,7 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
           const lists = visibleLists(await unlessAborted(readDayLists(props.records, props.tourId, day, stays), signal), props.viewer);
           sheets.push(buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })));
         }
-        const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts(sheets.join('\n')), signal));
+        const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts(sheets.join('\n'), 'normal'), signal));
         for (const [index, html] of sheets.entries()) {
           setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
           if (index > 0) pdf.addPage();

@@ -30,8 +30,16 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
   registerPdfFonts(doc, fonts);
   const setFont = doc.setFont.bind(doc);
   const text = doc.text.bind(doc);
-  doc.setFont = ((family: string, style?: string, weight?: string | number) =>
-    EMBEDDED.has(family) ? setFont(family, embeddedStyle(style), weight) : setFont(PDF_FONT, embeddedStyle(style), weight)) as jsPDF['setFont'];
+  // A face the document did not add (it writes only upright text) is drawn by the upright one.
+  const added = doc.getFontList();
+  const styleIn = (family: string, style: string | undefined) => {
+    const wanted = embeddedStyle(style);
+    return added[family]?.includes(wanted) ? wanted : 'normal';
+  };
+  doc.setFont = ((family: string, style?: string, weight?: string | number) => {
+    const embedded = EMBEDDED.has(family) ? family : PDF_FONT;
+    return setFont(embedded, styleIn(embedded, style), weight);
+  }) as jsPDF['setFont'];
 
   // Mixed text: each run in its family, lines one below the other, aligned as asked.
   const writeRuns = (lines: string[], x: number, y: number, options: TextOptions) => {
@@ -40,11 +48,11 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
     const { align, maxWidth: _maxWidth, ...rest } = options;
     lines.forEach((line, index) => {
       const runs = fontRuns(line, fonts);
-      const widths = runs.map((run) => setFont(run.family, style).getTextWidth(run.text));
+      const widths = runs.map((run) => setFont(run.family, styleIn(run.family, style)).getTextWidth(run.text));
       const total = widths.reduce((sum, width) => sum + width, 0);
       let at = align === 'center' ? x - total / 2 : align === 'right' ? x - total : x;
       runs.forEach((run, n) => {
-        setFont(run.family, style);
+        setFont(run.family, styleIn(run.family, style));
         text(run.text, at, y + index * lineHeight, rest);
         at += widths[n];
       });

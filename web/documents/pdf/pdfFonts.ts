@@ -11,13 +11,16 @@ import boldUrl from './fonts/DejaVuSans-Bold.ttf?url';
 import obliqueUrl from './fonts/DejaVuSans-Oblique.ttf?url';
 import regularUrl from './fonts/DejaVuSans.ttf?url';
 
-/** Base64 of each TTF file's bytes; `cjk` only when the document needs it. */
+/** Base64 of each TTF file's bytes; `cjk` only when the document needs it, bold and oblique empty when it writes none. */
 export interface PdfFonts {
   regular: string;
   bold: string;
   oblique: string;
   cjk?: string | null;
 }
+
+/** Which faces a document writes: all three, or only the upright one (the day sheet's invisible text). */
+export type PdfFaces = 'all' | 'normal';
 
 export const PDF_FONT = 'DejaVuSans';
 export const PDF_CJK_FONT = 'DroidSansFallback';
@@ -58,36 +61,46 @@ function fontFile(url: string): Promise<Uint8Array> {
  * to the characters it can print (DejaVu Sans: the document's and the builders' own; the CJK font: the
  * document's Chinese, Japanese and Korean characters, fetched only when there are any).
  */
-export function pdfFontsOf(files: { regular: Uint8Array; bold: Uint8Array; oblique: Uint8Array; cjk?: Uint8Array | null }, text: string): PdfFonts {
+export function pdfFontsOf(files: { regular: Uint8Array; bold: Uint8Array; oblique: Uint8Array; cjk?: Uint8Array | null }, text: string, faces: PdfFaces = 'all'): PdfFonts {
   const latin = codePointsOf(BASE_TEXT + text);
   const cjkText = [...text].filter(needsCjkFont).join('');
   const cut = (file: Uint8Array, points: number[]) => bytesToBase64(subsetTrueType(file, points));
   return {
     regular: cut(files.regular, latin),
-    bold: cut(files.bold, latin),
-    oblique: cut(files.oblique, latin),
+    bold: faces === 'all' ? cut(files.bold, latin) : '',
+    oblique: faces === 'all' ? cut(files.oblique, latin) : '',
     cjk: files.cjk && cjkText ? cut(files.cjk, codePointsOf(' ' + cjkText)) : null,
   };
 }
 
 /** Fetches (once) and cuts the fonts for a document that prints `text`. */
-export async function loadPdfFonts(text: string): Promise<PdfFonts> {
+export async function loadPdfFonts(text: string, faces: PdfFaces = 'all'): Promise<PdfFonts> {
   const cjk = needsCjkFont(text);
-  const [regular, bold, oblique, cjkFont] = await Promise.all([fontFile(regularUrl), fontFile(boldUrl), fontFile(obliqueUrl), cjk ? fontFile(cjkUrl) : Promise.resolve(null)]);
-  return pdfFontsOf({ regular, bold, oblique, cjk: cjkFont }, text);
+  const all = faces === 'all';
+  const none = Promise.resolve(new Uint8Array(0));
+  const [regular, bold, oblique, cjkFont] = await Promise.all([
+    fontFile(regularUrl),
+    all ? fontFile(boldUrl) : none,
+    all ? fontFile(obliqueUrl) : none,
+    cjk ? fontFile(cjkUrl) : Promise.resolve(null),
+  ]);
+  return pdfFontsOf({ regular, bold, oblique, cjk: cjkFont }, text, faces);
 }
 
-/** Adds the fonts to a document: `PDF_FONT` in normal, bold and italic, and `PDF_CJK_FONT` (one face for all three). */
+/**
+ * Adds the fonts to a document: `PDF_FONT` in normal, bold and italic, and `PDF_CJK_FONT` (one face for all
+ * three). Faces left empty are not added: a document that writes only upright text parses and writes one.
+ */
 export function registerPdfFonts(doc: jsPDF, fonts: PdfFonts): void {
-  doc.addFileToVFS('DejaVuSans.ttf', fonts.regular);
-  doc.addFont('DejaVuSans.ttf', PDF_FONT, 'normal');
-  doc.addFileToVFS('DejaVuSans-Bold.ttf', fonts.bold);
-  doc.addFont('DejaVuSans-Bold.ttf', PDF_FONT, 'bold');
-  doc.addFileToVFS('DejaVuSans-Oblique.ttf', fonts.oblique);
-  doc.addFont('DejaVuSans-Oblique.ttf', PDF_FONT, 'italic');
+  const faces: Array<[string, string, string]> = [['DejaVuSans.ttf', fonts.regular, 'normal'], ['DejaVuSans-Bold.ttf', fonts.bold, 'bold'], ['DejaVuSans-Oblique.ttf', fonts.oblique, 'italic']];
+  for (const [file, data, style] of faces) {
+    if (!data) continue;
+    doc.addFileToVFS(file, data);
+    doc.addFont(file, PDF_FONT, style);
+  }
   if (!fonts.cjk) return;
   doc.addFileToVFS('DroidSansFallbackFull.ttf', fonts.cjk);
-  for (const style of ['normal', 'bold', 'italic']) doc.addFont('DroidSansFallbackFull.ttf', PDF_CJK_FONT, style);
+  for (const [, data, style] of faces) if (data) doc.addFont('DroidSansFallbackFull.ttf', PDF_CJK_FONT, style);
 }
 
 /** The family that draws `text`: the CJK font for text that needs it (when it was loaded), else DejaVu Sans. */
