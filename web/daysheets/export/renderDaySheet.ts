@@ -74,6 +74,8 @@ export function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefin
 }
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+// A turn for the window's other scripts between the export's long steps.
+const breathe = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 async function imagesLoaded(document: Document): Promise<void> {
   await Promise.all(
@@ -187,10 +189,12 @@ export async function renderDaySheetInto(
     const offsets = pageOffsets(imageHeight);
     const firstPage = pdf.getNumberOfPages();
     const alias = 'day-sheet-' + firstPage;
+    await breathe();
     offsets.forEach((y, index) => {
       if (index > 0) pdf.addPage();
       pdf.addImage(image, 'JPEG', PAGE_MARGIN_MM, y, IMAGE_WIDTH_MM, imageHeight, alias);
     });
+    await breathe();
     if (textLayer) addTextLayer(pdf, textRuns(inner), firstPage);
     pdf.setPage(firstPage + offsets.length - 1);
     const link = inner.getElementById(FOOTER_LINK_ID);

@@ -32,11 +32,14 @@ export interface ExportFigures {
   bytes: number;
   pages: number;
   longestWaitMs: number;
+  /** How long writing the file took (one step the window waits for). */
+  outputMs: number;
 }
 
 /** One export; `textLayer` false leaves out the searchable text and its fonts. */
 async function exportOnce(textLayer: boolean): Promise<ExportFigures> {
   let longestWaitMs = 0;
+  let outputMs = 0;
   let last = performance.now();
   const probe = setInterval(() => {
     const now = performance.now();
@@ -47,10 +50,13 @@ async function exportOnce(textLayer: boolean): Promise<ExportFigures> {
   try {
     const pdf = newDaySheetPdf(textLayer ? await loadPdfFonts(html, 'normal') : null);
     const { pages } = await renderDaySheetInto(pdf, html, 'https://tourvane.example', undefined, { textLayer });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const before = performance.now();
     const bytes = pdf.output('arraybuffer').byteLength;
+    outputMs = performance.now() - before;
     const ms = performance.now() - started;
     await new Promise((resolve) => setTimeout(resolve, 20));
-    return { ms, bytes, pages, longestWaitMs };
+    return { ms, bytes, pages, longestWaitMs, outputMs };
   } finally {
     clearInterval(probe);
   }
