@@ -3,6 +3,7 @@
 // expense in złoty with one-line headers and no internal marker; a new budget scenario says "Creating..." with its
 // buttons disabled; "+ Settlement" says what the file is for and where the final fee goes before any picker; the
 // day sheet's location is the venue's, never the hotel's, and a day without a venue says so.
+/* global document, MutationObserver -- the evaluated callbacks run inside the page */
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';

@@ -182,7 +182,7 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
     } catch (error) {
       console.error('[ExchangeRate] No rate known for ' + from + ' -> ' + to);
       if (notSetUpText(error)) throw error;
-      throw new Error('No exchange rate known for ' + from + ' -> ' + to);
+      throw new Error('No exchange rate known for ' + from + ' -> ' + to, { cause: error });
     }
   }
 

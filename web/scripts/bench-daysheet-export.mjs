@@ -4,6 +4,7 @@
 // The measuring page (daysheets/export/testing) is built here with the application's Vite set-up.
 //
 //   node scripts/bench-daysheet-export.mjs     TOURVANE_BENCH_EXPORTS sets the runs of each kind (default 5)
+/* global document, window -- the evaluated callbacks run inside the page */
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';

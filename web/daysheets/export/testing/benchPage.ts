@@ -39,7 +39,6 @@ export interface ExportFigures {
 /** One export; `textLayer` false leaves out the searchable text and its fonts. */
 async function exportOnce(textLayer: boolean): Promise<ExportFigures> {
   let longestWaitMs = 0;
-  let outputMs = 0;
   let last = performance.now();
   const probe = setInterval(() => {
     const now = performance.now();
@@ -53,7 +52,7 @@ async function exportOnce(textLayer: boolean): Promise<ExportFigures> {
     await new Promise((resolve) => setTimeout(resolve, 0));
     const before = performance.now();
     const bytes = pdf.output('arraybuffer').byteLength;
-    outputMs = performance.now() - before;
+    const outputMs = performance.now() - before;
     const ms = performance.now() - started;
     await new Promise((resolve) => setTimeout(resolve, 20));
     return { ms, bytes, pages, longestWaitMs, outputMs };
