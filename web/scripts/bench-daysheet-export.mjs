@@ -8,11 +8,10 @@
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
-import { build } from 'vite';
+import { extname, join } from 'node:path';
 import { launchBrowser } from '../e2e/support/browser.mjs';
+import { buildTestingPage } from '../e2e/support/testingPage.mjs';
 
-const WEB = resolve(import.meta.dirname, '..');
 const RUNS = Number(process.env.TOURVANE_BENCH_EXPORTS ?? 5);
 const RATIO_TARGET = 1.5;
 const WAIT_TARGET_MS = 200;
@@ -36,13 +35,7 @@ const outDir = await mkdtemp(join(tmpdir(), 'tourvane-export-bench-'));
 let site;
 let browser;
 try {
-  await build({
-    configFile: join(WEB, 'vite.config.ts'),
-    root: join(WEB, 'daysheets/export/testing'),
-    envDir: WEB,
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 5000 },
-  });
+  await buildTestingPage('daysheets/export/testing', outDir);
   site = await serve(outDir);
   browser = await launchBrowser();
   const page = await browser.context.newPage();
