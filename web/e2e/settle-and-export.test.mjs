@@ -19,6 +19,7 @@ import { pdfText } from './support/pdfText.mjs';
 import { shootBoth } from './support/screens.mjs';
 
 const shared = useSite();
+const SHOTS = process.env.TOURVANE_SCREENSHOT_DIR;
 let backend;
 let scratch;
 
@@ -79,6 +80,7 @@ test('settle a Polish show and export its reports: progress, outcome and what th
   await exportedShown(page, `${tourName} - Expense Report.pdf`);
   const reportPath = join(scratch, 'report.pdf');
   await download.saveAs(reportPath);
+  if (SHOTS) await download.saveAs(join(SHOTS, 'settle-expense-report.pdf'));
   const report = (await pdfText(reportPath)).pages.flat();
   assert.ok(report.includes('-PLN45.90'), 'the złoty cash expense is printed in złoty');
   assert.ok(!report.includes('-£0.00'), 'no "-£0.00" beside a złoty cash expense');
@@ -133,6 +135,7 @@ test('settle a Polish show and export its reports: progress, outcome and what th
   const [sheet] = await Promise.all([page.waitForEvent('download'), single.getByRole('button', { name: 'Export PDF' }).click()]);
   const sheetPath = join(scratch, 'sheet.pdf');
   await sheet.saveAs(sheetPath);
+  if (SHOTS) await sheet.saveAs(join(SHOTS, 'settle-day-sheet.pdf'));
   const words = (await pdfText(sheetPath)).pages.flat().join(' ');
   assert.match(words, /Łódź, Poland/);
   assert.doesNotMatch(words, /Ogrodowa/);
