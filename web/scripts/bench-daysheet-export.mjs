@@ -56,6 +56,8 @@ try {
   const pages = runs.true[0].pages;
   console.log(`[bench-daysheet-export] Chromium: a ${pages}-page day sheet exported in ${withText.toFixed(0)} ms with its text layer, ${without.toFixed(0)} ms without: ${ratio.toFixed(2)}x (target <= ${RATIO_TARGET}x) ${verdict(ratio <= RATIO_TARGET)}`);
   console.log(`[bench-daysheet-export] Chromium: the page's scripts waited at most ${longest.toFixed(0)} ms during the export (target <= ${WAIT_TARGET_MS} ms) ${verdict(longest <= WAIT_TARGET_MS)}`);
+  const steps = Object.keys(runs.true[0].waits).map((step) => `${step} ${Math.max(...runs.true.map((run) => run.waits[step] ?? 0)).toFixed(0)} ms`);
+  console.log(`[bench-daysheet-export] Chromium: the longest wait within each step: ${steps.join(', ')} (reference)`);
   console.log(`[bench-daysheet-export] Chromium: writing the file took ${median(runs.true.map((run) => run.outputMs)).toFixed(0)} ms of it (reference)`);
   console.log(`[bench-daysheet-export] Chromium: file ${(runs.true[0].bytes / 1024).toFixed(0)} KB with the text layer, ${(runs.false[0].bytes / 1024).toFixed(0)} KB without (reference)`);
 } finally {

@@ -34,28 +34,36 @@ export interface ExportFigures {
   longestWaitMs: number;
   /** How long writing the file took (one step the window waits for). */
   outputMs: number;
+  /** The longest wait within each step: fonts, drawing, writing. */
+  waits: Record<string, number>;
 }
 
 /** One export; `textLayer` false leaves out the searchable text and its fonts. */
 async function exportOnce(textLayer: boolean): Promise<ExportFigures> {
+  // The longest wait of the page's scripts, overall and per step of the export.
+  const waits: Record<string, number> = {};
+  let step = 'fonts';
   let longestWaitMs = 0;
   let last = performance.now();
   const probe = setInterval(() => {
     const now = performance.now();
     longestWaitMs = Math.max(longestWaitMs, now - last);
+    waits[step] = Math.max(waits[step] ?? 0, now - last);
     last = now;
   }, 10);
   const started = performance.now();
   try {
     const pdf = newDaySheetPdf(textLayer ? await loadPdfFonts(html, 'normal') : null);
+    step = 'drawing';
     const { pages } = await renderDaySheetInto(pdf, html, 'https://tourvane.example', undefined, { textLayer });
+    step = 'writing';
     await new Promise((resolve) => setTimeout(resolve, 0));
     const before = performance.now();
     const bytes = pdf.output('arraybuffer').byteLength;
     const outputMs = performance.now() - before;
     const ms = performance.now() - started;
     await new Promise((resolve) => setTimeout(resolve, 20));
-    return { ms, bytes, pages, longestWaitMs, outputMs };
+    return { ms, bytes, pages, longestWaitMs, outputMs, waits };
   } finally {
     clearInterval(probe);
   }
