@@ -16,6 +16,7 @@ benches=(
   "IPC|bash tools/shell/bench-ipc.sh"
   "full synchronisation|bash tools/shell/bench-sync.sh"
   "outbound queue|bash tools/shell/bench-queue.sh"
+  "day-sheet export|cd web && node scripts/bench-daysheet-export.mjs"
 )
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 started_all=$SECONDS

@@ -6,12 +6,11 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve, sep } from 'node:path';
-import { build } from 'vite';
+import { extname, join, normalize, sep } from 'node:path';
 import { launchBrowser } from './support/browser.mjs';
+import { buildTestingPage } from './support/testingPage.mjs';
 import { watchedPage } from './support/harness.mjs';
 
-const WEB = resolve(import.meta.dirname, '..');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css' };
 
 const shared = { url: undefined, browser: undefined, close: undefined };
@@ -31,13 +30,7 @@ async function serve(folder) {
 
 before(async () => {
   const outDir = await mkdtemp(join(tmpdir(), 'tourvane-viewers-'));
-  await build({
-    configFile: join(WEB, 'vite.config.ts'),
-    root: join(WEB, 'documents/pdf/testing'),
-    envDir: WEB,
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 5000 },
-  });
+  await buildTestingPage('documents/pdf/testing', outDir);
   const site = await serve(outDir);
   shared.url = site.url;
   shared.browser = await launchBrowser();

@@ -1,10 +1,11 @@
 // The budget page's scenario bar: the tour's scenarios by name, and for editors "New Budget Scenario"
 // (optionally a copy of another with its income), rename, and delete for any scenario but the default.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
+import { Loader2, Pencil, Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { useConfirm } from '../app/confirm/useConfirm';
 import { Button } from '../app/ui/button';
+import { toast } from '../app/ui/toaster';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
 import { Input } from '../app/ui/input';
 import { Label } from '../app/ui/label';
@@ -127,13 +128,17 @@ function CreateScenarioDialog(props: {
       await props.onCreate({ name, description, copyFrom: props.scenarios.find((s) => s.id === sourceId) ?? null, copyIncome });
       props.onOpenChange(false);
       reset();
+    } catch (error) {
+      // The dialog stays open with what was typed.
+      toast.error('Could not create the scenario: ' + (error instanceof Error ? error.message : String(error)));
     } finally {
       setBusy(false);
     }
   };
+  // While the scenario (and its copied lines) is being written the dialog shows it and cannot be left.
   return (
-    <Dialog open={props.open} onOpenChange={props.onOpenChange}>
-      <DialogContent>
+    <Dialog open={props.open} onOpenChange={(open) => !busy && props.onOpenChange(open)}>
+      <DialogContent aria-busy={busy}>
         <DialogHeader>
           <DialogTitle>Create Budget Scenario</DialogTitle>
         </DialogHeader>
@@ -163,11 +168,17 @@ function CreateScenarioDialog(props: {
           </label>
         ) : null}
         <DialogFooter>
-          <Button type="button" variant="outline" onClick={() => props.onOpenChange(false)}>
+          <Button type="button" variant="outline" disabled={busy} onClick={() => props.onOpenChange(false)}>
             Cancel
           </Button>
           <Button type="button" disabled={!name.trim() || busy} onClick={() => void create()}>
-            Create Scenario
+            {busy ? (
+              <>
+                <Loader2 className="mr-1 h-4 w-4 animate-spin" aria-hidden="true" /> Creating...
+              </>
+            ) : (
+              'Create Scenario'
+            )}
           </Button>
         </DialogFooter>
       </DialogContent>

@@ -1,11 +1,14 @@
 // The settlement document of one show's income entry: attach a PDF or picture, open it through a signed
-// link with the system opener, or unlink it (the file stays in storage).
+// link with the system opener, or unlink it (the file stays in storage). "+ Settlement" first says what the
+// file is for and where the show's final fee is entered, so that nobody settling a show meets a bare file
+// picker.
 import { Paperclip, X } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { useConfirm } from '../app/confirm/useConfirm';
 import { openExternal } from '../app/navigation/openExternal';
 import { toast } from '../app/toast/toastStore';
 import { Button } from '../app/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
 import type { IncomeRecord } from '../budget/model/records';
 import { SIGNED_URL_SECONDS, getSignedStorageUrl } from '../documents/storedFiles';
 import { appClient } from '../store/appClient';
@@ -16,6 +19,7 @@ export function SettlementAttachment({ income, onChange }: { income: IncomeRecor
   const { confirm } = useConfirm();
   const picker = useRef<HTMLInputElement>(null);
   const [busy, setBusy] = useState(false);
+  const [explaining, setExplaining] = useState(false);
 
   const attach = async (file: File) => {
     setBusy(true);
@@ -75,9 +79,37 @@ export function SettlementAttachment({ income, onChange }: { income: IncomeRecor
   }
   return (
     <>
-      <Button type="button" size="sm" variant="outline" disabled={busy} title="Attach a settlement PDF or image" onClick={() => picker.current?.click()}>
-        + Settlement
+      <Button type="button" size="sm" variant="outline" disabled={busy} title="Attach a settlement PDF or image" onClick={() => setExplaining(true)}>
+        {busy ? 'Attaching...' : '+ Settlement'}
       </Button>
+      <Dialog open={explaining} onOpenChange={setExplaining}>
+        <DialogContent data-testid="settlement-explainer">
+          <DialogHeader>
+            <DialogTitle>Attach a settlement sheet</DialogTitle>
+            <DialogDescription>
+              Keep the show&apos;s settlement sheet with this income entry: the PDF or photo of the settlement you and the promoter signed for{' '}
+              {income.description || 'this show'}. It is stored with the entry and opens from this card.
+            </DialogDescription>
+          </DialogHeader>
+          <p className="text-sm text-muted-foreground">
+            The fee the show finally paid is not read from the file: enter it under &quot;Received&quot; on this card (click its figure).
+          </p>
+          <DialogFooter>
+            <Button type="button" variant="secondary" onClick={() => setExplaining(false)}>
+              Cancel
+            </Button>
+            <Button
+              type="button"
+              onClick={() => {
+                setExplaining(false);
+                picker.current?.click();
+              }}
+            >
+              Choose settlement file
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
       <input
         ref={picker}
         type="file"

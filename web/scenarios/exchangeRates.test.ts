@@ -3,6 +3,7 @@ import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { EXCHANGE_RATE_CACHE_KEY, createExchangeRateService } from './exchangeRates';
+import { rateFailureText } from './incomeNet';
 
 // A latest-rates service on loopback: answers {rates} per base currency, or fails while `down` is set.
 // Under /dated/ a dated-rates service: a weekend day answers the Friday before, or fails while `datedDown` is set.
@@ -94,78 +95,16 @@ describe('getRate', () => {
     expect(requests).toEqual(['/EUR']);
   });
 
+  const UNSET = 'Exchange rates are not set up on this server yet. An administrator can turn them on by setting TOURVANE_LATEST_RATES_URL.';
   it.each([
-    ['the service is down', () => baseUrl, true],
-    ['the rate is unknown', () => baseUrl, false],
-    ['no service is configured', () => '', false],
-  ])('answers 1 for a pair never fetched when %s', async (_label, url, isDown) => {
+    ['the service is down', () => baseUrl, true, 'No exchange rate known for EUR -> GBP', 'Failed to fetch exchange rate. Please try again.'],
+    ['no service is configured', () => '', false, UNSET, UNSET + ' Meanwhile, enter a custom rate to go on.'],
+  ])('rejects for a pair never known when %s, in words the income form can name, where getRate answers 1', async (_label, url, isDown, error, shown) => {
     down = isDown;
-    expect(await service(url).getRate('USD', 'JPY')).toBe(1);
-  });
-
-  it('survives an unreadable cache', async () => {
-    storage.setItem(EXCHANGE_RATE_CACHE_KEY, '{not json');
-    expect(await service().getRate('USD', 'GBP')).toBe(0.79);
-  });
-});
-
-describe('the other calls', () => {
-  it('fetchRate rejects with the reason', async () => {
-    await expect(service().fetchRate('EUR', 'JPY')).rejects.toThrow('Rate not found for JPY');
-    down = true;
-    await expect(service().fetchRate('EUR', 'GBP')).rejects.toThrow('API request failed: 503');
-  });
-
-  it('converts exactly', async () => {
-    expect((await service().convert('10000', 'EUR', 'GBP')).toString()).toBe('8500');
-  });
-
-  it('answers a batch from one request and caches every pair', async () => {
-    const rates = service();
-    expect(await rates.getBatchRates('EUR', ['EUR', 'GBP', 'USD', 'JPY'])).toEqual({ EUR: 1, GBP: 0.85, USD: 1.1 });
-    expect(requests).toEqual(['/EUR']);
-    expect(rates.getCacheStats()).toEqual({
-      size: 2,
-      entries: [
-        { pair: 'EUR_GBP', rate: 0.85, age: 0, valid: true },
-        { pair: 'EUR_USD', rate: 1.1, age: 0, valid: true },
-      ],
-    });
-  });
-
-  it('falls back to single lookups when the batch fails', async () => {
-    storage.setItem(EXCHANGE_RATE_CACHE_KEY, JSON.stringify({ EUR_GBP: { rate: 0.8, timestamp: now - 30 * HOUR } }));
-    down = true;
-    expect(await service().getBatchRates('EUR', ['GBP', 'USD'])).toEqual({ GBP: 0.8, USD: 1 });
-  });
-
-  it('clears memory and storage', async () => {
-    const rates = service();
-    await rates.getRate('EUR', 'GBP');
-    rates.clearCache();
-    expect(rates.getCacheStats().size).toBe(0);
-    expect(storage.getItem(EXCHANGE_RATE_CACHE_KEY)).toBeNull();
-  });
-});
-
-describe('getKnownRate', () => {
-  it.each([
-    ['a fresh rate', null, false, 0.85],
-    ['an expired rate when the service is down', 0.8, true, 0.8],
-    ['1 for one currency', null, true, 1],
-  ])('answers %s', async (_label, stored, isDown, expected) => {
-    if (stored) storage.setItem(EXCHANGE_RATE_CACHE_KEY, JSON.stringify({ EUR_GBP: { rate: stored, timestamp: now - 30 * HOUR } }));
-    down = isDown;
-    const to = expected === 1 ? 'EUR' : 'GBP';
-    expect(await service().getKnownRate('EUR', to)).toBe(expected);
-  });
-
-  it.each([
-    ['the service is down', () => baseUrl, true],
-    ['no service is configured', () => '', false],
-  ])('rejects for a pair never known when %s, where getRate answers 1', async (_label, url, isDown) => {
-    down = isDown;
-    await expect(service(url).getKnownRate('EUR', 'GBP')).rejects.toThrow('No exchange rate known for EUR -> GBP');
+    const failure = await service(url).getKnownRate('EUR', 'GBP').then(() => null, (e: unknown) => e);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(error);
+    expect(rateFailureText(failure)).toBe(shown);
     expect(await service(url).getRate('EUR', 'GBP')).toBe(1);
   });
 

@@ -10,7 +10,7 @@
 
 import { settings } from '../app/settings';
 import { Decimal, type DecimalInput } from '../budget/money';
-import { notSetUpMessage } from '../app/feedback/providerSetup';
+import { notSetUpMessage, notSetUpText } from '../app/feedback/providerSetup';
 
 export const EXCHANGE_RATE_CACHE_KEY = 'exchange_rate_cache';
 export const RATE_LIFETIME_MS = 24 * 60 * 60 * 1000;
@@ -138,8 +138,11 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
     }
   }
 
-  /** Today's rate as `getRate` finds it, or undefined when no rate was ever known for the pair. */
-  async function lookupRate(from: string, to: string): Promise<number | undefined> {
+  /**
+   * Today's rate as `getRate` finds it; rejects with the fetch's own error when no rate was ever known for the
+   * pair (so that an unset service is still named by the caller).
+   */
+  async function lookupRate(from: string, to: string): Promise<number> {
     if (from === to) return 1;
     const pair = getCacheKey(from, to);
     const entry = cache.get(pair);
@@ -153,28 +156,34 @@ export function createExchangeRateService(dependencies: ExchangeRateDependencies
       cache.set(pair, { rate, timestamp: dependencies.now() });
       saveCache();
       return rate;
-    } catch {
-      if (entry) {
-        console.warn('[ExchangeRate] Using expired cache as fallback for ' + from + ' -> ' + to);
-        return entry.rate;
-      }
-      return undefined;
+    } catch (error) {
+      if (!entry) throw error;
+      console.warn('[ExchangeRate] Using expired cache as fallback for ' + from + ' -> ' + to);
+      return entry.rate;
     }
   }
 
   async function getRate(from: string, to: string): Promise<number> {
-    const rate = await lookupRate(from, to);
-    if (rate !== undefined) return rate;
-    console.error('[ExchangeRate] Failed to get rate, using 1:1 as fallback');
-    return 1;
+    try {
+      return await lookupRate(from, to);
+    } catch {
+      console.error('[ExchangeRate] Failed to get rate, using 1:1 as fallback');
+      return 1;
+    }
   }
 
-  /** As `getRate`, but rejects when no rate was ever known for the pair (never 1 by default). */
+  /**
+   * As `getRate`, but rejects when no rate was ever known for the pair (never 1 by default): with the
+   * not-set-up sentence when no rates service is configured, else "No exchange rate known for …".
+   */
   async function getKnownRate(from: string, to: string): Promise<number> {
-    const rate = await lookupRate(from, to);
-    if (rate !== undefined) return rate;
-    console.error('[ExchangeRate] No rate known for ' + from + ' -> ' + to);
-    throw new Error('No exchange rate known for ' + from + ' -> ' + to);
+    try {
+      return await lookupRate(from, to);
+    } catch (error) {
+      console.error('[ExchangeRate] No rate known for ' + from + ' -> ' + to);
+      if (notSetUpText(error)) throw error;
+      throw new Error('No exchange rate known for ' + from + ' -> ' + to, { cause: error });
+    }
   }
 
   /** `amount` in `to`, exactly (the rate itself is what the service answered). */

@@ -15,7 +15,8 @@ import { exchangeRateService, localDay } from '../../scenarios/exchangeRates';
 import { selectClass } from '../editors/fieldStyles';
 import type { CustomCategoryRecord, ExpenseRecord, ScenarioRecord } from '../model/records';
 import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } from './expenseOptions';
-import { expenseRate, expenseSubmission, initialExpenseForm, withPrefill, type ExpenseForm, type ExpenseSubmission } from './expenseForm';
+import { expenseRate, expenseSubmission, initialExpenseForm, latestTourRate, withPrefill, type ExpenseForm, type ExpenseSubmission, type RateAsked } from './expenseForm';
+import { appClient } from '../../store/appClient';
 import { RateQuestionDialog, type RateQuestion } from './RateQuestionDialog';
 import { toast } from '../../app/ui/toaster';
 
@@ -28,12 +29,14 @@ export interface ManualExpenseDialogProps {
   scenarios?: readonly ScenarioRecord[];
   defaultScenarioId?: string | null;
   customCategories?: readonly CustomCategoryRecord[];
+  /** The tour whose own rates the rate question starts from. */
+  tourId?: string | null;
 }
 
 const RECEIPT_TYPES = 'image/*,application/pdf';
 
 export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
-  const { open, onOpenChange, initialData, initialFile, scenarios = [], defaultScenarioId = null, customCategories = [] } = props;
+  const { open, onOpenChange, initialData, initialFile, scenarios = [], defaultScenarioId = null, customCategories = [], tourId = null } = props;
   const [form, setForm] = useState<ExpenseForm>(() => initialExpenseForm(localDay(new Date()), initialData));
   const [scenarioId, setScenarioId] = useState<string | null>(defaultScenarioId);
   const [reading, setReading] = useState(false);
@@ -67,13 +70,16 @@ export function ManualExpenseDialog(props: ManualExpenseDialogProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, initialData, initialFile]);
 
-  const ask = (text: string) => new Promise<string | null>((resolve) => setQuestion({ text, answer: (value) => { setQuestion(null); resolve(value); } }));
+  const ask = (asked: RateAsked) => new Promise<string | null>((resolve) => setQuestion({ ...asked, answer: (value) => { setQuestion(null); resolve(value); } }));
+  // The tour's own latest rate for a currency, read from its expenses when the service gives none.
+  const tourRate = async (currency: string) =>
+    tourId ? latestTourRate(currency, (await appClient.entities.Expense.filter({ tour_id: tourId })) as ExpenseRecord[]) : null;
 
   const save = async () => {
     if (!form.date || !form.description.trim() || (form.paymentMethod === 'other' && !form.customPaymentMethod.trim())) return;
     setSaving(true);
     try {
-      const rate = await expenseRate(form.currency, exchangeRateService.getKnownRate, ask);
+      const rate = await expenseRate(form.currency, exchangeRateService.getKnownRate, ask, () => tourRate(form.currency));
       if (!rate) return;
       await props.onSave(expenseSubmission(form, rate, form.allocateAfterSave || form.createNewLine ? scenarioId : null));
       onOpenChange(false);

@@ -4,6 +4,7 @@
 import { Decimal, parseDecimal, toStoredAmount } from '../money';
 import type { ExpenseRecord } from '../model/records';
 import type { ReceiptPrefill } from '../../road/receipts/receiptReading';
+import { amountAsPaid, conversionRate, type PaidFields } from '../../road/expenses/amountAsPaid';
 
 export const PAYMENT_METHODS = [
   { value: 'cash', label: 'Cash' },
@@ -130,18 +131,35 @@ export function expenseSubmission(form: ExpenseForm, rate: Decimal, scenarioId: 
   };
 }
 
-/** The rate question's text for a currency whose rate the service could not give. */
-export const rateQuestion = (currency: string) => `Could not fetch exchange rate. Please enter ${currency} to GBP rate (e.g., 0.85):`;
+/** What the dialog asks when the service gives no rate: its text and the answer it starts from. */
+export interface RateAsked {
+  text: string;
+  /** The tour's own latest rate for the currency, filled in for the user to keep or change; else empty. */
+  initial: string;
+}
+
+/**
+ * The rate question for a currency whose rate the service could not give. The tour's own rate for that
+ * currency, when it has one, is named and filled in; no example figure is shown, since one figure would read
+ * as the rate of whatever currency is asked about.
+ */
+export function rateQuestion(currency: string, tourRate: Decimal | null = null): RateAsked {
+  const asked = `Could not fetch exchange rate. Please enter ${currency} to GBP rate`;
+  if (!tourRate) return { text: `${asked} (how many GBP one ${currency} is worth):`, initial: '' };
+  return { text: `${asked} (this tour last used 1 ${currency} = ${tourRate.toString()} GBP, filled in below):`, initial: tourRate.toString() };
+}
 
 /**
  * The rate for the paid currency: 1 for GBP, else the rate the service actually knows; when it knows none the
- * user is asked. An unreadable, non-positive or dismissed answer gives nothing: the expense is not saved,
- * since storing the paid amount as pounds would be a wrong figure that looks right.
+ * user is asked, starting from the tour's own rate for the currency when there is one. An unreadable,
+ * non-positive or dismissed answer gives nothing: the expense is not saved, since storing the paid amount as
+ * pounds would be a wrong figure that looks right.
  */
 export async function expenseRate(
   currency: string,
   knownRate: (from: string, to: string) => Promise<number>,
-  ask: (question: string) => Promise<string | null>,
+  ask: (question: RateAsked) => Promise<string | null>,
+  tourRate: () => Promise<Decimal | null> = async () => null,
 ): Promise<Decimal | null> {
   if (!currency || currency === 'GBP') return Decimal.from(1);
   try {
@@ -150,6 +168,26 @@ export async function expenseRate(
   } catch (error) {
     console.warn('[Expenses] No rate for ' + currency + ' -> GBP:', error instanceof Error ? error.message : String(error));
   }
-  const answer = parseDecimal((await ask(rateQuestion(currency)))?.trim() ?? null);
+  let own: Decimal | null = null;
+  try {
+    own = await tourRate();
+  } catch (error) {
+    console.warn('[Expenses] The tour\'s own rates could not be read:', error instanceof Error ? error.message : String(error));
+  }
+  const answer = parseDecimal((await ask(rateQuestion(currency, own)))?.trim() ?? null);
   return answer?.isPositive() ? answer : null;
+}
+
+/**
+ * The rate to GBP that the tour's newest expense paid in `currency` was stored with, or null. Both ways of
+ * keeping the paid currency count (the road's `original_currency`, the budget's `currency`).
+ */
+export function latestTourRate(currency: string, expenses: ReadonlyArray<PaidFields & { expense_date?: string | null; date?: string | null; updated_at?: string | null }>): Decimal | null {
+  const paidIn = expenses
+    .filter((expense) => {
+      const paid = amountAsPaid(expense);
+      return paid.currencyNamed && paid.currency === currency && conversionRate(expense)?.isPositive();
+    })
+    .sort((a, b) => `${b.expense_date || b.date || ''} ${b.updated_at ?? ''}`.localeCompare(`${a.expense_date || a.date || ''} ${a.updated_at ?? ''}`));
+  return paidIn.length ? conversionRate(paidIn[0]) : null;
 }

@@ -5,7 +5,7 @@ import type { ScenarioLines } from '../model/totals';
 import { allocationGroups } from './allocationGroups';
 import { EXPENSE_CURRENCIES } from './expenseCurrencies';
 import { newLineForExpense, newLineName } from './expenseAllocations';
-import { expenseRate, expenseSubmission, initialExpenseForm, rateQuestion, withPrefill, type ExpenseForm } from './expenseForm';
+import { expenseRate, expenseSubmission, initialExpenseForm, latestTourRate, rateQuestion, withPrefill, type ExpenseForm } from './expenseForm';
 
 const form = (changes: Partial<ExpenseForm>): ExpenseForm => ({ ...initialExpenseForm('2026-05-01'), description: 'Dinner', ...changes });
 
@@ -73,6 +73,35 @@ describe('expenseRate', () => {
     expect(rate?.toString() ?? null).toBe(expected);
     expect(ask.mock.calls).toEqual(asked ? [[rateQuestion(currency)]] : []);
     warn.mockRestore();
+  });
+
+  it.each([
+    ['the tour paid in złoty before', Decimal.from('0.19'), 'Could not fetch exchange rate. Please enter PLN to GBP rate (this tour last used 1 PLN = 0.19 GBP, filled in below):', '0.19'],
+    ['the tour never paid in złoty', null, 'Could not fetch exchange rate. Please enter PLN to GBP rate (how many GBP one PLN is worth):', ''],
+  ])('asked when %s: the tour\'s own rate is filled in, and no example figure is shown', async (_, own, text, initial) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const ask = vi.fn(async (question: { text: string; initial: string }) => question.initial || '0.2');
+    const rate = await expenseRate('PLN', known(new Error('No exchange rate known')), ask, async () => own);
+    expect(ask.mock.calls).toEqual([[{ text, initial }]]);
+    expect(ask.mock.calls[0][0].text).not.toMatch(/e\.g\.|0\.85/);
+    expect(rate?.toString()).toBe(own ? '0.19' : '0.2');
+    warn.mockRestore();
+  });
+});
+
+describe('the tour\'s own rate for a currency', () => {
+  const expenses = [
+    { expense_date: '2026-12-10', amount: 9.5, currency: 'GBP', original_amount: 50, original_currency: 'PLN', exchange_rate_to_gbp: 0.19 },
+    { expense_date: '2026-12-01', amount: 9, currency: 'GBP', original_amount: 50, original_currency: 'PLN', exchange_rate_to_gbp: 0.18 },
+    { expense_date: '2026-12-12', amount: 85, currency: 'EUR', amount_net: 100, exchange_rate_to_gbp: 0.85 },
+    { expense_date: '2026-12-13', amount: 12, currency: 'GBP' },
+  ];
+  it.each([
+    ['the newest złoty expense (road form)', 'PLN', '0.19'],
+    ['a euro expense kept in the budget form', 'EUR', '0.85'],
+    ['none for a currency never paid in', 'CZK', null],
+  ])('%s', (_, currency, rate) => {
+    expect(latestTourRate(currency, expenses)?.toString() ?? null).toBe(rate);
   });
 });
 

@@ -30,6 +30,7 @@ export function useBudgetExpenseFlow({ tourId, scenarioId, scenarios, customCate
         initialData={opened?.data}
         initialFile={opened?.file}
         scenarios={scenarios}
+        tourId={tourId}
         defaultScenarioId={scenarioId}
         customCategories={customCategories}
         onSave={async (submission) => {

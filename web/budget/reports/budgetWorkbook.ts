@@ -2,6 +2,7 @@
 // cost lines and, when they have rows, the income, the actual expenses and the cash. Every formula cell also
 // carries the result it computes, so a reader that does not recalculate still shows the figure.
 import ExcelJS from 'exceljs';
+import { unmarked } from '../../documents/exports/internalMarkers';
 import { Decimal, type DecimalInput, sumDecimals, toDecimal } from '../money';
 import { BUDGET_CATEGORIES } from '../model/categories';
 import { BUS_EXPENSE_TYPES, busExpenseTypeLabel } from '../model/busExpenseTypes';
@@ -52,7 +53,8 @@ class SheetWriter {
     values.forEach((value, index) => {
       if (value === undefined) return;
       const cell = row.getCell(index + 1);
-      cell.value = value;
+      // The app's own markers (a merch push's "[merch:…]") are never written into a cell.
+      cell.value = typeof value === 'string' ? unmarked(value) : value;
       const format = options.formats?.[index + 1];
       if (format) cell.numFmt = format;
       if (options.bold) cell.font = { bold: true };

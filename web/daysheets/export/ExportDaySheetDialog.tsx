@@ -4,7 +4,7 @@ import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
 import { useExportRun } from '../../documents/exports/exportProgress';
-import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
+import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
 import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildDaySheetHtml';
 import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
 import { dayFileName } from './exportFileName';
@@ -50,7 +50,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
   const [switches, setSwitches] = useState<DaySheetSwitches>(ALL_SECTIONS);
   const exportRun = useExportRun();
   const running = useRef<AbortController | null>(null);
-  const location = locationOf(venue, lists.venueDetails, lists.accommodations);
+  const location = locationOf(venue, lists.venueDetails);
 
   // Closing the dialog in any way (Cancel, Escape, the close button) abandons an export under way.
   const close = () => {
@@ -65,7 +65,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
         await exportRun.run('Generating PDF...', async () => {
         const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), controller.signal);
         const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
-        const pdf = newDaySheetPdf(await unlessAborted(pdfFontsFor(html), controller.signal));
+        const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts(html, 'normal'), controller.signal));
         await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
         controller.signal.throwIfAborted();
       if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);

@@ -60,13 +60,18 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
       await run('Exporting day 1 of ' + chosen.length + '...', async (setProgress) => {
         const logo = await unlessAborted(embeddedLogo(props.artistLogoUrl), signal);
         const stays = await unlessAborted(props.records.TourvaneAccommodation.filter({ tour_id: props.tourId }, undefined, 200).catch(() => []), signal);
-        // The days' texts are read one by one below: the CJK font is loaded at once for any of them.
-        const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts({ cjk: true }), signal));
+        // Every day's document is built first, so that the fonts are cut once to all their characters.
+        const sheets: string[] = [];
         for (const [index, day] of chosen.entries()) {
           setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
           const lists = visibleLists(await unlessAborted(readDayLists(props.records, props.tourId, day, stays), signal), props.viewer);
+          sheets.push(buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })));
+        }
+        const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts(sheets.join('\n'), 'normal'), signal));
+        for (const [index, html] of sheets.entries()) {
+          setProgress('Exporting day ' + (index + 1) + ' of ' + chosen.length + '...');
           if (index > 0) pdf.addPage();
-          await renderDaySheetInto(pdf, buildDaySheetHtml(daySheetInput(day, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl })), null, signal);
+          await renderDaySheetInto(pdf, html, null, signal);
         }
         signal.throwIfAborted();
         if (await savePdf(pdf, daysFileName(props.artistName, props.tourName))) setOpen(false);

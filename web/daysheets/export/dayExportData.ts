@@ -5,7 +5,7 @@ import type { StayRecord } from '../../store/entityMap';
 import type { RecordStore } from '../daySheetServices';
 import { isDayRecordVisible, visibleDayRecords, visibleVenueDetails, editsDaySheets } from '../visibility/dayRecordVisibility';
 import { ALL_SECTIONS, type DaySheetInput, type DaySheetSwitches } from './buildDaySheetHtml';
-import { locationOf } from './locationLine';
+import { locationOf, NO_VENUE_TEXT } from './locationLine';
 
 type Row = Record<string, unknown>;
 
@@ -94,12 +94,14 @@ export interface SheetContext {
 
 /** The builder's input for a day: its lists, the chosen sections and the location line's city and country. */
 export function daySheetInput(day: ExportDay, lists: DayLists, context: SheetContext, switches: DaySheetSwitches = ALL_SECTIONS): DaySheetInput {
-  const location = locationOf(day, lists.venueDetails, lists.accommodations);
+  const location = locationOf(day, lists.venueDetails);
+  // A day without a venue says so where the location would stand.
+  const place = location.city || location.country ? location : { city: NO_VENUE_TEXT, country: '' };
   return {
     ...switches,
     ...lists,
     tour: { name: context.tourName, artist_name: context.artistName },
-    venue: { name: day.name, date: day.date, city: location.city, country: location.country, day_type: day.day_type },
+    venue: { name: day.name, date: day.date, city: place.city, country: place.country, day_type: day.day_type },
     artist: context.logo ? { logo_url: context.logo } : null,
     productSiteUrl: context.productSiteUrl,
   };

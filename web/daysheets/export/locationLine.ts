@@ -1,5 +1,6 @@
-// The city and country a printed day sheet names: read from the first venue-detail address, else the first
-// stay's address, else the day's own city and country.
+// The city and country a printed day sheet names for the day's venue: read from the first venue-detail
+// address, else the day's own city and country. A hotel's address is never the venue's location; a day with
+// neither says that it has no venue.
 import { countryName } from './countryNames';
 
 export interface CityCountry {
@@ -7,7 +8,8 @@ export interface CityCountry {
   country: string;
 }
 
-const POSTCODE_THEN_CITY = /^\d{4,6}\s+(?=\p{L})/u;
+// A postcode before the city: 10115 Berlin, 91-065 Łódź, 1012 AB Amsterdam, 1010 Wien.
+const POSTCODE_THEN_CITY = /^(?:\d{2,3}-\d{3,4}|\d{4}\s?[A-Z]{2}|\d{4,6})\s+(?=\p{L})/u;
 const ONLY_DIGITS = /^\d+$/;
 
 /** The city and country an address names (either may be empty). */
@@ -24,6 +26,8 @@ export function guessCityCountry(address: string | null | undefined): CityCountr
     const lastWords = /[\p{L}\s'.-]+$/u.exec(only);
     return { city: lastWords ? lastWords[0].trim() : '', country: '' };
   }
+  // An address ending in postcode and city names no country: "ul. Ogrodowa 17, 91-065 Łódź".
+  if (POSTCODE_THEN_CITY.test(parts[parts.length - 1])) return { city: parts[parts.length - 1].replace(POSTCODE_THEN_CITY, ''), country: '' };
   const country = parts[parts.length - 1];
   let city = parts[parts.length - 2];
   if (ONLY_DIGITS.test(city.replace(/\s/g, ''))) city = parts.length >= 3 ? parts[parts.length - 3] : '';
@@ -38,13 +42,22 @@ export interface DayPlace {
   country?: string | null;
 }
 
-/** The location line's city and country for a day. */
-export function locationOf(day: DayPlace, venueDetails: readonly Addressed[], stays: readonly Addressed[]): CityCountry {
-  const address = [venueDetails[0]?.address, stays[0]?.address].find((value) => typeof value === 'string' && value.trim() !== '') as string | undefined;
-  if (address) return guessCityCountry(address);
-  return { city: day.city && day.city !== 'TBC' ? day.city : '', country: countryName(day.country) };
+/** The location line's city and country for a day's venue (both empty: the day has no venue). */
+export function locationOf(day: DayPlace, venueDetails: readonly Addressed[]): CityCountry {
+  const dayCity = day.city && day.city !== 'TBC' ? day.city : '';
+  const dayCountry = countryName(day.country);
+  const address = venueDetails.map((detail) => detail.address).find((value) => typeof value === 'string' && value.trim() !== '') as string | undefined;
+  if (address) {
+    const found = guessCityCountry(address);
+    // An address without a country part takes the day's.
+    return { city: found.city || dayCity, country: found.country || dayCountry };
+  }
+  return { city: dayCity, country: dayCountry };
 }
 
+/** What a day without a venue shows where its location would stand. */
+export const NO_VENUE_TEXT = 'No venue set for this day';
+
 export function locationText(location: CityCountry): string {
-  return [location.city, location.country].filter(Boolean).join(', ');
+  return [location.city, location.country].filter(Boolean).join(', ') || NO_VENUE_TEXT;
 }

@@ -14,9 +14,10 @@ import { resolveStorageImage } from '../../documents/storedFiles/resolveStorageI
 import { FOOTER_LINK_ID } from './buildDaySheetHtml';
 import { FRAME_WIDTH_PX, IMAGE_WIDTH_MM, PAGE_MARGIN_MM, pageOffsets, placeOnPage } from './pdfPages';
 
-/** A new day-sheet document; its searchable text layer is written in the embedded `fonts`. */
-export function newDaySheetPdf(fonts: PdfFonts): jsPDF {
-  return embedFonts(new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' }), fonts);
+/** A new day-sheet document; its searchable text layer is written in the embedded `fonts` (none: no text layer). */
+export function newDaySheetPdf(fonts: PdfFonts | null): jsPDF {
+  const pdf = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+  return fonts ? embedFonts(pdf, fonts) : pdf;
 }
 
 /** The logo as an embedded data address, or null: an outside or failed address would taint the canvas. */
@@ -73,6 +74,8 @@ export function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefin
 }
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+// A turn for the window's other scripts between the export's long steps.
+const breathe = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 async function imagesLoaded(document: Document): Promise<void> {
   await Promise.all(
@@ -136,6 +139,21 @@ export function addTextLayer(pdf: jsPDF, runs: readonly TextRun[], firstPage: nu
   }
 }
 
+/**
+ * The drawn sheet as a JPEG file. The browser encodes it away from the page's scripts, and the PDF takes a JPEG
+ * as it is; a PNG had to be decoded and compressed again by jsPDF on the page (seconds in which the window did
+ * not answer) and made a one-page sheet several megabytes.
+ */
+function sheetPicture(canvas: HTMLCanvasElement): Promise<Uint8Array> {
+  return new Promise((resolve, reject) =>
+    canvas.toBlob(
+      (blob) => (blob ? blob.arrayBuffer().then((bytes) => resolve(new Uint8Array(bytes)), reject) : reject(new Error('The day sheet could not be drawn'))),
+      'image/jpeg',
+      0.92,
+    ),
+  );
+}
+
 export interface RenderedDay {
   pages: number;
 }
@@ -144,7 +162,13 @@ export interface RenderedDay {
  * Draws one day's document onto `pdf`, starting on the current page; with `footerLink` the footer's link to
  * the product site is placed where it lands.
  */
-export async function renderDaySheetInto(pdf: jsPDF, html: string, footerLink: string | null, signal?: AbortSignal): Promise<RenderedDay> {
+export async function renderDaySheetInto(
+  pdf: jsPDF,
+  html: string,
+  footerLink: string | null,
+  signal?: AbortSignal,
+  { textLayer = true }: { textLayer?: boolean } = {},
+): Promise<RenderedDay> {
   const opening = openFrame(html);
   let frame: HTMLIFrameElement | undefined;
   try {
@@ -160,15 +184,18 @@ export async function renderDaySheetInto(pdf: jsPDF, html: string, footerLink: s
       signal,
     );
     signal?.throwIfAborted();
-    const image = canvas.toDataURL('image/png');
+    const image = await unlessAborted(sheetPicture(canvas), signal);
     const imageHeight = (canvas.height * IMAGE_WIDTH_MM) / canvas.width;
     const offsets = pageOffsets(imageHeight);
     const firstPage = pdf.getNumberOfPages();
+    const alias = 'day-sheet-' + firstPage;
+    await breathe();
     offsets.forEach((y, index) => {
       if (index > 0) pdf.addPage();
-      pdf.addImage(image, 'PNG', PAGE_MARGIN_MM, y, IMAGE_WIDTH_MM, imageHeight);
+      pdf.addImage(image, 'JPEG', PAGE_MARGIN_MM, y, IMAGE_WIDTH_MM, imageHeight, alias);
     });
-    addTextLayer(pdf, textRuns(inner), firstPage);
+    await breathe();
+    if (textLayer) addTextLayer(pdf, textRuns(inner), firstPage);
     pdf.setPage(firstPage + offsets.length - 1);
     const link = inner.getElementById(FOOTER_LINK_ID);
     if (footerLink && link) {

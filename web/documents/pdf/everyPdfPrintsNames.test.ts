@@ -27,7 +27,8 @@ import { diskPdfFonts } from './testing/diskFonts';
 import { PRINTED_NAMES, squeezed } from './testing/printedNames';
 
 const { polish, greek, japanese, route } = PRINTED_NAMES;
-const fonts = diskPdfFonts({ cjk: true });
+// Cut to the names as the app cuts fonts to a document's texts (the builders' own words come with every cut).
+const fonts = diskPdfFonts({ cjk: true, text: Object.values(PRINTED_NAMES).join(' ') });
 const tour = { id: 'tour-1', name: route, artist_name: polish } as never;
 const none: FinanceInputs = { salaries: [], accommodations: [], busExpenses: [], otherLines: [], expenses: [], incomes: [], commissionPercent: 0 };
 const expenses = [

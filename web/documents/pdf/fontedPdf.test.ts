@@ -13,7 +13,7 @@ const NAMES = Object.values(PRINTED_NAMES);
 
 describe('embedFonts', () => {
   it('writes text and table cells in the embedded fonts', async () => {
-    const doc = embedFonts(new jsPDF({ unit: 'mm', format: 'a4' }), diskPdfFonts({ cjk: true }));
+    const doc = embedFonts(new jsPDF({ unit: 'mm', format: 'a4' }), diskPdfFonts({ cjk: true, text: [...NAMES, 'Ōsaka', 'Θεσσαλονίκη'].join(' ') }));
     doc.setFont('helvetica', 'bold').setFontSize(14);
     doc.text(NAMES[0], 20, 20);
     doc.setFont('helvetica', 'normal');

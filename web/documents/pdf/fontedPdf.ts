@@ -2,8 +2,9 @@
 // one that does: the standard families a builder (or jspdf-autotable) asks for become DejaVu Sans, and a text
 // with Chinese, Japanese or Korean characters is written run by run in the font that has them. Builders then
 // keep their usual calls (`setFont('helvetica', 'bold')`, `text(...)`, tables) and print any name as
-// written, readable by search and copy.
+// written, readable by search and copy. The app's internal markers ("[merch:…]") are never written.
 import type { jsPDF } from 'jspdf';
+import { unmarked } from '../exports/internalMarkers';
 import { PDF_CJK_FONT, PDF_FONT, fontRuns, loadPdfFonts, needsCjkFont, registerPdfFonts, type PdfFonts } from './pdfFonts';
 
 type TextArgs = Parameters<jsPDF['text']>;
@@ -19,9 +20,9 @@ function embeddedStyle(style: string | undefined): string {
   return 'normal';
 }
 
-/** Loads the fonts a document needs: the CJK font only when one of `texts` has such characters. */
+/** Loads the fonts a document of `texts` needs, cut to its characters; the CJK font only when they have such. */
 export async function pdfFontsFor(...texts: unknown[]): Promise<PdfFonts> {
-  return loadPdfFonts({ cjk: needsCjkFont(JSON.stringify(texts) ?? '') });
+  return loadPdfFonts(texts.map((text) => (typeof text === 'string' ? text : (JSON.stringify(text) ?? ''))).join('\n'));
 }
 
 /** Registers the fonts on `doc` and routes its font choices and text through them; answers `doc`. */
@@ -29,8 +30,16 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
   registerPdfFonts(doc, fonts);
   const setFont = doc.setFont.bind(doc);
   const text = doc.text.bind(doc);
-  doc.setFont = ((family: string, style?: string, weight?: string | number) =>
-    EMBEDDED.has(family) ? setFont(family, embeddedStyle(style), weight) : setFont(PDF_FONT, embeddedStyle(style), weight)) as jsPDF['setFont'];
+  // A face the document did not add (it writes only upright text) is drawn by the upright one.
+  const added = doc.getFontList();
+  const styleIn = (family: string, style: string | undefined) => {
+    const wanted = embeddedStyle(style);
+    return added[family]?.includes(wanted) ? wanted : 'normal';
+  };
+  doc.setFont = ((family: string, style?: string, weight?: string | number) => {
+    const embedded = EMBEDDED.has(family) ? family : PDF_FONT;
+    return setFont(embedded, styleIn(embedded, style), weight);
+  }) as jsPDF['setFont'];
 
   // Mixed text: each run in its family, lines one below the other, aligned as asked.
   const writeRuns = (lines: string[], x: number, y: number, options: TextOptions) => {
@@ -39,11 +48,11 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
     const { align, maxWidth: _maxWidth, ...rest } = options;
     lines.forEach((line, index) => {
       const runs = fontRuns(line, fonts);
-      const widths = runs.map((run) => setFont(run.family, style).getTextWidth(run.text));
+      const widths = runs.map((run) => setFont(run.family, styleIn(run.family, style)).getTextWidth(run.text));
       const total = widths.reduce((sum, width) => sum + width, 0);
       let at = align === 'center' ? x - total / 2 : align === 'right' ? x - total : x;
       runs.forEach((run, n) => {
-        setFont(run.family, style);
+        setFont(run.family, styleIn(run.family, style));
         text(run.text, at, y + index * lineHeight, rest);
         at += widths[n];
       });
@@ -53,7 +62,10 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
 
   doc.text = ((...args: TextArgs) => {
     const [value, x, y, options] = args as unknown as [string | string[], number, number, TextOptions | undefined];
-    const lines = Array.isArray(value) ? value.map(String) : typeof value === 'string' ? value.split('\n') : null;
+    // The app's own markers never print, whichever builder or table wrote the text.
+    if (typeof value === 'string') args[0] = unmarked(value);
+    else if (Array.isArray(value)) args[0] = value.map((line) => unmarked(String(line)));
+    const lines = Array.isArray(args[0]) ? args[0].map(String) : typeof args[0] === 'string' ? args[0].split('\n') : null;
     if (!fonts.cjk || !lines || !lines.some(needsCjkFont) || typeof x !== 'number' || typeof y !== 'number') return text(...args);
     writeRuns(lines, x, y, options ?? {});
     return doc;

@@ -3,6 +3,7 @@
 // default ticks; and the expense a signed seller payment books.
 import { Decimal, type DecimalInput } from '../../budget/money';
 import type { Settlement } from './settlement';
+import { withoutInternalMarkers } from '../../documents/exports/internalMarkers';
 
 export interface PushShow {
   id?: string | null;
@@ -14,7 +15,7 @@ export interface PushShow {
 export const cashRollupMarker = (show: PushShow, currency: string) => `[merch:${show.id || 'show'}:${currency}]`;
 
 /** A description as people read it: without the markers that let a later push find its own entries. */
-export const withoutPushMarkers = (text: string | null | undefined): string => (text ?? '').replace(/\s*\[merch:[^\]]*\]/g, '').trim();
+export const withoutPushMarkers = withoutInternalMarkers;
 
 export const pushNoteMarker = (show: PushShow) => `[merch:${show.venue_name || show.name || 'show'}:${show.date ?? ''}]`;
 

@@ -3,7 +3,7 @@
 // names in any script print as written; long channel cells wrap within their column.
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
-import { fontFamilyFor, fontRuns, loadPdfFonts, needsCjkFont, PDF_FONT, registerPdfFonts, writeText, type PdfFonts } from '../../documents/pdf/pdfFonts';
+import { fontFamilyFor, fontRuns, loadPdfFonts, PDF_FONT, registerPdfFonts, writeText, type PdfFonts } from '../../documents/pdf/pdfFonts';
 import { groupBackline } from '../backlineGroups';
 import { ATTACHMENT_CATEGORIES } from '../attachmentRules';
 import { cleanText, defaultSectionOrder, hasText, isHtml, sliceCut, stripTags } from './riderPdfText';
@@ -60,7 +60,7 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
   const order = input.options?.sectionOrder?.length ? input.options.sectionOrder : defaultSectionOrder((input.customSections ?? []) as Array<{ id: string }>);
   const rasterise = input.rasterise ?? ((html: string) => rasteriseHtml(html));
   const name = text(input.artist?.name) || text(input.artistName) || 'Artist';
-  const fonts = input.fonts ?? (await loadPdfFonts({ cjk: needsCjkFont(printedText(input)) }));
+  const fonts = input.fonts ?? (await loadPdfFonts(printedText(input)));
   const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
   registerPdfFonts(doc, fonts);
   // The style in use; each text picks the family that has its characters.

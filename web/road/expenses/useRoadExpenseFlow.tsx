@@ -64,6 +64,7 @@ export function useRoadExpenseFlow({ tourId, scenario, scenarios }: Options) {
         onOpenChange={(open) => !open && setOpened(null)}
         initialData={opened}
         scenarios={scenarios}
+        tourId={tourId}
         defaultScenarioId={scenario?.id ?? null}
         onSave={async (submission) => {
           const outcome = await saveBudgetExpense(roadSubmission(submission, tourId), tourId, scenario?.id ?? null, queryClient);

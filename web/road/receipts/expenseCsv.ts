@@ -5,6 +5,7 @@ import { Decimal, parseDecimal } from '../../budget/money';
 import { amountAsPaid, type PaidFields } from '../expenses/amountAsPaid';
 import { categoryLabel, paymentMethodLabel } from '../expenses/expenseLabels';
 import { expenseDay } from '../expenses/expenseLog';
+import { withoutInternalMarkers } from '../../documents/exports/internalMarkers';
 
 export const CSV_HEADER = ['Type', 'Date', 'Category', 'Description', 'Amount', 'Currency', 'Amount Paid', 'Currency Paid', 'Payment Method', 'Receipt URL'];
 
@@ -28,9 +29,10 @@ export interface CsvExpense extends PaidFields {
 /**
  * A description in double quotes with inner quotes doubled. One that begins like a formula ("=", "+", "-",
  * "@") gets a leading apostrophe inside the quotes, so a spreadsheet program shows it instead of running it.
+ * The app's own markers are left out.
  */
 export function quotedDescription(description: string | null | undefined): string {
-  const text = description ?? '';
+  const text = withoutInternalMarkers(description);
   const safe = /^[=+\-@]/.test(text) ? `'${text}` : text;
   return `"${safe.replace(/"/g, '""')}"`;
 }

@@ -5,6 +5,7 @@ import type { CashEntryRecord } from '../dashboard/roadQueries';
 import { buildExpenseReport, reportCash } from './expenseReportPdf';
 import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
 import { pdfLiteralText } from '../../documents/pdf/testing/pdfLiteralText';
+import { pdfPagesText } from '../../budget/reports/testing/readPdfText';
 
 const tour = { id: 't1', name: 'Summer Run', artist_name: 'The Band', starting_cash: 200, budget_currency: 'GBP' } as TourRecord;
 const row = <T>(fields: Record<string, unknown>) => ({ created_at: '', updated_at: '', ...fields }) as T;
@@ -40,4 +41,23 @@ it('empty logs say so', async () => {
   const text = await pdfLiteralText(buildExpenseReport(tour, [], [], new Map(), diskPdfFonts()));
   expect(text).toContain('(No cash entries recorded)');
   expect(text).toContain('(No expenses recorded)');
+});
+
+it('a złoty cash expense is printed in złoty, never as "-£0.00"; dates and "Currency" stay on one line; no internal marker prints', async () => {
+  const named = { ...tour, name: 'Trasa Łódź · 東京', artist_name: 'Zespół Ωμέγα' } as TourRecord;
+  const entries = [row<CashEntryRecord>({ id: 'c1', date: '2026-12-18', amount: 120, currency: 'GBP', description: 'Merch — Wytwórnia, 18 Dec 2026 [merch:s1:GBP]' })];
+  const expenses = [
+    row<ExpenseRecord>({ id: 'e1', expense_date: '2026-12-18', category: 'misc_expenses', description: 'Taksówka — Łódź [merch:Wytwórnia:2026-12-18]', amount: 8.72, currency: 'GBP', original_amount: 45.9, original_currency: 'PLN', exchange_rate_to_gbp: 0.19, payment_method: 'cash' }),
+  ];
+  const cash = reportCash(named, entries, expenses);
+  expect(cash.spentFigures).toEqual(['-PLN45.90']);
+  expect(cash.incomeFigures).toEqual(['+£120.00']);
+  const fonts = diskPdfFonts({ cjk: true, text: JSON.stringify([named, entries, expenses]) });
+  const items = (await pdfPagesText(buildExpenseReport(named, entries, expenses, new Map(), fonts))).flat();
+  expect(items).not.toContain('-£0.00');
+  expect(items).toContain('-PLN45.90');
+  expect(items.filter((item) => item === 'Currency')).toHaveLength(2);
+  expect(items.filter((item) => item === '2026-12-18')).toHaveLength(2);
+  expect(items.join(' ')).not.toContain('[merch:');
+  expect(items.join(' ')).toContain('Merch — Wytwórnia, 18 Dec 2026');
 });

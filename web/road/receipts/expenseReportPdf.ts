@@ -6,7 +6,7 @@ import { jsPDF } from 'jspdf';
 import { embedFonts, pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { autoTable } from 'jspdf-autotable';
-import { currencySymbol, formatAmount, parseDecimal, sumDecimals, type Decimal } from '../../budget/money';
+import { Decimal, currencySymbol, formatAmount, parseDecimal } from '../../budget/money';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { savePdf } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
@@ -42,20 +42,59 @@ export interface ReportCash {
   onHand: Decimal;
   /** Balances held in currencies other than GBP, as "€170.00". */
   otherCurrencies: string[];
+  /** The cash that came in and went out, per currency it changed hands in (GBP first): "+£50.00", "-zł45.90". */
+  incomeFigures: string[];
+  spentFigures: string[];
+}
+
+/** Sums per currency, GBP first, then the others in the order met. */
+function byCurrency(moves: ReadonlyArray<{ currency: string; amount: Decimal }>): Array<[string, Decimal]> {
+  const sums = new Map<string, Decimal>([['GBP', Decimal.ZERO]]);
+  for (const move of moves) sums.set(move.currency, (sums.get(move.currency) ?? Decimal.ZERO).add(move.amount));
+  return [...sums].filter(([currency, sum]) => currency === 'GBP' || !sum.isZero());
+}
+
+/**
+ * A box's figures: each currency's sum with its sign; the £ figure only when there is GBP cash or no cash at
+ * all, so that a złoty expense never stands beside a "-£0.00".
+ */
+function boxFigures(sums: Array<[string, Decimal]>, sign: '+' | '-'): string[] {
+  const shown = sums.filter(([currency, sum]) => currency !== 'GBP' || !sum.isZero() || sums.length === 1);
+  return shown.map(([currency, sum]) => sign + cashBalanceText(currency, sum));
 }
 
 /** The report's cash figures: GBP for the £ boxes, the other currencies' balances apart. */
 export function reportCash(tour: TourRecord, entries: readonly CashEntryRecord[], expenses: readonly ExpenseRecord[]): ReportCash {
   const inGbp = (tour.budget_currency || 'GBP') === 'GBP';
   const startingCash = inGbp ? amountOf(tour.starting_cash ?? 0) : amountOf(0);
-  const income = sumDecimals(entries.filter((e) => (e.currency || 'GBP') === 'GBP').map((e) => amountOf(e.amount ?? 0)));
-  const spent = sumDecimals(
-    expenses.filter((e) => e.payment_method === 'cash').map(amountAsPaid).filter((paid) => paid.currency === 'GBP').map((paid) => paid.amount),
+  const incomeSums = byCurrency(entries.map((e) => ({ currency: e.currency || 'GBP', amount: amountOf(e.amount ?? 0) })));
+  // As cash on hand counts it: a currency only guessed from an old rate leaves the expense's GBP amount.
+  const spentSums = byCurrency(
+    expenses.filter((e) => e.payment_method === 'cash').map((e) => {
+      const paid = amountAsPaid(e);
+      return paid.currencyNamed ? paid : { currency: 'GBP', amount: amountOf(e.amount ?? 0) };
+    }),
   );
+  const income = incomeSums[0][1];
+  const spent = spentSums[0][1];
   const otherCurrencies = [...cashOnHand(tour, entries, expenses)]
     .filter(([currency]) => currency !== 'GBP')
     .map(([currency, balance]) => cashBalanceText(currency, balance));
-  return { startingCash, income, spent, onHand: startingCash.add(income).sub(spent), otherCurrencies };
+  return {
+    startingCash,
+    income,
+    spent,
+    onHand: startingCash.add(income).sub(spent),
+    otherCurrencies,
+    incomeFigures: boxFigures(incomeSums, '+'),
+    spentFigures: boxFigures(spentSums, '-'),
+  };
+}
+
+/** The width a column needs to hold each of `texts` on one line at `fontSize` (mm), padding included. */
+function oneLineWidth(doc: jsPDF, texts: readonly string[], fontSize: number, padding: number, style = 'normal'): number {
+  doc.setFont('helvetica', style).setFontSize(fontSize);
+  return Math.max(...texts.map((text) => doc.getTextWidth(text))) + 2 * padding + 0.5;
 }
 
 /** The report itself; `links` holds each expense's signed receipt link (absent: no link). */
@@ -76,15 +115,19 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
   const boxWidth = (width - 2 * MARGIN - 10) / 3;
   const boxes: Array<[string, string, Rgb]> = [
     ['Starting Cash', pounds(cash.startingCash), DARK],
-    ['Total Cash Income', `+${pounds(cash.income)}`, GREEN],
-    ['Cash Expenses', `-${pounds(cash.spent)}`, RED],
+    ['Total Cash Income', cash.incomeFigures.join('  '), GREEN],
+    ['Cash Expenses', cash.spentFigures.join('  '), RED],
   ];
   boxes.forEach(([label, figure, colour], index) => {
     const x = MARGIN + index * (boxWidth + 5);
     doc.setFillColor(...LIGHT);
     doc.roundedRect(x, 45, boxWidth, 25, 3, 3, 'F');
     doc.setTextColor(...MUTED).setFont('helvetica', 'normal').setFontSize(9).text(label, x + 5, 53);
-    doc.setTextColor(...colour).setFont('helvetica', 'bold').setFontSize(14).text(figure, x + 5, 63);
+    // Figures in several currencies share the line: the size shrinks until they fit the box.
+    let size = 14;
+    doc.setTextColor(...colour).setFont('helvetica', 'bold');
+    while (size > 7 && doc.setFontSize(size).getTextWidth(figure) > boxWidth - 10) size -= 1;
+    doc.setFontSize(size).text(figure, x + 5, 63);
   });
   doc.setFillColor(236, 253, 245);
   doc.setDrawColor(...GREEN);
@@ -108,13 +151,16 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
 
   heading('Cash Log (Income)', GREEN);
   if (entries.length) {
+    // The date and "Currency" columns hold their texts on one line, in the embedded font's widths.
+    const cashDate = oneLineWidth(doc, ['Date', ...entries.map((e) => e.date ?? '')], 9, 3, 'bold');
+    const cashCurrency = oneLineWidth(doc, ['Currency', ...entries.map((e) => e.currency || 'GBP')], 9, 3, 'bold');
     autoTable(doc, {
       startY: y,
       head: [['Date', 'Description', 'Amount', 'Currency']],
       body: entries.map((e) => [e.date ?? '', withoutPushMarkers(e.description), `${currencySymbol(e.currency || 'GBP')}${formatAmount(amountOf(e.amount ?? 0))}`, e.currency || 'GBP']),
       theme: 'striped',
       styles: { fontSize: 9, cellPadding: 3 },
-      columnStyles: { 0: { cellWidth: 25 }, 1: { cellWidth: 80 }, 2: { cellWidth: 30, halign: 'right' }, 3: { cellWidth: 25 } },
+      columnStyles: { 0: { cellWidth: Math.max(25, cashDate) }, 1: { cellWidth: 'auto' }, 2: { cellWidth: 30, halign: 'right' }, 3: { cellWidth: Math.max(25, cashCurrency) } },
       ...tableStyle,
     });
     y = afterTable() + 14;
@@ -130,6 +176,8 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
   heading('Expense Log', RED);
   if (expenses.length) {
     const rows = [...expenses];
+    const logDate = oneLineWidth(doc, ['Date', ...rows.map(expenseDay)], 8, 2, 'bold');
+    const logCurrency = oneLineWidth(doc, ['Currency', 'GBP'], 8, 2, 'bold');
     autoTable(doc, {
       startY: y,
       head: [['Date', 'Category', 'Description', 'Payment', 'Amount', 'Currency', 'Receipt']],
@@ -137,11 +185,10 @@ export function buildExpenseReport(tour: TourRecord, entries: readonly CashEntry
       theme: 'striped',
       styles: { fontSize: 8, cellPadding: 2 },
       columnStyles: {
-        0: { cellWidth: 20 }, 1: { cellWidth: 26 }, 2: { cellWidth: 44 }, 3: { cellWidth: 20 },
-        4: { cellWidth: 22, halign: 'right' }, 5: { cellWidth: 16 }, 6: { cellWidth: 18, halign: 'center' },
+        0: { cellWidth: Math.max(20, logDate) }, 1: { cellWidth: 26 }, 2: { cellWidth: 'auto' }, 3: { cellWidth: 20 },
+        4: { cellWidth: 22, halign: 'right' }, 5: { cellWidth: Math.max(16, logCurrency) }, 6: { cellWidth: 18, halign: 'center' },
       },
       didParseCell: (data) => {
-        // The narrow "Currency" heading fits on one line at the body's size.
         if (data.section === 'head') data.cell.styles.fontSize = 8;
         if (data.section === 'body' && data.column.index === 6 && data.cell.raw === 'View') {
           data.cell.styles.textColor = LINK;

@@ -76,3 +76,15 @@ it.each([
 ])('address %s is showable: %s', (address, showable) => {
   expect(isShowableAddress(address)).toBe(showable);
 });
+
+describe('the internal merch marker', () => {
+  it('never reaches the CSV', () => {
+    const lines = expenseCsvLines(
+      [{ date: '2026-12-18', description: 'Merch — Wytwórnia, 18 Dec 2026 [merch:6f1c:GBP]', amount: 120, currency: 'GBP' }],
+      [{ id: 'e1', expense_date: '2026-12-18', category: 'misc_expenses', description: 'Sprzedawca 東京 [merch:Wytwórnia:2026-12-18]', amount: 20, payment_method: 'cash' }],
+      new Map(),
+    );
+    expect(lines.join('\n')).not.toContain('[merch:');
+    expect(lines).toContain('Cash Income,2026-12-18,Income,"Merch — Wytwórnia, 18 Dec 2026",120,GBP,120,GBP,Cash,');
+  });
+});
