@@ -84,6 +84,7 @@ describe('sign-in against the local backend', () => {
     await view.submitButton('Create Account').waitFor();
     for (const label of ['Full name', 'Email', 'Confirm password']) assert.equal(await view.page.getByLabel(label).inputValue(), '', label);
     assert.equal(await view.page.getByLabel('Password', { exact: true }).inputValue(), '');
+    await shootBoth(view.page, 'landing-signed-up', { fullPage: false });
 
     // The mailed link, opened in the browser, ends on the confirmation page the local backend serves.
     const confirmLink = await mailLink(email, 'signup');
