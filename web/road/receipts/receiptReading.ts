@@ -52,11 +52,15 @@ export interface ReceiptPrefill {
 export type PrefillDefaults = Omit<ReceiptPrefill, 'paymentMethod' | 'vatAmount' | 'receiptUrl'> & { paymentMethod?: string };
 
 /**
- * The method a reading names: only "cash" is recognised. Anything else ("card", "debit", a card's brand) leaves
- * the method to the form: the user's choice, else a credit card.
+ * The method a reading names: "cash", or a credit card for any card ("card", "debit", a card's brand); null when
+ * it names none, which leaves the user's choice.
  */
 export function readPaymentMethod(value: unknown): string | null {
-  return text(value).toLowerCase() === 'cash' ? 'cash' : null;
+  const said = text(value).toLowerCase();
+  if (!said) return null;
+  if (said.includes('cash')) return 'cash';
+  if (/card|credit|debit|visa|master|amex|contactless|maestro/.test(said)) return 'credit_card';
+  return null;
 }
 
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
@@ -72,7 +76,8 @@ function amountText(value: unknown): string {
 
 /**
  * The form's fields from a reading (or none): each the reading's value when it has a usable one, else the
- * default. The payment method is "cash" when the reading says so; any other reading leaves the user's choice.
+ * default. The payment method is "cash" when the reading says so and a credit card for any card; a reading that
+ * names no method leaves the user's choice.
  * A day or currency the form cannot hold (not "yyyy-MM-dd", not a three-letter code) counts as absent.
  */
 export function receiptPrefill(reading: ReceiptReading | null, receiptUrl: string, defaults: PrefillDefaults): ReceiptPrefill {
