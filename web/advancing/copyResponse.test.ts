@@ -37,6 +37,26 @@ describe('copyResponseToDaySheet', () => {
     }));
   });
 
+  // A time whose item was found by its title alone: after "Overwrite" the card asks whether it goes to a new item.
+  it.each([
+    ['added as a new item', [true, true], { schedule_items: { stage_time: 'new' } }],
+    ['replaced', [true, false], {}],
+  ])('a guessed item is %s', async (_what, answers, sent) => {
+    const made = calls([
+      { needs_confirmation: true, existing_values: { stage_time: { current: '20:45', new: '21:00', item: 'Stage', guess: true } }, tourvane_day_id: 'day-1' },
+      { success: true, venue_id: 'day-1', updated_fields: 1 },
+    ]);
+    made.confirm = vi.fn().mockResolvedValueOnce(answers[0]).mockResolvedValueOnce(answers[1]);
+    expect(await copyResponseToDaySheet('resp', made)).toBe('day-1');
+    expect(made.confirm).toHaveBeenLastCalledWith({
+      title: 'Add as a new item?',
+      message: '"Stage" was matched by its title only. Add 21:00 as a new schedule item instead of changing it?',
+      confirmText: 'Add as a new item',
+      cancelText: 'Replace',
+    });
+    expect(made.invoke).toHaveBeenLastCalledWith({ response_id: 'resp', confirm_overwrite: true, manual_day_id: 'day-1', ...sent });
+  });
+
   it.each([
     ['cancelled', [{ needs_confirmation: true, existing_values: { a: { current: 1, new: 2 } } }], false, null],
     ['several days match', [{ needs_manual_selection: true, available_days: [] }], true,

@@ -20,13 +20,17 @@ export interface ScheduleChoice {
 
 /**
  * A value the copy would replace. A schedule time names the item it changes (`item`) and, when several
- * of the day's items could take it, each of them (`choices`, the first being `item`).
+ * of the day's items could take it, each of them (`choices`, the first being `item`). `guess`: the item was
+ * found by its title alone (a general item, not one of the time's type), so the time may go to a new item instead.
  */
-export type ExistingValue = { current: unknown; new: unknown; item?: string | null; choices?: ScheduleChoice[] };
+export type ExistingValue = { current: unknown; new: unknown; item?: string | null; choices?: ScheduleChoice[]; guess?: boolean };
 export type ExistingValues = Record<string, ExistingValue>;
 
-/** Which schedule item takes each copied time where several could: field → item id. */
+/** Which schedule item takes each copied time where several could, or NEW_SCHEDULE_ITEM: field → item id. */
 export type SchedulePicks = Record<string, string>;
+
+/** The pick that adds a copied time as a new schedule item rather than changing the item guessed for it. */
+export const NEW_SCHEDULE_ITEM = 'new';
 
 export interface CopyAnswer {
   needs_manual_selection?: boolean;
@@ -121,13 +125,16 @@ export async function copyResponseToDaySheet(responseId: string, calls: CopyCall
       calls.alert('Multiple Tourvane days match this show — open the Conversation panel and use "Copy to Day Sheet" there to pick a specific day.');
       return null;
     },
-    confirmReplace: (existing) =>
-      calls.confirm({
+    confirmReplace: async (existing) => {
+      const overwrite = await calls.confirm({
         title: 'Replace existing Tourvane values?',
         message: 'The Tourvane day sheet already has values for: ' + replacedNames(existing) + '.\n\nOverwrite with the response answers?',
         confirmText: 'Overwrite',
         cancelText: 'Cancel',
-      }),
+      });
+      if (!overwrite) return false;
+      return guessedPicks(existing, calls.confirm);
+    },
   });
   if (result.kind === 'stopped') return null;
   if (result.kind === 'failed') {
@@ -148,6 +155,25 @@ export async function copyResponseFromPanel(responseId: string, invoke: CopyInvo
   }
   report(copiedText(result.answer, true));
   return copiedDay(result.answer);
+}
+
+/**
+ * After "Overwrite": for each time whose item was found by its title alone, whether it goes to a new item
+ * instead. Any way out of that question keeps the replacement the user has just confirmed.
+ */
+async function guessedPicks(existing: ExistingValues, confirm: CopyCalls['confirm']): Promise<true | SchedulePicks> {
+  const picks: SchedulePicks = {};
+  for (const [field, value] of Object.entries(existing)) {
+    if (!value.guess) continue;
+    const addNew = await confirm({
+      title: 'Add as a new item?',
+      message: '"' + (value.item ?? '') + '" was matched by its title only. Add ' + String(value.new) + ' as a new schedule item instead of changing it?',
+      confirmText: 'Add as a new item',
+      cancelText: 'Replace',
+    });
+    if (addNew) picks[field] = NEW_SCHEDULE_ITEM;
+  }
+  return Object.keys(picks).length > 0 ? picks : true;
 }
 
 /** The replaced fields as the card's question lists them, each schedule time with the item it changes. */

@@ -28,6 +28,24 @@ async function tourWithDate(backend, email) {
   return { artist, tour, date };
 }
 
+/** Puts a day's schedule items, each [title, item type, start, end], as the day sheet stores them. */
+async function scheduleOf(backend, tour, day, items) {
+  for (const [title, item_type, start_time, end_time = null] of items) {
+    await insertAsService(backend, 'tourvane_schedule_items', { id: randomUUID(), tour_id: tour.id, venue_id: day.id, title, start_time, time: start_time,
+      end_time, item_type, date_offset: 'day_of' });
+  }
+}
+
+/** A general advance of `date` the promoter has answered with `answers`, the answer filed under the show date `answeredFor`. */
+async function answeredGeneralAdvance(backend, tour, date, answeredFor, answers) {
+  const request = { id: randomUUID(), tour_id: tour.id, venue_id: date.id, venue_name: date.name, show_date: date.date, category: 'general',
+    recipient_email: 'promoter@venue.test', status: 'submitted', sent_at: new Date().toISOString(), token: randomUUID(),
+    expires_at: new Date(Date.now() + 21 * 86400000).toISOString() };
+  await insertAsService(backend, 'advance_requests', request);
+  await insertAsService(backend, 'advance_responses', { id: randomUUID(), advance_request_id: request.id, tour_id: tour.id, venue_id: answeredFor,
+    category: 'general', submitted_at: new Date().toISOString(), response_data: JSON.stringify(answers) });
+}
+
 /** The owner signed in, in a browser of the test's own, with the page's toasts (and any window dialog) kept. */
 async function signedInOwner(t, email) {
   const browser = await launchBrowser();
@@ -40,6 +58,15 @@ async function signedInOwner(t, email) {
   await landing.submitButton('Sign In').click();
   await page.getByRole('navigation', { name: 'Main' }).waitFor();
   return { browser, page, alerts };
+}
+
+/** The owner on the date's general conversation, "Copy to Day Sheet" pressed. */
+async function copyingFromPanel(t, email, tour, date) {
+  const { page, alerts } = await signedInOwner(t, email);
+  await moveWithinApp(page, `/advance?id=${tour.id}&venueId=${date.id}&category=general`);
+  const panel = page.getByTestId('conversation-panel');
+  await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
+  return { page, alerts, panel };
 }
 
 test('the owner sends a date\'s general advance to two addresses with a copy and reads the answers', async (t) => {
@@ -195,25 +222,13 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   const apollo = { id: randomUUID(), tour_id: tour.id, name: 'Apollo', city: 'Manchester', country: 'GB', date: '2026-07-06', day_type: 'show_day' };
   await insertAsService(backend, 'tour_dates', apollo);
   // The day's own schedule, as a template lays it out: its load-in and headline carry other titles, and two items open doors.
-  const scheduleItem = (title, item_type, start_time, end_time = null) => ({ id: randomUUID(), tour_id: tour.id, venue_id: apollo.id, title,
-    start_time, time: start_time, end_time, item_type, date_offset: 'day_of' });
-  const doors = [scheduleItem('Doors – strefa VIP', 'doors', '18:30'), scheduleItem('Doors', 'doors', '19:00')];
-  for (const item of [scheduleItem('Soundcheck', 'soundcheck', '15:00'), scheduleItem('Get-in / Load-in', 'tourvane', '14:00', '15:00'),
-    scheduleItem('Zoë & the Łódź Lights', 'headline', '21:00', '22:30'), ...doors]) await insertAsService(backend, 'tourvane_schedule_items', item);
-  const request = { id: randomUUID(), tour_id: tour.id, venue_id: date.id, venue_name: date.name, show_date: date.date, category: 'general',
-    recipient_email: 'promoter@venue.test', status: 'submitted', sent_at: new Date().toISOString(), token: randomUUID(),
-    expires_at: new Date(Date.now() + 21 * 86400000).toISOString() };
-  await insertAsService(backend, 'advance_requests', request);
+  await scheduleOf(backend, tour, apollo, [['Soundcheck', 'soundcheck', '15:00'], ['Get-in / Load-in', 'tourvane', '14:00', '15:00'],
+    ['Zoë & the Łódź Lights', 'headline', '21:00', '22:30'], ['Doors – strefa VIP', 'doors', '18:30'], ['Doors', 'doors', '19:00']]);
   // Answered for a show date that has since been removed from the tour: no day matches by itself.
-  await insertAsService(backend, 'advance_responses', { id: randomUUID(), advance_request_id: request.id, tour_id: tour.id, venue_id: randomUUID(),
-    category: 'general', submitted_at: new Date().toISOString(), response_data: JSON.stringify({ 'Venue Contact Name': 'Sam Stage',
-      'Venue Contact Email': 'sam@venue.test', 'Sound Check Time': '16:30', 'Additional Notes': 'Load via the back lane',
-      'Load In Time': '13:00', 'Stage Time': '21:00', 'Doors Open Time': '19:30' }) });
+  await answeredGeneralAdvance(backend, tour, date, randomUUID(), { 'Venue Contact Name': 'Sam Stage', 'Venue Contact Email': 'sam@venue.test',
+    'Sound Check Time': '16:30', 'Additional Notes': 'Load via the back lane', 'Load In Time': '13:00', 'Stage Time': '21:00', 'Doors Open Time': '19:30' });
 
-  const { page, alerts } = await signedInOwner(t, email);
-  await moveWithinApp(page, `/advance?id=${tour.id}&venueId=${date.id}&category=general`);
-  const panel = page.getByTestId('conversation-panel');
-  await panel.getByRole('button', { name: 'Copy to Day Sheet' }).click();
+  const { page, alerts, panel } = await copyingFromPanel(t, email, tour, date);
   const choose = page.getByRole('dialog', { name: 'Select Tourvane Day' });
   await choose.getByText('No matching day found automatically. Please select which Tourvane day to copy this response to:').waitFor();
   await choose.getByText('Manchester • Jul 6, 2026').waitFor();
@@ -225,12 +240,12 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   await replace.getByText('SOUNDCHECK TIME').waitFor();
   assert.match(await replace.innerText(), /Current:\s*15:00\s*→\s*New:\s*16:30/);
   // The load-in time goes to the day's own load-in item; the headline's time is already there; the user picks which doors item.
-  await replace.getByText('Schedule item: Get-in / Load-in').waitFor();
+  assert.match(await replace.innerText(), /LOAD IN TIME \("Get-in \/ Load-in"\)\s*Current:\s*14:00\s*→\s*New:\s*13:00/);
   assert.equal(await replace.getByText('STAGE TIME').count(), 0);
   const doorsChoice = replace.getByRole('combobox', { name: /Several schedule items match/ });
   assert.deepEqual(await doorsChoice.locator('option').allInnerTexts(), ['18:30 Doors – strefa VIP', '19:00 Doors']);
   await doorsChoice.selectOption({ label: '19:00 Doors' });
-  assert.match(await replace.innerText(), /DOORS TIME\s*Current:\s*19:00\s*→\s*New:\s*19:30/);
+  assert.match(await replace.innerText(), /DOORS TIME \("Doors"\)\s*Current:\s*19:00\s*→\s*New:\s*19:30/);
   await page.setViewportSize({ width: 1280, height: 800 });
   await shootBoth(page, 'advance-copy-replace', { fullPage: false });
   await replace.getByRole('button', { name: 'Replace Values' }).click();
@@ -251,6 +266,39 @@ test('the conversation panel copies an answer into a day the user picks, asking 
   await panel.getByRole('link', { name: 'View Updated Day' }).click();
   await page.waitForURL((url) => url.pathname === '/tourvane-tour' && url.searchParams.get('venueId') === apollo.id);
   assert.equal(new URL(page.url()).searchParams.get('date'), '2026-07-06');
+});
+
+test('a copy goes on past a time that is no clock time, and offers a new item where it only guessed the item by its title', async (t) => {
+  const backend = await readBackendEnv();
+  const email = uniqueEmail('advance-odd-times');
+  await createConfirmedAccount(backend, { email, password: PASSWORD, fullName: 'Oskar Północ' });
+  const { tour, date } = await tourWithDate(backend, email);
+  // The day's own load-in, a general item that only mentions a stage door, and a general item titled like the show time.
+  await scheduleOf(backend, tour, date, [['Get-in / Load-in', 'tourvane', '14:00', '15:00'], ['Meet runner at stage door', 'general', '17:30'],
+    ['Stage', 'general', '20:45']]);
+  // Half past midnight written as the show day's "24:30".
+  await answeredGeneralAdvance(backend, tour, date, date.id, { 'Venue Contact Name': 'Łucja Nocna', 'Load In Time': '24:30', 'Doors Open Time': '19:30',
+    'Stage Time': '21:00' });
+
+  const { page, alerts } = await copyingFromPanel(t, email, tour, date);
+  const replace = page.getByRole('dialog', { name: 'Replace Existing Values?' });
+  await replace.getByText('The following fields already have values in the Tourvane day sheet:').waitFor();
+  assert.match(await replace.innerText(), /LOAD IN TIME \("Get-in \/ Load-in"\)\s*Current:\s*14:00\s*→\s*New:\s*24:30/);
+  assert.match(await replace.innerText(), /STAGE TIME \("Stage"\)\s*Current:\s*20:45\s*→\s*New:\s*21:00/);
+  assert.equal(await replace.getByText('DOORS TIME').count(), 0, 'a stage door is not the doors');
+  const stage = replace.getByRole('radiogroup', { name: 'STAGE TIME' });
+  assert.equal(await stage.getByRole('radio', { name: 'Replace' }).isChecked(), true);
+  await stage.getByRole('radio', { name: 'Add as a new item' }).check();
+  assert.match(await replace.innerText(), /STAGE TIME\s*Current:\s*→\s*New:\s*21:00/);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await shootBoth(page, 'advance-copy-guess', { fullPage: false });
+  await replace.getByRole('button', { name: 'Replace Values' }).click();
+  await alerts.shown('✅ Copied to Tourvane day sheet (4 fields updated)');
+  const schedule = await serviceRows(backend, `tourvane_schedule_items?venue_id=eq.${date.id}&select=title,start_time,end_time&order=title,start_time`);
+  assert.deepEqual(schedule.map((i) => `${i.start_time}–${i.end_time ?? ''} ${i.title}`), [
+    '19:30– Doors', '24:30–15:00 Get-in / Load-in', '17:30– Meet runner at stage door', '20:45– Stage', '21:00– Stage',
+  ]);
+  assert.deepEqual(await serviceRows(backend, `tourvane_contacts?venue_id=eq.${date.id}&select=name`), [{ name: 'Łucja Nocna' }]);
 });
 
 test('the Advance page without a tour asks for one and leads back to the tours', async (t) => {

@@ -80,10 +80,11 @@ describe('sign-in against the local backend', () => {
     await view.fill({ fullName: 'Alex Morgan', email, password: 'first-pass-1', confirmation: 'first-pass-1' });
     await view.submitButton('Create Account').click();
     assert.equal(await view.message('success'), 'Account created! Check your email to verify.');
-    assert.equal(await view.page.getByLabel('Email').inputValue(), '');
-    // The form is back to signing in, the message still shown.
-    await view.submitButton('Sign In').waitFor();
-    assert.equal(await view.message('success'), 'Account created! Check your email to verify.');
+    // The form stays in its mode, every field emptied, under the message.
+    await view.submitButton('Create Account').waitFor();
+    for (const label of ['Full name', 'Email', 'Confirm password']) assert.equal(await view.page.getByLabel(label).inputValue(), '', label);
+    assert.equal(await view.page.getByLabel('Password', { exact: true }).inputValue(), '');
+    await shootBoth(view.page, 'landing-signed-up', { fullPage: false });
 
     // The mailed link, opened in the browser, ends on the confirmation page the local backend serves.
     const confirmLink = await mailLink(email, 'signup');

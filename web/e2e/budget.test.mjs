@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, uniqueEmail, updateAsService } from './support/accounts.mjs';
+import { createConfirmedAccount, eventually, insertAsService, readBackendEnv, serviceRows, uniqueEmail, updateAsService } from './support/accounts.mjs';
 import { launchBrowser, moveWithinApp } from './support/browser.mjs';
 import { useSite, watchedPage } from './support/harness.mjs';
 import { backgroundBelowFirstScreen, shootBoth } from './support/screens.mjs';
@@ -233,10 +233,24 @@ test('budget: a viewer with the budgeting module sees the figures and no edit co
   await insertAsService(backend, 'user_module_access', { id: randomUUID(), artist_member_id: member, module: 'budgeting' });
 
   const page = await signedInPage(t, viewer);
+  // The tour has no scenario yet: a viewer's pages read what exists and never try to create the default one.
+  const scenarioWrites = [];
+  page.on('request', (request) => {
+    if (request.method() !== 'GET' && /\/rest\/v1\/budgets(\?|$)/.test(request.url())) scenarioWrites.push(`${request.method()} ${request.url()}`);
+  });
   await moveWithinApp(page, `/tour-budget?id=${tourId}`);
   await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
   await page.getByRole('tab', { name: 'Salaries' }).click();
   await page.getByText('Jo Viewer', { exact: true }).waitFor();
+  await moveWithinApp(page, `/tour-detail?id=${tourId}`);
+  await page.getByTestId('finance-tiles').waitFor();
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  await page.getByRole('heading', { name: `${tourName} - Budget` }).waitFor();
+  await page.getByRole('tab', { name: 'Salaries' }).click();
+  await page.getByText('Jo Viewer', { exact: true }).waitFor();
+  assert.deepEqual(scenarioWrites, []);
+  assert.equal(await page.getByRole('button', { name: /sync failure/ }).count(), 0);
+  assert.deepEqual(await serviceRows(backend, `budgets?tour_id=eq.${tourId}&select=id`), []);
   for (const name of ['Add Category', 'Add Crew Member', 'Edit', 'Delete', 'Notes', 'Expected income']) {
     assert.equal(await page.getByRole('button', { name, exact: true }).count(), 0, `no "${name}" for a viewer`);
   }

@@ -158,10 +158,10 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   const csv = await saved(page, () => page.getByRole('button', { name: 'CSV' }).click());
   assert.equal(csv.name, `financial_report_${plainName} Été-東京- Live.csv`);
   const lines = (await readFile(csv.path, 'utf8')).split('\n');
-  assert.equal(lines[0], 'Type,Date,Category,Description,Amount,Currency,Amount Paid,Currency Paid,Payment Method,Receipt URL');
-  assert.match(lines[1], /^Cash Income,\d{4}-\d{2}-\d{2},Income,"Merch ""float""",50,GBP,50,GBP,Cash,$/);
-  // Labels, not stored keys; the amount as paid beside the GBP amount.
-  assert.match(lines[2], /^Expense,2026-07-05,"Per Diems","Lunch",-25.5,GBP,-30,EUR,"Cash",https?:\/\/.+token=/);
+  // The eight columns readers know, in their order, with stored keys; the amount as paid after them.
+  assert.equal(lines[0], 'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL,Amount Paid,Currency Paid');
+  assert.match(lines[1], /^Cash Income,\d{4}-\d{2}-\d{2},Income,"Merch ""float""",50,GBP,Cash,,50,GBP$/);
+  assert.match(lines[2], /^Expense,2026-07-05,per_diems,"Lunch",-25.5,GBP,cash,https?:\/\/[^,]+token=[^,]+,-30,EUR$/);
   await page.getByText('CSV downloaded — 2 rows. Receipt links valid 21 days.').waitFor();
   const pdf = await watchedExport(page, () => saved(page, () => page.getByRole('button', { name: 'Export Report' }).click()), { progress: 'Generating PDF...', button: 'Generating...' });
   assert.equal(pdf.name, `${plainName} Été-東京- Live - Expense Report.pdf`);
@@ -173,7 +173,7 @@ test('on the road: list, receipt, cash, exports and gallery', { timeout: 400000 
   // The gallery: one receipt in the "Per Diems" folder, in euros as paid.
   await page.getByRole('link', { name: 'Gallery' }).click();
   await page.getByRole('heading', { name: `${owner.tourName} Receipts` }).waitFor();
-  await page.getByText('1 Receipt Available').waitFor();
+  await page.getByText('1 Receipts Available').waitFor();
   const folder = page.getByRole('button', { name: /Per Diems/ });
   assert.match(await folder.innerText(), /1 receipt\s+€30\.00/);
   await shootBoth(page, 'road-gallery');

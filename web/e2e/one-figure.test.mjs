@@ -33,7 +33,7 @@ test('one figure per figure: budget page, Summary, tour detail and card agree fo
   const tourName = `Zima 2027: Łódź → 東京 ${run}`;
   await insertAsService(backend, 'tours', {
     id: tourId, name: tourName, artist_id: artist.id, artist_name: artist.name, status: 'planning', start_date: '2027-01-10', end_date: '2027-01-24',
-    management_commission_percent: 10, created_by: email,
+    management_commission_percent: 10, created_by: email, budget_notes: 'Whole tour: rider v3',
   });
   await insertAsService(backend, 'tour_module_links', { id: randomUUID(), tour_id: tourId, module_name: 'budgeting' });
   const defaultId = randomUUID();
@@ -76,6 +76,16 @@ test('one figure per figure: budget page, Summary, tour detail and card agree fo
   const shownNotes = await page.getByLabel('Budget Notes').elementHandle();
   await page.waitForFunction((field) => !field.readOnly, shownNotes);
   assert.equal(await shownNotes.inputValue(), 'Łódź load-in 14:00 · 東京 curfew 22:00');
+  // Cleared notes stay cleared: the tour's own older notes do not come back in their place.
+  await page.getByLabel('Budget Notes').fill('');
+  await page.getByLabel('Budget Notes').blur();
+  await eventually(backend, `budgets?id=eq.${defaultId}&select=notes`, (rows) => rows[0]?.notes === '');
+  await moveWithinApp(page, `/tour-detail?id=${tourId}`);
+  await page.getByTestId('finance-tiles').waitFor();
+  await moveWithinApp(page, `/tour-budget?id=${tourId}`);
+  const clearedNotes = await page.getByLabel('Budget Notes').elementHandle();
+  await page.waitForFunction((field) => !field.readOnly, clearedNotes);
+  assert.equal(await clearedNotes.inputValue(), '');
 
   await moveWithinApp(page, `/tour-detail?id=${tourId}`);
   const tiles = page.getByTestId('finance-tiles');

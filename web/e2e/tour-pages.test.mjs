@@ -324,6 +324,17 @@ test('tour members: one of the team added at once, anyone else invited alike, an
   await page.keyboard.press('Escape');
   await shootBoth(page, 'tour-users');
 
+  // A pending invitation is changed and withdrawn like a member, so a mistyped address does not stay on the tour.
+  const bob = `tour_members?tour_id=eq.${tourId}&invited_email=eq.bob@x.test&select=tour_role`;
+  await page.getByLabel('Role of bob@x.test').selectOption('editor');
+  await page.getByText('Role updated').waitFor();
+  await eventually(backend, bob, (r) => r[0]?.tour_role === 'editor');
+  await page.getByRole('button', { name: 'Remove bob@x.test' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove', exact: true }).click();
+  await page.getByText('Member removed from tour').waitFor();
+  await eventually(backend, bob, (r) => r.length === 0);
+  assert.equal(await page.getByText('bob@x.test', { exact: true }).count(), 0);
+
   const alicePage = await otherUserPage(t, alice);
   await moveWithinApp(alicePage, `/tour-users?id=${tourId}`);
   await alicePage.getByRole('heading', { name: 'Access Denied' }).waitFor();

@@ -11,7 +11,7 @@ import { Input } from '../app/ui/input';
 import { Label } from '../app/ui/label';
 import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import type { ScenarioRecord } from '../budget/model/records';
-import { ensureDefaultScenario } from '../budget/page/defaultScenario';
+import { scenariosQuery } from '../budget/page/defaultScenario';
 import { createScenario, deleteScenario, refreshScenarioLists, renameScenario } from './scenarioActions';
 import { deleteScenarioQuestion } from './scenarioCopy';
 
@@ -27,7 +27,7 @@ interface Props {
 export function ScenarioSelector({ tourId, currentScenarioId, onScenarioChange, canEdit = true }: Props) {
   const queryClient = useQueryClient();
   const { confirm } = useConfirm();
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId, canEdit), staleTime: 30_000 });
+  const scenarios = useQuery({ ...scenariosQuery(tourId), staleTime: 30_000 });
   const list = scenarios.data ?? [];
   const current = list.find((s) => s.id === currentScenarioId) ?? null;
   const fallback = list.find((s) => s.is_default) ?? null;

@@ -269,7 +269,7 @@ test('copy-response-to-tourvane changes the day\'s own schedule item of each tim
     { id: items[4].id, title: 'Doors', start_time: '19:00', end_time: null }];
   assert.deepEqual(asked.existing_values, {
     load_in_time: { current: '14:00', new: '13:00', item: 'Get-in / Load-in' },
-    soundcheck_time: { current: '16:00', new: '16:30', item: 'Sound check' },
+    soundcheck_time: { current: '16:00', new: '16:30', item: 'Sound check', guess: true },
     doors_time: { current: '18:30', new: '19:30', item: 'Doors (early entry)', choices },
   });
   assert.deepEqual(await schedule(), before, 'nothing is written before the answer');
@@ -287,6 +287,48 @@ test('copy-response-to-tourvane changes the day\'s own schedule item of each tim
   // Copying again finds every time where it went: nothing is added or asked.
   const again = await copy({ confirm_overwrite: false });
   assert.deepEqual([again.success, again.updated_fields, again.unchanged_fields], [true, 0, 4]);
+});
+
+test('copy-response-to-tourvane copies a time that is no clock time as text, and asks before moving an item found by its title alone', options, async () => {
+  const day = { id: uid('date'), tour_id: t.tour.id, name: 'Hala Stulecia', city: 'Wrocław', date: '2026-07-12' };
+  await must(service.from('tour_dates').insert(day), 'day');
+  const item = (title, item_type, start_time, end_time = null) => ({ id: uid('item'), tour_id: t.tour.id, venue_id: day.id, tour_date_id: day.id,
+    title, item_type, start_time, time: start_time, end_time, date_offset: 'day_of', visibility_mode: 'everyone', visible_user_ids: [] });
+  // Only the curfew has an item of its type; the general items name a stage door, getting in touch, and the stage.
+  await must(service.from('tourvane_schedule_items').insert([
+    item('Curfew (hard)', 'curfew', '23:00', '23:30'),
+    item('Meet runner at stage door', 'general', '17:30'),
+    item('Get in touch with local crew', 'general', '11:00'),
+    item('Stage', 'general', '20:45'),
+  ]), 'items');
+  const schedule = async () => (await must(service.from('tourvane_schedule_items').select('title, start_time, end_time')
+    .eq('venue_id', day.id).order('title').order('start_time'), 'schedule')).map((i) => `${i.title} ${i.start_time}-${i.end_time ?? ''}`);
+  const response = await answeredResponse({ venue_id: day.id, venue_name: day.name, show_date: day.date },
+    { 'Venue Contact Name': 'Zoë Łukasiewicz', Curfew: '24:30', 'Doors Open Time': '19:30', 'Load In Time': '13:00', 'Stage Time': '21:00' });
+  const copy = async (values) => {
+    const outcome = await call(extra.url, t.owner.session, 'copy-response-to-tourvane', { response_id: response, ...values });
+    assert.equal(outcome.status, 200, JSON.stringify(outcome.body));
+    return outcome.body;
+  };
+
+  const asked = await copy({ confirm_overwrite: false });
+  assert.deepEqual(asked.existing_values, {
+    curfew_time: { current: '23:00', new: '24:30', item: 'Curfew (hard)' },
+    stage_time: { current: '20:45', new: '21:00', item: 'Stage', guess: true },
+  });
+  const copied = await copy({ confirm_overwrite: true, manual_day_id: asked.tourvane_day_id, schedule_items: { stage_time: 'new' } });
+  assert.deepEqual([copied.success, copied.updated_fields], [true, 5]);
+  assert.deepEqual(await schedule(), [
+    'Curfew (hard) 24:30-23:30',
+    'Doors 19:30-',
+    'Get in touch with local crew 11:00-',
+    'Load In 13:00-',
+    'Meet runner at stage door 17:30-',
+    'Stage 20:45-',
+    'Stage 21:00-',
+  ]);
+  const contacts = await must(service.from('tourvane_contacts').select('name').eq('venue_id', day.id), 'contacts');
+  assert.deepEqual(contacts, [{ name: 'Zoë Łukasiewicz' }]);
 });
 
 test('copy-response-to-tourvane maps every form into the day sheet: contacts, schedule, venue details and notes', options, async () => {

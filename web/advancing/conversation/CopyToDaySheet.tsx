@@ -5,7 +5,17 @@ import { Link } from 'react-router';
 import { Button } from '../../app/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
 import { parseLocalDate } from '../../app/dateUtils';
-import { copyResponseFromPanel, fieldTitle, scheduleChoiceText, type AvailableDay, type CopyInvoke, type ExistingValues, type SchedulePicks } from '../copyResponse';
+import {
+  NEW_SCHEDULE_ITEM,
+  copyResponseFromPanel,
+  fieldTitle,
+  scheduleChoiceText,
+  type AvailableDay,
+  type CopyInvoke,
+  type ExistingValue,
+  type ExistingValues,
+  type SchedulePicks,
+} from '../copyResponse';
 import { showOutcome } from '../../app/feedback/outcomeToast';
 
 type Question =
@@ -44,7 +54,7 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
         {
           chooseDay: (days) => ask<string | null>((answer) => ({ kind: 'day', days, answer })),
           confirmReplace: (existing) => {
-            setPicks(Object.fromEntries(Object.entries(existing).flatMap(([field, value]) => (value.choices?.length ? [[field, value.choices[0].id]] : []))));
+            setPicks({});
             return ask<boolean | SchedulePicks>((answer) => ({ kind: 'replace', existing, answer }));
           },
         },
@@ -112,43 +122,69 @@ export function CopyToDaySheet(props: { responseId: string; invoke: CopyInvoke; 
           <ul className="flex max-h-80 flex-col gap-2 overflow-y-auto text-sm">
             {question?.kind === 'replace' &&
               Object.entries(question.existing).map(([field, values]) => (
-                <li key={field} className="rounded-lg border border-border px-3 py-2">
-                  <span className="block text-xs font-semibold tracking-wide">{fieldTitle(field)}</span>
-                  <span className="block [overflow-wrap:anywhere]">
-                    <span className="text-muted-foreground">Current: </span>
-                    {shown(values.choices?.find((choice) => choice.id === picks[field])?.start_time ?? values.current)} <span aria-hidden>→</span> <span className="text-muted-foreground">New: </span>
-                    {shown(values.new)}
-                  </span>
-                  {values.item && !values.choices?.length && (
-                    <span className="block text-xs text-muted-foreground [overflow-wrap:anywhere]">Schedule item: {values.item}</span>
-                  )}
-                  {values.choices && values.choices.length > 1 && (
-                    <label className="mt-1 flex flex-col gap-1 text-xs text-muted-foreground">
-                      Several schedule items match. Change:
-                      <select
-                        className="h-9 rounded-lg border border-border bg-input px-2 text-sm text-foreground"
-                        value={picks[field] ?? values.choices[0].id}
-                        onChange={(event) => setPicks((now) => ({ ...now, [field]: event.target.value }))}
-                      >
-                        {values.choices.map((choice) => (
-                          <option key={choice.id} value={choice.id}>
-                            {scheduleChoiceText(choice)}
-                          </option>
-                        ))}
-                      </select>
-                    </label>
-                  )}
-                </li>
+                <ReplacedField key={field} field={field} values={values} pick={picks[field]} onPick={(pick) => setPicks((now) => ({ ...now, [field]: pick }))} />
               ))}
           </ul>
           <DialogFooter>
             <Button variant="secondary" onClick={cancel}>
               Cancel
             </Button>
-            <Button onClick={() => question?.kind === 'replace' && question.answer(picks)}>Replace Values</Button>
+            <Button onClick={() => question?.kind === 'replace' && question.answer(Object.fromEntries(Object.entries(picks).filter(([, pick]) => pick)))}>Replace Values</Button>
           </DialogFooter>
         </DialogContent>
       </Dialog>
     </div>
+  );
+}
+
+/**
+ * One value the copy would replace: its field, "Current: " → "New: ", and the name of the schedule item it
+ * changes. Where several items could take the time the user picks one; where the item was found by its title
+ * alone the time may go to a new item instead.
+ */
+function ReplacedField({ field, values, pick, onPick }: { field: string; values: ExistingValue; pick: string | undefined; onPick: (pick: string) => void }) {
+  const choices = values.choices ?? [];
+  const chosen = pick ?? choices[0]?.id ?? '';
+  const addsNew = chosen === NEW_SCHEDULE_ITEM;
+  const changed = choices.find((choice) => choice.id === chosen);
+  const current = addsNew ? null : (changed?.start_time ?? values.current);
+  const item = addsNew ? null : (changed?.title ?? values.item);
+  return (
+    <li className="rounded-lg border border-border px-3 py-2">
+      <span className="block text-xs font-semibold tracking-wide [overflow-wrap:anywhere]">
+        {fieldTitle(field)}
+        {item ? <span className="font-normal text-muted-foreground">{' ("' + item + '")'}</span> : null}
+      </span>
+      <span className="block [overflow-wrap:anywhere]">
+        <span className="text-muted-foreground">Current: </span>
+        {shown(current)} <span aria-hidden>→</span> <span className="text-muted-foreground">New: </span>
+        {shown(values.new)}
+      </span>
+      {choices.length > 1 ? (
+        <label className="mt-1 flex flex-col gap-1 text-xs text-muted-foreground">
+          Several schedule items match. Change:
+          <select className="h-9 rounded-lg border border-border bg-input px-2 text-sm text-foreground" value={chosen} onChange={(event) => onPick(event.target.value)}>
+            {choices.map((choice) => (
+              <option key={choice.id} value={choice.id}>
+                {scheduleChoiceText(choice)}
+              </option>
+            ))}
+            {values.guess ? <option value={NEW_SCHEDULE_ITEM}>Add as a new item</option> : null}
+          </select>
+        </label>
+      ) : values.guess ? (
+        <span className="mt-1 flex flex-wrap gap-x-4 gap-y-1 text-sm" role="radiogroup" aria-label={fieldTitle(field)}>
+          {[
+            ['', 'Replace'],
+            [NEW_SCHEDULE_ITEM, 'Add as a new item'],
+          ].map(([value, label]) => (
+            <label key={label} className="flex items-center gap-2">
+              <input type="radio" name={'copy-' + field} checked={addsNew === (value === NEW_SCHEDULE_ITEM)} onChange={() => onPick(value)} />
+              {label}
+            </label>
+          ))}
+        </span>
+      ) : null}
+    </li>
   );
 }

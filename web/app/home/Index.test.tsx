@@ -120,8 +120,9 @@ describe('home dashboard', () => {
     const services = fakeHomeServices(member, { me: async () => Promise.reject(new Error('Failed to fetch')) });
     renderHome(services);
     expect(await screen.findByText("Can't verify your login right now")).toBeTruthy();
-    // It names what failed rather than guessing.
-    expect(screen.getByText("The app couldn't confirm your session. Reading your account failed: Failed to fetch. Retry checks again.")).toBeTruthy();
+    // The screen's own words, and what failed beneath them.
+    expect(screen.getByText("The app couldn't confirm your session. You're online, so this is likely a temporary blip.")).toBeTruthy();
+    expect(screen.getByText('Details: Reading your account failed: Failed to fetch.')).toBeTruthy();
     expect(services.goToLanding).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Continue offline' }));
     expect(await screen.findByText('No Artists Yet')).toBeTruthy();
@@ -167,7 +168,8 @@ describe('home dashboard', () => {
       await vi.advanceTimersByTimeAsync(SAFETY_TIMEOUT_MS);
     });
     expect(screen.getByText("Can't verify your login right now")).toBeTruthy();
-    expect(screen.getByText("The app couldn't confirm your session. Reading your sign-in on this device did not answer within 20 s. Retry checks again.")).toBeTruthy();
+    expect(screen.getByText("The app couldn't confirm your session. You're online, so this is likely a temporary blip.")).toBeTruthy();
+    expect(screen.getByText('Details: Reading your sign-in on this device did not answer within 20 s.')).toBeTruthy();
     await act(async () => {
       answer?.(true);
       await vi.advanceTimersByTimeAsync(1);

@@ -3,7 +3,7 @@ import { Card, CardContent, CardHeader, CardTitle } from '../ui/card';
 
 interface RecoveryScreenProps {
   online: boolean;
-  /** What failed, in a sentence ("Checking your administrator rights did not answer within 20 s."). */
+  /** What failed, in a sentence ("Checking your administrator rights did not answer within 20 s."), shown beneath the text. */
   problem: string | null;
   onRetry: () => void;
   onContinueOffline: () => void;
@@ -22,9 +22,10 @@ export function RecoveryScreen({ online, problem, onRetry, onContinueOffline, on
         <CardContent className="space-y-4">
           <p className="text-sm text-muted-foreground">
             {online
-              ? "The app couldn't confirm your session. " + (problem ?? 'The check did not finish.') + ' Retry checks again.'
+              ? "The app couldn't confirm your session. You're online, so this is likely a temporary blip."
               : "You're offline. If you were signed in before, try continuing offline and the app will use its local copy."}
           </p>
+          {problem ? <p className="text-xs text-muted-foreground [overflow-wrap:anywhere]">{'Details: ' + problem}</p> : null}
           <div className="flex flex-wrap gap-2">
             <Button onClick={onRetry}>Retry</Button>
             <Button variant="secondary" onClick={onContinueOffline}>

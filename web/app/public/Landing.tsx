@@ -91,9 +91,8 @@ export default function Landing() {
       // (a browser keeps them nowhere else), and nothing written afterwards could be sent.
       timers.current.push(setTimeout(() => continueAfterSignIn(returnTo), SIGNED_IN_REDIRECT_MS));
     } else if (outcome.kind === 'signedUp') {
-      // Back to signing in (the message stays): the next step is to confirm the e-mail and sign in.
+      // The form stays as it is, emptied, under its message: the next step is the e-mail's link.
       setFields(EMPTY_FIELDS);
-      setMode('signin');
     } else {
       timers.current.push(
         setTimeout(() => {

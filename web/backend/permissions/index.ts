@@ -72,7 +72,16 @@ export type { Account, ArtistMemberView, ArtistRole, EffectivePermissions, Modul
 export { invalidatePermissionCache } from './caches';
 export { isPrivilegedUser, isSuperAdmin, isSuperAdminAsync } from './superAdmin';
 export { getEffectivePermissions } from './effectivePermissions';
-export { addPersonToTour, assignUserToTour, getTourMembers, inviteToTour, removeUserFromTour, updateTourMemberRole } from './tourMembers';
+export {
+  addPersonToTour,
+  assignUserToTour,
+  changeTourMemberRole,
+  getTourMembers,
+  inviteToTour,
+  removeTourMember,
+  removeUserFromTour,
+  updateTourMemberRole,
+} from './tourMembers';
 export { claimPendingInvites, ARTIST_MEMBERSHIP_CHANGED } from './claimPendingInvites';
 export {
   canCreateTourForArtist,

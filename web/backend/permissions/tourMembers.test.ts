@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getEffectivePermissions } from './effectivePermissions';
 import { castTables, people } from './testing/cast';
 import { createFakeWorld } from './testing/fakeWorld';
-import { assignUserToTour, getTourMembers, removeUserFromTour, updateTourMemberRole } from './tourMembers';
+import { assignUserToTour, changeTourMemberRole, getTourMembers, removeTourMember, removeUserFromTour, updateTourMemberRole } from './tourMembers';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -68,6 +68,25 @@ describe('changing tour members', () => {
     expect(w.server.tour_members.find((row) => row.id === 'tm4')?.tour_role).toBe('editor');
     await removeUserFromTour('t1', 'u-viewer');
     expect(w.server.tour_members.some((row) => row.user_id === 'u-viewer')).toBe(false);
+  });
+
+  // An invitation nobody has claimed has no user: it is changed and withdrawn by its row, on the device and,
+  // where the device cannot write, on the backend.
+  it.each([
+    ['through the entity interface', false, 'local'],
+    ['on the backend when the local store is broken', true, 'server'],
+  ] as const)('an invitation is changed and withdrawn by its row %s', async (_, broken, where) => {
+    const invitation = { id: 'tm-invite', tour_id: 't1', user_id: null, invited_email: 'typo@exmaple.com', tour_role: 'viewer' };
+    const tables = () => ({ ...castTables(), tour_members: [...castTables().tour_members, invitation] });
+    const w = createFakeWorld({ local: tables(), server: tables() });
+    if (broken) {
+      w.throwingEntities.add('TourMember');
+      vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    }
+    await changeTourMemberRole('t1', 'tm-invite', 'editor');
+    expect(w[where].tour_members.find((row) => row.id === 'tm-invite')?.tour_role).toBe('editor');
+    await removeTourMember('t1', 'tm-invite');
+    expect(w[where].tour_members.map((row) => row.id)).toEqual(['tm1', 'tm2', 'tm3', 'tm4']);
   });
 
   it('removing a member the local store does not know asks the backend, whose error is thrown', async () => {

@@ -93,23 +93,42 @@ export async function addPersonToTour(tourId: string, email: string, role: strin
   return { kind: 'invited', invitedEmail: String(invitation.invited_email ?? wanted), notice: invitation.notice };
 }
 
-export async function removeUserFromTour(tourId: string, userId: string): Promise<void> {
+/**
+ * Which membership a change is for: its row, or the row of its user. A pending invitation has no user yet, so
+ * it is named by its row.
+ */
+type Membership = { id: string } | { user_id: string };
+
+async function localRowId(tourId: string, member: Membership): Promise<string> {
+  return 'id' in member ? member.id : String((await localMemberRow(tourId, member.user_id)).id);
+}
+
+async function removeMembership(tourId: string, member: Membership): Promise<void> {
   const deps = permissionDeps();
   await storeThenBackend(
-    async () => deps.entities.TourMember.delete(String((await localMemberRow(tourId, userId)).id)),
+    async () => deps.entities.TourMember.delete(await localRowId(tourId, member)),
     'Removing users requires internet connection',
-    () => deps.backend.remove('tour_members', { eq: { tour_id: tourId, user_id: userId } }),
+    () => deps.backend.remove('tour_members', { eq: { tour_id: tourId, ...member } }),
   );
   invalidatePermissionCache();
 }
 
-export async function updateTourMemberRole(tourId: string, userId: string, role: string): Promise<void> {
+async function changeMembershipRole(tourId: string, member: Membership, role: string): Promise<void> {
   const deps = permissionDeps();
   await storeThenBackend(
-    async () => deps.entities.TourMember.update(String((await localMemberRow(tourId, userId)).id), { tour_role: role }),
+    async () => deps.entities.TourMember.update(await localRowId(tourId, member), { tour_role: role }),
     'Updating roles requires internet connection',
-    () => deps.backend.update('tour_members', { tour_role: role }, { eq: { tour_id: tourId, user_id: userId } }),
+    () => deps.backend.update('tour_members', { tour_role: role }, { eq: { tour_id: tourId, ...member } }),
   );
   invalidatePermissionCache();
 }
 
+export const removeUserFromTour = (tourId: string, userId: string): Promise<void> => removeMembership(tourId, { user_id: userId });
+
+export const updateTourMemberRole = (tourId: string, userId: string, role: string): Promise<void> => changeMembershipRole(tourId, { user_id: userId }, role);
+
+/** Removes one membership row: a member, or an invitation nobody has claimed yet (withdrawn). */
+export const removeTourMember = (tourId: string, memberId: string): Promise<void> => removeMembership(tourId, { id: memberId });
+
+/** Changes the role of one membership row; an invitation keeps the new role for whoever claims it. */
+export const changeTourMemberRole = (tourId: string, memberId: string, role: string): Promise<void> => changeMembershipRole(tourId, { id: memberId }, role);

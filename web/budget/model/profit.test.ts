@@ -62,6 +62,7 @@ describe('profit figures of the worked budget', () => {
     ['the scenario\'s own settings', { contingency_type: 'fixed', contingency_value: 50, management_commission_pct: 15, notes: 'Acoustic' }, ['fixed', '50', '15', 'Acoustic']],
     ['the tour\'s where the scenario has none', { contingency_type: null, contingency_value: null, management_commission_pct: null, notes: null }, ['percentage', '10', '20', 'Tour notes']],
     ['no scenario chosen', null, ['percentage', '10', '20', 'Tour notes']],
+    ['notes the user cleared, which stay cleared', { notes: '' }, ['percentage', '10', '20', '']],
   ])('settings: %s', (_label, scenario, expected) => {
     const tour = { contingency_type: 'percentage', contingency_value: 10, management_commission_percent: 20, budget_notes: 'Tour notes' };
     const settings = budgetSettings(scenario && { ...base, id: 'sc', tour_id: 't', ...scenario }, tour);

@@ -48,11 +48,12 @@ function profitOf(gross: Decimal, excluded: Decimal, pct: DecimalInput): ProfitF
 /**
  * The budget settings every page reads for a scenario: each of contingency, commission and notes is the
  * scenario's own when it has one, else the tour's (the settings of a tour whose budget predates scenarios).
+ * Notes the user cleared are the scenario's own (empty text): only notes never written (null) fall back.
  */
 export function budgetSettings(scenario: ScenarioRecord | null, tour: TourSettings): { contingency: ContingencySetting; pct: Decimal; notes: string } {
   const contingencyFrom: TourSettings = scenario && isSet(scenario.contingency_type) ? scenario : tour;
   const pct = scenario && isSet(scenario.management_commission_pct) ? scenario.management_commission_pct : tour.management_commission_percent;
-  const notes = scenario && isSet(scenario.notes) ? scenario.notes : tour.budget_notes;
+  const notes = scenario && scenario.notes !== null && scenario.notes !== undefined ? scenario.notes : tour.budget_notes;
   return {
     contingency: { type: contingencyTypeOf(contingencyFrom.contingency_type), value: toDecimal(contingencyFrom.contingency_value) },
     pct: toDecimal(pct),

@@ -13,7 +13,7 @@ import { Button } from '../../app/ui/button';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
 import { appClient } from '../../store/appClient';
-import type { ArtistMemberRecord, ArtistRecord, TourRecord, UserModuleAccessRecord } from '../../store/entityMap';
+import type { TourRecord } from '../../store/entityMap';
 import { useCurrentUser, useTour } from '../../tours/detail/tourData';
 import { AccommodationEditor } from '../editors/AccommodationEditor';
 import { BusExpenseEditor } from '../editors/BusExpenseEditor';
@@ -28,12 +28,13 @@ import { BudgetVersionHistory } from '../versions/BudgetVersionHistory';
 import { useBudgetAutoSnapshot } from '../versions/useBudgetAutoSnapshot';
 import { AddCategoryDialog } from './AddCategoryDialog';
 import { budgetAccess, type BudgetAccess } from './budgetAccess';
+import { grantFor, readGrants, readMembership, readModules, resolveTourArtist } from './budgetAccessReads';
 import { LIST_KEYS, pageQueryOptions, useTourRows } from './budgetQueries';
 import { useActualSources } from './useActualSources';
 import { lineWrites } from './budgetWrites';
 import { BudgetHeader } from './BudgetHeader';
 import { CostSection } from './CostSection';
-import { chosenScenarioKey, ensureDefaultScenario, initialScenarioId } from './defaultScenario';
+import { chosenScenarioKey, initialScenarioId, scenariosQuery } from './defaultScenario';
 import { perDiemsInCrewOrder } from './perDiemOrder';
 import { RoutingStrip } from './RoutingStrip';
 import { BudgetAssistant } from '../assistant/BudgetAssistant';
@@ -46,8 +47,6 @@ import { BudgetReportPdf } from '../reports/BudgetReportPdf';
 import { useBudgetExpenseFlow } from '../expenses/useBudgetExpenseFlow';
 import { Receipt } from 'lucide-react';
 import { FundingSourcesButton } from '../../scenarios/FundingSourcesDialog';
-
-const artistKey = (name: unknown) => (typeof name === 'string' ? name.trim().toLowerCase() : '');
 
 function Centered({ title, children }: { title: string; children?: React.ReactNode }) {
   return (
@@ -111,35 +110,30 @@ function useBudgetAccess(tour: TourRecord | null, user: { id?: string; email?: s
   const email = user?.email ?? '';
   const grants = useQuery({
     queryKey: ['tourBudgetPermissions', email, tour?.artist_name ?? ''],
-    queryFn: () => appClient.entities.ArtistUserPermission.filter({ user_email: email }),
+    queryFn: () => readGrants(email),
     enabled: Boolean(email && tour),
     ...pageQueryOptions,
   });
   const artist = useQuery({
     queryKey: ['resolvedArtistRecord', tour?.artist_id ?? '', tour?.artist_name ?? ''],
-    queryFn: async (): Promise<ArtistRecord | null> => {
-      const all = (await appClient.entities.Artist.list()) as ArtistRecord[];
-      const found = tour?.artist_id ? all.find((a) => a.id === tour.artist_id) : all.find((a) => artistKey(a.name) === artistKey(tour?.artist_name));
-      return found ?? (tour?.artist_id ? ({ id: tour.artist_id } as ArtistRecord) : null);
-    },
+    queryFn: () => resolveTourArtist(tour as TourRecord),
     enabled: Boolean(tour),
     ...pageQueryOptions,
   });
   const artistId = artist.data?.id ?? null;
   const membership = useQuery({
     queryKey: ['artistMemberships', user?.id ?? '', artistId ?? ''],
-    queryFn: async () => ((await appClient.entities.ArtistMember.filter({ artist_id: artistId, user_id: user?.id })) as ArtistMemberRecord[])[0] ?? null,
+    queryFn: () => readMembership(user?.id as string, artistId as string),
     enabled: Boolean(user?.id && artistId),
     ...pageQueryOptions,
   });
   const modules = useQuery({
     queryKey: ['moduleAccess', membership.data?.id ?? ''],
-    queryFn: async () => ((await appClient.entities.UserModuleAccess.filter({ artist_member_id: membership.data?.id })) as UserModuleAccessRecord[]).map((m) => m.module ?? ''),
+    queryFn: () => readModules(membership.data?.id as string),
     enabled: Boolean(membership.data?.id),
     ...pageQueryOptions,
   });
-  const grant =
-    (grants.data ?? []).find((g) => (artistId && g.artist_id === artistId) || (tour && artistKey(g.artist_name) === artistKey(tour.artist_name))) ?? null;
+  const grant = grantFor(grants.data ?? [], tour, artistId);
   const pending = Boolean(tour && user) && (grants.isPending && Boolean(email) || artist.isPending || (Boolean(artistId && user?.id) && membership.isPending) || (Boolean(membership.data?.id) && modules.isPending));
   const result = budgetAccess({
     user: { email, role: user?.role },
@@ -171,8 +165,7 @@ function BudgetPage({ tour, access, user }: { tour: TourRecord; access: BudgetAc
   const [params] = useSearchParams();
   const tourId = tour.id;
   const scenarios = useQuery({
-    queryKey: ['scenarios', tourId],
-    queryFn: () => ensureDefaultScenario(tourId),
+    ...scenariosQuery(tourId),
     staleTime: 60_000,
     gcTime: 120_000,
     refetchOnMount: false,

@@ -5,10 +5,10 @@ import { useMemo } from 'react';
 import { scenarioLinesOf } from '../model/scenarioLines';
 import type { ScenarioLines } from '../model/totals';
 import { useTourRows } from './budgetQueries';
-import { ensureDefaultScenario } from './defaultScenario';
+import { scenariosQuery } from './defaultScenario';
 
 export function useScenarioLines(tourId: string, scenarioId: string | null, enabled = true) {
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId), enabled, networkMode: 'offlineFirst' });
+  const scenarios = useQuery({ ...scenariosQuery(tourId), enabled, networkMode: 'offlineFirst' });
   const salaries = useTourRows('SalaryLineItem', tourId, { enabled });
   const accommodations = useTourRows('AccommodationLineItem', tourId, { enabled });
   const busExpenses = useTourRows('BusExpenseLineItem', tourId, { enabled });

@@ -7,7 +7,7 @@ import { useTourIncome } from '../../scenarios/useTourIncome';
 import type { ExpenseRecord } from '../model/records';
 import { linesOfScenario } from '../model/scenarioLines';
 import { pageQueryOptions, useTourRows } from '../page/budgetQueries';
-import { ensureDefaultScenario } from '../page/defaultScenario';
+import { scenariosQuery } from '../page/defaultScenario';
 import { useActualSources } from '../page/useActualSources';
 import { type BudgetReport, budgetReport } from './budgetReport';
 
@@ -16,7 +16,7 @@ const noExpenses: readonly ExpenseRecord[] = [];
 /** The report, or null while a read is still pending. */
 export function useBudgetReport(tour: TourRecord, scenarioId: string | null): BudgetReport | null {
   const tourId = tour.id;
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId), ...pageQueryOptions });
+  const scenarios = useQuery({ ...scenariosQuery(tourId), ...pageQueryOptions });
   const salaries = useTourRows('SalaryLineItem', tourId);
   const accommodations = useTourRows('AccommodationLineItem', tourId);
   const budgetItems = useTourRows('BudgetLineItem', tourId);

@@ -3,12 +3,12 @@ import { useQuery } from '@tanstack/react-query';
 import { Link2 } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../../app/ui/button';
-import { ensureDefaultScenario } from '../page/defaultScenario';
+import { scenariosQuery } from '../page/defaultScenario';
 import { ShareBudgetDialog } from './ShareBudgetDialog';
 
 export function ShareBudgetButton({ tourId, currentScenarioId }: { tourId: string; currentScenarioId: string | null }) {
   const [open, setOpen] = useState(false);
-  const scenarios = useQuery({ queryKey: ['scenarios', tourId], queryFn: () => ensureDefaultScenario(tourId), staleTime: 60_000 });
+  const scenarios = useQuery({ ...scenariosQuery(tourId), staleTime: 60_000 });
   return (
     <>
       <Button type="button" size="sm" variant="outline" title="For agents, promoters, management — updates as the budget changes" onClick={() => setOpen(true)}>

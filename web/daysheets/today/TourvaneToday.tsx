@@ -78,7 +78,8 @@ function TodayPage({ services, user }: { services: DaySheetServices; user: DaySh
   const guests = useQuery(read('GuestListEntry', 'guestList'));
   const zone = useDayTimeZone({ venue: day ? { city: day.city as string | null, country: day.country as string | null, date: day.date as string | null } : null, accommodation: null, travelArrivalTimezone: null });
 
-  if (tour.isPending || venues.isPending) return <SpinnerScreen text="Loading..." />;
+  // Without a tour id nothing is read (the reads stay pending): there is no show to wait for.
+  if (tourId && (tour.isPending || venues.isPending)) return <SpinnerScreen text="Loading..." />;
   if (!tour.data || !day) {
     return (
       <div className="today-view flex flex-col items-center gap-3 px-4 py-20 text-center">

@@ -4,7 +4,7 @@ import { useQuery, type QueryClient } from '@tanstack/react-query';
 import { appClient } from '../../store/appClient';
 import type { EntityRecord } from '../../store/entityMap';
 import type { ExpenseRecord, FundingSourceRecord, ScenarioRecord } from '../../budget/model/records';
-import { ensureDefaultScenario } from '../../budget/page/defaultScenario';
+import { scenariosQuery } from '../../budget/page/defaultScenario';
 
 export type CashEntryRecord = EntityRecord<'CashEntry'>;
 
@@ -40,8 +40,7 @@ export const defaultScenario = (scenarios: readonly ScenarioRecord[]): ScenarioR
 
 export function useDefaultScenarioFunding(tourId: string) {
   const scenarios = useQuery({
-    queryKey: ['scenarios', tourId],
-    queryFn: () => ensureDefaultScenario(tourId),
+    ...scenariosQuery(tourId),
     staleTime: 60_000,
     networkMode: 'offlineFirst',
   });

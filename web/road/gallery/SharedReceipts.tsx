@@ -18,7 +18,6 @@ import { ReceiptViewer } from '../receipts/ReceiptViewer';
 import { galleryFileName, isPdfAddress, isShowableAddress } from '../receipts/receiptFiles';
 import { VIEW_SECONDS, receiptLink } from '../receipts/receiptLinks';
 import { paidText, receiptCount, receiptGroups } from './receiptGroups';
-import { countOf } from '../../app/plural';
 
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -89,7 +88,7 @@ function Gallery({ tourId }: { tourId: string }) {
         </Button>
         <div>
           <h1 className="text-2xl font-bold text-foreground">{(tour.data?.name || 'Tour') + ' Receipts'}</h1>
-          <p className="text-sm text-muted-foreground">{countOf(total, 'Receipt')} Available</p>
+          <p className="text-sm text-muted-foreground">{total + ' Receipts Available'}</p>
         </div>
       </header>
       {total === 0 && <p className="py-16 text-center text-muted-foreground">No receipts uploaded yet</p>}

@@ -1,13 +1,12 @@
-// The road dashboard's CSV: cash income and expenses, newest first, with each receipt's signed link. Categories
-// and payment methods are written as their labels; an expense keeps the amount and currency it was paid in
-// beside its GBP amount.
+// The road dashboard's CSV: cash income and expenses, newest first, with each receipt's signed link. The eight
+// columns readers know come first, with the category and payment-method keys as stored; "Currency" names the
+// currency of "Amount" (GBP for an expense). What an expense cost in the money it was paid in follows at the end.
 import { Decimal, parseDecimal } from '../../budget/money';
 import { amountAsPaid, type PaidFields } from '../expenses/amountAsPaid';
-import { categoryLabel, paymentMethodLabel } from '../expenses/expenseLabels';
 import { expenseDay } from '../expenses/expenseLog';
 import { withoutInternalMarkers } from '../../documents/exports/internalMarkers';
 
-export const CSV_HEADER = ['Type', 'Date', 'Category', 'Description', 'Amount', 'Currency', 'Amount Paid', 'Currency Paid', 'Payment Method', 'Receipt URL'];
+export const CSV_HEADER = ['Type', 'Date', 'Category', 'Description', 'Amount', 'Currency', 'Payment Method', 'Receipt URL', 'Amount Paid', 'Currency Paid'];
 
 export interface CsvCashEntry {
   date?: string | null;
@@ -39,10 +38,19 @@ export function quotedDescription(description: string | null | undefined): strin
 
 const written = (value: Decimal | null): string => (value ? value.toString() : '');
 
+/**
+ * A stored key as it is ("misc_expenses", "credit_card"); one that would break the line or run as a formula (a
+ * separator, a quote, a line break, a leading "=", "+", "-" or "@") is quoted like a description.
+ */
+export function keyField(key: string | null | undefined): string {
+  const text = key ?? '';
+  return /[",\r\n]|^[=+\-@]/.test(text) ? quotedDescription(text) : text;
+}
+
 function cashIncomeLine(entry: CsvCashEntry): string {
   const amount = written(parseDecimal(entry.amount ?? null));
   const currency = entry.currency || 'GBP';
-  return ['Cash Income', entry.date ?? '', 'Income', quotedDescription(entry.description), amount, currency, amount, currency, 'Cash', ''].join(',');
+  return ['Cash Income', entry.date ?? '', 'Income', quotedDescription(entry.description), amount, currency, 'Cash', '', amount, currency].join(',');
 }
 
 function expenseLine(expense: CsvExpense, link: string): string {
@@ -51,21 +59,21 @@ function expenseLine(expense: CsvExpense, link: string): string {
   return [
     'Expense',
     expenseDay(expense),
-    quotedDescription(categoryLabel(expense.category)),
+    keyField(expense.category),
     quotedDescription(expense.description),
     written(gbp),
     'GBP',
+    keyField(expense.payment_method),
+    link,
     written(paid.amount.neg()),
     paid.currency,
-    quotedDescription(paymentMethodLabel(expense)),
-    link,
   ].join(',');
 }
 
 /**
  * The file's lines (header first). An expense's amount is its GBP `amount` negated, written as "GBP"; "Amount
- * Paid" and "Currency Paid" are what it cost in the money it was paid in (negated too). Cash income is written
- * in its own currency in both.
+ * Paid" and "Currency Paid", at the end, are what it cost in the money it was paid in (negated too). Cash
+ * income is written in its own currency in both.
  */
 export function expenseCsvLines(entries: readonly CsvCashEntry[], expenses: readonly CsvExpense[], links: ReadonlyMap<string, string>): string[] {
   const rows: Array<{ day: string; line: string }> = [

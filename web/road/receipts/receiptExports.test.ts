@@ -4,27 +4,28 @@ import { csvDoneMessage, expenseCsvLines, quotedDescription } from './expenseCsv
 import { galleryFileName, isShowableAddress, viewerFileName, zipEntryName } from './receiptFiles';
 
 describe('CSV', () => {
-  it('writes the header, then the lines newest first', () => {
+  it('writes the header (the eight columns readers know, then what was paid), then the lines newest first', () => {
     const lines = expenseCsvLines(
       [{ date: '2026-07-05', description: 'Merch "float"', amount: 50, currency: 'GBP' }],
       [{ id: 'e1', expense_date: '2026-07-06', category: 'per_diems', description: 'Lunch', amount: 12.5, payment_method: 'cash' }],
       new Map(),
     );
     expect(lines).toEqual([
-      'Type,Date,Category,Description,Amount,Currency,Amount Paid,Currency Paid,Payment Method,Receipt URL',
-      'Expense,2026-07-06,"Per Diems","Lunch",-12.5,GBP,-12.5,GBP,"Cash",',
-      'Cash Income,2026-07-05,Income,"Merch ""float""",50,GBP,50,GBP,Cash,',
+      'Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL,Amount Paid,Currency Paid',
+      'Expense,2026-07-06,per_diems,"Lunch",-12.5,GBP,cash,,-12.5,GBP',
+      'Cash Income,2026-07-05,Income,"Merch ""float""",50,GBP,Cash,,50,GBP',
     ]);
   });
 
   it.each([
-    ['paid in GBP', { category: 'misc_expenses', amount: 25.5, payment_method: 'cash' }, '"Misc Expenses","Taxi",-25.5,GBP,-25.5,GBP,"Cash"'],
+    ['paid in GBP', { category: 'misc_expenses', amount: 25.5, payment_method: 'cash' }, 'misc_expenses,"Taxi",-25.5,GBP,cash', '-25.5,GBP'],
     ['paid in złoty by card, converted', { category: 'misc_expenses', amount: 8.72, currency: 'GBP', original_amount: 45.9, original_currency: 'PLN', exchange_rate_to_gbp: 0.19, payment_method: 'credit_card' },
-      '"Misc Expenses","Taxi",-8.72,GBP,-45.9,PLN,"Credit Card"'],
-    ['with a category of its own and a method the user typed', { category: 'fuel', amount: 60, payment_method: 'other', custom_payment_method: 'Fuel card' }, '"Fuel","Taxi",-60,GBP,-60,GBP,"Fuel card"'],
-  ])('an expense %s: its GBP amount, what it cost as paid, labels not keys, and its signed link', (_label, fields, columns) => {
+      'misc_expenses,"Taxi",-8.72,GBP,credit_card', '-45.9,PLN'],
+    ['with a category of its own and a method the user typed', { category: 'fuel', amount: 60, payment_method: 'other', custom_payment_method: 'Fuel card' }, 'fuel,"Taxi",-60,GBP,other', '-60,GBP'],
+    ['with keys that would break the line', { category: 'a,b', amount: 1, payment_method: '=cmd' }, '"a,b","Taxi",-1,GBP,"\'=cmd"', '-1,GBP'],
+  ])('an expense %s: its keys, its GBP amount, its signed link, then what it cost as paid', (_label, fields, columns, paid) => {
     const [, line] = expenseCsvLines([], [{ id: 'e1', date: '2026-07-01', description: 'Taxi', ...fields }], new Map([['e1', 'https://files.example/sign/r.jpg?token=a']]));
-    expect(line).toBe('Expense,2026-07-01,' + columns + ',https://files.example/sign/r.jpg?token=a');
+    expect(line).toBe('Expense,2026-07-01,' + columns + ',https://files.example/sign/r.jpg?token=a,' + paid);
   });
 
   it.each([

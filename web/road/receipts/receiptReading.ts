@@ -51,13 +51,15 @@ export interface ReceiptPrefill {
 /** The form's values before the reading; `paymentMethod` is the user's choice (absent: the form's default, a credit card). */
 export type PrefillDefaults = Omit<ReceiptPrefill, 'paymentMethod' | 'vatAmount' | 'receiptUrl'> & { paymentMethod?: string };
 
-/** The method a reading names: cash, a debit card or (any other card) a credit card; null when it names none. */
+/**
+ * The method a reading names: "cash", or a credit card for any card ("card", "debit", a card's brand); null when
+ * it names none, which leaves the user's choice.
+ */
 export function readPaymentMethod(value: unknown): string | null {
   const said = text(value).toLowerCase();
   if (!said) return null;
   if (said.includes('cash')) return 'cash';
-  if (said.includes('debit')) return 'debit_card';
-  if (/card|credit|visa|master|amex|contactless|maestro/.test(said)) return 'credit_card';
+  if (/card|credit|debit|visa|master|amex|contactless|maestro/.test(said)) return 'credit_card';
   return null;
 }
 
@@ -74,8 +76,8 @@ function amountText(value: unknown): string {
 
 /**
  * The form's fields from a reading (or none): each the reading's value when it has a usable one, else the
- * default. The payment method is the reading's only when it names one (cash or a card); a reading that says
- * nothing about it leaves the user's choice.
+ * default. The payment method is "cash" when the reading says so and a credit card for any card; a reading that
+ * names no method leaves the user's choice.
  * A day or currency the form cannot hold (not "yyyy-MM-dd", not a three-letter code) counts as absent.
  */
 export function receiptPrefill(reading: ReceiptReading | null, receiptUrl: string, defaults: PrefillDefaults): ReceiptPrefill {

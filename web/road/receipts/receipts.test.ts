@@ -37,7 +37,7 @@ describe('receiptPrefill', () => {
     ['a reading silent on the method leaves the user\'s cash', { amount: '45.90', currency: 'PLN' }, { ...dialog, paymentMethod: 'cash' },
       expect.objectContaining({ paymentMethod: 'cash', netAmount: '45.90', currency: 'PLN' })],
     ['a method the reading cannot place leaves the user\'s choice', { payment_method: 'unknown' }, { ...dialog, paymentMethod: 'bank_transfer' }, expect.objectContaining({ paymentMethod: 'bank_transfer' })],
-    ['a debit card is read as one', { payment_method: 'Visa Debit' }, { ...dialog, paymentMethod: 'cash' }, expect.objectContaining({ paymentMethod: 'debit_card' })],
+    ['a debit card is read as a credit card', { payment_method: 'Visa Debit' }, { ...dialog, paymentMethod: 'cash' }, expect.objectContaining({ paymentMethod: 'credit_card' })],
     ['the dashboard defaults', null, dashboardPrefillDefaults('IMG_0042.jpg', '2026-03-04'),
       { date: '2026-03-04', name: '', category: 'misc_expenses', paymentMethod: 'credit_card', netAmount: '', vatAmount: '0', currency: 'GBP', description: 'IMG_0042.jpg', receiptUrl: url }],
   ])('%s', (_, reading, defaults, expected) => {

@@ -33,12 +33,20 @@ export function cleanRecordForServer(table: string, record: Row): Row {
   return clean;
 }
 
-/** Top-level empty text becomes null: the backend refuses "" for dates, numbers and references. */
-export function emptyToNull(record: Row): Row {
-  return Object.fromEntries(Object.entries(record).map(([name, value]) => [name, value === '' ? null : value]));
+/**
+ * Text fields whose empty text means something other than "never set": a scenario's notes cleared by the user
+ * stay cleared, where null falls back to the tour's notes.
+ */
+const EMPTY_TEXT_KEPT_BY_TABLE: Readonly<Record<string, readonly string[]>> = {
+  budgets: ['notes'],
+};
+
+/** Top-level empty text becomes null (except in `kept`): the backend refuses "" for dates, numbers and references. */
+export function emptyToNull(record: Row, kept: readonly string[] = []): Row {
+  return Object.fromEntries(Object.entries(record).map(([name, value]) => [name, value === '' && !kept.includes(name) ? null : value]));
 }
 
 /** The record as a queued write sends it. */
 export function recordForServer(table: string, record: Row): Row {
-  return emptyToNull(cleanRecordForServer(table, record));
+  return emptyToNull(cleanRecordForServer(table, record), EMPTY_TEXT_KEPT_BY_TABLE[table]);
 }

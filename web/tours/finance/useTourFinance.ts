@@ -6,14 +6,14 @@ import type { ScenarioRecord } from '../../budget/model/records';
 import { scenarioMoney } from '../../budget/model/scenarioMoney';
 import { useActualSources } from '../../budget/page/useActualSources';
 import { useTourRows } from '../../budget/page/budgetQueries';
-import { ensureDefaultScenario, initialScenarioId } from '../../budget/page/defaultScenario';
+import { initialScenarioId, scenariosQuery } from '../../budget/page/defaultScenario';
 import { useTourIncome } from '../../scenarios/useTourIncome';
 import type { TourRecord } from '../../store/entityMap';
 import { categoryActuals, financeFigures, modelFigures, type FinanceInputs } from './financeFigures';
 
 /** `requested`: the scenario the address names ("&scenario="), opened when it is one of the tour's. */
 export function useTourFinance(tour: TourRecord, requested: string | null = null) {
-  const scenarios = useQuery({ queryKey: ['scenarios', tour.id], queryFn: () => ensureDefaultScenario(tour.id), staleTime: 60_000, networkMode: 'offlineFirst' });
+  const scenarios = useQuery({ ...scenariosQuery(tour.id), staleTime: 60_000, networkMode: 'offlineFirst' });
   const [scenarioId, setScenarioId] = useState<string | null>(null);
   useEffect(() => {
     if (scenarioId !== null || !scenarios.data?.length) return;

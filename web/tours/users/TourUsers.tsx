@@ -17,9 +17,9 @@ import {
   getCurrentUserArtistRole,
   getEffectivePermissions,
   getTourMembers,
+  changeTourMemberRole,
   isSuperAdmin,
-  removeUserFromTour,
-  updateTourMemberRole,
+  removeTourMember,
 } from '../../backend/permissions';
 import { appClient } from '../../store/appClient';
 import { PENDING_MEMBER_NOTE, invitationOutcome } from '../../teams/invitations/invitationTexts';
@@ -114,7 +114,7 @@ function MembersPage({ tourId, tourName, userId, members, suggestions, artistMem
 
   const changeRole = async (member: MemberView, role: string) => {
     try {
-      await updateTourMemberRole(tourId, member.user_id as string, role);
+      await changeTourMemberRole(tourId, member.id, role);
       await refresh();
       toast.success('Role updated');
     } catch (error) {
@@ -125,7 +125,7 @@ function MembersPage({ tourId, tourName, userId, members, suggestions, artistMem
     const yes = await confirm({ title: 'Remove Member', message: `Remove ${member.email} from this tour?`, confirmText: 'Remove', cancelText: 'Cancel', destructive: true });
     if (!yes) return;
     try {
-      await removeUserFromTour(tourId, member.user_id as string);
+      await removeTourMember(tourId, member.id);
       await refresh();
       toast.success('Member removed from tour');
     } catch (error) {
@@ -181,13 +181,12 @@ function MembersPage({ tourId, tourName, userId, members, suggestions, artistMem
                     className="h-9 rounded-lg border border-border bg-input px-2 text-sm text-foreground"
                     value={member.tour_role === 'editor' ? 'editor' : member.tour_role === 'viewer' ? 'viewer' : member.tour_role}
                     onChange={(event) => void changeRole(member, event.target.value)}
-                    disabled={!member.user_id}
                   >
                     {member.tour_role !== 'editor' && member.tour_role !== 'viewer' && <option value={member.tour_role}>{ROLE_LABELS[member.tour_role] ?? member.tour_role}</option>}
                     <option value="editor">Editor</option>
                     <option value="viewer">Viewer</option>
                   </select>
-                  <Button variant="ghost" size="icon" aria-label={'Remove ' + member.email} disabled={!member.user_id} onClick={() => void remove(member)}>
+                  <Button variant="ghost" size="icon" aria-label={'Remove ' + member.email} onClick={() => void remove(member)}>
                     <Trash2 className="h-4 w-4" />
                   </Button>
                 </>
