@@ -1,0 +1,50 @@
+#include "auth/GuessBudget.h"
+
+#include "log/Events.h"
+
+namespace tv::auth {
+
+GuessBudget::GuessBudget(db::Pool& pool, const std::string& kind, const GuessLimits& limits)
+    : checks_(pool, {kind + "-check|client", limits.checksPerClient, limits.window}),
+      failures_(pool, {kind + "-failure|link", limits.failuresPerClient, limits.window}), delays_(pool),
+      delayed_{kind + "-delay|link", limits.failuresBeforeDelay, limits.window} {}
+
+std::string GuessBudget::pair(const std::string& subject, const std::string& client) {
+    return subject + "|client|" + client;
+}
+
+std::optional<int> GuessBudget::admit(const std::string& subject, const std::string& client) {
+    if (auto wait = checks_.record(client)) {
+        log::auth("password checks of a client address beyond its budget (" + checks_.figures().kind + ")");
+        return wait;
+    }
+    if (auto wait = failures_.admit(pair(subject, client))) {
+        log::auth(failures_.figures().kind + " " + subject + ": wrong passwords from one client address "
+                  "beyond its budget");
+        return wait;
+    }
+    // Only an address that has guessed this secret wrong waits for the secret's turn.
+    if (!failures_.spent(pair(subject, client)))
+        return std::nullopt;
+    if (auto wait = delays_.guessTurn(delayed_.kind + "|" + subject, {delayed_.count, delayed_.window}, false)) {
+        log::auth(delayed_.kind + " " + subject + ": wrong passwords from all client addresses; a guessing "
+                  "address waits " + std::to_string(*wait) + " s");
+        return wait;
+    }
+    return std::nullopt;
+}
+
+void GuessBudget::record(const std::string& subject, const std::string& client) {
+    failures_.record(pair(subject, client));
+    delays_.guessTurn(delayed_.kind + "|" + subject, {delayed_.count, delayed_.window}, true);
+}
+
+void GuessBudget::forget(const std::string& subject, const std::string& client) {
+    failures_.forget(pair(subject, client));
+}
+
+GuessFigures GuessBudget::figures() const {
+    return {checks_.figures(), failures_.figures(), delayed_};
+}
+
+} // namespace tv::auth
