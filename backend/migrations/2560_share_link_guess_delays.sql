@@ -45,8 +45,9 @@ BEGIN
     n := coalesce(r.failures, 0) + 1;
     INSERT INTO tourvane_internal.guess_delays AS g (key, failures, last_failure_at, next_at)
     VALUES (p_key, n, t, t + tourvane_internal.guess_delay(n, p_free, p_window_seconds))
-    ON CONFLICT (key) DO UPDATE SET failures = EXCLUDED.failures, last_failure_at = EXCLUDED.last_failure_at,
-                                    next_at = greatest(g.next_at, EXCLUDED.next_at);
+    ON CONFLICT (key) DO UPDATE SET
+      failures = g.failures + 1, last_failure_at = EXCLUDED.last_failure_at,
+      next_at = greatest(g.next_at, t + tourvane_internal.guess_delay(g.failures + 1, p_free, p_window_seconds));
     IF random() < 0.002 THEN
       DELETE FROM tourvane_internal.guess_delays WHERE last_failure_at < t - quiet;
     END IF;

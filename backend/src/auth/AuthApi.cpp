@@ -639,9 +639,10 @@ http::Response AuthApi::updateUser(const http::Request& request) {
         }
     }
     if (pendingAnswer)
-        steps.push_back({"SELECT (auth.user_json(u) || jsonb_build_object('new_email', $2::text, "
-                         "'email_change_sent_at', auth.iso(now())))::text FROM auth.users u WHERE id = $1::uuid",
-                         {userId, *pendingAnswer}});
+        steps.push_back(
+            {"SELECT (auth.user_json(u) || jsonb_build_object('new_email', $2::text, "
+             "'email_change_sent_at', auth.iso(now())))::text FROM auth.users u WHERE id = $1::uuid",
+             {userId, *pendingAnswer}});
     else
         steps.push_back(
             {std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid", {userId}});
@@ -690,10 +691,10 @@ http::Response AuthApi::recover(const http::Request& request) {
     auto parsed = parseBody(request);
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
-    return mailLink(
-        request, std::get<json>(parsed),
-        {"recovery_token_hash = $2, recovery_sent_at = now()", "lower(email) = $1", "Reset your password",
-         "Follow this link to reset the password of your account:", "recovery"});
+    return mailLink(request, std::get<json>(parsed),
+                    {"recovery_token_hash = $2, recovery_sent_at = now()", "lower(email) = $1",
+                     "Reset your password",
+                     "Follow this link to reset the password of your account:", "recovery"});
 }
 
 http::Response AuthApi::mailLink(const http::Request& request, const json& body, const MailedLink& link) {

@@ -23,8 +23,8 @@ public:
     // `hashGate` bounds every password hash of the server (sign-in and share links alike).
     AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate)
         : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate),
-          recipientMails_(pool, {"auth-mail|recipient", settings.authMailRecipientHourlyLimit,
-                                 std::chrono::hours(1)}) {}
+          recipientMails_(
+              pool, {"auth-mail|recipient", settings.authMailRecipientHourlyLimit, std::chrono::hours(1)}) {}
     http::Response handle(const http::Request& request, const std::string& subPath);
 
 private:

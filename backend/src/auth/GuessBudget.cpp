@@ -6,8 +6,9 @@ namespace tv::auth {
 
 GuessBudget::GuessBudget(db::Pool& pool, const std::string& kind, const GuessLimits& limits)
     : checks_(pool, {kind + "-check|client", limits.checksPerClient, limits.window}),
-      failures_(pool, {kind + "-failure|link", limits.failuresPerClient, limits.window}), delays_(pool),
-      delayed_{kind + "-delay|link", limits.failuresBeforeDelay, limits.window} {}
+      failures_(pool, {kind + "-failure|link", limits.failuresPerClient, limits.window}),
+      delays_(pool), delayed_{kind + "-delay|link", limits.failuresBeforeDelay, limits.window} {
+}
 
 std::string GuessBudget::pair(const std::string& subject, const std::string& client) {
     return subject + "|client|" + client;
@@ -19,16 +20,16 @@ std::optional<int> GuessBudget::admit(const std::string& subject, const std::str
         return wait;
     }
     if (auto wait = failures_.admit(pair(subject, client))) {
-        log::auth(failures_.figures().kind + " " + subject + ": wrong passwords from one client address "
-                  "beyond its budget");
+        log::auth(failures_.figures().kind + " " + subject + ": beyond the budget of one client address");
         return wait;
     }
     // Only an address that has guessed this secret wrong waits for the secret's turn.
     if (!failures_.spent(pair(subject, client)))
         return std::nullopt;
-    if (auto wait = delays_.guessTurn(delayed_.kind + "|" + subject, {delayed_.count, delayed_.window}, false)) {
-        log::auth(delayed_.kind + " " + subject + ": wrong passwords from all client addresses; a guessing "
-                  "address waits " + std::to_string(*wait) + " s");
+    if (auto wait =
+            delays_.guessTurn(delayed_.kind + "|" + subject, {delayed_.count, delayed_.window}, false)) {
+        log::auth(delayed_.kind + " " + subject + ": a guessing address waits " + std::to_string(*wait) +
+                  " s");
         return wait;
     }
     return std::nullopt;

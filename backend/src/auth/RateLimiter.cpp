@@ -71,9 +71,9 @@ void RateLimiter::forget(const std::string& key) {
 std::optional<int> RateLimiter::guessTurn(const std::string& key, const RateLimit& free, bool record) {
     if (free.count <= 0)
         return std::nullopt;
-    return waitOf(one("SELECT tourvane_internal.take_guess_turn($1, $2::int, $3::int, $4::boolean)", key,
-                      {std::to_string(free.count), std::to_string(free.window.count()),
-                       record ? "true" : "false"}));
+    return waitOf(
+        one("SELECT tourvane_internal.take_guess_turn($1, $2::int, $3::int, $4::boolean)", key,
+            {std::to_string(free.count), std::to_string(free.window.count()), record ? "true" : "false"}));
 }
 
 std::optional<int> RateLimiter::take(const std::string& key, const RateLimit& limit,

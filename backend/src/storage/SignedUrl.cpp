@@ -53,9 +53,10 @@ std::string signObjectToken(const std::string& bucket, const std::string& name, 
     return identity::signJwt(claims, linkKey(serverSecret));
 }
 
-std::variant<SignedObject, TokenProblem>
-verifyObjectToken(const std::string& token, const std::string& bucket, const std::string& name,
-                  const std::string& serverSecret, std::int64_t now) {
+std::variant<SignedObject, TokenProblem> verifyObjectToken(const std::string& token,
+                                                           const std::string& bucket, const std::string& name,
+                                                           const std::string& serverSecret,
+                                                           std::int64_t now) {
     auto verified = identity::verifyJwt(token, linkKey(serverSecret), now);
     if (auto* e = std::get_if<identity::JwtError>(&verified)) {
         switch (e->kind) {

@@ -28,7 +28,8 @@ struct TokenProblem {
 std::optional<std::int64_t> linkLifetime(const nlohmann::json& asked, std::int64_t longest);
 
 std::string signObjectToken(const std::string& bucket, const std::string& name, std::int64_t expiresInSeconds,
-                            const std::string& serverSecret, std::int64_t now, const std::string& signer = {});
+                            const std::string& serverSecret, std::int64_t now,
+                            const std::string& signer = {});
 
 // Who signed a valid link, and when.
 struct SignedObject {
@@ -36,8 +37,8 @@ struct SignedObject {
     std::int64_t signedAt = 0;
 };
 
-std::variant<SignedObject, TokenProblem>
-verifyObjectToken(const std::string& token, const std::string& bucket, const std::string& name,
-                  const std::string& serverSecret, std::int64_t now);
+std::variant<SignedObject, TokenProblem> verifyObjectToken(const std::string& token,
+                                                           const std::string& bucket, const std::string& name,
+                                                           const std::string& serverSecret, std::int64_t now);
 
 } // namespace tv::storage

@@ -483,8 +483,9 @@ http::Response StorageApi::signMany(const http::Request& request, const identity
     json answer = json::array();
     for (const auto& [given, name] : wanted) {
         if (name && readable.count(*name)) {
-            answer.push_back(
-                {{"error", nullptr}, {"path", given}, {"signedURL", signedPath(bucket, *name, *expiresIn, caller)}});
+            answer.push_back({{"error", nullptr},
+                              {"path", given},
+                              {"signedURL", signedPath(bucket, *name, *expiresIn, caller)}});
         } else {
             answer.push_back({{"error", "Either the object does not exist or you do not have access to it"},
                               {"path", given},
