@@ -15,18 +15,16 @@ $$;
 REVOKE ALL ON FUNCTION tourvane_internal.signed_link_live(text, bigint) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION tourvane_internal.signed_link_live(text, bigint) TO service_role;
 
-CREATE FUNCTION tourvane_internal.end_links_on_ban() RETURNS trigger
+-- One trigger ends everything a ban ends: the calendar feeds' own, renamed, now ends the links too.
+ALTER FUNCTION tourvane_internal.end_calendar_feeds_on_ban() RENAME TO end_links_on_ban;
+ALTER TRIGGER end_calendar_feeds_on_ban ON auth.users RENAME TO end_links_on_ban;
+CREATE OR REPLACE FUNCTION tourvane_internal.end_links_on_ban() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 BEGIN
-  UPDATE public.share_links SET revoked_at = now()
-   WHERE created_by = NEW.id::text AND revoked_at IS NULL;
-  INSERT INTO tourvane_internal.signed_links_ended (user_id, ended_at) VALUES (NEW.id, now())
+  DELETE FROM public.calendar_feed_tokens WHERE user_id = NEW.id::text;
+  UPDATE public.share_links SET revoked_at = now() WHERE created_by = NEW.id::text AND revoked_at IS NULL;
+  INSERT INTO tourvane_internal.signed_links_ended AS e (user_id, ended_at) VALUES (NEW.id, now())
   ON CONFLICT (user_id) DO UPDATE SET ended_at = EXCLUDED.ended_at;
   RETURN NULL;
 END
 $$;
-REVOKE EXECUTE ON FUNCTION tourvane_internal.end_links_on_ban() FROM PUBLIC;
-CREATE TRIGGER end_links_on_ban AFTER UPDATE OF banned_until ON auth.users
-  FOR EACH ROW WHEN (NEW.banned_until IS NOT NULL AND NEW.banned_until > now()
-                     AND OLD.banned_until IS DISTINCT FROM NEW.banned_until)
-  EXECUTE FUNCTION tourvane_internal.end_links_on_ban();
