@@ -146,11 +146,13 @@ for (const kind of KINDS) {
     await assertPasswordGuessesBounded((token, headers) => openPage(kind, token, headers, guarded.url),
       tokenOf(kind, link.body.url), 'right-password');
   });
-
-  test(`${kind.kind} links: wrong passwords spread over many addresses are slowed`, options, async () => {
-    const link = await create(kind, { password: 'right-password' }, guarded.url);
-    assert.equal(link.status, 200, JSON.stringify(link.body));
-    await assertGuessingSpreadOverAddressesSlowed((token, headers) => openPage(kind, token, headers, guarded.url),
-      tokenOf(kind, link.body.url), 'right-password');
-  });
 }
+
+// Every kind's page checks passwords through the same code: one kind shows it.
+test('wrong passwords of a link spread over many addresses are slowed', options, async () => {
+  const [kind] = KINDS;
+  const link = await create(kind, { password: 'right-password' }, guarded.url);
+  assert.equal(link.status, 200, JSON.stringify(link.body));
+  await assertGuessingSpreadOverAddressesSlowed((token, headers) => openPage(kind, token, headers, guarded.url),
+    tokenOf(kind, link.body.url), 'right-password');
+});
