@@ -68,19 +68,26 @@ $$;
 REVOKE ALL ON FUNCTION tourvane_internal.take_guess_turn(text, integer, integer, boolean, timestamptz) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION tourvane_internal.take_guess_turn(text, integer, integer, boolean, timestamptz) TO authenticator;
 
--- Whether anything of a key's request budget is spent (its bucket is not full
--- again), and forgetting what was: a reader who typed a wrong password and then
--- the right one reads on as one who never guessed.
-CREATE FUNCTION tourvane_internal.request_budget_spent(p_key text) RETURNS boolean
+-- Whether the key has a wrong guess within the window (an address that has
+-- guessed a link wrong), and forgetting its guesses: a reader who typed a
+-- wrong password and then the right one reads on as one who never guessed.
+CREATE FUNCTION tourvane_internal.guessed_recently(p_key text, p_window_seconds integer) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
-  SELECT EXISTS (SELECT 1 FROM tourvane_internal.request_budgets b
-                 WHERE b.key = p_key AND b.full_at > clock_timestamp())
+  SELECT EXISTS (SELECT 1 FROM tourvane_internal.guess_delays g WHERE g.key = p_key
+                 AND g.last_failure_at > clock_timestamp() - make_interval(secs => greatest(p_window_seconds, 1)))
 $$;
+CREATE FUNCTION tourvane_internal.forget_guesses(p_key text) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  DELETE FROM tourvane_internal.guess_delays WHERE key = p_key
+$$;
+-- A request budget's bucket full again.
 CREATE FUNCTION tourvane_internal.forget_request_budget(p_key text) RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
   DELETE FROM tourvane_internal.request_budgets WHERE key = p_key
 $$;
-REVOKE ALL ON FUNCTION tourvane_internal.request_budget_spent(text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION tourvane_internal.guessed_recently(text, integer) FROM PUBLIC;
+REVOKE ALL ON FUNCTION tourvane_internal.forget_guesses(text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION tourvane_internal.forget_request_budget(text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION tourvane_internal.request_budget_spent(text) TO authenticator;
+GRANT EXECUTE ON FUNCTION tourvane_internal.guessed_recently(text, integer) TO authenticator;
+GRANT EXECUTE ON FUNCTION tourvane_internal.forget_guesses(text) TO authenticator;
 GRANT EXECUTE ON FUNCTION tourvane_internal.forget_request_budget(text) TO authenticator;

@@ -10,10 +10,6 @@ std::optional<int> Budget::record(const std::string& subject) {
     return limiter_.take(key(subject), limit());
 }
 
-bool Budget::spent(const std::string& subject) {
-    return figures_.count > 0 && limiter_.spent(key(subject));
-}
-
 void Budget::forget(const std::string& subject) {
     limiter_.forget(key(subject));
 }

@@ -35,8 +35,6 @@ public:
     // Spends one request of the subject: nothing when there was one left, else the wait. Callers that
     // must not pass the bound under concurrent requests go ahead only on nothing.
     std::optional<int> record(const std::string& subject);
-    // Whether anything of the subject's budget is spent.
-    bool spent(const std::string& subject);
     void forget(const std::string& subject);
     const BudgetFigures& figures() const { return figures_; }
 

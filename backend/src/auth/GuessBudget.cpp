@@ -23,8 +23,8 @@ std::optional<int> GuessBudget::admit(const std::string& subject, const std::str
         log::auth(failures_.figures().kind + " " + subject + ": beyond the budget of one client address");
         return wait;
     }
-    // Only an address that has guessed this secret wrong waits for the secret's turn.
-    if (!failures_.spent(pair(subject, client)))
+    // Only an address that has guessed this secret wrong within the window waits for the secret's turn.
+    if (!delays_.guessedRecently(delayed_.kind + "|" + pair(subject, client), delayed_.window))
         return std::nullopt;
     if (auto wait =
             delays_.guessTurn(delayed_.kind + "|" + subject, {delayed_.count, delayed_.window}, false)) {
@@ -37,11 +37,14 @@ std::optional<int> GuessBudget::admit(const std::string& subject, const std::str
 
 void GuessBudget::record(const std::string& subject, const std::string& client) {
     failures_.record(pair(subject, client));
+    // The address's own wrong guesses are counted for guessedRecently (any free count records them).
+    delays_.guessTurn(delayed_.kind + "|" + pair(subject, client), {1, delayed_.window}, true);
     delays_.guessTurn(delayed_.kind + "|" + subject, {delayed_.count, delayed_.window}, true);
 }
 
 void GuessBudget::forget(const std::string& subject, const std::string& client) {
     failures_.forget(pair(subject, client));
+    delays_.forgetGuesses(delayed_.kind + "|" + pair(subject, client));
 }
 
 GuessFigures GuessBudget::figures() const {

@@ -60,8 +60,14 @@ std::optional<int> RateLimiter::ask(const std::string& key, const RateLimit& lim
                        spend ? "true" : "false", instant}));
 }
 
-bool RateLimiter::spent(const std::string& key) {
-    return one("SELECT tourvane_internal.request_budget_spent($1)", key).value_or("t") == "t";
+bool RateLimiter::guessedRecently(const std::string& key, std::chrono::seconds window) {
+    return one("SELECT tourvane_internal.guessed_recently($1, $2::int)", key,
+               {std::to_string(window.count())})
+               .value_or("t") == "t";
+}
+
+void RateLimiter::forgetGuesses(const std::string& key) {
+    one("SELECT tourvane_internal.forget_guesses($1)", key);
 }
 
 void RateLimiter::forget(const std::string& key) {
