@@ -7,10 +7,10 @@
 //   elsewhere;
 // - a secret takes `failuresBeforeDelay` wrong passwords from all addresses
 //   freely; after them every check from an address that has guessed it wrong
-//   waits a delay that doubles with each further wrong guess (1 s, 2 s, 4 s …
-//   up to the window), and one such check passes per delay. An address that
-//   has not guessed wrong is not slowed: a reader with the right password
-//   still opens the secret while others guess.
+//   within the window waits a delay that doubles with each further wrong guess
+//   (1 s, 2 s, 4 s … up to the window), and one such check passes per delay.
+//   An address that has not guessed wrong is not slowed: a reader with the
+//   right password still opens the secret while others guess.
 //
 //   GuessBudget guesses(pool, "share", {30, 50, 20, std::chrono::seconds(300)});
 //   if (auto wait = guesses.admit(linkId, client))
