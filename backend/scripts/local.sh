@@ -84,6 +84,7 @@ anonymous_mail_client_hourly_limit = 100000
 # The suites mail the same test addresses again and again, and the budgets
 # are kept in the database across restarts.
 mail_recipient_hourly_limit = 100000
+auth_mail_recipient_hourly_limit = 100000
 CONF
     chmod 600 "$SETTINGS"
 }

@@ -106,6 +106,13 @@ std::optional<http::Response> AuthApi::spend(const std::vector<Budget>& budgets)
     return std::nullopt;
 }
 
+bool AuthApi::mayMail(const std::string& email) {
+    if (!recipientMails_.record(email))
+        return true;
+    log::auth("auth mails to one address beyond its hourly bound: answered as sent, nothing changed");
+    return false;
+}
+
 std::optional<HashGate::Turn> AuthApi::hashTurn() {
     auto turn = hashGate_.enter();
     if (!turn)
@@ -252,7 +259,7 @@ http::Response AuthApi::signup(const http::Request& request) {
     if (found.rows() > 0) {
         if (!settings_.emailConfirmRequired)
             return http::errorResponse(authError(422, "user_already_exists", "User already registered"));
-        if (found.text(0, 1) != "t") {
+        if (found.text(0, 1) != "t" && mayMail(email)) {
             // Not confirmed yet: the newest sign-up decides the password and
             // the profile data, and only the newest link confirms, so whoever
             // signed up first with someone else's address cannot keep the
@@ -272,7 +279,7 @@ http::Response AuthApi::signup(const http::Request& request) {
                 "sign-up repeated before confirmation: password replaced, new confirmation mail queued");
         }
         std::vector<db::Statement> steps;
-        if (found.text(0, 1) == "t") {
+        if (found.text(0, 1) == "t" && mayMail(email)) {
             // A confirmed account: its owner learns of the attempt, the caller learns nothing.
             steps.push_back(outboxInsert(
                 email, "Someone tried to sign up with your e-mail address",
@@ -569,6 +576,7 @@ http::Response AuthApi::updateUser(const http::Request& request) {
     const auto& body = std::get<json>(parsed);
     const std::string& userId = std::get<Caller>(who).userId;
     std::vector<db::Statement> steps;
+    std::optional<std::string> pendingAnswer; // an e-mail change answered as asked for, without a mail
     if (body.contains("password")) {
         auto hash = newPasswordHash(stringField(body, "password"));
         if (auto* e = std::get_if<ApiError>(&hash))
@@ -602,7 +610,10 @@ http::Response AuthApi::updateUser(const http::Request& request) {
         if (addressTaken && !settings_.emailConfirmRequired)
             return http::errorResponse(
                 authError(422, "email_exists", "A user with this email address has already been registered"));
-        if (settings_.emailConfirmRequired) {
+        if (settings_.emailConfirmRequired && !mayMail(email)) {
+            // The address has had its mails: nothing changes, the answer is that of a change asked for.
+            pendingAnswer = email;
+        } else if (settings_.emailConfirmRequired) {
             // A taken address gets the same answer as a free one, so nobody learns whether it has an
             // account: the change is recorded as pending, but the mail only tells the address's owner,
             // and no link exists that could complete it.
@@ -627,8 +638,14 @@ http::Response AuthApi::updateUser(const http::Request& request) {
                              {userId, email}});
         }
     }
-    steps.push_back(
-        {std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid", {userId}});
+    if (pendingAnswer)
+        steps.push_back(
+            {"SELECT (auth.user_json(u) || jsonb_build_object('new_email', $2::text, "
+             "'email_change_sent_at', auth.iso(now())))::text FROM auth.users u WHERE id = $1::uuid",
+             {userId, *pendingAnswer}});
+    else
+        steps.push_back(
+            {std::string("SELECT ") + kUserJson + " FROM auth.users u WHERE id = $1::uuid", {userId}});
     auto done = run(std::move(steps));
     if (auto* e = std::get_if<ApiError>(&done))
         return http::errorResponse(*e);
@@ -674,10 +691,10 @@ http::Response AuthApi::recover(const http::Request& request) {
     auto parsed = parseBody(request);
     if (auto* e = std::get_if<ApiError>(&parsed))
         return http::errorResponse(*e);
-    return mailLink(
-        request, std::get<json>(parsed),
-        {"UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() WHERE lower(email) = $1",
-         "Reset your password", "Follow this link to reset the password of your account:", "recovery"});
+    return mailLink(request, std::get<json>(parsed),
+                    {"recovery_token_hash = $2, recovery_sent_at = now()", "lower(email) = $1",
+                     "Reset your password",
+                     "Follow this link to reset the password of your account:", "recovery"});
 }
 
 http::Response AuthApi::mailLink(const http::Request& request, const json& body, const MailedLink& link) {
@@ -690,9 +707,17 @@ http::Response AuthApi::mailLink(const http::Request& request, const json& body,
     if (auto refused = spend({clientBudget("mail-request", settings_.emailRequestsPerClient, request),
                               mailBudget(email, request)}))
         return *refused;
+    // The mail is queued only when an account matches and the address has mails left; the answer is the
+    // same either way.
+    const std::string which = link.which;
+    auto matched = run({{"SELECT 1 FROM auth.users WHERE " + which, {email}}});
+    if (auto* e = std::get_if<ApiError>(&matched))
+        return http::errorResponse(*e);
+    if (std::get<std::vector<db::Result>>(matched)[0].rows() > 0 && !mayMail(email))
+        return http::jsonResponse(200, json::object());
     std::string tokenText = randomToken();
-    // The mail is queued only when an account matches; the answer is the same either way.
-    auto done = run({mailAfterUpdate(link.update, {email, sha256Hex(tokenText)}, link.subject, link.intro,
+    auto done = run({mailAfterUpdate(std::string("UPDATE auth.users SET ") + link.set + " WHERE " + which,
+                                     {email, sha256Hex(tokenText)}, link.subject, link.intro,
                                      emailLink(tokenText, link.type, redirectTarget(request))),
                      flowStateInsert(std::get<std::optional<CodeChallenge>>(challenged), sha256Hex(tokenText),
                                      link.type)});
@@ -713,9 +738,9 @@ http::Response AuthApi::resend(const http::Request& request) {
         return http::errorResponse(
             authError(400, "validation_failed", "Resend supports only the type signup"));
     return mailLink(request, body,
-                    {"UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() "
-                     "WHERE lower(email) = $1 AND email_confirmed_at IS NULL",
-                     "Confirm your signup", "Follow this link to confirm your account:", "signup"});
+                    {"confirmation_token_hash = $2, confirmation_sent_at = now()",
+                     "lower(email) = $1 AND email_confirmed_at IS NULL", "Confirm your signup",
+                     "Follow this link to confirm your account:", "signup"});
 }
 
 std::variant<std::string, ApiError> AuthApi::redeemEmailToken(const std::string& tokenHash,
@@ -784,9 +809,15 @@ http::Response AuthApi::otp(const http::Request& request) {
     std::string tokenText = randomToken();
     std::string redirect = redirectTarget(request);
     std::vector<db::Statement> steps;
+    // An address without an account that may not get one answers as one with an account, so nobody
+    // learns which addresses have one; so does an address whose mails have run out.
+    if (found.rows() == 0 && !mayCreate) {
+        log::auth("sign-in link asked for an address without an account: nothing sent");
+        return http::jsonResponse(200, json::object());
+    }
+    if (found.rows() > 0 && !mayMail(email))
+        return http::jsonResponse(200, json::object());
     if (found.rows() == 0) {
-        if (!mayCreate)
-            return http::errorResponse(authError(422, "otp_disabled", "Signups not allowed for otp"));
         steps = {{"INSERT INTO auth.users (id, email, raw_user_meta_data, confirmation_token_hash, "
                   "confirmation_sent_at) VALUES ($1::uuid, $2, $3::jsonb, $4, now())",
                   {randomUuid(), email, meta.dump(), sha256Hex(tokenText)}},

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "auth/Budget.h"
 #include "auth/CodeChallenge.h"
 #include "auth/HashGate.h"
 #include "auth/RateLimiter.h"
@@ -21,7 +22,9 @@ class AuthApi {
 public:
     // `hashGate` bounds every password hash of the server (sign-in and share links alike).
     AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate)
-        : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate) {}
+        : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate),
+          recipientMails_(
+              pool, {"auth-mail|recipient", settings.authMailRecipientHourlyLimit, std::chrono::hours(1)}) {}
     http::Response handle(const http::Request& request, const std::string& subPath);
 
 private:
@@ -99,6 +102,10 @@ private:
     std::optional<http::Response> spend(const std::vector<Budget>& budgets);
     Budget clientBudget(const std::string& kind, int count, const http::Request& request) const;
     Budget mailBudget(const std::string& email, const http::Request& request) const;
+    // Whether a mail may go to the address now, whoever asks; spends one of the address's mails when it
+    // may. Beyond the bound the request answers as one that was sent and changes nothing, so the links
+    // already mailed keep working and the owner is never locked out.
+    bool mayMail(const std::string& email);
     RateLimit window(int count) const;
     // A turn to hash a password; nothing when too many already wait.
     std::optional<HashGate::Turn> hashTurn();
@@ -115,11 +122,12 @@ private:
                                   const std::string& subject, const std::string& intro,
                                   const std::string& link) const;
     // A mailed link of `type` to the address the body names (checked, with its
-    // code challenge): the request budgets spent, a new token's hash stored by
-    // `update` ($1 the address, $2 the hash) and the mail queued; the answer
-    // is the same whether an account matched or not.
+    // code challenge): the request budgets spent, a new token's hash stored in
+    // the matching account and the mail queued; the answer is the same whether
+    // an account matched or not, and whether the address's mails ran out.
     struct MailedLink {
-        const char* update;
+        const char* set;   // the columns the UPDATE sets ($2 the new token's hash)
+        const char* which; // the accounts it updates ($1 the address)
         const char* subject;
         const char* intro;
         const char* type;
@@ -137,6 +145,8 @@ private:
     db::Pool& pool_;
     RateLimiter limiter_;
     HashGate& hashGate_;
+    // Auth mails one address receives, whoever asks.
+    tv::auth::Budget recipientMails_;
 };
 
 } // namespace tv::auth

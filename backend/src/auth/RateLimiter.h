@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/Pool.h"
 
@@ -39,8 +40,23 @@ public:
     // failures spend (failed sign-ins of one address).
     std::optional<int> wouldWait(const std::string& key, const RateLimit& limit,
                                  std::optional<Clock::time_point> at = std::nullopt);
+    // The key's bucket is full again.
+    void forget(const std::string& key);
+    // A growing delay over all who spend the key (take_guess_turn): `record`
+    // counts one more failure; otherwise nothing when a check may go ahead now
+    // (it takes the turn), else the whole seconds to wait. The first `free`
+    // failures of a window cost no wait; each one after doubles it, up to the window.
+    std::optional<int> guessTurn(const std::string& key, const RateLimit& free, bool record);
+    // Whether the key has counted a failure within the window (true when the database cannot be
+    // asked: the stricter answer), and forgetting its failures.
+    bool guessedRecently(const std::string& key, std::chrono::seconds window);
+    void forgetGuesses(const std::string& key);
 
 private:
+    // One statement on the key's digest ($1); its one-row answer, or nothing when the database
+    // cannot answer (logged).
+    std::optional<std::string> one(const std::string& sql, const std::string& key,
+                                   std::vector<db::Param> more = {});
     std::optional<int> ask(const std::string& key, const RateLimit& limit, bool spend,
                            std::optional<Clock::time_point> at);
 

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "http/CanonicalPath.h"
+
 namespace tv::auth {
 namespace {
 
@@ -37,6 +39,8 @@ bool localDevelopmentHost(const AddressParts& address) {
 constexpr const char* kServerPaths[] = {"/auth/",     "/rest/",     "/storage/", "/functions/",
                                         "/realtime/", "/calendar/", "/share/"};
 
+constexpr const char* kEscapedSeparators[] = {"%2e", "%2f", "%5c"};
+
 bool serverPath(const std::string& path) {
     const auto folded = lower(path);
     return std::any_of(std::begin(kServerPaths), std::end(kServerPaths), [&](const char* prefix) {
@@ -45,24 +49,12 @@ bool serverPath(const std::string& path) {
     });
 }
 
-// Dot segments and escaped dots, slashes or backslashes let a browser reach another path than the
-// one checked ("/confirm/../storage/v1/…"); a page of the front end needs none of them.
-bool ambiguousPath(const std::string& path) {
+// Escaped dots, slashes or backslashes read one way in a browser and another here; a page of the front
+// end needs none of them.
+bool escapedSeparator(const std::string& path) {
     const auto folded = lower(path);
-    for (const char* escaped : {"%2e", "%2f", "%5c"})
-        if (folded.find(escaped) != std::string::npos)
-            return true;
-    std::size_t start = 0;
-    while (start <= folded.size()) {
-        auto end = folded.find('/', start);
-        if (end == std::string::npos)
-            end = folded.size();
-        const auto segment = folded.substr(start, end - start);
-        if (segment == "." || segment == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return std::any_of(std::begin(kEscapedSeparators), std::end(kEscapedSeparators),
+                       [&](const char* escaped) { return folded.find(escaped) != std::string::npos; });
 }
 
 } // namespace
@@ -139,7 +131,12 @@ std::string safeRedirect(const std::string& requested, const std::string& siteUr
     if (requested.empty())
         return siteUrl;
     auto address = parseAddress(requested);
-    if (!address || serverPath(address->path) || ambiguousPath(address->path))
+    if (!address || escapedSeparator(address->path))
+        return siteUrl;
+    // Decided on the path as this server routes it: "/%73torage/…" is "/storage/…" here, and a path
+    // with dot segments has no single reading.
+    const auto routed = http::canonicalPath(address->path);
+    if (!routed || serverPath(*routed))
         return siteUrl;
     if (localDevelopmentHost(*address))
         return requested;

@@ -198,6 +198,11 @@ const std::vector<Binding>& bindings() {
         {{"share_link_failures_per_link", "TOURVANE_SHARE_LINK_FAILURES_PER_LINK", "50", false,
           "wrong passwords per share link per window (0: no limit)"},
          TV_INT(shareLinkFailuresPerLink)},
+        {{"share_link_failures_before_delay", "TOURVANE_SHARE_LINK_FAILURES_BEFORE_DELAY", "20", false,
+          "wrong passwords of one share link from all client addresses per window before every further "
+          "check from an address that guessed it wrong waits a delay doubling with each wrong password "
+          "(0: no delay)"},
+         TV_INT(shareLinkFailuresBeforeDelay)},
         {{"sign_up_per_client", "TOURVANE_SIGN_UP_PER_CLIENT", "30", false,
           "sign-ups per client address per window (0: no limit)"},
          TV_INT(signUpPerClient)},
@@ -207,6 +212,10 @@ const std::vector<Binding>& bindings() {
         {{"email_requests_per_client", "TOURVANE_EMAIL_REQUESTS_PER_CLIENT", "30", false,
           "recovery and resend requests per client address per window (0: no limit)"},
          TV_INT(emailRequestsPerClient)},
+        {{"auth_mail_recipient_hourly_limit", "TOURVANE_AUTH_MAIL_RECIPIENT_HOURLY_LIMIT", "5", false,
+          "auth mails one e-mail address receives per hour, whoever asks; beyond it a request answers as "
+          "one that was sent and changes nothing (0: no limit)"},
+         TV_INT(authMailRecipientHourlyLimit)},
         {{"password_hash_concurrency", "TOURVANE_PASSWORD_HASH_CONCURRENCY", "4", false,
           "password hashes computed at once (64 MiB each)"},
          TV_INT(passwordHashConcurrency)},

@@ -70,10 +70,14 @@ struct Settings {
     int emailRequestsPerClient = 30;    // recovery and resend requests from one client address
     int passwordHashConcurrency = 4;    // Argon2id hashes running at once (64 MiB each)
     int passwordHashQueue = 16;         // requests waiting for a hash slot; beyond: 429
+    // Auth mails one address receives per hour, whoever asks.
+    int authMailRecipientHourlyLimit = 5;
     // Realtime broadcast between a channel's subscribers; no page uses it.
     bool realtimeBroadcast = false;
     int shareLinkChecksPerClient = 30; // share-link passwords checked from one client address
     int shareLinkFailuresPerLink = 50; // wrong passwords of one share link
+    // Wrong passwords of one share link from all addresses before those addresses wait growing delays.
+    int shareLinkFailuresBeforeDelay = 20;
     // Mail budgets of the functions, per hour (0: no limit).
     int mailHourlyLimit = 50;                  // mails one user sends
     int mailRecipientHourlyLimit = 20;         // mails signed-in users send to one address

@@ -17,7 +17,7 @@ namespace tv::http {
 struct Request {
     std::string method;                         // upper case
     std::string target;                         // raw request target
-    std::string path;                           // percent-decoded path
+    std::string path;                           // canonicalPath() of the target; empty when it has none
     std::string query;                          // raw query string (after '?')
     std::map<std::string, std::string> headers; // lower-cased names
     std::string body;                           // empty when the body is in bodyFile

@@ -22,9 +22,9 @@
 #include <variant>
 #include <vector>
 
+#include "http/CanonicalPath.h"
 #include "http/ClientAddress.h"
 #include "http/Cors.h"
-#include "http/Url.h"
 #include "log/Events.h"
 
 namespace tv::http {
@@ -108,7 +108,7 @@ template <class Body> Request toRequest(bhttp::request<Body>& in, const std::str
     r.method = std::string(in.method_string());
     r.target = std::string(in.target());
     auto q = r.target.find('?');
-    r.path = percentDecode(r.target.substr(0, q), false);
+    r.path = canonicalPath(r.target.substr(0, q)).value_or(std::string());
     if (q != std::string::npos)
         r.query = r.target.substr(q + 1);
     for (const auto& field : in) {

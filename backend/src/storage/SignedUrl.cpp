@@ -46,14 +46,17 @@ std::optional<std::int64_t> linkLifetime(const nlohmann::json& asked, std::int64
 }
 
 std::string signObjectToken(const std::string& bucket, const std::string& name, std::int64_t expiresInSeconds,
-                            const std::string& serverSecret, std::int64_t now) {
+                            const std::string& serverSecret, std::int64_t now, const std::string& signer) {
     nlohmann::json claims = {{"url", bucket + "/" + name}, {"iat", now}, {"exp", now + expiresInSeconds}};
+    if (!signer.empty())
+        claims["sub"] = signer;
     return identity::signJwt(claims, linkKey(serverSecret));
 }
 
-std::variant<std::monostate, TokenProblem>
-verifyObjectToken(const std::string& token, const std::string& bucket, const std::string& name,
-                  const std::string& serverSecret, std::int64_t now) {
+std::variant<SignedObject, TokenProblem> verifyObjectToken(const std::string& token,
+                                                           const std::string& bucket, const std::string& name,
+                                                           const std::string& serverSecret,
+                                                           std::int64_t now) {
     auto verified = identity::verifyJwt(token, linkKey(serverSecret), now);
     if (auto* e = std::get_if<identity::JwtError>(&verified)) {
         switch (e->kind) {
@@ -72,7 +75,12 @@ verifyObjectToken(const std::string& token, const std::string& bucket, const std
     auto url = claims.value("url", std::string());
     if (url != bucket + "/" + name)
         return TokenProblem{TokenFailure::WrongObject, "Token does not match the object"};
-    return std::monostate{};
+    SignedObject link;
+    if (claims.contains("sub") && claims["sub"].is_string())
+        link.signer = claims["sub"].get<std::string>();
+    if (claims.contains("iat") && claims["iat"].is_number_integer())
+        link.signedAt = claims["iat"].get<std::int64_t>();
+    return link;
 }
 
 } // namespace tv::storage

@@ -402,10 +402,11 @@ http::Response StorageApi::download(const http::Request& request, const identity
                                           : runAsCaller(pool_, *caller, settings_, {select}));
 }
 
-std::string StorageApi::signedPath(const std::string& bucket, const std::string& name,
-                                   std::int64_t expiresIn) const {
-    return "/object/sign/" + bucket + "/" + name +
-           "?token=" + signObjectToken(bucket, name, expiresIn, settings_.jwtSecret, identity::nowSeconds());
+std::string StorageApi::signedPath(const std::string& bucket, const std::string& name, std::int64_t expiresIn,
+                                   const identity::Identity& signer) const {
+    return "/object/sign/" + bucket + "/" + name + "?token=" +
+           signObjectToken(bucket, name, expiresIn, settings_.jwtSecret, identity::nowSeconds(),
+                           signer.subjectUuid().value_or(std::string()));
 }
 
 http::Response StorageApi::signOne(const http::Request& request, const identity::Identity& caller,
@@ -440,7 +441,7 @@ std::variant<std::string, http::Response> StorageApi::signObject(const identity:
         return fromDatabase(*e);
     if (std::get<std::vector<db::Result>>(outcome).front().rows() != 1)
         return objectNotFound();
-    return signedPath(bucket, name, std::min(expiresIn, settings_.signedUrlMaxSeconds));
+    return signedPath(bucket, name, std::min(expiresIn, settings_.signedUrlMaxSeconds), caller);
 }
 
 http::Response StorageApi::signMany(const http::Request& request, const identity::Identity& caller,
@@ -482,8 +483,9 @@ http::Response StorageApi::signMany(const http::Request& request, const identity
     json answer = json::array();
     for (const auto& [given, name] : wanted) {
         if (name && readable.count(*name)) {
-            answer.push_back(
-                {{"error", nullptr}, {"path", given}, {"signedURL", signedPath(bucket, *name, *expiresIn)}});
+            answer.push_back({{"error", nullptr},
+                              {"path", given},
+                              {"signedURL", signedPath(bucket, *name, *expiresIn, caller)}});
         } else {
             answer.push_back({{"error", "Either the object does not exist or you do not have access to it"},
                               {"path", given},
@@ -504,7 +506,13 @@ http::Response StorageApi::signedDownload(const http::Request& request, const st
     auto checked = verifyObjectToken(token, bucket, name, settings_.jwtSecret, identity::nowSeconds());
     if (auto* p = std::get_if<TokenProblem>(&checked))
         return invalidSignature(p->message);
-    return sendObject(request, runAsService(pool_, {selectObject(bucket, name)}));
+    const auto& link = std::get<SignedObject>(checked);
+    if (link.signer.empty())
+        return sendObject(request, runAsService(pool_, {selectObject(bucket, name)}));
+    // A link its signer's ban has ended finds no object.
+    auto select = selectObject(bucket, name, " AND tourvane_internal.signed_link_live($3, $4::bigint)");
+    select.params.insert(select.params.end(), {link.signer, std::to_string(link.signedAt)});
+    return sendObject(request, runAsService(pool_, {select}));
 }
 
 http::Response StorageApi::list(const http::Request& request, const identity::Identity& caller,

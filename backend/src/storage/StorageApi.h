@@ -95,7 +95,9 @@ private:
     // Sends the bytes of the one object the query found (its row: blob_key, content_type,
     // cache_control, size, updated_at, name); "not found" when it found none.
     http::Response sendObject(const http::Request& request, db::Outcome outcome);
-    std::string signedPath(const std::string& bucket, const std::string& name, std::int64_t expiresIn) const;
+    // The signed link's path; `signer` (a user, or the service) is named in its token.
+    std::string signedPath(const std::string& bucket, const std::string& name, std::int64_t expiresIn,
+                           const identity::Identity& signer) const;
 
     const config::Settings& settings_;
     StorageSettings storage_;

@@ -1,10 +1,12 @@
 // Whether an address has an account is never learnt from an answer: a sign-up
-// for a confirmed address and an e-mail change to a taken one answer exactly as
-// for an unknown address, and the mail tells the address's owner instead. An
-// account's e-mail changes are budgeted.
+// for a confirmed address, an e-mail change to a taken one and a sign-in link
+// that may not make an account answer exactly as for an unknown address, and
+// the mail tells the address's owner instead. An account's e-mail changes are
+// budgeted.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { anonClient, latestMail, serviceClient, signedInUser, uniqueEmail } from './support/backend.mjs';
+import { anonClient, backendUrl, latestMail, publicKey, serviceClient, signedInUser, uniqueEmail } from './support/backend.mjs';
+import { ownerRows } from './support/ownerSql.mjs';
 
 // The answer with the values that differ between any two calls taken out.
 function shapeOf(user) {
@@ -67,4 +69,24 @@ test("an account's e-mail changes are budgeted", async () => {
     statuses.push(answer.error?.status ?? 200);
   }
   assert.deepEqual(statuses, [200, 200, 200, 429]);
+});
+
+test('a sign-in link that may not make an account answers alike for an address with and without one', async () => {
+  const owner = await signedInUser('exists-otp');
+  const unknown = uniqueEmail('exists-otp-none').toLowerCase();
+  const ask = async (email) => {
+    const response = await fetch(`${backendUrl}/auth/v1/otp`, {
+      method: 'POST',
+      headers: { apikey: publicKey, 'content-type': 'application/json' },
+      body: JSON.stringify({ email, create_user: false }),
+    });
+    return { status: response.status, type: response.headers.get('content-type'), body: await response.text() };
+  };
+  const [withAccount, without] = [await ask(owner.email), await ask(unknown)];
+  assert.deepEqual(without, withAccount);
+  assert.equal(withAccount.status, 200);
+  assert.match((await latestMail(owner.email)).subject, /sign-in link/i, 'the account gets its link');
+  assert.deepEqual(await mailsTo(unknown), [], 'the unknown address gets nothing');
+  assert.deepEqual(ownerRows("SELECT count(*) FROM auth.users WHERE lower(email) = :'email'", { email: unknown }), [['0']],
+    'and no account is made');
 });

@@ -119,8 +119,10 @@ test('codes are kept hashed and refused for a wrong verifier, again, late or wit
 });
 
 test('a sign-in link for an unknown address makes the account only when allowed', async () => {
-  const refused = await anonClient().auth.signInWithOtp({ email: uniqueEmail('otp-none'), options: { shouldCreateUser: false } });
-  assert.equal(refused.error?.code, 'otp_disabled');
+  const none = uniqueEmail('otp-none');
+  const refused = await anonClient().auth.signInWithOtp({ email: none, options: { shouldCreateUser: false } });
+  assert.equal(refused.error, null, 'answered as for an account');
+  assert.equal(await latestMail(none), undefined, 'and nothing is mailed');
 
   const email = uniqueEmail('otp-new');
   const made = await anonClient().auth.signInWithOtp({ email, options: { emailRedirectTo: REDIRECT, data: { full_name: 'Otto Link' } } });

@@ -1,6 +1,6 @@
 // Auth request budgets: sign-in, sign-up, recovery and resend per client
 // address and per e-mail address, answered with 429 in the auth error shape
-// supabase-js reads. The server is restarted with small budgets (and the
+// supabase-js reads; and the mails one address receives, whoever asks. The server is restarted with small budgets (and the
 // loopback address as a trusted proxy, so each test names its own client
 // address in X-Forwarded-For), then with the defaults again.
 import { before, after, test } from 'node:test';
@@ -8,7 +8,9 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 
 import { restartServer } from '../fakes/server-control.mjs';
-import { anonClientWithHeaders, backendUrl, publicKey, signedInUser, uniqueEmail } from './support/backend.mjs';
+import {
+  anonClientWithHeaders, backendUrl, latestMail, linkIn, openLink, publicKey, serviceClient, signedInUser, uniqueEmail,
+} from './support/backend.mjs';
 
 // A client that comes from its own address, as a proxy in front would report it.
 const clientFrom = (address) => anonClientWithHeaders({ 'X-Forwarded-For': address });
@@ -32,6 +34,7 @@ before(async () => {
     TOURVANE_SIGN_UP_PER_CLIENT: '2',
     TOURVANE_EMAILS_PER_ADDRESS: '2',
     TOURVANE_EMAIL_REQUESTS_PER_CLIENT: '3',
+    TOURVANE_AUTH_MAIL_RECIPIENT_HOURLY_LIMIT: '3',
   });
 });
 after(() => restartServer());
@@ -124,4 +127,26 @@ test('recovery and resend requests from one client address are limited', async (
     assert.equal((await client.auth.resetPasswordForEmail(`${randomUUID()}@example.test`)).error, null);
   }
   assertLimited(await client.auth.resend({ type: 'signup', email: `${randomUUID()}@example.test` }), 'over_request_rate_limit');
+});
+
+test('mails to one address are bounded whoever asks: past the bound the answer is the same, nothing is sent, and the newest link still works', async () => {
+  const victim = await signedInUser('limits-recipient');
+  const mailCount = async () => (await serviceClient().from('mail_outbox').select('id').eq('recipient', victim.email)).data.length;
+  const before = await mailCount();
+  const asks = {
+    recovery: (client) => client.auth.resetPasswordForEmail(victim.email),
+    'sign-in link': (client) => client.auth.signInWithOtp({ email: victim.email, options: { shouldCreateUser: false } }),
+  };
+  const answers = { recovery: new Set(), 'sign-in link': new Set() };
+  // Eight client addresses, none past its own budgets.
+  for (let i = 0; i < 8; i += 1) {
+    const kind = i % 2 ? 'sign-in link' : 'recovery';
+    const answer = await asks[kind](clientFrom(freshAddress()));
+    assert.equal(answer.error, null, `${kind} ${i}`);
+    answers[kind].add(JSON.stringify(answer));
+  }
+  assert.deepEqual(Object.values(answers).map((set) => set.size), [1, 1], 'every answer of a kind is alike');
+  assert.equal(await mailCount() - before, 3, 'three mails in the hour');
+  const opened = await openLink(linkIn(await latestMail(victim.email)));
+  assert.ok(opened.fragment.get('access_token'), `the newest mail still opens the account: ${opened.location}`);
 });

@@ -51,6 +51,11 @@ test("a recovery or sign-in link asked for someone else never lands on this serv
     ['a share page', `${backendUrl}/share/budget/abc`, false],
     ['a page path that climbs into storage', `${backendUrl}/reset-password/../storage/v1/object/sign/uploads/${path}`, false],
     ['an escaped climb', `${backendUrl}/reset-password/%2e%2e/storage/v1/object/x`, false],
+    // The server routes the decoded path: an escaped letter is the letter.
+    ['a signed file, its first letter escaped', `${backendUrl}/%73torage${new URL(signed).pathname.slice('/storage'.length)}${new URL(signed).search}`, false],
+    ['the REST interface, escaped', `${backendUrl}/%72est/v1/tours`, false],
+    ['a function, escaped', `${backendUrl}/%66unctions/v1/anything`, false],
+    ['a share page, escaped', `${backendUrl}/%73hare/budget/abc`, false],
     ['the reset page', `${backendUrl}/reset-password?flow=abc`, true],
   ];
   const ask = {

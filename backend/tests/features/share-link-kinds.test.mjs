@@ -1,10 +1,10 @@
 // What every kind of share link (day sheets, budgets) does alike, through each
 // kind's own function and page: the password rule, the expiry choices, an
-// expired link, revocation, and the bound on wrong passwords.
+// expired link, revocation, and the bounds on wrong passwords.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { backendUrl, must, publicKey, serviceClient, signedInUser, uid } from './support/backend.mjs';
-import { basicAuth, assertPasswordGuessesBounded, guessingBudgets } from './support/shareLinks.mjs';
+import { basicAuth, assertGuessingSpreadOverAddressesSlowed, assertPasswordGuessesBounded, guessingBudgets } from './support/shareLinks.mjs';
 import { startExtraServer } from './support/extraServer.mjs';
 
 const service = serviceClient();
@@ -147,3 +147,12 @@ for (const kind of KINDS) {
       tokenOf(kind, link.body.url), 'right-password');
   });
 }
+
+// Every kind's page checks passwords through the same code: one kind shows it.
+test('wrong passwords of a link spread over many addresses are slowed', options, async () => {
+  const [kind] = KINDS;
+  const link = await create(kind, { password: 'right-password' }, guarded.url);
+  assert.equal(link.status, 200, JSON.stringify(link.body));
+  await assertGuessingSpreadOverAddressesSlowed((token, headers) => openPage(kind, token, headers, guarded.url),
+    tokenOf(kind, link.body.url), 'right-password');
+});

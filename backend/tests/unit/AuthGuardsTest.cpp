@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "auth/HashGate.h"
 #include "auth/RateLimiter.h"
 #include "auth/RedirectTarget.h"
+#include "http/CanonicalPath.h"
 #include "http/ClientAddress.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +57,16 @@ TEST(RedirectTarget, AdmitsOnlyTheSameSchemeHostPortAndAPathBelowTheBase) {
         {"https://tourvane.app/app/../storage/v1/object/x", false},
         {"http://127.0.0.1:54321/confirm/%2e%2e/storage/v1/x", false},
         {"http://127.0.0.1:54321/share/budget/abc", false},
+        // Decided on the path as the server routes it: escaped letters are the letters.
+        {"http://127.0.0.1:54321/%73torage/v1/object/sign/uploads/a.pdf?token=x", false},
+        {"http://127.0.0.1:54321/%72est/v1/tours", false},
+        {"http://127.0.0.1:54321/%66unctions/v1/anything", false},
+        {"http://127.0.0.1:54321/%73hare/budget/abc", false},
+        {"http://127.0.0.1:54321/%61uth/v1/verify", false},
+        {"http://127.0.0.1:54321/%43alendar/x.ics", false},
+        {"http://127.0.0.1:54321/re%61ltime/v1/websocket", false},
+        {"https://partner.example/%53TORAGE/v1/object/public/x", false},
+        {"http://127.0.0.1:54321/c%6fnfirm", true},
         {"http://127.0.0.1:54321/confirm", true},
         {"http://127.0.0.1:54321/reset-password?flow=abc", true},
     };
@@ -65,6 +77,34 @@ TEST(RedirectTarget, AdmitsOnlyTheSameSchemeHostPortAndAPathBelowTheBase) {
         else
             EXPECT_EQ(answer, site) << c.requested;
     }
+}
+
+TEST(CanonicalPath, DecodesOnceAndRefusesPathsWithoutOneReading) {
+    struct Case {
+        std::string encoded;
+        std::optional<std::string> canonical;
+    };
+    const Case cases[] = {
+        {"/storage/v1/object/x", "/storage/v1/object/x"},
+        {"/%73torage/v1/object/x", "/storage/v1/object/x"},
+        {"/%2573torage", "/%73torage"},
+        {"/a%2Fb", "/a/b"},
+        {"//storage/v1", "//storage/v1"},
+        {"/", "/"},
+        {"/a/./b", std::nullopt},
+        {"/a/../storage", std::nullopt},
+        {"/a/%2e%2E/storage", std::nullopt},
+        {"/a%2f..%2fstorage", std::nullopt},
+        {"/..", std::nullopt},
+        {"/a/.", std::nullopt},
+        {"/a/...", "/a/..."},
+        {"", std::nullopt},
+        {"*", std::nullopt},
+        {"http://host/storage/v1", std::nullopt},
+        {"%2fstorage", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tv::http::canonicalPath(c.encoded), c.canonical) << c.encoded;
 }
 
 TEST(RedirectTarget, ParsesDefaultPortsAndBracketedHosts) {

@@ -69,8 +69,14 @@ TEST(StorageSignedToken, AcceptsOnlyTheSignedObjectBeforeExpiry) {
     const std::string secret(40, 's');
     const std::int64_t now = 1'800'000'000;
     auto token = signObjectToken("uploads", "receipts/a.png", 300, secret, now);
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(
+    EXPECT_TRUE(std::holds_alternative<SignedObject>(
         verifyObjectToken(token, "uploads", "receipts/a.png", secret, now + 299)));
+    // A user's link names its signer and when it was signed, so that a ban can end it.
+    auto signedByUser = verifyObjectToken(signObjectToken("uploads", "a.png", 300, secret, now, "user-1"),
+                                          "uploads", "a.png", secret, now + 1);
+    ASSERT_TRUE(std::holds_alternative<SignedObject>(signedByUser));
+    EXPECT_EQ(std::get<SignedObject>(signedByUser).signer, "user-1");
+    EXPECT_EQ(std::get<SignedObject>(signedByUser).signedAt, now);
 
     struct Refusal {
         std::string token, bucket, name, secret;

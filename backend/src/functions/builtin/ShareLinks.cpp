@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <regex>
 
+#include "auth/GuessBudget.h"
 #include "auth/Passwords.h"
-#include "auth/RateLimiter.h"
 #include "db/SqlFragment.h"
 #include "functions/builtin/Builtins.h"
 #include "functions/builtin/PublicPage.h"
@@ -55,31 +55,26 @@ http::Response tooManyGuesses(int waitSeconds) {
     return r;
 }
 
-// Whether the password opens the link, within the budgets and the hash
+// The guessing budgets of share links, from the settings.
+auth::GuessBudget shareGuesses(const ShareServing& serving) {
+    const auto& settings = serving.settings;
+    return auth::GuessBudget(serving.pool, "share",
+                             {settings.shareLinkChecksPerClient, settings.shareLinkFailuresPerLink,
+                              settings.shareLinkFailuresBeforeDelay,
+                              std::chrono::seconds(settings.rateLimitWindowSeconds)});
+}
+
+// Whether the password opens the link, within the guessing budgets and the hash
 // gate; the refusal to answer otherwise.
 std::optional<http::Response> refusedPassword(const http::Request& request, const ShareServing& serving,
                                               const std::string& linkId, const std::string& hash) {
     const auto password = basicPassword(request);
     if (!password)
         return askForPassword();
-    const auto& settings = serving.settings;
-    const std::chrono::seconds window(settings.rateLimitWindowSeconds);
-    const auto client = http::clientAddress(request, settings.trustedProxies);
-    const auth::RateLimit failures{settings.shareLinkFailuresPerLink, window};
-    auth::RateLimiter limiter(serving.pool);
-    if (auto wait =
-            limiter.take("share-check|client|" + client, {settings.shareLinkChecksPerClient, window})) {
-        log::line("Share", "password checks of a client address beyond its budget");
+    const auto client = http::clientAddress(request, serving.settings.trustedProxies);
+    auto guesses = shareGuesses(serving);
+    if (auto wait = guesses.admit(linkId, client))
         return tooManyGuesses(*wait);
-    }
-    // Wrong passwords count per link and client address, as failed sign-ins do: a stranger's guesses
-    // stop the stranger, never the link's rightful readers elsewhere.
-    const auto failureKey = "share-failure|link|" + linkId + "|client|" + client;
-    if (auto wait = limiter.wouldWait(failureKey, failures)) {
-        log::line("Share",
-                  "wrong passwords of link " + linkId + " from one client address beyond its budget");
-        return tooManyGuesses(*wait);
-    }
     auto turn = serving.hashGate.enter();
     if (!turn) {
         log::line("Share", "password hashing busy: request turned away");
@@ -87,9 +82,11 @@ std::optional<http::Response> refusedPassword(const http::Request& request, cons
     }
     const bool right = auth::verifyPassword(*password, &hash);
     turn.reset();
-    if (right)
+    if (right) {
+        guesses.forget(linkId, client);
         return std::nullopt;
-    limiter.take(failureKey, failures);
+    }
+    guesses.record(linkId, client);
     return askForPassword();
 }
 

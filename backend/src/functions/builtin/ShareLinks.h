@@ -20,10 +20,12 @@
 // Unknown, revoked and expired links answer 404; a password is asked for with
 // HTTP Basic (any user name) and a wrong or missing one answers 401; every
 // page served counts one view. Tokens and passwords never reach a log.
-// Password checks are bounded like sign-ins: each spends the client
-// address's budget (share_link_checks_per_client), wrong ones the budget of
-// the link from that address (share_link_failures_per_link), and every hash waits for a turn at the
-// server's password-hash gate; beyond those the answer is 429.
+// Password checks are bounded like sign-ins (auth/GuessBudget.h): each spends
+// the client address's budget (share_link_checks_per_client), wrong ones the
+// budget of the link from that address (share_link_failures_per_link) and the
+// link's own from all addresses (share_link_failures_before_delay, then growing
+// delays for the addresses that guessed wrong); every hash waits for a turn at
+// the server's password-hash gate; beyond those the answer is 429.
 #include <functional>
 #include <optional>
 #include <string>

@@ -62,10 +62,39 @@ export async function assertPasswordGuessesBounded(openPage, protectedToken, pas
   }
 }
 
-/** The server settings the guessing check expects. */
+/**
+ * Guessing spread over many addresses is slowed by the link's own budget (4 wrong passwords from all addresses in
+ * the server under test): past it, every address that has guessed the link wrong waits a delay that doubles with
+ * each wrong password, whatever it sends; an address that never guessed wrong still opens the link with the right
+ * password at once. Twelve addresses guessing once each make the delay 2^8 s, longer than any run of this check.
+ */
+export async function assertGuessingSpreadOverAddressesSlowed(openPage, protectedToken, password) {
+  const run = Math.random().toString(16).slice(2, 6);
+  let clients = 0;
+  const fresh = () => { clients += 1; return { 'X-Forwarded-For': `2001:db8:${run}:6::${clients}` }; };
+  const guessers = Array.from({ length: 12 }, fresh);
+  for (const [i, guesser] of guessers.entries()) {
+    assert.equal((await openPage(protectedToken, { ...guesser, ...basicAuth(`spread-${i}`) })).status, 401, `guess ${i}`);
+  }
+  const cases = [
+    ['a guesser guesses again', guessers[0], basicAuth('spread-again'), 429],
+    ['a guesser sends the right password', guessers[1], basicAuth(password), 429],
+    ['an address that never guessed opens it', fresh(), basicAuth(password), 200],
+    ['a new address guesses once', fresh(), basicAuth('spread-new'), 401],
+    ['the guessers stay slowed', guessers[11], basicAuth(password), 429],
+  ];
+  for (const [what, client, headers, status] of cases) {
+    const response = await openPage(protectedToken, { ...client, ...headers });
+    assert.equal(response.status, status, what);
+    if (status === 429) assert.ok(Number(response.headers.get('retry-after')) > 1, what);
+  }
+}
+
+/** The server settings the guessing checks expect. */
 export const guessingBudgets = {
   TOURVANE_TRUSTED_PROXIES: '127.0.0.1',
   TOURVANE_RATE_LIMIT_WINDOW_SECONDS: '3600',
   TOURVANE_SHARE_LINK_CHECKS_PER_CLIENT: '4',
   TOURVANE_SHARE_LINK_FAILURES_PER_LINK: '2',
+  TOURVANE_SHARE_LINK_FAILURES_BEFORE_DELAY: '4',
 };
