@@ -86,6 +86,6 @@ describe('the internal merch marker', () => {
       new Map(),
     );
     expect(lines.join('\n')).not.toContain('[merch:');
-    expect(lines).toContain('Cash Income,2026-12-18,Income,"Merch — Wytwórnia, 18 Dec 2026",120,GBP,120,GBP,Cash,');
+    expect(lines).toContain('Cash Income,2026-12-18,Income,"Merch — Wytwórnia, 18 Dec 2026",120,GBP,Cash,,120,GBP');
   });
 });
