@@ -120,6 +120,21 @@ std::variant<std::string, BlobError> BlobStore::copy(const std::string& bucket,
     return copied;
 }
 
+std::variant<std::shared_ptr<http::FileSpan>, BlobError> BlobStore::open(const std::string& key) const {
+    if (!validBlobKey(key))
+        return BlobError{"invalid key"};
+    int fd = ::open(pathOf(key).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return BlobError{systemError("cannot open object")};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        std::string failure = systemError("cannot read object");
+        ::close(fd);
+        return BlobError{failure};
+    }
+    return std::make_shared<http::FileSpan>(fd, 0, static_cast<std::size_t>(info.st_size));
+}
+
 std::variant<std::string, BlobError> BlobStore::read(const std::string& key) const {
     if (!validBlobKey(key))
         return BlobError{"invalid key"};
