@@ -60,6 +60,8 @@ struct Settings {
     // Answer bytes held in memory while they are written to their readers
     // (HTTP answers, realtime frames queued for a client); 0: no bound.
     std::size_t answerMemoryBytes = 256 * 1024 * 1024;
+    // Seconds between two log lines of the resource ledger's figures (logged when they changed).
+    int resourceLogSeconds = 60;
     // Upload bodies larger than bodyFileBytes are written to a temporary file
     // as they arrive; those files take at most bodyDiskBytes together (0: no
     // bound; beyond, 503).

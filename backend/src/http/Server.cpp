@@ -173,6 +173,7 @@ public:
         std::atomic<int> phase{static_cast<int>(Phase::Header)};
         std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()}; // the phase's start
         std::atomic<std::uint64_t> moved{0}; // bytes of bodies read and answers written
+        std::atomic<std::uint64_t> movedAtPhase{0}; // `moved` when the phase began
         // Under the lock: the rate over the watchdog's last second (-1: not measured yet).
         std::uint64_t sampled = 0;
         std::int64_t rate = -1;
@@ -235,6 +236,7 @@ public:
         handle->deadline.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
     }
     void setPhase(Handle handle, Phase phase) {
+        handle->movedAtPhase.store(handle->moved.load(std::memory_order_relaxed), std::memory_order_relaxed);
         handle->since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         handle->phase.store(static_cast<int>(phase), std::memory_order_relaxed);
     }
@@ -287,12 +289,20 @@ private:
                 return std::pair{1, since};
             case Phase::Body:
             case Phase::Answering: {
-                // Measured over a whole second of this phase, and slower than healthy.
-                bool measured = entry.rate >= 0 &&
-                                now - Clock::time_point(Clock::duration(since)) >= std::chrono::seconds(2);
-                if (!measured || entry.rate >= healthy)
+                // The rate of the watchdog's last second once the phase has lasted two; before, the
+                // phase's bytes over its time so far (at least a second).
+                auto age = now - Clock::time_point(Clock::duration(since));
+                std::int64_t rate = entry.rate;
+                if (rate < 0 || age < std::chrono::seconds(2)) {
+                    auto bytes = entry.moved.load(std::memory_order_relaxed) -
+                                 entry.movedAtPhase.load(std::memory_order_relaxed);
+                    auto ms = std::max<std::int64_t>(
+                        1000, std::chrono::duration_cast<std::chrono::milliseconds>(age).count());
+                    rate = static_cast<std::int64_t>(bytes * 1000 / static_cast<std::uint64_t>(ms));
+                }
+                if (rate >= healthy)
                     return std::nullopt;
-                return std::pair{2, entry.rate};
+                return std::pair{2, rate};
             }
             case Phase::Handling:
                 break;
@@ -881,8 +891,8 @@ struct Server::Impl {
             if (ec)
                 return;
             connections.expire(false);
-            // The ledger's figures, once a minute when they changed.
-            if (++tick % 60 == 0) {
+            // The ledger's figures, every resource_log_seconds when they changed.
+            if (++tick % settings.resourceLogSeconds == 0) {
                 auto figures = limits.ledger.describe();
                 if (figures != figuresLogged)
                     log::server("resources held: " + figures);

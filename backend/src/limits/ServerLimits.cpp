@@ -35,6 +35,7 @@ ServerLimits::ServerLimits(const config::Settings& settings) {
     answerMemory = ledger.define("answer memory", byteBudget(settings.answerMemoryBytes, false));
     realtimeChannels =
         ledger.define("realtime channels", {.global = kChannelUnits, .perClient = kChannelUnitsPerClient});
+    realtimeTables = ledger.define("realtime tables", {.global = kCachedTables});
 }
 
 } // namespace tv::limits

@@ -21,6 +21,8 @@ struct ServerLimits {
     // A request body or answer of at most this many bytes is small: it may
     // use the reserve bigger ones cannot take.
     static constexpr std::size_t kSmallBytes = 64 * 1024;
+    // Tables realtime keeps the description of (the schema has about a hundred).
+    static constexpr std::size_t kCachedTables = 512;
 
     ResourceLedger ledger;
     ResourceLedger::Kind connections;      // every open connection, HTTP and realtime (1 each)
@@ -29,6 +31,7 @@ struct ServerLimits {
     ResourceLedger::Kind bodyDisk;         // request body bytes in temporary files
     ResourceLedger::Kind answerMemory;     // answer bytes waiting for slow readers
     ResourceLedger::Kind realtimeChannels; // joined channels and their change bindings
+    ResourceLedger::Kind realtimeTables;   // tables whose columns and read rules realtime keeps
 };
 
 } // namespace tv::limits

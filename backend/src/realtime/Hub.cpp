@@ -61,11 +61,13 @@ bool expired(const identity::Identity& who) {
 } // namespace
 
 Hub::Hub(const config::Settings& settings, db::Pool& pool, limits::ServerLimits& ledger, ConnectionLimits limits)
-    : settings_(settings), pool_(pool), ledger_(ledger), limits_(limits), instanceId_(randomId()),
+    : settings_(settings), pool_(pool), ledger_(ledger), limits_(limits),
+      instanceId_(randomId()),
       feed_(settings.dbUri, {kChangesChannel, kBroadcastChannel},
             [this](const std::string& channel, const std::string& payload) {
                 onNotification(channel, payload);
             }) {
+    tablesHeld_ = ledger.ledger.hold(ledger.realtimeTables, std::string());
 }
 
 Hub::~Hub() {
@@ -234,7 +236,10 @@ std::optional<Hub::TableInfo> Hub::tableInfo(const std::string& table) {
     if (info.columns.empty())
         return info;
     std::lock_guard lock(tablesMutex_);
-    if (tables_.size() >= kMaxCachedTables && !tables_.contains(table)) {
+    if (!tables_.contains(table) && !tablesHeld_.grow(1)) {
+        if (tables_.empty())
+            return info; // no room at all: nothing kept
+        // Full: the table loaded longest ago makes room.
         auto oldest = std::min_element(tables_.begin(), tables_.end(), [](const auto& a, const auto& b) {
             return a.second.loaded < b.second.loaded;
         });

@@ -130,10 +130,10 @@ private:
     std::mutex memberChecksMutex_;
     std::map<std::pair<std::uint64_t, std::string>, MemberCheck> memberChecks_; // (connection, topic)
 
-    // Real tables only (a name that is none is asked again), at most kMaxCachedTables.
-    static constexpr std::size_t kMaxCachedTables = 512;
+    // Real tables only (a name that is none is asked again), as many as the ledger's realtime tables allow.
     std::mutex tablesMutex_;
     std::map<std::string, TableInfo> tables_;
+    limits::ResourceLedger::Hold tablesHeld_; // one unit a table; under tablesMutex_
 
     std::mutex tasksMutex_;
     std::condition_variable tasksReady_;
