@@ -345,7 +345,8 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         settings.bodyMinBytesPerSecond < 0 || settings.connectionsPerClient < 0 ||
         settings.maxConnections < 4 || settings.resourceLogSeconds <= 0)
         return LoadError{"header_read_seconds, body_idle_seconds and body_read_seconds must be positive, "
-                         "body_min_bytes_per_second and connections_per_client not negative, max_connections at least 4, resource_log_seconds positive"};
+                         "body_min_bytes_per_second and connections_per_client not negative, max_connections "
+                         "at least 4, resource_log_seconds positive"};
     if (settings.deletionLogKeepWeeks <= 0 || settings.deletionLogPruneSeconds <= 0)
         return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
     if (settings.housekeepingSeconds <= 0 || settings.venueSubmissionKeepDays <= 0)

@@ -39,7 +39,8 @@ struct Request {
 // the reader takes it (a stored object): never held whole in memory. Owns
 // the descriptor.
 struct FileSpan {
-    FileSpan(int descriptor, std::size_t from, std::size_t bytes) : fd(descriptor), offset(from), length(bytes) {}
+    FileSpan(int descriptor, std::size_t from, std::size_t bytes)
+        : fd(descriptor), offset(from), length(bytes) {}
     ~FileSpan() { ::close(fd); }
     FileSpan(const FileSpan&) = delete;
     FileSpan& operator=(const FileSpan&) = delete;

@@ -172,7 +172,7 @@ public:
         std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
         std::atomic<int> phase{static_cast<int>(Phase::Header)};
         std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()}; // the phase's start
-        std::atomic<std::uint64_t> moved{0}; // bytes of bodies read and answers written
+        std::atomic<std::uint64_t> moved{0};        // bytes of bodies read and answers written
         std::atomic<std::uint64_t> movedAtPhase{0}; // `moved` when the phase began
         // Under the lock: the rate over the watchdog's last second (-1: not measured yet).
         std::uint64_t sampled = 0;
@@ -240,7 +240,9 @@ public:
         handle->since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         handle->phase.store(static_cast<int>(phase), std::memory_order_relaxed);
     }
-    void moved(Handle handle, std::size_t bytes) { handle->moved.fetch_add(bytes, std::memory_order_relaxed); }
+    void moved(Handle handle, std::size_t bytes) {
+        handle->moved.fetch_add(bytes, std::memory_order_relaxed);
+    }
     // Shuts down the sockets past their deadline (every socket when
     // stopping) and measures each connection's rate of the last second.
     void expire(bool all) {
@@ -327,10 +329,10 @@ private:
         victim->dropped = true;
         victim->place.reset();
         log::server(std::string("connection places short: ") +
-                    (victimRank.first == 0   ? "an idle"
-                     : victimRank.first == 1 ? "a slow sending"
+                    (victimRank.first == 0                                     ? "an idle"
+                     : victimRank.first == 1                                   ? "a slow sending"
                      : static_cast<Phase>(victim->phase.load()) == Phase::Body ? "a slow sending"
-                                                                                : "a slow reading") +
+                                                                               : "a slow reading") +
                     " connection dropped for a new one");
         return true;
     }
@@ -704,7 +706,8 @@ private:
     // are written; an answer the budget cannot take is replaced by a 503.
     bool write(Response response, bool keepAlive, bool head) {
         auto held = limits_.ledger.hold(limits_.answerMemory, client_);
-        if (!held.grow(response.file ? std::min(kAnswerWindow, response.file->length) : response.body.size())) {
+        if (!held.grow(response.file ? std::min(kAnswerWindow, response.file->length)
+                                     : response.body.size())) {
             log::server("answers waiting for their readers at their memory limit: one answer refused");
             Response refused =
                 errorResponse(errors::restError(503, "PGRST000", "The server is sending too many answers"));

@@ -29,7 +29,7 @@ ResourceLedger::Hold ResourceLedger::hold(Kind kind, std::string client) {
 }
 
 ResourceLedger::Admission ResourceLedger::admits(const KindState& kind, const Holder& holder,
-                                                std::size_t units) const {
+                                                 std::size_t units) const {
     const auto& bound = kind.bound;
     if (bound.global == 0)
         return Admission::Yes;
@@ -107,7 +107,8 @@ bool ResourceLedger::grow(Kind kindIndex, std::uint64_t id, std::size_t units) {
     auto& holder = kind.holders.at(id);
     const auto now = Clock::now();
     if (now - holder.windowStart >= kRateWindow) {
-        holder.lastRate = holder.windowUnits / std::chrono::duration<double>(now - holder.windowStart).count();
+        holder.lastRate =
+            holder.windowUnits / std::chrono::duration<double>(now - holder.windowStart).count();
         holder.windowStart = now;
         holder.windowUnits = 0;
     }
@@ -186,8 +187,8 @@ void ResourceLedger::setStop(Kind kindIndex, std::uint64_t id, std::function<voi
 ResourceLedger::Figures ResourceLedger::figures(Kind kindIndex) const {
     std::lock_guard lock(mutex_);
     const auto& kind = kinds_.at(kindIndex);
-    Figures out{kind.name, kind.bound, kind.used, kind.peak, kind.perClient.size(), 0, kind.refused,
-                kind.evicted};
+    Figures out{kind.name, kind.bound,   kind.used,   kind.peak, kind.perClient.size(),
+                0,         kind.refused, kind.evicted};
     for (const auto& [_, units] : kind.perClient)
         out.largestClient = std::max(out.largestClient, units);
     return out;

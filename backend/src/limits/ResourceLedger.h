@@ -57,10 +57,10 @@ public:
         Bound bound;
         std::size_t used = 0;
         std::size_t peak = 0;
-        std::size_t clients = 0;        // client addresses holding any
-        std::size_t largestClient = 0;  // units the largest holding address has
-        std::uint64_t refused = 0;      // grows refused since start
-        std::uint64_t evicted = 0;      // holders dropped for a newcomer since start
+        std::size_t clients = 0;       // client addresses holding any
+        std::size_t largestClient = 0; // units the largest holding address has
+        std::uint64_t refused = 0;     // grows refused since start
+        std::uint64_t evicted = 0;     // holders dropped for a newcomer since start
     };
 
     class Hold;
@@ -89,8 +89,8 @@ private:
         bool stopped = false;
         Clock::time_point windowStart;
         Clock::time_point lastGrow;
-        std::size_t windowUnits = 0;  // grown in the current window
-        double lastRate = -1;         // units/s of the last full window; -1: none yet
+        std::size_t windowUnits = 0; // grown in the current window
+        double lastRate = -1;        // units/s of the last full window; -1: none yet
     };
     struct KindState {
         std::string name;

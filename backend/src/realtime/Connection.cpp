@@ -191,7 +191,8 @@ void Connection::join(const Message& message) {
         }
         channel.units = 1 + channel.bindings.size();
         if (!channelUnits_.grow(channel.units)) {
-            log::line("Realtime", "realtime channels of one address or in all at their limit: one join refused");
+            log::line("Realtime",
+                      "realtime channels of one address or in all at their limit: one join refused");
             send(reply(message, false, {{"reason", "too many realtime channels"}}));
             return;
         }

@@ -60,9 +60,9 @@ bool expired(const identity::Identity& who) {
 
 } // namespace
 
-Hub::Hub(const config::Settings& settings, db::Pool& pool, limits::ServerLimits& ledger, ConnectionLimits limits)
-    : settings_(settings), pool_(pool), ledger_(ledger), limits_(limits),
-      instanceId_(randomId()),
+Hub::Hub(const config::Settings& settings, db::Pool& pool, limits::ServerLimits& ledger,
+         ConnectionLimits limits)
+    : settings_(settings), pool_(pool), ledger_(ledger), limits_(limits), instanceId_(randomId()),
       feed_(settings.dbUri, {kChangesChannel, kBroadcastChannel},
             [this](const std::string& channel, const std::string& payload) {
                 onNotification(channel, payload);

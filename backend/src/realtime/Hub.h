@@ -52,8 +52,8 @@ public:
     isRealtimeUpgrade(const boost::beast::http::request<boost::beast::http::string_body>& request);
     // `places` are the socket's places in the ledger, counted against `client`.
     void accept(boost::asio::ip::tcp::socket socket,
-                boost::beast::http::request<boost::beast::http::string_body> request, const std::string& client,
-                std::vector<limits::ResourceLedger::Hold> places);
+                boost::beast::http::request<boost::beast::http::string_body> request,
+                const std::string& client, std::vector<limits::ResourceLedger::Hold> places);
 
     // For connections.
     void attach(const std::shared_ptr<Connection>& connection);

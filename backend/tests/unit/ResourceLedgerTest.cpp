@@ -34,12 +34,32 @@ TEST(ResourceLedger, AdmitsWithinTheBoundTheShareAndTheReserve) {
         {"no bound: only counted", {.global = 0}, {{"a", 1000}}, {"b", 1000}, true},
         {"past the address's share", {.global = 100, .perClient = 5}, {{"a", 5}}, {"a", 1}, false},
         {"another address has its own share", {.global = 100, .perClient = 5}, {{"a", 5}}, {"b", 5}, true},
-        {"the reserve is kept from a big hold", {.global = 100, .reserve = 10, .smallHold = 4}, {{"a", 85}}, {"b", 6}, false},
-        {"a small hold gets the reserve", {.global = 100, .reserve = 10, .smallHold = 4}, {{"a", 90}}, {"b", 4}, true},
-        {"the reserve is no more than the bound", {.global = 100, .reserve = 10, .smallHold = 4}, {{"a", 98}}, {"b", 4}, false},
+        {"the reserve is kept from a big hold",
+         {.global = 100, .reserve = 10, .smallHold = 4},
+         {{"a", 85}},
+         {"b", 6},
+         false},
+        {"a small hold gets the reserve",
+         {.global = 100, .reserve = 10, .smallHold = 4},
+         {{"a", 90}},
+         {"b", 4},
+         true},
+        {"the reserve is no more than the bound",
+         {.global = 100, .reserve = 10, .smallHold = 4},
+         {{"a", 90}, {"b", 4}, {"c", 4}},
+         {"d", 4},
+         false},
         {"a lone hold may pass the bound", {.global = 10, .loneHoldMayPass = true}, {}, {"a", 50}, true},
-        {"an address's only hold may pass its share", {.global = 100, .perClient = 5, .loneHoldMayPass = true}, {}, {"a", 50}, true},
-        {"a second hold may not pass the share", {.global = 100, .perClient = 5, .loneHoldMayPass = true}, {{"a", 3}}, {"a", 3}, false},
+        {"an address's only hold may pass its share",
+         {.global = 100, .perClient = 5, .loneHoldMayPass = true},
+         {},
+         {"a", 50},
+         true},
+        {"a second hold may not pass the share",
+         {.global = 100, .perClient = 5, .loneHoldMayPass = true},
+         {{"a", 3}},
+         {"a", 3},
+         false},
     };
     for (const auto& c : cases) {
         ResourceLedger ledger;
@@ -92,10 +112,9 @@ TEST(ResourceLedger, AHoldClaimedForAnAddressCountsInItsShare) {
 // its own address's share.
 TEST(ResourceLedger, WhenShortDropsTheSlowestHolderNeverAHealthyOne) {
     ResourceLedger ledger;
-    auto kind = ledger.define("bodies", {.global = 100,
-                                         .perClient = 60,
-                                         .healthyRate = 5,
-                                         .evictionWait = std::chrono::milliseconds(500)});
+    auto kind = ledger.define(
+        "bodies",
+        {.global = 100, .perClient = 60, .healthyRate = 5, .evictionWait = std::chrono::milliseconds(500)});
     auto stalled = ledger.hold(kind, "a");
     auto healthy = ledger.hold(kind, "b");
     ASSERT_TRUE(stalled.grow(40));
