@@ -492,6 +492,8 @@ private:
                         parser.body_limit(limit);
                         readBody(parser, *held, ec);
                     }
+                    // Whole: the request is handled from here, and never dropped to make room.
+                    held->evictableBy(nullptr);
                     if (ec == boost::system::errc::not_enough_memory) {
                         log::server(std::string("request bodies in flight at their limit of ") +
                                     (toFile ? "disk" : "memory") + ": one request refused");

@@ -140,7 +140,7 @@ public:
     // Counts an unnamed hold against `client` from now; false (nothing
     // changed) when that client holds its share.
     bool claim(const std::string& client);
-    // Makes the holder evictable: `stop` ends it (it is called under the
+    // Makes the holder evictable (an empty `stop`: no longer): `stop` ends it (it is called under the
     // ledger's lock, so it only signals, e.g. shuts a socket down).
     void evictableBy(std::function<void()> stop);
     std::size_t units() const { return units_; }
