@@ -63,6 +63,8 @@ export UBSAN_OPTIONS="log_path=$REPORTS/ubsan:halt_on_error=1:print_stacktrace=1
 # A race ends the program with its report (second_deadlock_stack: both stacks of a lock-order report).
 export TSAN_OPTIONS="log_path=$REPORTS/tsan:halt_on_error=1:second_deadlock_stack=1"
 export TOURVANE_BACKEND_BINARY="$BINARY"
+# Tests that measure a server's memory leave that out: the sanitizer's shadow memory would distort it.
+export TOURVANE_SANITIZED=1
 
 port=$(node -e "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})")
 log="$REPORTS/server.log"

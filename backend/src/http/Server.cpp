@@ -217,15 +217,12 @@ public:
         if (entries_.empty())
             drained_.notify_all();
     }
-    // Leaves the list keeping the place: the connection goes on in another
-    // protocol (realtime), which holds the place from now.
-    Hold handOver(Handle handle) {
+    // The place, for the connection going on in another protocol (realtime),
+    // which holds it from now. The entry stays until the session ends (after
+    // the handover), so a stopping server waits for it.
+    Hold takePlace(Handle handle) {
         std::lock_guard lock(mutex_);
-        Hold place = std::move(handle->place);
-        entries_.erase(handle);
-        if (entries_.empty())
-            drained_.notify_all();
-        return place;
+        return std::move(handle->place);
     }
     // The socket is about to be destroyed: nothing shuts it down from here.
     void forgetSocket(Handle handle) {
@@ -531,9 +528,8 @@ private:
                                         0);
                 }
                 place_.connections.forgetSocket(*place_.handle);
-                holds.places.push_back(place_.connections.handOver(*place_.handle));
+                holds.places.push_back(place_.connections.takePlace(*place_.handle));
                 holds.places.push_back(std::move(realtime));
-                place_.handle.reset();
                 upgraded_ = true; // the socket is the realtime hub's from here
                 extensions_.upgrade->take(toWorkers(), parser.release(), std::move(holds));
                 return;

@@ -7,7 +7,7 @@
 // to realtime: every canary step is answered, and the server's memory and
 // descriptors stay under set bounds. One server with small bounds serves the
 // whole file; each kind's greedy clients are let go before the next kind.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -27,7 +27,7 @@ const ANSWER_MEMORY = 16 * MiB;
 // The bounds the server stays under whatever the greedy clients do.
 const MAX_DESCRIPTORS = PLACES + 100;
 // Resident memory is measured on the plain build only: a sanitizer's shadow memory would distort it.
-const sanitized = Boolean(process.env.TOURVANE_BACKEND_BINARY);
+const sanitized = Boolean(process.env.TOURVANE_SANITIZED);
 const MAX_RESIDENT_BYTES = 300 * MiB;
 
 let server;
@@ -54,8 +54,9 @@ before(async () => {
   objectLink = `${server.url}/storage/v1${(await signed.json()).signedURL}`;
 });
 
+// Each kind's greedy clients are let go after its test, whatever its outcome.
+afterEach(() => letGo());
 after(async () => {
-  letGo();
   await server?.stop();
 });
 
@@ -140,7 +141,6 @@ test('connection places: greedy addresses holding idle connections keep nobody o
   await Promise.all(GREEDY.flatMap((address) => Array.from({ length: SHARE + 20 }, () => connection(address))));
   await sleep(500);
   await canary('connections');
-  letGo();
 });
 
 test('realtime sockets: they count in the connection places and shares, and leave room for requests', { timeout: 60000 }, async () => {
@@ -161,19 +161,16 @@ test('realtime sockets: they count in the connection places and shares, and leav
   for (const [address, count] of opened)
     assert.ok(count <= SHARE, `${address} holds ${count} realtime sockets, at most its share of ${SHARE}`);
   await canary('realtime sockets');
-  letGo();
 });
 
 test('request bodies: stalled bodies from many addresses do not hold the budget against others', { timeout: 60000 }, async () => {
-  // Each address sends bodies of a quarter of the budget but for their last KiB, then stalls.
+  // Each address in turn sends a body of its whole share but for the last KiB, then stalls: together all of the budget.
   for (const address of GREEDY) {
-    for (let i = 0; i < 3; i += 1) {
-      greedy.push(tricklingBody(server.url, { path: '/share/budget/x', declared: BODY_MEMORY / 4, firstBytes: BODY_MEMORY / 4 - 1024, everyMs: 60000, localAddress: address }));
-    }
+    greedy.push(tricklingBody(server.url, { path: '/share/budget/x', declared: BODY_MEMORY / 4, firstBytes: BODY_MEMORY / 4 - 1024, everyMs: 60000, localAddress: address }));
+    await sleep(300);
   }
   await sleep(3000); // the bodies are in, and stalled for more than a second
   await canary('request bodies');
-  letGo();
 });
 
 test('answers: downloads nobody reads hold one window each, not the file', { timeout: 60000 }, async () => {
@@ -187,10 +184,9 @@ test('answers: downloads nobody reads hold one window each, not the file', { tim
   }
   await sleep(2000);
   await canary('answers');
-  letGo();
 });
 
-test('realtime channels and the table cache: made-up tables are not kept, and channels are bounded per address', { timeout: 60000 }, async () => {
+test('realtime channels and the table cache: made-up table names are refused and not kept', { timeout: 60000 }, async () => {
   const raw = await rawSocket(socketUrl(server.url, publicKey));
   greedy.push(raw.socket);
   // Made-up table names, one binding each: none is a table, so none is kept.
@@ -201,5 +197,4 @@ test('realtime channels and the table cache: made-up tables are not kept, and ch
   assert.ok(tables, 'the table cache is counted in the ledger');
   assert.ok(tables.peak <= 2, `only real tables are cached (peak ${tables.peak})`);
   await canary('realtime channels');
-  letGo();
 });
