@@ -119,7 +119,10 @@ finish_suites
 # a quarter of its time (its files wait on the server, the database and timers); two compilers at a time hold its
 # memory to what a small machine has. The build's outcome shows in the suite "backend sanitized" below, which
 # builds what is left and fails on an error.
-CMAKE_BUILD_PARALLEL_LEVEL=2 nice -n 10 bash backend/scripts/test-sanitized.sh build > "$logs_dir/backend-sanitized-build.log" 2>&1 &
+# The ThreadSanitizer build (the server target only, in unity batches) follows it in the same background job, so
+# no more than two compilers run beside the backend suite.
+(CMAKE_BUILD_PARALLEL_LEVEL=2 nice -n 10 bash backend/scripts/test-sanitized.sh build > "$logs_dir/backend-sanitized-build.log" 2>&1
+ CMAKE_BUILD_PARALLEL_LEVEL=2 nice -n 10 bash backend/scripts/test-tsan.sh build > "$logs_dir/backend-tsan-build.log" 2>&1) &
 sanitized_build=$!
 # The feature files the sanitized server's suite runs (backend/tests/sanitized-features.list) run there only.
 run_suite "backend" env TOURVANE_SANITIZED_SHARE_ELSEWHERE=1 bash backend/scripts/test.sh
@@ -128,6 +131,8 @@ wait "$sanitized_build"
 # which need no backend.
 start_suite "web unit" web npx vitest run
 start_suite "backend sanitized" bash backend/scripts/test-sanitized.sh
+# The concurrency-heavy feature files (backend/tests/tsan-features.list) against the ThreadSanitizer build.
+start_suite "backend tsan" bash backend/scripts/test-tsan.sh
 finish_suites
 # Side by side, then the files that change the backend for every account by themselves (web/vitest.config.ts).
 run_suite "web integration" env TOURVANE_BACKEND_ENV="$root/.local/backend.env" bash -c 'cd web || exit 1

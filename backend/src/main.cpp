@@ -156,7 +156,9 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
         return tv::http::servePublicPage(r, settings.publicPagesDir);
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
-    tv::realtime::Hub realtime(settings, pool);
+    // Every resource a client can make the server keep is admitted through one ledger.
+    tv::limits::ServerLimits limits(settings);
+    tv::realtime::Hub realtime(settings, pool, limits);
     // Every mail waits in the outbox; with an SMTP server set it is delivered from there.
     tv::mail::MailDelivery mail(tv::mail::deliverySettingsFromEnvironment(environment), pool,
                                 tv::storage::BlobStore(storageConfig.dataDir));
@@ -164,10 +166,12 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::storage::DeletionLogPruner deletionLog(settings, pool);
     tv::storage::Housekeeping housekeeping(settings, pool, tv::storage::BlobStore(storageConfig.dataDir));
 
-    tv::http::Server server(settings, router);
+    tv::http::Server server(settings, router, limits);
     server.onUpgrade({&tv::realtime::Hub::isRealtimeUpgrade,
-                      [&](boost::asio::ip::tcp::socket socket, tv::http::Server::UpgradeRequest request) {
-                          realtime.accept(std::move(socket), std::move(request));
+                      [&](boost::asio::ip::tcp::socket socket, tv::http::Server::UpgradeRequest request,
+                          tv::http::Server::UpgradeHolds holds) {
+                          realtime.accept(std::move(socket), std::move(request), holds.client,
+                                          std::move(holds.places));
                       }});
     // Requests to the keyed interfaces are answered before their bodies are
     // read unless they carry one of the project's keys: the interface's own

@@ -161,9 +161,18 @@ const std::vector<Binding>& bindings() {
         {{"connections_per_client", "TOURVANE_CONNECTIONS_PER_CLIENT", "256", false,
           "open connections one client address may hold (0: no cap)"},
          TV_INT(connectionsPerClient)},
+        {{"max_connections", "TOURVANE_MAX_CONNECTIONS", "4096", false,
+          "connections of every protocol held at once; realtime sockets take at most three quarters"},
+         TV_INT(maxConnections)},
         {{"body_memory_bytes", "TOURVANE_BODY_MEMORY_BYTES", "268435456", false,
           "memory the request bodies being read or handled may take together (0: no bound); beyond, 503"},
          TV_INT(bodyMemoryBytes)},
+        {{"answer_memory_bytes", "TOURVANE_ANSWER_MEMORY_BYTES", "268435456", false,
+          "memory answers waiting for slow readers may take together (0: no bound)"},
+         TV_INT(answerMemoryBytes)},
+        {{"resource_log_seconds", "TOURVANE_RESOURCE_LOG_SECONDS", "60", false,
+          "seconds between two log lines of the resources held (when they changed)"},
+         TV_INT(resourceLogSeconds)},
         {{"body_file_bytes", "TOURVANE_BODY_FILE_BYTES", "1048576", false,
           "upload bodies larger than this are written to a temporary file as they arrive, not held in "
           "memory"},
@@ -342,9 +351,11 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
                          "password_hash_queue and mail_hourly_limit not negative"};
     if (settings.headerReadSeconds <= 0 || settings.bodyIdleSeconds <= 0 || settings.bodyReadSeconds <= 0 ||
-        settings.bodyMinBytesPerSecond < 0 || settings.connectionsPerClient < 0)
+        settings.bodyMinBytesPerSecond < 0 || settings.connectionsPerClient < 0 ||
+        settings.maxConnections < 4 || settings.resourceLogSeconds <= 0)
         return LoadError{"header_read_seconds, body_idle_seconds and body_read_seconds must be positive, "
-                         "body_min_bytes_per_second and connections_per_client not negative"};
+                         "body_min_bytes_per_second and connections_per_client not negative, max_connections "
+                         "at least 4, resource_log_seconds positive"};
     if (settings.deletionLogKeepWeeks <= 0 || settings.deletionLogPruneSeconds <= 0)
         return LoadError{"deletion_log_keep_weeks and deletion_log_prune_seconds must be positive"};
     if (settings.housekeepingSeconds <= 0 || settings.venueSubmissionKeepDays <= 0)

@@ -52,7 +52,16 @@ struct Settings {
     int bodyReadSeconds = 900;
     int bodyMinBytesPerSecond = 1024;
     int connectionsPerClient = 256;
+    // Connections of every protocol (HTTP and realtime) held at once; realtime
+    // sockets take at most three quarters of them, so new requests always
+    // find room.
+    int maxConnections = 4096;
     std::size_t bodyMemoryBytes = 256 * 1024 * 1024;
+    // Answer bytes held in memory while they are written to their readers
+    // (HTTP answers, realtime frames queued for a client); 0: no bound.
+    std::size_t answerMemoryBytes = 256 * 1024 * 1024;
+    // Seconds between two log lines of the resource ledger's figures (logged when they changed).
+    int resourceLogSeconds = 60;
     // Upload bodies larger than bodyFileBytes are written to a temporary file
     // as they arrive; those files take at most bodyDiskBytes together (0: no
     // bound; beyond, 503).

@@ -1,6 +1,8 @@
 #pragma once
 // Plain request and response values passed between the listener and the
 // protocol modules; no networking types leak past the listener.
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -33,10 +35,25 @@ struct Request {
     }
 };
 
+// A part of an open file sent as an answer's body, read a window at a time as
+// the reader takes it (a stored object): never held whole in memory. Owns
+// the descriptor.
+struct FileSpan {
+    FileSpan(int descriptor, std::size_t from, std::size_t bytes)
+        : fd(descriptor), offset(from), length(bytes) {}
+    ~FileSpan() { ::close(fd); }
+    FileSpan(const FileSpan&) = delete;
+    FileSpan& operator=(const FileSpan&) = delete;
+    int fd;
+    std::size_t offset;
+    std::size_t length;
+};
+
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::shared_ptr<const FileSpan> file; // when set, the body (and `body` is empty)
 
     void set(const std::string& name, const std::string& value) { headers.emplace_back(name, value); }
 };

@@ -1,11 +1,14 @@
 #include "http/Server.h"
 
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,6 +28,8 @@
 #include "http/CanonicalPath.h"
 #include "http/ClientAddress.h"
 #include "http/Cors.h"
+#include "http/Url.h"
+#include "limits/ServerLimits.h"
 #include "log/Events.h"
 
 namespace tv::http {
@@ -151,79 +156,101 @@ enum class Phase : int {
 // The open connections and their deadlines. A connection's own thread blocks
 // in its reads and writes; one watchdog thread shuts down the sockets whose
 // deadline passed (an idle keep-alive connection, a client that stopped
-// sending or reading), which ends the blocked call.
+// sending or reading), which ends the blocked call. Each connection holds its
+// place in the server's ledger (the places and per-address shares realtime
+// sockets count in too).
 class Connections {
 public:
     using Clock = std::chrono::steady_clock;
-    // The deadline and phase are the connection's own to set, without the
-    // list's lock (a few times a request); the watchdog and admission read
-    // them under the lock.
+    using Hold = limits::ResourceLedger::Hold;
+    // The deadline, phase and progress are the connection's own to set,
+    // without the list's lock (a few times a request); the watchdog and
+    // admission read them under the lock. The socket is forgotten (under the
+    // lock) before it is destroyed.
     struct Entry {
         explicit Entry(tcp::socket* s) : socket(s) {}
         tcp::socket* socket;
         std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
         std::atomic<int> phase{static_cast<int>(Phase::Header)};
         std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()}; // the phase's start
-        std::string client;   // the client it counts against; empty: none yet
+        std::atomic<std::uint64_t> moved{0};        // bytes of bodies read and answers written
+        std::atomic<std::uint64_t> movedAtPhase{0}; // `moved` when the phase began
+        // Under the lock: the rate over the watchdog's last second (-1: not measured yet).
+        std::uint64_t sampled = 0;
+        std::int64_t rate = -1;
+        Hold place;           // of the ledger's connections
         bool dropped = false; // shut down to make room; leaving
     };
     using Handle = std::list<Entry>::iterator;
 
+    explicit Connections(limits::ServerLimits& limits) : limits_(limits) {}
+
     // A connection joins unless the server is stopping or its client (when
-    // given) holds `perClient` (0: no cap). When `limit` connections are
-    // open, the idlest or slowest one that is not being handled is dropped to
-    // make room; with none such the newcomer is refused.
-    std::variant<Handle, const char*> add(tcp::socket* socket, std::size_t limit, const std::string& client,
-                                          std::size_t perClient) {
+    // given) holds its share. When the places are taken, the idlest or
+    // slowest connection that is not being handled is dropped to make room;
+    // with none such the newcomer is refused.
+    std::variant<Handle, const char*> add(tcp::socket* socket, const std::string& client) {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return "the server is stopping";
-        if (!client.empty() && perClient > 0 && perClient_[client] >= perClient)
-            return "too many open connections from one client";
-        if (entries_.size() - dropped_ >= limit && !dropOne())
-            return "too many open connections";
+        auto place = limits_.ledger.hold(limits_.connections, client);
+        if (!place.grow(1)) {
+            auto figures = limits_.ledger.figures(limits_.connections);
+            if (figures.used < figures.bound.global)
+                return "too many open connections from one client";
+            if (!dropOne() || !place.grow(1))
+                return "too many open connections";
+        }
         entries_.emplace_back(socket);
         auto handle = std::prev(entries_.end());
-        count(handle, client);
+        handle->place = std::move(place);
         return handle;
     }
     // Counts a connection that came through a trusted proxy against the
-    // client its request names; false when that client holds its cap.
-    bool claim(Handle handle, const std::string& client, std::size_t perClient) {
+    // client its request names; false when that client holds its share.
+    bool claim(Handle handle, const std::string& client) {
         std::lock_guard lock(mutex_);
-        if (!handle->client.empty() || client.empty())
-            return true;
-        if (perClient > 0 && perClient_[client] >= perClient)
-            return false;
-        count(handle, client);
-        return true;
+        return handle->place.claim(client);
     }
     void remove(Handle handle) {
         std::lock_guard lock(mutex_);
-        if (!handle->client.empty()) {
-            auto it = perClient_.find(handle->client);
-            if (--it->second == 0)
-                perClient_.erase(it);
-        }
-        if (handle->dropped)
-            --dropped_;
         entries_.erase(handle);
         if (entries_.empty())
             drained_.notify_all();
+    }
+    // The place, for the connection going on in another protocol (realtime),
+    // which holds it from now. The entry stays until the session ends (after
+    // the handover), so a stopping server waits for it.
+    Hold takePlace(Handle handle) {
+        std::lock_guard lock(mutex_);
+        return std::move(handle->place);
+    }
+    // The socket is about to be destroyed: nothing shuts it down from here.
+    void forgetSocket(Handle handle) {
+        std::lock_guard lock(mutex_);
+        handle->socket = nullptr;
     }
     void setDeadline(Handle handle, Clock::time_point deadline) {
         handle->deadline.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
     }
     void setPhase(Handle handle, Phase phase) {
+        handle->movedAtPhase.store(handle->moved.load(std::memory_order_relaxed), std::memory_order_relaxed);
         handle->since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         handle->phase.store(static_cast<int>(phase), std::memory_order_relaxed);
     }
-    // Shuts down the sockets past their deadline; every socket when stopping.
+    void moved(Handle handle, std::size_t bytes) {
+        handle->moved.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    // Shuts down the sockets past their deadline (every socket when
+    // stopping) and measures each connection's rate of the last second.
     void expire(bool all) {
         std::lock_guard lock(mutex_);
         auto now = Clock::now().time_since_epoch().count();
         for (auto& entry : entries_) {
-            if (all || entry.deadline.load(std::memory_order_relaxed) <= now) {
+            auto moved = entry.moved.load(std::memory_order_relaxed);
+            entry.rate = static_cast<std::int64_t>(moved - entry.sampled);
+            entry.sampled = moved;
+            if (entry.socket && (all || entry.deadline.load(std::memory_order_relaxed) <= now)) {
                 beast::error_code ec;
                 entry.socket->shutdown(tcp::socket::shutdown_both, ec);
                 entry.deadline.store(Clock::time_point::max().time_since_epoch().count(),
@@ -244,43 +271,53 @@ public:
     }
 
 private:
-    void count(Handle handle, const std::string& client) {
-        if (client.empty())
-            return;
-        handle->client = client;
-        ++perClient_[client];
-    }
-
-    // Drops the connection that is waiting for a next request the longest,
-    // else the one reading a request the longest, else the one whose answer
-    // has been written the longest; never one being handled. Under the lock.
+    // Drops, by lack of progress: the connection waiting for a next request
+    // the longest, else the one with an incomplete head the longest, else
+    // the slowest one sending a body or reading an answer below the healthy
+    // rate. Never one being handled, nor one moving at a healthy rate. Its
+    // place is given back at once. Under the lock.
     bool dropOne() {
-        auto rank = [](int phase) {
-            switch (static_cast<Phase>(phase)) {
+        const auto now = Clock::now();
+        const auto healthy = static_cast<std::int64_t>(limits::ServerLimits::kHealthyBytesPerSecond);
+        // The rank of a connection (lower goes first) and the key within it; nothing: never dropped.
+        auto rank = [&](const Entry& entry) -> std::optional<std::pair<int, std::int64_t>> {
+            auto since = entry.since.load(std::memory_order_relaxed);
+            switch (static_cast<Phase>(entry.phase.load(std::memory_order_relaxed))) {
             case Phase::Idle:
-                return 0;
+                return std::pair{0, since};
             case Phase::Header:
+                return std::pair{1, since};
             case Phase::Body:
-                return 1;
-            case Phase::Answering:
-                return 2;
+            case Phase::Answering: {
+                // The rate of the watchdog's last second once the phase has lasted two; before, the
+                // phase's bytes over its time so far (at least a second).
+                auto age = now - Clock::time_point(Clock::duration(since));
+                std::int64_t rate = entry.rate;
+                if (rate < 0 || age < std::chrono::seconds(2)) {
+                    auto bytes = entry.moved.load(std::memory_order_relaxed) -
+                                 entry.movedAtPhase.load(std::memory_order_relaxed);
+                    auto ms = std::max<std::int64_t>(
+                        1000, std::chrono::duration_cast<std::chrono::milliseconds>(age).count());
+                    rate = static_cast<std::int64_t>(bytes * 1000 / static_cast<std::uint64_t>(ms));
+                }
+                if (rate >= healthy)
+                    return std::nullopt;
+                return std::pair{2, rate};
+            }
             case Phase::Handling:
                 break;
             }
-            return -1;
+            return std::nullopt;
         };
         Entry* victim = nullptr;
-        int victimRank = 0;
-        Clock::rep victimSince = 0;
+        std::pair<int, std::int64_t> victimRank;
         for (auto& entry : entries_) {
-            int r = rank(entry.phase.load(std::memory_order_relaxed));
-            auto since = entry.since.load(std::memory_order_relaxed);
-            if (entry.dropped || r < 0)
+            if (entry.dropped || !entry.socket)
                 continue;
-            if (!victim || r < victimRank || (r == victimRank && since < victimSince)) {
+            auto r = rank(entry);
+            if (r && (!victim || *r < victimRank)) {
                 victim = &entry;
-                victimRank = r;
-                victimSince = since;
+                victimRank = *r;
             }
         }
         if (!victim)
@@ -288,88 +325,26 @@ private:
         beast::error_code ec;
         victim->socket->shutdown(tcp::socket::shutdown_both, ec);
         victim->dropped = true;
-        ++dropped_;
+        victim->place.reset();
         log::server(std::string("connection places short: ") +
-                    (victimRank == 0   ? "an idle"
-                     : victimRank == 1 ? "a slow sending"
-                                       : "a slow reading") +
+                    (victimRank.first == 0                                     ? "an idle"
+                     : victimRank.first == 1                                   ? "a slow sending"
+                     : static_cast<Phase>(victim->phase.load()) == Phase::Body ? "a slow sending"
+                                                                               : "a slow reading") +
                     " connection dropped for a new one");
         return true;
     }
 
+    limits::ServerLimits& limits_;
     std::mutex mutex_;
     std::condition_variable drained_;
     std::list<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> perClient_;
-    std::size_t dropped_ = 0; // entries shut down to make room, not yet gone
     bool stopping_ = false;
 };
 
-// The memory (or, for bodies in files, the disk) that request bodies being
-// read or handled may take together. A body holds the bytes that have
-// arrived of it (never what it only declares) until its request is done;
-// one client address holds at most a quarter of the budget, except with its
-// only body. A body alone in flight may always grow, so every route's
-// largest body still fits.
-class BodyBudget {
-public:
-    explicit BodyBudget(std::size_t limit) : limit_(limit), share_(limit / 4) {}
-    // Adds `bytes` to a body of `client` that holds `held`; false when the
-    // budget or the client's share cannot give them.
-    bool grow(const std::string& client, std::size_t held, std::size_t bytes) {
-        std::lock_guard lock(mutex_);
-        auto& ofClient = perClient_[client];
-        bool alone = inFlight_ == held;
-        bool clientsOnly = ofClient == held;
-        if (limit_ > 0 && !alone &&
-            (inFlight_ + bytes > limit_ || (!clientsOnly && ofClient + bytes > share_))) {
-            if (ofClient == 0)
-                perClient_.erase(client);
-            return false;
-        }
-        inFlight_ += bytes;
-        ofClient += bytes;
-        return true;
-    }
-    void release(const std::string& client, std::size_t bytes) {
-        std::lock_guard lock(mutex_);
-        inFlight_ -= bytes;
-        auto it = perClient_.find(client);
-        if (it != perClient_.end() && (it->second -= bytes) == 0)
-            perClient_.erase(it);
-    }
-
-private:
-    std::mutex mutex_;
-    std::size_t limit_;
-    std::size_t share_;
-    std::size_t inFlight_ = 0;
-    std::unordered_map<std::string, std::size_t> perClient_;
-};
-
-// What one request's body holds of a budget, given back when the request is
-// done with.
-class BodyHold {
-public:
-    BodyHold(BodyBudget& budget, std::string client) : budget_(budget), client_(std::move(client)) {}
-    BodyHold(const BodyHold&) = delete;
-    BodyHold& operator=(const BodyHold&) = delete;
-    ~BodyHold() {
-        if (bytes_ > 0)
-            budget_.release(client_, bytes_);
-    }
-    bool grow(std::size_t bytes) {
-        if (bytes == 0 || !budget_.grow(client_, bytes_, bytes))
-            return bytes == 0;
-        bytes_ += bytes;
-        return true;
-    }
-
-private:
-    BodyBudget& budget_;
-    std::string client_;
-    std::size_t bytes_ = 0;
-};
+// What one request's body holds of a byte budget (memory or disk), given back
+// when the request is done with.
+using BodyHold = limits::ResourceLedger::Hold;
 
 // One connection served on a thread of its own: read a request, run it through
 // the router, write the answer, and again while the client keeps the
@@ -380,24 +355,32 @@ private:
 class Session {
 public:
     Session(tcp::socket socket, const Router& router, const config::Settings& settings,
-            const Extensions& extensions, Connections& connections, BodyBudget& bodies, BodyBudget& bodyFiles)
+            const Extensions& extensions, Connections& connections, limits::ServerLimits& limits)
         : place_(connections), socket_(std::move(socket)), router_(router), settings_(settings),
-          extensions_(extensions), bodies_(bodies), bodyFiles_(bodyFiles) {
+          extensions_(extensions), limits_(limits) {
         beast::error_code ec;
         auto endpoint = socket_.remote_endpoint(ec);
         if (!ec)
             remote_ = endpoint.address().to_string();
         socket_.set_option(tcp::no_delay(true), ec);
     }
+    // The watchdog and admission shut sockets down from their threads: this
+    // one leaves their reach before it is destroyed.
+    ~Session() {
+        if (place_.handle)
+            place_.connections.forgetSocket(*place_.handle);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Joins the open connections; the reason when the server takes no more
     // (of all, or of this client). A trusted proxy's connections count
     // against the client each request names instead (see claim()).
-    std::optional<std::string> enter(std::size_t limit) {
+    std::optional<std::string> enter() {
         auto peer = plainAddress(remote_);
         viaProxy_ = trusted(peer, settings_.trustedProxies);
-        auto added = place_.connections.add(&socket_, limit, viaProxy_ ? std::string() : peer,
-                                            static_cast<std::size_t>(settings_.connectionsPerClient));
+        client_ = viaProxy_ ? std::string() : peer;
+        auto added = place_.connections.add(&socket_, client_);
         if (auto* reason = std::get_if<const char*>(&added))
             return std::string(*reason) + " (" + peer + ")";
         place_.handle = std::get<Connections::Handle>(added);
@@ -429,6 +412,8 @@ private:
     static constexpr int kLingerSeconds = 2;
     // The most a body's read takes from the socket at once.
     static constexpr std::size_t kReadBytes = 64 * 1024;
+    // The most of a file's answer held in memory at once.
+    static constexpr std::size_t kAnswerWindow = 64 * 1024;
 
     void run() {
         for (bool first = true;; first = false) {
@@ -482,8 +467,14 @@ private:
                 } else if (auto refused = hasBody ? checkBeforeBody(head) : std::nullopt) {
                     return answerUnread(std::move(*refused), unread);
                 } else if (hasBody) {
-                    held.emplace(toFile ? bodyFiles_ : bodies_,
-                                 clientAddress(head, settings_.trustedProxies));
+                    held.emplace(limits_.ledger.hold(toFile ? limits_.bodyDisk : limits_.bodyMemory,
+                                                     clientAddress(head, settings_.trustedProxies)));
+                    // When the budget runs short, a body arriving slower than healthy makes room.
+                    held->evictableBy([this] {
+                        evicted_ = true;
+                        beast::error_code ignored;
+                        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+                    });
                     if (toFile) {
                         auto file = BodyFile::create(extensions_.bodyFolder);
                         if (auto* problem = std::get_if<std::string>(&file)) {
@@ -499,6 +490,8 @@ private:
                         parser.body_limit(limit);
                         readBody(parser, *held, ec);
                     }
+                    // Whole: the request is handled from here, and never dropped to make room.
+                    held->evictableBy(nullptr);
                     if (ec == boost::system::errc::not_enough_memory) {
                         log::server(std::string("request bodies in flight at their limit of ") +
                                     (toFile ? "disk" : "memory") + ": one request refused");
@@ -525,10 +518,21 @@ private:
                                     lingerBytes);
             if (!spooled && extensions_.upgrade && beast::websocket::is_upgrade(parser.get()) &&
                 extensions_.upgrade->wants(parser.get())) {
-                place_.connections.remove(*place_.handle); // the socket is the realtime hub's from here
-                place_.handle.reset();
-                upgraded_ = true;
-                extensions_.upgrade->take(toWorkers(), parser.release());
+                // A realtime socket keeps its connection place (and its address's share) and takes one
+                // of the realtime places, which leave room for ordinary requests.
+                Server::UpgradeHolds holds{client_, {}};
+                auto realtime = limits_.ledger.hold(limits_.realtimeSockets, client_);
+                if (!realtime.grow(1)) {
+                    log::server("realtime sockets at their limit (" + remote_ + "): one upgrade refused");
+                    return answerUnread(retryLater(toRequest(parser.get(), remote_, false), 503,
+                                                   "Too many realtime connections"),
+                                        0);
+                }
+                place_.connections.forgetSocket(*place_.handle);
+                holds.places.push_back(place_.connections.takePlace(*place_.handle));
+                holds.places.push_back(std::move(realtime));
+                upgraded_ = true; // the socket is the realtime hub's from here
+                extensions_.upgrade->take(toWorkers(), parser.release(), std::move(holds));
                 return;
             }
             bool keepAlive = spooled ? spooled->get().keep_alive() : parser.get().keep_alive();
@@ -576,26 +580,37 @@ private:
         if (claimed_)
             return true;
         auto client = clientAddress(head, settings_.trustedProxies);
-        claimed_ = place_.connections.claim(*place_.handle, client,
-                                            static_cast<std::size_t>(settings_.connectionsPerClient));
-        if (!claimed_)
+        claimed_ = place_.connections.claim(*place_.handle, client);
+        if (claimed_)
+            client_ = client;
+        else
             log::server("too many open connections from one client (" + client + "): one request refused");
         return claimed_;
     }
 
     // Reads the rest of the body into the parser, holding each piece's bytes
     // of the budget as they arrive (not_enough_memory when it gives no
-    // more). The body may pause at most the idle allowance, must arrive whole
-    // within its time and, past its first idle allowance, at the least rate;
-    // else the watchdog ends the read and the connection is dropped.
+    // more). The body is bounded by its progress, never by the average so
+    // far: every idle allowance (the first included) must bring the least
+    // rate's worth of bytes (or the rest of the body), and the whole body
+    // must arrive within the time its declared length takes at the least
+    // rate, plus one idle allowance, and within the read time; else the
+    // watchdog ends the read and the connection is dropped. A body dropped to
+    // make room in the budget (evicted_) ends the same way.
     template <class Parser> void readBody(Parser& parser, BodyHold& held, beast::error_code& ec) {
         using Clock = std::chrono::steady_clock;
         enterPhase(Phase::Body, settings_.bodyIdleSeconds);
         const auto started = Clock::now();
-        const auto whole = started + std::chrono::seconds(settings_.bodyReadSeconds);
         const auto idle = std::chrono::seconds(settings_.bodyIdleSeconds);
         const auto rate = static_cast<std::size_t>(settings_.bodyMinBytesPerSecond);
-        std::size_t arrived = buffer_.size(); // what came with the header counts as arrived
+        auto whole = started + std::chrono::seconds(settings_.bodyReadSeconds);
+        const auto declared = parser.content_length();
+        if (rate > 0 && declared)
+            whole = std::min(whole, started + idle + std::chrono::milliseconds(*declared / rate * 1000));
+        // The bytes each idle allowance must bring.
+        const std::size_t perWindow = rate * static_cast<std::size_t>(settings_.bodyIdleSeconds);
+        auto windowStart = started;
+        std::size_t inWindow = buffer_.size(); // what came with the header counts as arrived
         if (!held.grow(buffer_.size())) {
             ec = boost::system::errc::make_error_code(boost::system::errc::not_enough_memory);
             return;
@@ -612,14 +627,21 @@ private:
                 if (used > 0 && buffer_.size() > 0)
                     continue;
             }
-            auto deadline = std::min(Clock::now() + idle, whole);
-            if (rate > 0)
-                deadline =
-                    std::min(deadline, started + idle + std::chrono::milliseconds(arrived * 1000 / rate));
+            if (rate == 0 || inWindow >= perWindow) {
+                windowStart = Clock::now();
+                inWindow = 0;
+            }
+            auto deadline = std::min(windowStart + idle, whole);
             place_.connections.setDeadline(*place_.handle, deadline);
             std::size_t got = socket_.read_some(buffer_.prepare(kReadBytes), ec);
             buffer_.commit(got);
-            arrived += got;
+            inWindow += got;
+            place_.connections.moved(*place_.handle, got);
+            if (ec && evicted_) {
+                log::server("request bodies short of room: a slow request body is dropped for a faster one");
+                ec = asio::error::shut_down;
+                return;
+            }
             if (ec && Clock::now() >= deadline) {
                 log::server(Clock::now() >= whole
                                 ? "a request body took too long: its connection is dropped"
@@ -678,7 +700,25 @@ private:
                                         : std::chrono::steady_clock::time_point::max());
     }
 
+    // Writes an answer. Its bytes in memory (a body built in memory, or one
+    // window of a file's) are held in the ledger's answer budget until they
+    // are written; an answer the budget cannot take is replaced by a 503.
     bool write(Response response, bool keepAlive, bool head) {
+        auto held = limits_.ledger.hold(limits_.answerMemory, client_);
+        if (!held.grow(response.file ? std::min(kAnswerWindow, response.file->length)
+                                     : response.body.size())) {
+            log::server("answers waiting for their readers at their memory limit: one answer refused");
+            Response refused =
+                errorResponse(errors::restError(503, "PGRST000", "The server is sending too many answers"));
+            refused.set("Retry-After", "1");
+            for (const auto& [name, value] : response.headers)
+                if (name.rfind("Access-Control-", 0) == 0)
+                    refused.set(name, value);
+            response = std::move(refused);
+            held.grow(response.body.size());
+        }
+        if (response.file)
+            return writeFile(response, keepAlive, head);
         bhttp::response<bhttp::string_body> out;
         out.result(static_cast<unsigned>(response.status));
         out.version(11);
@@ -700,6 +740,44 @@ private:
         else
             bhttp::write(socket_, serializer, ec);
         answerStarted_ = false; // the next request's answer has not begun
+        return !ec;
+    }
+
+    // An answer whose body is read from a file a window at a time as the
+    // reader takes it: a reader that stops holds one window, never the file.
+    // Each window must be taken within the idle allowance.
+    bool writeFile(const Response& response, bool keepAlive, bool head) {
+        const FileSpan& file = *response.file;
+        bhttp::response<bhttp::empty_body> out;
+        out.result(static_cast<unsigned>(response.status));
+        out.version(11);
+        for (const auto& [name, value] : response.headers)
+            out.insert(name, value);
+        out.keep_alive(keepAlive);
+        out.content_length(file.length);
+        bhttp::response_serializer<bhttp::empty_body> serializer(out);
+        beast::error_code ec;
+        enterPhase(Phase::Answering, kIdleSeconds);
+        answerStarted_ = true;
+        bhttp::write_header(socket_, serializer, ec);
+        std::string window(head ? 0 : std::min(kAnswerWindow, file.length), '\0');
+        for (std::size_t done = 0; !ec && !head && done < file.length;) {
+            auto n = ::pread(file.fd, window.data(), std::min(window.size(), file.length - done),
+                             static_cast<off_t>(file.offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // The length is promised: the connection ends short of it.
+                log::server("a stored file could not be read while it was sent: its connection is closed");
+                return false;
+            }
+            place_.connections.setDeadline(*place_.handle, std::chrono::steady_clock::now() +
+                                                               std::chrono::seconds(kIdleSeconds));
+            asio::write(socket_, asio::buffer(window.data(), static_cast<std::size_t>(n)), ec);
+            place_.connections.moved(*place_.handle, static_cast<std::size_t>(n));
+            done += static_cast<std::size_t>(n);
+        }
+        answerStarted_ = false;
         return !ec;
     }
 
@@ -739,9 +817,10 @@ private:
     const Router& router_;
     const config::Settings& settings_;
     const Extensions& extensions_;
-    BodyBudget& bodies_;
-    BodyBudget& bodyFiles_;
+    limits::ServerLimits& limits_;
     std::string remote_;
+    std::string client_; // the address the connection counts against (empty: a proxy's, until claimed)
+    std::atomic<bool> evicted_{false}; // its body was dropped to make room
     bool viaProxy_ = false;
     bool claimed_ = false;
     Phase phase_ = Phase::Header;
@@ -760,10 +839,6 @@ private:
 // wake a worker thread (which finds nothing to do) besides the connection's
 // own, blocked in its read.
 struct Server::Impl {
-    // The connections held at once (each holds a thread); a new one beyond makes room by
-    // dropping an idle or slow one, or is closed at once (Connections::add).
-    static constexpr std::size_t kMaxConnections = 4096;
-
     const config::Settings& settings;
     const Router& router;
     // The sessions' sockets, used with blocking calls only: never run. Declared before the
@@ -777,13 +852,14 @@ struct Server::Impl {
     asio::steady_timer watchdog{acceptorContext};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     Extensions extensions;
+    limits::ServerLimits& limits;
     Connections connections;
-    BodyBudget bodies;
-    BodyBudget bodyFiles;
+    std::string figuresLogged; // the ledger's figures as last logged
+    int tick = 0;
 
-    Impl(const config::Settings& s, const Router& r)
-        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)),
-          bodies(s.bodyMemoryBytes), bodyFiles(s.bodyDiskBytes) {
+    Impl(const config::Settings& s, const Router& r, limits::ServerLimits& l)
+        : settings(s), router(r), workers(s.threads), guard(asio::make_work_guard(workers)), limits(l),
+          connections(l) {
         extensions.asyncExecutor = [this] { return tcp::socket::executor_type(asio::make_strand(workers)); };
     }
 
@@ -797,9 +873,9 @@ struct Server::Impl {
     }
 
     void serve(tcp::socket socket) {
-        auto session = std::make_unique<Session>(std::move(socket), router, settings, extensions, connections,
-                                                 bodies, bodyFiles);
-        if (auto refused = session->enter(kMaxConnections)) {
+        auto session =
+            std::make_unique<Session>(std::move(socket), router, settings, extensions, connections, limits);
+        if (auto refused = session->enter()) {
             log::server(*refused + ": one connection refused");
             return;
         }
@@ -817,6 +893,13 @@ struct Server::Impl {
             if (ec)
                 return;
             connections.expire(false);
+            // The ledger's figures, every resource_log_seconds when they changed.
+            if (++tick % settings.resourceLogSeconds == 0) {
+                auto figures = limits.ledger.describe();
+                if (figures != figuresLogged)
+                    log::server("resources held: " + figures);
+                figuresLogged = std::move(figures);
+            }
             watch();
         });
     }
@@ -840,8 +923,8 @@ void runCatching(asio::io_context& context, const char* who) {
 }
 } // namespace
 
-Server::Server(const config::Settings& settings, const Router& router)
-    : impl_(std::make_unique<Impl>(settings, router)) {
+Server::Server(const config::Settings& settings, const Router& router, limits::ServerLimits& limits)
+    : impl_(std::make_unique<Impl>(settings, router, limits)) {
 }
 Server::~Server() = default;
 

@@ -11,25 +11,34 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/Settings.h"
 #include "http/Router.h"
+#include "limits/ServerLimits.h"
 
 namespace tv::http {
 
 class Server {
 public:
-    Server(const config::Settings& settings, const Router& router);
+    // Connections, request bodies and answers are admitted through `limits`' ledger.
+    Server(const config::Settings& settings, const Router& router, limits::ServerLimits& limits);
     ~Server();
     // Binds the address; answers false (after logging) when the port is taken.
     bool listen();
     // A connection whose request asks to switch protocols (WebSocket) and that
     // `wants` accepts is handed over to `take` with its socket; the listener
-    // forgets it. Set before run().
+    // forgets it, handing over the socket's places in the ledger (its
+    // connection place and a realtime one), held as long as the socket
+    // lives. Set before run().
     using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
+    struct UpgradeHolds {
+        std::string client; // the address the socket counts against
+        std::vector<limits::ResourceLedger::Hold> places;
+    };
     struct UpgradeHandler {
         std::function<bool(const UpgradeRequest&)> wants;
-        std::function<void(boost::asio::ip::tcp::socket, UpgradeRequest)> take;
+        std::function<void(boost::asio::ip::tcp::socket, UpgradeRequest, UpgradeHolds)> take;
     };
     void onUpgrade(UpgradeHandler handler);
     // Called with the head of every request that carries a body, before the

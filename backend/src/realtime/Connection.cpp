@@ -21,9 +21,21 @@ constexpr std::size_t kMaxPresenceKeyBytes = 256;
 } // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, Hub& hub, Version version, std::string apiKey,
-                       ConnectionLimits limits)
+                       ConnectionLimits limits, limits::ServerLimits& ledger, const std::string& client,
+                       std::vector<limits::ResourceLedger::Hold> places)
     : ws_(std::move(socket)), hub_(hub), version_(version), apiKey_(std::move(apiKey)), limits_(limits),
-      id_(s_nextConnectionId++) {
+      id_(s_nextConnectionId++), places_(std::move(places)),
+      queued_(ledger.ledger.hold(ledger.answerMemory, client)),
+      channelUnits_(ledger.ledger.hold(ledger.realtimeChannels, client)) {
+}
+
+template <class Which> void Connection::forgetChannels(Which which) {
+    std::erase_if(channels_, [&](const ChannelState& c) {
+        if (!which(c))
+            return false;
+        channelUnits_.shrink(c.units);
+        return true;
+    });
 }
 
 Connection::~Connection() = default;
@@ -172,9 +184,16 @@ void Connection::join(const Message& message) {
     {
         std::lock_guard lock(mutex_);
         // A second join of the same topic replaces the first, as the client expects after a rejoin.
-        std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == channel.topic; });
+        forgetChannels([&](const ChannelState& c) { return c.topic == channel.topic; });
         if (channels_.size() >= limits_.maxChannels) {
             send(reply(message, false, {{"reason", "too many channels on one connection"}}));
+            return;
+        }
+        channel.units = 1 + channel.bindings.size();
+        if (!channelUnits_.grow(channel.units)) {
+            log::line("Realtime",
+                      "realtime channels of one address or in all at their limit: one join refused");
+            send(reply(message, false, {{"reason", "too many realtime channels"}}));
             return;
         }
         channels_.push_back(channel);
@@ -201,7 +220,7 @@ void Connection::leave(const Message& message) {
         hub_.untrackPresence(id_, channel->topic, channel->isPrivate);
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == message.topic; });
+        forgetChannels([&](const ChannelState& c) { return c.topic == message.topic; });
     }
     send(reply(message, true, json::object()));
 }
@@ -313,7 +332,7 @@ void Connection::endChannel(const std::string& topic, const std::string& reason)
         for (const auto& c : channels_)
             if (c.topic == topic)
                 joinRef = c.joinRef;
-        std::erase_if(channels_, [&](const ChannelState& c) { return c.topic == topic; });
+        forgetChannels([&](const ChannelState& c) { return c.topic == topic; });
     }
     if (!joinRef)
         return;
@@ -331,7 +350,9 @@ void Connection::send(const Message& message) {
     if (closing_)
         return;
     auto frame = encode(message, version_);
-    if (queue_.size() >= limits_.maxQueuedFrames || queuedBytes_ + frame.size() > limits_.maxQueuedBytes) {
+    // The queue is bounded per connection and, with every answer waiting for its reader, by the ledger.
+    if (queue_.size() >= limits_.maxQueuedFrames || queuedBytes_ + frame.size() > limits_.maxQueuedBytes ||
+        !queued_.grow(frame.size())) {
         fail("the client does not keep up");
         return;
     }
@@ -346,6 +367,7 @@ void Connection::writeNext() {
         writing_ = false;
         queue_.clear();
         queuedBytes_ = 0;
+        queued_.shrink(queued_.units());
         if (dropWhenSent_ && !closing_)
             fail(*dropWhenSent_);
         return;
@@ -357,6 +379,7 @@ void Connection::writeNext() {
     ws_.async_write(asio::buffer(queue_.front()),
                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
                         self->queuedBytes_ -= self->queue_.front().size();
+                        self->queued_.shrink(self->queue_.front().size());
                         self->queue_.pop_front();
                         if (ec) {
                             self->closing_ = true;
@@ -376,6 +399,7 @@ void Connection::fail(const std::string& why) {
     if (!writing_) {
         queue_.clear();
         queuedBytes_ = 0;
+        queued_.shrink(queued_.units());
     }
     leaveHub();
     beast::error_code ec;

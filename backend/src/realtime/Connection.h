@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "identity/ApiKeys.h"
+#include "limits/ServerLimits.h"
 #include "realtime/Bindings.h"
 #include "realtime/Protocol.h"
 
@@ -31,6 +32,7 @@ struct ChannelState {
     bool isPrivate = false;  // joined with config.private: the caller's right to it was checked
     std::string presenceKey; // config.presence.key, or one the server chose
     std::shared_ptr<const identity::Identity> identity;
+    std::size_t units = 0; // of the ledger's realtime channels: 1 + its bindings
 };
 
 struct ConnectionLimits {
@@ -43,8 +45,11 @@ struct ConnectionLimits {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
+    // `places` are the socket's places in the ledger (held as long as it
+    // lives); its channels and queued frames are held there too, against `client`.
     Connection(boost::asio::ip::tcp::socket socket, Hub& hub, Version version, std::string apiKey,
-               ConnectionLimits limits);
+               ConnectionLimits limits, limits::ServerLimits& ledger, const std::string& client,
+               std::vector<limits::ResourceLedger::Hold> places);
     ~Connection();
 
     // Completes the WebSocket handshake of the upgrade request and starts reading.
@@ -73,6 +78,8 @@ private:
     void writeNext();
     void fail(const std::string& why);
     void leaveHub(); // once, however the connection ends
+    // Forgets the channels `which` names and gives back their units; under mutex_.
+    template <class Which> void forgetChannels(Which which);
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     Hub& hub_;
@@ -89,8 +96,11 @@ private:
     std::optional<std::string> dropWhenSent_; // why it closes once the queued frames are written
     std::size_t badFrames_ = 0;
     std::int64_t nextBindingId_ = 1;
-    mutable std::mutex mutex_; // guards channels_
+    std::vector<limits::ResourceLedger::Hold> places_;
+    limits::ResourceLedger::Hold queued_; // the queue's bytes, of the answer memory; on the strand
+    mutable std::mutex mutex_;            // guards channels_ and channelUnits_
     std::vector<ChannelState> channels_;
+    limits::ResourceLedger::Hold channelUnits_;
 };
 
 } // namespace tv::realtime

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <set>
 
 #include "db/SqlFragment.h"
@@ -59,12 +60,14 @@ bool expired(const identity::Identity& who) {
 
 } // namespace
 
-Hub::Hub(const config::Settings& settings, db::Pool& pool, ConnectionLimits limits)
-    : settings_(settings), pool_(pool), limits_(limits), instanceId_(randomId()),
+Hub::Hub(const config::Settings& settings, db::Pool& pool, limits::ServerLimits& ledger,
+         ConnectionLimits limits)
+    : settings_(settings), pool_(pool), ledger_(ledger), limits_(limits), instanceId_(randomId()),
       feed_(settings.dbUri, {kChangesChannel, kBroadcastChannel},
             [this](const std::string& channel, const std::string& payload) {
                 onNotification(channel, payload);
             }) {
+    tablesHeld_ = ledger.ledger.hold(ledger.realtimeTables, std::string());
 }
 
 Hub::~Hub() {
@@ -100,8 +103,8 @@ bool Hub::isRealtimeUpgrade(const beast::http::request<beast::http::string_body>
     return path == kEndpoint || path == kEndpoint + "/";
 }
 
-void Hub::accept(boost::asio::ip::tcp::socket socket,
-                 beast::http::request<beast::http::string_body> request) {
+void Hub::accept(boost::asio::ip::tcp::socket socket, beast::http::request<beast::http::string_body> request,
+                 const std::string& client, std::vector<limits::ResourceLedger::Hold> places) {
     std::string_view target = request.target();
     auto q = target.find('?');
     std::string apiKey, vsn;
@@ -132,7 +135,8 @@ void Hub::accept(boost::asio::ip::tcp::socket socket,
         socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
         return;
     }
-    std::make_shared<Connection>(std::move(socket), *this, *version, apiKey, limits_)
+    std::make_shared<Connection>(std::move(socket), *this, *version, apiKey, limits_, ledger_, client,
+                                 std::move(places))
         ->start(std::move(request));
 }
 
@@ -228,7 +232,19 @@ std::optional<Hub::TableInfo> Hub::tableInfo(const std::string& table) {
         policy.condition = results[2].text(i, 2);
         info.readPolicies.push_back(std::move(policy));
     }
+    // A name that is no table (no columns) is not kept: names a client makes up never fill the cache.
+    if (info.columns.empty())
+        return info;
     std::lock_guard lock(tablesMutex_);
+    if (!tables_.contains(table) && !tablesHeld_.grow(1)) {
+        if (tables_.empty())
+            return info; // no room at all: nothing kept
+        // Full: the table loaded longest ago makes room.
+        auto oldest = std::min_element(tables_.begin(), tables_.end(), [](const auto& a, const auto& b) {
+            return a.second.loaded < b.second.loaded;
+        });
+        tables_.erase(oldest);
+    }
     tables_[table] = info;
     return info;
 }

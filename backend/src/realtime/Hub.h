@@ -27,6 +27,7 @@
 #include "config/Settings.h"
 #include "db/Pool.h"
 #include "identity/ApiKeys.h"
+#include "limits/ServerLimits.h"
 #include "realtime/ChangeFeed.h"
 #include "realtime/Connection.h"
 #include "realtime/Presence.h"
@@ -40,15 +41,19 @@ struct ColumnInfo {
 
 class Hub {
 public:
-    Hub(const config::Settings& settings, db::Pool& pool, ConnectionLimits limits = {});
+    // Sockets, channels and queued frames are held in `ledger`.
+    Hub(const config::Settings& settings, db::Pool& pool, limits::ServerLimits& ledger,
+        ConnectionLimits limits = {});
     ~Hub();
     void start();
     void stop();
 
     static bool
     isRealtimeUpgrade(const boost::beast::http::request<boost::beast::http::string_body>& request);
+    // `places` are the socket's places in the ledger, counted against `client`.
     void accept(boost::asio::ip::tcp::socket socket,
-                boost::beast::http::request<boost::beast::http::string_body> request);
+                boost::beast::http::request<boost::beast::http::string_body> request,
+                const std::string& client, std::vector<limits::ResourceLedger::Hold> places);
 
     // For connections.
     void attach(const std::shared_ptr<Connection>& connection);
@@ -108,6 +113,7 @@ private:
 
     const config::Settings& settings_;
     db::Pool& pool_;
+    limits::ServerLimits& ledger_;
     const ConnectionLimits limits_;
     const std::string instanceId_;
     ChangeFeed feed_;
@@ -124,8 +130,10 @@ private:
     std::mutex memberChecksMutex_;
     std::map<std::pair<std::uint64_t, std::string>, MemberCheck> memberChecks_; // (connection, topic)
 
+    // Real tables only (a name that is none is asked again), as many as the ledger's realtime tables allow.
     std::mutex tablesMutex_;
     std::map<std::string, TableInfo> tables_;
+    limits::ResourceLedger::Hold tablesHeld_; // one unit a table; under tablesMutex_
 
     std::mutex tasksMutex_;
     std::condition_variable tasksReady_;

@@ -120,31 +120,39 @@ std::variant<std::string, BlobError> BlobStore::copy(const std::string& bucket,
     return copied;
 }
 
-std::variant<std::string, BlobError> BlobStore::read(const std::string& key) const {
+std::variant<std::shared_ptr<http::FileSpan>, BlobError> BlobStore::open(const std::string& key) const {
     if (!validBlobKey(key))
         return BlobError{"invalid key"};
     int fd = ::open(pathOf(key).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return BlobError{systemError("cannot open object")};
     struct stat info {};
-    std::string out;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        out.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        auto n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            std::string failure = systemError("cannot read object");
-            ::close(fd);
-            return BlobError{failure};
-        }
+    if (::fstat(fd, &info) != 0) {
+        std::string failure = systemError("cannot read object");
+        ::close(fd);
+        return BlobError{failure};
+    }
+    return std::make_shared<http::FileSpan>(fd, 0, static_cast<std::size_t>(info.st_size));
+}
+
+std::variant<std::string, BlobError> BlobStore::read(const std::string& key) const {
+    auto opened = open(key);
+    if (auto* e = std::get_if<BlobError>(&opened))
+        return *e;
+    const auto& file = *std::get<std::shared_ptr<http::FileSpan>>(opened);
+    std::string out(file.length, '\0');
+    std::size_t done = 0;
+    while (done < out.size()) {
+        auto n = ::pread(file.fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return BlobError{systemError("cannot read object")};
         if (n == 0)
             break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    out.resize(done);
     return out;
 }
 

@@ -9,11 +9,13 @@
 //   auto key = store.write("uploads", bytes);   // "uploads/3f/3fa9…"
 //   auto bytes = store.read(*key);
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "http/Message.h"
 #include "http/RequestBody.h"
 
 namespace tv::storage {
@@ -35,6 +37,8 @@ public:
     // Stores a copy of the bytes under `key` under a fresh key of `bucket` and answers it.
     std::variant<std::string, BlobError> copy(const std::string& bucket, const std::string& key) const;
     std::variant<std::string, BlobError> read(const std::string& key) const;
+    // The object opened for sending, all of it; sent a window at a time (never read whole).
+    std::variant<std::shared_ptr<http::FileSpan>, BlobError> open(const std::string& key) const;
     // Removing a missing key is not an error.
     void remove(const std::string& key) const;
 

@@ -3,7 +3,10 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <set>
 
 #include "db/SqlFragment.h"
@@ -23,6 +26,66 @@ namespace tv::storage {
 using nlohmann::json;
 
 namespace {
+
+// One byte range of a Range header (RFC 9110: "bytes=first-last", "bytes=first-" or "bytes=-suffix") over an
+// object of `size` bytes. Anything else (another unit, several ranges, a malformed value) is ignored and the
+// whole object sent; a range that starts past the end is unsatisfiable.
+struct ByteRange {
+    bool wanted = false;
+    bool unsatisfiable = false;
+    std::size_t first = 0;
+    std::size_t length = 0;
+};
+
+std::optional<std::size_t> decimal(std::string_view digits) {
+    if (digits.empty() || digits.size() > 18)
+        return std::nullopt;
+    std::size_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+ByteRange byteRange(std::string_view header, std::size_t size) {
+    constexpr std::string_view unit = "bytes=";
+    if (header.size() < unit.size())
+        return {};
+    for (std::size_t i = 0; i < unit.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(header[i])) != unit[i])
+            return {};
+    auto spec = header.substr(unit.size());
+    auto dash = spec.find('-');
+    if (dash == std::string_view::npos)
+        return {};
+    auto firstText = spec.substr(0, dash);
+    auto lastText = spec.substr(dash + 1);
+    ByteRange range;
+    if (firstText.empty()) {
+        auto suffix = decimal(lastText);
+        if (!suffix)
+            return {};
+        if (*suffix == 0 || size == 0)
+            return {.unsatisfiable = true};
+        range.first = size - std::min(*suffix, size);
+    } else {
+        auto first = decimal(firstText);
+        auto last = lastText.empty() ? std::optional<std::size_t>(size ? size - 1 : 0) : decimal(lastText);
+        if (!first || !last || *last < *first)
+            return {};
+        if (*first >= size)
+            return {.unsatisfiable = true};
+        range.first = *first;
+        range.length = std::min(*last, size - 1) - *first + 1;
+        range.wanted = true;
+        return range;
+    }
+    range.length = size - range.first;
+    range.wanted = true;
+    return range;
+}
 
 // Columns of an object row, in the order sendObject() and objectJson() read them.
 const std::string kObjectColumns =
@@ -353,14 +416,32 @@ http::Response StorageApi::sendObject(const http::Request& request, db::Outcome 
         notModified.set("ETag", etag);
         return notModified;
     }
-    auto bytes = blobs_.read(row.text(0, kBlobKey));
-    if (auto* e = std::get_if<BlobError>(&bytes)) {
+    auto opened = blobs_.open(row.text(0, kBlobKey));
+    if (auto* e = std::get_if<BlobError>(&opened)) {
         log::line("Storage", "object " + row.text(0, kBucket) + "/" + row.text(0, kName) +
                                  " has no bytes: " + e->message);
         return objectNotFound();
     }
+    // Sent from the file a window at a time: a reader that stops holds one window, never the object.
+    auto file = std::get<std::shared_ptr<http::FileSpan>>(std::move(opened));
     http::Response response;
-    response.body = std::get<std::string>(std::move(bytes));
+    response.set("Accept-Ranges", "bytes");
+    const auto* rangeHeader = request.header("range");
+    auto range = rangeHeader ? byteRange(*rangeHeader, file->length) : ByteRange{};
+    if (range.unsatisfiable) {
+        http::Response refused = storageError(416, "InvalidRange", "The requested range is not satisfiable");
+        refused.set("Content-Range", "bytes */" + std::to_string(file->length));
+        return refused;
+    }
+    if (range.wanted) {
+        response.status = 206;
+        response.set("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                          std::to_string(range.first + range.length - 1) + "/" +
+                                          std::to_string(file->length));
+        file->offset = range.first;
+        file->length = range.length;
+    }
+    response.file = std::move(file);
     // Files stored before types were checked may hold anything: they are served by the same list.
     const auto& storedType = row.text(0, kContentType);
     const auto contentType = storedContentType(storedType);

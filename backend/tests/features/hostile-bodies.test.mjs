@@ -156,6 +156,75 @@ test('hostile heads of every size around the limits are answered, and the server
   }
 });
 
+// The headers the routes interpret, each malformed, repeated or with control
+// bytes, on requests with and without bodies to every route family: each
+// request is answered (never a dropped connection or a server error), and
+// the server stays up.
+const interpreted = {
+  'Content-Type': ['application/json', 'multipart/form-data; boundary=', `multipart/form-data; boundary=${'b'.repeat(300)}`,
+    'multipart/form-data; boundary="unclosed', 'text/csv', 'application/x-www-form-urlencoded', ';;;', 'application/json; charset=utf-7'],
+  Prefer: ['return=representation,return=minimal', 'count=exact, count=planned', 'handling=strict, unknown=1', 'missing=default',
+    'tx=rollback', 'resolution=merge-duplicates,resolution=ignore-duplicates', 'max-affected=-1', 'params=single-object'],
+  Range: ['bytes=0-0', 'bytes=-0', 'bytes=5-2', 'bytes=0-0,1-1', 'bytes=99999999999999999999-', 'bytes=-99999999999999999999',
+    'items=0-10', 'bytes=', '0-10', 'bytes=1-'],
+  'Transfer-Encoding': ['chunked', 'gzip', 'chunked, chunked', 'identity', 'chunked, identity', 'x'],
+  'Content-Length': ['-1', '99999999999999999999', '1, 2', '0x10', ' 5', '+5'],
+  Accept: ['application/vnd.pgrst.object+json', 'application/vnd.pgrst.plan+json; for="application/json"', 'text/csv;q=x',
+    '*/*;q=0', 'application/geo+json', 'application/openapi+json', 'application/json;nulls=stripped'],
+  'Accept-Profile': ['public', 'no_such_schema', 'auth', 'public, public', ''],
+  'Content-Profile': ['public', 'no_such_schema', 'storage', ''],
+  Origin: ['null', 'http://evil.test', 'http://localhost:5173', 'tourvane://localhost', 'http://[::1', 'file://'],
+  Upgrade: ['websocket', 'h2c', 'websocket, websocket', 'WebSocket/13'],
+};
+// Ways to spoil a value: as it is, with a control byte, with bytes past ASCII, very long.
+const spoilers = [
+  (v) => v,
+  (v, rnd) => `${v}${['\x01', '\x7f', '\x1b', '\t\x0b'][Math.floor(rnd() * 4)]}${v}`,
+  (v) => `${v}\xff\xfe`,
+  (v) => `${v}${','.repeat(4000)}`,
+];
+
+test('the headers the routes interpret, malformed, repeated or with control bytes, are answered on every route family', { timeout: 240000 }, async () => {
+  const user = await signedInUser('hostile-headers');
+  const name = `receipts/${Date.now()}-headers.bin`;
+  const stored = await fetch(`${backendUrl}/storage/v1/object/uploads/${name}`, {
+    method: 'POST', headers: { apikey: publicKey, authorization: `Bearer ${user.session.access_token}`, 'content-type': 'application/octet-stream' },
+    body: Buffer.alloc(1000, 0x61),
+  });
+  assert.equal(stored.status, 200);
+  const routes = [
+    ['GET', '/auth/v1/user'], ['POST', '/auth/v1/token?grant_type=password'], ['GET', '/rest/v1/artists?select=id'],
+    ['POST', '/rest/v1/artists'], ['PATCH', '/rest/v1/artists?id=eq.00000000-0000-0000-0000-000000000000'],
+    ['POST', '/rest/v1/rpc/rename_artist'], ['GET', `/storage/v1/object/authenticated/uploads/${name}`],
+    ['POST', `/storage/v1/object/uploads/receipts/${Date.now()}-h.bin`], ['POST', '/storage/v1/object/list/uploads'],
+    ['POST', '/functions/v1/create-signed-url'], ['GET', '/realtime/v1/websocket?vsn=2.0.0'], ['GET', '/share/budget/x'],
+    ['GET', '/index.html'],
+  ];
+  const rnd = random(SEED + 1);
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  let sent = 0;
+  for (const [method, path] of routes) {
+    for (const [header, values] of Object.entries(interpreted)) {
+      // Each header once alone and once repeated with another value, spoiled at random.
+      for (const times of [1, 2]) {
+        const lines = [['apikey', publicKey], ['Authorization', `Bearer ${user.session.access_token}`]];
+        for (let i = 0; i < times; i += 1) lines.push([header, pick(spoilers)(pick(values), rnd)]);
+        const body = method === 'GET' ? '' : pick(['{"name":"x"}', '[]', '--b\r\n\r\n--b--', '0\r\n\r\n']);
+        if (body && header !== 'Content-Length' && header !== 'Transfer-Encoding') lines.push(['Content-Length', String(Buffer.byteLength(body))]);
+        if (header === 'Upgrade') lines.push(['Connection', 'Upgrade'], ['Sec-WebSocket-Version', '13']);
+        const head = `${method} ${path} HTTP/1.1\r\nHost: x\r\n` + lines.map(([n, v]) => `${n}: ${v}\r\n`).join('') + 'Connection: close\r\n\r\n';
+        // The client ends its side after the body: a body declared longer, or chunks never ended, end there.
+        const status = await rawRequest(backendUrl, Buffer.concat([Buffer.from(head, 'latin1'), Buffer.from(body)]), { timeoutMs: 30000, end: true });
+        const what = `${method} ${path} with ${header} ×${times} (seed ${SEED + 1})`;
+        assert.ok(status >= 100 && status < 500, `${what} answered ${status}`);
+        sent += 1;
+      }
+    }
+    await healthy();
+  }
+  assert.ok(sent > 200);
+});
+
 test('slow writers, slow readers and clients that vanish mid-way on HTTP and realtime leave the server up', { timeout: 240000 }, async () => {
   const user = await signedInUser('hostile-wire');
   const target = new URL(backendUrl);

@@ -7,6 +7,7 @@
 // addresses (all of 127.0.0.0/8 is loopback) than the well-behaved one.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import net from 'node:net';
 import { randomUUID } from 'node:crypto';
 
 import { publicKey, signedInUser, uniqueEmail } from './support/backend.mjs';
@@ -120,4 +121,55 @@ test('slow bodies from many addresses holding every connection place do not keep
     statuses.push(await rawRequest(url, `GET /auth/v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`, { timeoutMs: 10000 }));
   assert.equal(statuses.filter((s) => s === 200).length, 104, `answered: ${statuses.join(' ')}`);
   assert.match(servers.at(-1).output(), /connection places short: a slow sending connection dropped/);
+});
+
+test('a body sent fast and then trickled is dropped by its progress, not kept by its average so far', { timeout: 60000 }, async () => {
+  const { url } = await server({ TOURVANE_BODY_IDLE_SECONDS: '2' });
+  // 150 KB at once, then one byte every half second: its average stays above the least rate for minutes.
+  const client = trickle(url, { path: '/share/budget/x', localAddress: '127.0.0.2', declared: 200000, firstBytes: 150000, pieceBytes: 1, everyMs: 500 });
+  const outcome = await Promise.race([client.closed, sleep(15000).then(() => null)]);
+  assert.ok(outcome, 'the trickled body is dropped');
+  assert.equal(outcome.status, 0, 'dropped, not answered');
+  await sleep(500);
+  assert.match(servers.at(-1).output(), /a request body came too slowly/);
+});
+
+test('when connection places run short, an upload moving at a healthy rate is never the one dropped', { timeout: 90000 }, async () => {
+  const owner = await signedInUser('healthy-upload');
+  const { url } = await server({ TOURVANE_MAX_CONNECTIONS: '48' });
+  const target = new URL(url);
+  // 6 MiB at about 1 MiB/s: 64 KiB every 60 ms.
+  const total = 6 * MiB;
+  const upload = net.connect({ host: target.hostname, port: Number(target.port) });
+  let answer = '';
+  const answered = new Promise((resolve) => {
+    upload.on('data', (chunk) => { answer += chunk.toString('latin1'); if (answer.includes('\r\n\r\n')) resolve(Number(answer.split(' ')[1])); });
+    upload.on('close', () => resolve(Number(answer.split(' ')[1] ?? 0) || 0));
+    upload.on('error', () => {});
+  });
+  upload.write(`POST /storage/v1/object/uploads/receipts/${randomUUID()}.bin HTTP/1.1\r\nHost: ${target.host}\r\napikey: ${publicKey}\r\n` +
+    `Authorization: Bearer ${owner.session.access_token}\r\nContent-Type: application/octet-stream\r\nContent-Length: ${total}\r\n\r\n`);
+  let sent = 0;
+  const pump = setInterval(() => {
+    if (sent >= total) return clearInterval(pump);
+    upload.write(Buffer.alloc(Math.min(64 * 1024, total - sent), 0x61));
+    sent += 64 * 1024;
+  }, 60);
+  // Meanwhile 17 addresses keep opening connections that send half a head and wait: far more than the places.
+  const flood = [];
+  const opener = setInterval(() => {
+    for (let a = 0; a < 17; a += 1) {
+      const socket = net.connect({ host: target.hostname, port: Number(target.port), localAddress: `127.0.0.${40 + a}` });
+      socket.on('connect', () => socket.write(`POST /share/budget/x HTTP/1.1\r\nHost: ${target.host}\r\n`));
+      socket.on('error', () => {});
+      flood.push(socket);
+    }
+  }, 100);
+  const status = await answered;
+  clearInterval(opener);
+  clearInterval(pump);
+  for (const socket of flood) socket.destroy();
+  upload.destroy();
+  assert.equal(status, 200, 'the upload is stored whole');
+  assert.match(servers.at(-1).output(), /connection places short/);
 });

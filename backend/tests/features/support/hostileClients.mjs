@@ -16,15 +16,17 @@ export const socketUrl = (serverUrl, key) =>
 const statusOf = (text) => Number(/^HTTP\/1\.1 (\d{3})/.exec(text)?.[1] ?? 0);
 
 // Sends `bytes` (a request's head, and whatever follows) and answers the
-// status of the first answer, 0 when the connection closed without one.
-export function rawRequest(serverUrl, bytes, { localAddress, timeoutMs = 15000 } = {}) {
+// status of the first answer, 0 when the connection closed without one, -1
+// when none came in time. With `end`, the client sends nothing more after
+// them (a half close), so a body declared longer ends there.
+export function rawRequest(serverUrl, bytes, { localAddress, timeoutMs = 15000, end = false } = {}) {
   const target = new URL(serverUrl);
   return new Promise((resolve) => {
     const socket = net.connect({ host: target.hostname, port: Number(target.port), localAddress });
     let text = '';
     const done = (status) => { clearTimeout(timer); socket.destroy(); resolve(status); };
     const timer = setTimeout(() => done(-1), timeoutMs);
-    socket.on('connect', () => socket.write(bytes));
+    socket.on('connect', () => (end ? socket.end(bytes) : socket.write(bytes)));
     socket.on('data', (chunk) => {
       text += chunk.toString('latin1');
       if (text.includes('\r\n\r\n')) done(statusOf(text));

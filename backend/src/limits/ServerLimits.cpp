@@ -1,0 +1,41 @@
+#include "limits/ServerLimits.h"
+
+#include <algorithm>
+
+namespace tv::limits {
+
+namespace {
+
+// A budget of bytes shared by client addresses: a quarter per address, a
+// sixteenth kept for small holders, and the slowest holders evicted first.
+ResourceLedger::Bound byteBudget(std::size_t bytes, bool evict) {
+    ResourceLedger::Bound bound;
+    bound.global = bytes;
+    bound.perClient = bytes / 4;
+    bound.reserve = bytes / 16;
+    bound.smallHold = ServerLimits::kSmallBytes;
+    bound.loneHoldMayPass = true;
+    bound.healthyRate = evict ? ServerLimits::kHealthyBytesPerSecond : 0;
+    return bound;
+}
+
+// Channels plus bindings: a channel holds 1 + its bindings (at most 100 each).
+constexpr std::size_t kChannelUnits = 256 * 1024;
+constexpr std::size_t kChannelUnitsPerClient = 8 * 1024;
+
+} // namespace
+
+ServerLimits::ServerLimits(const config::Settings& settings) {
+    const auto places = static_cast<std::size_t>(settings.maxConnections);
+    const auto perClient = static_cast<std::size_t>(settings.connectionsPerClient);
+    connections = ledger.define("connections", {.global = places, .perClient = perClient});
+    realtimeSockets = ledger.define("realtime sockets", {.global = places * 3 / 4, .perClient = perClient});
+    bodyMemory = ledger.define("body memory", byteBudget(settings.bodyMemoryBytes, true));
+    bodyDisk = ledger.define("body disk", byteBudget(settings.bodyDiskBytes, true));
+    answerMemory = ledger.define("answer memory", byteBudget(settings.answerMemoryBytes, false));
+    realtimeChannels =
+        ledger.define("realtime channels", {.global = kChannelUnits, .perClient = kChannelUnitsPerClient});
+    realtimeTables = ledger.define("realtime tables", {.global = kCachedTables});
+}
+
+} // namespace tv::limits
