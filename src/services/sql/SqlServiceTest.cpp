@@ -516,8 +516,9 @@ TEST_F(SqlServiceTest, FunctionsAndPragmasThatReachBeyondTheDatabaseAreRefused) 
     EXPECT_TRUE(call("execute", {{"db", "sqlite:reach.db"},
                                  {"query", "CREATE VIRTUAL TABLE w USING fts3(tokenize=simple)"}})
                     .is_array());
-    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
-    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+    // The program's own bound of SQLite's memory, as it set it.
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
     EXPECT_EQ(call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1 AS one"}}),
               json::parse(R"([{"one": 1}])"));
 }
@@ -537,8 +538,9 @@ TEST_F(SqlServiceTest, NoPragmaOfTheInstalledSqliteChangesOtherDatabases) {
         for (auto const* value : {"", " = 65536", " = 1", " = 0", " = -1", " = 'x'"})
             call("execute", {{"db", "sqlite:pragmas.db"}, {"query", "PRAGMA " + name + value}});
     }
-    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
-    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+    // The program's own bound of SQLite's memory, as it set it.
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
     EXPECT_EQ(std::string(sqlite3_temp_directory ? sqlite3_temp_directory : ""), m_service->temp_folder());
     EXPECT_EQ(call("select", {{"db", "sqlite:kept.db"}, {"query", "SELECT COUNT(*) AS n FROM k"}}),
               json::parse(R"([{"n": 1}])"));
@@ -558,8 +560,11 @@ TEST_F(SqlServiceTest, AnswersAreBoundedInRowsAndBytesAndEveryValueFitsOne) {
           "SELECT replace(hex(zeroblob(20000000)), '0', 'ab')"})
         EXPECT_EQ(select(query), "error: error returned from database: (code: 18) string or blob too big")
             << query;
-    // printf answers nothing rather than more.
-    EXPECT_EQ(select("SELECT printf('%.*c', 100000000, 'x') AS p"), json::parse(R"([{"p": null}])"));
+    // printf refuses a width or precision longer than any value rather than write it first.
+    EXPECT_EQ(
+        select("SELECT printf('%.*c', 100000000, 'x') AS p"),
+        "error: error returned from database: (code: 1) printf width or precision 100000000 is larger than "
+        "the longest value, 67108864 bytes");
     // Many rows, and many large values, each end with an error that says why.
     EXPECT_EQ(
         select(
