@@ -79,12 +79,13 @@ ADDRESS_SPACE_BOUND = 3 * 1024 ** 3
 
 
 def bounded_address_space(session):
-    """Puts the program under ADDRESS_SPACE_BOUND of address space (the web process, started before, keeps
-    its own): past it an allocation fails and the program aborts."""
+    """Puts the program under ADDRESS_SPACE_BOUND of address space beyond what it holds once started (WebKit
+    reserves some 75 GB of address space in the program at start, untouched; the web process, started
+    before, keeps its own bound): past it an allocation fails and the program aborts."""
     pid = program_pid(session)
     with open(f"/proc/{pid}/status") as handle:
         size = next(int(line.split()[1]) * 1024 for line in handle if line.startswith("VmSize:"))
-    bound = max(ADDRESS_SPACE_BOUND, size + 2 * 1024 ** 3)
+    bound = size + ADDRESS_SPACE_BOUND
     subprocess.run(["prlimit", f"--pid={pid}", f"--as={bound}"], check=True)
     return pid, bound
 
@@ -99,6 +100,7 @@ def bounded_case(function):
         finally:
             session.close()
     run.__name__ = function.__name__
+    run.__wrapped__ = function
     return run
 
 
@@ -530,6 +532,7 @@ def until_refused(session, command, payload, most):
 @bounded_case
 def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_while_a_canary_answers(session):
     pid = program_pid(session)
+    session.command("POST", "/timeouts", {"script": 600 * 1000})
     slowest = []
 
     def canary():
@@ -549,7 +552,8 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
     """)
     time.sleep(3)
     canary()
-    # The web view itself keeps a copy of a body it sends (400 MB here); reading it whole would add more.
+    # The web view itself keeps about 1.6 times the bodies it sends (400 MB here, 630 MB measured); reading them
+    # whole into the program would add some 380 MB more for each (its buffer doubling up to 256 MB).
     read_for_nothing = peak_memory_bytes(pid) - before
     # A body past the bound is refused with its own key too.
     large = take_and_probe(session, [["plugin:fs|write_file", {"bytes": 300 * 1024 * 1024}]], rounds=1)
@@ -560,9 +564,11 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
     images = until_refused(session, "plugin:image|from_bytes", grey, 40)
     canary()
     assert images["refusal"] and "bytes" in images["refusal"] and len(images["kept"]) <= 8, images["refusal"]
+    for rid in images["kept"]:
+        assert "ok" in session.invoke("plugin:resources|close", {"rid": rid})
     handles = until_refused(session, "plugin:image|new", {"rgba": [0, 0, 0, 0], "width": 1, "height": 1}, 5000)
     assert handles["refusal"] and "at most" in handles["refusal"] and len(handles["kept"]) < 1000, handles["refusal"]
-    for rid in images["kept"] + handles["kept"]:
+    for rid in handles["kept"]:
         assert "ok" in session.invoke("plugin:resources|close", {"rid": rid})
     # Open files.
     local = session.invoke("plugin:path|resolve_directory", {"directory": 15})["ok"]
@@ -584,13 +590,16 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
         }})();
     """, names)
     held = [name for name, answer in zip(names, loaded) if answer == "ok"]
+    store = "sqlite:tourvane.db"
     assert 0 < len(held) <= 16 and "too many databases" in loaded[-1], loaded[-3:]
     assert_the_store_works(session)
     canary()
 
-    # Sixteen answers of 60 MB blobs at once, over every database held: one budget for them all.
-    blobs = take_and_probe(session, [["plugin:sql|select", {"db": db, "query": "SELECT randomblob(60000000) AS b",
-                                                            "values": []}] for db in held + held][:16], rounds=20)
+    # Sixteen answers of 64 MB texts at once, over every database held and the store: one budget for them all
+    # (texts rather than blobs, which the page would read as arrays of numbers, a minute each).
+    sixteen = (held + [store] + held + [store])[:16]
+    blobs = take_and_probe(session, [["plugin:sql|select", {"db": db, "query": "SELECT hex(randomblob(32000000)) AS b",
+                                                            "values": []}] for db in sixteen], rounds=20)
     print(f"[fuzz] sixteen large answers at once: {[answer[1][:60] for answer in blobs['answers']]}", flush=True)
     slowest.append(max(blobs["delays"]) / 1000)
     # Single calls that work on huge texts, on the app's own store: answered, and the store answers meanwhile.
@@ -601,7 +610,6 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
              f"SELECT length(replace({long_text}, {pattern}, 'x')) AS n",
              f"SELECT length(trim({long_text}, {pattern})) AS n", "SELECT length(printf('%*d', 2147483000, 1)) AS n",
              "SELECT length(format('%.*c', 2000000000, 'x')) AS n"]
-    store = "sqlite:tourvane.db"
     started = time.monotonic()
     answered = take_and_probe(session, [["plugin:sql|select", {"db": store, "query": query, "values": []}] for query in bombs]
                               + [["plugin:sql|select", {"db": store, "query": "SELECT count(*) AS n FROM kept", "values": []}]],
@@ -616,7 +624,7 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
           f"{len(handles['kept'])}, open files {len(files['kept'])}, databases {len(held)}; a wrong key's body read "
           f"{read_for_nothing} bytes; slowest canary {max(slowest):.2f} s", flush=True)
     assert "stopped on an unexpected error" not in session.stderr_text()
-    assert read_for_nothing < 560 * 1024 * 1024, read_for_nothing
+    assert read_for_nothing < 850 * 1024 * 1024, read_for_nothing
     assert max(slowest) < 1, slowest
 
 

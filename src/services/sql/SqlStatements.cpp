@@ -607,7 +607,8 @@ ErrorOr<std::string> select_rows(sqlite3* db, std::string const& query, json con
         return {};
     }));
     text += ']';
-    return text;
+    // Moved, never copied: an answer may be a quarter of a gigabyte.
+    return ErrorOr<std::string>(std::move(text));
 }
 
 } // namespace tourvane
