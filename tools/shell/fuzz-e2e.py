@@ -433,13 +433,14 @@ def test_changing_every_file_the_program_keeps_in_the_page_scope_keeps_temporary
         assert os.path.isdir(folder), folder
 
 
-def png_of(width, height):
-    """A valid RGBA PNG of one colour: a few kilobytes that take a while to decode."""
+def png_of(width, height, grey=False):
+    """A valid PNG of one colour (RGBA, or one grey channel): a few kilobytes that take a while to decode into
+    width * height * 4 bytes."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = (b"\0" + b"\x20\x40\x60\xff" * width) * height
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    raw = (b"\0" + (b"\x80" if grey else b"\x20\x40\x60\xff") * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0 if grey else 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9 if grey else 6)) + chunk(b"IEND", b""))
 
 
 def blurred_svg(layers):
@@ -560,7 +561,7 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
     assert large["answers"][0][0] == "error" and "larger than" in large["answers"][0][1], large
 
     # Decoded images: 128 MiB each, kept until closed.
-    grey = list(png_of_grey(16384, 2048))
+    grey = list(png_of(16384, 2048, grey=True))
     images = until_refused(session, "plugin:image|from_bytes", grey, 40)
     canary()
     assert images["refusal"] and "bytes" in images["refusal"] and len(images["kept"]) <= 8, images["refusal"]
@@ -626,15 +627,6 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
     assert "stopped on an unexpected error" not in session.stderr_text()
     assert read_for_nothing < 850 * 1024 * 1024, read_for_nothing
     assert max(slowest) < 1, slowest
-
-
-def png_of_grey(width, height):
-    """A PNG of one grey channel: 32 KB that decode to width * height * 4 bytes."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = (b"\0" + b"\x80" * width) * height
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 

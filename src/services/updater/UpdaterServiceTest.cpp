@@ -542,14 +542,18 @@ TEST_F(UpdaterServiceTest, APackageOfOtherKindsOfEntriesOrTooManyBytesIsRefusedW
     };
     auto service = make_service(m_base + "/latest.json");
     service->settings().max_unpacked_bytes = 8 * 1024 * 1024;
-    for (auto const& c : cases) {
-        write_archive(m_served + "/kinds.tar.gz", c.entries);
+    // Serves the archive of those entries, signed, as version 1.3.0.
+    auto serve_archive = [&](std::string const& entries) {
+        write_archive(m_served + "/kinds.tar.gz", entries);
         auto package = read_bytes(m_served + "/kinds.tar.gz");
         json manifest{{"version", "1.3.0"},
                       {"platforms",
                        {{"linux-x86_64",
                          {{"url", m_base + "/kinds.tar.gz"}, {"signature", signed_as(package, "1.3.0")}}}}}};
         std::ofstream(m_served + "/latest.json") << manifest.dump();
+    };
+    for (auto const& c : cases) {
+        serve_archive(c.entries);
         auto answer = update_once(*service);
         ASSERT_TRUE(answer.is_string()) << c.entries << answer;
         EXPECT_EQ(answer.get<std::string>().rfind(
@@ -559,13 +563,7 @@ TEST_F(UpdaterServiceTest, APackageOfOtherKindsOfEntriesOrTooManyBytesIsRefusedW
         EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0") << c.entries;
     }
     // The same package without them installs.
-    write_archive(m_served + "/kinds.tar.gz", "    add(t, 'app/lib/data.bin', bytes(1000))\n");
-    auto package = read_bytes(m_served + "/kinds.tar.gz");
-    json manifest{{"version", "1.3.0"},
-                  {"platforms",
-                   {{"linux-x86_64",
-                     {{"url", m_base + "/kinds.tar.gz"}, {"signature", signed_as(package, "1.3.0")}}}}}};
-    std::ofstream(m_served + "/latest.json") << manifest.dump();
+    serve_archive("    add(t, 'app/lib/data.bin', bytes(1000))\n");
     EXPECT_EQ(update_once(*service), nullptr);
     EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.3.0");
     EXPECT_EQ(stdfs::file_size(m_root + "/installed/app/lib/data.bin"), 1000u);
