@@ -75,11 +75,13 @@ add_library(tourvane-native-core STATIC
   "${TOURVANE_ROOT}/src/services/fs/FileScope.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlConnection.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlStatements.cpp"
+  "${TOURVANE_ROOT}/src/services/sql/SqlMemory.cpp"
   "${TOURVANE_ROOT}/src/services/sql/BatchText.cpp"
   "${TOURVANE_ROOT}/src/services/sql/SqlService.cpp"
   "${TOURVANE_ROOT}/src/services/updater/Minisign.cpp"
   "${TOURVANE_ROOT}/src/services/updater/HttpFetch.cpp"
   "${TOURVANE_ROOT}/src/services/updater/UpdateInstaller.cpp"
+  "${TOURVANE_ROOT}/src/services/updater/UpdatePackage.cpp"
   "${TOURVANE_ROOT}/src/services/updater/UpdaterService.cpp")
 target_include_directories(tourvane-native-core PUBLIC
   "${TOURVANE_ROOT}/src" "${TOURVANE_ROOT}/context/capabilities" "${TOURVANE_NATIVE_GENERATED}")
@@ -122,6 +124,7 @@ if(BUILD_TESTING)
   add_executable(tourvane-native-core-tests
     "${TOURVANE_ROOT}/src/ipc/Z85Test.cpp"
     "${TOURVANE_ROOT}/src/common/JsonTextTest.cpp"
+    "${TOURVANE_ROOT}/src/common/GuardedCallbacksTest.cpp"
     "${TOURVANE_ROOT}/src/ipc/CommandRouterTest.cpp"
     "${TOURVANE_ROOT}/src/scripts/PageScriptsTest.cpp"
     "${TOURVANE_ROOT}/src/registry/CommandGateTest.cpp"

@@ -2,8 +2,8 @@
 // must never cross into C, where it would end the program: it is logged with the place and the
 // work ends there; whoever waits for an answer gets the error of the dropped call instead.
 //
-//     g_idle_add([](gpointer data) { run_guarded("idle task", [&] { work(data); }); return G_SOURCE_REMOVE;
-//     }, data);
+//     run_guarded("a background task", [&] { work(); });
+// Callbacks handed to GLib, GTK or WebKit are registered through GuardedCallbacks.h, which does this.
 #pragma once
 
 #include "common/Log.h"

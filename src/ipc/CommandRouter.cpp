@@ -40,17 +40,23 @@ static bool handle_guarded(CommandHandler& handler, InvokeCall const& call) {
     return true;
 }
 
+bool CommandRouter::accepts_key(std::string const& key, std::string const& command) const {
+    // Constant-time comparison: the key is the only secret between the page and the shell.
+    bool key_matches = key.size() == m_invoke_key_text.size();
+    unsigned char difference = 0;
+    for (std::size_t i = 0; key_matches && i < m_invoke_key_text.size(); ++i)
+        difference |= static_cast<unsigned char>(key[i] ^ m_invoke_key_text[i]);
+    if (key_matches && difference == 0)
+        return true;
+    log_line("IPC", "dropped a request for " + command + ": the invoke key did not match");
+    return false;
+}
+
 void CommandRouter::route(InvokeRequest request, CallerLabels const& caller,
                           std::shared_ptr<Responder> responder,
                           std::function<void(std::string)> run_script) const {
     auto origin = classify_origin(request.origin);
-    // Constant-time comparison: the key is the only secret between the page and the shell.
-    bool key_matches = request.invoke_key.size() == m_invoke_key_text.size();
-    unsigned char difference = 0;
-    for (std::size_t i = 0; key_matches && i < m_invoke_key_text.size(); ++i)
-        difference |= static_cast<unsigned char>(request.invoke_key[i] ^ m_invoke_key_text[i]);
-    if (!key_matches || difference != 0) {
-        log_line("IPC", "dropped a request for " + request.command + ": the invoke key did not match");
+    if (!accepts_key(request.invoke_key, request.command)) {
         responder->abandon();
         return;
     }

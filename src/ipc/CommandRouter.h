@@ -49,6 +49,9 @@ public:
     // `run_script` evaluates a script in the calling page's main frame (for channels).
     void route(InvokeRequest, CallerLabels const&, std::shared_ptr<Responder>,
                std::function<void(std::string)> run_script = {}) const;
+    // Whether a request carries this start's invoke key; a transport asks before it reads a body.
+    // Otherwise the request is dropped unanswered: one line on standard error says so.
+    bool accepts_key(std::string const& key, std::string const& command) const;
 
 private:
     std::string m_invoke_key_text;

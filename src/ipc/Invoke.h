@@ -39,16 +39,21 @@ struct InvokeAnswer {
     std::string json_text;
     Bytes bytes;
     nlohmann::json error;
+    // Memory reserved in a budget for this answer: given back when the last copy of the answer's
+    // body is dropped (after the transport has sent it).
+    std::shared_ptr<void> held{};
 
     static InvokeAnswer success(nlohmann::json const& value) {
-        return {Kind::JsonText, tourvane::json_text(value), {}, nullptr};
+        return {Kind::JsonText, tourvane::json_text(value), {}, nullptr, {}};
     }
-    static InvokeAnswer success_text(std::string json_text) {
-        return {Kind::JsonText, std::move(json_text), {}, nullptr};
+    static InvokeAnswer success_text(std::string json_text, std::shared_ptr<void> held = {}) {
+        return {Kind::JsonText, std::move(json_text), {}, nullptr, std::move(held)};
     }
-    static InvokeAnswer success_bytes(Bytes bytes) { return {Kind::Bytes, {}, std::move(bytes), nullptr}; }
+    static InvokeAnswer success_bytes(Bytes bytes) {
+        return {Kind::Bytes, {}, std::move(bytes), nullptr, {}};
+    }
     static InvokeAnswer failure(std::string message) {
-        return {Kind::Error, {}, {}, nlohmann::json(std::move(message))};
+        return {Kind::Error, {}, {}, nlohmann::json(std::move(message)), {}};
     }
 };
 
@@ -103,6 +108,10 @@ struct InvokeCall {
         responder->answer(InvokeAnswer::success_bytes(std::move(bytes)));
     }
     void reject(std::string message) const { responder->answer(InvokeAnswer::failure(std::move(message))); }
+    // The value, or the error's message as the refusal.
+    template <typename T> void settle(ErrorOr<T> const& result) const {
+        result.is_error() ? reject(result.error().message()) : resolve(result.value());
+    }
 
     std::string header(std::string const& lower_case_name) const {
         auto found = headers.find(lower_case_name);

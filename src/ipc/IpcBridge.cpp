@@ -1,4 +1,5 @@
 #include "ipc/IpcBridge.h"
+#include "common/GuardedCallbacks.h"
 
 #include "common/GObjectPtr.h"
 #include "common/Guarded.h"
@@ -65,8 +66,8 @@ static SchemeResponse scheme_answer(InvokeAnswer answer) {
     switch (answer.kind) {
     case InvokeAnswer::Kind::JsonText:
         response.content_type = "application/json";
-        response.body.assign(answer.json_text.begin(), answer.json_text.end());
-        answer.json_text = {};
+        response.text_body = std::move(answer.json_text);
+        response.held = std::move(answer.held);
         break;
     case InvokeAnswer::Kind::Bytes:
         response.content_type = "application/octet-stream";
@@ -84,9 +85,14 @@ static SchemeResponse scheme_answer(InvokeAnswer answer) {
     return with_access_headers(std::move(response));
 }
 
+static Error body_too_large() {
+    return Error::with_kind("Ipc", "the request body is larger than " +
+                                       std::to_string(IpcBridge::max_request_body_bytes) + " bytes");
+}
+
 // Reads what the body stream holds without waiting: WebKit hands over a body it has received whole,
 // so for a fetch from the page this is usually all of it, with no trip through the main loop.
-// Answers whether the stream ended.
+// Answers whether the stream ended; refuses a body past the bound.
 static ErrorOr<bool> read_body_now(GInputStream* stream, Bytes& body) {
     if (!G_IS_POLLABLE_INPUT_STREAM(stream) ||
         !g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream)))
@@ -94,7 +100,10 @@ static ErrorOr<bool> read_body_now(GInputStream* stream, Bytes& body) {
     auto* pollable = G_POLLABLE_INPUT_STREAM(stream);
     for (;;) {
         auto filled = body.size();
-        body.resize(filled + std::max<std::size_t>(64 * 1024, filled));
+        if (filled > IpcBridge::max_request_body_bytes)
+            return body_too_large();
+        body.resize(filled + std::min(std::max<std::size_t>(64 * 1024, filled),
+                                      IpcBridge::max_request_body_bytes + 1 - filled));
         GError* error = nullptr;
         auto count = g_pollable_input_stream_read_nonblocking(pollable, body.data() + filled,
                                                               body.size() - filled, nullptr, &error);
@@ -113,8 +122,50 @@ static ErrorOr<bool> read_body_now(GInputStream* stream, Bytes& body) {
     }
 }
 
-// Reads the whole request body, calling `then` on the main thread: at once when the stream holds
-// all of it, otherwise without blocking the main thread (WebKit may still be receiving it).
+// The rest of a body that was not all there at once, read chunk by chunk on the main loop.
+struct BodyReading {
+    GInputStream* stream;
+    Bytes body;
+    std::function<void(ErrorOr<Bytes>)> then;
+
+    void finish(ErrorOr<Bytes> result) {
+        g_input_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+        then(std::move(result));
+        delete this;
+    }
+    void read_next() {
+        auto [callback, data] =
+            guarded_async("reading a request body", [reading = this](GObject* source, GAsyncResult* result) {
+                GError* error = nullptr;
+                GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+                if (!chunk) {
+                    std::string message = error ? error->message : "cannot read the request body";
+                    g_clear_error(&error);
+                    return reading->finish(Error::with_kind("Ipc", message));
+                }
+                gsize size = 0;
+                auto const* bytes = static_cast<std::uint8_t const*>(g_bytes_get_data(chunk, &size));
+                if (size == 0) {
+                    g_bytes_unref(chunk);
+                    return reading->finish(std::move(reading->body));
+                }
+                if (size > IpcBridge::max_request_body_bytes -
+                               std::min(reading->body.size(), IpcBridge::max_request_body_bytes)) {
+                    g_bytes_unref(chunk);
+                    return reading->finish(body_too_large());
+                }
+                reading->body.insert(reading->body.end(), bytes, bytes + size);
+                g_bytes_unref(chunk);
+                reading->read_next();
+            });
+        g_input_stream_read_bytes_async(stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr, callback, data);
+    }
+};
+
+// Reads the request body up to max_request_body_bytes, calling `then` on the main thread: at once
+// when the stream holds all of it, otherwise without blocking the main thread (WebKit may still be
+// receiving it).
 static void read_body(WebKitURISchemeRequest* request, std::function<void(ErrorOr<Bytes>)> then) {
     auto* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream)
@@ -131,35 +182,7 @@ static void read_body(WebKitURISchemeRequest* request, std::function<void(ErrorO
             return then(ended.release_error());
         return then(std::move(start));
     }
-    struct Reading {
-        Bytes start;
-        std::function<void(ErrorOr<Bytes>)> then;
-    };
-    auto* collected = g_memory_output_stream_new_resizable();
-    auto* reading = new Reading{std::move(start), std::move(then)};
-    g_output_stream_splice_async(
-        collected, stream,
-        GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
-            auto* output = G_OUTPUT_STREAM(source);
-            GError* error = nullptr;
-            if (g_output_stream_splice_finish(output, result, &error) < 0) {
-                std::string message = error ? error->message : "cannot read the request body";
-                g_clear_error(&error);
-                g_object_unref(output);
-                return reading->then(Error::with_kind("Ipc", message));
-            }
-            auto* memory = G_MEMORY_OUTPUT_STREAM(output);
-            auto const* bytes = static_cast<std::uint8_t const*>(g_memory_output_stream_get_data(memory));
-            Bytes body = std::move(reading->start);
-            body.insert(body.end(), bytes, bytes + g_memory_output_stream_get_data_size(memory));
-            g_object_unref(output);
-            reading->then(std::move(body));
-        },
-        reading);
-    g_object_unref(stream);
+    (new BodyReading{stream, std::move(start), std::move(then)})->read_next();
 }
 
 static ErrorOr<std::uint32_t> id_header(SchemeRequest const& request, char const* name) {
@@ -259,6 +282,13 @@ void IpcBridge::register_scheme(WebContext& web_context) {
     });
 }
 
+void IpcBridge::park(std::shared_ptr<SchemeRequest> request) {
+    std::lock_guard guard(m_lock);
+    if (m_parked_requests.size() >= 256)
+        m_parked_requests.erase(m_parked_requests.begin());
+    m_parked_requests.push_back(std::move(request));
+}
+
 std::optional<CallerLabels> IpcBridge::labels_of(WebKitWebView* web_view) {
     std::lock_guard guard(m_lock);
     auto found = m_web_views.find(web_view);
@@ -284,6 +314,9 @@ void IpcBridge::handle_scheme_request(SchemeRequest request) {
     auto head = read_scheme_request(request);
     if (head.is_error())
         return request.respond(text_response(500, head.error().message()));
+    // The key before the body: a request without it is never read any further.
+    if (!m_router->accepts_key(head.value().invoke.invoke_key, head.value().invoke.command))
+        return park(std::make_shared<SchemeRequest>(std::move(request)));
 
     auto timing = std::make_shared<IpcTiming>(head.value().invoke.command);
 
@@ -323,13 +356,8 @@ void IpcBridge::route_scheme_request(std::shared_ptr<SchemeRequest> shared_reque
     });
     std::weak_ptr<IpcBridge> weak = weak_from_this();
     responder->on_abandon = [weak, shared_request] {
-        auto bridge = weak.lock();
-        if (!bridge)
-            return;
-        std::lock_guard guard(bridge->m_lock);
-        if (bridge->m_parked_requests.size() >= 256)
-            bridge->m_parked_requests.erase(bridge->m_parked_requests.begin());
-        bridge->m_parked_requests.push_back(shared_request);
+        if (auto bridge = weak.lock())
+            bridge->park(shared_request);
     };
     m_router->route(std::move(invoke), labels, responder, script_runner_for(web_view));
 }
@@ -468,42 +496,24 @@ void IpcBridge::attach_web_view(WebKitWebView* web_view, CallerLabels labels) {
         std::lock_guard guard(m_lock);
         m_web_views[web_view] = std::move(labels);
     }
-    struct Context {
-        std::weak_ptr<IpcBridge> bridge;
-    };
-    auto* context = new Context{weak_from_this()};
-    g_object_weak_ref(
-        G_OBJECT(web_view),
-        [](gpointer data, GObject* gone) {
-            auto* context = static_cast<Context*>(data);
-            if (auto bridge = context->bridge.lock()) {
-                std::lock_guard guard(bridge->m_lock);
-                bridge->m_web_views.erase(reinterpret_cast<WebKitWebView*>(gone));
-            }
-            delete context;
-        },
-        context);
+    weak_ref_guarded(G_OBJECT(web_view), "forgetting a web view", [weak = weak_from_this()](GObject* gone) {
+        if (auto bridge = weak.lock()) {
+            std::lock_guard guard(bridge->m_lock);
+            bridge->m_web_views.erase(reinterpret_cast<WebKitWebView*>(gone));
+        }
+    });
     auto* manager = webkit_web_view_get_user_content_manager(web_view);
     webkit_user_content_manager_register_script_message_handler(manager, "ipc");
-    struct MessageContext {
-        std::weak_ptr<IpcBridge> bridge;
-        WebKitWebView* web_view;
-    };
-    g_signal_connect_data(
+    connect_guarded<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
         manager, "script-message-received::ipc",
-        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-            run_guarded("a posted IPC message", [&] {
-                auto* context = static_cast<MessageContext*>(data);
-                auto bridge = context->bridge.lock();
-                auto* value = webkit_javascript_result_get_js_value(result);
-                if (!bridge || !jsc_value_is_string(value))
-                    return;
-                g_autofree char* text = jsc_value_to_string(value);
-                bridge->handle_posted_message(context->web_view, text);
-            });
-        }),
-        new MessageContext{weak_from_this(), web_view},
-        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); }, GConnectFlags(0));
+        [weak = weak_from_this(), web_view](WebKitUserContentManager*, WebKitJavascriptResult* result) {
+            auto bridge = weak.lock();
+            auto* value = webkit_javascript_result_get_js_value(result);
+            if (!bridge || !jsc_value_is_string(value))
+                return;
+            g_autofree char* text = jsc_value_to_string(value);
+            bridge->handle_posted_message(web_view, text);
+        });
 }
 
 } // namespace tourvane

@@ -23,6 +23,9 @@ class WebContext;
 
 class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
 public:
+    // The largest request body read; a longer one is refused before it is read whole.
+    static constexpr std::size_t max_request_body_bytes = std::size_t(256) << 20;
+
     explicit IpcBridge(std::unique_ptr<CommandRouter> router) : m_router(std::move(router)) {}
 
     void register_scheme(WebContext&);
@@ -34,6 +37,8 @@ public:
 
 private:
     std::optional<CallerLabels> labels_of(WebKitWebView*);
+    // Keeps a request open and unanswered (its invoke key was wrong); a bounded number of them.
+    void park(std::shared_ptr<SchemeRequest>);
     void route_scheme_request(std::shared_ptr<SchemeRequest>, InvokeRequest, CallerLabels const&,
                               WebKitWebView*, std::shared_ptr<IpcTiming>);
 

@@ -173,9 +173,9 @@ TEST_F(StartupTest, TheExitReleasesEveryHandlePagesHoldAfterTheHooks) {
                 return std::make_shared<Resource>(
                     [what] { log_line("Journal", std::string("released ") + what); });
             };
-            tables->for_webview("main").add(handle("an open file of the page"));
-            tables->for_window("main").add(handle("a window's handle"));
-            tables->application().add(handle("a pending download"));
+            (void)tables->for_webview("main").add(handle("an open file of the page"));
+            (void)tables->for_window("main").add(handle("a window's handle"));
+            (void)tables->application().add(handle("a pending download"));
             (void)application.request_exit(0);
         });
     };

@@ -1,4 +1,5 @@
 #include "platform/AboutPanel.h"
+#include "common/GuardedCallbacks.h"
 
 #include "platform/NativeWindow.h"
 
@@ -25,7 +26,8 @@ void show_about_panel(NativeWindow* parent, AboutMetadata const& metadata) {
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent->native_window()));
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    connect_guarded<void(GtkDialog*, int)>(
+        dialog, "response", [](GtkDialog* shown, int) { gtk_widget_destroy(GTK_WIDGET(shown)); });
     gtk_widget_show(dialog);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ImageDecode.h"
+#include "common/GuardedCallbacks.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <string>
@@ -67,7 +68,10 @@ ErrorOr<DecodedImage> decode_image(std::vector<std::uint8_t> const& encoded, std
     if (!loader)
         return Error::with_kind("Image", error ? error->message : "the image cannot be read");
     SizeCheck check{max_side, max_pixels};
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(check_announced_size), &check);
+    connect_guarded<void(GdkPixbufLoader*, int, int)>(
+        loader, "size-prepared", [&check](GdkPixbufLoader* announced, int width, int height) {
+            check_announced_size(announced, width, height, &check);
+        });
     bool read = gdk_pixbuf_loader_write(loader, encoded.data(), encoded.size(), &error);
     // Closing also ends a loader that stopped early (its error, if any, is not the one to tell).
     g_autoptr(GError) close_error = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/NativeLoop.h"
+#include "common/GuardedCallbacks.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -13,23 +14,6 @@ struct NativeLoop::Impl {
     std::function<void()> on_termination;
     guint signal_sources[2]{};
 };
-
-namespace {
-
-struct Task {
-    std::function<void()> run;
-};
-
-gboolean run_task(gpointer data) {
-    static_cast<Task*>(data)->run();
-    return G_SOURCE_REMOVE;
-}
-
-void delete_task(gpointer data) {
-    delete static_cast<Task*>(data);
-}
-
-} // namespace
 
 ErrorOr<std::unique_ptr<NativeLoop>> NativeLoop::create() {
     if (!gtk_init_check(nullptr, nullptr))
@@ -55,7 +39,7 @@ NativeLoop::~NativeLoop() {
 ErrorOr<void> NativeLoop::post(std::function<void()> task) {
     if (!m_impl->accepting.load())
         return Error::with_kind("EventLoopClosed", "the event loop takes no more messages");
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task{std::move(task)}, delete_task);
+    add_idle_guarded("a posted task", std::move(task), G_PRIORITY_DEFAULT);
     return {};
 }
 
@@ -71,14 +55,12 @@ void NativeLoop::quit() {
 
 void NativeLoop::set_termination_handler(std::function<void()> handler) {
     m_impl->on_termination = std::move(handler);
-    auto on_signal = [](gpointer data) -> gboolean {
-        auto& impl = *static_cast<Impl*>(data);
-        if (impl.on_termination)
-            impl.on_termination();
-        return G_SOURCE_CONTINUE;
+    auto on_signal = [impl = m_impl.get()] {
+        if (impl->on_termination)
+            impl->on_termination();
     };
-    m_impl->signal_sources[0] = g_unix_signal_add(SIGTERM, on_signal, m_impl.get());
-    m_impl->signal_sources[1] = g_unix_signal_add(SIGINT, on_signal, m_impl.get());
+    m_impl->signal_sources[0] = add_unix_signal_guarded(SIGTERM, "the termination signal", on_signal);
+    m_impl->signal_sources[1] = add_unix_signal_guarded(SIGINT, "the interrupt signal", on_signal);
 }
 
 } // namespace tourvane

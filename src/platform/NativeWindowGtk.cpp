@@ -1,4 +1,5 @@
 #include "platform/NativeWindow.h"
+#include "common/GuardedCallbacks.h"
 
 #include "common/GObjectPtr.h"
 #include "platform/WebContext.h"
@@ -108,12 +109,10 @@ void fill_menu(NativeWindow::Impl& impl, GtkMenuShell* shell, std::vector<MenuEn
         } else {
             auto& binding = impl.item_bindings.emplace_back(std::make_unique<NativeWindow::Impl::ItemBinding>(
                 NativeWindow::Impl::ItemBinding{&impl, *entry.action}));
-            g_signal_connect(item, "activate",
-                             G_CALLBACK(+[](GtkMenuItem*, NativeWindow::Impl::ItemBinding* binding) {
-                                 if (binding->impl->on_menu_action)
-                                     binding->impl->on_menu_action(binding->action);
-                             }),
-                             binding.get());
+            connect_guarded<void(GtkMenuItem*)>(item, "activate", [binding = binding.get()](GtkMenuItem*) {
+                if (binding->impl->on_menu_action)
+                    binding->impl->on_menu_action(binding->action);
+            });
             if (entry.key_equivalent)
                 add_accelerator(item, accelerators, *entry.action, *entry.key_equivalent);
         }
@@ -245,48 +244,44 @@ ErrorOr<std::unique_ptr<NativeWindow>> NativeWindow::create(WebContext& web_cont
         webkit_settings_set_user_agent(settings, description.user_agent->c_str());
     gtk_box_pack_start(GTK_BOX(content), GTK_WIDGET(impl.web_view), TRUE, TRUE, 0);
 
-    g_signal_connect(impl.window, "destroy", G_CALLBACK(+[](GtkWidget*, Impl* impl) {
-                         impl->destroyed = true;
-                         if (impl->owner->on_destroyed)
-                             impl->owner->on_destroyed();
-                     }),
-                     &impl);
-    g_signal_connect(impl.window, "window-state-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, Impl* impl) -> gboolean {
-                         impl->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
-                         return FALSE;
-                     }),
-                     &impl);
+    auto* self = &impl;
+    connect_guarded<void(GtkWidget*)>(impl.window, "destroy", [self](GtkWidget*) {
+        self->destroyed = true;
+        if (self->owner->on_destroyed)
+            self->owner->on_destroyed();
+    });
+    connect_guarded<gboolean(GtkWidget*, GdkEventWindowState*)>(
+        impl.window, "window-state-event", [self](GtkWidget*, GdkEventWindowState* event) -> gboolean {
+            self->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+            return FALSE;
+        });
     // Shortcuts with Ctrl reach the focused web content first, as in any web view of the system:
     // the rich-text editor's own undo sees Ctrl+Z. The menu's accelerators act on what the page
     // leaves (WebKit hands an unhandled key event back to the window).
-    g_signal_connect(impl.window, "key-press-event",
-                     G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, Impl*) -> gboolean {
-                         if (!(event->state & GDK_CONTROL_MASK))
-                             return FALSE;
-                         auto* window = GTK_WINDOW(widget);
-                         if (!gtk_window_propagate_key_event(window, event))
-                             gtk_window_activate_key(window, event);
-                         return TRUE;
-                     }),
-                     &impl);
+    connect_guarded<gboolean(GtkWidget*, GdkEventKey*)>(
+        impl.window, "key-press-event", [](GtkWidget* widget, GdkEventKey* event) -> gboolean {
+            if (!(event->state & GDK_CONTROL_MASK))
+                return FALSE;
+            auto* window = GTK_WINDOW(widget);
+            if (!gtk_window_propagate_key_event(window, event))
+                gtk_window_activate_key(window, event);
+            return TRUE;
+        });
     // A page's window.close() asks to close its window. Under automation the driver closes the
     // view when its session ends: that close is final (no page may hold it back), otherwise the
     // program would outlive the session and keep its window on the screen.
-    g_signal_connect(impl.web_view, "close", G_CALLBACK(+[](WebKitWebView* view, Impl* impl) {
-                         if (webkit_web_view_is_controlled_by_automation(view))
-                             impl->owner->close();
-                         else
-                             impl->owner->request_close();
-                     }),
-                     &impl);
-    g_signal_connect(impl.web_view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Impl* impl) {
-                         if (event == WEBKIT_LOAD_FINISHED && impl->owner->on_page_loaded)
-                             impl->owner->on_page_loaded(
-                                 webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
-                     }),
-                     &impl);
+    connect_guarded<void(WebKitWebView*)>(impl.web_view, "close", [self](WebKitWebView* view) {
+        if (webkit_web_view_is_controlled_by_automation(view))
+            self->owner->close();
+        else
+            self->owner->request_close();
+    });
+    connect_guarded<void(WebKitWebView*, WebKitLoadEvent)>(
+        impl.web_view, "load-changed", [self](WebKitWebView* view, WebKitLoadEvent event) {
+            if (event == WEBKIT_LOAD_FINISHED && self->owner->on_page_loaded)
+                self->owner->on_page_loaded(webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view)
+                                                                          : "");
+        });
 
     if (description.maximized)
         gtk_window_maximize(gtk_window);

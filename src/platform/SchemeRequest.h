@@ -23,6 +23,10 @@ struct SchemeResponse {
     // Extra headers; Content-Type is always sent as a header too, so page scripts can read it.
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::uint8_t> body;
+    // A body given as text instead (a JSON answer), sent without a copy; used when `body` is empty.
+    std::string text_body{};
+    // Kept until the web view has taken the body (a budget's reservation for it).
+    std::shared_ptr<void> held{};
 };
 
 class SchemeRequest {

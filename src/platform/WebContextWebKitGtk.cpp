@@ -1,4 +1,5 @@
 #include "platform/WebContext.h"
+#include "common/GuardedCallbacks.h"
 
 #include "common/GObjectPtr.h"
 #include "common/Guarded.h"
@@ -55,11 +56,18 @@ void SchemeRequest::respond(SchemeResponse response) {
     if (m_impl->answered)
         return;
     m_impl->answered = true;
-    auto size = static_cast<gint64>(response.body.size());
-    auto* vector = new std::vector<std::uint8_t>(std::move(response.body));
+    // The body stays where the answer built it until the web view lets go of it.
+    struct Body {
+        std::vector<std::uint8_t> bytes;
+        std::string text;
+        std::shared_ptr<void> held;
+    };
+    auto* body = new Body{std::move(response.body), std::move(response.text_body), std::move(response.held)};
+    bool as_text = body->bytes.empty();
+    auto const* data = as_text ? static_cast<void const*>(body->text.data()) : body->bytes.data();
+    auto size = static_cast<gint64>(as_text ? body->text.size() : body->bytes.size());
     GBytesPtr bytes(g_bytes_new_with_free_func(
-        vector->data(), vector->size(),
-        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, vector));
+        data, gsize(size), [](gpointer data) { delete static_cast<Body*>(data); }, body));
     auto stream = adopt_gobject(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto answer = adopt_gobject(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
@@ -118,28 +126,25 @@ void WebContext::allow_automation(AutomationOptions options) {
     m_impl->automation = std::move(options);
     m_impl->automation_allowed = true;
     webkit_web_context_set_automation_allowed(m_impl->context.get(), TRUE);
-    g_signal_connect(m_impl->context.get(), "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Impl* impl) {
-                         auto* info = webkit_application_info_new();
-                         webkit_application_info_set_name(info, impl->automation.application_name.c_str());
-                         unsigned version[3] = {};
-                         std::sscanf(impl->automation.application_version.c_str(), "%u.%u.%u", &version[0],
-                                     &version[1], &version[2]);
-                         webkit_application_info_set_version(info, version[0], version[1], version[2]);
-                         webkit_automation_session_set_application_info(session, info);
-                         webkit_application_info_unref(info);
-                         g_signal_connect(
-                             session, "create-web-view",
-                             G_CALLBACK(+[](WebKitAutomationSession*, Impl* impl) -> WebKitWebView* {
-                                 auto* window = impl->automation.window_for_session
-                                                    ? impl->automation.window_for_session()
-                                                    : nullptr;
-                                 return window ? WEBKIT_WEB_VIEW(window->native_web_view()) : nullptr;
-                             }),
-                             impl);
-                         log_line("Automation", "session started");
-                     }),
-                     m_impl.get());
+    connect_guarded<void(WebKitWebContext*, WebKitAutomationSession*)>(
+        m_impl->context.get(), "automation-started",
+        [impl = m_impl.get()](WebKitWebContext*, WebKitAutomationSession* session) {
+            auto* info = webkit_application_info_new();
+            webkit_application_info_set_name(info, impl->automation.application_name.c_str());
+            unsigned version[3] = {};
+            std::sscanf(impl->automation.application_version.c_str(), "%u.%u.%u", &version[0], &version[1],
+                        &version[2]);
+            webkit_application_info_set_version(info, version[0], version[1], version[2]);
+            webkit_automation_session_set_application_info(session, info);
+            webkit_application_info_unref(info);
+            connect_guarded<WebKitWebView*(WebKitAutomationSession*)>(
+                session, "create-web-view", [impl](WebKitAutomationSession*) -> WebKitWebView* {
+                    auto* window =
+                        impl->automation.window_for_session ? impl->automation.window_for_session() : nullptr;
+                    return window ? WEBKIT_WEB_VIEW(window->native_web_view()) : nullptr;
+                });
+            log_line("Automation", "session started");
+        });
 }
 
 bool WebContext::automation_allowed() const {

@@ -1,4 +1,5 @@
 #include "platform/WindowControl.h"
+#include "common/GuardedCallbacks.h"
 
 #include <cmath>
 #include <gtk/gtk.h>
@@ -148,13 +149,10 @@ void request_close(void* window) {
 
 void destroy(void* window) {
     // After the current call has answered: the calling page lives in this window.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            gtk_widget_destroy(GTK_WIDGET(data));
-            return G_SOURCE_REMOVE;
-        },
-        g_object_ref(window), g_object_unref);
+    std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(window)),
+                                    [](GtkWidget* widget) { g_object_unref(widget); });
+    add_idle_guarded(
+        "destroying a window", [held] { gtk_widget_destroy(held.get()); }, G_PRIORITY_DEFAULT);
 }
 
 void set_size(void* window, double width, double height) {

@@ -1,4 +1,5 @@
 #include "platform/WindowSignals.h"
+#include "common/GuardedCallbacks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,63 +121,58 @@ void connect_window_signals(void* native_window, WindowSignalHandlers handlers) 
     // Freed with the window; every connection below passes it as data.
     g_object_set_data_full(G_OBJECT(window), "tourvane-window-signals", state, free_state);
 
-    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), state);
-    g_signal_connect(window, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, WindowSignalState* state) -> gboolean {
-                         return state->handlers.hold_close && state->handlers.hold_close();
-                     }),
-                     state);
-    g_signal_connect(window, "focus-in-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, WindowSignalState* state) -> gboolean {
-                         if (state->handlers.on_focus_changed)
-                             state->handlers.on_focus_changed(true);
-                         return FALSE;
-                     }),
-                     state);
-    g_signal_connect(window, "focus-out-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, WindowSignalState* state) -> gboolean {
-                         if (state->handlers.on_focus_changed)
-                             state->handlers.on_focus_changed(false);
-                         return FALSE;
-                     }),
-                     state);
-    g_signal_connect(window, "notify::scale-factor",
-                     G_CALLBACK(+[](GObject* object, GParamSpec*, WindowSignalState* state) {
-                         int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
-                         int width = 0;
-                         int height = 0;
-                         gtk_window_get_size(GTK_WINDOW(object), &width, &height);
-                         if (state->handlers.on_scale_changed)
-                             state->handlers.on_scale_changed(
-                                 scale, static_cast<std::uint32_t>(std::max(0, width * scale)),
-                                 static_cast<std::uint32_t>(std::max(0, height * scale)));
-                     }),
-                     state);
+    connect_guarded<gboolean(GtkWidget*, GdkEventConfigure*)>(
+        window, "configure-event",
+        [state](GtkWidget* widget, GdkEventConfigure* event) { return on_configure(widget, event, state); });
+    connect_guarded<gboolean(GtkWidget*, GdkEvent*)>(
+        window, "delete-event", [state](GtkWidget*, GdkEvent*) -> gboolean {
+            return state->handlers.hold_close && state->handlers.hold_close();
+        });
+    for (auto [signal, focused] : {std::pair{"focus-in-event", true}, std::pair{"focus-out-event", false}})
+        connect_guarded<gboolean(GtkWidget*, GdkEvent*)>(
+            window, signal, [state, focused = focused](GtkWidget*, GdkEvent*) -> gboolean {
+                if (state->handlers.on_focus_changed)
+                    state->handlers.on_focus_changed(focused);
+                return FALSE;
+            });
+    connect_guarded<void(GObject*, GParamSpec*)>(
+        window, "notify::scale-factor", [state](GObject* object, GParamSpec*) {
+            int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(GTK_WINDOW(object), &width, &height);
+            if (state->handlers.on_scale_changed)
+                state->handlers.on_scale_changed(scale,
+                                                 static_cast<std::uint32_t>(std::max(0, width * scale)),
+                                                 static_cast<std::uint32_t>(std::max(0, height * scale)));
+        });
     if (auto* settings = gtk_settings_get_default()) {
-        auto on_theme =
-            G_CALLBACK(+[](GObject*, GParamSpec*, WindowSignalState* state) { report_theme(state); });
-        state->theme_name_handler = g_signal_connect(settings, "notify::gtk-theme-name", on_theme, state);
-        state->prefer_dark_handler =
-            g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", on_theme, state);
+        auto on_theme = [state](GObject*, GParamSpec*) { report_theme(state); };
+        state->theme_name_handler =
+            connect_guarded<void(GObject*, GParamSpec*)>(settings, "notify::gtk-theme-name", on_theme);
+        state->prefer_dark_handler = connect_guarded<void(GObject*, GParamSpec*)>(
+            settings, "notify::gtk-application-prefer-dark-theme", on_theme);
     }
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, WindowSignalState* state) {
-                         if (auto* settings = gtk_settings_get_default()) {
-                             if (state->theme_name_handler)
-                                 g_signal_handler_disconnect(settings, state->theme_name_handler);
-                             if (state->prefer_dark_handler)
-                                 g_signal_handler_disconnect(settings, state->prefer_dark_handler);
-                             state->theme_name_handler = state->prefer_dark_handler = 0;
-                         }
-                         if (auto destroyed = std::exchange(state->handlers.on_destroyed, {}))
-                             destroyed();
-                     }),
-                     state);
+    connect_guarded<void(GtkWidget*)>(window, "destroy", [state](GtkWidget*) {
+        if (auto* settings = gtk_settings_get_default()) {
+            if (state->theme_name_handler)
+                g_signal_handler_disconnect(settings, state->theme_name_handler);
+            if (state->prefer_dark_handler)
+                g_signal_handler_disconnect(settings, state->prefer_dark_handler);
+            state->theme_name_handler = state->prefer_dark_handler = 0;
+        }
+        if (auto destroyed = std::exchange(state->handlers.on_destroyed, {}))
+            destroyed();
+    });
 }
 
 void connect_navigation_buttons(void* native_web_view) {
     auto* widget = GTK_WIDGET(native_web_view);
-    g_signal_connect(widget, "button-press-event", G_CALLBACK(on_navigation_button), nullptr);
-    g_signal_connect(widget, "button-release-event", G_CALLBACK(on_navigation_button), nullptr);
+    for (auto const* signal : {"button-press-event", "button-release-event"})
+        connect_guarded<gboolean(GtkWidget*, GdkEventButton*)>(
+            widget, signal, [](GtkWidget* view, GdkEventButton* event) {
+                return on_navigation_button(view, event, nullptr);
+            });
 }
 
 std::string navigation_button_script(NavigationButtonEvent const& event) {

@@ -19,6 +19,7 @@ import glob
 import json
 import os
 import struct
+import subprocess
 import sys
 import time
 import zlib
@@ -74,6 +75,35 @@ def registered_commands():
     return commands
 
 
+ADDRESS_SPACE_BOUND = 3 * 1024 ** 3
+
+
+def bounded_address_space(session):
+    """Puts the program under ADDRESS_SPACE_BOUND of address space beyond what it holds once started (WebKit
+    reserves some 75 GB of address space in the program at start, untouched; the web process, started
+    before, keeps its own bound): past it an allocation fails and the program aborts."""
+    pid = program_pid(session)
+    with open(f"/proc/{pid}/status") as handle:
+        size = next(int(line.split()[1]) * 1024 for line in handle if line.startswith("VmSize:"))
+    bound = size + ADDRESS_SPACE_BOUND
+    subprocess.run(["prlimit", f"--pid={pid}", f"--as={bound}"], check=True)
+    return pid, bound
+
+
+def bounded_case(function):
+    """A case on the real window whose program runs under the address-space bound from its start on."""
+    def run():
+        session = ipc_e2e.ShellSession()
+        try:
+            bounded_address_space(session)
+            function(session)
+        finally:
+            session.close()
+    run.__name__ = function.__name__
+    run.__wrapped__ = function
+    return run
+
+
 def test_random_calls_are_all_answered_and_the_program_lives_on():
     seed = int(os.environ.get("TOURVANE_FUZZ_SEED", "20261214"))
     calls = int(os.environ.get("TOURVANE_FUZZ_CALLS", "3000"))
@@ -81,6 +111,7 @@ def test_random_calls_are_all_answered_and_the_program_lives_on():
     with open(os.path.join(HERE, "fuzz-page.js")) as handle:
         script = handle.read()
     session = ipc_e2e.ShellSession(environment_with_a_recording_desktop())
+    bounded_address_space(session)
     crashes = 0
     fuzz = {}
     try:
@@ -125,14 +156,16 @@ def test_random_calls_are_all_answered_and_the_program_lives_on():
 
 # --- fuzzing by kind --------------------------------------------------------------------------
 
-# Runs SQL statements one after the other from the page and counts how each was answered; a statement that
-# gets no answer within its time is a failure. arguments: db, [[command, query], ...], seconds per statement.
+# Runs SQL statements from the page, one after the other on each database and the databases at once (statement
+# i on database i modulo their number), and counts how each was answered; a statement that gets no answer
+# within its time is a failure. arguments: [db, ...], [[command, query], ...], seconds per statement.
 RUN_STATEMENTS = f"""
-    const [db, statements, seconds] = arguments;
+    const [dbs, statements, seconds] = arguments;
     const done = arguments[arguments.length - 1];
-    (async () => {{
-      const counts = {{ results: 0, errors: 0, unanswered: [], slowest: 0, slowestQuery: '' }};
-      for (const [command, query] of statements) {{
+    const counts = {{ results: 0, errors: 0, unanswered: [], slowest: 0, slowestQuery: '' }};
+    const runOn = async (db, index) => {{
+      for (let i = index; i < statements.length; i += dbs.length) {{
+        const [command, query] = statements[i];
         const started = performance.now();
         const answer = await Promise.race([
           window.{ipc_e2e.INTERNALS}.invoke(command, {{ db, query, values: [] }}).then(() => 'result', () => 'error'),
@@ -140,22 +173,24 @@ RUN_STATEMENTS = f"""
         ]);
         const took = performance.now() - started;
         if (took > counts.slowest) {{ counts.slowest = took; counts.slowestQuery = query.slice(0, 200); }}
-        if (answer === 'unanswered') {{ counts.unanswered.push(query.slice(0, 200)); break; }}
+        if (answer === 'unanswered') {{ counts.unanswered.push(query.slice(0, 200)); return; }}
         counts[answer === 'result' ? 'results' : 'errors']++;
       }}
-      done(counts);
-    }})();
+    }};
+    Promise.all(dbs.map(runOn)).then(() => done(counts));
 """
 
 
 def run_statements(session, db, statements, seconds, batch=150):
     """Sends `statements` in batches, each one page script well inside WebDriver's script timeout even on a busy
-    machine, and adds up what the batches counted; stops at the first statement left unanswered."""
+    machine, and adds up what the batches counted; stops at the first statement left unanswered. `db` is one
+    database or a list of them, which take the statements in turn and answer at the same time."""
+    dbs = db if isinstance(db, list) else [db]
     counts = {"results": 0, "errors": 0, "unanswered": [], "slowest": 0, "slowestQuery": ""}
     # A batch may hold a statement that takes its whole bound: the page script may take a few such.
     session.command("POST", "/timeouts", {"script": seconds * 3 * 1000})
     for start in range(0, len(statements), batch):
-        part = session.script(RUN_STATEMENTS, db, statements[start:start + batch], seconds)
+        part = session.script(RUN_STATEMENTS, dbs, statements[start:start + batch], seconds)
         counts["results"] += part["results"]
         counts["errors"] += part["errors"]
         counts["unanswered"] += part["unanswered"]
@@ -203,13 +238,32 @@ FUNCTION_ARGUMENTS = ["NULL", "0", "-1", "65536", "100000000", "2147483647", "-9
                       "x'4141414141414141'", "'%.*c'", "zeroblob(16)", "'{\"a\":[1,2]}'", "'$.a'"]
 
 
+# Large arguments built inside the statement (no page sends them): a long text, and a long pattern that
+# matches nowhere, for the functions whose work grows with the product of two lengths.
+LARGE_ARGUMENTS = ["printf('%.*c', 3000000, 'a')", "(printf('%.*c', 30000, 'a') || 'b')"]
+
+
+def statements_with_large_arguments(functions):
+    """Every function once with the long text in every place, once with the long pattern after it; the answer is
+    only the type of the result, so that the work is the function's and not the answer's."""
+    statements = []
+    for function in functions:
+        name, narg = function["name"], function["narg"]
+        for count in ([narg] if narg > 0 else [1, 2, 3]):
+            same = ", ".join([LARGE_ARGUMENTS[0]] * count)
+            mixed = ", ".join(LARGE_ARGUMENTS[min(k, 1)] for k in range(count))
+            statements += [["plugin:sql|select", f"SELECT typeof({name}({same}))"],
+                           ["plugin:sql|select", f"SELECT typeof({name}({mixed}))"]]
+    return statements
+
+
 def statements_for_every_function_pragma_and_module(session, db):
     functions = rows_of(session, db, "SELECT DISTINCT name, narg FROM pragma_function_list ORDER BY name, narg")
     pragmas = [row["name"] for row in rows_of(session, db, "SELECT name FROM pragma_pragma_list ORDER BY name")]
     modules = [row["name"] for row in rows_of(session, db, "SELECT name FROM pragma_module_list ORDER BY name")]
     options = [row["compile_options"] for row in rows_of(session, db, "PRAGMA compile_options")]
     assert len(functions) > 100 and len(pragmas) > 50 and modules and options, (functions, pragmas, modules, options)
-    statements = []
+    statements = statements_with_large_arguments(functions)
     for function in functions:
         name, narg = function["name"], function["narg"]
         for count in ([narg] if narg >= 0 else [0, 1, 2, 3, 5]):
@@ -243,13 +297,16 @@ def statements_for_every_function_pragma_and_module(session, db):
     return statements
 
 
-@ipc_e2e.session_case
+@bounded_case
 def test_every_sql_function_pragma_and_module_of_the_installed_sqlite_leaves_the_program_whole(session):
-    db = "sqlite:fuzz-kinds.db"
-    assert session.invoke("plugin:sql|load", {"db": db}) == {"ok": db}
+    dbs = ["sqlite:fuzz-kinds.db", "sqlite:fuzz-kinds-2.db", "sqlite:fuzz-kinds-3.db"]
+    db = dbs[0]
+    for name in dbs:
+        assert session.invoke("plugin:sql|load", {"db": name}) == {"ok": name}
     assert_the_store_works(session)
     statements = statements_for_every_function_pragma_and_module(session, db)
-    counts = run_statements(session, db, statements, 60)
+    # Every statement on one of three databases, the three at once.
+    counts = run_statements(session, dbs, statements, 60)
     print(f"[fuzz] {len(statements)} statements over every function, pragma and module: {counts['results']} results, "
           f"{counts['errors']} errors, slowest {counts['slowest']:.0f} ms ({counts['slowestQuery']})", flush=True)
     assert not counts["unanswered"], counts
@@ -262,7 +319,7 @@ def test_every_sql_function_pragma_and_module_of_the_installed_sqlite_leaves_the
     assert peak_memory_bytes(program_pid(session)) < 3 * 1024 ** 3
 
 
-@ipc_e2e.session_case
+@bounded_case
 def test_statements_with_large_answers_end_in_time_with_an_error_and_the_store_answers_meanwhile(session):
     db = "sqlite:fuzz-large.db"
     assert session.invoke("plugin:sql|load", {"db": db}) == {"ok": db}
@@ -311,7 +368,7 @@ def test_statements_with_large_answers_end_in_time_with_an_error_and_the_store_a
     assert peak_memory_bytes(program_pid(session)) < 3 * 1024 ** 3
 
 
-@ipc_e2e.session_case
+@bounded_case
 def test_changing_every_file_the_program_keeps_in_the_page_scope_keeps_temporary_files_where_they_belong(session):
     db = "sqlite:fuzz-temp.db"
     local = session.invoke("plugin:path|resolve_directory", {"directory": 15})["ok"]
@@ -376,13 +433,14 @@ def test_changing_every_file_the_program_keeps_in_the_page_scope_keeps_temporary
         assert os.path.isdir(folder), folder
 
 
-def png_of(width, height):
-    """A valid RGBA PNG of one colour: a few kilobytes that take a while to decode."""
+def png_of(width, height, grey=False):
+    """A valid PNG of one colour (RGBA, or one grey channel): a few kilobytes that take a while to decode into
+    width * height * 4 bytes."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = (b"\0" + b"\x20\x40\x60\xff" * width) * height
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    raw = (b"\0" + (b"\x80" if grey else b"\x20\x40\x60\xff") * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0 if grey else 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9 if grey else 6)) + chunk(b"IEND", b""))
 
 
 def blurred_svg(layers):
@@ -392,7 +450,7 @@ def blurred_svg(layers):
             "<rect width='4000' height='4000' filter='url(#f)'/></svg>").encode()
 
 
-@ipc_e2e.session_case
+@bounded_case
 def test_slow_images_never_hold_the_main_thread(session):
     slow = [list(blurred_svg(8)), list(b"<?xml version='1.0'?>" + blurred_svg(12)), list(png_of(4096, 4096)),
             list(png_of(16384, 2048)), list(png_of(5000, 5000))]
@@ -422,12 +480,163 @@ def test_slow_images_never_hold_the_main_thread(session):
     assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}
 
 
+# --- what a page can make the program keep, taken until refused under a memory bound ---------------
+
+# Collects answers of calls started at once, and how long a call that does nothing (the canary) took
+# while they ran. arguments: [[command, payload or {bytes: n} for a raw body], ...], canary rounds.
+TAKE_AND_PROBE = f"""
+    const [calls, rounds] = arguments;
+    const done = arguments[arguments.length - 1];
+    const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+    (async () => {{
+      const answers = calls.map(([command, payload]) => invoke(command, payload && payload.bytes !== undefined
+          ? new Uint8Array(payload.bytes) : payload)
+        .then((value) => ['ok', typeof value === 'number' ? value : typeof value],
+              (error) => ['error', String(error).slice(0, 160)]));
+      const delays = [];
+      for (let i = 0; i < rounds; i++) {{
+        const started = performance.now();
+        await invoke('plugin:app|version');
+        delays.push(Math.round(performance.now() - started));
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }}
+      done({{ delays, answers: await Promise.all(answers) }});
+    }})();
+"""
+
+
+def take_and_probe(session, calls, rounds=10):
+    session.command("POST", "/timeouts", {"script": 600 * 1000})
+    return session.script(TAKE_AND_PROBE, calls, rounds)
+
+
+def until_refused(session, command, payload, most):
+    """Calls `command` one call after the other until it is refused; answers the results and the refusal."""
+    return session.script(f"""
+        const [command, payload, most] = arguments;
+        const done = arguments[arguments.length - 1];
+        const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+        (async () => {{
+          const kept = [];
+          for (let i = 0; i < most; i++) {{
+            const body = Array.isArray(payload) ? new Uint8Array(payload) : payload;
+            const answer = await invoke(command, body)
+              .then((value) => ({{ ok: value }}), (error) => ({{ error: String(error) }}));
+            if (answer.error) return done({{ kept, refusal: answer.error }});
+            kept.push(answer.ok);
+          }}
+          done({{ kept, refusal: null }});
+        }})();
+    """, command, payload, most)
+
+
+@bounded_case
+def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_while_a_canary_answers(session):
+    pid = program_pid(session)
+    session.command("POST", "/timeouts", {"script": 600 * 1000})
+    slowest = []
+
+    def canary():
+        started = time.monotonic()
+        assert session.invoke("plugin:app|version") == {"ok": "1.2.0"}, session.stderr_text()[-2000:]
+        slowest.append(time.monotonic() - started)
+
+    # A request with a key of the right form but the wrong value is never read: the body stays with the web view.
+    before = peak_memory_bytes(pid)
+    session.script(f"""
+        const headers = {{ 'Content-Type': 'application/octet-stream', '{NAMES["callbackHeader"]}': '1',
+          '{NAMES["errorHeader"]}': '2', '{NAMES["invokeKeyHeader"]}': 'aaaaaaaaaaaaaaaaaaaa' }};
+        for (let i = 0; i < 2; i++)
+          fetch('{NAMES["ipcScheme"]}://localhost/plugin%3Asql%7Cload', {{ method: 'POST', headers,
+            body: new Uint8Array(200 * 1024 * 1024) }}).catch(() => null);
+        arguments[arguments.length - 1](true);
+    """)
+    time.sleep(3)
+    canary()
+    # The web view itself keeps about 1.6 times the bodies it sends (400 MB here, 630 MB measured); reading them
+    # whole into the program would add some 380 MB more for each (its buffer doubling up to 256 MB).
+    read_for_nothing = peak_memory_bytes(pid) - before
+    # A body past the bound is refused with its own key too.
+    large = take_and_probe(session, [["plugin:fs|write_file", {"bytes": 300 * 1024 * 1024}]], rounds=1)
+    assert large["answers"][0][0] == "error" and "larger than" in large["answers"][0][1], large
+
+    # Decoded images: 128 MiB each, kept until closed.
+    grey = list(png_of(16384, 2048, grey=True))
+    images = until_refused(session, "plugin:image|from_bytes", grey, 40)
+    canary()
+    assert images["refusal"] and "bytes" in images["refusal"] and len(images["kept"]) <= 8, images["refusal"]
+    for rid in images["kept"]:
+        assert "ok" in session.invoke("plugin:resources|close", {"rid": rid})
+    handles = until_refused(session, "plugin:image|new", {"rgba": [0, 0, 0, 0], "width": 1, "height": 1}, 5000)
+    assert handles["refusal"] and "at most" in handles["refusal"] and len(handles["kept"]) < 1000, handles["refusal"]
+    for rid in handles["kept"]:
+        assert "ok" in session.invoke("plugin:resources|close", {"rid": rid})
+    # Open files.
+    local = session.invoke("plugin:path|resolve_directory", {"directory": 15})["ok"]
+    os.makedirs(local, exist_ok=True)
+    with open(os.path.join(local, "kept.txt"), "w") as handle:
+        handle.write("kept")
+    files = until_refused(session, "plugin:fs|open", {"path": os.path.join(local, "kept.txt"), "options": {"read": True}}, 5000)
+    assert files["refusal"] and "at most" in files["refusal"] and len(files["kept"]) < 1000, files["refusal"]
+    canary()
+    # Databases: a few per page, and the app's own store always.
+    names = [f"sqlite:kept-{n}.db" for n in range(200)]
+    loaded = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        (async () => {{
+          const answers = [];
+          for (const db of arguments[0]) answers.push(await window.{ipc_e2e.INTERNALS}.invoke('plugin:sql|load', {{ db }})
+            .then(() => 'ok', (error) => String(error)));
+          done(answers);
+        }})();
+    """, names)
+    held = [name for name, answer in zip(names, loaded) if answer == "ok"]
+    store = "sqlite:tourvane.db"
+    assert 0 < len(held) <= 16 and "too many databases" in loaded[-1], loaded[-3:]
+    assert_the_store_works(session)
+    canary()
+
+    # Sixteen answers of 64 MB texts at once, over every database held and the store: one budget for them all
+    # (texts rather than blobs, which the page would read as arrays of numbers, a minute each).
+    sixteen = (held + [store] + held + [store])[:16]
+    blobs = take_and_probe(session, [["plugin:sql|select", {"db": db, "query": "SELECT hex(randomblob(32000000)) AS b",
+                                                            "values": []}] for db in sixteen], rounds=20)
+    print(f"[fuzz] sixteen large answers at once: {[answer[1][:60] for answer in blobs['answers']]}", flush=True)
+    slowest.append(max(blobs["delays"]) / 1000)
+    # Single calls that work on huge texts, on the app's own store: answered, and the store answers meanwhile.
+    long_text = "printf('%.*c', 8000000, 'a')"
+    pattern = "printf('%.*c', 40000, 'a') || 'b'"
+    bombs = [f"SELECT instr({long_text}, printf('%.*c', 4000000, 'a') || 'b') AS n",
+             f"SELECT {long_text} LIKE '%' || {pattern} AS n", f"SELECT {long_text} GLOB '*' || {pattern} AS n",
+             f"SELECT length(replace({long_text}, {pattern}, 'x')) AS n",
+             f"SELECT length(trim({long_text}, {pattern})) AS n", "SELECT length(printf('%*d', 2147483000, 1)) AS n",
+             "SELECT length(format('%.*c', 2000000000, 'x')) AS n"]
+    started = time.monotonic()
+    answered = take_and_probe(session, [["plugin:sql|select", {"db": store, "query": query, "values": []}] for query in bombs]
+                              + [["plugin:sql|select", {"db": store, "query": "SELECT count(*) AS n FROM kept", "values": []}]],
+                              rounds=10)
+    took = time.monotonic() - started
+    print(f"[fuzz] single calls over huge texts: {answered['answers']} in {took:.1f} s", flush=True)
+    assert answered["answers"][-1][0] == "ok", answered
+    assert took < 30, took
+    slowest.append(max(answered["delays"]) / 1000)
+    canary()
+    print(f"[fuzz] under a bounded address space: images kept {len(images['kept'])}, handles "
+          f"{len(handles['kept'])}, open files {len(files['kept'])}, databases {len(held)}; a wrong key's body read "
+          f"{read_for_nothing} bytes; slowest canary {max(slowest):.2f} s", flush=True)
+    assert "stopped on an unexpected error" not in session.stderr_text()
+    assert read_for_nothing < 850 * 1024 * 1024, read_for_nothing
+    assert max(slowest) < 1, slowest
+
+
+
 CASES = [
     test_random_calls_are_all_answered_and_the_program_lives_on,
     test_every_sql_function_pragma_and_module_of_the_installed_sqlite_leaves_the_program_whole,
     test_statements_with_large_answers_end_in_time_with_an_error_and_the_store_answers_meanwhile,
     test_changing_every_file_the_program_keeps_in_the_page_scope_keeps_temporary_files_where_they_belong,
     test_slow_images_never_hold_the_main_thread,
+    test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_while_a_canary_answers,
 ]
 
 

@@ -73,7 +73,7 @@ std::shared_ptr<ImageResource> ImageGroup::image_for(InvokeCall const& call, std
 void ImageGroup::create(InvokeCall const& call, NewArguments arguments) {
     auto image =
         std::make_shared<ImageResource>(arguments.width, arguments.height, std::move(arguments.rgba));
-    call.resolve(m_tables->for_webview(call.webview_label).add(std::move(image)));
+    call.settle(m_tables->for_webview(call.webview_label).add(std::move(image)));
 }
 
 void ImageGroup::from_bytes(InvokeCall const& call, BytesArguments arguments) {
@@ -86,7 +86,7 @@ void ImageGroup::from_bytes(InvokeCall const& call, BytesArguments arguments) {
         if (decoded.is_error())
             return call.reject(decoded.error().message());
         auto& image = decoded.value();
-        call.resolve(
+        call.settle(
             tables->for_webview(call.webview_label)
                 .add(std::make_shared<ImageResource>(image.width, image.height, std::move(image.rgba))));
     });

@@ -21,6 +21,7 @@ public:
     std::uint32_t width() const { return m_width; }
     std::uint32_t height() const { return m_height; }
     std::vector<std::uint8_t> const& rgba() const { return m_rgba; }
+    std::size_t kept_bytes() const override { return m_rgba.capacity(); }
 
 private:
     std::uint32_t m_width;

@@ -18,11 +18,21 @@ std::uint32_t draw_resource_id() {
     return id;
 }
 
-std::uint32_t ResourceTable::add(std::shared_ptr<Resource> resource) {
+ErrorOr<std::uint32_t> ResourceTable::add(std::shared_ptr<Resource> resource) {
+    auto bytes = resource->kept_bytes();
     std::lock_guard guard(m_lock);
+    if (m_resources.size() >= max_count)
+        return Error::with_kind("Resources", "too many resources are open: at most " +
+                                                 std::to_string(max_count) +
+                                                 " at once; close some before making more");
+    if (bytes > max_bytes - m_kept_bytes)
+        return Error::with_kind("Resources", "the open resources would hold more than " +
+                                                 std::to_string(max_bytes) +
+                                                 " bytes; close some before making more");
     std::uint32_t id = draw ? draw() : draw_resource_id();
     while (m_resources.contains(id))
         id = draw ? draw() : draw_resource_id();
+    m_kept_bytes += bytes;
     m_resources.emplace(id, std::move(resource));
     return id;
 }
@@ -40,6 +50,7 @@ std::shared_ptr<Resource> ResourceTable::take(std::uint32_t rid) {
         return nullptr;
     auto resource = std::move(found->second);
     m_resources.erase(found);
+    m_kept_bytes -= resource->kept_bytes();
     return resource;
 }
 
@@ -48,6 +59,7 @@ void ResourceTable::clear() {
     {
         std::lock_guard guard(m_lock);
         resources.swap(m_resources);
+        m_kept_bytes = 0;
     }
     // Close actions run without the lock: one may add or close another resource.
     for (auto& [id, resource] : resources)
@@ -57,6 +69,11 @@ void ResourceTable::clear() {
 std::size_t ResourceTable::size() {
     std::lock_guard guard(m_lock);
     return m_resources.size();
+}
+
+std::size_t ResourceTable::kept_bytes() {
+    std::lock_guard guard(m_lock);
+    return m_kept_bytes;
 }
 
 ResourceTable& ResourceTables::for_window(std::string const& label) {

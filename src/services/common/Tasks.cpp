@@ -1,4 +1,5 @@
 #include "services/common/Tasks.h"
+#include "common/GuardedCallbacks.h"
 
 #include "common/Guarded.h"
 
@@ -21,14 +22,7 @@ void run_in_background(std::function<void()> task) {
 }
 
 void run_on_main_thread(std::function<void()> task) {
-    auto* boxed = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            run_guarded("a main-thread task", *static_cast<std::function<void()>*>(data));
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    invoke_guarded("a main-thread task", std::move(task));
 }
 
 struct SerialWorker::State {

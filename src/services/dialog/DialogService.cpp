@@ -1,4 +1,5 @@
 #include "services/dialog/DialogService.h"
+#include "common/GuardedCallbacks.h"
 
 #include "common/Log.h"
 #include "ipc/IpcNames.h"
@@ -108,19 +109,16 @@ void DialogService::show_message(InvokeCall const& call, MessageArguments argume
                                   GTK_RESPONSE_OK);
             gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         }
-        auto* answer = new std::function<void(int)>([call, buttons](int response) {
-            if (buttons == Buttons::Ok)
-                call.resolve(nullptr);
-            else
-                call.resolve(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
-        });
-        g_signal_connect_data(
-            dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
-                (*static_cast<std::function<void(int)>*>(data))(response);
-                gtk_widget_destroy(GTK_WIDGET(dialog));
-            }),
-            answer, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); },
-            GConnectFlags(0));
+        connect_guarded<void(GtkDialog*, int)>(
+            dialog, "response", [call, buttons](GtkDialog* shown, int response) {
+                // Closed whatever the answer does.
+                std::unique_ptr<GtkWidget, void (*)(GtkWidget*)> closing(GTK_WIDGET(shown),
+                                                                         gtk_widget_destroy);
+                if (buttons == Buttons::Ok)
+                    call.resolve(nullptr);
+                else
+                    call.resolve(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+            });
         gtk_widget_show_all(dialog);
     });
 }
@@ -187,8 +185,12 @@ void DialogService::show_file_chooser(InvokeCall const& call, FileArguments argu
             gtk_file_chooser_add_filter(chooser, filter);
         }
         auto scope = m_environment->file_scope;
-        auto* answer = new std::function<void(GtkFileChooser*, int)>(
-            [call, scope, saving, directory, multiple](GtkFileChooser* chooser, int response) {
+        connect_guarded<void(GtkDialog*, int)>(
+            dialog, "response", [call, scope, directory, multiple](GtkDialog* shown, int response) {
+                // Closed whatever the answer does.
+                std::unique_ptr<GtkWidget, void (*)(GtkWidget*)> closing(GTK_WIDGET(shown),
+                                                                         gtk_widget_destroy);
+                auto* chooser = GTK_FILE_CHOOSER(shown);
                 if (response != GTK_RESPONSE_ACCEPT)
                     return call.resolve(nullptr);
                 nlohmann::json paths = nlohmann::json::array();
@@ -202,19 +204,7 @@ void DialogService::show_file_chooser(InvokeCall const& call, FileArguments argu
                 if (paths.empty())
                     return call.resolve(nullptr);
                 call.resolve(multiple ? paths : paths[0]);
-                (void)saving;
             });
-        g_signal_connect_data(
-            dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
-                (*static_cast<std::function<void(GtkFileChooser*, int)>*>(data))(GTK_FILE_CHOOSER(dialog),
-                                                                                 response);
-                gtk_widget_destroy(GTK_WIDGET(dialog));
-            }),
-            answer,
-            [](gpointer data, GClosure*) {
-                delete static_cast<std::function<void(GtkFileChooser*, int)>*>(data);
-            },
-            GConnectFlags(0));
         gtk_widget_show_all(dialog);
     });
 }

@@ -365,7 +365,7 @@ void FsService::truncate(InvokeCall const& call, TruncateArguments arguments) {
 }
 
 void FsService::answer_handle(InvokeCall const& call, std::shared_ptr<Resource> resource) const {
-    call.resolve(m_environment->resources->for_webview(call.webview_label).add(std::move(resource)));
+    call.settle(m_environment->resources->for_webview(call.webview_label).add(std::move(resource)));
 }
 
 void FsService::with_file(InvokeCall const& call, std::uint32_t rid,

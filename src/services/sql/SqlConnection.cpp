@@ -1,6 +1,7 @@
 #include "services/sql/SqlConnection.h"
 
 #include "common/Log.h"
+#include "services/sql/SqlMemory.h"
 #include "services/sql/SqlStatements.h"
 
 #include <algorithm>
@@ -20,11 +21,22 @@ using Clock = std::chrono::steady_clock;
 struct SqlConnection::State {
     sqlite3* database{nullptr};
     SqlTimeLimits limits;
+    std::string path;
+    std::string temp_folder;
+    struct Item {
+        std::function<void(sqlite3*)> work;
+        std::function<void()> give_up;
+    };
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<std::function<void(sqlite3*)>> queue;
+    std::deque<Item> queue;
     bool closing{false};
     bool ended{false};
+    // The work that runs now, and how to answer it when it is given up.
+    bool running{false};
+    std::function<void()> running_give_up;
+    // The fresh connection that took over the database when work here ran past its limit.
+    std::shared_ptr<State> successor;
     // When the work that runs now must stop (its own limit, or the close deadline); read by the
     // progress handler on the connection's thread.
     std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
@@ -46,17 +58,22 @@ void run(std::shared_ptr<SqlConnection::State> state) {
     // Between statements and between a batch's rows, where SQLite's progress handler does not run.
     check_work_time_with(past_deadline, state.get());
     for (;;) {
-        std::function<void(sqlite3*)> work;
+        SqlConnection::State::Item item;
         {
             std::unique_lock guard(state->lock);
             state->changed.wait(guard, [&] { return state->closing || !state->queue.empty(); });
             if (state->queue.empty())
                 break; // closing and drained
-            work = std::move(state->queue.front());
+            item = std::move(state->queue.front());
             state->queue.pop_front();
+            state->running = true;
+            state->running_give_up = std::move(item.give_up);
+            state->deadline = (Clock::now() + state->limits.work).time_since_epoch().count();
         }
-        state->deadline = (Clock::now() + state->limits.work).time_since_epoch().count();
-        work(state->database);
+        item.work(state->database);
+        std::lock_guard guard(state->lock);
+        state->running = false;
+        state->running_give_up = {};
         state->deadline = Clock::time_point::max().time_since_epoch().count();
     }
     std::lock_guard guard(state->lock);
@@ -66,33 +83,143 @@ void run(std::shared_ptr<SqlConnection::State> state) {
     state->changed.notify_all();
 }
 
+std::shared_ptr<SqlConnection::State> open_state(std::string const& path, SqlTimeLimits limits,
+                                                 std::string const& temp_folder, ErrorOr<void>& opened) {
+    limit_sqlite_heap();
+    auto state = std::make_shared<SqlConnection::State>();
+    auto database = open_confined_database(path, temp_folder);
+    if (database.is_error()) {
+        opened = database.release_error();
+        return nullptr;
+    }
+    state->database = database.value();
+    state->limits = limits;
+    state->path = path;
+    state->temp_folder = temp_folder;
+    sqlite3_progress_handler(state->database, 200, past_deadline, state.get());
+    return state;
+}
+
+void start_thread(std::shared_ptr<SqlConnection::State>);
+
+// Work that stays inside one call of SQLite past its limit (a function working on huge values never
+// returns to where the progress handler runs) is given up: its caller is answered, and what waits
+// behind it moves to a fresh connection on the same file, so that the database is never held. The
+// old thread ends once the call returns.
+class Watchdog {
+public:
+    static Watchdog& instance() {
+        static auto* s_watchdog = new Watchdog; // lives to the end of the process, as its thread does
+        return *s_watchdog;
+    }
+    void watch(std::shared_ptr<SqlConnection::State> const& state) {
+        std::lock_guard guard(m_lock);
+        std::erase_if(m_watched, [](auto const& weak) { return weak.expired(); });
+        m_watched.push_back(state);
+    }
+
+private:
+    Watchdog() {
+        std::thread([this] {
+            pthread_setname_np(pthread_self(), "sql-watchdog");
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::vector<std::shared_ptr<SqlConnection::State>> states;
+                {
+                    std::lock_guard guard(m_lock);
+                    for (auto const& weak : m_watched)
+                        if (auto state = weak.lock())
+                            states.push_back(std::move(state));
+                }
+                for (auto const& state : states)
+                    give_up_when_stuck(state);
+            }
+        }).detach();
+    }
+
+    static void give_up_when_stuck(std::shared_ptr<SqlConnection::State> const& state) {
+        auto now = Clock::now();
+        auto deadline = Clock::time_point(Clock::duration(state->deadline.load()));
+        if (now < deadline + SqlConnection::give_up_grace)
+            return;
+        ErrorOr<void> opened;
+        auto fresh = open_state(state->path, state->limits, state->temp_folder, opened);
+        std::function<void()> give_up;
+        {
+            std::lock_guard guard(state->lock);
+            if (!state->running || state->successor || state->ended ||
+                Clock::time_point(Clock::duration(state->deadline.load())) != deadline)
+                return;
+            give_up = std::move(state->running_give_up);
+            if (fresh) {
+                fresh->queue = std::move(state->queue);
+                state->queue.clear();
+                state->successor = fresh;
+            }
+            state->closing = true;
+            state->close_deadline = now.time_since_epoch().count();
+            state->changed.notify_all();
+        }
+        log_line("SQL",
+                 "a statement ran past its time limit inside one call; " +
+                     std::string(fresh ? "the database goes on on a fresh connection"
+                                       : "no fresh connection could be opened: " + opened.error().message()));
+        if (give_up)
+            give_up();
+        if (fresh)
+            start_thread(fresh);
+    }
+
+    std::mutex m_lock;
+    std::vector<std::weak_ptr<SqlConnection::State>> m_watched;
+};
+
+void start_thread(std::shared_ptr<SqlConnection::State> state) {
+    Watchdog::instance().watch(state);
+    std::thread([state] { run(state); }).detach();
+}
+
 } // namespace
 
 ErrorOr<std::unique_ptr<SqlConnection>> SqlConnection::open(std::string const& path, SqlTimeLimits limits,
                                                             std::string const& temp_folder) {
-    auto state = std::make_shared<State>();
-    state->database = TRY(open_confined_database(path, temp_folder));
-    state->limits = limits;
-    sqlite3_progress_handler(state->database, 200, past_deadline, state.get());
+    ErrorOr<void> opened;
+    auto state = open_state(path, limits, temp_folder, opened);
+    if (!state)
+        return opened.release_error();
     return std::unique_ptr<SqlConnection>(new SqlConnection(std::move(state)));
 }
 
 SqlConnection::SqlConnection(std::shared_ptr<State> state) : m_state(std::move(state)) {
-    std::thread([state = m_state] { run(state); }).detach();
+    start_thread(m_state);
 }
 
 SqlConnection::~SqlConnection() {
     close();
 }
 
-bool SqlConnection::submit(std::function<void(sqlite3*)> work) {
-    {
-        std::lock_guard guard(m_state->lock);
-        if (m_state->closing)
-            return false;
-        m_state->queue.push_back(std::move(work));
+std::shared_ptr<SqlConnection::State> SqlConnection::current() const {
+    auto state = m_state;
+    for (;;) {
+        std::lock_guard guard(state->lock);
+        if (!state->successor)
+            return state;
+        auto next = state->successor;
+        state = std::move(next);
     }
-    m_state->changed.notify_all();
+}
+
+bool SqlConnection::submit(std::function<void(sqlite3*)> work, std::function<void()> give_up) {
+    auto state = current();
+    {
+        std::lock_guard guard(state->lock);
+        if (state->successor) // taken over just now
+            return submit(std::move(work), std::move(give_up));
+        if (state->closing)
+            return false;
+        state->queue.push_back({std::move(work), std::move(give_up)});
+    }
+    state->changed.notify_all();
     return true;
 }
 
@@ -102,19 +229,22 @@ void SqlConnection::close() {
 }
 
 void SqlConnection::begin_close() {
-    std::lock_guard guard(m_state->lock);
-    if (m_state->closing)
+    auto state = current();
+    std::lock_guard guard(state->lock);
+    if (state->closing)
         return;
-    m_state->closing = true;
-    m_state->close_deadline = (Clock::now() + m_state->limits.close_grace).time_since_epoch().count();
-    m_state->changed.notify_all();
+    state->closing = true;
+    state->close_deadline = (Clock::now() + state->limits.close_grace).time_since_epoch().count();
+    state->changed.notify_all();
 }
 
 void SqlConnection::wait_closed(Clock::time_point until) {
-    std::unique_lock guard(m_state->lock);
+    // Connections given up before are not waited for: their call ends when it ends.
+    auto state = current();
+    std::unique_lock guard(state->lock);
     // The progress handler stops SQLite's own work at the close deadline; work stuck elsewhere is
     // left to end with the process.
-    if (!m_state->changed.wait_until(guard, until, [this] { return m_state->ended; }))
+    if (!state->changed.wait_until(guard, until, [&] { return state->ended; }))
         log_line("SQL", "a database connection did not close in time; its thread is left to end on its own");
 }
 
@@ -129,9 +259,16 @@ void SqlConnection::close_together(std::vector<std::shared_ptr<SqlConnection>> c
         connection->wait_closed(until);
 }
 
+bool SqlConnection::has_ended() const {
+    auto state = current();
+    std::lock_guard guard(state->lock);
+    return state->ended;
+}
+
 bool SqlConnection::is_closed() const {
-    std::lock_guard guard(m_state->lock);
-    return m_state->closing;
+    auto state = current();
+    std::lock_guard guard(state->lock);
+    return state->closing;
 }
 
 } // namespace tourvane

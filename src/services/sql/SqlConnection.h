@@ -2,7 +2,8 @@
 // on that thread, in the order the calls arrived, so the main thread never waits for the disk.
 // Every piece of work runs under a time limit (SQLite's progress handler interrupts it), and
 // closing gives what is queued a short grace, interrupts what still runs after it and never
-// waits for the thread longer than that.
+// waits for the thread longer than that. Work stuck inside one call past its limit is given up and
+// the database goes on on a fresh connection (give_up_grace).
 //
 //     auto connection = TRY(SqlConnection::open("/home/u/.local/share/com.tourvane.desktop/tourvane.db"));
 //     connection->submit([](sqlite3* db) { ... });   // false once closed
@@ -35,12 +36,19 @@ public:
                                                         std::string const& temp_folder = {});
     ~SqlConnection();
 
+    // How long past its time limit work may stay inside one call of SQLite (where the progress
+    // handler cannot stop it) before it is given up: `give_up` answers its caller, and the work
+    // queued behind it moves to a fresh connection on the same file that takes over this object.
+    static constexpr std::chrono::milliseconds give_up_grace{1000};
+
     // Queues work for the connection's thread; refused (false) after close().
-    bool submit(std::function<void(sqlite3*)>);
+    bool submit(std::function<void(sqlite3*)>, std::function<void()> give_up = {});
     // Lets queued work finish within the close grace, interrupts what runs beyond it, closes the
     // connection and waits for the thread, never longer than twice the grace.
     void close();
     bool is_closed() const;
+    // Whether the thread has closed the connection and ended.
+    bool has_ended() const;
     // Closes several connections in the time of one: each is told first that it closes (its grace
     // starts), then each is waited for, all within one shared deadline.
     static void close_together(std::vector<std::shared_ptr<SqlConnection>> const&);
@@ -49,6 +57,8 @@ public:
 
 private:
     explicit SqlConnection(std::shared_ptr<State>);
+    // The state that holds the database now: the last fresh connection that took over.
+    std::shared_ptr<State> current() const;
     // Starts the close: refuses new work and sets the close deadline; does not wait.
     void begin_close();
     // Waits until the thread has closed the connection, at the longest until `until`.

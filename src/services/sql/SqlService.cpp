@@ -11,6 +11,16 @@
 
 namespace tourvane {
 
+// How a call whose work stayed inside one SQLite call past its time limit is answered.
+static std::function<void()> give_up_answer(std::shared_ptr<Responder> responder) {
+    return [responder] {
+        responder->answer(
+            InvokeAnswer::failure("error returned from database: (code: " + std::to_string(SQLITE_INTERRUPT) +
+                                  ") interrupted: the statement ran past its time limit; the database goes "
+                                  "on on a fresh connection"));
+    };
+}
+
 static CommandTable<SqlService> const s_sql_commands{
     command("load", &SqlService::load),
     command("execute", &SqlService::execute),
@@ -116,30 +126,33 @@ void SqlService::execute_batch_text(InvokeCall const& call, std::string const& d
     // The text is read on the connection's thread, just before the batch runs there: the main thread
     // only queues it, and batches still run in the order they came.
     auto responder = call.responder;
-    bool queued = connection->submit([responder, call, db](sqlite3* database) {
-        auto answer = [&](ErrorOr<nlohmann::json> result) {
-            responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
-                                                : InvokeAnswer::success(result.value()));
-        };
-        auto wrong_database = [&](std::string const& named) {
-            return InvokeAnswer::failure("the " + std::string(batch_database_header) + " header names " + db +
-                                         ", the arguments " + named);
-        };
-        // The usual shape is read straight from the text; anything else as JSON, which says what is wrong.
-        if (auto batch = read_batch_text(std::get<Bytes>(call.body))) {
-            if (batch->db != db)
-                return responder->answer(wrong_database(batch->db));
-            return answer(tourvane::execute_batch(database, *batch));
-        }
-        auto decoded = parsed_batch(call);
-        auto arguments = decoded.is_error() ? ErrorOr<BatchArguments>(decoded.release_error())
-                                            : take_batch_arguments(decoded.value());
-        if (arguments.is_error())
-            return responder->answer(InvokeAnswer::failure(arguments.error().message()));
-        if (arguments.value().db != db)
-            return responder->answer(wrong_database(arguments.value().db));
-        answer(tourvane::execute_batch(database, arguments.value().statements));
-    });
+    bool queued = connection->submit(
+        [responder, call, db](sqlite3* database) {
+            auto answer = [&](ErrorOr<nlohmann::json> result) {
+                responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                                    : InvokeAnswer::success(result.value()));
+            };
+            auto wrong_database = [&](std::string const& named) {
+                return InvokeAnswer::failure("the " + std::string(batch_database_header) + " header names " +
+                                             db + ", the arguments " + named);
+            };
+            // The usual shape is read straight from the text; anything else as JSON, which says what is
+            // wrong.
+            if (auto batch = read_batch_text(std::get<Bytes>(call.body))) {
+                if (batch->db != db)
+                    return responder->answer(wrong_database(batch->db));
+                return answer(tourvane::execute_batch(database, *batch));
+            }
+            auto decoded = parsed_batch(call);
+            auto arguments = decoded.is_error() ? ErrorOr<BatchArguments>(decoded.release_error())
+                                                : take_batch_arguments(decoded.value());
+            if (arguments.is_error())
+                return responder->answer(InvokeAnswer::failure(arguments.error().message()));
+            if (arguments.value().db != db)
+                return responder->answer(wrong_database(arguments.value().db));
+            answer(tourvane::execute_batch(database, arguments.value().statements));
+        },
+        give_up_answer(responder));
     if (!queued)
         call.reject("attempted to acquire a connection on a closed pool");
 }
@@ -164,10 +177,27 @@ std::string SqlService::temp_folder() const {
     return m_environment->folders.cache() + "/sqlite-temp";
 }
 
+std::size_t SqlService::databases_held_by(std::string const& page) {
+    std::erase_if(m_retiring, [](Loaded const& loaded) { return loaded.connection->has_ended(); });
+    std::size_t held = 0;
+    for (auto const& [name, loaded] : m_databases)
+        held += name != app_store && loaded.page == page && !loaded.connection->has_ended();
+    for (auto const& loaded : m_retiring)
+        held += loaded.page == page;
+    return held;
+}
+
 void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
     auto path = database_path(arguments.db);
     if (path.is_error())
         return call.reject(path.error().message());
+    if (arguments.db != app_store) {
+        std::lock_guard guard(m_lock);
+        if (databases_held_by(call.webview_label) >= max_databases_per_page)
+            return call.reject("too many databases are open: a page may hold " +
+                               std::to_string(max_databases_per_page) + " at once besides " + app_store +
+                               "; close one before loading " + arguments.db);
+    }
     std::error_code error;
     std::filesystem::create_directories(m_environment->folders.config(), error);
     if (error)
@@ -179,9 +209,17 @@ void SqlService::load(InvokeCall const& call, DatabaseArguments arguments) {
     std::shared_ptr<SqlConnection> replaced;
     {
         std::lock_guard guard(m_lock);
+        // Closed databases of other names are forgotten once there are many: a page that loads and
+        // closes name after name keeps nothing.
+        if (m_databases.size() >= 4 * max_databases_per_page)
+            std::erase_if(m_databases, [&](auto const& entry) {
+                return entry.first != arguments.db && entry.second.connection->has_ended();
+            });
         auto& slot = m_databases[arguments.db];
-        replaced = std::move(slot);
-        slot = connection.release_value();
+        if (slot.connection && arguments.db != app_store)
+            m_retiring.push_back(slot);
+        replaced = std::move(slot.connection);
+        slot = {connection.release_value(), call.webview_label};
     }
     if (replaced) // lets its queued statements finish away from the caller's thread
         std::thread([replaced] { replaced->close(); }).detach();
@@ -199,7 +237,7 @@ void SqlService::select(InvokeCall const& call, StatementArguments arguments) {
 std::shared_ptr<SqlConnection> SqlService::connection_of(std::string const& db) {
     std::lock_guard guard(m_lock);
     auto found = m_databases.find(db);
-    return found == m_databases.end() ? nullptr : found->second;
+    return found == m_databases.end() ? nullptr : found->second.connection;
 }
 
 void SqlService::execute_batch(InvokeCall const& call, BatchArguments arguments) {
@@ -207,11 +245,13 @@ void SqlService::execute_batch(InvokeCall const& call, BatchArguments arguments)
     if (!connection)
         return call.reject("database " + arguments.db + " not loaded");
     auto responder = call.responder;
-    bool queued = connection->submit([responder, statements = std::move(arguments.statements)](sqlite3* db) {
-        auto result = tourvane::execute_batch(db, statements);
-        responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
-                                            : InvokeAnswer::success(result.value()));
-    });
+    bool queued = connection->submit(
+        [responder, statements = std::move(arguments.statements)](sqlite3* db) {
+            auto result = tourvane::execute_batch(db, statements);
+            responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                                : InvokeAnswer::success(result.value()));
+        },
+        give_up_answer(responder));
     if (!queued)
         call.reject("attempted to acquire a connection on a closed pool");
 }
@@ -221,17 +261,22 @@ void SqlService::run_statement(InvokeCall const& call, StatementArguments argume
     if (!connection)
         return call.reject("database " + arguments.db + " not loaded");
     auto responder = call.responder;
-    bool queued = connection->submit([responder, arguments = std::move(arguments), kind](sqlite3* db) {
-        if (kind == Kind::Execute) {
-            auto result = execute_statements(db, arguments.query, arguments.values);
-            responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
-                                                : InvokeAnswer::success(result.value()));
-        } else {
-            auto rows = select_rows(db, arguments.query, arguments.values);
-            responder->answer(rows.is_error() ? InvokeAnswer::failure(rows.error().message())
-                                              : InvokeAnswer::success_text(std::move(rows.value())));
-        }
-    });
+    bool queued = connection->submit(
+        [responder, arguments = std::move(arguments), kind](sqlite3* db) {
+            if (kind == Kind::Execute) {
+                auto result = execute_statements(db, arguments.query, arguments.values);
+                responder->answer(result.is_error() ? InvokeAnswer::failure(result.error().message())
+                                                    : InvokeAnswer::success(result.value()));
+            } else {
+                AnswerReservation reservation;
+                auto rows = select_rows(db, arguments.query, arguments.values, &reservation);
+                responder->answer(rows.is_error()
+                                      ? InvokeAnswer::failure(rows.error().message())
+                                      : InvokeAnswer::success_text(std::move(rows.value()),
+                                                                   std::move(reservation).share()));
+            }
+        },
+        give_up_answer(responder));
     if (!queued)
         call.reject("attempted to acquire a connection on a closed pool");
 }
@@ -244,10 +289,10 @@ void SqlService::close(InvokeCall const& call, CloseArguments arguments) {
             auto found = m_databases.find(*arguments.db);
             if (found == m_databases.end())
                 return call.reject("database " + *arguments.db + " not loaded");
-            closing.push_back(found->second);
+            closing.push_back(found->second.connection);
         } else {
-            for (auto& [name, connection] : m_databases)
-                closing.push_back(connection);
+            for (auto& [name, loaded] : m_databases)
+                closing.push_back(loaded.connection);
         }
     }
     auto responder = call.responder;
@@ -262,8 +307,10 @@ void SqlService::close_all() {
     std::vector<std::shared_ptr<SqlConnection>> closing;
     {
         std::lock_guard guard(m_lock);
-        for (auto& [name, connection] : m_databases)
-            closing.push_back(connection);
+        for (auto& [name, loaded] : m_databases)
+            closing.push_back(loaded.connection);
+        for (auto& loaded : m_retiring)
+            closing.push_back(loaded.connection);
     }
     SqlConnection::close_together(closing);
 }

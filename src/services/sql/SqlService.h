@@ -28,6 +28,11 @@ class SqlService final : public NativeService, public CommandHandler {
 public:
     // The request header naming the database of a bulk write sent as bytes.
     static constexpr char const* batch_database_header = "sql-database";
+    // The application's own store: always loadable, whatever else a page holds.
+    static constexpr char const* app_store = "sqlite:tourvane.db";
+    // Databases one page may hold open at once (a replaced one counts until its thread has ended),
+    // the application's store aside: each is a thread and a few descriptors.
+    static constexpr std::size_t max_databases_per_page = 8;
 
     explicit SqlService(std::shared_ptr<ServiceEnvironment> environment)
         : m_environment(std::move(environment)) {}
@@ -92,8 +97,17 @@ private:
     std::shared_ptr<ServiceEnvironment> m_environment;
     SqlTimeLimits m_limits;
     std::mutex m_lock;
+    struct Loaded {
+        std::shared_ptr<SqlConnection> connection;
+        // The label of the web view that loaded it.
+        std::string page;
+    };
+    // How many databases the page holds open or still closing, the application's store aside.
+    std::size_t databases_held_by(std::string const& page);
     // Closed connections stay until a later load of the same name replaces them.
-    std::map<std::string, std::shared_ptr<SqlConnection>> m_databases;
+    std::map<std::string, Loaded> m_databases;
+    // Replaced connections until their threads have ended.
+    std::vector<Loaded> m_retiring;
 };
 
 } // namespace tourvane

@@ -1,6 +1,7 @@
 #include "services/sql/SqlService.h"
 
 #include "ipc/InvokeTesting.h"
+#include "services/sql/SqlMemory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -515,8 +516,9 @@ TEST_F(SqlServiceTest, FunctionsAndPragmasThatReachBeyondTheDatabaseAreRefused) 
     EXPECT_TRUE(call("execute", {{"db", "sqlite:reach.db"},
                                  {"query", "CREATE VIRTUAL TABLE w USING fts3(tokenize=simple)"}})
                     .is_array());
-    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
-    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+    // The program's own bound of SQLite's memory, as it set it.
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
     EXPECT_EQ(call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1 AS one"}}),
               json::parse(R"([{"one": 1}])"));
 }
@@ -536,8 +538,9 @@ TEST_F(SqlServiceTest, NoPragmaOfTheInstalledSqliteChangesOtherDatabases) {
         for (auto const* value : {"", " = 65536", " = 1", " = 0", " = -1", " = 'x'"})
             call("execute", {{"db", "sqlite:pragmas.db"}, {"query", "PRAGMA " + name + value}});
     }
-    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
-    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+    // The program's own bound of SQLite's memory, as it set it.
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), sqlite3_int64(max_sqlite_heap_bytes));
     EXPECT_EQ(std::string(sqlite3_temp_directory ? sqlite3_temp_directory : ""), m_service->temp_folder());
     EXPECT_EQ(call("select", {{"db", "sqlite:kept.db"}, {"query", "SELECT COUNT(*) AS n FROM k"}}),
               json::parse(R"([{"n": 1}])"));
@@ -557,8 +560,11 @@ TEST_F(SqlServiceTest, AnswersAreBoundedInRowsAndBytesAndEveryValueFitsOne) {
           "SELECT replace(hex(zeroblob(20000000)), '0', 'ab')"})
         EXPECT_EQ(select(query), "error: error returned from database: (code: 18) string or blob too big")
             << query;
-    // printf answers nothing rather than more.
-    EXPECT_EQ(select("SELECT printf('%.*c', 100000000, 'x') AS p"), json::parse(R"([{"p": null}])"));
+    // printf refuses a width or precision longer than any value rather than write it first.
+    EXPECT_EQ(
+        select("SELECT printf('%.*c', 100000000, 'x') AS p"),
+        "error: error returned from database: (code: 1) printf width or precision 100000000 is larger than "
+        "the longest value, 67108864 bytes");
     // Many rows, and many large values, each end with an error that says why.
     EXPECT_EQ(
         select(
@@ -646,6 +652,120 @@ TEST_F(SqlServiceTest, TemporaryFilesStayInAFolderOutsideThePagesDataAndComeBack
     EXPECT_EQ(call("select", {{"db", "sqlite:temp-c.db"}, {"query", "PRAGMA temp_store"}}),
               json::parse(R"([{"temp_store": 2}])"));
     std::filesystem::remove(temp);
+}
+
+} // namespace tourvane
+
+namespace tourvane {
+
+// A page that loads database after database is refused past its bound with a text naming it; the
+// application's store still loads, and a closed database makes room for another.
+TEST_F(SqlServiceTest, APageHoldsABoundedNumberOfDatabasesAndTheStoreAlwaysLoads) {
+    std::size_t loaded = 0;
+    std::string refusal;
+    for (int n = 0; n < 40 && refusal.empty(); ++n) {
+        auto name = "sqlite:many-" + std::to_string(n) + ".db";
+        auto answer = call("load", {{"db", name}});
+        if (answer == name)
+            ++loaded;
+        else
+            refusal = answer.get<std::string>();
+    }
+    EXPECT_EQ(loaded, SqlService::max_databases_per_page);
+    EXPECT_EQ(refusal.rfind("error: too many databases are open: a page may hold 8 at once", 0), 0u)
+        << refusal;
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(call("load", {{"db", SqlService::app_store}}), SqlService::app_store);
+    EXPECT_EQ(call("select",
+                   {{"db", SqlService::app_store}, {"query", "SELECT 1 AS one"}, {"values", json::array()}}),
+              json::parse(R"([{"one": 1}])"));
+    EXPECT_EQ(call("close", {{"db", "sqlite:many-0.db"}}), true);
+    EXPECT_EQ(call("load", {{"db", "sqlite:one-more.db"}}), "sqlite:one-more.db");
+}
+
+} // namespace tourvane
+
+namespace tourvane {
+
+// One call of a function over huge texts never returns to where SQLite's progress handler runs: the
+// calls whose work grows with the product of two lengths, and printf's widths, are refused past their
+// bound at once, and the database answers on.
+TEST_F(SqlServiceTest, SingleCallsOverHugeTextsAreRefusedAndTheStoreAnswersOn) {
+    auto store = SqlService::app_store;
+    call("load", {{"db", store}});
+    std::string long_text = "printf('%.*c', 8000000, 'a')";
+    std::string pattern = "printf('%.*c', 40000, 'a') || 'b'";
+    struct Case {
+        std::string query;
+        char const* refusal;
+    } const cases[] = {
+        {"SELECT instr(" + long_text + ", printf('%.*c', 4000000, 'a') || 'b')",
+         "instr over 8000000 and 4000001 bytes"},
+        {"SELECT " + long_text + " LIKE '%' || " + pattern, "like over 8000000 and 40002 bytes"},
+        {"SELECT " + long_text + " GLOB '*' || " + pattern, "glob over 8000000 and 40002 bytes"},
+        {"SELECT replace(" + long_text + ", " + pattern + ", 'x')", "replace over 8000000 and 40001 bytes"},
+        {"SELECT rtrim(" + long_text + ", " + pattern + ")", "rtrim over 8000000 and 40001 bytes"},
+        {"SELECT printf('%*d', 2147483000, 1)", "printf width or precision 2147483000 is larger"},
+        {"SELECT format('%.*c', 2000000000, 'x')", "format width or precision 2000000000 is larger"},
+    };
+    for (auto const& c : cases) {
+        auto answer = call("select", {{"db", store}, {"query", c.query}, {"values", json::array()}});
+        ASSERT_TRUE(answer.is_string()) << c.query << answer;
+        EXPECT_NE(answer.get<std::string>().find(c.refusal), std::string::npos) << answer;
+    }
+    // The same functions on ordinary values answer as SQLite's own do.
+    EXPECT_EQ(call("select",
+                   {{"db", store},
+                    {"query",
+                     "SELECT instr('tourvane', 'va') AS i, 'Abc' LIKE 'a%' AS l, 'abc' GLOB 'A*' AS g, "
+                     "replace('a-b-c', '-', '+') AS r, trim('xxhixx', 'x') AS t, printf('%5.2f', 2.5) AS p"},
+                    {"values", json::array()}}),
+              json::parse(R"([{"i": 5, "l": 1, "g": 0, "r": "a+b+c", "t": "hi", "p": " 2.50"}])"));
+    EXPECT_EQ(call("select", {{"db", store}, {"query", "SELECT 1 AS one"}, {"values", json::array()}}),
+              json::parse(R"([{"one": 1}])"));
+}
+
+// Work that stays inside SQLite calls past its limit, where no progress handler runs, is given up: its
+// caller is answered so, and what waits behind it runs on a fresh connection.
+TEST_F(SqlServiceTest, WorkStuckInsideOneCallPastItsLimitIsGivenUpAndTheDatabaseGoesOn) {
+    m_service->set_time_limits({std::chrono::milliseconds(100), std::chrono::seconds(3)});
+    call("load", {{"db", "sqlite:stuck.db"}});
+    // About 0.2 s each, and far fewer steps of SQLite's machine than its progress handler waits for.
+    std::string blobs = "length(printf('%.*c', 60000000, 'a'))";
+    for (int i = 0; i < 24; ++i)
+        blobs += " + length(printf('%.*c', 60000000, 'a'))";
+    auto stuck = make_test_call(
+        "select",
+        json{{"db", "sqlite:stuck.db"}, {"query", "SELECT " + blobs + " AS n"}, {"values", json::array()}});
+    ASSERT_TRUE(m_service->handle_command(stuck.call));
+    auto behind = make_test_call(
+        "select", json{{"db", "sqlite:stuck.db"}, {"query", "SELECT 2 AS two"}, {"values", json::array()}});
+    ASSERT_TRUE(m_service->handle_command(behind.call));
+    EXPECT_EQ(stuck.wait_json(),
+              "error: error returned from database: (code: 9) interrupted: the statement ran "
+              "past its time limit; the database goes on on a fresh connection");
+    EXPECT_EQ(behind.wait_json(), json::parse(R"([{"two": 2}])"));
+    EXPECT_EQ(call("select",
+                   {{"db", "sqlite:stuck.db"}, {"query", "SELECT 3 AS three"}, {"values", json::array()}}),
+              json::parse(R"([{"three": 3}])"));
+}
+
+// The answers of every database share one budget: past it a reservation is refused, and what is given
+// back can be taken again.
+TEST(AnswerReservation, AllAnswersTogetherStayWithinOneBudget) {
+    auto before = AnswerReservation::reserved_in_all();
+    AnswerReservation first;
+    ASSERT_TRUE(first.grow_to(max_answers_bytes / 2));
+    AnswerReservation second;
+    EXPECT_TRUE(second.grow_to(max_answers_bytes / 2 - before));
+    AnswerReservation third;
+    EXPECT_FALSE(third.grow_to(2 << 20));
+    {
+        auto shared = std::move(first).share();
+        EXPECT_FALSE(third.grow_to(2 << 20));
+    }
+    EXPECT_TRUE(third.grow_to(2 << 20));
+    EXPECT_LE(AnswerReservation::reserved_in_all(), max_answers_bytes);
 }
 
 } // namespace tourvane

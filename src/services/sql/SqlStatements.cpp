@@ -2,7 +2,11 @@
 
 #include "common/JsonText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <cerrno>
 #include <array>
 #include <mutex>
@@ -27,8 +31,9 @@ Error database_error(sqlite3* db) {
 static bool is_refused_pragma(char const* name) {
     if (!name)
         return false;
-    for (auto const* refused :
-         {"temp_store_directory", "data_store_directory", "hard_heap_limit", "soft_heap_limit", "threads"}) {
+    // case_sensitive_like would put SQLite's own unbounded LIKE back in place of the bounded one.
+    for (auto const* refused : {"temp_store_directory", "data_store_directory", "hard_heap_limit",
+                                "soft_heap_limit", "threads", "case_sensitive_like"}) {
         if (sqlite3_stricmp(name, refused) == 0)
             return true;
     }
@@ -70,6 +75,183 @@ static bool keep_temporary_files_in(std::string const& folder) {
     return sqlite3_temp_directory && folder == sqlite3_temp_directory;
 }
 
+namespace {
+
+// SQLite's own functions, run on a connection of their own per thread (in memory, nothing else on it):
+// the bounded replacements below check their arguments and then hand the call to the original.
+class OriginalFunctions {
+public:
+    static OriginalFunctions& of_this_thread() {
+        thread_local OriginalFunctions s_functions;
+        return s_functions;
+    }
+    ~OriginalFunctions() {
+        for (auto& [text, statement] : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(m_database);
+    }
+    void call(char const* name, sqlite3_context* context, int count, sqlite3_value** arguments) {
+        auto* statement = statement_for(name, count);
+        if (!statement)
+            return sqlite3_result_error(context, sqlite3_errmsg(m_database), -1);
+        for (int i = 0; i < count; ++i)
+            sqlite3_bind_value(statement, i + 1, arguments[i]);
+        int status = sqlite3_step(statement);
+        if (status == SQLITE_ROW)
+            sqlite3_result_value(context, sqlite3_column_value(statement, 0));
+        else if ((status & 0xFF) == SQLITE_TOOBIG)
+            sqlite3_result_error_toobig(context);
+        else if ((status & 0xFF) == SQLITE_NOMEM)
+            sqlite3_result_error_nomem(context);
+        else
+            sqlite3_result_error(context, sqlite3_errmsg(m_database), -1);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+
+private:
+    OriginalFunctions() {
+        sqlite3_open_v2(":memory:", &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_limit(m_database, SQLITE_LIMIT_LENGTH, int(max_value_bytes));
+    }
+    sqlite3_stmt* statement_for(char const* name, int count) {
+        std::string text = std::string("SELECT ") + name + "(";
+        for (int i = 1; i <= count; ++i)
+            text += (i > 1 ? ",?" : "?") + std::to_string(i);
+        text += ")";
+        auto& statement = m_statements[text];
+        if (!statement && sqlite3_prepare_v2(m_database, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            statement = nullptr;
+        return statement;
+    }
+    sqlite3* m_database{nullptr};
+    std::map<std::string, sqlite3_stmt*> m_statements;
+};
+
+// One call of LIKE, GLOB, instr, replace or trim compares every place of its text with its pattern:
+// the work of one call grows with the product of the two lengths, and SQLite's progress handler does
+// not run inside it. A call beyond this much work is refused.
+constexpr double max_comparisons_per_call = 1e9;
+
+// SQLite calls the replacements from C: a failure to allocate ends the call with SQLite's out-of-memory
+// error, never as an exception.
+template <typename Work> void as_sqlite_function(sqlite3_context* context, Work&& work) noexcept {
+    try {
+        work();
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+template <int Text, int Pattern>
+void bounded_by_lengths_unguarded(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    auto const* name = static_cast<char const*>(sqlite3_user_data(context));
+    double work =
+        double(sqlite3_value_bytes(arguments[Text])) * double(sqlite3_value_bytes(arguments[Pattern]));
+    if (work > max_comparisons_per_call) {
+        auto message =
+            std::string(name) + " over " + std::to_string(sqlite3_value_bytes(arguments[Text])) + " and " +
+            std::to_string(sqlite3_value_bytes(arguments[Pattern])) +
+            " bytes is more work than one call may do (the product of the two lengths is at most " +
+            std::to_string(std::int64_t(max_comparisons_per_call)) + ")";
+        return sqlite3_result_error(context, message.c_str(), -1);
+    }
+    OriginalFunctions::of_this_thread().call(name, context, count, arguments);
+}
+
+template <int Text, int Pattern>
+void bounded_by_lengths(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    as_sqlite_function(context,
+                       [&] { bounded_by_lengths_unguarded<Text, Pattern>(context, count, arguments); });
+}
+
+// The largest width or precision a format of printf may name (or take from its arguments): a value
+// that long could not be answered anyway, and SQLite writes the whole of it before it finds out.
+std::optional<std::int64_t> too_wide(sqlite3_value** arguments, int count) {
+    auto const* format = reinterpret_cast<char const*>(sqlite3_value_text(arguments[0]));
+    if (!format)
+        return std::nullopt;
+    int next = 1;
+    auto number_at = [&](char const*& at) -> std::int64_t {
+        if (*at == '*') {
+            ++at;
+            auto value = next < count ? sqlite3_value_int64(arguments[next]) : 0;
+            ++next;
+            return value < 0 ? -value : value;
+        }
+        std::int64_t value = 0;
+        while (*at >= '0' && *at <= '9') {
+            value = std::min<std::int64_t>(value * 10 + (*at - '0'), std::int64_t(1) << 40);
+            ++at;
+        }
+        return value;
+    };
+    for (char const* at = format; *at; ++at) {
+        if (*at != '%')
+            continue;
+        ++at;
+        if (*at == '%')
+            continue;
+        while (*at && std::strchr("-+ #!0,", *at))
+            ++at;
+        auto width = number_at(at);
+        std::int64_t precision = 0;
+        if (*at == '.') {
+            ++at;
+            precision = number_at(at);
+        }
+        if (std::max(width, precision) > std::int64_t(max_value_bytes))
+            return std::max(width, precision);
+        while (*at == 'l')
+            ++at;
+        if (!*at)
+            break;
+        ++next; // the conversion's own argument
+    }
+    return std::nullopt;
+}
+
+void bounded_printf_unguarded(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    auto const* name = static_cast<char const*>(sqlite3_user_data(context));
+    if (count > 0) {
+        if (auto wide = too_wide(arguments, count)) {
+            auto message = std::string(name) + " width or precision " + std::to_string(*wide) +
+                           " is larger than the longest value, " + std::to_string(max_value_bytes) + " bytes";
+            return sqlite3_result_error(context, message.c_str(), -1);
+        }
+    }
+    OriginalFunctions::of_this_thread().call(name, context, count, arguments);
+}
+
+void bounded_printf(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    as_sqlite_function(context, [&] { bounded_printf_unguarded(context, count, arguments); });
+}
+
+// Puts the bounded replacements in place of SQLite's own functions on the connection.
+void replace_unbounded_functions(sqlite3* db) {
+    using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+    struct Replacement {
+        char const* name;
+        int arguments;
+        Function function;
+    } static constexpr replacements[] = {
+        // like(pattern, text[, escape]) and glob(pattern, text); instr(text, part);
+        // replace(text, part, by); trim(text, characters) and its two sides.
+        {"like", 2, bounded_by_lengths<1, 0>},    {"like", 3, bounded_by_lengths<1, 0>},
+        {"glob", 2, bounded_by_lengths<1, 0>},    {"instr", 2, bounded_by_lengths<0, 1>},
+        {"replace", 3, bounded_by_lengths<0, 1>}, {"trim", 2, bounded_by_lengths<0, 1>},
+        {"ltrim", 2, bounded_by_lengths<0, 1>},   {"rtrim", 2, bounded_by_lengths<0, 1>},
+        {"printf", -1, bounded_printf},           {"format", -1, bounded_printf},
+    };
+    for (auto const& replacement : replacements)
+        sqlite3_create_function_v2(db, replacement.name, replacement.arguments,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   const_cast<char*>(replacement.name), replacement.function, nullptr,
+                                   nullptr, nullptr);
+}
+
+} // namespace
+
 ErrorOr<sqlite3*> open_confined_database(std::string const& path, std::string const& temp_folder) {
     bool temporary_files_kept = !temp_folder.empty() && keep_temporary_files_in(temp_folder);
     sqlite3* db = nullptr;
@@ -96,6 +278,7 @@ ErrorOr<sqlite3*> open_confined_database(std::string const& path, std::string co
     // Every value fits an answer, and no single function call (printf, zeroblob, replace) works on more.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(max_value_bytes));
     sqlite3_set_authorizer(db, authorize, nullptr);
+    replace_unbounded_functions(db);
     // Without its own folder, temporary storage stays in memory rather than in the system's folders.
     if (!temp_folder.empty() && !temporary_files_kept)
         sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
@@ -373,7 +556,22 @@ ErrorOr<json> execute_statements(sqlite3* db, std::string const& query, json con
     return json::array({affected, sqlite3_last_insert_rowid(db)});
 }
 
-ErrorOr<std::string> select_rows(sqlite3* db, std::string const& query, json const& values) {
+// The most text a column value can take in an answer: four bytes per blob byte ("255,"), and a text
+// escaped as \uXXXX at worst.
+static std::size_t answer_bytes_of(sqlite3_stmt* statement, int column) {
+    auto size = std::size_t(sqlite3_column_bytes(statement, column));
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_BLOB:
+        return 4 * size + 2;
+    case SQLITE_TEXT:
+        return size + size / 8 + 2;
+    default:
+        return 32;
+    }
+}
+
+ErrorOr<std::string> select_rows(sqlite3* db, std::string const& query, json const& values,
+                                 AnswerReservation* reservation) {
     std::string text = "[";
     std::size_t rows = 0;
     // The keys of the statement that answers now, as JSON text: `"name":`.
@@ -396,6 +594,11 @@ ErrorOr<std::string> select_rows(sqlite3* db, std::string const& query, json con
             if (column)
                 text += ',';
             text += keys[std::size_t(column)];
+            if (reservation && !reservation->grow_to(text.size() + answer_bytes_of(statement, column)))
+                return Error::with_kind("Database",
+                                        "the answers of the SQL service would take more than " +
+                                            std::to_string(max_answers_bytes) +
+                                            " bytes of memory together: try again once others are sent");
             write_column_value(text, statement, column);
             if (text.size() > max_answer_bytes)
                 return answer_too_large(std::to_string(max_answer_bytes) + " bytes");
@@ -404,7 +607,8 @@ ErrorOr<std::string> select_rows(sqlite3* db, std::string const& query, json con
         return {};
     }));
     text += ']';
-    return text;
+    // Moved, never copied: an answer may be a quarter of a gigabyte.
+    return ErrorOr<std::string>(std::move(text));
 }
 
 } // namespace tourvane

@@ -12,6 +12,7 @@
 
 #include "common/ErrorOr.h"
 #include "services/sql/BatchText.h"
+#include "services/sql/SqlMemory.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -21,8 +22,11 @@ namespace tourvane {
 // [rows affected, last inserted row id]
 ErrorOr<nlohmann::json> execute_statements(sqlite3*, std::string const& query, nlohmann::json const& values);
 // The JSON text of the rows: one object per row, keys in column order. An answer beyond
-// max_answer_rows rows or max_answer_bytes bytes of text is refused with an error saying so.
-ErrorOr<std::string> select_rows(sqlite3*, std::string const& query, nlohmann::json const& values);
+// max_answer_rows rows or max_answer_bytes bytes of text is refused with an error saying so, and
+// so is one for which `reservation` cannot grow: the answers of every database together are bounded
+// (SqlMemory.h).
+ErrorOr<std::string> select_rows(sqlite3*, std::string const& query, nlohmann::json const& values,
+                                 AnswerReservation* reservation = nullptr);
 
 // The bounds of one answer, and of one value (SQLite's length limit on every connection), so that any
 // single value fits an answer: a byte of a blob takes at most four bytes of text ("255,").

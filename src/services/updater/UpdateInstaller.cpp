@@ -1,6 +1,7 @@
 #include "services/updater/UpdateInstaller.h"
 
 #include "services/fs/FsService.h"
+#include "services/updater/UpdatePackage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,25 +32,6 @@ struct ScratchFolder {
             stdfs::remove_all(path, ignored);
     }
 };
-
-ErrorOr<void> unpack(std::string const& archive, std::string const& into) {
-    // No shell: every path is one argument. GNU tar drops leading "/" and refuses ".." members.
-    char const* argv[] = {
-        "tar",  "-xzf", archive.c_str(), "-C", into.c_str(), "--no-same-owner", "--no-same-permissions",
-        nullptr};
-    gchar* error_output = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
-                            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
-                            nullptr, &error_output, &status, &error);
-    std::string message = error ? error->message : (error_output ? error_output : "");
-    g_clear_error(&error);
-    g_free(error_output);
-    if (!ran || !g_spawn_check_wait_status(status, nullptr))
-        return Error::with_kind("Update", "cannot unpack the update package: " + message);
-    return {};
-}
 
 Error move_failure(std::string const& what, int code) {
     return Error::with_kind("Update", "Failed to move the new app into place: " + what + ": " +
@@ -92,7 +74,31 @@ void roll_back(std::vector<Replacement> const& done, std::string const& folder, 
     }
 }
 
-// The record is a JSON array of names, which no name can split; an older record held one name a line.
+bool is_plain_name(std::string const& name);
+
+// The pieces of the folder's names that hold a line break: an older record, one name a line, split
+// such a name into these, which may be the names of a user's files.
+std::set<std::string> pieces_of_split_names(std::string const& folder) {
+    std::set<std::string> pieces;
+    std::error_code error;
+    for (stdfs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        auto name = it->path().filename().string();
+        if (name.find_first_of("\r\n") == std::string::npos)
+            continue;
+        std::istringstream lines(name);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            pieces.insert(line);
+        }
+    }
+    return pieces;
+}
+
+// The record is a JSON array of names, which no name can split. An older record held one name a
+// line, and a name with a line break once split it into the names of a user's files: such a record is
+// trusted only for regular files (not folders, links or anything else) whose names are not pieces of a
+// name that it split.
 std::set<std::string> files_of_the_program(std::string const& folder, std::string const& program_name) {
     std::set<std::string> names;
     if (!program_name.empty())
@@ -108,10 +114,15 @@ std::set<std::string> files_of_the_program(std::string const& folder, std::strin
         }
         return names;
     }
+    auto pieces = pieces_of_split_names(folder);
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
+    for (std::string line; std::getline(lines, line);) {
+        struct stat status {};
+        if (!line.empty() && !pieces.contains(line) && is_plain_name(line) &&
+            line.find('/') == std::string::npos && ::lstat((folder + "/" + line).c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode))
             names.insert(line);
+    }
     return names;
 }
 
@@ -166,7 +177,7 @@ ErrorOr<void> check_entry_names(std::string const& unpacked) {
 } // namespace
 
 ErrorOr<void> install_update_package(std::string const& package_path, std::string const& application_folder,
-                                     std::string const& program_name) {
+                                     std::string const& program_name, std::uint64_t max_unpacked_bytes) {
     auto folder = stdfs::path(application_folder).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -178,7 +189,7 @@ ErrorOr<void> install_update_package(std::string const& package_path, std::strin
     auto unpacked = scratch.path + "/new";
     if (::mkdir(unpacked.c_str(), 0755) != 0)
         return Error::from_errno(errno);
-    TRY(unpack(archive, unpacked));
+    TRY(unpack_update_package(archive, unpacked, {.max_total_bytes = max_unpacked_bytes}));
     TRY(check_entry_names(unpacked));
 
     // A package holding one folder is that folder; otherwise its content is the application.

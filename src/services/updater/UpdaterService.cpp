@@ -288,7 +288,9 @@ void UpdaterService::check(InvokeCall const& call, CheckArguments arguments) {
                                 {"rawJson", *manifest}};
         auto rid = m_environment->resources->for_webview(call.webview_label)
                        .add(std::make_shared<PendingUpdate>(offer.release_value()));
-        description["rid"] = rid;
+        if (rid.is_error())
+            return call.reject(rid.error().message());
+        description["rid"] = rid.value();
         call.resolve(description);
     });
 }
@@ -414,23 +416,24 @@ void UpdaterService::download_in_background(
 }
 
 void UpdaterService::download_and_install(InvokeCall const& call, DownloadArguments arguments) {
-    download_in_background(call, arguments,
-                           [this, call](Update const& update, std::shared_ptr<DownloadedPackage> package) {
-                               auto folder = application_folder();
-                               if (folder.empty())
-                                   return call.reject("the application folder cannot be found");
-                               auto installed = install_update_package(package->path, folder, program_name());
-                               if (installed.is_error())
-                                   return call.reject(installed.error().message());
-                               log_line("Updater", "installed version " + update.version + " into " + folder);
-                               call.resolve(nullptr);
-                           });
+    download_in_background(
+        call, arguments, [this, call](Update const& update, std::shared_ptr<DownloadedPackage> package) {
+            auto folder = application_folder();
+            if (folder.empty())
+                return call.reject("the application folder cannot be found");
+            auto installed =
+                install_update_package(package->path, folder, program_name(), m_settings.max_unpacked_bytes);
+            if (installed.is_error())
+                return call.reject(installed.error().message());
+            log_line("Updater", "installed version " + update.version + " into " + folder);
+            call.resolve(nullptr);
+        });
 }
 
 void UpdaterService::download(InvokeCall const& call, DownloadArguments arguments) {
     download_in_background(
         call, arguments, [this, call](Update const&, std::shared_ptr<DownloadedPackage> package) {
-            call.resolve(m_environment->resources->for_webview(call.webview_label).add(std::move(package)));
+            call.settle(m_environment->resources->for_webview(call.webview_label).add(std::move(package)));
         });
 }
 
@@ -445,7 +448,8 @@ void UpdaterService::install(InvokeCall const& call, InstallArguments arguments)
     // The package is used up by the install: the handle goes with it (its file once installed).
     (void)m_environment->resources->close(arguments.bytes_rid, owner);
     run_in_background([this, call, package = std::move(downloaded)] {
-        auto installed = install_update_package(package->path, application_folder(), program_name());
+        auto installed = install_update_package(package->path, application_folder(), program_name(),
+                                                m_settings.max_unpacked_bytes);
         installed.is_error() ? call.reject(installed.error().message()) : call.resolve(nullptr);
     });
 }

@@ -29,6 +29,8 @@ struct UpdaterSettings {
     long download_timeout_seconds{60 * 60};
     long stall_seconds{30};
     std::uint64_t max_package_bytes{std::uint64_t(1) << 30};
+    // What a package may unpack to, every file together.
+    std::uint64_t max_unpacked_bytes{std::uint64_t(1) << 30};
 
     static ErrorOr<UpdaterSettings> parse(nlohmann::json const& section);
 };

@@ -502,3 +502,112 @@ TEST_F(UpdaterServiceTest, ASignedPackageNamingFilesThatAreNotTheProgramsTouches
 }
 
 } // namespace tourvane
+
+namespace tourvane {
+
+// An archive made by Python's tarfile, which can hold entries of every kind without privileges:
+// `entries` is Python code adding them to the open archive `t`.
+static void write_archive(std::string const& path, std::string const& entries) {
+    std::string script =
+        "import io, tarfile\n"
+        "def add(t, name, data=b'', kind=tarfile.REGTYPE, link=''):\n"
+        "    info = tarfile.TarInfo(name); info.type = kind; info.linkname = link; info.size = len(data)\n"
+        "    t.addfile(info, io.BytesIO(data) if kind == tarfile.REGTYPE else None)\n"
+        "with tarfile.open('" +
+        path +
+        "', 'w:gz') as t:\n"
+        "    add(t, 'app', kind=tarfile.DIRTYPE)\n"
+        "    add(t, 'app/version.txt', b'1.3.0')\n" +
+        entries;
+    ASSERT_EQ(std::system(("python3 -c \"$(cat <<'EOF_SCRIPT'\n" + script + "\nEOF_SCRIPT\n)\"").c_str()), 0);
+}
+
+// A package installs regular files and folders only, and no more than its bound in all: a link, a
+// device, a FIFO, a name leaving the folder or too many bytes refuse the whole package.
+TEST_F(UpdaterServiceTest, APackageOfOtherKindsOfEntriesOrTooManyBytesIsRefusedWhole) {
+    struct Case {
+        char const* entries;
+        char const* refusal;
+    } const cases[] = {
+        {"    add(t, 'app/pipe', kind=tarfile.FIFOTYPE)\n", "the entry app/pipe is a FIFO"},
+        {"    add(t, 'app/tty', kind=tarfile.CHRTYPE)\n", "the entry app/tty is a character device"},
+        {"    add(t, 'app/disk', kind=tarfile.BLKTYPE)\n", "the entry app/disk is a block device"},
+        {"    add(t, 'app/home', kind=tarfile.SYMTYPE, link='/home')\n",
+         "the entry app/home is a symbolic link"},
+        {"    add(t, 'app/again', kind=tarfile.LNKTYPE, link='app/version.txt')\n",
+         "the entry app/again is a hard link"},
+        {"    add(t, 'app/../../escaped.txt', b'x')\n",
+         "the entry app/../../escaped.txt leaves the package's folder"},
+        {"    add(t, 'app/big.bin', bytes(9 * 1024 * 1024))\n", "it unpacks to more than 8388608 bytes"},
+    };
+    auto service = make_service(m_base + "/latest.json");
+    service->settings().max_unpacked_bytes = 8 * 1024 * 1024;
+    // Serves the archive of those entries, signed, as version 1.3.0.
+    auto serve_archive = [&](std::string const& entries) {
+        write_archive(m_served + "/kinds.tar.gz", entries);
+        auto package = read_bytes(m_served + "/kinds.tar.gz");
+        json manifest{{"version", "1.3.0"},
+                      {"platforms",
+                       {{"linux-x86_64",
+                         {{"url", m_base + "/kinds.tar.gz"}, {"signature", signed_as(package, "1.3.0")}}}}}};
+        std::ofstream(m_served + "/latest.json") << manifest.dump();
+    };
+    for (auto const& c : cases) {
+        serve_archive(c.entries);
+        auto answer = update_once(*service);
+        ASSERT_TRUE(answer.is_string()) << c.entries << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(
+                      std::string("error: cannot unpack the update package: ") + c.refusal, 0),
+                  0u)
+            << answer;
+        EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.2.0") << c.entries;
+    }
+    // The same package without them installs.
+    serve_archive("    add(t, 'app/lib/data.bin', bytes(1000))\n");
+    EXPECT_EQ(update_once(*service), nullptr);
+    EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.3.0");
+    EXPECT_EQ(stdfs::file_size(m_root + "/installed/app/lib/data.bin"), 1000u);
+}
+
+// A record of the program's files in the old form (one name a line) that an earlier package poisoned:
+// the name "x\nuser-notes.txt" split into "x" and a user's file. Over two updates that name the user's
+// file, the file stays the user's; so does a folder of the user's that such a record names.
+TEST_F(UpdaterServiceTest, AnOldFormRecordOfTheProgramsFilesIsNotTrustedForAUsersFiles) {
+    struct Case {
+        char const* record;
+        char const* users_entry;
+        char const* poisoned_by;
+    } const cases[] = {
+        {"version.txt\nx\nuser-notes.txt\n", "user-notes.txt", "x\nuser-notes.txt"},
+        {"version.txt\ndocs\n", "docs/user-notes.txt", nullptr},
+    };
+    for (auto const& c : cases) {
+        stdfs::remove_all(m_root + "/installed/app");
+        stdfs::create_directories(m_root + "/installed/app/docs");
+        std::ofstream(m_root + "/installed/app/version.txt") << "1.2.0";
+        std::ofstream(m_root + "/installed/app/.tourvane-files") << c.record;
+        std::ofstream(m_root + "/installed/app/" + c.users_entry) << "mine";
+        if (c.poisoned_by)
+            std::ofstream(m_root + "/installed/app/" + c.poisoned_by) << "the old package's";
+        stdfs::remove_all(m_root + "/hostile");
+        stdfs::create_directories(stdfs::path(m_root + "/hostile/app/" + c.users_entry).parent_path());
+        std::ofstream(m_root + "/hostile/app/version.txt") << "1.3.0";
+        std::ofstream(m_root + "/hostile/app/" + std::string(c.users_entry)) << "replaced";
+        serve_package_from("hostile");
+        auto service = make_service(m_base + "/latest.json");
+        auto top = stdfs::path(c.users_entry).begin()->string();
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(update_once(*service), "error: Failed to move the new app into place: " + m_root +
+                                                 "/installed/app/" + top + " is not a file of this program")
+                << c.record;
+        EXPECT_EQ(read_text(m_root + "/installed/app/" + c.users_entry), "mine") << c.record;
+        // The program's own regular file in the old record is still the program's.
+        stdfs::remove_all(m_root + "/hostile/app/" + top);
+        serve_package_from("hostile");
+        EXPECT_EQ(update_once(*service), nullptr) << c.record;
+        EXPECT_EQ(read_text(m_root + "/installed/app/version.txt"), "1.3.0") << c.record;
+        EXPECT_EQ(read_text(m_root + "/installed/app/" + c.users_entry), "mine") << c.record;
+    }
+}
+
+} // namespace tourvane
