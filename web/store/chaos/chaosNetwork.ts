@@ -20,6 +20,8 @@ export interface DeviceNetwork {
 
 export const NETWORK_FAILURE = 'Failed to fetch';
 
+const compare = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
 /** Statuses whose answer has no body. */
 const WITHOUT_BODY = new Set([101, 204, 205, 304]);
 
@@ -27,14 +29,50 @@ const WITHOUT_BODY = new Set([101, 204, 205, 304]);
 interface Waiting {
   device: DeviceNetwork;
   label: string;
+  /** The whole request (address and body): what orders the waiting requests. */
+  key: string;
   go: () => void;
 }
 
-const turn = () => new Promise<void>((resolve) => setImmediate(resolve));
+const realSetImmediate = globalThis.setImmediate;
+const realClearImmediate = globalThis.clearImmediate;
+const turn = () => new Promise<void>((resolve) => realSetImmediate(resolve));
 const tick = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Turns of the event loop with nothing new before the devices count as waiting on the network only. */
-const QUIET_TURNS = 6;
+const QUIET_TURNS = 4;
+
+/**
+ * Counts the callbacks scheduled with `setImmediate` and not run yet while devices work at once: the browser
+ * store (fake IndexedDB) runs each step of its transactions so, and a device with one pending is not idle.
+ */
+function countImmediates(): { pending: () => number; restore: () => void } {
+  let pending = 0;
+  const cleared = new Set<unknown>();
+  const counting = ((callback: (...args: unknown[]) => void, ...args: unknown[]) => {
+    pending += 1;
+    const handle = realSetImmediate(() => {
+      pending -= 1;
+      callback(...args);
+    });
+    return handle;
+  }) as typeof setImmediate;
+  globalThis.setImmediate = counting;
+  globalThis.clearImmediate = ((handle: NodeJS.Immediate) => {
+    if (handle && !cleared.has(handle)) {
+      cleared.add(handle);
+      pending -= 1;
+    }
+    realClearImmediate(handle);
+  }) as typeof clearImmediate;
+  return {
+    pending: () => pending,
+    restore: () => {
+      globalThis.setImmediate = realSetImmediate;
+      globalThis.clearImmediate = realClearImmediate;
+    },
+  };
+}
 
 export class ChaosNetwork {
   private readonly line = new WriteLock();
@@ -43,6 +81,7 @@ export class ChaosNetwork {
   /** Requests waiting for their turn while devices work at once (null: carried in the order made). */
   private waiting: Waiting[] | null = null;
   private arrivals = 0;
+  private pendingImmediates: () => number = () => 0;
 
   /** The fetch of a device on this network (`device` null: the run's own, never cut nor held). */
   fetchFor(device: DeviceNetwork | null): typeof fetch {
@@ -74,15 +113,17 @@ export class ChaosNetwork {
   private waitForTurn(device: DeviceNetwork, input: Parameters<typeof fetch>[0], init: Parameters<typeof fetch>[1]): Promise<void> {
     const url = new URL(typeof input === 'string' ? input : input instanceof URL ? input.href : input.url);
     const label = `${device.name} ${init?.method ?? 'GET'} ${url.pathname.replace(/^\/(rest|auth)\/v1\//, '')}`;
+    const key = `${label} ${url.search} ${typeof init?.body === 'string' ? init.body : ''}`;
     return new Promise((resolve) => {
       this.arrivals += 1;
-      this.waiting?.push({ device, label, go: resolve });
+      this.waiting?.push({ device, label, key, go: resolve });
     });
   }
 
   /**
    * Runs the devices' work (`work`, started one after the other at once) with their requests carried in the order `choose` picks
-   * among those waiting (each device's own requests in the order it made them); answers the requests carried,
+   * among those waiting, taken in the order of the devices' names and the requests themselves (never in the
+   * order they happened to be made in); answers the requests carried,
    * as the step log names them. The choice is made only once every device is either done or waiting on the
    * network, so the same seed makes the same choices.
    */
@@ -94,6 +135,8 @@ export class ChaosNetwork {
   ): Promise<{ carried: string[]; results: PromiseSettledResult<unknown>[] }> {
     const waiting: Waiting[] = [];
     this.waiting = waiting;
+    const immediates = countImmediates();
+    this.pendingImmediates = immediates.pending;
     const carried: string[] = [];
     let finished = 0;
     const all = Promise.allSettled(
@@ -112,10 +155,9 @@ export class ChaosNetwork {
           await tick();
           continue;
         }
-        // Each device's first waiting request, devices in name order.
-        const names = [...new Set(waiting.map((item) => item.device.name))].sort();
-        const firsts = names.map((name) => waiting.find((item) => item.device.name === name) as Waiting);
-        const chosen = firsts[choose(firsts.length)];
+        // In the order of the devices' names and the requests' own (two of one device may come in either order).
+        const order = [...waiting].sort((a, b) => compare(a.key, b.key));
+        const chosen = order[choose(order.length)];
         waiting.splice(waiting.indexOf(chosen), 1);
         carried.push(chosen.label);
         const before = this.requests;
@@ -127,6 +169,8 @@ export class ChaosNetwork {
       }
       return { carried, results: await all };
     } finally {
+      immediates.restore();
+      this.pendingImmediates = () => 0;
       this.waiting = null;
       for (const left of waiting.splice(0)) left.go();
     }
@@ -140,7 +184,7 @@ export class ChaosNetwork {
       await tick();
       await turn();
       const now = `${this.arrivals}/${finished()}`;
-      if (now !== seen || sqliteScriptsInFlight() > 0) {
+      if (now !== seen || sqliteScriptsInFlight() > 0 || this.pendingImmediates() > 0) {
         seen = now;
         calm = 0;
       } else calm += 1;
