@@ -40,7 +40,7 @@ const turn = () => new Promise<void>((resolve) => realSetImmediate(resolve));
 const tick = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Turns of the event loop with nothing new before the devices count as waiting on the network only. */
-const QUIET_TURNS = 4;
+const QUIET_TURNS = 8;
 
 /**
  * Counts the callbacks scheduled with `setImmediate` and not run yet while devices work at once: the browser
@@ -176,12 +176,15 @@ export class ChaosNetwork {
     }
   }
 
-  /** Waits until nothing moves: no request arriving, no work finishing, no SQLite statement on its way. */
+  /**
+   * Waits until nothing moves: no request arriving, no work finishing, no SQLite statement on its way and no
+   * step of the browser store's pending, for a few turns of the event loop in a row.
+   */
   private async quiet(finished: () => number): Promise<void> {
+    await tick();
     let calm = 0;
     let seen = `${this.arrivals}/${finished()}`;
     while (calm < QUIET_TURNS) {
-      await tick();
       await turn();
       const now = `${this.arrivals}/${finished()}`;
       if (now !== seen || sqliteScriptsInFlight() > 0 || this.pendingImmediates() > 0) {
