@@ -3,6 +3,7 @@
 // and its own backend client on the run's network, whose line the run cuts. Restarting a device loads the
 // store modules afresh and reopens the same database. Two tabs of one browser are two devices over one
 // browser database (`database` names the device whose database it is), each with its own store modules.
+import fs from 'node:fs';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { vi } from 'vitest';
 import { createSupabaseRemote } from '../remoteSupabase';
@@ -119,6 +120,19 @@ export class ChaosDevice {
 
   get refusals() {
     return this.loaded().refusals;
+  }
+
+  /**
+   * The device starts from a copy of `source`'s database (a profile copied to a new computer, a backup put
+   * back): both stop, the files are copied whole, both start again.
+   */
+  async startFromCopyOf(source: ChaosDevice): Promise<void> {
+    await this.stop();
+    await source.stop();
+    fs.rmSync(this.directory, { recursive: true, force: true });
+    fs.cpSync(source.directory, this.directory, { recursive: true });
+    await source.start();
+    await this.start();
   }
 
   /** The program stops during its next local write: nothing of it may be stored, not even in part. */

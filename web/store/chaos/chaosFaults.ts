@@ -303,3 +303,22 @@ export async function refusedUpdate(run: Run, device: ChaosDevice, random: Rando
   await run.sync(device, () => 'server');
   return `${run.nameOf('tours', id)} = ${name} (${refusal}, discarded) with ${dates.join(', ')}`;
 }
+
+/**
+ * A desktop starts from a copy of the other desktop's database, unsent work and all: both then send what the
+ * copy holds, and neither may lose, repeat into a conflict or bring back anything. The device sends its own
+ * work first (what it alone holds would go with its database); a source keeping refused records is left alone.
+ */
+export async function copiedDatabase(run: Run, device: ChaosDevice, source: ChaosDevice): Promise<string> {
+  run.fault('copiedDatabase');
+  device.network.cut = false;
+  device.network.loseAnswerIn = 0;
+  await run.sync(run.use(device), () => 'server');
+  if ((await device.queueEntries()).length > 0) return `${device.name} still has unsent work`;
+  const keepsRefused = [...run.ledger.refused.values()].some((refusal) => refusal.device === source.database);
+  if (keepsRefused || [...run.ledger.mayBeRefused.values()].includes(source.database)) return `${source.name} keeps refused records`;
+  await device.startFromCopyOf(source);
+  run.use(source);
+  const queued = (await source.queueEntries()).length;
+  return `${device.name} starts from a copy of ${source.name}'s database with ${queued} writes queued`;
+}

@@ -7,8 +7,8 @@
 // takes (the backend refuses it, with what depends on it), a change of a tour refused after the show dates
 // made under it were accepted (then discarded), a clock set back between two edits or skewed, a tour deleted
 // with its show dates while another device edits them offline, a device away longer than the backend keeps
-// its deletion log while most of its tours are deleted elsewhere, and a queue of thousands of writes whose
-// drain is cut half-way. One scheduler decides every step from the seed (chaosScheduler), so a seed replays
+// its deletion log while most of its tours are deleted elsewhere, a queue of thousands of writes whose drain
+// is cut half-way, and a desktop started from a copy of the other desktop's database. One scheduler decides every step from the seed (chaosScheduler), so a seed replays
 // step for step; each step is written to the step log. After every step, every unsent edit on the devices
 // that acted must have the queue entry that sends it. At the end every device syncs, and the run checks that
 // no saved value is lost, no deleted record came back, every local copy equals the server's rows, refused
@@ -21,7 +21,7 @@ import path from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../backend/testing/localBackend';
 import { ChaosDevice, localWriteCount, type DeviceKind } from './chaosDevice';
-import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, refusedName, refusedUpdate } from './chaosFaults';
+import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate } from './chaosFaults';
 import { ChaosLedger, recordKey } from './chaosLedger';
 import { ChaosNetwork } from './chaosNetwork';
 import { ChaosScheduler, TABLES, type Action, type Step } from './chaosScheduler';
@@ -482,6 +482,11 @@ export class Run {
         return bulkCut(this, device, random);
       case 'refusedUpdate':
         return refusedUpdate(this, device, random);
+      case 'copiedDatabase': {
+        const desktops = this.devices.filter((candidate) => candidate.kind === 'sqlite');
+        const [target, source] = random.chance(0.5) ? desktops : [...desktops].reverse();
+        return copiedDatabase(this, target, source);
+      }
     }
   }
 
@@ -627,7 +632,7 @@ async function serverRows(service: SupabaseClient, artistIds: string[]): Promise
 }
 
 /** Each fault once, early in the run (a short run meets them all); later they come as the scheduler draws them. */
-const ONE_OFF_FAULTS = ['refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate'] as const;
+const ONE_OFF_FAULTS = ['refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate', 'copiedDatabase'] as const;
 
 export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   const backend = readLocalBackend();

@@ -28,7 +28,8 @@ export type Action =
   | 'awayPastDeletionLog'
   | 'overlap'
   | 'bulkCut'
-  | 'refusedUpdate';
+  | 'refusedUpdate'
+  | 'copiedDatabase';
 
 /** How often each action comes, per step; `list` takes what is left. */
 const WEIGHTS: Array<[Action, number]> = [
@@ -47,6 +48,7 @@ const WEIGHTS: Array<[Action, number]> = [
   ['awayPastDeletionLog', 0.002],
   ['bulkCut', 0.001],
   ['refusedUpdate', 0.003],
+  ['copiedDatabase', 0.002],
 ];
 
 export const TABLES = ['tours', 'tour_dates'] as const;
