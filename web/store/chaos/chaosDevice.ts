@@ -52,6 +52,8 @@ export class ChaosDevice {
   readonly client: SupabaseClient;
   private store: Awaited<ReturnType<typeof loadStore>> | null = null;
 
+  /** Another tab of a browser: it reads the very database of the device it is a tab of. */
+  readonly isTab: boolean;
   /** The local database's order of the records' writes: `table/id` → the run's count at its latest write. */
   readonly writeOrder = new Map<string, number>();
 
@@ -65,6 +67,7 @@ export class ChaosDevice {
     /** The device whose local database this one uses (itself, unless it is another tab of that browser). */
     readonly database: string = name,
   ) {
+    this.isTab = database !== name;
     this.network = { cut: false, loseAnswerIn: 0, cutAfter: 0, name };
     this.client = createClient(url, publicKey, {
       global: { fetch: line.fetchFor(this.network) },

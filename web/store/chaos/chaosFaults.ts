@@ -92,11 +92,15 @@ async function toursOfBoth(run: Run, one: ChaosDevice, other: ChaosDevice): Prom
   return (await run.liveRows(one, 'tours')).filter((row) => known.has(String(row.id)));
 }
 
-/** The show dates of the tours on the server now. */
+/** The show dates of the tours on the server now (page by page: a tour may have thousands). */
 async function serverDatesOf(run: Run, tourIds: string[]): Promise<string[]> {
-  const { data, error } = await run.service.from('tour_dates').select('id').in('tour_id', tourIds);
-  if (error) throw new Error(error.message);
-  return (data as Row[]).map((row) => String(row.id));
+  const ids: string[] = [];
+  for (let from = 0; ; from += 1000) {
+    const { data, error } = await run.service.from('tour_dates').select('id').in('tour_id', tourIds).order('id').range(from, from + 999);
+    if (error) throw new Error(error.message);
+    ids.push(...(data as Row[]).map((row) => String(row.id)));
+    if ((data as Row[]).length < 1000) return ids;
+  }
 }
 
 /** Of these records of the table, those the server has now. */
@@ -248,14 +252,14 @@ export function bulkSize(steps: number): number {
  */
 export async function bulkCut(run: Run, device: ChaosDevice, random: Random): Promise<string> {
   run.fault('bulkCut');
-  const tours = await run.liveRows(run.use(device), 'tours');
-  if (tours.length === 0) return 'no tour';
-  const tour = random.pick(tours);
+  run.use(device).network.cut = true;
+  // A tour of their own, deleted with them some steps later (BULK_KEPT_STEPS): the run stays quick.
+  const made = await run.create(device, 'tours', random);
+  const tour = (await run.liveRows(device, 'tours')).at(-1) as Row;
   const count = bulkSize(run.options.steps);
-  device.network.cut = true;
   const values = Array.from({ length: count }, (_, index) => `${run.value(device, 'tour_dates')}-${index + 1}`);
-  const made = await device.api.TourvaneTourDate.bulkCreate(values.map((date) => ({ tour_id: tour.id as string, date })));
-  for (const [index, record] of made.entries()) {
+  const dates = await device.api.TourvaneTourDate.bulkCreate(values.map((date) => ({ tour_id: tour.id as string, date })));
+  for (const [index, record] of dates.entries()) {
     run.tourOf.set(String(record.id), String(tour.id));
     run.named('tour_dates', record.id);
     run.ledger.save({ step: run.step, device: device.database, table: 'tour_dates', id: String(record.id), field: 'date', value: values[index], replaced: undefined });
@@ -268,7 +272,25 @@ export async function bulkCut(run: Run, device: ChaosDevice, random: Random): Pr
   await run.sync(device, () => 'server');
   device.network.cutAfter = 0;
   const left = (await device.queueEntries()).length;
-  return `${count} show dates of ${run.nameOf('tours', tour.id)} queued offline; the drain cut after ${after} requests, ${left} left`;
+  run.bulkTours.push({ device, tourId: String(tour.id), at: run.step + BULK_KEPT_STEPS });
+  return `${made} with ${count} show dates queued offline; the drain cut after ${after} requests, ${left} left`;
+}
+
+/** Steps a long queue's tour stays before it is deleted with its show dates. */
+export const BULK_KEPT_STEPS = 40;
+
+/** The long queue's tour goes, with its show dates, once its device has sent them all. */
+export async function removeBulkTour(run: Run, device: ChaosDevice, tourId: string): Promise<string> {
+  if (run.ledger.isDeleted('tours', tourId)) return `${run.nameOf('tours', tourId)} went already`;
+  device.network.cut = false;
+  device.network.loseAnswerIn = 0;
+  device.network.cutAfter = 0;
+  for (let round = 0; round < 4 && (await device.queueEntries()).length > 0; round += 1) await run.sync(run.use(device), () => 'server');
+  const onServer = await serverDatesOf(run, [tourId]);
+  await run.use(device).api.Tour.delete(tourId);
+  await device.settle();
+  await noteToursDeleted(run, [tourId], onServer);
+  return `${device.name} deletes ${run.nameOf('tours', tourId)} with ${onServer.length} show dates`;
 }
 
 /**
@@ -306,19 +328,39 @@ export async function refusedUpdate(run: Run, device: ChaosDevice, random: Rando
 
 /**
  * A desktop starts from a copy of the other desktop's database, unsent work and all: both then send what the
- * copy holds, and neither may lose, repeat into a conflict or bring back anything. The device sends its own
- * work first (what it alone holds would go with its database); a source keeping refused records is left alone.
+ * copy holds, and neither may lose, repeat into a conflict or bring back anything. The one started over is a
+ * desktop with no unsent work of its own after syncing (what it alone held would go with its database).
  */
-export async function copiedDatabase(run: Run, device: ChaosDevice, source: ChaosDevice): Promise<string> {
+export async function copiedDatabase(run: Run, desktops: ChaosDevice[]): Promise<string> {
   run.fault('copiedDatabase');
-  device.network.cut = false;
-  device.network.loseAnswerIn = 0;
-  await run.sync(run.use(device), () => 'server');
-  if ((await device.queueEntries()).length > 0) return `${device.name} still has unsent work`;
-  const keepsRefused = [...run.ledger.refused.values()].some((refusal) => refusal.device === source.database);
-  if (keepsRefused || [...run.ledger.mayBeRefused.values()].includes(source.database)) return `${source.name} keeps refused records`;
+  // The user first discards what the backend refused on the two (the run expects refused records on their own
+  // device only).
+  const discarded: string[] = [];
+  for (const desktop of desktops) {
+    for (const [record] of [...run.ledger.refused].filter(([record, refusal]) => refusal.device === desktop.database && refusal.root === record)) {
+      const [table, id] = record.split('/');
+      await run.use(desktop).refusals.discardRefusedRecord(table, id);
+      discarded.push(`${desktop.name} ${run.nameOfKey(record)}`);
+    }
+    run.ledger.discardRefused(desktop.database);
+  }
+  // The one started over sends its own work first; the other keeps what it has not sent.
+  let device: ChaosDevice | undefined;
+  for (const candidate of desktops) {
+    const source = desktops.find((other) => other !== candidate) as ChaosDevice;
+    if ([...run.ledger.mayBeRefused.values()].includes(source.database)) continue;
+    candidate.network.cut = false;
+    candidate.network.loseAnswerIn = 0;
+    for (let round = 0; round < 3 && (round === 0 || (await candidate.queueEntries()).length > 0); round += 1) await run.sync(run.use(candidate), () => 'server');
+    if ((await candidate.queueEntries()).length > 0) continue;
+    device = candidate;
+    break;
+  }
+  const given = discarded.length > 0 ? ` (refused ${discarded.join(', ')} discarded first)` : '';
+  if (!device) return 'no desktop without unsent work from one without records that may be refused' + given;
+  const source = desktops.find((other) => other !== device) as ChaosDevice;
   await device.startFromCopyOf(source);
   run.use(source);
   const queued = (await source.queueEntries()).length;
-  return `${device.name} starts from a copy of ${source.name}'s database with ${queued} writes queued`;
+  return `${device.name} starts from a copy of ${source.name}'s database with ${queued} writes queued${given}`;
 }

@@ -44,6 +44,18 @@ export class ChaosLedger {
   /** Edits the user gave up after the backend refused them (`table/id` → the values given up). */
   readonly discarded = new Map<string, Set<unknown>>();
 
+  /** The user gave up refused records (a create refused, and what waited behind it): their values are knowingly gone. */
+  discardRefused(device: string): string[] {
+    const given: string[] = [];
+    for (const [record, refusal] of [...this.refused]) {
+      if (refusal.device !== device) continue;
+      this.refused.delete(record);
+      given.push(record);
+      for (const saved of this.saved) if (key(saved.table, saved.id) === record) this.discard(saved.table, saved.id, saved.value);
+    }
+    return given;
+  }
+
   /** The user discarded a refused edit: its value is knowingly gone. */
   discard(table: string, id: string, value: unknown): void {
     const values = this.discarded.get(key(table, id)) ?? new Set();

@@ -21,7 +21,7 @@ import path from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../backend/testing/localBackend';
 import { ChaosDevice, localWriteCount, type DeviceKind } from './chaosDevice';
-import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate } from './chaosFaults';
+import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate, removeBulkTour } from './chaosFaults';
 import { ChaosLedger, recordKey } from './chaosLedger';
 import { ChaosNetwork } from './chaosNetwork';
 import { ChaosScheduler, TABLES, type Action, type Step } from './chaosScheduler';
@@ -136,6 +136,8 @@ export class Run {
   private currentDatabase = '';
   /** While devices work at once: the count of local writes when the step began (see savedStep). */
   private overlapBase: number | null = null;
+  /** Tours of long queues, to be deleted with their show dates at step `at`. */
+  readonly bulkTours: Array<{ device: ChaosDevice; tourId: string; at: number }> = [];
   /** The run's network (set once the run starts). */
   network: ChaosNetwork | null = null;
 
@@ -437,7 +439,8 @@ export class Run {
 
   /** Another device than these with a database of its own (the faults of two devices need two databases). */
   private apart(...from: ChaosDevice[]): ChaosDevice {
-    return this.devices.find((device) => device.database === device.name && from.every((other) => other.database !== device.database))!;
+    const own = this.devices.filter((device) => !device.isTab);
+    return own.find((device) => from.every((other) => other.database !== device.database)) ?? own[0];
   }
 
   /** One step of the scheduler's, on the device it names. */
@@ -484,8 +487,7 @@ export class Run {
         return refusedUpdate(this, device, random);
       case 'copiedDatabase': {
         const desktops = this.devices.filter((candidate) => candidate.kind === 'sqlite');
-        const [target, source] = random.chance(0.5) ? desktops : [...desktops].reverse();
-        return copiedDatabase(this, target, source);
+        return copiedDatabase(this, random.chance(0.5) ? desktops : [...desktops].reverse());
       }
     }
   }
@@ -577,7 +579,7 @@ export class Run {
     this.checkReports();
     for (const device of this.devices) {
       // Another tab reads the same database as the device it is a tab of.
-      if (device.database !== device.name) continue;
+      if (device.isTab) continue;
       await this.checkRefusals(device);
       const refusedHere = new Map<string, Row>();
       for (const table of TABLES) for (const row of await device.localRows(table)) if (row._syncRefusal) refusedHere.set(recordKey(table, String(row.id)), row);
@@ -711,6 +713,11 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       if (taken + 1 === restartAt) {
         await options.restartBackend();
         scheduler.record(`#${step.n} the backend server restarts`);
+      }
+      const due = run.bulkTours.findIndex((bulk) => bulk.at <= step.n);
+      if (due >= 0) {
+        const [{ device, tourId }] = run.bulkTours.splice(due, 1);
+        scheduler.record(`#${step.n} ${await removeBulkTour(run, device, tourId)}`);
       }
       const done = await run.perform(step);
       for (const device of run.devices) await device.settle();
