@@ -85,13 +85,19 @@ const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
  */
 async function underLease<T>(name: string, work: () => Promise<T>): Promise<T> {
   const token = `${tabId}:${Math.random().toString(36).slice(2)}`;
-  for (let attempt = 0; ; attempt += 1) {
-    const now = Date.now();
-    const taken = await overLease(name, (lease) =>
-      !lease || lease.expiresAt <= now || lease.token === token ? { name, holder: tabId, token, expiresAt: now + LEASE_TTL_MS } : null,
-    );
-    if (taken) break;
-    await pause(LEASE_POLL_MS[Math.min(attempt, LEASE_POLL_MS.length - 1)]);
+  try {
+    for (let attempt = 0; ; attempt += 1) {
+      const now = Date.now();
+      const taken = await overLease(name, (lease) =>
+        !lease || lease.expiresAt <= now || lease.token === token ? { name, holder: tabId, token, expiresAt: now + LEASE_TTL_MS } : null,
+      );
+      if (taken) break;
+      await pause(LEASE_POLL_MS[Math.min(attempt, LEASE_POLL_MS.length - 1)]);
+    }
+  } catch (error) {
+    // A browser store that cannot keep the lease still serves this page: its work is never refused for it.
+    console.warn('[SyncEngine] No lease on ' + name + ' (' + (error instanceof Error ? error.message : String(error)) + '); working without it');
+    return work();
   }
   const renewal = setInterval(() => {
     const now = Date.now();
