@@ -52,6 +52,8 @@ export class ChaosDevice {
   readonly client: SupabaseClient;
   private store: Awaited<ReturnType<typeof loadStore>> | null = null;
 
+  /** The step from which the device's database knows its own edits (it may start over from another's copy). */
+  ownSince = 0;
   /** Another tab of a browser: it reads the very database of the device it is a tab of. */
   readonly isTab: boolean;
   /** The local database's order of the records' writes: `table/id` → the run's count at its latest write. */

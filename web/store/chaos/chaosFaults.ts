@@ -360,6 +360,8 @@ export async function copiedDatabase(run: Run, desktops: ChaosDevice[]): Promise
   if (!device) return 'no desktop without unsent work from one without records that may be refused' + given;
   const source = desktops.find((other) => other !== device) as ChaosDevice;
   await device.startFromCopyOf(source);
+  // Its edits from before are another database's now: the server's version of them may be shown in conflict.
+  device.ownSince = run.step + 1;
   run.use(source);
   const queued = (await source.queueEntries()).length;
   return `${device.name} starts from a copy of ${source.name}'s database with ${queued} writes queued${given}`;

@@ -22,7 +22,7 @@ import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../backend/testing/localBackend';
 import { ChaosDevice, localWriteCount, type DeviceKind } from './chaosDevice';
 import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate, removeBulkTour } from './chaosFaults';
-import { ChaosLedger, recordKey } from './chaosLedger';
+import { ChaosLedger, recordKey, type SavedValue } from './chaosLedger';
 import { ChaosNetwork } from './chaosNetwork';
 import { ChaosScheduler, TABLES, type Action, type Step } from './chaosScheduler';
 import { installDeviceClocks, type DeviceClocks } from './deviceClock';
@@ -343,7 +343,9 @@ export class Run {
       const field = FIELD[conflict.tableName];
       const serverValue = conflict.serverVersion?.[field];
       // The same user's edit made on this browser (in another tab, say) is never shown to them as a conflict.
-      if (field && this.ledger.saved.some((saved) => saved.device === device.database && saved.table === conflict.tableName && saved.id === conflict.recordId && saved.value === serverValue)) {
+      const own = (saved: SavedValue) =>
+        saved.device === device.database && saved.step >= device.ownSince && saved.table === conflict.tableName && saved.id === conflict.recordId && saved.value === serverValue;
+      if (field && this.ledger.saved.some(own)) {
         this.problems.push(`${device.name}: ${this.nameOf(conflict.tableName, conflict.recordId)} shown in conflict with its own edit ${String(serverValue)} (step ${this.step})`);
       }
       try {
