@@ -6,6 +6,16 @@ import { Blob as NodeBlob, File as NodeFile } from 'node:buffer';
 // page: it skips loading the screen-testing library (React's DOM renderer with it), which was most of this set-up's cost.
 const pageEnvironment = typeof window !== 'undefined';
 
+// The browser's lock manager, which the store's tabs share (jsdom has none): a fresh one for every test, so that a
+// request an earlier test left hanging never holds a later test's store.
+if (pageEnvironment) {
+  const { beforeEach } = await import('vitest');
+  const { installTabLockManager } = await import('./store/testing/tabLockManager');
+  beforeEach(() => {
+    installTabLockManager();
+  });
+}
+
 // Waiting for something on screen allows a loaded machine (parallel suites, a build) more than the default second;
 // a test that waits for something that never comes still fails.
 if (pageEnvironment) {

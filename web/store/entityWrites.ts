@@ -13,6 +13,7 @@ import { bookkeeping } from './sync/locks';
 import { forgetDeleted, rememberDeleted } from './sync/merge';
 import { syncRecordNow } from './sync/processQueue';
 import { laterThan } from './sync/instants';
+import { tellOtherTabs } from './sync/tabChannel';
 import { drainQueued, enqueueSyncOperation, queueWrites } from './sync/queue';
 
 export interface EntityWrites<R extends Row> {
@@ -127,6 +128,7 @@ export function createEntityWrites<R extends Row = Row>(table: string): EntityWr
 
   async function remove(id: string): Promise<void> {
     rememberDeleted(table, id);
+    tellOtherTabs({ kind: 'deleted', table, id });
     const previous = await bookkeeping.run(async () => {
       const local = await readLocal(id);
       await enqueueSyncOperation(table, 'delete', id, null, { drain: false, local: hasLocalTable(table) ? { table, remove: id } : null });

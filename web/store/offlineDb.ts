@@ -34,6 +34,14 @@ export function usingDesktopStore(): boolean {
   return desktopAdapter !== null;
 }
 
+/**
+ * The name of the local database when other pages (browser tabs) may use it at the same time: the browser
+ * store's. Null for the desktop store, which belongs to the one page of the program.
+ */
+export function sharedStoreName(): string | null {
+  return desktopAdapter ? null : 'indexeddb:' + dexieDb.name;
+}
+
 /** Names of the tables the store in use has. */
 export function storeTableNames(): string[] {
   const names = [...Object.keys(TABLE_SCHEMAS), ...Object.keys(INTERNAL_TABLE_SCHEMAS)];

@@ -5,6 +5,13 @@ import type { Row } from './remote';
 export const SYNC_REFUSAL_FIELD = '_syncRefusal';
 
 /** Fields that only the local copy carries; a direct write never sends them. */
+/**
+ * On a queue entry's data only: the versions of the record that earlier entries of it carried, which the
+ * start-up clean-up folded into this one. One of them may be on the server already (sent, the answer lost):
+ * the drain must know it as its own, not as a conflict.
+ */
+export const QUEUED_VERSIONS_FIELD = '_queuedVersions';
+
 export const LOCAL_ONLY_FIELDS = ['_pendingSync', '_lastSyncedUpdatedAt', '_localOnly', SYNC_REFUSAL_FIELD] as const;
 
 export function nowIso(): string {

@@ -195,6 +195,14 @@ export abstract class StorageAdapter {
     return localIds;
   }
 
+  /**
+   * The highest localId the queue holds (0 when empty): a reader of the queue can so tell, cheaply, whether
+   * anything was queued since it read it (by another tab, say). A store that can read it alone overrides it.
+   */
+  async lastSyncQueueLocalId(): Promise<number> {
+    return Math.max(0, ...(await this.getAllSyncQueueItems()).map((entry) => entry.localId ?? 0));
+  }
+
   /** Removes many queue entries; a store that can do it in one write overrides it. */
   async removeSyncQueueItems(localIds: number[]): Promise<void> {
     for (const localId of localIds) await this.removeSyncQueueItem(localId);

@@ -328,6 +328,13 @@ export class IndexedDBAdapter extends StorageAdapter {
     }
   }
 
+  override async lastSyncQueueLocalId(): Promise<number> {
+    const store = this.tableOf(SYNC_QUEUE);
+    if (!store) return 0;
+    const last = await store.toCollection().lastKey();
+    return typeof last === 'number' ? last : 0;
+  }
+
   override async removeSyncQueueItem(localId: number): Promise<void> {
     await this.remove(SYNC_QUEUE, localId);
   }

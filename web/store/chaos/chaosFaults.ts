@@ -29,17 +29,17 @@ export async function refusedName(run: Run, maker: ChaosDevice, taker: ChaosDevi
   const artist = await maker.api.Artist.create({ name, owner_email: run.email });
   const root = recordKey('artists', String(artist.id));
   run.named('artists', artist.id);
-  run.ledger.expectRefused(maker.name, 'artists', String(artist.id));
+  run.ledger.expectRefused(maker.database, 'artists', String(artist.id));
   const tourName = run.value(maker, 'tours');
   const tour = await maker.api.Tour.create({ name: tourName, artist_id: artist.id, artist_name: name });
   run.named('tours', tour.id);
-  run.ledger.save({ step: run.step, device: maker.name, table: 'tours', id: String(tour.id), field: 'name', value: tourName, replaced: undefined });
-  run.ledger.expectRefused(maker.name, 'tours', String(tour.id), root);
+  run.ledger.save({ step: run.step, device: maker.database, table: 'tours', id: String(tour.id), field: 'name', value: tourName, replaced: undefined });
+  run.ledger.expectRefused(maker.database, 'tours', String(tour.id), root);
   const day = run.value(maker, 'tour_dates');
   const date = await maker.api.TourvaneTourDate.create({ tour_id: tour.id, date: day });
   run.named('tour_dates', date.id);
-  run.ledger.save({ step: run.step, device: maker.name, table: 'tour_dates', id: String(date.id), field: 'date', value: day, replaced: undefined });
-  run.ledger.expectRefused(maker.name, 'tour_dates', String(date.id), root);
+  run.ledger.save({ step: run.step, device: maker.database, table: 'tour_dates', id: String(date.id), field: 'date', value: day, replaced: undefined });
+  run.ledger.expectRefused(maker.database, 'tour_dates', String(date.id), root);
   await maker.settle();
   run.use(taker).network.cut = false;
   taker.network.loseAnswerIn = 0;
@@ -55,7 +55,7 @@ async function editOffline(run: Run, device: ChaosDevice, table: string, row: Ro
     // Steps of their own in the ledger, so that each edit knowingly replaces the one before it.
     const step = run.step + (first + index + 1) / 10;
     await run.entity(run.use(device), table).update(String(row.id), { [FIELD[table]]: value });
-    run.ledger.save({ step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: shown });
+    run.ledger.save({ step, device: device.database, table, id: String(row.id), field: FIELD[table], value, replaced: shown });
     shown = value;
   }
 }
@@ -92,11 +92,15 @@ async function toursOfBoth(run: Run, one: ChaosDevice, other: ChaosDevice): Prom
   return (await run.liveRows(one, 'tours')).filter((row) => known.has(String(row.id)));
 }
 
-/** The show dates of the tours on the server now. */
+/** The show dates of the tours on the server now (page by page: a tour may have thousands). */
 async function serverDatesOf(run: Run, tourIds: string[]): Promise<string[]> {
-  const { data, error } = await run.service.from('tour_dates').select('id').in('tour_id', tourIds);
-  if (error) throw new Error(error.message);
-  return (data as Row[]).map((row) => String(row.id));
+  const ids: string[] = [];
+  for (let from = 0; ; from += 1000) {
+    const { data, error } = await run.service.from('tour_dates').select('id').in('tour_id', tourIds).order('id').range(from, from + 999);
+    if (error) throw new Error(error.message);
+    ids.push(...(data as Row[]).map((row) => String(row.id)));
+    if ((data as Row[]).length < 1000) return ids;
+  }
 }
 
 /** Of these records of the table, those the server has now. */
@@ -121,7 +125,7 @@ async function noteToursDeleted(run: Run, tourIds: string[], dateIds: string[]):
   for (const device of run.devices) {
     for (const entry of await device.queueEntries()) {
       if (entry.tableName === 'tour_dates' && entry.operation === 'create' && dates.has(entry.recordId)) {
-        run.ledger.mayBeRefused.set(recordKey('tour_dates', entry.recordId), device.name);
+        run.ledger.mayBeRefused.set(recordKey('tour_dates', entry.recordId), device.database);
       }
     }
   }
@@ -155,7 +159,7 @@ export async function cascadeDelete(run: Run, deleter: ChaosDevice, editor: Chao
   for (const [index, row] of edited.entries()) {
     const table = row === tour ? 'tours' : 'tour_dates';
     await editOffline(run, editor, table, row, [run.value(editor, table) + ' ' + index]);
-    run.ledger.mustReport.push({ device: editor.name, table, id: String(row.id) });
+    run.ledger.mustReport.push({ device: editor.database, table, id: String(row.id) });
   }
   await editor.settle();
 
@@ -189,7 +193,7 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
   while (doomed.length < Math.floor(tours.length / 2) + 1) doomed.push(candidates.splice(random.below(candidates.length), 1)[0]);
   const edited = random.pick(doomed);
   await editOffline(run, away, 'tours', edited, [run.value(away, 'tours') + ' away']);
-  run.ledger.mustReport.push({ device: away.name, table: 'tours', id: String(edited.id) });
+  run.ledger.mustReport.push({ device: away.database, table: 'tours', id: String(edited.id) });
   const made = await run.create(away, 'tours', random);
   await away.settle();
 
@@ -235,4 +239,130 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
   const told = away.told.slice(toldBefore).filter((message) => message.includes('away longer than the server keeps'));
   if (told.length === 0) run.problems.push(`${away.name}: was not told what went while it was away (step ${run.step})`);
   return `${away.name} away: ${deleter.name} deletes ${ids.map((id) => run.nameOf('tours', id)).join(', ')} with ${onServer.length} show dates, edited ${run.nameOf('tours', edited.id)}, made ${made}; back: ${told.join(' / ') || 'told nothing'}`;
+}
+
+/** How many show dates one queue of thousands holds in a run of this many steps (a short run keeps it small). */
+export function bulkSize(steps: number): number {
+  return Number(process.env.TOURVANE_CHAOS_BULK ?? (steps >= 1000 ? 2000 : 150));
+}
+
+/**
+ * A device offline makes a long queue (show dates of one tour, made at once), comes back, and its line is cut
+ * again after a few requests of the drain: what was sent and what was not must all arrive in later syncs.
+ */
+export async function bulkCut(run: Run, device: ChaosDevice, random: Random): Promise<string> {
+  run.fault('bulkCut');
+  run.use(device).network.cut = true;
+  // A tour of their own, deleted with them some steps later (BULK_KEPT_STEPS): the run stays quick.
+  const made = await run.create(device, 'tours', random);
+  const tour = (await run.liveRows(device, 'tours')).at(-1) as Row;
+  const count = bulkSize(run.options.steps);
+  const values = Array.from({ length: count }, (_, index) => `${run.value(device, 'tour_dates')}-${index + 1}`);
+  const dates = await device.api.TourvaneTourDate.bulkCreate(values.map((date) => ({ tour_id: tour.id as string, date })));
+  for (const [index, record] of dates.entries()) {
+    run.tourOf.set(String(record.id), String(tour.id));
+    run.named('tour_dates', record.id);
+    run.ledger.save({ step: run.step, device: device.database, table: 'tour_dates', id: String(record.id), field: 'date', value: values[index], replaced: undefined });
+  }
+  await device.settle();
+  const after = 1 + random.below(4);
+  device.network.cut = false;
+  device.network.loseAnswerIn = 0;
+  device.network.cutAfter = after;
+  await run.sync(device, () => 'server');
+  device.network.cutAfter = 0;
+  const left = (await device.queueEntries()).length;
+  run.bulkTours.push({ device, tourId: String(tour.id), at: run.step + BULK_KEPT_STEPS });
+  return `${made} with ${count} show dates queued offline; the drain cut after ${after} requests, ${left} left`;
+}
+
+/** Steps a long queue's tour stays before it is deleted with its show dates. */
+export const BULK_KEPT_STEPS = 40;
+
+/** The long queue's tour goes, with its show dates, once its device has sent them all. */
+export async function removeBulkTour(run: Run, device: ChaosDevice, tourId: string): Promise<string> {
+  if (run.ledger.isDeleted('tours', tourId)) return `${run.nameOf('tours', tourId)} went already`;
+  device.network.cut = false;
+  device.network.loseAnswerIn = 0;
+  device.network.cutAfter = 0;
+  for (let round = 0; round < 4 && (await device.queueEntries()).length > 0; round += 1) await run.sync(run.use(device), () => 'server');
+  const onServer = await serverDatesOf(run, [tourId]);
+  await run.use(device).api.Tour.delete(tourId);
+  await device.settle();
+  await noteToursDeleted(run, [tourId], onServer);
+  return `${device.name} deletes ${run.nameOf('tours', tourId)} with ${onServer.length} show dates`;
+}
+
+/**
+ * A device offline changes a tour in a way the backend refuses (an artist it does not have) and makes show
+ * dates under it, which the backend accepts (the tour is there); the tour's change is refused and kept, marked,
+ * and the user discards it: the tour goes back to the server's version and the show dates stay.
+ */
+export async function refusedUpdate(run: Run, device: ChaosDevice, random: Random): Promise<string> {
+  run.fault('refusedUpdate');
+  for (const each of [device]) {
+    each.network.cut = false;
+    each.network.loseAnswerIn = 0;
+    await run.sync(run.use(each), () => 'server');
+  }
+  const tours = (await run.liveRows(device, 'tours')).filter((row) => row._pendingSync !== true);
+  if (tours.length === 0) return 'no tour';
+  const tour = random.pick(tours);
+  const id = String(tour.id);
+  device.network.cut = true;
+  const name = run.value(device, 'tours') + ' refused';
+  await device.api.Tour.update(id, { name, artist_id: `missing-${run.tag}-${run.step}` });
+  run.ledger.save({ step: run.step, device: device.database, table: 'tours', id, field: 'name', value: name, replaced: tour.name });
+  const dates: string[] = [];
+  for (let n = 0; n < 2; n += 1) dates.push(await run.create(device, 'tour_dates', random, tour));
+  device.network.cut = false;
+  await run.sync(device, () => 'server');
+  const row = await device.localRecord('tours', id);
+  const refusal = typeof row?._syncRefusal === 'string' ? 'refused' : 'not refused';
+  if (refusal !== 'refused') run.problems.push(`${device.name}: the refused change of ${run.nameOf('tours', id)} is not kept as refused (step ${run.step})`);
+  await device.refusals.discardRefusedRecord('tours', id);
+  run.ledger.discard('tours', id, name);
+  await run.sync(device, () => 'server');
+  return `${run.nameOf('tours', id)} = ${name} (${refusal}, discarded) with ${dates.join(', ')}`;
+}
+
+/**
+ * A desktop starts from a copy of the other desktop's database, unsent work and all: both then send what the
+ * copy holds, and neither may lose, repeat into a conflict or bring back anything. The one started over is a
+ * desktop with no unsent work of its own after syncing (what it alone held would go with its database).
+ */
+export async function copiedDatabase(run: Run, desktops: ChaosDevice[]): Promise<string> {
+  run.fault('copiedDatabase');
+  // The user first discards what the backend refused on the two (the run expects refused records on their own
+  // device only).
+  const discarded: string[] = [];
+  for (const desktop of desktops) {
+    for (const [record] of [...run.ledger.refused].filter(([record, refusal]) => refusal.device === desktop.database && refusal.root === record)) {
+      const [table, id] = record.split('/');
+      await run.use(desktop).refusals.discardRefusedRecord(table, id);
+      discarded.push(`${desktop.name} ${run.nameOfKey(record)}`);
+    }
+    run.ledger.discardRefused(desktop.database);
+  }
+  // The one started over sends its own work first; the other keeps what it has not sent.
+  let device: ChaosDevice | undefined;
+  for (const candidate of desktops) {
+    const source = desktops.find((other) => other !== candidate) as ChaosDevice;
+    if ([...run.ledger.mayBeRefused.values()].includes(source.database)) continue;
+    candidate.network.cut = false;
+    candidate.network.loseAnswerIn = 0;
+    for (let round = 0; round < 3 && (round === 0 || (await candidate.queueEntries()).length > 0); round += 1) await run.sync(run.use(candidate), () => 'server');
+    if ((await candidate.queueEntries()).length > 0) continue;
+    device = candidate;
+    break;
+  }
+  const given = discarded.length > 0 ? ` (refused ${discarded.join(', ')} discarded first)` : '';
+  if (!device) return 'no desktop without unsent work from one without records that may be refused' + given;
+  const source = desktops.find((other) => other !== device) as ChaosDevice;
+  await device.startFromCopyOf(source);
+  // Its edits from before are another database's now: the server's version of them may be shown in conflict.
+  device.ownSince = run.step + 1;
+  run.use(source);
+  const queued = (await source.queueEntries()).length;
+  return `${device.name} starts from a copy of ${source.name}'s database with ${queued} writes queued${given}`;
 }

@@ -41,6 +41,28 @@ export class ChaosLedger {
   /** Edits whose record was deleted elsewhere meanwhile: the device must report them, not drop them silently. */
   readonly mustReport: Array<{ device: string; table: string; id: string }> = [];
 
+  /** Edits the user gave up after the backend refused them (`table/id` → the values given up). */
+  readonly discarded = new Map<string, Set<unknown>>();
+
+  /** The user gave up refused records (a create refused, and what waited behind it): their values are knowingly gone. */
+  discardRefused(device: string): string[] {
+    const given: string[] = [];
+    for (const [record, refusal] of [...this.refused]) {
+      if (refusal.device !== device) continue;
+      this.refused.delete(record);
+      given.push(record);
+      for (const saved of this.saved) if (key(saved.table, saved.id) === record) this.discard(saved.table, saved.id, saved.value);
+    }
+    return given;
+  }
+
+  /** The user discarded a refused edit: its value is knowingly gone. */
+  discard(table: string, id: string, value: unknown): void {
+    const values = this.discarded.get(key(table, id)) ?? new Set();
+    values.add(value);
+    this.discarded.set(key(table, id), values);
+  }
+
   expectRefused(device: string, table: string, id: string, root = key(table, id)): void {
     this.refused.set(key(table, id), { device, root });
   }
@@ -86,13 +108,20 @@ export class ChaosLedger {
   lost(server: Map<string, Row>): SavedValue[] {
     return this.saved.filter((saved) => {
       if (this.isDeleted(saved.table, saved.id)) return false;
+      if (this.discarded.get(key(saved.table, saved.id))?.has(saved.value)) return false;
       // Kept on the device that made it, refused: the check at the end makes sure it is there.
       if (this.refused.get(key(saved.table, saved.id))?.device === saved.device) return false;
       const row = server.get(key(saved.table, saved.id));
       if (row && row[saved.field] === saved.value) return false;
+      // A later edit made on top of it, or made at the same time on the same database (in another tab of
+      // the browser: the last write wins, as in one tab).
       const replacedKnowingly = this.saved.some(
         (later) =>
-          later.step > saved.step && later.table === saved.table && later.id === saved.id && later.field === saved.field && later.replaced === saved.value,
+          later.step > saved.step &&
+          later.table === saved.table &&
+          later.id === saved.id &&
+          later.field === saved.field &&
+          (later.replaced === saved.value || (later.device === saved.device && later.replaced !== undefined && Math.floor(later.step) === Math.floor(saved.step))),
       );
       if (replacedKnowingly) return false;
       return !this.conflictsShown.some(

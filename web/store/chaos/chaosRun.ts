@@ -1,28 +1,33 @@
-// The chaos run: three devices of one user (SQLite files and the browser store) make creates, edits and deletes
-// on tours and show dates against the real local backend, while their networks are cut and restored, answers
-// are lost, devices restart (also while a write is being stored, and right after one was stored), and the
-// backend server restarts once. Among the steps come the faults of life on the road: a record made offline
-// under a name another device then takes (the backend refuses it, with what depends on it), a clock set back
-// between two edits or skewed, a tour deleted with its show dates while another device edits them offline, and
-// a device away longer than the backend keeps its deletion log while most of its tours are deleted elsewhere.
-// One scheduler decides every step from the seed (chaosScheduler), so a seed replays step for step; each step
-// is written to the step log. After every step, every unsent edit on the device that acted must have the
-// queue entry that sends it. At the end every device syncs, and the run checks that no saved value is lost, no
-// deleted record came back, every local copy equals the server's rows, refused records stay on their device
-// (marked, with their dependents), edits of deleted records were reported, and no other queue entry is stuck.
+// The chaos run: devices of one user (two SQLite files, and the browser store open in two tabs) make creates,
+// edits and deletes on tours and show dates against the real local backend, while their networks are cut and
+// restored, answers are lost, devices restart (also while a write is being stored, and right after one was
+// stored), and the backend server restarts once. In overlapping steps several devices work at once and the
+// scheduler decides whose request goes next, so a write meets another device's drain, pull or sync half-way.
+// Among the steps come the faults of life on the road: a record made offline under a name another device then
+// takes (the backend refuses it, with what depends on it), a change of a tour refused after the show dates
+// made under it were accepted (then discarded), a clock set back between two edits or skewed, a tour deleted
+// with its show dates while another device edits them offline, a device away longer than the backend keeps
+// its deletion log while most of its tours are deleted elsewhere, a queue of thousands of writes whose drain
+// is cut half-way, and a desktop started from a copy of the other desktop's database. One scheduler decides every step from the seed (chaosScheduler), so a seed replays
+// step for step; each step is written to the step log. After every step, every unsent edit on the devices
+// that acted must have the queue entry that sends it. At the end every device syncs, and the run checks that
+// no saved value is lost, no deleted record came back, every local copy equals the server's rows, refused
+// records stay on their device (marked, with their dependents), edits of deleted records were reported, no
+// other queue entry is stuck, and no tab was shown its own browser's edit as a conflict.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../backend/testing/localBackend';
-import { ChaosDevice, type DeviceKind } from './chaosDevice';
-import { awayPastDeletionLog, cascadeDelete, clockSetBack, clockSkew, refusedName } from './chaosFaults';
-import { ChaosLedger, recordKey } from './chaosLedger';
+import { ChaosDevice, localWriteCount, type DeviceKind } from './chaosDevice';
+import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate, removeBulkTour } from './chaosFaults';
+import { ChaosLedger, recordKey, type SavedValue } from './chaosLedger';
 import { ChaosNetwork } from './chaosNetwork';
-import { ChaosScheduler, TABLES, type Step } from './chaosScheduler';
+import { ChaosScheduler, TABLES, type Action, type Step } from './chaosScheduler';
 import { installDeviceClocks, type DeviceClocks } from './deviceClock';
-import type { Random } from './seededRandom';
+import { installTabLockManager } from '../testing/tabLockManager';
+import { seededRandom, type Random } from './seededRandom';
 
 type Row = Record<string, unknown>;
 
@@ -50,9 +55,15 @@ export interface ChaosReport {
   stepLog: string | null;
 }
 
+/** What a device may do while others work at once. */
+const OVERLAPPING: Action[] = ['edit', 'edit', 'create', 'sync', 'sync', 'list', 'remove'];
+/** Faults that need two devices apart, or a device no other tab shares. */
+const FAULTS_OF_TWO = new Set<Action>(['refusedName', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate']);
+
 /** The edited field of each table the run works on. */
 export const FIELD: Record<string, string> = { tours: 'name', tour_dates: 'date' };
-const DEVICE_KINDS: DeviceKind[] = ['sqlite', 'indexeddb', 'sqlite'];
+/** The devices: two desktops (SQLite files) and a browser (its store) open in two tabs (`tabOf`: the device index whose database it shares). */
+const DEVICES: Array<{ kind: DeviceKind; tabOf?: number }> = [{ kind: 'sqlite' }, { kind: 'indexeddb' }, { kind: 'sqlite' }, { kind: 'indexeddb', tabOf: 1 }];
 const FINAL_ROUNDS = 8;
 /**
  * Clocks apart between devices: the second device runs up to an hour behind (TOURVANE_CHAOS_SKEW_MS, the
@@ -122,6 +133,13 @@ export class Run {
   /** The devices that worked in the current step. */
   readonly acted = new Set<ChaosDevice>();
   private current = '';
+  private currentDatabase = '';
+  /** While devices work at once: the count of local writes when the step began (see savedStep). */
+  private overlapBase: number | null = null;
+  /** Tours of long queues, to be deleted with their show dates at step `at`. */
+  readonly bulkTours: Array<{ device: ChaosDevice; tourId: string; at: number }> = [];
+  /** The run's network (set once the run starts). */
+  network: ChaosNetwork | null = null;
 
   constructor(
     readonly scheduler: ChaosScheduler,
@@ -137,13 +155,14 @@ export class Run {
   use(device: ChaosDevice): ChaosDevice {
     this.clocks.use(device.clockOffset);
     this.current = device.name;
+    this.currentDatabase = device.database;
     this.acted.add(device);
     return device;
   }
 
   noteWarning(args: unknown[]): void {
     const found = typeof args[0] === 'string' ? DELETED_ELSEWHERE.exec(args[0]) : null;
-    if (found) this.deletionReports.add(this.current + '|' + found[1]);
+    if (found) this.deletionReports.add(this.currentDatabase + '|' + found[1]);
   }
 
   /** The records whose store log lines go to the step log (TOURVANE_CHAOS_TRACE: their names, as "T20,D7"). */
@@ -222,11 +241,27 @@ export class Run {
       .sort((a, b) => order(a) - order(b));
   }
 
+  /**
+   * The ledger's step of a value just saved on the device. While devices work at once, values saved in one
+   * step are ordered as their local writes were (two tabs' edits of one record: the later write replaces the other).
+   */
+  private savedStep(device: ChaosDevice, table: string, id: string): number {
+    if (this.overlapBase === null) return this.step;
+    return this.step + Math.max(0, device.lastWriteOf(table, id) - this.overlapBase) / 100000;
+  }
+
+  /** The ledger's step of what a device shows now (see savedStep): after every value stored before it. */
+  private shownStep(): number {
+    if (this.overlapBase === null) return this.step;
+    return this.step + Math.max(0, localWriteCount() - this.overlapBase) / 100000;
+  }
+
   entity(device: ChaosDevice, table: string) {
     return table === 'tours' ? device.api.Tour : device.api.TourvaneTourDate;
   }
 
-  async create(device: ChaosDevice, table: string, random: Random): Promise<string> {
+  /** Makes a record (a show date of `parent`, when given, else of a tour the step picks). */
+  async create(device: ChaosDevice, table: string, random: Random, parent?: Row): Promise<string> {
     const value = this.value(device, table);
     let record: Row;
     if (table === 'tours') {
@@ -234,11 +269,11 @@ export class Run {
     } else {
       const tours = await this.liveRows(device, 'tours');
       if (tours.length === 0) return 'no tour';
-      const tour = random.pick(tours);
+      const tour = parent ?? random.pick(tours);
       record = await device.api.TourvaneTourDate.create({ tour_id: tour.id as string, date: value });
       this.tourOf.set(String(record.id), String(record.tour_id));
     }
-    this.ledger.save({ step: this.step, device: device.name, table, id: String(record.id), field: FIELD[table], value, replaced: undefined });
+    this.ledger.save({ step: this.savedStep(device, table, String(record.id)), device: device.database, table, id: String(record.id), field: FIELD[table], value, replaced: undefined });
     return this.named(table, record.id) + (table === 'tour_dates' ? ' of ' + this.nameOf('tours', record.tour_id) : '') + ' = ' + value;
   }
 
@@ -248,7 +283,7 @@ export class Run {
     const row = random.pick(rows);
     const value = this.value(device, table);
     await this.entity(device, table).update(String(row.id), { [FIELD[table]]: value });
-    this.ledger.save({ step: this.step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
+    this.ledger.save({ step: this.savedStep(device, table, String(row.id)), device: device.database, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
     return this.nameOf(table, row.id) + ' = ' + value;
   }
 
@@ -275,7 +310,7 @@ export class Run {
       const wasCut = device.network.cut;
       device.network.cut = true;
       await api.update(String(row.id), { [FIELD[table]]: value });
-      this.ledger.save({ step: this.step, device: device.name, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
+      this.ledger.save({ step: this.step, device: device.database, table, id: String(row.id), field: FIELD[table], value, replaced: row[FIELD[table]] });
       device.network.cut = wasCut;
       outcome = 'after storing ' + this.nameOf(table, row.id) + ' = ' + value;
     }
@@ -302,17 +337,25 @@ export class Run {
     const choices: string[] = [];
     for (const conflict of await device.engine.getConflictRecords()) {
       this.conflicts += 1;
-      this.ledger.conflictShown(device.name, conflict.tableName, conflict.recordId, this.step);
+      const shownAt = this.shownStep();
+      this.ledger.conflictShown(device.database, conflict.tableName, conflict.recordId, shownAt);
       const choice = device.network.cut ? 'server' : choose();
       const field = FIELD[conflict.tableName];
+      const serverValue = conflict.serverVersion?.[field];
+      // The same user's edit made on this browser (in another tab, say) is never shown to them as a conflict.
+      const own = (saved: SavedValue) =>
+        saved.device === device.database && saved.step >= device.ownSince && saved.table === conflict.tableName && saved.id === conflict.recordId && saved.value === serverValue;
+      if (field && this.ledger.saved.some(own)) {
+        this.problems.push(`${device.name}: ${this.nameOf(conflict.tableName, conflict.recordId)} shown in conflict with its own edit ${String(serverValue)} (step ${this.step})`);
+      }
       try {
         await device.engine.resolveConflict(Number(conflict.id), choice);
         choices.push(this.nameOf(conflict.tableName, conflict.recordId) + ' ' + choice);
         if (choice === 'local' && field) {
           // Keeping mine knowingly replaces the server's value that the dialog showed.
           this.ledger.save({
-            step: this.step,
-            device: device.name,
+            step: shownAt,
+            device: device.database,
             table: conflict.tableName,
             id: conflict.recordId,
             field,
@@ -330,13 +373,9 @@ export class Run {
     return choices.length > 0 ? 'conflicts: ' + choices.join(', ') : '';
   }
 
-  /** One step of the scheduler's, on the device it names. */
-  async perform(step: Step): Promise<string> {
-    const device = this.use(this.devices[step.device]);
-    const other = this.devices[step.other];
-    const { random, table } = step;
-    if (step.loseAnswerIn > 0) device.network.loseAnswerIn = step.loseAnswerIn;
-    switch (step.action) {
+  /** One ordinary action of a device (also what each device does in an overlapping step). */
+  private act(device: ChaosDevice, action: Action, table: Step['table'], random: Random): Promise<string> {
+    switch (action) {
       case 'edit':
         return this.edit(device, table, random);
       case 'create':
@@ -345,6 +384,87 @@ export class Run {
         return this.remove(device, random);
       case 'sync':
         return this.sync(device, () => random.pick(['local', 'server'] as const));
+      case 'list':
+        return this.entity(device, table)
+          .list()
+          .then(() => '');
+      default:
+        throw new Error(`${action} is not an ordinary action`);
+    }
+  }
+
+  /**
+   * Devices work at once: the step's device and one or two others each take an ordinary action, and the
+   * scheduler decides, request by request, whose goes to the backend next. Answers what each came to and the
+   * order the requests were carried in.
+   */
+  private async overlap(first: ChaosDevice, random: Random): Promise<string> {
+    const network = this.network;
+    if (!network) throw new Error('The run has no network');
+    const devices = [first];
+    const count = 2 + random.below(2);
+    while (devices.length < count) {
+      const candidate = random.pick(this.devices);
+      if (!devices.includes(candidate)) devices.push(candidate);
+    }
+    const plans = devices.map((device) => ({
+      device,
+      action: random.pick(OVERLAPPING),
+      table: random.pick(TABLES),
+      random: seededRandom(Math.floor(random.next() * 4294967296)),
+    }));
+    for (const { device } of plans) this.acted.add(device);
+    const outcomes = plans.map(() => '');
+    this.overlapBase = localWriteCount();
+    try {
+      const { carried, results } = await network.interleave(
+        plans.map((plan, index) => async () => {
+          this.use(plan.device);
+          outcomes[index] = await this.act(plan.device, plan.action, plan.table, plan.random);
+        }),
+        (choices) => random.below(choices),
+        (name) => {
+          const device = this.devices.find((candidate) => candidate.network.name === name);
+          if (device) this.use(device);
+        },
+      );
+      const done = plans.map(({ device, action, table }, index) => {
+        const result = results[index];
+        const failed = result.status === 'rejected' ? ' failed: ' + (result.reason instanceof Error ? result.reason.message : String(result.reason)) : '';
+        return `${device.name} ${action} ${table}${outcomes[index] ? ' ' + outcomes[index] : ''}${failed}`;
+      });
+      return `${done.join('; ')} | carried ${carried.join(', ') || 'nothing'}`;
+    } finally {
+      this.overlapBase = null;
+    }
+  }
+
+  /** Another device than these with a database of its own (the faults of two devices need two databases). */
+  private apart(...from: ChaosDevice[]): ChaosDevice {
+    const own = this.devices.filter((device) => !device.isTab);
+    return own.find((device) => from.every((other) => other.database !== device.database)) ?? own[0];
+  }
+
+  /** One step of the scheduler's, on the device it names. */
+  async perform(step: Step): Promise<string> {
+    let device = this.use(this.devices[step.device]);
+    let other = this.devices[step.other];
+    const { random, table } = step;
+    if (step.loseAnswerIn > 0) device.network.loseAnswerIn = step.loseAnswerIn;
+    if (FAULTS_OF_TWO.has(step.action)) {
+      // A tab shares its database (and what it sends) with the other tab: these faults need devices apart.
+      if (this.devices.some((tab) => tab !== device && tab.database === device.database)) device = this.use(this.apart());
+      if (other.database === device.database || this.devices.some((tab) => tab !== other && tab.database === other.database)) other = this.apart(device);
+    }
+    switch (step.action) {
+      case 'edit':
+      case 'create':
+      case 'remove':
+      case 'sync':
+      case 'list':
+        return this.act(device, step.action, table, random);
+      case 'overlap':
+        return this.overlap(device, random);
       case 'network':
         device.network.cut = !device.network.cut;
         return device.network.cut ? 'cut' : 'restored';
@@ -353,9 +473,6 @@ export class Run {
         return '';
       case 'stop':
         return this.stop(device, table, random);
-      case 'list':
-        await this.entity(device, table).list();
-        return '';
       case 'refusedName':
         return refusedName(this, device, other);
       case 'clockSetBack':
@@ -366,6 +483,14 @@ export class Run {
         return cascadeDelete(this, device, other, random);
       case 'awayPastDeletionLog':
         return awayPastDeletionLog(this, device, other, random);
+      case 'bulkCut':
+        return bulkCut(this, device, random);
+      case 'refusedUpdate':
+        return refusedUpdate(this, device, random);
+      case 'copiedDatabase': {
+        const desktops = this.devices.filter((candidate) => candidate.kind === 'sqlite');
+        return copiedDatabase(this, random.chance(0.5) ? desktops : [...desktops].reverse());
+      }
     }
   }
 
@@ -395,7 +520,7 @@ export class Run {
     // The user renames some refused artists and sends them again; the others stay refused on their device.
     for (const [record, refusal] of [...this.ledger.refused]) {
       if (refusal.root !== record || !record.startsWith('artists/') || !random.chance(0.5)) continue;
-      const device = this.devices.find((candidate) => candidate.name === refusal.device)!;
+      const device = this.devices.find((candidate) => candidate.database === refusal.device)!;
       const id = record.slice('artists/'.length);
       await this.use(device).api.Artist.update(id, { name: `Chaos renamed ${this.tag} ${this.step} ${this.nameOf('artists', id)}` });
       await device.settle();
@@ -417,14 +542,14 @@ export class Run {
 
   /** Records the device may keep, refused: those the run made to be refused, and those it may be (see mayBeRefused). */
   private keptRefused(device: ChaosDevice, record: string, row?: Row | null): boolean {
-    if (this.ledger.refused.get(record)?.device === device.name) return true;
-    return this.ledger.mayBeRefused.get(record) === device.name && (row === undefined || typeof row?._syncRefusal === 'string');
+    if (this.ledger.refused.get(record)?.device === device.database) return true;
+    return this.ledger.mayBeRefused.get(record) === device.database && (row === undefined || typeof row?._syncRefusal === 'string');
   }
 
   /** Refused records stay on their device, the root marked with the backend's reason; nothing else is refused. */
   private async checkRefusals(device: ChaosDevice): Promise<void> {
     for (const [record, refusal] of this.ledger.refused) {
-      if (refusal.device !== device.name) continue;
+      if (refusal.device !== device.database) continue;
       const [table, id] = record.split('/');
       const row = await device.localRecord(table, id);
       if (!row || row._deleted === true) this.problems.push(`${device.name}: dropped ${this.nameOfKey(record)}, which the backend refused`);
@@ -455,6 +580,8 @@ export class Run {
   async check(server: Map<string, Row>): Promise<number> {
     this.checkReports();
     for (const device of this.devices) {
+      // Another tab reads the same database as the device it is a tab of.
+      if (device.isTab) continue;
       await this.checkRefusals(device);
       const refusedHere = new Map<string, Row>();
       for (const table of TABLES) for (const row of await device.localRows(table)) if (row._syncRefusal) refusedHere.set(recordKey(table, String(row.id)), row);
@@ -487,20 +614,29 @@ export class Run {
   }
 }
 
+/** Every row of the query, page by page (the backend answers at most a page at once). */
+async function allRows(query: () => { range: (from: number, to: number) => PromiseLike<{ data: unknown; error: { message: string } | null }> }): Promise<Row[]> {
+  const rows: Row[] = [];
+  for (let from = 0; ; from += 1000) {
+    const { data, error } = await query().range(from, from + 999);
+    if (error) throw new Error(error.message);
+    rows.push(...(data as Row[]));
+    if ((data as Row[]).length < 1000) return rows;
+  }
+}
+
 async function serverRows(service: SupabaseClient, artistIds: string[]): Promise<Map<string, Row>> {
   const rows = new Map<string, Row>();
-  const tours = await service.from('tours').select('*').in('artist_id', artistIds);
-  if (tours.error) throw new Error(tours.error.message);
-  for (const row of tours.data as Row[]) rows.set(recordKey('tours', String(row.id)), row);
-  const ids = (tours.data as Row[]).map((row) => String(row.id));
-  const dates = await service.from('tour_dates').select('*').in('tour_id', ids);
-  if (dates.error) throw new Error(dates.error.message);
-  for (const row of dates.data as Row[]) rows.set(recordKey('tour_dates', String(row.id)), row);
+  const tours = await allRows(() => service.from('tours').select('*').in('artist_id', artistIds).order('id'));
+  for (const row of tours) rows.set(recordKey('tours', String(row.id)), row);
+  const ids = tours.map((row) => String(row.id));
+  const dates = await allRows(() => service.from('tour_dates').select('*').in('tour_id', ids).order('id'));
+  for (const row of dates) rows.set(recordKey('tour_dates', String(row.id)), row);
   return rows;
 }
 
 /** Each fault once, early in the run (a short run meets them all); later they come as the scheduler draws them. */
-const ONE_OFF_FAULTS = ['refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog'] as const;
+const ONE_OFF_FAULTS = ['refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate', 'copiedDatabase'] as const;
 
 export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   const backend = readLocalBackend();
@@ -515,8 +651,12 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
     auth: { persistSession: false, autoRefreshToken: false },
   });
   const clocks = installDeviceClocks(startedAt);
-  const scheduler = new ChaosScheduler(options.seed, DEVICE_KINDS.length, clocks, options.stepLog ?? null);
+  const scheduler = new ChaosScheduler(options.seed, DEVICES.length, clocks, options.stepLog ?? null);
   const run = new Run(scheduler, options, clocks, email, tag, service);
+  run.network = network;
+  // The browser's lock manager: its tabs share one (Node has none).
+  const locksBefore = Object.getOwnPropertyDescriptor(globalThis.navigator, 'locks');
+  installTabLockManager();
   const methods = ['log', 'info', 'warn', 'error'] as const;
   const original = methods.map((method) => console[method]);
   for (const [index, method] of methods.entries()) {
@@ -531,15 +671,17 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
     const start = scheduler.phase('start');
     // The first device keeps the right time, the second may run behind, the third runs fast until it is set back.
     const offsets = [0, -start.below(SLOW_CLOCK_MS + 1), FAST_CLOCK_MS];
-    for (const [index, kind] of DEVICE_KINDS.entries()) {
-      const device = new ChaosDevice(`d${index + 1}`, kind, fs.mkdtempSync(path.join(root, `d${index + 1}-`)), backend.url, backend.publicKey, network);
-      device.clockOffset = offsets[index];
+    for (const [index, { kind, tabOf }] of DEVICES.entries()) {
+      const database = tabOf === undefined ? `d${index + 1}` : `d${tabOf + 1}`;
+      const device = new ChaosDevice(`d${index + 1}`, kind, fs.mkdtempSync(path.join(root, `d${index + 1}-`)), backend.url, backend.publicKey, network, database);
+      // A tab reads its browser's clock.
+      device.clockOffset = offsets[tabOf ?? index];
       run.use(device);
       const signIn = await device.client.auth.signInWithPassword({ email, password });
       if (signIn.error) throw new Error('Sign-in failed: ' + signIn.error.message);
       await device.start();
       run.devices.push(device);
-      scheduler.record(`start ${device.name} ${kind} clock ${offsets[index]} ms`);
+      scheduler.record(`start ${device.name} ${kind}${tabOf === undefined ? '' : ' tab of ' + database} clock ${device.clockOffset} ms`);
     }
     const [first] = run.devices;
     run.use(first);
@@ -574,6 +716,11 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
         await options.restartBackend();
         scheduler.record(`#${step.n} the backend server restarts`);
       }
+      const due = run.bulkTours.findIndex((bulk) => bulk.at <= step.n);
+      if (due >= 0) {
+        const [{ device, tourId }] = run.bulkTours.splice(due, 1);
+        scheduler.record(`#${step.n} ${await removeBulkTour(run, device, tourId)}`);
+      }
       const done = await run.perform(step);
       for (const device of run.devices) await device.settle();
       const states: string[] = [];
@@ -600,6 +747,8 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
     };
   } finally {
     for (const [index, method] of methods.entries()) console[method] = original[index];
+    if (locksBefore) Object.defineProperty(globalThis.navigator, 'locks', locksBefore);
+    else installTabLockManager(null);
     clocks.restore();
     fs.rmSync(root, { recursive: true, force: true });
   }

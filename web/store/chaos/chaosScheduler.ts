@@ -1,10 +1,12 @@
 // The chaos run's one scheduler. From the seed alone it decides, step by step, which device acts and what it
 // does, what happens to the devices' network (cut, restored, an answer lost) and when the clocks move: every
 // step draws the same numbers whatever the steps before it came to, and what a step draws beyond them comes
-// from a source of its own. The run finishes each step's work on every device before the next begins, the
-// network carries one request at a time (chaosNetwork) and the clocks stand still within a step (deviceClock),
-// so one seed replays step for step. Each step is written to the step log with what it came to, so that two
-// runs of a seed can be compared line by line and a failure found at its step.
+// from a source of its own. In an overlapping step several devices work at once, and the step's source also
+// decides the interleaving: whose request the network carries next, each only once every device is done or
+// waiting on the network (chaosNetwork). The network carries one request at a time and the clocks stand
+// still within a step (deviceClock), so one seed replays step for step. Each step is written to the step log
+// with what it came to (an overlapping step with the order its requests were carried in), so that two runs
+// of a seed can be compared line by line and a failure found at its step.
 import fs from 'node:fs';
 import path from 'node:path';
 import type { DeviceClocks } from './deviceClock';
@@ -23,15 +25,20 @@ export type Action =
   | 'clockSetBack'
   | 'clockSkew'
   | 'cascadeDelete'
-  | 'awayPastDeletionLog';
+  | 'awayPastDeletionLog'
+  | 'overlap'
+  | 'bulkCut'
+  | 'refusedUpdate'
+  | 'copiedDatabase';
 
 /** How often each action comes, per step; `list` takes what is left. */
 const WEIGHTS: Array<[Action, number]> = [
-  ['edit', 0.3],
-  ['create', 0.16],
-  ['remove', 0.07],
-  ['sync', 0.13],
-  ['network', 0.14],
+  ['edit', 0.26],
+  ['create', 0.13],
+  ['remove', 0.06],
+  ['sync', 0.11],
+  ['network', 0.12],
+  ['overlap', 0.14],
   ['restart', 0.03],
   ['stop', 0.02],
   ['refusedName', 0.004],
@@ -39,6 +46,9 @@ const WEIGHTS: Array<[Action, number]> = [
   ['clockSkew', 0.004],
   ['cascadeDelete', 0.004],
   ['awayPastDeletionLog', 0.002],
+  ['bulkCut', 0.001],
+  ['refusedUpdate', 0.003],
+  ['copiedDatabase', 0.002],
 ];
 
 export const TABLES = ['tours', 'tour_dates'] as const;

@@ -1,9 +1,9 @@
 // The shape a queued record takes on the wire: local-only bookkeeping removed, numeric fields the backend
 // would refuse as text sent as null, fields the backend table does not have left out, empty text as null.
 import type { Row } from '../remote';
-import { SYNC_REFUSAL_FIELD } from '../records';
+import { QUEUED_VERSIONS_FIELD, SYNC_REFUSAL_FIELD } from '../records';
 
-const LOCAL_BOOKKEEPING_FIELDS = ['_pendingSync', '_lastSyncedUpdatedAt', '_localOnly', 'localId', SYNC_REFUSAL_FIELD] as const;
+const LOCAL_BOOKKEEPING_FIELDS = ['_pendingSync', '_lastSyncedUpdatedAt', '_localOnly', 'localId', SYNC_REFUSAL_FIELD, QUEUED_VERSIONS_FIELD] as const;
 
 export const NUMERIC_FIELDS_BY_TABLE: Readonly<Record<string, readonly string[]>> = {
   salary_line_items: [

@@ -6,6 +6,7 @@ import { localTableOf, syncHooks } from './engineContext';
 import { sameInstant } from './instants';
 import { SYNC_REFUSAL_FIELD } from '../records';
 import { noteServerVersions } from './merge';
+import { tellOtherTabs } from './tabChannel';
 
 /** A record whose write the backend confirmed: it now holds `sent`, at the server version `serverUpdatedAt`. */
 export interface ConfirmedWrite {
@@ -49,6 +50,7 @@ export async function markManySynced(store: StorageAdapter, confirmed: Confirmed
       }
       if (records.length > 0) await store.bulkPut(table, records);
       noteServerVersions(table, records.map((record) => record.id));
+      tellOtherTabs({ kind: 'confirmed', table, ids: records.map((record) => String(record.id)) });
     } catch (error) {
       console.error('[SyncEngine] Could not mark ' + writes.length + ' records of ' + table + ' as synced:', errorText(error));
     }

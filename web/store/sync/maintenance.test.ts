@@ -9,6 +9,7 @@ import {
   retryFailedItems,
   runStartupCleanup,
 } from './maintenance';
+import { processQueue } from './processQueue';
 import { getSyncStatus } from './syncStatus';
 import { harnessForEachTest } from './testing/engineHarness';
 
@@ -35,6 +36,24 @@ describe('start-up clean-up', () => {
     ]);
     expect(logs()).toContain('[SyncEngine] Deduped sync queue: kept 4, dropped 3 duplicate entries');
     expect(getSyncStatus().pending).toBe(4);
+  });
+
+  it('still knows the version of a dropped entry that reached the server with its answer lost: no conflict with it', async () => {
+    const base = '2026-03-01T09:00:00.000Z';
+    const sent = { id: 't1', name: 'Sent, answer lost', updated_at: '2026-03-01T09:10:00.000Z', _lastSyncedUpdatedAt: base };
+    const later = { ...sent, name: 'Edited after', updated_at: '2026-03-01T09:20:00.000Z' };
+    h.fake.seed('tours', { id: 't1', name: sent.name, updated_at: sent.updated_at });
+    await h.putLocal('tours', { ...later, _pendingSync: true });
+    for (const data of [sent, later]) await h.queue({ tableName: 'tours', recordId: 't1', operation: 'update', data });
+
+    await runStartupCleanup();
+    expect(await h.entries()).toHaveLength(1);
+    await processQueue();
+
+    expect(await h.conflicts()).toEqual([]);
+    expect(await h.entries()).toEqual([]);
+    expect(h.fake.row('tours', 't1')).toMatchObject({ name: 'Edited after', updated_at: later.updated_at });
+    expect(h.fake.row('tours', 't1')).not.toHaveProperty('_queuedVersions');
   });
 
   it('purges entries for a missing table but keeps those that failed on an unknown column', async () => {

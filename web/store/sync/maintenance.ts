@@ -6,6 +6,8 @@ import { localTableOf, syncHooks } from './engineContext';
 import { NETWORK_ABORT_TEXTS } from './failures';
 import { forgetUnsentWrites } from './localRecords';
 import { queueUnqueuedEdits } from './unqueuedEdits';
+import { versionsCarried } from './recordWrites';
+import { QUEUED_VERSIONS_FIELD } from '../records';
 import { MAX_ATTEMPTS, processQueue, replayOrder } from './processQueue';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
 
@@ -149,9 +151,24 @@ export async function dedupeSyncQueue(): Promise<number> {
   const adapter = await store();
   const entries = (await adapter.getAllSyncQueueItems()).sort(replayOrder);
   const latest = new Map<string, SyncQueueEntry>();
-  for (const entry of entries) latest.set(entry.tableName + '\u0000' + entry.recordId + '\u0000' + entry.operation, entry);
+  const earlier = new Map<SyncQueueEntry, SyncQueueEntry[]>();
+  for (const entry of entries) {
+    const key = entry.tableName + '\u0000' + entry.recordId + '\u0000' + entry.operation;
+    const before = latest.get(key);
+    latest.set(key, entry);
+    if (before) earlier.set(entry, [...(earlier.get(before) ?? []), before]);
+  }
   const keep = new Set(latest.values());
   const dropped = entries.filter((entry) => !keep.has(entry));
+  // A dropped entry's version may have reached the server (its answer lost): the kept one carries it on, so
+  // that the drain takes it for this device's own, not for another's change.
+  for (const [entry, before] of earlier) {
+    if (!keep.has(entry) || !entry.data || entry.localId === undefined) continue;
+    const versions = before.flatMap((other) => versionsCarried(other.data)).map(({ [QUEUED_VERSIONS_FIELD]: _nested, ...version }) => version);
+    if (versions.length === 0) continue;
+    const folded = versionsCarried(entry.data).slice(1);
+    await adapter.updateSyncQueueItem(entry.localId, { data: { ...entry.data, [QUEUED_VERSIONS_FIELD]: [...folded, ...versions] } });
+  }
   await adapter.bulkDelete(SYNC_QUEUE, localIdsOf(dropped));
   if (dropped.length > 0) {
     console.info('[SyncEngine] Deduped sync queue: kept ' + keep.size + ', dropped ' + dropped.length + ' duplicate entries');

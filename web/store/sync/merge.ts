@@ -7,6 +7,7 @@ import type { PreparedServerRows, StorageAdapter } from '../adapters/contract';
 import { activeAdapter, hasLocalTable } from '../offlineDb';
 import type { Row } from '../remote';
 import { serializeWrite } from './serializeWrite';
+import { hearOtherTabs } from './tabChannel';
 
 // Records deleted on this device during this page's life. A pull or background refresh that was already under
 // way when the delete happened still carries the old row; it must not write it back.
@@ -41,6 +42,12 @@ export function noteServerVersions(table: string, ids: Iterable<unknown>): void 
   serverVersionsLearnt += 1;
   for (const id of ids) learntAt.set(table + '/' + String(id), serverVersionsLearnt);
 }
+
+// What another tab over the same store confirmed or deleted counts as learnt and deleted here.
+hearOtherTabs((notice) => {
+  if (notice.kind === 'confirmed') noteServerVersions(notice.table, notice.ids);
+  else if (notice.kind === 'deleted') rememberDeleted(notice.table, notice.id);
+});
 
 /** Taken before a read is sent to the backend; its answer is written with it (writeLocalRows). */
 export function readTicket(): number {

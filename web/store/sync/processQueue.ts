@@ -20,6 +20,7 @@ import { recordsSemanticallyEqual } from './semanticEquality';
 import { strippedFieldsMessage } from './strippedFields';
 import { queueUnqueuedEdits } from './unqueuedEdits';
 import { inBackground } from '../background';
+import { tellOtherTabs } from './tabChannel';
 import { refreshSyncStatus, updateSyncStatus } from './syncStatus';
 
 /** Ordinary failures before an entry is given up as "failed". */
@@ -64,6 +65,8 @@ class Drain {
   /** The queue as read when the drain began, less the entries it removed; stale once anything is queued. */
   private readonly queue: Map<number, SyncQueueEntry>;
   private queueChanged = false;
+  /** The highest localId of the queue as read: a higher one was queued since (perhaps by another tab). */
+  private readonly lastKnownLocalId: number;
   readonly stopWatching: () => void;
 
   constructor(
@@ -72,6 +75,7 @@ class Drain {
     queue: SyncQueueEntry[],
   ) {
     this.queue = new Map(queue.flatMap((entry) => (entry.localId === undefined ? [] : [[entry.localId, entry] as const])));
+    this.lastKnownLocalId = Math.max(0, ...this.queue.keys());
     this.stopWatching = onQueueChanged(() => {
       this.queueChanged = true;
     });
@@ -217,7 +221,9 @@ class Drain {
       await store.removeSyncQueueItems([...removed]);
       for (const localId of removed) this.queue.delete(localId);
       if (marked.length > 0) {
-        // The queue is read again only when something was queued since the drain began.
+        // The queue is read again only when something was queued since the drain began, here or in another
+        // tab over the same store.
+        if (!this.queueChanged && (await store.lastSyncQueueLocalId()) > this.lastKnownLocalId) this.queueChanged = true;
         const left = this.queueChanged
           ? (await store.getAllSyncQueueItems()).filter((entry) => entry.localId === undefined || !removed.has(entry.localId))
           : [...this.queue.values()];
@@ -384,6 +390,7 @@ async function drainOnce(only?: (entry: SyncQueueEntry) => boolean): Promise<Dra
     result = { summary: drain.summary, refusals: drain.refusals, repaired };
     console.info(drainSummaryLine(drain.summary));
     publishDrainSummary(drain.summary);
+    tellOtherTabs({ kind: 'queue' });
     const notice = deletedElsewhereNotice(drain.summary);
     if (notice) syncHooks().notifyUser(notice);
   }

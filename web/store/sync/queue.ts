@@ -6,6 +6,7 @@ import { inBackground } from '../background';
 import { activeAdapter } from '../offlineDb';
 import { storeBackend } from '../backendPorts';
 import { nowIso } from '../records';
+import { hearOtherTabs, tellOtherTabs } from './tabChannel';
 
 type Listener = () => void;
 
@@ -17,6 +18,18 @@ export function onQueueChanged(listener: Listener): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);
 }
+
+// Another tab's queue changes are this tab's too (its counters recount).
+hearOtherTabs((notice) => {
+  if (notice.kind !== 'queue') return;
+  for (const listener of listeners) {
+    try {
+      listener();
+    } catch (error) {
+      console.warn('[SyncEngine] Queue listener failed:', error);
+    }
+  }
+});
 
 /** The engine's drain, started (not awaited) after an enqueue while the device is online. */
 export function setQueueDrainer(drain: (() => Promise<void>) | null): void {
@@ -86,6 +99,7 @@ export async function queueWrites(writes: WriteToQueue[], { drain = true }: { dr
       console.warn('[SyncEngine] Queue listener failed:', error);
     }
   }
+  tellOtherTabs({ kind: 'queue' });
   if (drain) drainQueued();
   return localIds;
 }

@@ -3,6 +3,7 @@
 // based on: a record's own earlier entries are never a conflict with its later ones.
 import type { QueueOperation, StoredRow, SyncQueueEntry } from '../adapters/contract';
 import type { Row } from '../remote';
+import { QUEUED_VERSIONS_FIELD } from '../records';
 import { sameInstant } from './instants';
 import { isComparedField, recordsSemanticallyEqual } from './semanticEquality';
 
@@ -57,7 +58,14 @@ export function foldRecordEntries(entries: SyncQueueEntry[]): RecordWrite {
  * same instant just after it.
  */
 export function isOwnVersion(write: RecordWrite, serverRow: Row): boolean {
-  return write.members.some((entry) => entry.data && sameInstant(entry.data.updated_at, serverRow.updated_at) && holdsSentFields(entry.data, serverRow));
+  return write.members.some((entry) => versionsCarried(entry.data).some((sent) => sameInstant(sent.updated_at, serverRow.updated_at) && holdsSentFields(sent, serverRow)));
+}
+
+/** The versions of the record an entry's data stands for: its own, and those of the entries folded into it. */
+export function versionsCarried(data: StoredRow | null): Row[] {
+  if (!data) return [];
+  const folded = data[QUEUED_VERSIONS_FIELD];
+  return [data, ...(Array.isArray(folded) ? folded.filter((version): version is Row => Boolean(version) && typeof version === 'object') : [])];
 }
 
 /**

@@ -13,6 +13,13 @@ interface Pending {
   resolve: (output: string) => void;
 }
 
+/** Scripts sent to any connection whose output has not come back yet (the chaos run waits for none left). */
+let scriptsInFlight = 0;
+
+export function sqliteScriptsInFlight(): number {
+  return scriptsInFlight;
+}
+
 class CliConnection {
   private readonly child: ChildProcessWithoutNullStreams;
   private buffer = '';
@@ -28,6 +35,9 @@ class CliConnection {
     this.child.stdout.on('data', (chunk: string) => this.receive(chunk));
     this.child.on('exit', () => {
       this.closed = true;
+      // Its script will never answer: it no longer counts as on its way.
+      if (this.pending) scriptsInFlight -= 1;
+      this.pending = null;
     });
     this.child.stdin.write('.mode json\n.parameter init\n');
   }
@@ -55,7 +65,14 @@ class CliConnection {
             return;
           }
           const sentinel = `__TVN_END_${++this.counter}__`;
-          this.pending = { sentinel, resolve };
+          scriptsInFlight += 1;
+          this.pending = {
+            sentinel,
+            resolve: (output) => {
+              scriptsInFlight -= 1;
+              resolve(output);
+            },
+          };
           this.child.stdin.write(`${script}\n.print ${sentinel}\n`);
         }),
     );
