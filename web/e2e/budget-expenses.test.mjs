@@ -107,7 +107,7 @@ test('expenses: a receipt read into the dialog, a new line, a typed rate and an 
   const question = page.getByRole('alertdialog');
   for (const answer of [null, 'abc']) {
     await dialog.getByRole('button', { name: 'Save Expense' }).click();
-    await question.getByText('Could not fetch exchange rate. Please enter CZK to GBP rate (e.g., 0.85):').waitFor();
+    await question.getByText('Could not fetch exchange rate. Please enter CZK to GBP rate (how many GBP one CZK is worth):').waitFor();
     if (answer === null) await question.getByRole('button', { name: 'Cancel' }).click();
     else {
       await question.getByLabel('Exchange rate').fill(answer);

@@ -1,5 +1,6 @@
-// An export watched while it runs. The PDF fonts (every PDF the app makes fetches them) are held back until the
-// page has said what the export is doing, so the check cannot miss a quick export; then they go through.
+// An export watched while it runs. The PDF fonts (every PDF the app makes fetches them the first time) are held
+// back until the page has said what the export is doing; a page that has its fonts already may finish at once, so
+// what the page showed is also recorded as it changes, and the check cannot miss a quick export.
 import { shootBoth } from './screens.mjs';
 
 /**
@@ -18,17 +19,43 @@ export async function watchedExport(page, start, { progress, button, shot }) {
     await route.continue();
   };
   await page.route('**/*.ttf', hold);
+  await recordShown(page, progress, button);
   try {
     const started = start();
-    await page.locator('[data-export-progress]').filter({ hasText: progress }).waitFor();
-    if (button) await page.getByRole('button', { name: button }).waitFor();
-    if (shot) await shootBoth(page, shot, { fullPage: false });
+    await page.waitForFunction(() => window.__exportShown.progress && window.__exportShown.button, null, { timeout: 90_000 });
+    const running = await page.locator('[data-export-progress]').filter({ hasText: progress }).isVisible();
+    if (shot && running) await shootBoth(page, shot, { fullPage: false });
     release();
     return await started;
   } finally {
     release();
     await page.unroute('**/*.ttf', hold);
   }
+}
+
+/**
+ * Records in the page whether the progress notice said `progress` and, at the same time, a button was named
+ * `button` (a text found in it without case, or a pattern), however briefly.
+ */
+async function recordShown(page, progress, button) {
+  const pattern = button instanceof RegExp ? { source: button.source, flags: button.flags } : null;
+  await page.evaluate(([progressText, buttonText, buttonPattern]) => {
+    const shown = { progress: false, button: buttonText === null && buttonPattern === null };
+    window.__exportShown = shown;
+    const named = (element) => {
+      const name = (element.getAttribute('aria-label') ?? element.textContent ?? '').trim();
+      if (buttonPattern) return new RegExp(buttonPattern.source, buttonPattern.flags).test(name);
+      return name.toLowerCase().includes(buttonText.toLowerCase());
+    };
+    const look = () => {
+      const saying = [...document.querySelectorAll('[data-export-progress]')].some((element) => element.textContent.includes(progressText));
+      if (!saying) return;
+      shown.progress = true;
+      if (!shown.button && [...document.querySelectorAll('button, [role="button"]')].some(named)) shown.button = true;
+    };
+    new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+    look();
+  }, [progress, pattern ? null : (button ?? null), pattern]);
 }
 
 /** The outcome every saved export shows: "Exported: " and the file's name. */
