@@ -744,8 +744,10 @@ def test_a_fresh_sign_up_reaches_a_day_sheet_pdf_a_budget_and_a_settlement():
             urllib.request.build_opener(NoRedirect).open(outbox_link(email), timeout=20)
         except urllib.error.HTTPError as redirect:
             assert redirect.code in (301, 302, 303, 307), redirect
-        # The form is back at signing in, the message kept.
-        session.wait_for("!document.querySelector('#landing-confirmation')", "the landing form back at signing in")
+        # The form stays at signing up, its fields emptied; the user turns to signing in.
+        session.wait_for("document.querySelector('#landing-email').value === ''", "the sign-up form emptied")
+        session.click_button("Sign in")
+        session.wait_for("!document.querySelector('#landing-confirmation')", "the landing form at signing in")
         session.sign_in(email, password)
         session.watch_page_errors()
 
@@ -950,6 +952,8 @@ def test_an_owner_walks_the_round_in_the_window_with_polish_and_japanese_names()
         session.type_into("#landing-confirmation", password)
         session.click("form button[type=submit]")
         session.wait_for_text("Account created! Check your email to verify.")
+        session.click_button("Sign in")
+        session.wait_for("!document.querySelector('#landing-confirmation')", "the landing form at signing in")
         session.type_into("#landing-email", email)
         session.type_into("#landing-password", password)
         session.click("form button[type=submit]")

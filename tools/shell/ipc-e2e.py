@@ -265,7 +265,6 @@ def test_the_scheme_handler_refuses_malformed_requests_with_status_and_text(sess
           badContentType: [address, { method: 'POST', body: '{}', headers: { 'Content-Type': 'not a type' } }],
           otherContentType: [address, { method: 'POST', body: '<x/>', headers: { ...ids, 'Content-Type': 'text/xml' } }],
           badCallback: [address, { method: 'POST', body: '{}', headers: { ...ids, 'Content-Type': 'application/json', [callbackHeader]: '-1' } }],
-          badJson: [address, { method: 'POST', body: '{', headers: { ...ids, 'Content-Type': 'application/json' } }],
         };
         (async () => {
           const answers = {};
@@ -281,7 +280,17 @@ def test_the_scheme_handler_refuses_malformed_requests_with_status_and_text(sess
     assert results["badContentType"] == [500, "unknown content type"], results
     assert results["otherContentType"] == [500, "content type text/xml is not implemented"], results
     assert results["badCallback"] == [500, f"{callback_header} header value must be a numeric string"], results
-    assert results["badJson"] == [500, "the request body is not valid JSON"], results
+    # A well-formed head with a key that is not the page's: the body is never read, so even one that is not JSON
+    # gets no answer.
+    unread = session.script("""
+        const done = arguments[arguments.length - 1];
+        const [keyHeader, callbackHeader, errorHeader] = arguments;
+        const request = fetch('ipc://localhost/' + encodeURIComponent('plugin:path|join'), {
+          method: 'POST', body: '{', headers: { 'Content-Type': 'application/json', [keyHeader]: 'x',
+                                               [callbackHeader]: '1', [errorHeader]: '2' } }).then(() => 'answered', () => 'failed');
+        Promise.race([request, new Promise((resolve) => setTimeout(() => resolve('no answer'), 2000))]).then(done);
+    """, key_header, callback_header, error_header)
+    assert unread == "no answer", unread
 
 
 @session_case
