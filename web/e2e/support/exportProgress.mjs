@@ -1,6 +1,7 @@
 // An export watched while it runs. The PDF fonts (every PDF the app makes fetches them the first time) are held
 // back until the page has said what the export is doing; a page that has its fonts already may finish at once, so
 // what the page showed is also recorded as it changes, and the check cannot miss a quick export.
+/* global window, document, MutationObserver -- the evaluated callbacks run inside the page */
 import { shootBoth } from './screens.mjs';
 
 /**
