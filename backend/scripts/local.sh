@@ -133,7 +133,7 @@ CONF
         local logged; logged="$(wait_log_size "$root/postgres.log")"
         as_postgres env MALLOC_MMAP_THRESHOLD_=8388608 MALLOC_TRIM_THRESHOLD_=33554432 \
             "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/postgres.log" -w -t "${TOURVANE_START_LIMIT_SECONDS:-900}" \
-            start >/dev/null 2>&1 &
+            start >/dev/null 2>&1 9>&- &
         PG_CTL_PID=$!
         wait_for_start "[local-backend]" PostgreSQL "$root/postgres.log" pg_ready pg_starting "$logged" \
             || { kill "$PG_CTL_PID" 2>/dev/null; die "PostgreSQL did not start"; }
@@ -189,7 +189,7 @@ start_server() {
     say "starting server on $BACKEND_URL (log: $LOG_FILE)"
     local logged; logged="$(wait_log_size "$LOG_FILE")"
     # A session of its own: the server outlives the terminal or make run that started it.
-    setsid nohup "$SERVER_BIN" serve --settings "$SETTINGS" >>"$LOG_FILE" 2>&1 </dev/null &
+    setsid nohup "$SERVER_BIN" serve --settings "$SETTINGS" >>"$LOG_FILE" 2>&1 </dev/null 9>&- &
     echo $! > "$PID_FILE"
     echo "$wanted" > "$STATE/server.fingerprint"
     # A first start applies every migration and the access definitions, one log line each: as long as the
@@ -246,9 +246,18 @@ cmd_status() {
     if [[ -f "$POINTER" ]] && pg_running; then echo "postgres: running on 127.0.0.1:$PG_PORT ($(pg_root)/data)"; else echo "postgres: stopped"; fi
 }
 
+# One start or stop at a time: two suites that start the backend at once would otherwise both run its set-up
+# statements, and PostgreSQL refuses the second ("tuple concurrently updated").
+with_lock() {
+    mkdir -p "$LOCAL"
+    exec 9>"$LOCAL/local-backend.lock"
+    flock 9
+    "$@"
+}
+
 case "${1:-}" in
-    start) cmd_start ;;
-    stop) cmd_stop ;;
+    start) with_lock cmd_start ;;
+    stop) with_lock cmd_stop ;;
     status) cmd_status ;;
     *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
 esac
