@@ -28,7 +28,6 @@
 #include "http/CanonicalPath.h"
 #include "http/ClientAddress.h"
 #include "http/Cors.h"
-#include "http/Url.h"
 #include "limits/ServerLimits.h"
 #include "log/Events.h"
 
