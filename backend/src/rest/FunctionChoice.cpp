@@ -18,8 +18,10 @@ bool rawBody(CallArguments given) {
 // Whether the names given are the function's parameters: all of those without
 // a default, and any of those with one.
 bool takesNames(const db::Function& f, const std::set<std::string>& given, CallArguments how) {
+    if (rawBody(how)) // raw text or bytes name no arguments: only a function taking the body whole takes them
+        return false;
     if (f.args.empty())
-        return given.empty() && !rawBody(how);
+        return given.empty();
     std::set<std::string> required, optional;
     for (std::size_t i = 0; i < f.args.size(); ++i)
         (i < f.requiredCount() ? required : optional).insert(f.args[i].name);
@@ -126,6 +128,21 @@ chooseFunction(const db::SchemaCache& cache, const std::string& schema, const st
         return ambiguous(chosen);
     return errors::unknownFunction(schema, name, std::vector<std::string>(argNames.begin(), argNames.end()),
                                    given, hintFor(cache, schema, name, overloads, argNames));
+}
+
+std::variant<const db::Function*, errors::ApiError>
+chooseSingleObjectFunction(const db::SchemaCache& cache, const std::string& schema, const std::string& name) {
+    std::vector<const db::Function*> chosen;
+    for (const auto* f : cache.functions(schema, name))
+        if (f->callable && f->args.size() == 1 && (f->args.front().type == "json" || f->args.front().type == "jsonb"))
+            chosen.push_back(f);
+    if (chosen.size() == 1)
+        return chosen.front();
+    if (chosen.size() > 1)
+        return ambiguous(chosen);
+    return errors::unknownFunction(schema, name, {}, CallArguments::Json,
+                                   "A call with Prefer: params=single-object goes to a function of one json or "
+                                   "jsonb parameter.");
 }
 
 } // namespace tv::rest

@@ -22,4 +22,9 @@ std::variant<const db::Function*, errors::ApiError>
 chooseFunction(const db::SchemaCache& cache, const std::string& schema, const std::string& name,
                const std::set<std::string>& argNames, errors::CallArguments given);
 
+// The function a POST's JSON body goes to whole under `Prefer: params=single-object`: the one of
+// that name taking a single json or jsonb parameter, named or not, whatever the body's keys.
+std::variant<const db::Function*, errors::ApiError>
+chooseSingleObjectFunction(const db::SchemaCache& cache, const std::string& schema, const std::string& name);
+
 } // namespace tv::rest

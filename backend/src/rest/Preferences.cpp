@@ -11,7 +11,7 @@ Preferences parsePreferences(const std::string* header) {
     if (!header)
         return p;
     static const std::set<std::string> kOneValue{"return",   "count",        "resolution", "tx",
-                                                 "handling", "max-affected", "missing"};
+                                                 "handling", "max-affected", "missing",    "params"};
     std::set<std::string> seen;
     std::size_t start = 0;
     while (start <= header->size()) {
@@ -46,11 +46,23 @@ Preferences parsePreferences(const std::string* header) {
             p.strict = value == "strict";
         } else if (key == "missing" && value == "default") {
             p.missingDefault = true;
+        } else if (key == "params" && value == "single-object") {
+            // Honoured only by a call with a JSON body; anything else counts it unimplemented.
+            p.singleObjectParams = true;
+            p.unknown.push_back(item);
         } else {
             p.unknown.push_back(item);
         }
     }
     return p;
+}
+
+std::vector<std::string> Preferences::unfulfilled(Target target) const {
+    std::vector<std::string> out;
+    for (const auto& item : unknown)
+        if (target != Target::Call || !singleObjectParams || item.rfind("params", 0) != 0)
+            out.push_back(item);
+    return out;
 }
 
 std::string Preferences::applied(Target target) const {
@@ -69,6 +81,8 @@ std::string Preferences::applied(Target target) const {
         add("resolution=ignore-duplicates");
     if (target == Target::Insert && missingDefault)
         add("missing=default");
+    if (target == Target::Call && singleObjectParams)
+        add("params=single-object");
     if (strict)
         add("handling=strict");
     if (txGiven)

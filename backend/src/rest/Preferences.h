@@ -21,6 +21,7 @@ struct Preferences {
     std::optional<long long> maxAffected;
     bool strict = false;              // handling=strict
     bool missingDefault = false;      // missing=default (keys an object lacks take the column default)
+    bool singleObjectParams = false;  // params=single-object: a call's JSON body is its one argument
     std::vector<std::string> unknown; // preferences this server does not implement
     // A preference taking one value given more than once (`tx=rollback, tx=commit`): which of
     // them would hold is not clear, so the request is refused.
@@ -30,6 +31,8 @@ struct Preferences {
     // or a procedure called by GET), an insert, an update or delete, a
     // procedure called by POST.
     enum class Target { Read, Insert, Change, Call, ReadCall };
+    // What this kind of request cannot honour of what was asked (refused with handling=strict).
+    std::vector<std::string> unfulfilled(Target target) const;
     // The Preference-Applied value: what was asked for and honoured by this kind of request.
     std::string applied(Target target) const;
 };

@@ -893,6 +893,9 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
     // A single value or row may be counted (it is one), not paged.
     bool paged = p.limit || p.offset || (request.wantCount && f.returnsSet);
     bool rows = !f.returnsVoid && !f.returnsScalar && !f.resultColumns.empty();
+    // Every row the function answered, before the filters and paging choose those answered.
+    static const std::string kReached = ", (SELECT count(*) FROM _s)";
+    bool reached = false;
     std::string text;
     if (rows) {
         // The function runs once; its rows are then shaped like a table's.
@@ -905,10 +908,11 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
             table = &result;
         }
         auto body = bodySelect(schema, *table, p, "_s", sql, true, p.limit, p.offset, request.wantCount,
-                               request.aggregates);
+                               request.aggregates, (request.wantCount ? "" : ", NULL::bigint") + kReached);
         if (auto* e = std::get_if<ApiError>(&body))
             return *e;
         text = "WITH _s AS MATERIALIZED (SELECT * FROM " + call + ") " + std::get<std::string>(body);
+        reached = true;
     } else if (shaped || (paged && !(f.returnsSet && f.returnsScalar))) {
         return errors::notSupported("Selecting, filtering, ordering or paging the result of " + f.name +
                                         " (it answers no rows with named columns)",
@@ -916,10 +920,11 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
     } else if (f.returnsVoid) {
         text = "SELECT 'null'::text, 0 FROM (SELECT " + call + ") _v";
     } else if (f.returnsSet && f.returnsScalar) {
-        std::string total = request.wantCount ? ", (SELECT count(*) FROM _s)" : "";
+        std::string total = request.wantCount ? ", (SELECT count(*) FROM _s)" : ", NULL::bigint";
         text = "WITH _s AS MATERIALIZED (SELECT _v FROM " + call +
-               " AS _v) SELECT coalesce(json_agg(_w._v), '[]')::text, count(*)" + total +
+               " AS _v) SELECT coalesce(json_agg(_w._v), '[]')::text, count(*)" + total + kReached +
                " FROM (SELECT _v FROM _s" + paging(p.limit, p.offset, sql) + ") _w";
+        reached = true;
     } else if (f.returnsSet) {
         text = "SELECT coalesce(json_agg(_r), '[]')::text, count(*) FROM (SELECT * FROM " + call + ") _r";
     } else if (f.returnsScalar) {
@@ -929,6 +934,7 @@ BuildOutcome buildCall(const db::SchemaCache& schema, const CallRequest& request
     }
     BuiltQuery built;
     built.main = {text, sql.params};
+    built.reportsReached = reached;
     return built;
 }
 

@@ -26,6 +26,9 @@ struct BuiltQuery {
     std::optional<db::Statement> countPlan;
     std::optional<long long> estimateAbove;
     bool reportsInserted = false; // main answers a fourth column: how many rows were inserted
+    // main answers a fourth column: the rows a procedure answered before its filters and paging
+    // (what it reached, whatever the answer keeps of them).
+    bool reportsReached = false;
     bool plan = false;            // main is an EXPLAIN: its rows are the plan's text
 };
 

@@ -4,8 +4,11 @@
 // silently left out: the rows a request writes are the rows it names.
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <string>
 #include <variant>
 
+#include "db/SchemaCache.h"
 #include "errors/Catalogue.h"
 #include "http/Message.h"
 #include "rest/MediaType.h"
@@ -44,6 +47,30 @@ struct TablePlan {
 
 std::variant<TablePlan, errors::ApiError> planTableRequest(const http::Request& request,
                                                            const Preferences& prefs, Media media);
+
+// A procedure call read whole, before any SQL: the function chosen by the
+// arguments given (a GET's query keys naming its parameters, a POST body's
+// keys, or the body whole), the query's other parts as the select, filters,
+// order and paging of the rows it answers, and the one check of those rows.
+// The arguments name what a procedure writes; filters and paging only choose
+// what it answers, so the cap counts every row it answered before them.
+struct CallPlan {
+    const db::Function* function = nullptr;
+    bool readOnly = false; // GET or HEAD: the call runs in a read-only transaction
+    QueryParams params;    // select, filters, order and paging of its rows (the Range folded in)
+    nlohmann::json args = nlohmann::json::object(); // named arguments
+    // A function of one unnamed parameter takes the body whole: its text, and how it came.
+    std::optional<std::string> body;
+    errors::CallArguments given = errors::CallArguments::Json;
+    bool answersRows = true; // not return=minimal
+    bool wantCount = false;
+    bool singular = false;          // exactly one row answered, whatever return= says
+    std::optional<long long> cap;   // at most this many rows answered by the function (max-affected)
+};
+
+std::variant<CallPlan, errors::ApiError> planCallRequest(const http::Request& request, const Preferences& prefs,
+                                                         Media media, const db::SchemaCache& cache,
+                                                         const std::string& schema, const std::string& name);
 
 // A read takes a Range it can read and limit/offset before it; a write is
 // bounded exactly as asked or refused: a Range it cannot read, or one given

@@ -24,39 +24,6 @@ namespace {
 
 constexpr const char* kSingularType = "application/vnd.pgrst.object+json";
 
-// How a POST body gives a call's arguments, by its media type: raw text, XML or bytes for a
-// function of one unnamed parameter, else a JSON document.
-errors::CallArguments callBodyKind(const std::string* contentType) {
-    if (!contentType)
-        return errors::CallArguments::Json;
-    std::string type = trimSpaces(contentType->substr(0, contentType->find(';')));
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (type == "text/plain")
-        return errors::CallArguments::Text;
-    if (type == "text/xml")
-        return errors::CallArguments::Xml;
-    if (type == "application/octet-stream")
-        return errors::CallArguments::Bytes;
-    return errors::CallArguments::Json;
-}
-
-// Whether a GET call's query key and value are an argument: a key naming a parameter of a function
-// of that name is one, whatever its value reads like; otherwise a value that reads as a filter
-// (`eq.x`, `not.in.(1,2)`) filters the rows, and an embedded resource's order, paging or logic
-// tree is never an argument.
-bool isArgumentPair(const std::string& key, const std::string& value,
-                    const std::set<std::string>& parameters) {
-    if (parameters.count(key))
-        return true;
-    auto dot = key.rfind('.');
-    if (dot != std::string::npos) {
-        std::string last = key.substr(dot + 1);
-        if (last == "order" || last == "limit" || last == "offset" || last == "or" || last == "and")
-            return false;
-    }
-    return std::holds_alternative<ApiError>(parseFilter(key, value));
-}
-
 http::Response withJson(int status, std::string body, bool singular) {
     http::Response r;
     r.status = status;
@@ -140,9 +107,9 @@ std::optional<std::string> rowLocation(const db::Table& table, const std::string
 
 } // namespace
 
-std::optional<ApiError> RestApi::Ending::refuses(long long rows) const {
-    if (cap && rows > *cap)
-        return errors::maxAffectedExceeded(rows);
+std::optional<ApiError> RestApi::Ending::refuses(long long rows, long long reached) const {
+    if (cap && reached > *cap)
+        return errors::maxAffectedExceeded(reached);
     if (singular && rows != 1)
         return errors::singularResult(rows);
     return std::nullopt;
@@ -153,6 +120,7 @@ struct RestApi::Outcome {
     long long rows = 0;
     std::optional<long long> total;
     std::optional<long long> inserted; // a merging insert: the rows inserted rather than merged
+    std::optional<long long> reached;  // a call: the rows it answered before filters and paging
 };
 
 std::variant<std::string, ApiError> RestApi::requestSchema(const http::Request& request) const {
@@ -221,6 +189,8 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
                 out.total = std::stoll(main.text(0, 2));
             if (built.reportsInserted && main.columns() >= 4)
                 out.inserted = std::stoll(main.text(0, 3));
+            if (built.reportsReached && main.columns() >= 4)
+                out.reached = std::stoll(main.text(0, 3));
         } else {
             out.rows = main.affected();
         }
@@ -240,7 +210,7 @@ std::variant<RestApi::Outcome, ApiError> RestApi::execute(const identity::Identi
             if (auto planned = plannedRows(results[mainIndex + 2]))
                 out.total = std::max(*out.total, *planned);
         if (decideLater) {
-            std::optional<ApiError> refused = ending.refuses(out.rows);
+            std::optional<ApiError> refused = ending.refuses(out.rows, out.reached.value_or(out.rows));
             if (auto e = lease->finish(!refused && !ending.rollback))
                 return errors::fromDatabase(e->sqlstate, e->message, e->detail, e->hint, who.role != "anon");
             if (refused)
@@ -304,9 +274,12 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
     auto prefs = parsePreferences(request.header("prefer"));
     if (prefs.repeated)
         return http::errorResponse(errors::givenTwice("The preference " + *prefs.repeated));
-    if (prefs.strict && !prefs.unknown.empty())
-        return http::errorResponse(errors::invalidPreferences(prefs.unknown));
-    if (path.rfind("rpc/", 0) == 0)
+    bool calls = path.rfind("rpc/", 0) == 0;
+    if (auto unfulfilled = prefs.unfulfilled(calls && request.method == "POST" ? Preferences::Target::Call
+                                                                                : Preferences::Target::Read);
+        prefs.strict && !unfulfilled.empty())
+        return http::errorResponse(errors::invalidPreferences(unfulfilled));
+    if (calls)
         return call(cache, who, request, path.substr(4), schema, media, prefs);
     if (path.find('/') != std::string::npos)
         return http::errorResponse(errors::notFound());
@@ -423,79 +396,21 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
 http::Response RestApi::call(const db::SchemaCache& cache, const identity::Identity& who,
                              const http::Request& request, const std::string& name, const std::string& schema,
                              Media media, const Preferences& prefs) {
-    bool isGet = request.method == "GET" || request.method == "HEAD";
-    if (!isGet && request.method != "POST")
-        return http::errorResponse(errors::methodNotAllowed("Unsupported HTTP method: " + request.method));
-    auto parsed = parseQueryParams(request.query, true);
-    if (auto* e = std::get_if<ApiError>(&parsed))
+    auto planned = planCallRequest(request, prefs, media, cache, schema, name);
+    if (auto* e = std::get_if<ApiError>(&planned))
         return http::errorResponse(*e);
-    auto params = std::get<QueryParams>(std::move(parsed));
-    if (auto e = refuseUnused({Method::Call, params, true, false}))
-        return http::errorResponse(*e);
-    // The arguments: a GET's query keys whose values do not read as filters, or a POST body's keys
-    // (a body may also be the whole argument of a function of one unnamed parameter).
-    errors::CallArguments given =
-        isGet ? errors::CallArguments::Query : callBodyKind(request.header("content-type"));
-    json args = json::object();
-    std::set<std::string> names;
-    std::optional<std::string> body;
-    bool objectBody = true;
-    std::set<std::string> parameters;
-    for (const auto* f : cache.functions(schema, name))
-        for (const auto& a : f->args)
-            if (!a.name.empty())
-                parameters.insert(a.name);
-    for (const auto& [key, value] : params.plain) {
-        if (isGet && isArgumentPair(key, value, parameters)) {
-            if (!names.insert(key).second)
-                return http::errorResponse(errors::givenTwice("The argument " + key));
-            args[key] = value;
-        } else if (auto e = addFilterParam(params, key, value)) {
-            return http::errorResponse(*e);
-        }
-    }
-    if (!isGet) {
-        body = request.body;
-        if (given == errors::CallArguments::Json) {
-            if (trimSpaces(request.body).empty())
-                body = "{}";
-            auto document = http::readJson(*body).valueOr();
-            if (document.is_discarded())
-                return http::errorResponse(errors::invalidBody("Empty or invalid json"));
-            objectBody = document.is_object();
-            if (objectBody) {
-                args = std::move(document);
-                for (const auto& [key, _] : args.items())
-                    names.insert(key);
-            }
-        }
-    }
-    auto chosen = chooseFunction(cache, schema, name, names, given);
-    if (auto* e = std::get_if<ApiError>(&chosen))
-        return http::errorResponse(*e);
-    const db::Function* function = std::get<const db::Function*>(chosen);
-    if (!function->takesWholeBody()) {
-        if (!objectBody)
-            return http::errorResponse(errors::invalidBody("Empty or invalid json"));
-        body.reset();
-    }
-    // A call answers its body or, with return=minimal, nothing; headers-only has no meaning here.
-    if (prefs.strict && prefs.returnGiven && prefs.returnKind == "headers-only")
-        return http::errorResponse(errors::invalidPreferences({"return=headers-only"}));
-    bool minimal = prefs.returnGiven && prefs.returnKind == "minimal";
-    applyRangeHeader(request, params, false);
-    auto built =
-        buildCall(cache, CallRequest{function, args, params, prefs.countExact, settings_.dbAggregatesEnabled,
-                                     body, given != errors::CallArguments::Json});
+    const auto& plan = std::get<CallPlan>(planned);
+    const db::Function* function = plan.function;
+    const auto& params = plan.params;
+    bool isGet = plan.readOnly;
+    bool minimal = !plan.answersRows;
+    auto built = buildCall(cache, CallRequest{function, plan.args, params, plan.wantCount,
+                                              settings_.dbAggregatesEnabled, plan.body,
+                                              plan.given != errors::CallArguments::Json});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    // One object asked of rows: exactly one row, checked before the call's writes are committed,
-    // whatever return= says.
-    Ending ending{prefs.rollback, media == Media::SingleObject && !function->returnsVoid &&
-                                      (function->returnsSet ||
-                                       (!function->returnsScalar && !function->resultColumns.empty()))};
-    if (prefs.strict && !isGet)
-        ending.cap = prefs.maxAffected;
+    Ending ending{prefs.rollback, plan.singular};
+    ending.cap = plan.cap;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), isGet);
     auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);

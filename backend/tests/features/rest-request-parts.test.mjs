@@ -224,3 +224,111 @@ test('a read, a delete or a call refuses what it has no use for: a body, columns
   }
   assert.deepEqual(await ownedRows(grp), ['0:old:1', '1:old:1', '2:old:2', '3:old:null']);
 });
+
+// A procedure call meets the same elements. Its arguments name the rows it writes (relabel_owned
+// relabels every row of the group it is given); filters, order and paging choose only the rows it
+// answers. So a call either writes exactly the group's rows or nothing with a refusal. Each element:
+// its query (after the arguments on GET), extra headers, and the outcome of a POST: `true` the group
+// relabelled, `false` nothing written though answered (rolled back), a number the refusal's status.
+// A GET or HEAD call runs read-only: an element refused on POST is refused alike, unless listed
+// as `get`; otherwise the database refuses the write (`readOnly`).
+const readOnly = 'the database refuses a write in a read-only call';
+const callElements = [
+  ['nothing more', '', {}, true],
+  ['an eq filter', '&id=eq.G-0', {}, true],
+  ['a negated filter', '&id=not.eq.G-0', {}, true],
+  ['an in filter', '&id=in.(G-1,G-2)', {}, true],
+  ['an is filter', '&label=is.null', {}, true],
+  ['a like filter', '&id=like.*-1', {}, true],
+  ['a logic tree', '&or=(id.eq.G-0,id.eq.G-2)', {}, true],
+  ['a repeated filter', '&id=gte.G-1&id=lte.G-1', {}, true],
+  ['a filter on a table it does not embed', '&people.name=eq.Brian', {}, 400],
+  ['a logic tree on a table it does not embed', '&people.or=(name.eq.Brian)', {}, 400],
+  ['an embedded filter with the embedding selected', '&select=id,people(name)&people.name=eq.Brian', {}, true],
+  ['an !inner embedding that keeps none', '&select=id,people!inner(name)&people.name=eq.nobody', {}, true],
+  ['a select naming no column', '&select=id,nope', {}, 400],
+  ['a repeated select', '&select=id&select=label', {}, 400],
+  ['order and limit', '&order=id.desc&limit=1', {}, (r) => (r === 'minimal' ? 400 : true)],
+  ['an order alone', '&order=id', {}, (r) => (r === 'minimal' ? 400 : true)],
+  ['an order of no column', '&order=nope&limit=1', {}, 400],
+  ['a limit without an order', '&limit=1', {}, true],
+  ['a repeated limit', '&order=id&limit=1&limit=5', {}, 400],
+  ['a repeated offset', '&order=id&limit=1&offset=0&offset=1', {}, 400],
+  ['a repeated order', '&order=id&order=id.desc&limit=1', {}, 400],
+  ['an embedded limit given twice', '&select=id,people(name)&people.limit=1&people.limit=2', {}, 400],
+  ['on_conflict', '&on_conflict=id', {}, 400],
+  ['columns', '&columns=p_grp', {}, 400],
+  ['a Range', '', { range: '0-0' }, true],
+  ['a Range it cannot read', '', { range: 'rows=a-b' }, { post: 400, get: readOnly }],
+  ['a Range with a limit', '&limit=1', { range: '0-0' }, { post: 400, get: readOnly }],
+  ['a count', '', { prefer: 'count=exact' }, true],
+  ['tx=rollback', '', { prefer: 'tx=rollback' }, false],
+  ['tx given twice', '', { prefer: 'tx=rollback, tx=commit' }, 400],
+  ['return given twice', '', { prefer: 'return=minimal' }, 400],
+  // Under strict handling a call refuses return=headers-only, which it cannot honour.
+  ['max-affected under strict handling', '', { prefer: 'handling=strict, max-affected=3' }, (r) => (r === 'headers-only' ? 400 : { post: 400, get: readOnly })],
+  ['max-affected with a page of fewer rows', '&limit=1', { prefer: 'handling=strict, max-affected=1' }, (r) => (r === 'headers-only' ? 400 : { post: 400, get: readOnly })],
+  ['max-affected of every row', '', { prefer: 'handling=strict, max-affected=4' }, (r) => (r === 'headers-only' ? 400 : true)],
+  ['one object', '', { accept: 'application/vnd.pgrst.object+json' }, { post: 406, get: readOnly }],
+  ['one object of a page of one row', '&limit=1', { accept: 'application/vnd.pgrst.object+json' }, true],
+  ['params=single-object on a function of named parameters', '', { prefer: 'params=single-object' }, { post: 404, get: readOnly }],
+  ['a NUL in a filter', '&id=eq.G-0%00', {}, 400],
+];
+
+test('a procedure call writes exactly the rows its arguments name, or nothing with a refusal, by every method and return=', async () => {
+  // The status of a write refused by the read-only transaction of a GET call.
+  const grp0 = await ownedGroup();
+  const probe = await request('GET', `rpc/relabel_owned?p_grp=${grp0}&p_label=new`);
+  assert.ok(probe.status >= 400, await probe.text());
+  const readOnlyStatus = probe.status;
+  for (const ret of returns) {
+    for (const [name, query, extra, expectation] of callElements) {
+      let expected = typeof expectation === 'function' ? expectation(ret) : expectation;
+      if (typeof expected !== 'object') expected = { post: expected, get: typeof expected === 'number' ? expected : readOnly };
+      const headers = { ...extra, prefer: [`return=${ret}`, extra.prefer].filter(Boolean).join(', ') };
+      for (const method of ['POST', 'GET', 'HEAD']) {
+        const label = `${method}, ${name}, return=${ret}`;
+        const grp = await ownedGroup();
+        const q = query.replaceAll('G', grp);
+        const response = method === 'POST'
+          ? await request('POST', `rpc/relabel_owned?${q.slice(1)}`, headers, { p_grp: grp, p_label: 'new' })
+          : await request(method, `rpc/relabel_owned?p_grp=${grp}&p_label=new${q}`, headers);
+        const outcome = method === 'POST' ? expected.post : expected.get === readOnly ? readOnlyStatus : expected.get;
+        const before = owners.map((owner, i) => `${i}:old:${owner}`);
+        let after = before;
+        if (typeof outcome === 'number') {
+          assert.equal(response.status, outcome, `${label}: ${await response.text()}`);
+        } else {
+          assert.ok(response.status < 300, `${label}: ${response.status} ${await response.text()}`);
+          if (outcome === true) after = before.map((row) => row.replace(':old:', ':new:'));
+        }
+        assert.deepEqual(await ownedRows(grp), after, label);
+      }
+    }
+  }
+});
+
+test('params=single-object passes a call\'s JSON body whole to the function of one JSON parameter', async () => {
+  const grp = await ownedGroup();
+  const args = { p_grp: grp, p_label: 'new' };
+  // Without the preference the body's keys are the arguments, and no such function takes them.
+  assert.equal((await request('POST', 'rpc/relabel_owned_from', {}, args)).status, 404);
+  const response = await request('POST', 'rpc/relabel_owned_from?select=id&order=id&limit=1',
+    { prefer: 'params=single-object, return=representation' }, args);
+  assert.equal(response.status, 200);
+  assert.deepEqual(await response.json(), [{ id: `${grp}-0` }]);
+  assert.match(response.headers.get('preference-applied'), /params=single-object/);
+  assert.deepEqual(await ownedRows(grp), ['0:new:1', '1:new:1', '2:new:2', '3:new:null']);
+  // Where nothing takes a body whole, it cannot be honoured: refused when handling is strict.
+  const strict = await request('GET', `rpc/relabel_owned?p_grp=${grp}&p_label=x`, { prefer: 'handling=strict, params=single-object' });
+  assert.equal(strict.status, 400);
+  assert.equal((await strict.json()).code, 'PGRST122');
+});
+
+test('a call through supabase-js is capped by every row it writes, not by the page it answers', async () => {
+  const grp = await ownedGroup();
+  const { error } = await fixture.db.rpc('relabel_owned', { p_grp: grp, p_label: 'new' })
+    .select('id').limit(1).maxAffected(1);
+  assert.equal(error?.code, 'PGRST124');
+  assert.deepEqual(await ownedRows(grp), ['0:old:1', '1:old:1', '2:old:2', '3:old:null']);
+});
