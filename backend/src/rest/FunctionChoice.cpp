@@ -134,15 +134,17 @@ std::variant<const db::Function*, errors::ApiError>
 chooseSingleObjectFunction(const db::SchemaCache& cache, const std::string& schema, const std::string& name) {
     std::vector<const db::Function*> chosen;
     for (const auto* f : cache.functions(schema, name))
-        if (f->callable && f->args.size() == 1 && (f->args.front().type == "json" || f->args.front().type == "jsonb"))
+        if (f->callable && f->args.size() == 1 &&
+            (f->args.front().type == "json" || f->args.front().type == "jsonb"))
             chosen.push_back(f);
     if (chosen.size() == 1)
         return chosen.front();
     if (chosen.size() > 1)
         return ambiguous(chosen);
-    return errors::unknownFunction(schema, name, {}, CallArguments::Json,
-                                   "A call with Prefer: params=single-object goes to a function of one json or "
-                                   "jsonb parameter.");
+    return errors::unknownFunction(
+        schema, name, {}, CallArguments::Json,
+        "A call with Prefer: params=single-object goes to a function of one json or "
+        "jsonb parameter.");
 }
 
 } // namespace tv::rest

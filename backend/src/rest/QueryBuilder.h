@@ -29,7 +29,7 @@ struct BuiltQuery {
     // main answers a fourth column: the rows a procedure answered before its filters and paging
     // (what it reached, whatever the answer keeps of them).
     bool reportsReached = false;
-    bool plan = false;            // main is an EXPLAIN: its rows are the plan's text
+    bool plan = false; // main is an EXPLAIN: its rows are the plan's text
 };
 
 using BuildOutcome = std::variant<BuiltQuery, errors::ApiError>;

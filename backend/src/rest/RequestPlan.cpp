@@ -122,10 +122,19 @@ std::variant<TablePlan, ApiError> planTableRequest(const http::Request& request,
         if (plan.body.is_discarded() || !fits)
             return errors::invalidBody("Empty or invalid json");
     }
-    plan.singular = !reads && media == Media::SingleObject;
+    plan.ending.rollback = prefs.rollback;
+    plan.ending.singular = !reads && media == Media::SingleObject;
     if (prefs.strict && (plan.method == Method::Update || plan.method == Method::Delete))
-        plan.cap = prefs.maxAffected;
+        plan.ending.cap = prefs.maxAffected;
     return plan;
+}
+
+std::optional<ApiError> Ending::refuses(long long rows, long long reached) const {
+    if (cap && reached > *cap)
+        return errors::maxAffectedExceeded(reached);
+    if (singular && rows != 1)
+        return errors::singularResult(rows);
+    return std::nullopt;
 }
 
 std::variant<CallPlan, ApiError> planCallRequest(const http::Request& request, const Preferences& prefs,
@@ -185,7 +194,8 @@ std::variant<CallPlan, ApiError> planCallRequest(const http::Request& request, c
                     names.insert(key);
         }
     }
-    bool singleObject = prefs.singleObjectParams && plan.given == errors::CallArguments::Json && !plan.readOnly;
+    bool singleObject =
+        prefs.singleObjectParams && plan.given == errors::CallArguments::Json && !plan.readOnly;
     auto chosen = singleObject ? chooseSingleObjectFunction(cache, schema, name)
                                : chooseFunction(cache, schema, name, names, plan.given);
     if (auto* e = std::get_if<ApiError>(&chosen))
@@ -205,10 +215,11 @@ std::variant<CallPlan, ApiError> planCallRequest(const http::Request& request, c
     plan.wantCount = prefs.countExact;
     // One object asked of rows: exactly one row answered, checked before the call's writes are
     // committed, whatever return= says. A procedure's writes are capped by the rows it answered.
-    plan.singular = media == Media::SingleObject && !f.returnsVoid &&
-                    (f.returnsSet || (!f.returnsScalar && !f.resultColumns.empty()));
+    plan.ending.rollback = prefs.rollback;
+    plan.ending.singular = media == Media::SingleObject && !f.returnsVoid &&
+                           (f.returnsSet || (!f.returnsScalar && !f.resultColumns.empty()));
     if (prefs.strict && !plan.readOnly)
-        plan.cap = prefs.maxAffected;
+        plan.ending.cap = prefs.maxAffected;
     return plan;
 }
 

@@ -19,6 +19,20 @@ namespace tv::rest {
 
 enum class Method { Read, Insert, Update, Delete, Call };
 
+// How a request's transaction ends: rolled back when asked (tx=rollback), or
+// when the one check of the rows it reached refuses them: not exactly one row
+// answered when one object was asked for, more rows reached than max-affected
+// with handling=strict (a call reaches every row it answered before its
+// filters and paging). The check runs before the commit, whatever the answer
+// carries.
+struct Ending {
+    bool rollback = false;
+    bool singular = false;
+    std::optional<long long> cap;
+    bool decidesLater() const { return rollback || singular || cap; }
+    std::optional<errors::ApiError> refuses(long long rows, long long reached) const;
+};
+
 struct RequestParts {
     Method method;
     const QueryParams& params;
@@ -38,11 +52,8 @@ struct TablePlan {
     QueryParams params;
     nlohmann::json body;      // insert: an object or an array; update: an object; otherwise null
     bool answersRows = false; // a read, or a write with return=representation
-    // Checked before the transaction commits, whatever the answer carries:
-    // exactly one row when one object was asked for, at most `cap` rows
-    // (max-affected with handling=strict, on updates and deletes).
-    bool singular = false;
-    std::optional<long long> cap;
+    // One object asked of a write; max-affected with handling=strict on updates and deletes.
+    Ending ending;
 };
 
 std::variant<TablePlan, errors::ApiError> planTableRequest(const http::Request& request,
@@ -64,12 +75,13 @@ struct CallPlan {
     errors::CallArguments given = errors::CallArguments::Json;
     bool answersRows = true; // not return=minimal
     bool wantCount = false;
-    bool singular = false;          // exactly one row answered, whatever return= says
-    std::optional<long long> cap;   // at most this many rows answered by the function (max-affected)
+    // One object asked of rows; max-affected with handling=strict on a POST call.
+    Ending ending;
 };
 
-std::variant<CallPlan, errors::ApiError> planCallRequest(const http::Request& request, const Preferences& prefs,
-                                                         Media media, const db::SchemaCache& cache,
+std::variant<CallPlan, errors::ApiError> planCallRequest(const http::Request& request,
+                                                         const Preferences& prefs, Media media,
+                                                         const db::SchemaCache& cache,
                                                          const std::string& schema, const std::string& name);
 
 // A read takes a Range it can read and limit/offset before it; a write is

@@ -107,14 +107,6 @@ std::optional<std::string> rowLocation(const db::Table& table, const std::string
 
 } // namespace
 
-std::optional<ApiError> RestApi::Ending::refuses(long long rows, long long reached) const {
-    if (cap && reached > *cap)
-        return errors::maxAffectedExceeded(reached);
-    if (singular && rows != 1)
-        return errors::singularResult(rows);
-    return std::nullopt;
-}
-
 struct RestApi::Outcome {
     std::optional<std::string> body; // nullopt: the statement answered no rows (no RETURNING)
     long long rows = 0;
@@ -235,7 +227,7 @@ http::Response RestApi::explain(const identity::Identity& who, const http::Reque
     built.reportsInserted = false;
     built.plan = true;
     // A plan never changes anything: what ANALYZE ran is rolled back.
-    auto outcome = execute(who, request, built, readOnly, Ending{true});
+    auto outcome = execute(who, request, built, readOnly, Ending{true, false, std::nullopt});
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     http::Response response;
@@ -276,7 +268,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         return http::errorResponse(errors::givenTwice("The preference " + *prefs.repeated));
     bool calls = path.rfind("rpc/", 0) == 0;
     if (auto unfulfilled = prefs.unfulfilled(calls && request.method == "POST" ? Preferences::Target::Call
-                                                                                : Preferences::Target::Read);
+                                                                               : Preferences::Target::Read);
         prefs.strict && !unfulfilled.empty())
         return http::errorResponse(errors::invalidPreferences(unfulfilled));
     if (calls)
@@ -308,7 +300,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
             return http::errorResponse(*e);
         if (media == Media::Plan)
             return explain(who, request, std::get<BuiltQuery>(built), true);
-        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, Ending{prefs.rollback});
+        auto outcome = execute(who, request, std::get<BuiltQuery>(built), true, plan.ending);
         if (auto* e = std::get_if<ApiError>(&outcome))
             return http::errorResponse(*e);
         auto& out = std::get<Outcome>(outcome);
@@ -365,11 +357,9 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
     }
-    Ending ending{prefs.rollback, plan.singular};
-    ending.cap = plan.cap;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), false);
-    auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, ending);
+    auto outcome = execute(who, request, std::get<BuiltQuery>(built), false, plan.ending);
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     auto& out = std::get<Outcome>(outcome);
@@ -409,11 +399,9 @@ http::Response RestApi::call(const db::SchemaCache& cache, const identity::Ident
                                               plan.given != errors::CallArguments::Json});
     if (auto* e = std::get_if<ApiError>(&built))
         return http::errorResponse(*e);
-    Ending ending{prefs.rollback, plan.singular};
-    ending.cap = plan.cap;
     if (media == Media::Plan)
         return explain(who, request, std::get<BuiltQuery>(built), isGet);
-    auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, ending);
+    auto outcome = execute(who, request, std::get<BuiltQuery>(built), isGet, plan.ending);
     if (auto* e = std::get_if<ApiError>(&outcome))
         return http::errorResponse(*e);
     auto& out = std::get<Outcome>(outcome);

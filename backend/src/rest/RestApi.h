@@ -16,6 +16,7 @@
 #include "identity/ApiKeys.h"
 #include "rest/MediaType.h"
 #include "rest/Preferences.h"
+#include "rest/RequestPlan.h"
 
 namespace tv::rest {
 
@@ -30,20 +31,6 @@ public:
 
 private:
     struct Outcome;
-    // How a request's transaction ends: rolled back when asked, or when the
-    // one check of the rows it reached refuses them: not exactly one row
-    // answered when one object was asked for, more rows reached than
-    // max-affected with handling=strict (a call reaches every row it
-    // answered before its filters and paging). The check runs before the
-    // commit, whatever the answer carries.
-    struct Ending {
-        explicit Ending(bool rollback, bool singular = false) : rollback(rollback), singular(singular) {}
-        bool rollback = false;
-        bool singular = false;
-        std::optional<long long> cap;
-        bool decidesLater() const { return rollback || singular || cap; }
-        std::optional<errors::ApiError> refuses(long long rows, long long reached) const;
-    };
     http::Response call(const db::SchemaCache& cache, const identity::Identity& who,
                         const http::Request& request, const std::string& name, const std::string& schema,
                         Media media, const Preferences& prefs);

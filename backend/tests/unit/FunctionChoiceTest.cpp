@@ -6,6 +6,7 @@
 using tv::errors::ApiError;
 using tv::errors::CallArguments;
 using tv::rest::chooseFunction;
+using tv::rest::chooseSingleObjectFunction;
 using tv::rest::nearestName;
 
 namespace {
@@ -58,6 +59,7 @@ TEST(FunctionChoice, ChoosesByTheArgumentNamesGiven) {
     cache.add(function("body", {{"", "jsonb"}}));
     cache.add(function("body", {{"named", "text"}}));
     cache.add(function("raw", {{"", "text"}}));
+    cache.add(function("optional", {{"a", "text"}}, 1));
     cache.add(function("unnamed", {{"", "integer"}})); // never callable: nothing names its argument
     for (auto& f : cache.functions("public", "unnamed"))
         const_cast<tv::db::Function*>(f)->callable = false;
@@ -91,6 +93,10 @@ TEST(FunctionChoice, ChoosesByTheArgumentNamesGiven) {
         {"raw", {}, CallArguments::Bytes, "PGRST202"},
         {"raw", {""}, CallArguments::Json, ":text"},
         {"unnamed", {""}, CallArguments::Json, "PGRST202"},
+        // A raw body names no argument: it is never left out of a call of defaults.
+        {"optional", {}, CallArguments::Json, "a:text"},
+        {"optional", {}, CallArguments::Text, "PGRST202"},
+        {"optional", {}, CallArguments::Bytes, "PGRST202"},
     };
     for (const auto& c : cases) {
         auto chosen = chooseFunction(cache, "public", c.name, c.given, c.how);
@@ -134,4 +140,22 @@ TEST(FunctionChoice, RefusalsNameTheCandidatesAndACloseCall) {
     EXPECT_EQ(raw.body["message"], "Could not find the function public.overloaded in the schema cache");
     EXPECT_EQ(raw.body["details"], "Searched for the function public.overloaded with a single unnamed bytea "
                                    "parameter, but no matches were found in the schema cache.");
+}
+
+TEST(FunctionChoice, ASingleObjectGoesToTheFunctionOfOneJsonParameter) {
+    tv::db::SchemaCache cache;
+    cache.add(function("body", {{"", "jsonb"}}));
+    cache.add(function("body", {{"named", "text"}}));
+    cache.add(function("doc", {{"doc", "json"}}));
+    cache.add(function("pick", {{"a", "text"}}));
+    auto code = [&](const std::string& name) {
+        auto chosen = chooseSingleObjectFunction(cache, "public", name);
+        if (auto* e = std::get_if<ApiError>(&chosen))
+            return e->body["code"].get<std::string>();
+        const auto& arg = std::get<const tv::db::Function*>(chosen)->args.front();
+        return arg.name + ":" + arg.type;
+    };
+    EXPECT_EQ(code("body"), ":jsonb");
+    EXPECT_EQ(code("doc"), "doc:json");
+    EXPECT_EQ(code("pick"), "PGRST202");
 }
