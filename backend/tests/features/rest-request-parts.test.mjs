@@ -204,13 +204,15 @@ test('rows are ordered by a column of a to-one embedding; a to-many one is refus
 
 test('a read, a delete or a call refuses what it has no use for: a body, columns, on_conflict', async () => {
   const grp = await ownedGroup();
-  // fetch sends no body with a GET: the read goes out as written.
+  // fetch sends no body with a GET: a read and a GET call go out as written.
   const body = '{"label":"x"}';
   const url = new URL(fixture.server.url);
-  const readWithBody = await rawRequest(fixture.server.url, `GET /rest/v1/owned_items?grp=eq.${grp} HTTP/1.1\r\nHost: ${url.host}\r\n` +
-    `apikey: ${fixture.server.headers.apikey}\r\nAuthorization: ${fixture.server.headers.authorization}\r\nAccept-Profile: rest_fixtures\r\n` +
-    `Content-Type: application/json\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`);
-  assert.equal(readWithBody, 400);
+  for (const target of [`owned_items?grp=eq.${grp}`, `rpc/scratch_count?p_grp=${grp}`]) {
+    const getWithBody = await rawRequest(fixture.server.url, `GET /rest/v1/${target} HTTP/1.1\r\nHost: ${url.host}\r\n` +
+      `apikey: ${fixture.server.headers.apikey}\r\nAuthorization: ${fixture.server.headers.authorization}\r\nAccept-Profile: rest_fixtures\r\n` +
+      `Content-Type: application/json\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`);
+    assert.equal(getWithBody, 400, target);
+  }
   const cases = [
     ['a delete with a body', () => request('DELETE', `owned_items?grp=eq.${grp}`, {}, { id: `${grp}-0` })],
     ['a read with columns', () => request('GET', `owned_items?grp=eq.${grp}&columns=label`)],
