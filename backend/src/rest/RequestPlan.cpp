@@ -248,7 +248,8 @@ std::optional<errors::ApiError> refuseUnused(const RequestParts& r) {
     if (r.method == Method::Call && !r.answersRows && !p.order.empty())
         return errors::notUsed("order", method + " that answers no rows",
                                "Ask for the rows without Prefer: return=minimal, or leave order out.");
-    if (r.bodyGiven && (r.method == Method::Read || r.method == Method::Delete))
+    // (A call's body counts only on GET and HEAD: a POST call's body is its arguments.)
+    if (r.bodyGiven && (r.method == Method::Read || r.method == Method::Delete || r.method == Method::Call))
         return errors::notUsed("A request body", method, "Send the request without a body.");
     return std::nullopt;
 }
