@@ -78,6 +78,15 @@ const probes = [
   ['`params=single-object` on a call whose name', () => call('POST', 'rpc/relabel_owned', { prefer: 'params=single-object' }, { p_grp: none, p_label: 'x' })],
   ['more rows than `max-affected`', () => call('PATCH', 'people?id=gt.0', { prefer: 'handling=strict, max-affected=0, tx=rollback' }, { name: 'x' })],
   ['an embedding no foreign key', () => call('GET', 'owned_items?select=id,clubs(id)')],
+  ['a query parameter that cannot be read', () => call('GET', 'people?name=foo.x')],
+  ['a method the interface does not take', () => call('PUT', 'people', {}, { id: 1 })],
+  ['a body that is not JSON', () => fetch(`${fixture.server.url}/rest/v1/owned_items`, { method: 'POST', headers: { ...fixture.server.headers, 'content-profile': 'rest_fixtures', 'content-type': 'application/json' }, body: 'nope' })],
+  ['a written column that does not exist', () => call('POST', 'owned_items', { prefer: 'tx=rollback' }, { id: 'x', grp: none, nope: 1 })],
+  ['a table that does not exist', () => call('GET', 'nope')],
+  ['a call that no function of its name takes', () => call('GET', 'rpc/scratch_count?nope=1')],
+  ['a call that several functions of its name take', () => call('GET', 'rpc/undecided?a=1')],
+  ['a selected, filtered or ordered column that does not exist', () => call('GET', 'people?order=nope')],
+  ['a JSON path on a column that is not json', () => call('GET', 'people?select=name->>a')],
   ['a select list past', () => call('GET', `people?limit=1&select=${Array.from({ length: 1700 }, (_, i) => `c${i}:id`).join(',')}`)],
 ];
 
