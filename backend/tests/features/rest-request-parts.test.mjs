@@ -35,6 +35,15 @@ async function ownedRows(grp) {
   return data.map((r) => `${r.id.slice(-1)}:${r.label}:${r.owner_id}`);
 }
 
+// A request's outcome on a fresh group: a refusal's status with nothing written, or a success that
+// left the group's rows as `written` makes them of the rows before.
+async function checkOutcome(label, response, grp, outcome, written) {
+  const before = owners.map((owner, i) => `${i}:old:${owner}`);
+  if (typeof outcome === 'number') assert.equal(response.status, outcome, `${label}: ${await response.text()}`);
+  else assert.ok(response.status < 300, `${label}: ${response.status} ${await response.text()}`);
+  assert.deepEqual(await ownedRows(grp), typeof outcome === 'number' ? before : written(before), label);
+}
+
 // Each element: its query (after the rows the method names; G stands for the group), extra Prefer values,
 // and what it does to each method: for an update or delete the indices of the rows written, for an insert
 // whether its row is written, or a refusal's status (nothing written). `false`: the request succeeds and
@@ -88,17 +97,12 @@ test('each method writes exactly the rows its request names, or nothing with a r
           : await request(method === 'update' ? 'PATCH' : 'DELETE', `owned_items?grp=eq.${grp}&owner_id=eq.1${q}`, headers,
             method === 'update' ? { label: 'new' } : undefined);
         const outcome = expected[method];
-        const before = owners.map((owner, i) => `${i}:old:${owner}`);
-        let after = before;
-        if (typeof outcome === 'number') {
-          assert.equal(response.status, outcome, `${label}: ${await response.text()}`);
-        } else {
-          assert.ok(response.status < 300, `${label}: ${response.status} ${await response.text()}`);
-          if (outcome === true) after = [...before, '9:new:1'];
-          if (Array.isArray(outcome) && method === 'update') after = before.map((row, i) => (outcome.includes(i) ? row.replace(':old:', ':new:') : row));
-          if (Array.isArray(outcome) && method === 'delete') after = before.filter((_, i) => !outcome.includes(i));
-        }
-        assert.deepEqual(await ownedRows(grp), after, label);
+        await checkOutcome(label, response, grp, outcome, (before) => {
+          if (outcome === true) return [...before, '9:new:1'];
+          if (Array.isArray(outcome) && method === 'update') return before.map((row, i) => (outcome.includes(i) ? row.replace(':old:', ':new:') : row));
+          if (Array.isArray(outcome) && method === 'delete') return before.filter((_, i) => !outcome.includes(i));
+          return before;
+        });
       }
     }
   }
@@ -296,15 +300,7 @@ test('a procedure call writes exactly the rows its arguments name, or nothing wi
           ? await request('POST', `rpc/relabel_owned?${q.slice(1)}`, headers, { p_grp: grp, p_label: 'new' })
           : await request(method, `rpc/relabel_owned?p_grp=${grp}&p_label=new${q}`, headers);
         const outcome = method === 'POST' ? expected.post : expected.get === readOnly ? readOnlyStatus : expected.get;
-        const before = owners.map((owner, i) => `${i}:old:${owner}`);
-        let after = before;
-        if (typeof outcome === 'number') {
-          assert.equal(response.status, outcome, `${label}: ${await response.text()}`);
-        } else {
-          assert.ok(response.status < 300, `${label}: ${response.status} ${await response.text()}`);
-          if (outcome === true) after = before.map((row) => row.replace(':old:', ':new:'));
-        }
-        assert.deepEqual(await ownedRows(grp), after, label);
+        await checkOutcome(label, response, grp, outcome, (before) => (outcome === true ? before.map((row) => row.replace(':old:', ':new:')) : before));
       }
     }
   }
