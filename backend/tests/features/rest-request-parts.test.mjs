@@ -37,11 +37,12 @@ async function ownedRows(grp) {
 
 // A request's outcome on a fresh group: a refusal's status with nothing written, or a success that
 // left the group's rows as `written` makes them of the rows before.
-async function checkOutcome(label, response, grp, outcome, written) {
-  const before = owners.map((owner, i) => `${i}:old:${owner}`);
+// Without `written` only the status is checked (the caller looks at the rows later).
+const untouched = owners.map((owner, i) => `${i}:old:${owner}`);
+async function checkOutcome(label, response, grp, outcome, written = null) {
   if (typeof outcome === 'number') assert.equal(response.status, outcome, `${label}: ${await response.text()}`);
   else assert.ok(response.status < 300, `${label}: ${response.status} ${await response.text()}`);
-  assert.deepEqual(await ownedRows(grp), typeof outcome === 'number' ? before : written(before), label);
+  if (written) assert.deepEqual(await ownedRows(grp), typeof outcome === 'number' ? untouched : written(untouched), label);
 }
 
 // Each element: its query (after the rows the method names; G stands for the group), extra Prefer values,
@@ -294,16 +295,20 @@ test('a procedure call writes exactly the rows its arguments name, or nothing wi
       const headers = { ...extra, prefer: [`return=${ret}`, extra.prefer].filter(Boolean).join(', ') };
       for (const method of ['POST', 'GET', 'HEAD']) {
         const label = `${method}, ${name}, return=${ret}`;
-        const grp = await ownedGroup();
+        // A read-only call writes nothing: one group serves them all, looked at once at the end
+        // (a write by any of them would still show there).
+        const grp = method === 'POST' ? await ownedGroup() : grp0;
         const q = query.replaceAll('G', grp);
         const response = method === 'POST'
           ? await request('POST', `rpc/relabel_owned?${q.slice(1)}`, headers, { p_grp: grp, p_label: 'new' })
           : await request(method, `rpc/relabel_owned?p_grp=${grp}&p_label=new${q}`, headers);
         const outcome = method === 'POST' ? expected.post : expected.get === readOnly ? readOnlyStatus : expected.get;
-        await checkOutcome(label, response, grp, outcome, (before) => (outcome === true ? before.map((row) => row.replace(':old:', ':new:')) : before));
+        await checkOutcome(label, response, grp, outcome,
+          method === 'POST' ? (before) => (outcome === true ? before.map((row) => row.replace(':old:', ':new:')) : before) : null);
       }
     }
   }
+  assert.deepEqual(await ownedRows(grp0), untouched, 'no read-only call wrote');
 });
 
 test('params=single-object passes a call\'s JSON body whole to the function of one JSON parameter', async () => {
