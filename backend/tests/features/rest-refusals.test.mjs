@@ -75,7 +75,7 @@ const probes = [
   ['computed fields in filters', () => call('GET', 'people?initial=eq.A')],
   ['select, filters or order on procedures answering plain values', () => call('GET', `rpc/scratch_count?p_grp=${none}&select=a`)],
   ['an unimplemented preference', () => call('GET', 'people', { prefer: 'handling=strict, timezone=UTC' })],
-  ['`params=single-object` on a call whose name', () => call('POST', 'rpc/relabel_owned', { prefer: 'params=single-object' }, { p_grp: none, p_label: 'x' })],
+  ['`params=single-object` on a POST call', () => call('POST', 'rpc/relabel_owned', { prefer: 'params=single-object' }, { p_grp: none, p_label: 'x' })],
   ['more rows than `max-affected`', () => call('PATCH', 'people?id=gt.0', { prefer: 'handling=strict, max-affected=0, tx=rollback' }, { name: 'x' })],
   ['an embedding no foreign key', () => call('GET', 'owned_items?select=id,clubs(id)')],
   ['a query parameter that cannot be read', () => call('GET', 'people?name=foo.x')],
