@@ -280,6 +280,8 @@ const callElements = [
   ['one object of a page of one row', '&limit=1', { accept: 'application/vnd.pgrst.object+json' }, true],
   ['params=single-object on a function of named parameters', '', { prefer: 'params=single-object' }, { post: 404, get: readOnly }],
   ['a NUL in a filter', '&id=eq.G-0%00', {}, 400],
+  // On GET the argument given twice; on POST a query key that is neither a filter nor an argument.
+  ['an argument in the query again', '&p_grp=G', {}, 400],
 ];
 
 test('a procedure call writes exactly the rows its arguments name, or nothing with a refusal, by every method and return=', async () => {
