@@ -122,6 +122,12 @@ std::variant<TablePlan, ApiError> planTableRequest(const http::Request& request,
         if (plan.body.is_discarded() || !fits)
             return errors::invalidBody("Empty or invalid json");
     }
+    plan.count = prefs.countExact ? prefs.countKind : "";
+    if (plan.method == Method::Insert) {
+        plan.resolution = prefs.resolution;
+        plan.missingDefault = prefs.missingDefault;
+        plan.locates = prefs.returnKind == "headers-only";
+    }
     plan.ending.rollback = prefs.rollback;
     plan.ending.singular = !reads && media == Media::SingleObject;
     if (prefs.strict && (plan.method == Method::Update || plan.method == Method::Delete))

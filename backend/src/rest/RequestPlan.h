@@ -52,6 +52,13 @@ struct TablePlan {
     QueryParams params;
     nlohmann::json body;      // insert: an object or an array; update: an object; otherwise null
     bool answersRows = false; // a read, or a write with return=representation
+    // A count of the rows: exact, planned (the planner's estimate) or estimated; empty: none.
+    std::string count;
+    // An insert's: how a conflict resolves, whether every column's default is drawn for every
+    // row (missing=default), whether it answers only where its first row is (headers-only).
+    Resolution resolution = Resolution::None;
+    bool missingDefault = false;
+    bool locates = false;
     // One object asked of a write; max-affected with handling=strict on updates and deletes.
     Ending ending;
 };

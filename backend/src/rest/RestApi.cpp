@@ -290,11 +290,11 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         // it, or with no cap, it is the larger of the exact count and the planner's estimate.
         ReadRequest read{table,
                          params,
-                         prefs.countExact,
+                         !plan.count.empty(),
                          settings_.maxRows > 0 ? std::optional<long long>(settings_.maxRows) : std::nullopt,
                          settings_.dbAggregatesEnabled,
-                         prefs.countKind == "planned",
-                         prefs.countKind == "estimated"};
+                         plan.count == "planned",
+                         plan.count == "estimated"};
         auto built = buildRead(cache, read);
         if (auto* e = std::get_if<ApiError>(&built))
             return http::errorResponse(*e);
@@ -323,9 +323,9 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
                          params,
                          plan.body,
                          plan.answersRows,
-                         prefs.resolution,
+                         plan.resolution,
                          settings_.dbAggregatesEnabled,
-                         prefs.missingDefault};
+                         plan.missingDefault};
     prefs.returnGiven = true; // a write always says how it answered
     if (mutate.body.is_array() && mutate.body.empty()) {
         // Nothing to insert: nothing to run.
@@ -341,8 +341,7 @@ http::Response RestApi::handle(const http::Request& request, const std::string& 
         return http::errorResponse(*e);
     // An insert answering headers only says where its row is: the rows' keys are read back
     // (the request as given was checked above).
-    bool locates = mutate.kind == MutationKind::Insert && prefs.returnKind == "headers-only" &&
-                   !table->primaryKey.empty();
+    bool locates = plan.locates && !table->primaryKey.empty();
     if (locates) {
         MutateRequest located = mutate;
         located.returnRows = true;
