@@ -91,7 +91,7 @@ UNION ALL
 SELECT 'constraint ' || c.conrelid::regclass::text || '.' || c.conname, pg_get_constraintdef(c.oid)
   FROM pg_constraint c JOIN s ON s.oid = c.connamespace
 UNION ALL
-SELECT 'trigger ' || t.tgrelid::regclass::text || '.' || t.tgname, pg_get_triggerdef(t.oid) || ' ' || t.tgenabled
+SELECT 'trigger ' || t.tgrelid::regclass::text || '.' || t.tgname, concat_ws(' ', pg_get_triggerdef(t.oid), t.tgenabled)
   FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN s ON s.oid = c.relnamespace WHERE NOT t.tgisinternal
 UNION ALL
 SELECT 'function ' || p.oid::regprocedure::text, md5(pg_get_functiondef(p.oid)) || ' ' || coalesce(p.proacl::text, '')
@@ -103,7 +103,7 @@ SELECT 'policy ' || schemaname || '.' || tablename || '.' || policyname,
 UNION ALL
 SELECT 'view ' || schemaname || '.' || viewname, definition FROM pg_views WHERE schemaname IN (SELECT nspname FROM s)
 UNION ALL
-SELECT 'event trigger ' || evtname, evtfoid::regproc::text || ' ' || coalesce(evttags::text, '') || ' ' || evtenabled FROM pg_event_trigger
+SELECT 'event trigger ' || evtname, concat_ws(' ', evtfoid::regproc::text, evttags::text, evtenabled) FROM pg_event_trigger
 ORDER BY 1`, {}, { database });
   return new Map(rows.map(([what, how]) => [what, how]));
 }
@@ -206,14 +206,15 @@ function currentDefinitions() {
 }
 
 // The functions and procedures a migration's text creates, by schema-qualified name, without the ones it drops
-// again (helpers of a data move).
+// after creating them (helpers of a data move); one dropped before it is created again is a new definition.
 function functionsCreatedBy(sql) {
   const text = sql.replace(/--[^\n]*/g, '');
   const name = '"?(\\w+)"?\\s*\\.\\s*"?(\\w+)"?';
-  const created = [...text.matchAll(new RegExp(`CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:FUNCTION|PROCEDURE)\\s+${name}`, 'gi'))];
-  const dropped = new Set([...text.matchAll(new RegExp(`DROP\\s+(?:FUNCTION|PROCEDURE|ROUTINE)\\s+(?:IF\\s+EXISTS\\s+)?${name}`, 'gi'))]
-    .map(([, schema, fn]) => `${schema}.${fn}`.toLowerCase()));
-  return [...new Set(created.map(([, schema, fn]) => `${schema}.${fn}`.toLowerCase()))].filter((fn) => !dropped.has(fn));
+  const last = new Map();
+  for (const match of text.matchAll(new RegExp(`(CREATE\\s+(?:OR\\s+REPLACE\\s+)?|DROP\\s+)(?:FUNCTION|PROCEDURE|ROUTINE)\\s+(?:IF\\s+EXISTS\\s+)?${name}`, 'gi'))) {
+    last.set(`${match[2]}.${match[3]}`.toLowerCase(), /^CREATE/i.test(match[1]));
+  }
+  return [...last].filter(([, created]) => created).map(([fn]) => fn);
 }
 
 test('every procedure that several migrations define, and every procedure /rpc can call, has one current definition', () => {
@@ -249,6 +250,8 @@ test('no migration written after the recorded ones creates a procedure', () => {
   assert.deepEqual(functionsCreatedBy('CREATE FUNCTION public.x() RETURNS int LANGUAGE sql AS $$ SELECT 1 $$;'), ['public.x'], 'the rule reads a definition');
   assert.deepEqual(functionsCreatedBy('CREATE FUNCTION tourvane_internal.move() RETURNS void ...; DROP FUNCTION tourvane_internal.move();'), [],
     'a helper dropped by its migration is no definition');
+  assert.deepEqual(functionsCreatedBy('DROP FUNCTION public.x(int); CREATE FUNCTION public.x(text) RETURNS int ...'), ['public.x'],
+    'a definition replacing a dropped one is');
 });
 
 // What a migration's text writes that belongs to the access layer: functions and views of schemas tourvane and
