@@ -8,6 +8,7 @@
 --   venue:    a column of the day's venue details;
 --   contact:  a column of the day's contact whose role is place2;
 --   note:     a note of the section `place`.
+-- One row a label.
 CREATE OR REPLACE FUNCTION tourvane_internal.advance_answer_targets()
   RETURNS TABLE (label text, field text, kind text, place text, place2 text)
 LANGUAGE sql IMMUTABLE AS $$

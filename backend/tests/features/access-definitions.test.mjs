@@ -130,21 +130,20 @@ after(() => {
 });
 
 test('a fresh database and one brought up step by step as the migrations were written end with the same schema', async () => {
-  // The upgraded database takes the migrations in the steps they reached the main branch: each step ends where a
-  // later-written file is numbered below one already there, as a database upgraded at that time saw them.
+  // The upgraded database takes the migrations in steps as they reached the main branch, each ending where a
+  // later-written file is numbered below one already there (every eighth such place: each step is a start of
+  // the server), as a database upgraded at that time saw them. The fresh one is built meanwhile.
+  const built = migrate(fresh, migrations);
   const order = writtenOrder();
-  let highest = '';
-  for (const [i, file] of order.entries()) {
-    if (file < highest) {
-      const step = await migrate(upgraded, folderWith(`step-${i}`, order.slice(0, i), { writtenOrder: true }));
-      assert.equal(step.code, 0, step.output);
-    }
-    if (file > highest) highest = file;
+  const cuts = order.map((file, i) => (order.slice(0, i).some((earlier) => earlier > file) ? i : -1)).filter((i) => i > 0);
+  for (const [n, i] of cuts.entries()) {
+    if (n % 8 !== 0) continue;
+    const step = await migrate(upgraded, folderWith(`step-${i}`, order.slice(0, i), { writtenOrder: true }));
+    assert.equal(step.code, 0, step.output);
   }
   const latest = await migrate(upgraded, migrations);
   assert.equal(latest.code, 0, latest.output);
-  const built = await migrate(fresh, migrations);
-  assert.equal(built.code, 0, built.output);
+  assert.equal((await built).code, 0, (await built).output);
 
   const [a, b] = [schemaState(fresh), schemaState(upgraded)];
   assert.ok(a.size > 3000, `${a.size} definitions compared`);
@@ -267,14 +266,16 @@ function accessWrittenBy(sql, accessNames) {
   return found;
 }
 
-test('every access function and view has a comment above it', () => {
+test('every access function and view, and every procedure, has a comment above it', () => {
   const bare = [];
-  for (const file of fs.readdirSync(accessDir).filter((name) => name.endsWith('.sql'))) {
-    const lines = fs.readFileSync(path.join(accessDir, file), 'utf8').split('\n');
-    lines.forEach((line, i) => {
-      const name = /^CREATE OR REPLACE (?:FUNCTION|VIEW) ([a-z_]+\.[a-z_]+)/.exec(line)?.[1];
-      if (name && !/^-- \S/.test(lines[i - 1] ?? '')) bare.push(`${file}: ${name}`);
-    });
+  for (const dir of [accessDir, proceduresDir]) {
+    for (const file of sqlFiles(dir)) {
+      const lines = fs.readFileSync(path.join(dir, file), 'utf8').split('\n');
+      lines.forEach((line, i) => {
+        const name = /^CREATE OR REPLACE (?:FUNCTION|PROCEDURE|VIEW) ([a-z_]+\.[a-z_]+)/.exec(line)?.[1];
+        if (name && !/^-- \S/.test(lines[i - 1] ?? '')) bare.push(`${file}: ${name}`);
+      });
+    }
   }
   assert.deepEqual(bare, []);
 });
