@@ -63,7 +63,7 @@ before(async () => {
   for (const folder of ['backend/scripts', 'tools/lib', 'build/backend']) mkdirSync(join(checkout, folder), { recursive: true });
   copyFileSync(join(root, 'backend/scripts/local.sh'), join(checkout, 'backend/scripts/local.sh'));
   copyFileSync(join(root, 'tools/lib/wait.sh'), join(checkout, 'tools/lib/wait.sh'));
-  for (const name of ['backend/migrations', 'backend/access', 'build/backend/tourvane-backend']) symlinkSync(join(root, name), join(checkout, name));
+  for (const name of ['backend/migrations', 'backend/access', 'backend/procedures', 'build/backend/tourvane-backend']) symlinkSync(join(root, name), join(checkout, name));
   ports = { TOURVANE_PG_PORT: String(await freePort()), TOURVANE_BACKEND_PORT: String(await freePort()) };
 });
 

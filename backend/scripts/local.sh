@@ -161,7 +161,7 @@ server_running() {
 # migrations and access definitions. A rebuilt binary, a new migration or a
 # changed access file restarts it.
 fingerprint() {
-    { stat -c '%Y %s' "$SERVER_BIN"; cat "$SETTINGS"; ls -l --time-style=+%s "$ROOT/backend/migrations"; cat "$ROOT"/backend/access/*.sql; } 2>/dev/null | sha256sum | cut -c1-32
+    { stat -c '%Y %s' "$SERVER_BIN"; cat "$SETTINGS"; ls -l --time-style=+%s "$ROOT/backend/migrations"; cat "$ROOT"/backend/access/*.sql "$ROOT"/backend/procedures/*.sql "$ROOT"/backend/migrations/written-order.txt; } 2>/dev/null | sha256sum | cut -c1-32
 }
 
 healthy() { curl -fsS -o /dev/null --max-time 2 "$BACKEND_URL/auth/v1/health" 2>/dev/null; }
