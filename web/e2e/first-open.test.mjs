@@ -6,7 +6,7 @@
 // the artist, the tour and the day wrap rather than being cut, and the day card's selects are drawn light on it.
 // Build with the backend's settings first (tools/build-web.sh); these tests fail without a backend.
 /* global getComputedStyle -- the evaluated callbacks run inside the page */
-import { test } from 'node:test';
+import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { createConfirmedAccount, insertAsService, readBackendEnv, uniqueEmail } from './support/accounts.mjs';
@@ -78,9 +78,16 @@ async function seededDay() {
   return { email, artist, tourId };
 }
 
-/** A fresh browser (a new device) of `device`, signed in as `email` and showing its home. */
-async function signedInDevice(t, device, email, artist) {
+// One account and its day, read by each test's own new device: the backend's copy is never changed.
+let seeded;
+before(async () => {
+  seeded = await seededDay();
+});
+
+/** A fresh browser (a new device) of `device`, signed in as `email` and showing its home; `cut` runs first. */
+async function signedInDevice(t, device, email, artist, cut = async () => {}) {
   const browser = await launchBrowser(device);
+  await cut(browser.context);
   const page = await watchedPage(t, browser.context, { close: () => browser.close() });
   const landing = await new LandingPage(page, shared.site.url).open();
   await landing.fill({ email, password: PASSWORD });
@@ -91,7 +98,7 @@ async function signedInDevice(t, device, email, artist) {
 
 for (const { name, device, shot } of DEVICES) {
   test(`a day sheet opened first on a new device (${name}) says it is loading until its records arrive`, async (t) => {
-    const { email, artist, tourId } = await seededDay();
+    const { email, artist, tourId } = seeded;
     const { browser, page } = await signedInDevice(t, device, email, artist);
     await assertNotCut(page.getByTestId('artist-tile-name').filter({ hasText: artist.name }));
     await animationsSettled(page);
@@ -143,10 +150,9 @@ for (const { name, device, shot } of DEVICES) {
 }
 
 test('a first pull that fails leaves the day sheet saying its records could not be read, and Try again reads them', async (t) => {
-  const { email, artist, tourId } = await seededDay();
-  const { browser, page } = await signedInDevice(t, DEVICES[0].device, email, artist);
-  // The network drops every read of the day's tables until the user tries again.
-  await browser.context.route(HELD, (route) => route.abort('internetdisconnected'));
+  const { email, artist, tourId } = seeded;
+  // From the sign-in on, the network drops every read of the day's tables until the user tries again.
+  const { browser, page } = await signedInDevice(t, DEVICES[0].device, email, artist, (context) => context.route(HELD, (route) => route.abort('internetdisconnected')));
   await moveWithinApp(page, `/tourvane-tour?tour=${tourId}`);
 
   const schedule = page.getByTestId('schedule-section');
