@@ -155,6 +155,7 @@ function sheetPicture(canvas: HTMLCanvasElement): Promise<Uint8Array> {
 }
 
 const SCALE = 2;
+const IN_FLIGHT = 2;
 /**
  * The parts of the sheet that show anything (a note's own markup inside a section is never one): everything
  * between them is the sheet's white ground. Each is drawn in turns of its own, so that no one turn holds the
@@ -164,7 +165,9 @@ const SHEET_PARTS = 'body > .header, body > .columns > div > .block, body > .foo
 
 /**
  * The laid-out sheet drawn at scale 2 on white, part by part: each part is drawn alone over the whole pixels
- * that hold it and placed where it lies, which gives the same picture as drawing the sheet in one go.
+ * that hold it and placed where it lies, which gives the same picture as drawing the sheet in one go. Each part
+ * starts in a turn of its own and the parts are drawn side by side: most of a part's drawing is waiting for the
+ * rasteriser's copy of the sheet to load, which the parts then do together.
  */
 async function drawSheet(inner: Document, height: number, signal: AbortSignal | undefined): Promise<HTMLCanvasElement> {
   const sheet = document.createElement('canvas');
@@ -174,6 +177,7 @@ async function drawSheet(inner: Document, height: number, signal: AbortSignal | 
   if (!context) throw new Error('The day sheet could not be drawn');
   context.fillStyle = '#ffffff';
   context.fillRect(0, 0, sheet.width, sheet.height);
+  const drawings: Promise<void>[] = [];
   for (const part of Array.from(inner.querySelectorAll<HTMLElement>(SHEET_PARTS))) {
     const box = part.getBoundingClientRect();
     const left = Math.floor(box.left);
@@ -183,25 +187,27 @@ async function drawSheet(inner: Document, height: number, signal: AbortSignal | 
     if (width <= 0 || partHeight <= 0) continue;
     // The drawing starts at the part's own corner; the offsets move it to the whole pixel at or before it. The
     // copy the rasteriser lays out leaves the other parts out (it copies and styles far less); the columns keep
-    // their widths, which do not depend on what they hold.
-    const drawn = await unlessAborted(
-      html2canvas(part, {
-        scale: SCALE,
-        backgroundColor: '#ffffff',
-        x: left - box.left,
-        y: top - box.top,
-        width,
-        height: partHeight,
-        windowWidth: FRAME_WIDTH_PX,
-        windowHeight: height,
-        logging: false,
-        ignoreElements: (node) => node !== part && node.matches(SHEET_PARTS),
-      }),
-      signal,
-    );
-    context.drawImage(drawn, left * SCALE, top * SCALE);
+    // their widths, which do not depend on what they hold. Parts never overlap, so they land in any order.
+    const drawing = html2canvas(part, {
+      scale: SCALE,
+      backgroundColor: '#ffffff',
+      x: left - box.left,
+      y: top - box.top,
+      width,
+      height: partHeight,
+      windowWidth: FRAME_WIDTH_PX,
+      windowHeight: height,
+      logging: false,
+      ignoreElements: (node) => node !== part && node.matches(SHEET_PARTS),
+    }).then((drawn) => context.drawImage(drawn, left * SCALE, top * SCALE));
+    // A part that fails after a cancel is not reported as unhandled; the one answer below reports any failure.
+    drawing.catch(() => undefined);
+    drawings.push(drawing);
     await unlessAborted(breathe(), signal);
+    // Two at a time: their turns then never queue up behind one another for long.
+    if (drawings.length >= IN_FLIGHT) await unlessAborted(drawings[drawings.length - IN_FLIGHT], signal);
   }
+  await unlessAborted(Promise.all(drawings), signal);
   return sheet;
 }
 
