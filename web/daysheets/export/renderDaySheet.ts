@@ -166,8 +166,8 @@ const SHEET_PARTS = 'body > .header, body > .columns > div > .block, body > .foo
 /**
  * The laid-out sheet drawn at scale 2 on white, part by part: each part is drawn alone over the whole pixels
  * that hold it and placed where it lies, which gives the same picture as drawing the sheet in one go. Each part
- * starts in a turn of its own and the parts are drawn side by side: most of a part's drawing is waiting for the
- * rasteriser's copy of the sheet to load, which the parts then do together.
+ * starts in a turn of its own and two are drawn at a time: most of a part's drawing is waiting for the
+ * rasteriser's copy of the sheet to load, which two parts then do together.
  */
 async function drawSheet(inner: Document, height: number, signal: AbortSignal | undefined): Promise<HTMLCanvasElement> {
   const sheet = document.createElement('canvas');
@@ -204,7 +204,7 @@ async function drawSheet(inner: Document, height: number, signal: AbortSignal | 
     drawing.catch(() => undefined);
     drawings.push(drawing);
     await unlessAborted(breathe(), signal);
-    // Two at a time: their turns then never queue up behind one another for long.
+    // More at a time would queue their turns up behind one another.
     if (drawings.length >= IN_FLIGHT) await unlessAborted(drawings[drawings.length - IN_FLIGHT], signal);
   }
   await unlessAborted(Promise.all(drawings), signal);
