@@ -19,7 +19,22 @@ describe('first pulls', () => {
     firstPulls.onFirstPullChange(() => seen.push(firstPulls.firstPullState('tourvane_schedule_items')));
     await api.entities.TourvaneScheduleItem.filter({ tour_id: 't', venue_id: 'v' });
     expect(seen).toEqual(states);
-    expect(firstPulls.isFirstPullPending(['tourvane_schedule_items'])).toBe(false);
+    expect(firstPulls.firstPullsOutcome(['tourvane_schedule_items', 'tourvane_notes'])).toBe(refused ? 'failed' : null);
+  });
+
+  it('a failed first pull is not taken as an empty table: trying again pulls the table anew', async () => {
+    const { api, remote } = await setup('indexeddb');
+    const firstPulls = await import('./firstPulls');
+    const { retryFailedFirstPulls } = await import('./hydration');
+    remote.seed('tourvane_schedule_items', [{ id: 's1', tour_id: 't', venue_id: 'v', title: 'Doors', updated_at: '2026-01-01T00:00:00.000Z' }]);
+    // The first pull and the read's own ask of the backend both fail, as they do without a network.
+    remote.fail({ operation: 'select', error: { message: 'Failed to fetch', code: '' }, times: 2 });
+    const read = () => api.entities.TourvaneScheduleItem.filter({ tour_id: 't', venue_id: 'v' });
+    expect(await read()).toEqual([]);
+    expect(firstPulls.firstPullsOutcome(['tourvane_schedule_items'])).toBe('failed');
+    retryFailedFirstPulls(['tourvane_schedule_items']);
+    expect((await read()).map((row) => row.title)).toEqual(['Doors']);
+    expect(firstPulls.firstPullsOutcome(['tourvane_schedule_items'])).toBeNull();
   });
 
   it('a table the device already holds rows of has no first pull', async () => {

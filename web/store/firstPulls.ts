@@ -23,9 +23,14 @@ export function firstPullState(table: string): FirstPullState | null {
   return states.get(table) ?? null;
 }
 
-/** Whether any of `tables` is still in its first pull. */
-export function isFirstPullPending(tables: readonly string[]): boolean {
-  return tables.some((table) => states.get(table) === 'pulling');
+/**
+ * What the first pulls of `tables` say about an empty read of them: 'pulling' while any of them runs, 'failed'
+ * when any of them failed (the empty answer is then not known to be the truth either), else null.
+ */
+export function firstPullsOutcome(tables: readonly string[]): 'pulling' | 'failed' | null {
+  const seen = tables.map((table) => states.get(table));
+  if (seen.includes('pulling')) return 'pulling';
+  return seen.includes('failed') ? 'failed' : null;
 }
 
 /**

@@ -4,7 +4,7 @@
 import { errorText } from './adapters/contract';
 import { inBackground } from './background';
 import { storeBackend } from './backendPorts';
-import { forgetFirstPulls, trackFirstPull } from './firstPulls';
+import { firstPullState, forgetFirstPulls, trackFirstPull } from './firstPulls';
 import { activeAdapter, dbReady, ensureDbReady, hasLocalTable } from './offlineDb';
 import { hydrateTable, pullSync } from './sync/pull';
 
@@ -19,6 +19,11 @@ export function clearHydrationState(tables: Iterable<string>): void {
   const cleared = [...tables];
   for (const table of cleared) hydrated.delete(table);
   forgetFirstPulls(cleared);
+}
+
+/** The next read of each of `tables` whose first pull failed pulls it again (a page's "Try again"). */
+export function retryFailedFirstPulls(tables: readonly string[]): void {
+  for (const table of tables) if (firstPullState(table) === 'failed') hydrated.delete(table);
 }
 
 export function ensureHydrated(table: string): Promise<void> {
@@ -39,7 +44,8 @@ async function hydrate(table: string): Promise<void> {
       return;
     }
     const count = await (await activeAdapter()).count(table);
-    if (count === 0 && backend.canReachNetwork()) {
+    // A table whose first pull failed may hold rows made here since: it is pulled in full all the same.
+    if ((count === 0 || firstPullState(table) === 'failed') && backend.canReachNetwork()) {
       await trackFirstPull(table, () => hydrateTable(table));
     } else if (backend.canReachNetwork()) {
       inBackground(() =>

@@ -20,8 +20,8 @@ import { selectableUsersOf } from '../formFields';
 import { admitsEmail, editsDaySheets } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { emailsOf, failureAlert, fileKind, isPendingAttachment, type AttachmentLike } from './attachmentRules';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 
 type Attachment = AttachmentLike & Record<string, unknown>;
 
@@ -39,7 +39,7 @@ export function AttachmentsSection({ services, tourId, venueId, lightMode, curre
     refetchInterval: 15_000,
     staleTime: 0,
   });
-  const loading = useRecordsLoading(files.isPending, 'tourvane_attachments');
+  const read = useRecordsRead(files, 'tourvane_attachments');
   const venue = useCanonicalVenue(day);
   const input = useRef<HTMLInputElement>(null);
   const [uploading, setUploading] = useState(false);
@@ -158,8 +158,8 @@ export function AttachmentsSection({ services, tourId, venueId, lightMode, curre
           </div>
         </div>
       )}
-      {loading && shared.length === 0 && shown.length === 0 ? <InlineLoading text="Loading files..." /> : null}
-      {!loading && shared.length === 0 && shown.length === 0 ? (
+      {shared.length === 0 && shown.length === 0 ? <ListReadNotice read={read} loadingText="Loading files..." what="the files" /> : null}
+      {read.state === 'ready' && shared.length === 0 && shown.length === 0 ? (
         <p className="text-sm text-muted-foreground">No files yet</p>
       ) : (
         <ul className="space-y-2">

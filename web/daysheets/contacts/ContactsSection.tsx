@@ -14,8 +14,8 @@ import { editsDaySheets, visibleDayRecords } from '../visibility/dayRecordVisibi
 import { VisibilitySelector, type SelectableUser, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { PhoneActionsMenu } from './PhoneActionsMenu';
 import { WithWrapPoints } from '../../app/ui/wrapPoints';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 
 type Row = Record<string, unknown> & { id: string };
 
@@ -62,7 +62,7 @@ export function ContactsSection({ services, tourId, venueId, lightMode, currentU
     refetchInterval: 15_000,
     staleTime: 0,
   });
-  const loading = useRecordsLoading(contacts.isPending, 'tourvane_contacts');
+  const read = useRecordsRead(contacts, 'tourvane_contacts');
   const [form, setForm] = useState<ContactForm | null>(null);
   const [editingId, setEditingId] = useState<string | null>(null);
   const canEdit = editsDaySheets(userPermission);
@@ -139,8 +139,8 @@ export function ContactsSection({ services, tourId, venueId, lightMode, currentU
           </div>
         </div>
       )}
-      {loading && shown.length === 0 ? <InlineLoading text="Loading contacts..." /> : null}
-      {!loading && shown.length === 0 && !form ? (
+      {shown.length === 0 ? <ListReadNotice read={read} loadingText="Loading contacts..." what="the contacts" /> : null}
+      {read.state === 'ready' && shown.length === 0 && !form ? (
         <p className="text-sm text-muted-foreground">No contacts yet</p>
       ) : (
         <ul className="space-y-2">

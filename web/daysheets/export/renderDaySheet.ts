@@ -154,6 +154,63 @@ function sheetPicture(canvas: HTMLCanvasElement): Promise<Uint8Array> {
   );
 }
 
+const SCALE = 2;
+const IN_FLIGHT = 2;
+/**
+ * The parts of the sheet that show anything (a note's own markup inside a section is never one): everything
+ * between them is the sheet's white ground. Each is drawn in turns of its own, so that no one turn holds the
+ * window for the whole sheet.
+ */
+const SHEET_PARTS = 'body > .header, body > .columns > div > .block, body > .footer';
+
+/**
+ * The laid-out sheet drawn at scale 2 on white, part by part: each part is drawn alone over the whole pixels
+ * that hold it and placed where it lies, which gives the same picture as drawing the sheet in one go. Each part
+ * starts in a turn of its own and two are drawn at a time: most of a part's drawing is waiting for the
+ * rasteriser's copy of the sheet to load, which two parts then do together.
+ */
+async function drawSheet(inner: Document, height: number, signal: AbortSignal | undefined): Promise<HTMLCanvasElement> {
+  const sheet = document.createElement('canvas');
+  sheet.width = FRAME_WIDTH_PX * SCALE;
+  sheet.height = Math.floor(height * SCALE);
+  const context = sheet.getContext('2d');
+  if (!context) throw new Error('The day sheet could not be drawn');
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, sheet.width, sheet.height);
+  const drawings: Promise<void>[] = [];
+  for (const part of Array.from(inner.querySelectorAll<HTMLElement>(SHEET_PARTS))) {
+    const box = part.getBoundingClientRect();
+    const left = Math.floor(box.left);
+    const top = Math.floor(box.top);
+    const width = Math.ceil(box.right) - left;
+    const partHeight = Math.ceil(box.bottom) - top;
+    if (width <= 0 || partHeight <= 0) continue;
+    // The drawing starts at the part's own corner; the offsets move it to the whole pixel at or before it. The
+    // copy the rasteriser lays out leaves the other parts out (it copies and styles far less); the columns keep
+    // their widths, which do not depend on what they hold. Parts never overlap, so they land in any order.
+    const drawing = html2canvas(part, {
+      scale: SCALE,
+      backgroundColor: '#ffffff',
+      x: left - box.left,
+      y: top - box.top,
+      width,
+      height: partHeight,
+      windowWidth: FRAME_WIDTH_PX,
+      windowHeight: height,
+      logging: false,
+      ignoreElements: (node) => node !== part && node.matches(SHEET_PARTS),
+    }).then((drawn) => context.drawImage(drawn, left * SCALE, top * SCALE));
+    // A part that fails after a cancel is not reported as unhandled; the one answer below reports any failure.
+    drawing.catch(() => undefined);
+    drawings.push(drawing);
+    await unlessAborted(breathe(), signal);
+    // More at a time would queue their turns up behind one another.
+    if (drawings.length >= IN_FLIGHT) await unlessAborted(drawings[drawings.length - IN_FLIGHT], signal);
+  }
+  await unlessAborted(Promise.all(drawings), signal);
+  return sheet;
+}
+
 export interface RenderedDay {
   pages: number;
 }
@@ -179,11 +236,7 @@ export async function renderDaySheetInto(
     const height = Math.max(inner.documentElement.scrollHeight, inner.body.scrollHeight);
     frame.style.height = height + 'px';
     await unlessAborted(imagesLoaded(inner), signal);
-    const canvas = await unlessAborted(
-      html2canvas(inner.body, { scale: 2, backgroundColor: '#ffffff', width: FRAME_WIDTH_PX, height, windowWidth: FRAME_WIDTH_PX, windowHeight: height, logging: false }),
-      signal,
-    );
-    signal?.throwIfAborted();
+    const canvas = await drawSheet(inner, height, signal);
     const image = await unlessAborted(sheetPicture(canvas), signal);
     const imageHeight = (canvas.height * IMAGE_WIDTH_MM) / canvas.width;
     const offsets = pageOffsets(imageHeight);

@@ -39,8 +39,8 @@ import {
   type GuestLike,
 } from './guestRules';
 import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 
 type Guest = GuestLike & Record<string, unknown>;
 
@@ -90,7 +90,7 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
     refetchInterval: 15_000,
     staleTime: 0,
   });
-  const loading = useRecordsLoading(entries.isPending, 'guest_list_entries');
+  const read = useRecordsRead(entries, 'guest_list_entries');
   const limits = useQuery({
     queryKey: limitKey,
     queryFn: async () => (await services.records.GuestListLimit.filter({ tour_id: tourId, venue_id: venueId }, undefined, 1)) as Guest[],
@@ -289,8 +289,8 @@ export function GuestListSection({ services, tourId, venueId, lightMode, current
         </div>
       </div>
       {formView}
-      {loading && shown.length === 0 ? <InlineLoading text="Loading guests..." /> : null}
-      {!loading && shown.length === 0 && !form ? (
+      {shown.length === 0 ? <ListReadNotice read={read} loadingText="Loading guests..." what="the guest list" /> : null}
+      {read.state === 'ready' && shown.length === 0 && !form ? (
         <p className="text-sm text-muted-foreground">No guests yet</p>
       ) : (
         <ul className="mt-2 space-y-2">

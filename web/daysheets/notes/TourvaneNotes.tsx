@@ -31,8 +31,8 @@ import {
   type NoteSection,
   type NoteWrite,
 } from './noteRules';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 
 type Note = NoteLike & { content?: string | null; visible_user_ids?: unknown };
 
@@ -58,7 +58,7 @@ export function TourvaneNotes({ services, tourId, venueId, lightMode, currentUse
     staleTime: 5_000,
     refetchOnWindowFocus: false,
   });
-  const loading = useRecordsLoading(notes.isPending, 'tourvane_notes');
+  const read = useRecordsRead(notes, 'tourvane_notes');
   const [order, setOrder] = useState<NoteSection[]>(() => readSectionOrder(window.localStorage, orderKey));
   const [form, setForm] = useState<NoteForm | null>(null);
   const [editing, setEditing] = useState<Note | null>(null);
@@ -277,8 +277,8 @@ export function TourvaneNotes({ services, tourId, venueId, lightMode, currentUse
           </div>
         </div>
       )}
-      {loading && groups.length === 0 ? <InlineLoading text="Loading notes..." /> : null}
-      {!loading && groups.length === 0 && !form ? (
+      {groups.length === 0 ? <ListReadNotice read={read} loadingText="Loading notes..." what="the notes" /> : null}
+      {read.state === 'ready' && groups.length === 0 && !form ? (
         <p className="text-sm text-muted-foreground">No notes yet</p>
       ) : (
         <DragDropContext onDragEnd={onDragEnd}>

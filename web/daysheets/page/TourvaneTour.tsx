@@ -10,7 +10,7 @@ import { PageLink } from '../../app/layout/PageLink';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../app/ui/button';
 import { SpinnerScreen } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 import { DeleteTourButton } from '../../tours/DeleteTourButton';
 import { EnableModulesButton } from '../../tours/EnableModulesButton';
 import { todayKey } from '../../tours/calendar/calendarDays';
@@ -116,8 +116,8 @@ function Missing({ deleted }: { deleted: boolean }) {
 }
 
 const countOf = (rows: readonly Row[] | undefined) => rows?.length ?? 0;
-/** A count of the day's records, or null while they are still loading. */
-const countUnlessLoading = (rows: readonly Row[] | undefined, loading: boolean) => (loading ? null : countOf(rows));
+/** A count of the day's records, or null while none are known: still loading, or the read failed. */
+const countWhenRead = (rows: readonly Row[] | undefined, read: { state: string }) => (read.state === 'ready' || countOf(rows) > 0 ? countOf(rows) : null);
 
 function DaySheets({ services, user, tour, permission, query }: { services: DaySheetServices; user: DaySheetUser; tour: Row; permission: string | null; query: string }) {
   const queryClient = useQueryClient();
@@ -153,13 +153,13 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   const travel = useQuery(read('TourvaneTravelInfo', 'tourvaneTravelInfo', 50));
   const guests = useQuery(read('GuestListEntry', 'guestList', 200));
   const schedule = useQuery(read('TourvaneScheduleItem', 'tourvaneSchedule', 100));
-  const loading = {
-    schedule: useRecordsLoading(schedule.isPending, 'tourvane_schedule_items'),
-    notes: useRecordsLoading(notes.isPending, 'tourvane_notes'),
-    venue: useRecordsLoading(venue.isPending, 'tourvane_venue_details'),
-    contacts: useRecordsLoading(contacts.isPending, 'tourvane_contacts'),
-    travel: useRecordsLoading(travel.isPending, 'tourvane_travel_info'),
-    guests: useRecordsLoading(guests.isPending, 'guest_list_entries'),
+  const reads = {
+    schedule: useRecordsRead(schedule, 'tourvane_schedule_items'),
+    notes: useRecordsRead(notes, 'tourvane_notes'),
+    venue: useRecordsRead(venue, 'tourvane_venue_details'),
+    contacts: useRecordsRead(contacts, 'tourvane_contacts'),
+    travel: useRecordsRead(travel, 'tourvane_travel_info'),
+    guests: useRecordsRead(guests, 'guest_list_entries'),
   };
   const tasks = useQuery({
     queryKey: ['dayTasks', tourId, day?.date],
@@ -169,7 +169,7 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   });
   const tasksDue = countOf(tasks.data);
   const stays = useQuery({ queryKey: ['tourvaneAccommodationAll', tourId], queryFn: () => services.records.TourvaneAccommodation.filter({ tour_id: tourId }, undefined, 200), refetchInterval: 15_000 });
-  const staysLoading = useRecordsLoading(stays.isPending, 'accommodations');
+  const staysRead = useRecordsRead(stays, 'accommodations');
   const members = useQuery({
     queryKey: ['artistMemberProfiles', artistId, tour.artist_name],
     enabled: !!artistId,
@@ -290,13 +290,13 @@ function DaySheets({ services, user, tour, permission, query }: { services: DayS
   }
 
   const counts = [
-    [countUnlessLoading(schedule.data, loading.schedule), 'schedule'],
-    [countUnlessLoading(notes.data, loading.notes), 'notes'],
-    [countUnlessLoading(venue.data, loading.venue), 'venue'],
-    [staysLoading ? null : staysToday.length, 'hotels'],
-    [countUnlessLoading(contacts.data, loading.contacts), 'contacts'],
-    [countUnlessLoading(travel.data, loading.travel), 'travel'],
-    [countUnlessLoading(guests.data, loading.guests), 'guests'],
+    [countWhenRead(schedule.data, reads.schedule), 'schedule'],
+    [countWhenRead(notes.data, reads.notes), 'notes'],
+    [countWhenRead(venue.data, reads.venue), 'venue'],
+    [staysRead.state === 'ready' ? staysToday.length : null, 'hotels'],
+    [countWhenRead(contacts.data, reads.contacts), 'contacts'],
+    [countWhenRead(travel.data, reads.travel), 'travel'],
+    [countWhenRead(guests.data, reads.guests), 'guests'],
   ] as const;
   const context: DaySheetContext | null = day
     ? {

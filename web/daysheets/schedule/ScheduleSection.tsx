@@ -6,8 +6,8 @@ import { Plus, Trash2 } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { Button } from '../../app/ui/button';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 import type { DaySheetServices } from '../daySheetServices';
 import { isDayRecordVisible } from '../visibility/dayRecordVisibility';
 import type { SelectableUser } from '../visibility/VisibilitySelector';
@@ -66,7 +66,7 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
     queryFn: () => services.records.TourvaneTravelInfo.filter({ tour_id: tourId, venue_id: venueId }, undefined, 50),
     staleTime: 30_000,
   });
-  const loading = useRecordsLoading(items.isPending, 'tourvane_schedule_items');
+  const read = useRecordsRead(items, 'tourvane_schedule_items');
   const [form, setForm] = useState<ScheduleFormState | null>(null);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
@@ -154,8 +154,8 @@ export function ScheduleSection({ services, tourId, venueId, date, tourName, ven
         </div>
       ) : null}
       {form && !editingId ? <div className="mb-3">{formView}</div> : null}
-      {loading && visible.length === 0 ? <InlineLoading text="Loading schedule..." /> : null}
-      {!loading && visible.length === 0 && !form ? (
+      {visible.length === 0 ? <ListReadNotice read={read} loadingText="Loading schedule..." what="the schedule" /> : null}
+      {read.state === 'ready' && visible.length === 0 && !form ? (
         <div className="py-6 text-center text-sm text-muted-foreground">
           <p className="font-medium text-foreground">No schedule yet</p>
           {mayEdit ? <p>Add items to build the day's schedule</p> : null}

@@ -26,8 +26,8 @@ import { AGE_RESTRICTIONS, ageRestrictionLabel, AUTO_FILL_NEEDS_NAME, autoFillQu
 import { WithWrapPoints } from '../../app/ui/wrapPoints';
 import { failureText } from '../../app/feedback/providerSetup';
 import { toast } from '../../app/ui/toaster';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 
 type Detail = Record<string, unknown> & { id: string };
 
@@ -89,7 +89,7 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
     refetchInterval: 15_000,
     staleTime: 0,
   });
-  const loading = useRecordsLoading(records.isPending, 'tourvane_venue_details');
+  const read = useRecordsRead(records, 'tourvane_venue_details');
   const canonical = useCanonicalVenue(day, { showDaysOnly: true });
   const venue = canonical.data ?? null;
   const [form, setForm] = useState<DetailForm | null>(null);
@@ -382,8 +382,8 @@ export function VenueDetailsSection({ services, tourId, venueId, lightMode, curr
       {formView}
       {details.length > 0 ? (
         <ul className="space-y-2">{details.map(detailCard)}</ul>
-      ) : form ? null : loading ? (
-        <InlineLoading text="Loading venue details..." />
+      ) : form ? null : read.state !== 'ready' ? (
+        <ListReadNotice read={read} loadingText="Loading venue details..." what="the venue details" />
       ) : venue && !hiding ? (
         sharedCard
       ) : (

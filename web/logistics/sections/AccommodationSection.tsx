@@ -6,8 +6,8 @@ import { useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { parseLocalDate } from '../../app/dateUtils';
 import { Button } from '../../app/ui/button';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 import { CopyToDatesDialog } from '../../daysheets/CopyToDatesDialog';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { editsDaySheets, visibleDayRecords, visibleVenueDetails } from '../../daysheets/visibility/dayRecordVisibility';
@@ -57,7 +57,7 @@ export function AccommodationSection(props: AccommodationSectionProps) {
     staleTime: 0,
     refetchInterval: 15_000,
   });
-  const loading = useRecordsLoading(stays.isPending, 'accommodations');
+  const read = useRecordsRead(stays, 'accommodations');
   const details = useDayVenueDetails(store, tourId, venueId);
   const showDate = useShowDate(store, venueId);
   const [editor, setEditor] = useState<{ stay: StayRecord | null; values: StayFormValues } | null>(null);
@@ -196,8 +196,8 @@ export function AccommodationSection(props: AccommodationSectionProps) {
 
   return (
     <div className="space-y-3">
-      {loading && shown.length === 0 && <InlineLoading text="Loading accommodation..." />}
-      {!loading && shown.length === 0 && !editor && <p className="text-sm text-muted-foreground">No accommodation yet</p>}
+      {shown.length === 0 && <ListReadNotice read={read} loadingText="Loading accommodation..." what="the accommodation" />}
+      {read.state === 'ready' && shown.length === 0 && !editor && <p className="text-sm text-muted-foreground">No accommodation yet</p>}
       {shown.length > 0 && <ul className="space-y-2">{shown.map(card)}</ul>}
       {hidden.length > 0 && (
         <ul className="space-y-1">

@@ -5,8 +5,8 @@ import { Plus } from 'lucide-react';
 import { useState } from 'react';
 import { useConfirm } from '../../app/confirm/useConfirm';
 import { Button } from '../../app/ui/button';
-import { InlineLoading } from '../../app/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../app/ui/readFailed';
+import { useRecordsRead } from '../../store/screens/useFirstPullPending';
 import { editsDaySheets, visibleDayRecords, visibleVenueDetails } from '../../daysheets/visibility/dayRecordVisibility';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { RichTextDisplay } from '../../documents/richtext';
@@ -121,7 +121,7 @@ export function TravelInfoSection({ tourId, venueId, date, lightMode, allUsers, 
     staleTime: 0,
     refetchInterval: FIFTEEN_SECONDS,
   });
-  const loading = useRecordsLoading(legsQuery.isPending, 'tourvane_travel_info');
+  const read = useRecordsRead(legsQuery, 'tourvane_travel_info');
   const details = useDayVenueDetails(store, tourId, venueId);
   const showDate = useShowDate(store, venueId);
   const stays = useQuery({
@@ -193,8 +193,8 @@ export function TravelInfoSection({ tourId, venueId, date, lightMode, allUsers, 
 
   return (
     <div className="space-y-3">
-      {loading && legs.length === 0 && <InlineLoading text="Loading travel info..." />}
-      {!loading && legs.length === 0 && !editor && <p className="text-sm text-muted-foreground">No travel info yet</p>}
+      {legs.length === 0 && <ListReadNotice read={read} loadingText="Loading travel info..." what="the travel info" />}
+      {read.state === 'ready' && legs.length === 0 && !editor && <p className="text-sm text-muted-foreground">No travel info yet</p>}
       {legs.length > 0 && (
         <ul className="space-y-2">
           {legs.map((leg) => (

@@ -4,9 +4,9 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Plus, Search } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { PageLink } from '../../app/layout/PageLink';
-import { Alert } from '../../app/ui/alert';
 import { Button } from '../../app/ui/button';
 import { Input } from '../../app/ui/input';
+import { ReadFailed } from '../../app/ui/readFailed';
 import { SpinnerScreen } from '../../app/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
 import { toast } from '../../app/ui/toaster';
@@ -211,11 +211,8 @@ function ArtistManagementPage({ store }: { store: ArtistStore }) {
               </div>
             )}
             {artistsQuery.isError && (
-              <div className="mb-5 flex flex-col items-start gap-3">
-                <Alert tone="error">Could not load your artists. Check your connection and try again.</Alert>
-                <Button size="sm" variant="outline" onClick={() => void artistsQuery.refetch()}>
-                  Try again
-                </Button>
+              <div className="mb-5">
+                <ReadFailed what="your artists" onRetry={() => void artistsQuery.refetch()} />
               </div>
             )}
             {artists.length === 0 && !artistsQuery.isPending && !artistsQuery.isError ? (
