@@ -9,7 +9,7 @@ import ConfirmEmail from './public/ConfirmEmail';
 import Landing from './public/Landing';
 import OAuthCallback from './public/OAuthCallback';
 import ResetPassword from './public/ResetPassword';
-import { isDesktop } from './platform';
+import { isDesktop } from '../foundation/platform';
 
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazyPage(() => import('./public/Privacy'));

@@ -12,7 +12,7 @@ import { matchCanonicalVenue, type DirectoryReader } from './matchVenue';
 import { seedCanonicalVenue, seedCanonicalVenueFromLookup } from './seedVenue';
 import { shareVenueSpec, type SharedDocumentEntry, type SpecAttachment } from './shareVenueSpec';
 import { isShowDay, type CanonicalVenue, type ShowDateKey } from './venueRecord';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 export { lookupVenue, saveVenueToCache };
 

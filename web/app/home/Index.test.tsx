@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ConfirmProvider } from '../confirm/ConfirmProvider';
+import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
 import Index, { JOIN_AN_ARTIST_HINT, SAFETY_TIMEOUT_MS } from './Index';
 import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useAsk } from '../confirm/useAsk';
+import { useAsk } from '../../foundation/confirm/useAsk';
 import { PageLink } from '../layout/PageLink';
-import { Button } from '../ui/button';
-import { Logo } from '../ui/logo';
-import { SpinnerScreen } from '../ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Logo } from '../../foundation/ui/logo';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { TimezoneClock } from '../../daysheets/clock/TimezoneClock';
 import { deviceTimeZone } from '../../daysheets/clock/zoneClock';
 import { ArtistTile } from './ArtistTile';
@@ -18,7 +18,7 @@ import type { HomeArtist, HomeUser } from './homeTypes';
 import { storeHomeView, storedHomeView, type HomeView } from './homeView';
 import { recoveryDiagnostics } from './recoveryDiagnostics';
 import { useResumeLastRoute } from './useResumeLastRoute';
-import { toast } from '../ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 /** The safety limit off phones; phones use their own (homeLimits). */
 export const SAFETY_TIMEOUT_MS = homeLimits(false).safetyMs;

@@ -4,8 +4,8 @@ import { invalidateModuleAccessCache, isPrivilegedUser, leaveArtist } from '../.
 import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import { clearHydrationState, forceFullSync } from '../../store/entities';
 import { navigateToPage } from '../navigation/navigateToPage';
-import { isMobile } from '../platform';
-import { settings } from '../settings';
+import { isMobile } from '../../foundation/platform';
+import { settings } from '../../foundation/settings';
 import type { HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
 

@@ -4,10 +4,10 @@ import { DragDropContext, Draggable, Droppable, type DropResult } from '@hello-p
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Check, Clock, GripVertical, Plus, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Label } from '../../app/ui/label';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Label } from '../../foundation/ui/label';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
 import type { DaySectionProps } from '../contacts/ContactsSection';
@@ -31,7 +31,7 @@ import {
   type NoteSection,
   type NoteWrite,
 } from './noteRules';
-import { InlineLoading } from '../../app/ui/spinner';
+import { InlineLoading } from '../../foundation/ui/spinner';
 import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
 
 type Note = NoteLike & { content?: string | null; visible_user_ids?: unknown };

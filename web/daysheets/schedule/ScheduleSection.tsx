@@ -4,9 +4,9 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus, Trash2 } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { InlineLoading } from '../../app/ui/spinner';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { InlineLoading } from '../../foundation/ui/spinner';
 import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
 import type { DaySheetServices } from '../daySheetServices';
 import { isDayRecordVisible } from '../visibility/dayRecordVisibility';

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMobileShell } from '../../backend/push/testing/fakeMobileShell';
-import { LOCAL_NOTIFICATIONS_PLUGIN_NAME } from '../../app/native/localNotificationsPlugin';
-import { PREFERENCES_PLUGIN_NAME } from '../../app/native/preferencesPlugin';
-import { fakeLocalNotifications, fakePreferences, type FakeLocalNotifications, type FakePreferences } from '../../app/native/testing/fakePlugins';
+import { LOCAL_NOTIFICATIONS_PLUGIN_NAME } from '../../foundation/native/localNotificationsPlugin';
+import { PREFERENCES_PLUGIN_NAME } from '../../foundation/native/preferencesPlugin';
+import { fakeLocalNotifications, fakePreferences, type FakeLocalNotifications, type FakePreferences } from '../../foundation/native/testing/fakePlugins';
 import { notificationIdOf } from './reminderRules';
 import { cancelReminder, readReminder, scheduleReminder } from './reminders';
 

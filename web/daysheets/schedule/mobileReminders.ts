@@ -1,8 +1,8 @@
 // Reminders inside the native mobile shell: the device itself shows a local notification at the fire time (on
 // Android on the channel "schedule-reminders", default sound, allowed while the device idles), and the entry is
 // kept in the shell's preferences store instead of the web view's local storage.
-import type { LocalNotificationsPlugin } from '../../app/native/localNotificationsPlugin';
-import type { PreferencesPlugin } from '../../app/native/preferencesPlugin';
+import type { LocalNotificationsPlugin } from '../../foundation/native/localNotificationsPlugin';
+import type { PreferencesPlugin } from '../../foundation/native/preferencesPlugin';
 import { REMINDER_KEY_PREFIX, parseReminderEntry, type ReminderEntry } from './reminderRules';
 
 export const REMINDER_CHANNEL_ID = 'schedule-reminders';

@@ -2,10 +2,10 @@
 // the device under "reminder:" + item id (nothing goes to the backend). On the desktop each pending reminder is a
 // timer held while the program runs, re-armed at the next start; inside the mobile shell the device schedules a
 // local notification itself (mobileReminders.ts).
-import { isDesktop, notification } from '../../backend/native';
-import { localNotificationsPlugin } from '../../app/native/localNotificationsPlugin';
-import { preferencesPlugin } from '../../app/native/preferencesPlugin';
-import { isAndroid, isNativeMobile } from '../../app/platform';
+import { isDesktop, notification } from '../../foundation/native/desktopShell';
+import { localNotificationsPlugin } from '../../foundation/native/localNotificationsPlugin';
+import { preferencesPlugin } from '../../foundation/native/preferencesPlugin';
+import { isAndroid, isNativeMobile } from '../../foundation/platform';
 import { cancelOnDevice, deviceMayNotify, readOnDevice, scheduleOnDevice, type DeviceReminders } from './mobileReminders';
 import { startLongTimer, type LongTimer } from './longTimer';
 import {

@@ -1,7 +1,7 @@
 // `invokeEdgeFunction`: the call routine of the named function wrappers. Unlike `functions.invoke` it has no
 // offline test of its own, and on failure it digs the service's own error text out of the reply body, so a
 // page can show "Flight not found" rather than "Edge Function returned a non-2xx status code".
-import { notSetUpText } from '../../app/feedback/providerSetup';
+import { notSetUpText } from '../../foundation/feedback/providerSetup';
 import { supabase } from '../../backend/client';
 
 export interface EdgeFunctionError {

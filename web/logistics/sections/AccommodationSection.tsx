@@ -3,10 +3,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { parseLocalDate } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
-import { InlineLoading } from '../../app/ui/spinner';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { InlineLoading } from '../../foundation/ui/spinner';
 import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
 import { CopyToDatesDialog } from '../../daysheets/CopyToDatesDialog';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';

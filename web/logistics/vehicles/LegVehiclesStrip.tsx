@@ -3,8 +3,8 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { AlertTriangle, Route } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { toast } from '../../foundation/ui/toaster';
 import type { TravelLegRecord } from '../../store/entityMap';
 import { vehicleKindMeta } from '../vehicleKinds';
 import { appVehicleRouting, appVehicleRoutingPort } from './appVehicleRouting';

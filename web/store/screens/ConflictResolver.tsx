@@ -1,9 +1,9 @@
 import { AlertTriangle, ChevronDown, ChevronRight } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../adapters/contract';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../../app/ui/dialog';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../../foundation/ui/dialog';
+import { toast } from '../../foundation/ui/toaster';
 import type { Row } from '../remote';
 import { resolveConflict, subscribeSyncStatus, type ConflictChoice, type ConflictRecord } from '../sync/engine';
 import { displayValue, fieldDifferences } from './conflictFields';

@@ -2,7 +2,7 @@
 // waits for it and the way out; the caller adds the actions that fit the place (rename, discard).
 import { CloudOff } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import type { RefusedRecord } from '../sync/refusals';
 import { waitingLine } from './refusalNotice';
 

@@ -1,8 +1,8 @@
 import { AlertTriangle, FileText, GitMerge, RefreshCw, Trash2, Unlink } from 'lucide-react';
 import { useState } from 'react';
 import { errorText } from '../adapters/contract';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { cn } from '../../app/ui/cn';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { cn } from '../../foundation/ui/cn';
 import {
   clearOrphanedItems,
   clearSyncQueue,

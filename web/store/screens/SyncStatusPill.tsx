@@ -2,11 +2,11 @@ import * as Popover from '@radix-ui/react-popover';
 import { AlertTriangle, CloudOff, Clock, RefreshCw } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText, type SyncQueueEntry } from '../adapters/contract';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Spinner } from '../../app/ui/spinner';
-import { toast } from '../../app/ui/toaster';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Spinner } from '../../foundation/ui/spinner';
+import { toast } from '../../foundation/ui/toaster';
 import {
   clearOrphanedItems,
   getOrphanedItems,

@@ -1,9 +1,9 @@
 // What the synchronisation screens need from the page around them besides the engine: the reachability probe,
 // the plain message, the clipboard and the support address. Start-up keeps the defaults; tests replace them.
 import { checkBackendReachable, getLastReachability } from '../../backend/reachability';
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { settable } from '../settable';
-import { showOutcome } from '../../app/feedback/outcomeToast';
+import { showOutcome } from '../../foundation/feedback/outcomeToast';
 
 export interface SyncScreenPorts {
   /** Asks whether the backend answers (the shared verdict, probing when it is stale). */

@@ -2,8 +2,8 @@
 import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { vi } from 'vitest';
-import { ConfirmProvider } from '../../app/confirm/ConfirmProvider';
-import { Toaster } from '../../app/ui/toaster';
+import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
+import { Toaster } from '../../foundation/ui/toaster';
 import { configureSyncScreenPorts, resetSyncScreenPorts } from './screenPorts';
 
 // jsdom has no media queries; the toaster asks one for the system theme.

@@ -1,6 +1,6 @@
 // Platform tests asked by every page. They are evaluated at each call: the desktop shell injects its
 // bridge before the first script runs, and a native mobile shell exposes its runtime the same way.
-import { isDesktop } from '../backend/native';
+import { isDesktop } from './native/desktopShell';
 
 export { isDesktop };
 

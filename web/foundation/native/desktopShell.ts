@@ -4,7 +4,7 @@
 // Every call is named by a command key "plugin:<service>|<command>" and answers a promise that
 // resolves with the command's JSON result (or an ArrayBuffer for raw bytes) and rejects with the
 // service's error text.
-import ipcNames from '../../context/ipc-names.json';
+import ipcNames from '../../../context/ipc-names.json';
 
 export interface ShellInternals {
   invoke(cmd: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;

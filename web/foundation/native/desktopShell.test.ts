@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import ipcNames from '../../context/ipc-names.json';
-import { Channel, fs, invoke, isDesktop, sql, updater, type DownloadEvent } from './native';
+import ipcNames from '../../../context/ipc-names.json';
+import { Channel, fs, invoke, isDesktop, sql, updater, type DownloadEvent } from './desktopShell';
 
 type Delivery = { index: number; message?: unknown; end?: boolean };
 

@@ -1,4 +1,4 @@
-import { dialog, isDesktop } from '../../backend/native';
+import { dialog, isDesktop } from '../native/desktopShell';
 import type { ConfirmQuestion } from './confirmRequest';
 
 /**
