@@ -21,7 +21,7 @@ import { admitsEmail, editsDaySheets } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { emailsOf, failureAlert, fileKind, isPendingAttachment, type AttachmentLike } from './attachmentRules';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 
 type Attachment = AttachmentLike & Record<string, unknown>;
 

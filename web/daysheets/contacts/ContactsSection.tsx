@@ -15,7 +15,7 @@ import { VisibilitySelector, type SelectableUser, type VisibilityChange } from '
 import { PhoneActionsMenu } from './PhoneActionsMenu';
 import { WithWrapPoints } from '../../foundation/ui/wrapPoints';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 
 type Row = Record<string, unknown> & { id: string };
 

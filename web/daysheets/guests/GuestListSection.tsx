@@ -40,7 +40,7 @@ import {
 } from './guestRules';
 import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 
 type Guest = GuestLike & Record<string, unknown>;
 

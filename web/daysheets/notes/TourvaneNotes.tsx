@@ -32,7 +32,7 @@ import {
   type NoteWrite,
 } from './noteRules';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 
 type Note = NoteLike & { content?: string | null; visible_user_ids?: unknown };
 

@@ -10,7 +10,7 @@ import { PageLink } from '../../app/layout/PageLink';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../foundation/ui/button';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 import { DeleteTourButton } from '../../tours/DeleteTourButton';
 import { EnableModulesButton } from '../../tours/EnableModulesButton';
 import { todayKey } from '../../tours/calendar/calendarDays';

@@ -7,7 +7,7 @@ import { useMemo, useState } from 'react';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 import type { DaySheetServices } from '../daySheetServices';
 import { isDayRecordVisible } from '../visibility/dayRecordVisibility';
 import type { SelectableUser } from '../visibility/VisibilitySelector';

@@ -27,7 +27,7 @@ import { WithWrapPoints } from '../../foundation/ui/wrapPoints';
 import { failureText } from '../../foundation/feedback/providerSetup';
 import { toast } from '../../foundation/ui/toaster';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 
 type Detail = Record<string, unknown> & { id: string };
 

@@ -7,7 +7,7 @@ import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { parseLocalDate } from '../../foundation/dateUtils';
 import { Button } from '../../foundation/ui/button';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 import { CopyToDatesDialog } from '../../daysheets/CopyToDatesDialog';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { editsDaySheets, visibleDayRecords, visibleVenueDetails } from '../../daysheets/visibility/dayRecordVisibility';

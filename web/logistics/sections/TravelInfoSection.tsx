@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { InlineLoading } from '../../foundation/ui/spinner';
-import { useRecordsLoading } from '../../store/screens/useFirstPullPending';
+import { useRecordsLoading } from '../../app/sync/useFirstPullPending';
 import { editsDaySheets, visibleDayRecords, visibleVenueDetails } from '../../daysheets/visibility/dayRecordVisibility';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { RichTextDisplay } from '../../documents/richtext';

@@ -21,8 +21,8 @@ import { loadOwnedArtists } from './ownedArtists';
 import { crewOf, rosterCounts, searchArtists, tileLine, toursOf } from './roster';
 import { RosterTile } from './RosterTile';
 import { useAsk } from '../../foundation/confirm/useAsk';
-import { RefusedRecordNotice } from '../../store/screens/RefusedRecordNotice';
-import { discardQuestion } from '../../store/screens/refusalNotice';
+import { RefusedRecordNotice } from '../../app/sync/RefusedRecordNotice';
+import { discardQuestion } from '../../app/sync/refusalNotice';
 import type { RefusedRecord } from '../../store/sync/refusals';
 
 export default function ArtistManagement() {

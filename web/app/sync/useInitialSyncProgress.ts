@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { onInitialSyncProgress, type InitialSyncProgress } from '../sync/engine';
+import { onInitialSyncProgress, type InitialSyncProgress } from '../../store/sync/engine';
 
 const IDLE: InitialSyncProgress = { total: 0, completed: 0, current: '', inProgress: false };
 

@@ -1,7 +1,7 @@
 // The texts around a refused record: the lines that say what waits behind it, and the question before discarding
 // it. Shared by the record's own page, the queue's popover and the badge's details.
-import type { RefusedRecord } from '../sync/refusals';
-import { lowerFirst } from '../sync/refusalTexts';
+import type { RefusedRecord } from '../../store/sync/refusals';
+import { lowerFirst } from '../../store/sync/refusalTexts';
 import { plur } from './plural';
 
 /** "Waiting for it: tour "Spring run", show date Jul 1, 2027" (or null when nothing waits). */

@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { refreshSyncStatus } from '../sync/engine';
-import { harnessForEachTest } from '../sync/testing/engineHarness';
+import { refreshSyncStatus } from '../../store/sync/engine';
+import { harnessForEachTest } from '../../store/sync/testing/engineHarness';
 import { useSyncStatus } from './useSyncStatus';
 
 const { harness: h } = harnessForEachTest();

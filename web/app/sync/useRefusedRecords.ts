@@ -1,7 +1,7 @@
 // The records this device could not send, read again whenever the synchronisation's counts change.
 import { useCallback, useEffect, useState } from 'react';
-import { errorText } from '../adapters/contract';
-import { getRefusedRecords, onUnsentCountsChange, type RefusedRecord } from '../sync/refusals';
+import { errorText } from '../../store/adapters/contract';
+import { getRefusedRecords, onUnsentCountsChange, type RefusedRecord } from '../../store/sync/refusals';
 
 export function useRefusedRecords(): { refusals: RefusedRecord[]; reload: () => Promise<void> } {
   const [refusals, setRefusals] = useState<RefusedRecord[]>([]);

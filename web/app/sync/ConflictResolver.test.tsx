@@ -1,10 +1,10 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { Row } from '../remote';
-import { CONFLICTS } from '../schema';
-import { getSyncStatus, processQueue } from '../sync/engine';
-import { activeAdapter } from '../offlineDb';
-import { harnessForEachTest } from '../sync/testing/engineHarness';
+import type { Row } from '../../store/remote';
+import { CONFLICTS } from '../../store/schema';
+import { getSyncStatus, processQueue } from '../../store/sync/engine';
+import { activeAdapter } from '../../store/offlineDb';
+import { harnessForEachTest } from '../../store/sync/testing/engineHarness';
 import { CLOSE_WHEN_EMPTY_MS, ConflictResolver } from './ConflictResolver';
 import { openConflictResolver } from './conflictList';
 import { fakeScreenPorts, renderWithProviders } from './testing';

@@ -1,8 +1,8 @@
 // The queue as the pill's popover lists it: grouped by what the user can do about each entry, and each entry
 // reduced to the few lines that tell what it is and why it is stuck.
-import type { SyncQueueEntry } from '../adapters/contract';
-import type { RefusedRecord } from '../sync/refusals';
-import { capitalised, lowerFirst } from '../sync/refusalTexts';
+import type { SyncQueueEntry } from '../../store/adapters/contract';
+import type { RefusedRecord } from '../../store/sync/refusals';
+import { capitalised, lowerFirst } from '../../store/sync/refusalTexts';
 import { relativeTime } from './relativeTime';
 
 const STATUS_ORDER: Record<string, number> = { pending: 0, failed: 1, conflicted: 2 };

@@ -1,9 +1,9 @@
 // The conflict records and conflicted queue entries as the synchronisation screens read and tidy them. Settling
 // goes through the engine; only the clean-ups the screens own live here.
-import { errorText } from '../adapters/contract';
-import { CONFLICTS } from '../schema';
-import { syncHooks } from '../sync/engineContext';
-import { recordsSemanticallyEqual, refreshSyncStatus, settleSpuriousConflict, type ConflictRecord } from '../sync/engine';
+import { errorText } from '../../store/adapters/contract';
+import { CONFLICTS } from '../../store/schema';
+import { syncHooks } from '../../store/sync/engineContext';
+import { recordsSemanticallyEqual, refreshSyncStatus, settleSpuriousConflict, type ConflictRecord } from '../../store/sync/engine';
 import { versionForDisplay } from './conflictFields';
 
 /** Every conflict record, oldest first, with its versions as records (JSON text parsed). */

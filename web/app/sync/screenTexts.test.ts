@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SyncQueueEntry } from '../adapters/contract';
+import type { SyncQueueEntry } from '../../store/adapters/contract';
 import { displayValue, fieldDifferences, versionForDisplay } from './conflictFields';
 import { buildDiagnostic } from './diagnostic';
 import { pillState } from './pillState';

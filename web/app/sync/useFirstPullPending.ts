@@ -1,5 +1,5 @@
 import { useSyncExternalStore } from 'react';
-import { isFirstPullPending, onFirstPullChange } from '../firstPulls';
+import { isFirstPullPending, onFirstPullChange } from '../../store/firstPulls';
 
 /**
  * Whether a list read from `tables` is still loading: its query has no answer yet, or this device is still

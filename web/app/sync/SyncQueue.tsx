@@ -1,6 +1,6 @@
 import { AlertTriangle, FileText, GitMerge, RefreshCw, Trash2, Unlink } from 'lucide-react';
 import { useState } from 'react';
-import { errorText } from '../adapters/contract';
+import { errorText } from '../../store/adapters/contract';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { cn } from '../../foundation/ui/cn';
 import {
@@ -11,9 +11,9 @@ import {
   getSyncQueueItems,
   refreshSyncStatus,
   retryFailedItems,
-} from '../sync/engine';
+} from '../../store/sync/engine';
 import { countConflictRecords, loadConflicts, openConflictResolver, requeueConflictedEntries } from './conflictList';
-import { getRefusedRecords } from '../sync/refusals';
+import { getRefusedRecords } from '../../store/sync/refusals';
 import { buildDiagnostic } from './diagnostic';
 import { syncScreenPorts } from './screenPorts';
 import {

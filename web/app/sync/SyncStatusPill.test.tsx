@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { updateSyncStatus } from '../sync/syncStatus';
-import { refreshSyncStatus } from '../sync/engine';
-import { harnessForEachTest } from '../sync/testing/engineHarness';
+import { updateSyncStatus } from '../../store/sync/syncStatus';
+import { refreshSyncStatus } from '../../store/sync/engine';
+import { harnessForEachTest } from '../../store/sync/testing/engineHarness';
 import { SyncStatusPill } from './SyncStatusPill';
 import { REACHABILITY_POLL_MS } from './useBackendReachable';
 import { fakeScreenPorts, renderWithProviders, type ScreenPortsDouble } from './testing';

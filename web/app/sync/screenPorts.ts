@@ -2,7 +2,7 @@
 // the plain message, the clipboard and the support address. Start-up keeps the defaults; tests replace them.
 import { checkBackendReachable, getLastReachability } from '../../backend/reachability';
 import { settings } from '../../foundation/settings';
-import { settable } from '../settable';
+import { settable } from '../../store/settable';
 import { showOutcome } from '../../foundation/feedback/outcomeToast';
 
 export interface SyncScreenPorts {

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { deviceReportsOnline } from '../../backend/forceOffline';
-import { getSyncStatus, processQueue, subscribeSyncStatus, type SyncStatus } from '../sync/engine';
+import { getSyncStatus, processQueue, subscribeSyncStatus, type SyncStatus } from '../../store/sync/engine';
 
 export interface SyncStatusView extends SyncStatus {
   /** The platform's online flag, following its "online" and "offline" events. */

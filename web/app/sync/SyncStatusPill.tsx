@@ -1,7 +1,7 @@
 import * as Popover from '@radix-ui/react-popover';
 import { AlertTriangle, CloudOff, Clock, RefreshCw } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText, type SyncQueueEntry } from '../adapters/contract';
+import { errorText, type SyncQueueEntry } from '../../store/adapters/contract';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { cn } from '../../foundation/ui/cn';
@@ -17,13 +17,13 @@ import {
   retryFailedItems,
   subscribeSyncStatus,
   type SyncStatus,
-} from '../sync/engine';
+} from '../../store/sync/engine';
 import { pillColours, pillState, type PillKind } from './pillState';
 import { plur } from './plural';
 import { clearStuckQuestion } from './syncQueueTexts';
 import { countByStatus, entryLines, orderForDisplay, queueSummaryLine, refusalNoteOf } from './queueList';
 import { useBackendReachable } from './useBackendReachable';
-import { discardRefusedRecord, type RefusedRecord } from '../sync/refusals';
+import { discardRefusedRecord, type RefusedRecord } from '../../store/sync/refusals';
 import { RefusedRecordNotice } from './RefusedRecordNotice';
 import { discardQuestion } from './refusalNotice';
 import { useRefusedRecords } from './useRefusedRecords';

@@ -1,6 +1,6 @@
 // The diagnostic the badge copies for support: the queue, the conflict records and the last drain, as JSON.
-import type { SyncQueueEntry } from '../adapters/contract';
-import type { ConflictRecord, DrainSummary } from '../sync/engine';
+import type { SyncQueueEntry } from '../../store/adapters/contract';
+import type { ConflictRecord, DrainSummary } from '../../store/sync/engine';
 
 export interface DiagnosticInputs {
   entries: SyncQueueEntry[];

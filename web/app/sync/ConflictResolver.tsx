@@ -1,11 +1,11 @@
 import { AlertTriangle, ChevronDown, ChevronRight } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../adapters/contract';
+import { errorText } from '../../store/adapters/contract';
 import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../../foundation/ui/dialog';
 import { toast } from '../../foundation/ui/toaster';
-import type { Row } from '../remote';
-import { resolveConflict, subscribeSyncStatus, type ConflictChoice, type ConflictRecord } from '../sync/engine';
+import type { Row } from '../../store/remote';
+import { resolveConflict, subscribeSyncStatus, type ConflictChoice, type ConflictRecord } from '../../store/sync/engine';
 import { displayValue, fieldDifferences } from './conflictFields';
 import { loadConflicts, OPEN_CONFLICT_RESOLVER_EVENT, removeSpuriousConflicts } from './conflictList';
 import { pluralS } from './plural';

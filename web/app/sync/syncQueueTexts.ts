@@ -1,8 +1,8 @@
 // Texts of the floating synchronisation badge: its label, the first-synchronisation progress, the details
 // report and the answers of its maintenance buttons.
-import type { SyncQueueEntry } from '../adapters/contract';
-import type { InitialSyncProgress } from '../sync/engine';
-import type { RefusedRecord } from '../sync/refusals';
+import type { SyncQueueEntry } from '../../store/adapters/contract';
+import type { InitialSyncProgress } from '../../store/sync/engine';
+import type { RefusedRecord } from '../../store/sync/refusals';
 import { pluralS } from './plural';
 import { refusalDetailLines } from './refusalNotice';
 

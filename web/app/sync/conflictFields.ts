@@ -1,7 +1,7 @@
 // The differences the conflict dialog lists: one row per field the user could care about whose two versions
 // really differ (bookkeeping fields and empty-versus-null or same-instant differences are left out).
-import type { Row } from '../remote';
-import { canonicalText, isComparedField, normaliseFieldValue } from '../sync/engine';
+import type { Row } from '../../store/remote';
+import { canonicalText, isComparedField, normaliseFieldValue } from '../../store/sync/engine';
 
 /** Field name under which a version that is not a record (unreadable JSON text) is shown. */
 export const UNREADABLE_VERSION_FIELD = 'value';

@@ -3,7 +3,7 @@
 import { CloudOff } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { cn } from '../../foundation/ui/cn';
-import type { RefusedRecord } from '../sync/refusals';
+import type { RefusedRecord } from '../../store/sync/refusals';
 import { waitingLine } from './refusalNotice';
 
 export function RefusedRecordNotice({ refusal, children, className }: { refusal: RefusedRecord; children?: ReactNode; className?: string }) {
