@@ -9,7 +9,7 @@ import { Button } from '../../foundation/ui/button';
 import { cn } from '../../foundation/ui/cn';
 import { settings } from '../../foundation/settings';
 import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
-import { sendAdvanceMessageAsUser, sendThreadedReply } from '../../documents/integrations/edgeFunctionInvoker';
+import { sendAdvanceMessageAsUser, sendThreadedReply } from '../../backend/edgeFunctionInvoker';
 import { connectedMailbox, connectionStatusKey, readConnectionStatus } from '../../teams/profile/mail/connectionStatus';
 import { capitalised, type AdvanceMessage, type AdvanceRequest, type AdvanceResponse } from '../advanceRecords';
 import type { CopyInvoke } from '../copyResponse';

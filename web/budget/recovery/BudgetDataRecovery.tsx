@@ -9,7 +9,7 @@ import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../foundation/ui/button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
-import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
+import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { runExport, saveFileBytes } from '../../documents/exports';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';

@@ -11,7 +11,7 @@ import { openFile } from '../../documents/storedFiles/openFile';
 import { savePdf, useExportRun } from '../../documents/exports';
 import { useDayTimeZone } from '../../logistics/timezones';
 import { todayKey } from '../../tours/calendar/calendarDays';
-import { TimezoneClock } from '../clock/TimezoneClock';
+import { TimezoneClock } from '../../app/clock/TimezoneClock';
 import { dayListQuery, useDaySheetServices, type DaySheetServices, type DaySheetUser } from '../daySheetServices';
 import { buildTodayPdf } from './todayPdf';
 import { guestCounts, guestsVisibleTo, longDate, todayPdfFileName, todaysDay, todaysSchedule, visibleToUser } from './todayRules';

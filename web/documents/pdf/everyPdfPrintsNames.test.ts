@@ -2,7 +2,7 @@
 // the names in it and read back with a PDF text extractor (pdf.js).
 import { describe, expect, it } from 'vitest';
 import type { jsPDF } from 'jspdf';
-import { pdfPagesText } from '../../budget/reports/testing/readPdfText';
+import { pdfPagesText } from './testing/readPdfText';
 import { buildBudgetReportPdf } from '../../budget/reports/budgetReportPdf';
 import { item, reportOf } from '../../budget/reports/testing/reportFixture';
 import { Decimal } from '../../budget/money';

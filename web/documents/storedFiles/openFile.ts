@@ -6,7 +6,7 @@
 // from its bytes, as stored files are served sandboxed).
 import { fs, isDesktop, nativeErrorText, opener, path } from '../../foundation/native/desktopShell';
 import { filterForFileName, saveBytesWithFilter } from '../exports/nativeSave';
-import { safeFileName } from '../../venues/specFiles';
+import { safeFileName } from './specFiles';
 import { viewableAddress } from './pdfView';
 import { parseShortStorageUrl, parseStorageUrl } from './storageAddress';
 

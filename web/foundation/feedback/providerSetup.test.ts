@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createEdgeFunctionInvoker } from '../../documents/integrations/edgeFunctionInvoker';
+import { createEdgeFunctionInvoker } from '../../backend/edgeFunctionInvoker';
 import { lookUpHotel } from '../../logistics/stays/hotelAutoFill';
 import { failureText, notSetUpText } from './providerSetup';
 

@@ -16,7 +16,7 @@ import { DAY_OFFSET_LABELS, DAY_OFFSETS, type DayOffset } from '../legs/legOrder
 import { drivingTimeEstimate } from '../legs/drivingTime';
 import { lookUpFlightInto } from '../legs/flightLookup';
 import type { PlaceFill } from '../legs/legFills';
-import { vehicleKindMeta } from '../vehicleKinds';
+import { vehicleKindMeta } from '../../teams/artists/vehicleKinds';
 import { detectZoneAbbreviation, isZoneAbbreviation, titleDurationMinutes, ZONE_ABBREVIATIONS } from './legZones';
 import { readTravelDocument } from './readTravelDocument';
 import { saveLegFromForm, type SavedLeg } from './saveLeg';

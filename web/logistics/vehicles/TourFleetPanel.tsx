@@ -9,7 +9,7 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigge
 import { toast } from '../../foundation/ui/toaster';
 import { entities } from '../../store/entities';
 import type { EntityRecord } from '../../store/entityMap';
-import { vehicleKindMeta } from '../vehicleKinds';
+import { vehicleKindMeta } from '../../teams/artists/vehicleKinds';
 import { appVehicleRouting, appVehicleRoutingPort } from './appVehicleRouting';
 import { refreshRoutingQueries } from './LegVehiclesStrip';
 import { routeAllLegs, routeAllNotice } from './routeAll';

@@ -5,7 +5,7 @@ import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { Input } from '../../foundation/ui/input';
 import { toast } from '../../foundation/ui/toaster';
-import { VEHICLE_KINDS, vehicleKindMeta } from '../../logistics/vehicleKinds';
+import { VEHICLE_KINDS, vehicleKindMeta } from './vehicleKinds';
 import type { ArtistStore } from './artistStore';
 import type { ArtistVehicle } from './artistTypes';
 import { Check, Field, errorMessage, selectClass } from './fields';

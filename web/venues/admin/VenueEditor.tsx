@@ -13,7 +13,7 @@ import { editorPatch } from '../adminListing';
 import { refreshAfterAdminWrite } from '../canonicalQueries';
 import { appendVenueSpec, deleteVenue, removeVenueSpec, updateVenue, uploadVenueSpec } from '../directoryApi';
 import { EDITOR_GROUPS, fieldByKey, fieldText } from '../directoryFields';
-import { specObjectPath } from '../specFiles';
+import { specObjectPath } from '../../documents/storedFiles/specFiles';
 import type { CanonicalVenue, SharedSpecDocument } from '../venueRecord';
 import { webHref } from '../venueValues';
 

@@ -16,7 +16,7 @@ import {
   getEmailConnectionStatus,
   getOAuthDiagnostics,
   invokeEdgeFunction,
-} from '../../../documents/integrations/edgeFunctionInvoker';
+} from '../../../backend/edgeFunctionInvoker';
 import { connectMailProvider, REDIRECT_STORAGE_KEY, type ConnectDeps } from './connectMailProvider';
 import { connectionStatusKey, connectedMailbox, readConnectionStatus, type ConnectionStatus } from './connectionStatus';
 import { toast } from '../../../foundation/ui/toaster';

@@ -4,7 +4,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import Dexie from 'dexie';
 import { afterAll, beforeEach, vi } from 'vitest';
-import { BROWSER_DATABASE } from '../../store/browserDatabase';
+import { BROWSER_DATABASE } from '../browserDatabase';
 
 export interface LocalBackend {
   url: string;

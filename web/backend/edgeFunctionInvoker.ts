@@ -1,8 +1,8 @@
 // `invokeEdgeFunction`: the call routine of the named function wrappers. Unlike `functions.invoke` it has no
 // offline test of its own, and on failure it digs the service's own error text out of the reply body, so a
 // page can show "Flight not found" rather than "Edge Function returned a non-2xx status code".
-import { notSetUpText } from '../../foundation/feedback/providerSetup';
-import { supabase } from '../../backend/client';
+import { notSetUpText } from '../foundation/feedback/providerSetup';
+import { supabase } from './client';
 
 export interface EdgeFunctionError {
   message: string;
