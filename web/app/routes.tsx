@@ -2,7 +2,7 @@ import type { ReactElement } from 'react';
 import { lazyPage } from './newVersion/chunkLoad';
 import { Navigate, createBrowserRouter, createHashRouter, type RouteObject } from 'react-router';
 import { ErrorScreen } from './ErrorScreen';
-import Index from './home/Index';
+import Index from '../home/Index';
 import Layout from './layout/Layout';
 import { pagePath } from './navigation/pagePath';
 import ConfirmEmail from './public/ConfirmEmail';

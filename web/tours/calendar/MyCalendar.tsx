@@ -9,7 +9,7 @@ import { cn } from '../../foundation/ui/cn';
 import { Input } from '../../foundation/ui/input';
 import { Spinner } from '../../foundation/ui/spinner';
 import { useDaySheetServices, type DaySheetServices } from '../../daysheets/daySheetServices';
-import { HOME_VIEW_KEY } from '../../app/home/homeView';
+import { HOME_VIEW_KEY } from '../../home/homeView';
 import { ARTIST_STYLES } from './artistPalette';
 import { CalendarExportDialog } from './CalendarExportDialog';
 import { CalendarListView } from './CalendarListView';

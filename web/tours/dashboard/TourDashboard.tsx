@@ -4,7 +4,7 @@ import { ArrowLeft, Calculator, Check, ClipboardList, FileText, Info, Mic2, Shir
 import { useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
-import { readAdminStatusCache } from '../../app/home/adminStatusCache';
+import { readAdminStatusCache } from '../../home/adminStatusCache';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
 import { firstParam } from '../../app/navigation/urlParams';
 import { pagePath } from '../../app/navigation/pagePath';

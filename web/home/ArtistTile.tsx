@@ -1,9 +1,9 @@
 import { Loader2, X } from 'lucide-react';
 import { Link } from 'react-router';
-import { pagePath } from '../navigation/pagePath';
-import { StoredImage, storedImageReference } from '../layout/StoredImage';
+import { pagePath } from '../app/navigation/pagePath';
+import { StoredImage, storedImageReference } from '../app/layout/StoredImage';
 import type { HomeArtist } from './homeTypes';
-import { tileGradient, tileInitial } from '../../foundation/ui/tileGradient';
+import { tileGradient, tileInitial } from '../foundation/ui/tileGradient';
 
 
 interface ArtistTileProps {

@@ -2,13 +2,13 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
+import { ConfirmProvider } from '../foundation/confirm/ConfirmProvider';
 import Index, { JOIN_AN_ARTIST_HINT, SAFETY_TIMEOUT_MS } from './Index';
 import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';
-import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
+import { privatePicture, privatePicturesForEachTest } from '../documents/storedFiles/testing/privatePictures';
 import type { HomeUser } from './homeTypes';
-import { DaySheetServicesContext, type DaySheetServices } from '../../daysheets/daySheetServices';
+import { DaySheetServicesContext, type DaySheetServices } from '../daysheets/daySheetServices';
 
 /**
  * The calendar view's records: none. Without them the calendar would load the app's own record wiring, which

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createEdgeFunctionInvoker } from '../../backend/edgeFunctionInvoker';
-import { lookUpHotel } from '../../logistics/stays/hotelAutoFill';
-import { failureText, notSetUpText } from './providerSetup';
+import { createEdgeFunctionInvoker } from '../backend/edgeFunctionInvoker';
+import { lookUpHotel } from '../logistics/stays/hotelAutoFill';
+import { failureText, notSetUpText } from '../foundation/feedback/providerSetup';
 
 // The server's refusals when a service has no setting, as it words them.
 const refusals = [

@@ -1,8 +1,8 @@
 import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
-import { routeToResume } from '../layout/lastRoute';
-import { preferencesPlugin } from '../../foundation/native/preferencesPlugin';
-import { isNativeMobile } from '../../foundation/platform';
+import { routeToResume } from '../app/layout/lastRoute';
+import { preferencesPlugin } from '../foundation/native/preferencesPlugin';
+import { isNativeMobile } from '../foundation/platform';
 
 /**
  * Inside the native mobile shell, the first mount of home in a window session opens the page the user was on

@@ -1,6 +1,6 @@
 // Which artists the home page shows: merging, ordering and the rule for replacing what is on screen.
 import type { HomeArtist } from './homeTypes';
-import { sameEmail } from '../../foundation/textKeys';
+import { sameEmail } from '../foundation/textKeys';
 
 export function byName(a: HomeArtist, b: HomeArtist): number {
   return String(a.name ?? '').localeCompare(String(b.name ?? ''));

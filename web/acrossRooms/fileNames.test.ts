@@ -1,20 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { exportFileName as bookingsFileName } from '../../advancing/bookings/bookingExportRows';
-import { backupFileName } from '../../budget/recovery/recoveryRules';
-import { budgetPdfFileName, workbookFileName } from '../../budget/reports/reportFileNames';
-import { dayFileName, daysFileName } from '../../daysheets/export/exportFileName';
-import { guestFileName } from '../../daysheets/guests/guestRules';
-import { todayPdfFileName } from '../../daysheets/today/todayRules';
-import { inventoryFileName, pricelistFileName } from '../../merch/logic/exports';
-import { nightlySheetFileName } from '../../merch/logic/nightlySheet';
-import { tourSummaryFileName } from '../../merch/logic/tourSummary';
-import { receiptFileName } from '../../merch/show/receiptPdf';
-import { riderPdfFileName } from '../../riders/pdf/riderPdfText';
-import { viewerFileName, zipEntryName } from '../../road/receipts/receiptFiles';
-import { exportFileName as calendarFileName } from '../../tours/calendar/calendarExport';
-import { travelPlanFileName } from '../../tours/detail/travelPlanPdf';
-import { cleanFileName, exportFileName, fileDate, fileExtension, MAX_FILE_NAME_BYTES, sanitiseFileName } from './fileNames';
-import { filterForFileName } from './nativeSave';
+import { exportFileName as bookingsFileName } from '../advancing/bookings/bookingExportRows';
+import { backupFileName } from '../budget/recovery/recoveryRules';
+import { budgetPdfFileName, workbookFileName } from '../budget/reports/reportFileNames';
+import { dayFileName, daysFileName } from '../daysheets/export/exportFileName';
+import { guestFileName } from '../daysheets/guests/guestRules';
+import { todayPdfFileName } from '../daysheets/today/todayRules';
+import { inventoryFileName, pricelistFileName } from '../merch/logic/exports';
+import { nightlySheetFileName } from '../merch/logic/nightlySheet';
+import { tourSummaryFileName } from '../merch/logic/tourSummary';
+import { receiptFileName } from '../merch/show/receiptPdf';
+import { riderPdfFileName } from '../riders/pdf/riderPdfText';
+import { viewerFileName, zipEntryName } from '../road/receipts/receiptFiles';
+import { exportFileName as calendarFileName } from '../tours/calendar/calendarExport';
+import { travelPlanFileName } from '../tours/detail/travelPlanPdf';
+import { cleanFileName, exportFileName, fileDate, fileExtension, MAX_FILE_NAME_BYTES, sanitiseFileName } from '../documents/exports/fileNames';
+import { filterForFileName } from '../documents/exports/nativeSave';
 
 const bytes = (text: string) => new TextEncoder().encode(text).length;
 

@@ -1,5 +1,5 @@
 // The calendar view of the home page: the personal calendar of the user's tour dates and own events.
-import { MyCalendar } from '../../tours/calendar/MyCalendar';
+import { MyCalendar } from '../tours/calendar/MyCalendar';
 import type { HomeArtist } from './homeTypes';
 
 export function HomeCalendar({ artists }: { artists: HomeArtist[] }) {

@@ -1,5 +1,5 @@
-import { Button } from '../../foundation/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Button } from '../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../foundation/ui/card';
 
 interface RecoveryScreenProps {
   online: boolean;

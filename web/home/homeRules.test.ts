@@ -4,7 +4,7 @@ import { cachedArtistsFor, mergeArtists, ownsArtist, shouldReplaceShown } from '
 import { OFFLINE_USER, confirmUser, isDefiniteAuthError, recoverUser } from './confirmUser';
 import { fetchServerArtists } from './fetchArtists';
 import { fakeHomeServices } from './testing';
-import { TILE_GRADIENTS, nameHash, tileGradient, tileInitial } from '../../foundation/ui/tileGradient';
+import { TILE_GRADIENTS, nameHash, tileGradient, tileInitial } from '../foundation/ui/tileGradient';
 
 beforeEach(() => {
   sessionStorage.clear();

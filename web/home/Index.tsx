@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useAsk } from '../../foundation/confirm/useAsk';
-import { PageLink } from '../layout/PageLink';
-import { Button } from '../../foundation/ui/button';
-import { Logo } from '../../foundation/ui/logo';
-import { SpinnerScreen } from '../../foundation/ui/spinner';
-import { TimezoneClock } from '../clock/TimezoneClock';
-import { deviceTimeZone } from '../clock/zoneClock';
+import { useAsk } from '../foundation/confirm/useAsk';
+import { PageLink } from '../app/layout/PageLink';
+import { Button } from '../foundation/ui/button';
+import { Logo } from '../foundation/ui/logo';
+import { SpinnerScreen } from '../foundation/ui/spinner';
+import { TimezoneClock } from '../app/clock/TimezoneClock';
+import { deviceTimeZone } from '../app/clock/zoneClock';
 import { ArtistTile } from './ArtistTile';
 import { HomeCalendar } from './HomeCalendar';
 import { RecoveryScreen } from './RecoveryScreen';
@@ -18,7 +18,7 @@ import type { HomeArtist, HomeUser } from './homeTypes';
 import { storeHomeView, storedHomeView, type HomeView } from './homeView';
 import { recoveryDiagnostics } from './recoveryDiagnostics';
 import { useResumeLastRoute } from './useResumeLastRoute';
-import { toast } from '../../foundation/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 /** The safety limit off phones; phones use their own (homeLimits). */
 export const SAFETY_TIMEOUT_MS = homeLimits(false).safetyMs;

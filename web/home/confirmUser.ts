@@ -1,7 +1,7 @@
 // Confirming who is signed in when the home page opens, online or from what the device still holds.
 import { readAdminStatusCache, writeAdminStatusCache } from './adminStatusCache';
 import { homeLimits, within } from './homeLimits';
-import { sameEmail } from '../../foundation/textKeys';
+import { sameEmail } from '../foundation/textKeys';
 import type { HomeServices } from './homeServices';
 import type { HomeUser } from './homeTypes';
 

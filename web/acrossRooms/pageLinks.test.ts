@@ -4,11 +4,11 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import type { RouteObject } from 'react-router';
 import { describe, expect, it, vi } from 'vitest';
-import { MODULE_TILES } from '../../tours/dashboard/dashboardTiles';
-import { pagePath } from '../navigation/pagePath';
+import { MODULE_TILES } from '../tours/dashboard/dashboardTiles';
+import { pagePath } from '../app/navigation/pagePath';
 
-vi.mock('../wiring/auth', () => ({ auth: {} }));
-const { appRoutes } = await import('../routes');
+vi.mock('../app/wiring/auth', () => ({ auth: {} }));
+const { appRoutes } = await import('../app/routes');
 
 function paths(routes: RouteObject[], prefix = ''): string[] {
   return routes.flatMap((route) => {
@@ -29,7 +29,7 @@ describe('links to pages by name', () => {
   it('every page named in a page link or a module tile has a route', () => {
     const known = new Set(paths(appRoutes()));
     const named = new Set(MODULE_TILES.map((tile) => tile.page));
-    for (const file of sources(join(import.meta.dirname, '..', '..'))) {
+    for (const file of sources(join(import.meta.dirname, '..'))) {
       for (const match of readFileSync(file, 'utf8').matchAll(/(?:<PageLink page="|pagePath\(')([A-Za-z]+)/g)) named.add(match[1]);
     }
     expect(named.size).toBeGreaterThan(10);
