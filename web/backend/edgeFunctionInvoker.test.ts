@@ -2,7 +2,7 @@ import { createClient } from '@supabase/supabase-js';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, functions } from './client';
 import { createEdgeFunctionInvoker } from './edgeFunctionInvoker';
-import { startLoopbackServer, type LoopbackServer, type Reply } from '../documents/integrations/testing/loopbackServer';
+import { startLoopbackServer, type LoopbackServer, type Reply } from './testing/loopbackServer';
 
 let server: LoopbackServer;
 let invokeEdgeFunction: ReturnType<typeof createEdgeFunctionInvoker>;

@@ -2,8 +2,8 @@
 import { Bell, BellRing, Check } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
-import { REMINDER_CHOICES } from './reminderRules';
-import { cancelReminder, readReminder, scheduleReminder } from './reminders';
+import { REMINDER_CHOICES } from '../../app/reminders/reminderRules';
+import { cancelReminder, readReminder, scheduleReminder } from '../../app/reminders/reminders';
 import { toast } from '../../foundation/ui/toaster';
 
 export interface ReminderItem {
