@@ -9,7 +9,7 @@ export { isDesktop };
 interface NativeMobileRuntime {
   isNativePlatform?: () => boolean;
   getPlatform?: () => string;
-  /** The shell's native plug-ins by name (app/native/ describes the ones the pages call). */
+  /** The shell's native plug-ins by name (foundation/native/ describes the ones the pages call). */
   plugins?: Record<string, unknown>;
 }
 
