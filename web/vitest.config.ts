@@ -55,9 +55,10 @@ function testFilesMatching(folder: string, pattern: RegExp): string[] {
 }
 
 // Files that must not inherit modules from a file before them, nor leave theirs to the next: the offline store's
-// (its modules hold the device's database and queue) and every file that replaces modules (vi.mock, vi.doMock),
-// which takes effect only where the module is loaded afresh. Each of them runs with modules of its own.
-const OWN_MODULES = integration ? [] : ['store/**/*.test.{ts,tsx}', ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/)];
+// and its screens' (their modules hold the device's database and queue) and every file that replaces modules
+// (vi.mock, vi.doMock), which takes effect only where the module is loaded afresh. Each of them runs with modules
+// of its own.
+const OWN_MODULES = integration ? [] : ['store/**/*.test.{ts,tsx}', 'app/sync/**/*.test.{ts,tsx}', ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/)];
 
 export default defineConfig({
   resolve: { alias: SYSTEM_FONT_ALIAS },

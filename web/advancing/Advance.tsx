@@ -4,17 +4,17 @@ import { useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, FilePen, Mail, MessagesSquare, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
-import { useConfirm } from '../app/confirm/useConfirm';
-import { parseLocalDate } from '../app/dateUtils';
+import { useConfirm } from '../foundation/confirm/useConfirm';
+import { parseLocalDate } from '../foundation/dateUtils';
 import { useModuleGate } from '../app/guards/useModuleGate';
 import { pagePath } from '../app/navigation/pagePath';
 import { TOUR_ID_KEYS, firstParam } from '../app/navigation/urlParams';
 import { useModuleBackUrl } from '../app/navigation/useModuleBackUrl';
-import { Button } from '../app/ui/button';
-import { Card } from '../app/ui/card';
-import { cn } from '../app/ui/cn';
-import { SpinnerScreen } from '../app/ui/spinner';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../app/ui/tabs';
+import { Button } from '../foundation/ui/button';
+import { Card } from '../foundation/ui/card';
+import { cn } from '../foundation/ui/cn';
+import { SpinnerScreen } from '../foundation/ui/spinner';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../foundation/ui/tabs';
 import { functions } from '../backend/client';
 import type { TourRecord } from '../store/entityMap';
 import { useCurrentUser, useTour } from '../tours/detail/tourData';
@@ -23,7 +23,7 @@ import { advanceStatus, isSentOrBeyond, isSubmittedOrBeyond, statusBar, type Adv
 import { noValidRecipientsText, parseEmailList, sendConfirmationText } from './emailList';
 import { copyResponseToDaySheet, type CopyAnswer, type CopyInvoke } from './copyResponse';
 import { refreshCopiedDay } from './copyRefresh';
-import { reportConfirmed } from '../app/feedback/confirmedOutcome';
+import { reportConfirmed } from '../foundation/feedback/confirmedOutcome';
 import { CategoryCard } from './page/CategoryCard';
 import { cardFileList, filesField, type CardFile } from './page/cardFiles';
 import { insertRequest, markRequestFailed, readContactGroups, saveContactField, useAdvanceData, useAdvanceRefresh, type ShowDate } from './page/advanceData';
@@ -40,8 +40,8 @@ import { threadKeys, useThreadMessages, useThreads } from './conversation/thread
 import type { AdvanceEmailThread } from './conversation/threadRecords';
 import { TemplateEditor } from './templates/TemplateEditor';
 import { riderUrlForSending, useRiderPacksForSending } from './templates/riderForSending';
-import { toast } from '../app/ui/toaster';
-import { showOutcome } from '../app/feedback/outcomeToast';
+import { toast } from '../foundation/ui/toaster';
+import { showOutcome } from '../foundation/feedback/outcomeToast';
 
 const BAR_CLASSES = { green: 'bg-success', amber: 'bg-amber-500', grey: 'bg-muted' } as const;
 

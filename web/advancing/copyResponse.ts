@@ -1,7 +1,7 @@
 // Copying a response's answers into the day sheet. The backend matches the day (or asks which one) and
 // asks before replacing values the day sheet already has; the card and the conversation panel differ
 // only in how they ask the user and in what they say afterwards.
-import { confirmedOutcome } from '../app/feedback/confirmedOutcome';
+import { confirmedOutcome } from '../foundation/feedback/confirmedOutcome';
 
 export interface AvailableDay {
   id: string;

@@ -21,12 +21,12 @@ window.matchMedia ??= ((query: string) => ({
 })) as typeof window.matchMedia;
 
 const { App } = await import('./App');
-const { toast: pageToast } = await import('./ui/toaster');
+const { toast: pageToast } = await import('../foundation/ui/toaster');
 const storeToast = await import('./toast/toastStore');
 const { blockContextMenu } = await import('./bootstrap/windowGuards');
 const { installMobileShell } = await import('../backend/push/testing/fakeMobileShell');
-const { fakeAppLifecycle } = await import('./native/testing/fakePlugins');
-const { APP_LIFECYCLE_PLUGIN_NAME } = await import('./native/appLifecyclePlugin');
+const { fakeAppLifecycle } = await import('../foundation/native/testing/fakePlugins');
+const { APP_LIFECYCLE_PLUGIN_NAME } = await import('../foundation/native/appLifecyclePlugin');
 
 function services(initializeLocalStore: () => Promise<unknown>) {
   return {

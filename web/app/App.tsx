@@ -6,18 +6,18 @@ import { openLocalStoreWithin } from './bootstrap/localStoreOpening';
 import { requestPersistentStorage, type BootstrapBackupService } from './bootstrap/bootstrapBackup';
 import { installMobileLifecycle } from './bootstrap/mobileLifecycle';
 import { blockWindowFileDrops } from './bootstrap/windowGuards';
-import { appLifecyclePlugin } from './native/appLifecyclePlugin';
-import { ConfirmProvider } from './confirm/ConfirmProvider';
+import { appLifecyclePlugin } from '../foundation/native/appLifecyclePlugin';
+import { ConfirmProvider } from '../foundation/confirm/ConfirmProvider';
 import { NewVersionNotice } from './newVersion/NewVersionNotice';
 import { installHierarchyBack, type TourArtistLookup } from './navigation/hierarchyBack';
-import { isAndroid, isDesktop, isNativeIOS, isNativeMobile } from './platform';
+import { isAndroid, isDesktop, isNativeIOS, isNativeMobile } from '../foundation/platform';
 import type { AppRouter } from './routes';
 import { applyThemeClass } from './theme/theme';
 import { useLightMode } from './theme/useLightMode';
 import { showToastKeptFromLastPage } from './toast/keptToast';
 import { ToastViewport } from './toast/ToastViewport';
-import { SpinnerScreen } from './ui/spinner';
-import { Toaster } from './ui/toaster';
+import { SpinnerScreen } from '../foundation/ui/spinner';
+import { Toaster } from '../foundation/ui/toaster';
 
 export interface AppServices {
   router: AppRouter;

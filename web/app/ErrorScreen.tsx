@@ -2,9 +2,9 @@ import { AlertTriangle, Home, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 import { isRouteErrorResponse, useNavigate, useRouteError } from 'react-router';
 import { isChunkLoadFailure } from './newVersion/chunkLoad';
-import { settings } from './settings';
-import { Button } from './ui/button';
-import { Logo } from './ui/logo';
+import { settings } from '../foundation/settings';
+import { Button } from '../foundation/ui/button';
+import { Logo } from '../foundation/ui/logo';
 
 export interface RouteErrorReport {
   message: string;

@@ -13,8 +13,8 @@ vi.mock('./wiring/auth', () => ({
 }));
 
 // The home page's own services, faked: the signed-in user above with no artists.
-vi.mock('./home/homeWiring', async () => ({
-  homeServices: (await import('./home/testing')).fakeHomeServices({ id: 'u1', email: 'tm@example.com' }),
+vi.mock('../home/homeWiring', async () => ({
+  homeServices: (await import('../home/testing')).fakeHomeServices({ id: 'u1', email: 'tm@example.com' }),
 }));
 
 // The artist pages' store, faked the same way: the same user, no records.

@@ -2,14 +2,14 @@ import type { ReactElement } from 'react';
 import { lazyPage } from './newVersion/chunkLoad';
 import { Navigate, createBrowserRouter, createHashRouter, type RouteObject } from 'react-router';
 import { ErrorScreen } from './ErrorScreen';
-import Index from './home/Index';
+import Index from '../home/Index';
 import Layout from './layout/Layout';
 import { pagePath } from './navigation/pagePath';
 import ConfirmEmail from './public/ConfirmEmail';
 import Landing from './public/Landing';
 import OAuthCallback from './public/OAuthCallback';
 import ResetPassword from './public/ResetPassword';
-import { isDesktop } from './platform';
+import { isDesktop } from '../foundation/platform';
 
 // Entry pages are in the main script; every other page is its own script, loaded on first visit.
 const Privacy = lazyPage(() => import('./public/Privacy'));

@@ -1,7 +1,7 @@
 // The fetch that the backend client uses for every HTTP request: it applies the request time-out,
 // the developer's forced-offline switch, and feeds each outcome into the reachability verdict.
 import { CAPTIVE_PORTAL_HANG_MS, CAPTIVE_PORTAL_MESSAGE, FORCED_OFFLINE_MESSAGE, forceOfflineMode } from './forceOffline';
-import { settings } from '../app/settings';
+import { settings } from '../foundation/settings';
 import { recordReachability } from './reachability';
 import { SESSION_LOST_MESSAGE, mayAskAnonymously } from './sessionLost';
 

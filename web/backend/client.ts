@@ -1,8 +1,8 @@
 // The one backend client of the front end. Every request goes through `backendFetch` (time-outs,
 // the forced-offline switch, reachability); the session is persisted in protected storage only.
 import { createClient, type Session } from '@supabase/supabase-js';
-import { notSetUpText } from '../app/feedback/providerSetup';
-import { settings } from '../app/settings';
+import { notSetUpText } from '../foundation/feedback/providerSetup';
+import { settings } from '../foundation/settings';
 import { backendFetch } from './backendFetch';
 import { acceptsSessionFromLink } from './auth/flowState';
 import { localDataOwner } from './auth/localDataOwner';

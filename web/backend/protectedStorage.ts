@@ -2,7 +2,7 @@
 // credential store (reached through the shell's credentials service); in a browser, and when the
 // credential store cannot be reached, they live in memory for this run only. They are never written
 // to local storage, the local database or a log.
-import { credentials, isDesktop, nativeErrorText } from './native';
+import { credentials, isDesktop, nativeErrorText } from '../foundation/native/desktopShell';
 
 /** The shape the backend client expects of its session storage (asynchronous form). */
 export interface ProtectedStorage {

@@ -1,7 +1,7 @@
 // The reachability verdict against the running local backend's real health address, and against an
 // address where nothing listens.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useLocalBackend } from './testing/localBackend';
+import { useLocalBackend } from '../store/testing/localBackend';
 
 afterEach(() => {
   vi.unstubAllEnvs();

@@ -1,7 +1,7 @@
 // Whether the backend can be reached now. Every answered request and every health probe feeds one
 // verdict; frequent callers (each entity write, the sync pill's poll) answer from it without a
 // request. A single failure never flips a reachable verdict: flaky networks drop single requests.
-import { settings } from '../app/settings';
+import { settings } from '../foundation/settings';
 import { deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { backendSessionLost } from './sessionLost';
 

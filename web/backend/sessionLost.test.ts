@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { settings } from '../app/settings';
+import { settings } from '../foundation/settings';
 import { backendFetch } from './backendFetch';
 import { canReachBackendNetwork, canReachNetwork } from './reachability';
 import { SESSION_LOST_MESSAGE, markUserPagesOpen, registerSessionCheck, setBackendSessionLost } from './sessionLost';

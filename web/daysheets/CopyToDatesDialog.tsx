@@ -1,9 +1,9 @@
 // "Copy to dates": picks other days of the tour to copy a day-sheet record to.
 import { Copy } from 'lucide-react';
 import { useState } from 'react';
-import { parseLocalDate } from '../app/dateUtils';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../app/ui/dialog';
+import { parseLocalDate } from '../foundation/dateUtils';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
 
 export interface CopyTargetDay {
   id: string;

@@ -1,8 +1,8 @@
 // One day of the tour as a tile of the date list: the day type's gradient, its icon, the date and the caption.
 import { format } from 'date-fns';
 import { Trash2 } from 'lucide-react';
-import { cn } from '../app/ui/cn';
-import { Spinner } from '../app/ui/spinner';
+import { cn } from '../foundation/ui/cn';
+import { Spinner } from '../foundation/ui/spinner';
 import { localDay } from '../tours/calendar/calendarDays';
 import { dayTypeIcon } from './dayTypes';
 import type { MergedDayType } from './dayTypeOverrides';

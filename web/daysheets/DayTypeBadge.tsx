@@ -1,5 +1,5 @@
 // A rounded pill in the day type's colour family with its icon and, unless told otherwise, its label.
-import { cn } from '../app/ui/cn';
+import { cn } from '../foundation/ui/cn';
 import { dayTypeIcon, getDayTypeConfig } from './dayTypes';
 
 const SIZES = { sm: 'px-2 py-0.5 text-xs gap-1', md: 'px-2.5 py-1 text-sm gap-1.5', lg: 'px-3 py-1.5 text-base gap-2' } as const;

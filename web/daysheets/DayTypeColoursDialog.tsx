@@ -1,11 +1,11 @@
 // Per-artist labels and colours of the five day types, with a live preview of each tile.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { Input } from '../app/ui/input';
-import { Spinner } from '../app/ui/spinner';
-import { cn } from '../app/ui/cn';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
+import { Input } from '../foundation/ui/input';
+import { Spinner } from '../foundation/ui/spinner';
+import { cn } from '../foundation/ui/cn';
 import { DAY_TYPES, dayTypeIcon } from './dayTypes';
 import { DAY_TYPE_COLOUR_PRESETS, mergeDayTypeOverrides, saveDayTypeOverrides, type DayTypeOverrideFields } from './dayTypeOverrides';
 import { useDaySheetServices } from './daySheetServices';

@@ -1,9 +1,9 @@
 // The real services behind the day-sheet pages; loaded on demand so the route table imports nothing heavy.
 import { isSuperAdmin } from '../backend/permissions/superAdmin';
 import { navigateToPage } from '../app/navigation/navigateToPage';
-import { settings } from '../app/settings';
+import { settings } from '../foundation/settings';
 import { ensureValidSession } from '../backend/client';
-import { isDesktop, opener } from '../backend/native';
+import { isDesktop, opener } from '../foundation/native/desktopShell';
 import { SharedAppGroup } from '../backend/push/sharedAppGroup';
 import { saveExcel } from '../documents/exports/exportHelpers';
 import { appClient, canReachNetwork, supabase } from '../store/appClient';

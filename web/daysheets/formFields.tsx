@@ -1,7 +1,7 @@
 // Small form pieces the day-sheet sections share: a labelled text box, a labelled choice, and the visibility
 // rule every form checks before saving.
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import type { SelectableUser, VisibilityChange } from './visibility/VisibilitySelector';
 
 /**

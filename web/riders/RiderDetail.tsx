@@ -4,10 +4,10 @@ import { useState } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { pagePath } from '../app/navigation/pagePath';
 import { useLightMode } from '../app/theme/useLightMode';
-import { Button } from '../app/ui/button';
-import { Card } from '../app/ui/card';
-import { SpinnerScreen } from '../app/ui/spinner';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../app/ui/tabs';
+import { Button } from '../foundation/ui/button';
+import { Card } from '../foundation/ui/card';
+import { SpinnerScreen } from '../foundation/ui/spinner';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../foundation/ui/tabs';
 import { appClient } from '../store/appClient';
 import type { ArtistRecord, RiderPackRecord } from '../store/entityMap';
 import { useCurrentUser } from '../teams/currentUser';
@@ -26,7 +26,7 @@ import { OverviewTab } from './tabs/OverviewTab';
 import { PartyTab } from './tabs/PartyTab';
 import { TemplateMenu } from './TemplateMenu';
 import { currentPack } from './currentPack';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 const same = (a: unknown, b: unknown) => typeof a === 'string' && typeof b === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 

@@ -1,8 +1,8 @@
 // The riders module's artist picker: who may open the module, and the artists whose riders they keep.
 import { Lock } from 'lucide-react';
-import { StoredImage, storedImageReference } from '../app/ui/StoredImage';
-import { Card } from '../app/ui/card';
-import { SpinnerScreen } from '../app/ui/spinner';
+import { StoredImage, storedImageReference } from '../app/layout/StoredImage';
+import { Card } from '../foundation/ui/card';
+import { SpinnerScreen } from '../foundation/ui/spinner';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../app/navigation/pagePath';
 import { useCurrentUser } from '../teams/currentUser';

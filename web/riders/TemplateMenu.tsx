@@ -1,13 +1,13 @@
 // The rider header's template menu: save the pack as a template, apply one, delete one's own.
 import { ChevronDown, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../app/confirm/useConfirm';
+import { useConfirm } from '../foundation/confirm/useConfirm';
 import { useToast } from '../app/toast/useToast';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../app/ui/dropdown-menu';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../foundation/ui/dropdown-menu';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import { appClient } from '../store/appClient';
 import type { RiderPackRecord, RiderTemplateRecord } from '../store/entityMap';
 import { useRefresh, useRiderTemplates } from './riderQueries';

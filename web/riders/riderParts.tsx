@@ -1,11 +1,11 @@
 // Small pieces the rider tabs share: a field saved when it loses focus, a one-field question dialog, and
 // the autosave hint.
 import { useEffect, useState, type ReactNode } from 'react';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
-import { cn } from '../app/ui/cn';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
+import { cn } from '../foundation/ui/cn';
 
 export const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

@@ -1,7 +1,7 @@
 // Opening a rider file: stored files are private, so the reference is signed first and the signed link
 // opened as every stored file is (on the desktop by the system's application, in a browser in a new tab).
 import { getSignedStorageUrl, openFile } from '../documents/storedFiles';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 export async function openStoredFile(reference: string): Promise<void> {
   try {

@@ -1,8 +1,8 @@
 // The budget page's "Funding" button and its dialog "Funding sources".
 import { Landmark } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../app/ui/dialog';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
 import { FundingSourcesPanel } from './FundingSourcesPanel';
 
 export function FundingSourcesButton({ scenarioId, tourId, canEdit }: { scenarioId: string | null; tourId: string; canEdit: boolean }) {

@@ -4,11 +4,11 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../app/confirm/useConfirm';
+import { useConfirm } from '../foundation/confirm/useConfirm';
 import { toast } from '../app/toast/toastStore';
-import { Button } from '../app/ui/button';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { Button } from '../foundation/ui/button';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import { toDecimal } from '../budget/money';
 import { pounds } from '../budget/model/display';

@@ -1,11 +1,11 @@
 // Administrators' income check: the scenario's income summed here beside the server's sums of the same
 // entries, which must agree exactly.
 import { useState } from 'react';
-import { Button } from '../app/ui/button';
+import { Button } from '../foundation/ui/button';
 import { formatCurrency, sumDecimals, toDecimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
 import { appClient } from '../store/appClient';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 interface BackendTotals {
   totalGrossIncome: number;

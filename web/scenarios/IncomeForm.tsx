@@ -3,9 +3,9 @@
 // tour's budget currency when given the tour, else GBP). "Calculate" asks the exchange-rate service for a rate
 // it actually knows and previews the converted figures; an entry is never saved without a rate.
 import { useEffect, useMemo, useState } from 'react';
-import { Button } from '../app/ui/button';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { Button } from '../foundation/ui/button';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import { Decimal, formatCurrency, toDecimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
@@ -17,8 +17,8 @@ import { INCOME_CURRENCIES } from './currencies';
 import { exchangeRateService } from './exchangeRates';
 import { INCOME_MESSAGES, rateFailureText, computeIncomeNet, incomeAmountAndStatus, incomeNetFields, incomeRate, type IncomeNet } from './incomeNet';
 import { INCOME_WHT_COUNTRIES, INCOME_WHT_RATES, withholdingCountryLabel } from './incomeWithholding';
-import { failureText } from '../app/feedback/providerSetup';
-import { toast } from '../app/ui/toaster';
+import { failureText } from '../foundation/feedback/providerSetup';
+import { toast } from '../foundation/ui/toaster';
 
 export type IncomeSubmission = Partial<IncomeRecord> | { id: string; data: Partial<IncomeRecord> };
 

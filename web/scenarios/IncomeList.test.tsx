@@ -1,6 +1,6 @@
 import { cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ConfirmProvider } from '../app/confirm/ConfirmProvider';
+import { ConfirmProvider } from '../foundation/confirm/ConfirmProvider';
 import type { IncomeRecord } from '../budget/model/records';
 import { IncomeList } from './IncomeList';
 

@@ -4,9 +4,9 @@
 import { format, parseISO } from 'date-fns';
 import { Pencil, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../app/confirm/useConfirm';
-import { Button } from '../app/ui/button';
-import { Input } from '../app/ui/input';
+import { useConfirm } from '../foundation/confirm/useConfirm';
+import { Button } from '../foundation/ui/button';
+import { Input } from '../foundation/ui/input';
 import { negativeClass, positiveClass } from '../budget/editors/fieldStyles';
 import { formatCurrency, toDecimal, type Decimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';

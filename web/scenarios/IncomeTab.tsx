@@ -3,7 +3,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../app/ui/button';
+import { Button } from '../foundation/ui/button';
 import type { IncomeRecord } from '../budget/model/records';
 import { LIST_KEYS } from '../budget/page/budgetQueries';
 import { appClient } from '../store/appClient';

@@ -2,9 +2,9 @@
 // (band, a funding source, the promoter), who paid each first, and saves the list (or null for the band).
 import { Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { Input } from '../app/ui/input';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
+import { Input } from '../foundation/ui/input';
 import { selectClass } from '../budget/editors/fieldStyles';
 import { formatAmount, type DecimalInput } from '../budget/money';
 import type { FundingSourceRecord } from '../budget/model/records';

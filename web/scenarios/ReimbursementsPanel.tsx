@@ -1,8 +1,8 @@
 // The Summary's "Reimbursements due to band": what a funding source or the promoter owes the band for
 // parts it paid upfront, with editors marking each part paid or due again.
 import { useQueryClient } from '@tanstack/react-query';
-import { Card, CardContent, CardHeader, CardTitle } from '../app/ui/card';
-import { Button } from '../app/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../foundation/ui/card';
+import { Button } from '../foundation/ui/button';
 import { toast } from '../app/toast/toastStore';
 import { pounds } from '../budget/model/display';
 import type { FundingSourceRecord } from '../budget/model/records';

@@ -3,12 +3,12 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Loader2, Pencil, Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../app/confirm/useConfirm';
-import { Button } from '../app/ui/button';
-import { toast } from '../app/ui/toaster';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { useConfirm } from '../foundation/confirm/useConfirm';
+import { Button } from '../foundation/ui/button';
+import { toast } from '../foundation/ui/toaster';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import type { ScenarioRecord } from '../budget/model/records';
 import { scenariosQuery } from '../budget/page/defaultScenario';

@@ -4,11 +4,11 @@
 // picker.
 import { Paperclip, X } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { useConfirm } from '../app/confirm/useConfirm';
+import { useConfirm } from '../foundation/confirm/useConfirm';
 import { openExternal } from '../app/navigation/openExternal';
 import { toast } from '../app/toast/toastStore';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
 import type { IncomeRecord } from '../budget/model/records';
 import { SIGNED_URL_SECONDS, getSignedStorageUrl } from '../documents/storedFiles';
 import { appClient } from '../store/appClient';

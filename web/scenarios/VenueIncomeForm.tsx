@@ -5,9 +5,9 @@
 import { Pencil, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { COUNTRIES, findCountry } from '../app/countries';
-import { Button } from '../app/ui/button';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { Button } from '../foundation/ui/button';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import { Decimal, currencySymbol, formatAmount, toDecimal } from '../budget/money';
 import { INCOME_CURRENCIES, feeCurrencyLabel } from './currencies';
 import { exchangeRateService } from './exchangeRates';

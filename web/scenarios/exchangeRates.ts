@@ -8,9 +8,9 @@
 //   const rate = await exchangeRateService.getRate('EUR', 'GBP');   // units of GBP per euro
 //   const { rate, dateUsed } = await fetchFxRate('EUR', 'GBP', '2025-06-08');
 
-import { settings } from '../app/settings';
+import { settings } from '../foundation/settings';
 import { Decimal, type DecimalInput } from '../budget/money';
-import { notSetUpMessage, notSetUpText } from '../app/feedback/providerSetup';
+import { notSetUpMessage, notSetUpText } from '../foundation/feedback/providerSetup';
 
 export const EXCHANGE_RATE_CACHE_KEY = 'exchange_rate_cache';
 export const RATE_LIFETIME_MS = 24 * 60 * 60 * 1000;

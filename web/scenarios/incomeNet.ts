@@ -4,7 +4,7 @@
 // field is rounded to the cent once, where the record is written.
 
 import { Decimal, toDecimal, toStoredAmount, type DecimalInput } from '../budget/money';
-import { notSetUpText } from '../app/feedback/providerSetup';
+import { notSetUpText } from '../foundation/feedback/providerSetup';
 
 type Amount = DecimalInput | null | undefined;
 

@@ -3,8 +3,8 @@
 // front end declares for a record (entity map and feature folders) exists as a column of the backend's table.
 import Dexie from 'dexie';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deleteElsewhere } from '../backend/testing/deletionLog';
-import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from '../backend/testing/localBackend';
+import { deleteElsewhere } from './testing/deletionLog';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from './testing/localBackend';
 
 type AppClientModule = typeof import('./appClient');
 type OfflineDbModule = typeof import('./offlineDb');

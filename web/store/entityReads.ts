@@ -8,7 +8,7 @@ import { activeAdapter, ensureDbReady, hasLocalTable } from './offlineDb';
 import { isLive, isLocallyNewer, isPlainObject } from './records';
 import { BackendError, type RemoteQuery, type Row } from './remote';
 import { readTicket, writeLocal, writeLocalRows } from './sync/merge';
-import { textKey } from '../app/textKeys';
+import { textKey } from '../foundation/textKeys';
 import { pendingDeleteIds } from './sync/queue';
 
 export interface ListOptions {

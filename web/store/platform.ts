@@ -1,6 +1,6 @@
 // Where the store meets the desktop shell: the shell test and its SQL service. Set once at start-up (the
 // defaults are the real shell); tests point them at a real SQLite file through a stand-in.
-import { isDesktop } from '../backend/native';
+import { isDesktop } from '../foundation/native/desktopShell';
 import { nativeSqlService, type SqlService } from './adapters/sqlService';
 import { settable } from './settable';
 

@@ -4,8 +4,8 @@
 // of them learns that they went with the tour when it was deleted elsewhere.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
-import { deleteElsewhere } from '../backend/testing/deletionLog';
-import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, setUpOnceForEveryTest } from '../backend/testing/localBackend';
+import { deleteElsewhere } from './testing/deletionLog';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, setUpOnceForEveryTest } from './testing/localBackend';
 import { createSupabaseRemote } from './remoteSupabase';
 import type { Row } from './remote';
 import { entityTestbed, STORE_KINDS } from './testing/entityTestbed';

@@ -1,14 +1,14 @@
 // Shown by create-tour forms when the artist name they were given already exists: create a new artist
 // under another name, or ask the existing artist's admins for access.
 import { useState } from 'react';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
-import { Input } from '../app/ui/input';
-import { Label } from '../app/ui/label';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
+import { Input } from '../foundation/ui/input';
+import { Label } from '../foundation/ui/label';
 import { PENDING_REQUEST_EXISTS, sendAccessRequest, type RequestedRole } from './artists/accessRequests';
 import { useArtistStore } from './artists/artistStore';
 import type { Artist } from './artists/artistTypes';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 export interface DuplicateArtistModalProps {
   open: boolean;

@@ -1,10 +1,10 @@
 // The dialog that decides in which modules a tour is listed (the module it was opened from always).
 import { useEffect, useState } from 'react';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
 import { useArtistStore } from './artists/artistStore';
 import { LINKABLE_MODULES, enabledModules, initialSelection, linkTourToModules, planModuleLinks, toggleModule } from './artists/moduleLinks';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 export interface EnableModulesModalProps {
   open: boolean;

@@ -3,9 +3,9 @@
 import { ArrowLeft } from 'lucide-react';
 import type { ReactNode, SelectHTMLAttributes } from 'react';
 import { navigateToPage } from '../app/navigation/navigateToPage';
-import { Button } from '../app/ui/button';
-import { Card } from '../app/ui/card';
-import { cn } from '../app/ui/cn';
+import { Button } from '../foundation/ui/button';
+import { Card } from '../foundation/ui/card';
+import { cn } from '../foundation/ui/cn';
 
 export function PageColumn({ title, subtitle, back, actions, children, wide }: {
   title: string; subtitle?: ReactNode; back?: string; actions?: ReactNode; children: ReactNode; wide?: boolean;

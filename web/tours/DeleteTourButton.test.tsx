@@ -7,7 +7,7 @@ import { TourListServicesContext, type TourListServices, type TourListUser } fro
 
 // Action outcomes are toasts of the app's one toaster; the test reads which were shown.
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
-vi.mock('../app/ui/toaster', () => ({ toast }));
+vi.mock('../foundation/ui/toaster', () => ({ toast }));
 
 type Row = Record<string, unknown>;
 

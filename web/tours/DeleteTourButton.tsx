@@ -2,12 +2,12 @@ import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../app/navigation/pagePath';
-import { Button } from '../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../app/ui/dialog';
+import { Button } from '../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
 import { deleteTour } from './rules/tourOperations';
 import type { TourLike } from './rules/tourStatus';
 import { useTourListServices, type TourListServices, type TourListUser } from './list/tourListServices';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 export interface DeleteTourButtonProps {
   tour: TourLike;

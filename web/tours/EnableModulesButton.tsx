@@ -1,6 +1,6 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button } from '../app/ui/button';
+import { Button } from '../foundation/ui/button';
 import { EnableModulesModal } from '../teams/EnableModulesModal';
 import type { TourLike } from './rules/tourStatus';
 

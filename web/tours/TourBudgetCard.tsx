@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
-import { formatDateSafe } from '../app/dateUtils';
+import { formatDateSafe } from '../foundation/dateUtils';
 import { pagePath } from '../app/navigation/pagePath';
 import { type Decimal, formatCurrency } from '../budget/money';
 import type { CardTourFields } from './budgetCard/cardFigures';

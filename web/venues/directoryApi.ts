@@ -2,8 +2,8 @@
 // procedures and the shared-documents bucket. Every call answers its data or throws an Error carrying the
 // backend's message.
 import { supabase } from '../backend/client';
-import { invokeEdgeFunction } from '../documents/integrations/edgeFunctionInvoker';
-import { VENUE_SPECS_BUCKET } from './specFiles';
+import { invokeEdgeFunction } from '../backend/edgeFunctionInvoker';
+import { VENUE_SPECS_BUCKET } from '../documents/storedFiles/specFiles';
 import type { CanonicalVenue } from './venueRecord';
 
 export const PUBLIC_LIST_COLUMNS = 'id, name, city, country, region, capacity, cap_band, venue_type';

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { isPdfAttachment, sharedDocuments, shareQuestion, shareVenueSpec, type ShareDeps } from './shareVenueSpec';
-import { safeFileName, specObjectPath } from './specFiles';
+import { safeFileName, specObjectPath } from '../documents/storedFiles/specFiles';
 import type { CanonicalVenue } from './venueRecord';
 
 const venue = { id: 'venue-1', name: 'Roundhouse' } as CanonicalVenue;

@@ -1,5 +1,5 @@
 // Sharing a day sheet's PDF with the directory, and the directory's shared documents as a day sheet lists them.
-import { specObjectPath } from './specFiles';
+import { specObjectPath } from '../documents/storedFiles/specFiles';
 import { webHref } from './venueValues';
 import type { CanonicalVenue, SharedSpecDocument } from './venueRecord';
 

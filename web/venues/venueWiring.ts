@@ -3,7 +3,7 @@
 import { useQuery, type QueryClient } from '@tanstack/react-query';
 import { supabase } from '../backend/client';
 import { getSignedStorageUrl } from '../documents/storedFiles';
-import { lookupVenue, saveVenueToCache } from '../documents/integrations/edgeFunctionInvoker';
+import { lookupVenue, saveVenueToCache } from '../backend/edgeFunctionInvoker';
 import { appClient } from '../store/appClient';
 import { writeLocal } from '../store/sync/merge';
 import { CANONICAL_VENUE_FRESH_MS, canonicalVenueQueryKey, putIntoCachedMatches, refreshCanonicalMatches } from './canonicalQueries';
@@ -12,7 +12,7 @@ import { matchCanonicalVenue, type DirectoryReader } from './matchVenue';
 import { seedCanonicalVenue, seedCanonicalVenueFromLookup } from './seedVenue';
 import { shareVenueSpec, type SharedDocumentEntry, type SpecAttachment } from './shareVenueSpec';
 import { isShowDay, type CanonicalVenue, type ShowDateKey } from './venueRecord';
-import { toast } from '../app/ui/toaster';
+import { toast } from '../foundation/ui/toaster';
 
 export { lookupVenue, saveVenueToCache };
 

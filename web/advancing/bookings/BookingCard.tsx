@@ -1,7 +1,7 @@
 // One booking on the Bookings tab: its sign, title, status, copy state, details and the actions it offers.
 import { Bus, Car, FileText, Hotel, Pencil, Plane, RefreshCw, Ship, TrainFront, Trash2, type LucideIcon } from 'lucide-react';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
 import { useViewableAddress } from '../../documents/storedFiles';
 import { bookingDetails, bookingTitle } from './bookingDisplay';
 import { passengersOf, statusLabel, type AdvanceBooking } from './bookingRecord';

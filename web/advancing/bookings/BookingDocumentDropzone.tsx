@@ -2,8 +2,8 @@
 // the bookings found are handed on; the files that failed are listed together.
 import { Loader2, Upload } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
 import { readConfirmations, type ExtractedBooking, type ReadingPorts } from './bookingExtraction';
 
 export const CONFIRMATION_TYPES = '.pdf,.png,.jpg,.jpeg,.xlsx,.csv';

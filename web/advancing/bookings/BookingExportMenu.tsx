@@ -2,10 +2,10 @@
 // which dates to include.
 import { FileSpreadsheet, FileText } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { toast } from '../../foundation/ui/toaster';
 import { runExport, saveExcel, savePdf } from '../../documents/exports';
 import { dayMonthYear } from './bookingDisplay';
 import type { AdvanceBooking } from './bookingRecord';

@@ -1,10 +1,10 @@
 // The booking form: a new booking (" Add Booking") or an existing one (edit), filed under the tour's dates.
 import { Plus, X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
 import { dayShortMonth } from './bookingDisplay';
 import {
   BOOKING_STATUSES,

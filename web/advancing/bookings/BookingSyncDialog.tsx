@@ -1,9 +1,9 @@
 // "Sync to Tourvane": choose the show dates a booking is copied to; the copy writes only the tour's dates and
 // reports how many it wrote.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { formatBookingTime, weekdayDayMonth } from './bookingDisplay';
 import { bookingDates, passengersOf, type AdvanceBooking, type BookingTourDate } from './bookingRecord';
 

@@ -3,10 +3,10 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { ChevronDown, ChevronRight, Plus } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Card } from '../../app/ui/card';
-import { cn } from '../../app/ui/cn';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Card } from '../../foundation/ui/card';
+import { cn } from '../../foundation/ui/cn';
 import { BookingCard, SourceDocumentViewer } from './BookingCard';
 import { BookingDocumentDropzone } from './BookingDocumentDropzone';
 import { BookingExportMenu } from './BookingExportMenu';
@@ -17,7 +17,7 @@ import { EXTRACTED_TEXT, type ExtractedBooking } from './bookingExtraction';
 import { temporaryBookingId, type AdvanceBooking, type BookingTourDate } from './bookingRecord';
 import { syncBookingToTourvane, syncFailedText, syncedText } from './bookingSync';
 import { BOOKINGS_POLL_MS, bookingStore, bookingsKey, readingPorts, syncPorts, useBookings, useTourDates } from './bookingsData';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 const NOTICE_MS = 3_000;
 

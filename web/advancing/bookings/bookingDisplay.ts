@@ -1,5 +1,5 @@
 // How a booking is named, timed and grouped on the Bookings tab (the exports group the same way).
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import { bookingDates, isTravelBooking, transportLabel, type AdvanceBooking } from './bookingRecord';
 
 export type BookingFilter = 'all' | 'travel' | 'accommodation';

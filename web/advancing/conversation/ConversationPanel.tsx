@@ -5,11 +5,11 @@ import { CheckCircle2, Maximize2, Minimize2, Paperclip, RefreshCw, X } from 'luc
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { settings } from '../../app/settings';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { settings } from '../../foundation/settings';
 import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
-import { sendAdvanceMessageAsUser, sendThreadedReply } from '../../documents/integrations/edgeFunctionInvoker';
+import { sendAdvanceMessageAsUser, sendThreadedReply } from '../../backend/edgeFunctionInvoker';
 import { connectedMailbox, connectionStatusKey, readConnectionStatus } from '../../teams/profile/mail/connectionStatus';
 import { capitalised, type AdvanceMessage, type AdvanceRequest, type AdvanceResponse } from '../advanceRecords';
 import type { CopyInvoke } from '../copyResponse';
@@ -25,7 +25,7 @@ import { useDaySheetFiles } from './useDaySheetFiles';
 import { attachmentAddress, openFailureText } from './attachmentOpening';
 import { useToast } from '../../app/toast/useToast';
 import { openFile } from '../../documents/storedFiles/openFile';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 const WIDTH_KEY = 'advance_thread_width';
 const MIN_WIDTH = 280;

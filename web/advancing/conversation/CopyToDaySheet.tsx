@@ -2,9 +2,9 @@
 // replacements in the panel's own dialogs, and follows "View Updated Day" afterwards.
 import { useRef, useState } from 'react';
 import { Link } from 'react-router';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { parseLocalDate } from '../../app/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import {
   NEW_SCHEDULE_ITEM,
   copyResponseFromPanel,
@@ -16,7 +16,7 @@ import {
   type ExistingValues,
   type SchedulePicks,
 } from '../copyResponse';
-import { showOutcome } from '../../app/feedback/outcomeToast';
+import { showOutcome } from '../../foundation/feedback/outcomeToast';
 
 type Question =
   | { kind: 'day'; days: AvailableDay[]; answer(day: string | null): void }

@@ -1,11 +1,11 @@
 // "New thread" on a show date: a named conversation with any addresses, its first message sent at once.
 import { useState } from 'react';
-import { reportConfirmed } from '../../app/feedback/confirmedOutcome';
+import { reportConfirmed } from '../../foundation/feedback/confirmedOutcome';
 import { useToast } from '../../app/toast/useToast';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { readConnectionStatus, connectedMailbox } from '../../teams/profile/mail/connectionStatus';
 import { threadAddresses } from '../customThread';

@@ -1,14 +1,14 @@
 // The reply box under a conversation: CC, the rich-text message, files, and "Send".
 import { Paperclip, Send } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { supabase } from '../../backend/client';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { isBlankHtml } from './replyMessage';
 import type { MessageAttachment } from './threadRecords';
 import { ADVANCE_FILE_TYPES as ACCEPTED } from '../page/cardFiles';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 interface Props {
   tourId: string;

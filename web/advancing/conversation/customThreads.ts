@@ -1,7 +1,7 @@
 // Custom threads: made by the "New thread" dialog (a request that never expires, its thread and a first
 // message) and removed with every message in them by the tour's editors.
 import { supabase } from '../../backend/client';
-import { sendAdvanceMessageAsUser, sendThreadedReply, type EdgeFunctionAnswer } from '../../documents/integrations/edgeFunctionInvoker';
+import { sendAdvanceMessageAsUser, sendThreadedReply, type EdgeFunctionAnswer } from '../../backend/edgeFunctionInvoker';
 import type { AdvanceRequest } from '../advanceRecords';
 import { markRequestFailed } from '../page/advanceData';
 import { customCategory, threadAddresses } from '../customThread';

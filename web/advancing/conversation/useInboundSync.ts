@@ -5,7 +5,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useToast } from '../../app/toast/useToast';
 import { supabase } from '../../backend/client';
-import { syncInboundEmails } from '../../documents/integrations/edgeFunctionInvoker';
+import { syncInboundEmails } from '../../backend/edgeFunctionInvoker';
 import { syncFailureToast, syncReasonToast, type SyncAnswer } from './syncReport';
 import { threadKeys } from './threadData';
 

@@ -3,20 +3,20 @@
 import { CheckCircle2, XCircle } from 'lucide-react';
 import { useEffect, useMemo, useState, type FormEvent } from 'react';
 import { useSearchParams } from 'react-router';
-import { parseLocalDate } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
-import { Card } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { Logo } from '../../app/ui/logo';
-import { Spinner } from '../../app/ui/spinner';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { Card } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { Logo } from '../../foundation/ui/logo';
+import { Spinner } from '../../foundation/ui/spinner';
 import type { AdvanceQuestion } from '../advanceRecords';
 import type { AdvanceAttachment } from '../attachmentLinks';
 import { formHeading, formQuestions } from '../formQuestions';
 import { AdvanceFormAttachments } from './AdvanceFormAttachments';
 import { notifyAdvanceResponse, openAdvanceForm, submitAdvanceForm, submitAdvanceMessage, type OpenedForm } from './formApi';
 import { submitAdvanceSubmission } from './submitForm';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 type PageState =
   | { step: 'loading' }

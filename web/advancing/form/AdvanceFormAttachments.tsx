@@ -2,8 +2,8 @@
 // list only when every file of it was stored; links can be pasted instead.
 import { Link2, Paperclip, Upload, X } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { linkAttachment, safeLink, sizeLabel, type AdvanceAttachment } from '../attachmentLinks';
 import { uploadAdvanceAttachment } from './formApi';
 

@@ -2,11 +2,11 @@
 // Each picked file over 10 MB is refused; the others are stored in the tour's folder and kept on the card.
 import { Paperclip } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { supabase } from '../../backend/client';
 import { authenticatedObjectUrl, UPLOADS_BUCKET } from '../../store/files/storageUpload';
 import { ADVANCE_FILE_TYPES, cardFilePath, oversizeText, withinLimit, type CardFile } from './cardFiles';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 async function storeCardFile(tourId: string, file: File): Promise<CardFile> {
   const path = cardFilePath(tourId, file.name, crypto.randomUUID());

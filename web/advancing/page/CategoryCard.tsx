@@ -3,9 +3,9 @@
 import { BellRing, ChevronDown, ChevronUp, MessagesSquare, Send, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Link } from 'react-router';
-import { Button } from '../../app/ui/button';
-import { Card } from '../../app/ui/card';
-import { cn } from '../../app/ui/cn';
+import { Button } from '../../foundation/ui/button';
+import { Card } from '../../foundation/ui/card';
+import { cn } from '../../foundation/ui/cn';
 import type { AdvanceContactGroup, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { capitalised, contactField } from '../advanceRecords';
 import { hasValidRecipient } from '../emailList';

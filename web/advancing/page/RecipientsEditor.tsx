@@ -2,8 +2,8 @@
 // after the last key stroke, or at once when the field is left with an unsaved change; every key stroke is also
 // reported at once, so the card can offer sending while the field is still being typed in.
 import { useEffect, useRef, useState } from 'react';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 
 interface FieldProps {
   id: string;

@@ -3,11 +3,11 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { GripVertical, Plus, Trash2, Upload, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { supabase } from '../../backend/client';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { appClient } from '../../store/appClient';

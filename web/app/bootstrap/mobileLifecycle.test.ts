@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeAppLifecycle, type FakeAppLifecycle } from '../native/testing/fakePlugins';
+import { fakeAppLifecycle, type FakeAppLifecycle } from '../../foundation/native/testing/fakePlugins';
 import { FOREGROUND_REFRESH_MS, deepLinkTarget, installMobileLifecycle, type MobileLifecycleDeps } from './mobileLifecycle';
 
 describe('deep links', () => {

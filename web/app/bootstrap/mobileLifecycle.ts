@@ -2,7 +2,7 @@
 // foreground the backend's reachability is probed again and, at most every five minutes, every cached query is
 // read afresh; Android's hardware back button walks the history (or minimises the application at its start);
 // a link that opens the application lands on the day sheet it names.
-import type { AppLifecyclePlugin, PluginListenerHandle } from '../native/appLifecyclePlugin';
+import type { AppLifecyclePlugin, PluginListenerHandle } from '../../foundation/native/appLifecyclePlugin';
 
 export const FOREGROUND_REFRESH_MS = 300_000;
 

@@ -1,7 +1,7 @@
 // The one-time start-up before the first render: page navigation goes through the router, the desktop
 // window gets no browser context menu, and saved reminders are armed again. Nothing here is awaited.
 import { registerPageRouter, type PageRouter } from '../navigation/navigateToPage';
-import { isDesktop } from '../platform';
+import { isDesktop } from '../../foundation/platform';
 import { blockContextMenu } from './windowGuards';
 
 export interface StartUpServices {

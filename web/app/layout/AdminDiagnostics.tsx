@@ -1,10 +1,10 @@
 import { ChevronDown, ChevronUp, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
-import { Button } from '../ui/button';
+import { Button } from '../../foundation/ui/button';
 import { contextFromQuery, diagnosticsReport, recordNavigation, type NavigationEntry } from './diagnosticsLog';
 import type { FrameUser } from './frameTypes';
-import { toast } from '../ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 interface LastError {
   message: string;

@@ -1,8 +1,8 @@
 import { User as UserIcon } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
-import { StoredImage } from '../ui/StoredImage';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../ui/dropdown-menu';
+import { StoredImage } from './StoredImage';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
 import type { FrameUser } from './frameTypes';
 import { displayName, profileImageUrl, roleLabel } from './frameUserLabels';
 

@@ -1,6 +1,6 @@
 import { CheckSquare, Menu, MessageSquare, Moon, Sun } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { Logo } from '../ui/logo';
+import { Logo } from '../../foundation/ui/logo';
 import { AvatarMenu } from './AvatarMenu';
 import { PageLink } from './PageLink';
 import type { FrameUser } from './frameTypes';

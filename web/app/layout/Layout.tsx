@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { markUserPagesOpen } from '../../backend/sessionLost';
 import { Outlet, useLocation, useNavigate } from 'react-router';
-import { preferencesPlugin } from '../native/preferencesPlugin';
-import { isMobile, isNativeMobile } from '../platform';
+import { preferencesPlugin } from '../../foundation/native/preferencesPlugin';
+import { isMobile, isNativeMobile } from '../../foundation/platform';
 import { LIGHT_MODE_KEY, THEME_CHANGE_EVENT, resolveLightMode, storedLightMode, type ThemeChangeDetail } from '../theme/theme';
 import { TasksPanel } from '../todo/TasksPanel';
 import { OPEN_TASKS_EVENT } from '../todo/openTasks';

@@ -2,7 +2,7 @@ import { CheckSquare, Home, Moon, Sun, User as UserIcon, Users, X } from 'lucide
 import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
-import { Button } from '../ui/button';
+import { Button } from '../../foundation/ui/button';
 import type { FrameUser } from './frameTypes';
 import { displayName } from './frameUserLabels';
 

@@ -1,6 +1,6 @@
 import { Download, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Button } from '../ui/button';
+import { Button } from '../../foundation/ui/button';
 import { checkForUpdate, installUpdate, type AvailableUpdate, type UpdaterPort } from './updateFlow';
 
 export const UPDATE_CHECK_DELAY_MS = 5000;

@@ -1,4 +1,4 @@
-import { storedImageReference } from '../ui/StoredImage';
+import { storedImageReference } from './StoredImage';
 import type { FrameUser } from './frameTypes';
 
 export function displayName(user: FrameUser): string {

@@ -2,15 +2,15 @@
 // table does not start the local store and the backend client.
 import { claimPendingInvites, isSuperAdminAsync } from '../../backend/permissions';
 import { emailPattern } from '../../backend/permissions/backendTables';
-import { sameEmail } from '../textKeys';
-import { isDesktop, processControl, updater } from '../../backend/native';
+import { sameEmail } from '../../foundation/textKeys';
+import { isDesktop, processControl, updater } from '../../foundation/native/desktopShell';
 import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import { syncAllUserData } from '../../store/sync/userDataSync';
-import { ConflictResolver } from '../../store/screens/ConflictResolver';
-import { SyncQueue } from '../../store/screens/SyncQueue';
-import { SyncStatusPill } from '../../store/screens/SyncStatusPill';
+import { ConflictResolver } from '../sync/ConflictResolver';
+import { SyncQueue } from '../sync/SyncQueue';
+import { SyncStatusPill } from '../sync/SyncStatusPill';
 import { openExternal } from '../navigation/openExternal';
-import { settings } from '../settings';
+import { settings } from '../../foundation/settings';
 import type { FrameServices, FrameUser, RealtimeClientLike } from './frameTypes';
 
 export const frameServices: FrameServices = {

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { fakePreferences, type FakePreferences } from '../native/testing/fakePlugins';
+import { fakePreferences, type FakePreferences } from '../../foundation/native/testing/fakePlugins';
 import { ALWAYS_OPEN_CALENDAR_KEY, LAST_ROUTE_KEY, keepsAsLastRoute, rememberRoute, routeToResume } from './lastRoute';
 
 describe('the last route inside the mobile shell', () => {

@@ -1,7 +1,7 @@
 // Inside the native mobile shell the frame keeps the last page under "lastRoute" in the shell's preferences
 // store, and home resumes it once per window session, so a cold start lands where the user left off. Public
 // pages, the invitation and join pages, the shared-receipts page and home itself are never kept.
-import type { PreferencesPlugin } from '../native/preferencesPlugin';
+import type { PreferencesPlugin } from '../../foundation/native/preferencesPlugin';
 
 export const LAST_ROUTE_KEY = 'lastRoute';
 /** Session-storage mark: the stored route was already offered in this window session. */

@@ -13,7 +13,7 @@ export type DownloadProgressEvent =
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished' };
 
-/** The native updater and process control as the banner needs them (web/backend/native.ts satisfies it). */
+/** The native updater and process control as the banner needs them (web/foundation/native/desktopShell.ts satisfies it). */
 export interface UpdaterPort {
   check(): Promise<AvailableUpdate | null>;
   downloadAndInstall(rid: number, onEvent: (event: DownloadProgressEvent) => void): Promise<unknown>;

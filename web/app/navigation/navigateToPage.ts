@@ -1,4 +1,4 @@
-import { isDesktop } from '../platform';
+import { isDesktop } from '../../foundation/platform';
 import { pagePath } from './pagePath';
 
 /** The part of the application's router that page navigation needs. */

@@ -1,5 +1,5 @@
-import { nativeErrorText, opener } from '../../backend/native';
-import { isDesktop } from '../platform';
+import { nativeErrorText, opener } from '../../foundation/native/desktopShell';
+import { isDesktop } from '../../foundation/platform';
 
 function openInNewWindow(url: string): void {
   window.open(url, '_blank', 'noopener,noreferrer');

@@ -2,7 +2,7 @@
 // page on screen stays as it is, so the user can save or copy what they typed before reloading.
 import { RotateCw, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Button } from '../ui/button';
+import { Button } from '../../foundation/ui/button';
 import { NEW_VERSION_EVENT, listenForFailedPreloads } from './chunkLoad';
 
 export function NewVersionNotice() {

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { Logo } from '../ui/logo';
+import { Logo } from '../../foundation/ui/logo';
 
 /**
  * The public sign-in pages' frame: on wide windows a brand panel beside a 460 px form column,

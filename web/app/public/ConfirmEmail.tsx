@@ -1,7 +1,7 @@
 // Where the sign-up confirmation link ends: the backend has confirmed the address (or says why not) in the
 // address's fragment.
 import { Link } from 'react-router';
-import { Alert } from '../ui/alert';
+import { Alert } from '../../foundation/ui/alert';
 import { AuthFrame } from './AuthFrame';
 
 /** The backend's refusal carried in the fragment, or null when the link confirmed the address. */

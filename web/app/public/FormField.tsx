@@ -1,7 +1,7 @@
 import type { InputHTMLAttributes, ReactNode } from 'react';
-import { cn } from '../ui/cn';
-import { Input } from '../ui/input';
-import { Label } from '../ui/label';
+import { cn } from '../../foundation/ui/cn';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 
 /** The placeholder of every password field: masked dots rather than a sample password. */
 export const MASKED_PLACEHOLDER = '••••••••';

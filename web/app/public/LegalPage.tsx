@@ -2,9 +2,9 @@ import { ArrowLeft } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import { pagePath } from '../navigation/pagePath';
-import { settings } from '../settings';
-import { Card } from '../ui/card';
-import { Logo } from '../ui/logo';
+import { settings } from '../../foundation/settings';
+import { Card } from '../../foundation/ui/card';
+import { Logo } from '../../foundation/ui/logo';
 
 export interface LegalSection {
   heading: string;

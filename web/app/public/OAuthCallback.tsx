@@ -1,10 +1,10 @@
 import { CheckCircle2, Loader2, XCircle } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { isDesktop } from '../platform';
+import { isDesktop } from '../../foundation/platform';
 import { pagePath } from '../navigation/pagePath';
 import { getUrlParams } from '../navigation/urlParams';
-import { cn } from '../ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import { invokeBackendFunction, invokeEdgeFunction } from '../wiring/edgeFunctions';
 import { PENDING_PROVIDER_KEY, runOAuthCallback, type OAuthView } from './oauthCallbackFlow';
 

@@ -1,8 +1,8 @@
 import { Loader2 } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
-import { Alert } from '../ui/alert';
-import { Button } from '../ui/button';
+import { Alert } from '../../foundation/ui/alert';
+import { Button } from '../../foundation/ui/button';
 import { auth } from '../wiring/auth';
 import { AuthFrame } from './AuthFrame';
 import { FormField, MASKED_PLACEHOLDER } from './FormField';

@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { cn } from '../ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import { useToast } from './useToast';
 
 /**

@@ -1,7 +1,7 @@
 import { format } from 'date-fns';
 import { Check, Trash2 } from 'lucide-react';
-import { parseLocalDate } from '../dateUtils';
-import { cn } from '../ui/cn';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { cn } from '../../foundation/ui/cn';
 import { dueTone } from './taskRules';
 import type { Task } from './taskTypes';
 

@@ -2,14 +2,14 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ConfirmProvider } from '../confirm/ConfirmProvider';
+import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
 import { TasksPanel } from './TasksPanel';
 import { TaskStoreContext, type TaskStore } from './taskStore';
 import type { Task, TaskDraft } from './taskTypes';
 
 // Action outcomes are toasts of the app's one toaster; the test reads which were shown.
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
-vi.mock('../ui/toaster', () => ({ toast }));
+vi.mock('../../foundation/ui/toaster', () => ({ toast }));
 
 const user = { id: 'u1', email: 'me@example.com' };
 

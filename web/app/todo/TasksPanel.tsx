@@ -2,12 +2,12 @@ import * as SheetPrimitive from '@radix-ui/react-dialog';
 import { useQueryClient } from '@tanstack/react-query';
 import { Plus, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { useAsk } from '../confirm/useAsk';
+import { useAsk } from '../../foundation/confirm/useAsk';
 import { useUrlContext } from '../navigation/useUrlContext';
-import { Button } from '../ui/button';
-import { Input } from '../ui/input';
-import { Label } from '../ui/label';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../ui/tabs';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { TaskEditor } from './TaskEditor';
 import { TaskRow } from './TaskRow';
 import { TourSelect } from './TourSelect';
@@ -15,7 +15,7 @@ import { clearAllQuestion, draftFromForm, editChanges, expiredTasks, groupByTour
 import { useTaskStore } from './taskStore';
 import type { Task } from './taskTypes';
 import { useTaskQueries } from './useTaskQueries';
-import { toast } from '../ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface TasksPanelProps {
   open: boolean;

@@ -1,7 +1,7 @@
 // Edge-function calls of the app folder: `functions.invoke` is the backend client's (refuses offline by
 // itself), `invokeEdgeFunction` the documents subsystem's (reads the service's error text from the reply).
 import { functions } from '../../backend/client';
-import { invokeEdgeFunction as invokeWithErrorBody } from '../../documents/integrations/edgeFunctionInvoker';
+import { invokeEdgeFunction as invokeWithErrorBody } from '../../backend/edgeFunctionInvoker';
 
 export interface FunctionAnswer {
   data: unknown;

@@ -1,2 +1,2 @@
 // The reminder service of the day sheets, as start-up needs it.
-export { rearmReminders } from '../../daysheets/schedule/reminders';
+export { rearmReminders } from '../reminders/reminders';

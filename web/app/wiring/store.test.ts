@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { BOOTSTRAP_BACKUP_KEY } from '../bootstrap/bootstrapBackup';
 
 const shown = vi.hoisted(() => ({ warnings: [] as string[] }));
-vi.mock('../ui/toaster', () => ({ toast: { warning: (message: string) => shown.warnings.push(message) } }));
+vi.mock('../../foundation/ui/toaster', () => ({ toast: { warning: (message: string) => shown.warnings.push(message) } }));
 
 describe('start-up snapshot wiring', () => {
   it('writes the snapshot when the engine marks the first full synchronisation complete', async () => {

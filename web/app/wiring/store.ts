@@ -3,8 +3,8 @@ import { appClient } from '../../store/appClient';
 import { hasLocalTable, initializeSQLiteIfNeeded, offlineDb } from '../../store/offlineDb';
 import { configureSyncEngine } from '../../store/sync/engine';
 import { createBootstrapBackup, localStoragePreferences } from '../bootstrap/bootstrapBackup';
-import { isDesktop } from '../platform';
-import { toast } from '../ui/toaster';
+import { isDesktop } from '../../foundation/platform';
+import { toast } from '../../foundation/ui/toaster';
 
 export { initializeSQLiteIfNeeded };
 

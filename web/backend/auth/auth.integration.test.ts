@@ -1,7 +1,7 @@
 // Sign-in, session refresh and sign-out through the real backend client against the running local
 // backend, with the front end's real local database (browser store) underneath.
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../testing/localBackend';
+import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../store/testing/localBackend';
 
 type AuthModule = typeof import('./index');
 type ClientModule = typeof import('../client');

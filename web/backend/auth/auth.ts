@@ -8,7 +8,7 @@ import {
   type Subscription,
   type User,
 } from '@supabase/supabase-js';
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { backendFetch, supabase } from '../client';
 import { deviceReportsOnline } from '../forceOffline';
 import { canReachBackendNetwork, canReachNetwork } from '../reachability';

@@ -4,7 +4,7 @@
 // outbox, and once the colleague is signed in they read the artist and the tour.
 import Dexie from 'dexie';
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, latestOutboxMail, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../testing/localBackend';
+import { createConfirmedAccount, latestOutboxMail, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../store/testing/localBackend';
 
 type Permissions = typeof import('./index');
 type AppClient = typeof import('../../store/appClient');

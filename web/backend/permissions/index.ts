@@ -1,17 +1,17 @@
 // Roles, memberships and module access: the services pages call. Importing this module wires them to
 // the backend client, the entity interface and sign-in.
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { appClient } from '../../store/appClient';
 import { activeAdapter, hasLocalTable } from '../../store/offlineDb';
 import { isLive } from '../../store/records';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import { backendFetch, ensureValidSession, functions, supabase } from '../client';
-import { isDesktop } from '../native';
+import { isDesktop } from '../../foundation/native/desktopShell';
 import { canReachNetwork } from '../reachability';
 import { createSupabasePermissionBackend } from './backendTables';
 import { configurePermissions, type EntityPort, type PermissionEntityName } from './dependencies';
 import { isDevelopmentHost } from './developmentHost';
-import { siteAddress } from '../../teams/siteAddress';
+import { siteAddress } from '../../foundation/siteAddress';
 import type { Account } from './types';
 
 function account(user: { id?: string; email?: string | null } | null | undefined): Account | null {

@@ -3,7 +3,7 @@
 // the backend function and through the client-side checks.
 import Dexie from 'dexie';
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../testing/localBackend';
+import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../store/testing/localBackend';
 
 type Permissions = typeof import('./index');
 type AppClient = typeof import('../../store/appClient');

@@ -47,4 +47,4 @@ export type ArtistMemberView = Row & {
 };
 
 /** The lower-cased, trimmed form e-mails are compared in. */
-export { textKey as normaliseEmail } from '../../app/textKeys';
+export { textKey as normaliseEmail } from '../../foundation/textKeys';

@@ -1,9 +1,9 @@
 // Push inside a (fake) mobile shell against the running local backend: the device's token row is upserted
 // on its token, the profile gets the device's time zone, and sign-out's unregistering removes the row.
 import { afterAll, describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../testing/localBackend';
-import { APP_GROUP_PLUGIN_NAME } from '../../app/native/appGroupPlugin';
-import { PUSH_PLUGIN_NAME } from '../../app/native/pushPlugin';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../../store/testing/localBackend';
+import { APP_GROUP_PLUGIN_NAME } from '../../foundation/native/appGroupPlugin';
+import { PUSH_PLUGIN_NAME } from '../../foundation/native/pushPlugin';
 import { fakeAppGroup, fakePushPlugin, installMobileShell } from './testing/fakeMobileShell';
 
 type ClientModule = typeof import('../client');

@@ -1,8 +1,8 @@
 // Push and the widget group inside a (fake) native mobile shell: permission, token row, time zone, foreground
 // toasts, tap routing, sign-out, and the widget group's keys following the session.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { APP_GROUP_PLUGIN_NAME } from '../../app/native/appGroupPlugin';
-import { PUSH_PLUGIN_NAME, type PushPermission } from '../../app/native/pushPlugin';
+import { APP_GROUP_PLUGIN_NAME } from '../../foundation/native/appGroupPlugin';
+import { PUSH_PLUGIN_NAME, type PushPermission } from '../../foundation/native/pushPlugin';
 import type { DeviceTokenRow, PushBackend } from './pushBackend';
 import { configurePush, initPushNotifications, resetPush, setForegroundToastsEnabled, unregisterCurrentDeviceToken } from './pushNotifications';
 import { SharedAppGroup, widgetGroupAuthListener } from './sharedAppGroup';

@@ -2,8 +2,8 @@
 // stores the device's token, shows messages arriving in the foreground as toasts and opens the page a tapped
 // message names. On the desktop and in a browser every operation returns at once: no permission prompt, no
 // token row, no widget write.
-import { pushPlugin, type PushMessage, type PushPlugin } from '../../app/native/pushPlugin';
-import { isNativeIOS, isNativeMobile } from '../../app/platform';
+import { pushPlugin, type PushMessage, type PushPlugin } from '../../foundation/native/pushPlugin';
+import { isNativeIOS, isNativeMobile } from '../../foundation/platform';
 import { settable } from '../../store/settable';
 import type { PushBackend } from './pushBackend';
 import { pushTapAddress, type PushData } from './pushRouting';

@@ -1,9 +1,9 @@
 // The application group that home-screen widgets read (backend address, key, refresh token, user id).
 // Widgets exist only beside the native mobile shell; elsewhere, and when the native call fails, each call
 // does nothing and answers an empty result.
-import { appGroupPlugin, type AppGroupPlugin } from '../../app/native/appGroupPlugin';
-import { isNativeMobile } from '../../app/platform';
-import { settings } from '../../app/settings';
+import { appGroupPlugin, type AppGroupPlugin } from '../../foundation/native/appGroupPlugin';
+import { isNativeMobile } from '../../foundation/platform';
+import { settings } from '../../foundation/settings';
 import { deviceReportsOnline, isForcedOffline } from '../forceOffline';
 
 export type SharedAppGroupApi = AppGroupPlugin;

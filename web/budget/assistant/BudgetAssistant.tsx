@@ -2,7 +2,7 @@
 // proposal the editor reviews, edits and applies.
 import { Sparkles, Upload } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { textAreaClass } from '../editors/fieldStyles';

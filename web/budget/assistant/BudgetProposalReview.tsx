@@ -1,7 +1,7 @@
 // The review list of an assistant proposal: tick, edit and combine actions, then apply them.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { formatAmount } from '../money';
 import { selectClass } from '../editors/fieldStyles';
 import type { CombineChoice } from './applyProposal';

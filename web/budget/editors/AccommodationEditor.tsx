@@ -1,8 +1,8 @@
 // The accommodation editor: single nights, date ranges (one line per night) and consolidated groups listed
 // as one row.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { formatDateSafe } from '../../app/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { sumDecimals, toDecimal } from '../money';
 import { pounds } from '../model/display';
 import { lineActual } from '../model/lineActual';

@@ -3,9 +3,9 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { Minus, Plus, Receipt, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { appClient } from '../../store/appClient';
 import { toDecimal } from '../money';
 import type { LineType } from '../model/categories';
@@ -13,7 +13,7 @@ import { pounds } from '../model/display';
 import { lineActualParts, type ActualSources } from '../model/lineActual';
 import { storedScenarioId } from '../model/scenarioLines';
 import { LIST_KEYS } from '../page/budgetQueries';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 interface ActualCellProps {
   tourId: string;

@@ -4,17 +4,17 @@ import { useQueryClient } from '@tanstack/react-query';
 import { format } from 'date-fns';
 import { MessageSquare } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
-import { siteAddress } from '../../teams/siteAddress';
+import { siteAddress } from '../../foundation/siteAddress';
 import type { LineType } from '../model/categories';
 import type { BudgetNoteRecord } from '../model/records';
 import { LIST_KEYS } from '../page/budgetQueries';
 import { textAreaClass } from './fieldStyles';
 import { budgetNoteMail } from './noteMail';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 interface Props {
   tour: TourRecord;

@@ -1,7 +1,7 @@
 // The bus and trucking editor: each type asks for the inputs of its group (day rate, mileage, parking,
 // tolls, perishables or a fixed cost); only those are stored.
-import { formatDateSafe } from '../../app/dateUtils';
-import { Label } from '../../app/ui/label';
+import { formatDateSafe } from '../../foundation/dateUtils';
+import { Label } from '../../foundation/ui/label';
 import { toDecimal } from '../money';
 import { BUS_EXPENSE_TYPES, busExpenseGroupOf, busExpenseTypeLabel } from '../model/busExpenseTypes';
 import { pounds } from '../model/display';

@@ -1,9 +1,9 @@
 // The frame of one editor: its heading with the section's total, the add button, the form and the rows.
 import { Plus } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { sumDecimals, toDecimal } from '../money';
 import { pounds } from '../model/display';
 import { textAreaClass } from './fieldStyles';

@@ -1,5 +1,5 @@
 // The editor of one budget-item category (per diems, airfares, production, misc and custom categories).
-import { formatDateSafe } from '../../app/dateUtils';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { pounds } from '../model/display';
 import { budgetItemFigures, storedQuantity } from '../model/lineFormulas';
 import type { BudgetItemLine } from '../model/records';

@@ -2,7 +2,7 @@
 // allocated to it, and (for editors) edit and delete (at once, without a question).
 import { Pencil, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import type { TourRecord } from '../../store/entityMap';
 import { toDecimal } from '../money';
 import type { LineType } from '../model/categories';

@@ -1,5 +1,5 @@
 // The VAT treatment selector of the VAT-bearing forms.
-import { Label } from '../../app/ui/label';
+import { Label } from '../../foundation/ui/label';
 import { VAT_TREATMENTS } from '../model/vat';
 import { selectClass } from './fieldStyles';
 

@@ -1,11 +1,11 @@
 // "Allocate to Budget Line": picks one line of a scenario (grouped in tabs) and the amount of the expense it
 // carries. The caller writes the choice; the dialog only reads the tour's scenarios and lines.
 import { useEffect, useMemo, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { selectClass } from '../editors/fieldStyles';
 import { pounds } from '../model/display';
 import type { CustomCategoryRecord, ExpenseRecord } from '../model/records';
@@ -14,7 +14,7 @@ import { useScenarioLines } from '../page/useScenarioLines';
 import { toStoredAmount, parseDecimal } from '../money';
 import { allocationGroups } from './allocationGroups';
 import type { AllocationChoice } from './expenseAllocations';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface AllocateExpenseToBudgetModalProps {
   open: boolean;

@@ -4,10 +4,10 @@
 // rate the service really knows or one the user types; without either nothing is saved and the dialog stays.
 import { FileText, Upload, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { openFile } from '../../documents/storedFiles';
 import { readReceipt, ReceiptUploadError } from '../../road/receipts/readReceipt';
 import { receiptPrefill } from '../../road/receipts/receiptReading';
@@ -18,7 +18,7 @@ import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } f
 import { expenseRate, expenseSubmission, initialExpenseForm, latestTourRate, withPrefill, type ExpenseForm, type ExpenseSubmission, type RateAsked } from './expenseForm';
 import { appClient } from '../../store/appClient';
 import { RateQuestionDialog, type RateQuestion } from './RateQuestionDialog';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface ManualExpenseDialogProps {
   open: boolean;

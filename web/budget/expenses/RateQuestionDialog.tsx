@@ -2,9 +2,9 @@
 // "Use rate" and "Cancel", filled with the tour's own rate when it has one. Answers the typed text, or null when
 // dismissed.
 import { useEffect, useState } from 'react';
-import { AlertDialog, AlertDialogContent, AlertDialogDescription, AlertDialogTitle } from '../../app/ui/alert-dialog';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { AlertDialog, AlertDialogContent, AlertDialogDescription, AlertDialogTitle } from '../../foundation/ui/alert-dialog';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 
 export interface RateQuestion {
   text: string;

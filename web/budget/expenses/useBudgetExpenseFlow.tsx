@@ -6,7 +6,7 @@ import type { CustomCategoryRecord, ExpenseRecord, ScenarioRecord } from '../mod
 import { AllocateExpenseToBudgetModal } from './AllocateExpenseToBudgetModal';
 import { ManualExpenseDialog } from './ManualExpenseDialog';
 import { allocateChosenLine, saveBudgetExpense, type SavedExpense } from './saveBudgetExpense';
-import { showOutcome } from '../../app/feedback/outcomeToast';
+import { showOutcome } from '../../foundation/feedback/outcomeToast';
 
 interface Options {
   tourId: string;

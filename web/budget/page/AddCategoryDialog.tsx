@@ -1,12 +1,12 @@
 // "Add Custom Budget Category": a name and the tab it sits under.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { BUDGET_PARENT_TABS, type ParentTab, customCategoryKey, customCategoryProblem } from '../model/categories';
 import { selectClass } from '../editors/fieldStyles';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 interface Props {
   open: boolean;

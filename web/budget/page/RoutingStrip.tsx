@@ -2,7 +2,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { format } from 'date-fns';
 import { DAY_TYPES, getDayTypeConfig, getDayTypeLabel, getDayTypeOptions } from '../../daysheets/dayTypes';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
 import { appClient } from '../../store/appClient';
 import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
 import type { IncomeRecord } from '../model/records';

@@ -4,12 +4,12 @@ import { useQuery } from '@tanstack/react-query';
 import { ArrowLeft, Database, Download, Wrench } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../app/ui/card';
-import { SpinnerScreen } from '../../app/ui/spinner';
-import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
+import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { runExport, saveFileBytes } from '../../documents/exports';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
@@ -24,7 +24,7 @@ import {
   type BackupCounts,
   type RepairDetails,
 } from './recoveryRules';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 type Running = 'backup' | 'repair' | null;
 

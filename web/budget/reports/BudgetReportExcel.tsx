@@ -1,13 +1,13 @@
 // The budget workbook of a tour's chosen scenario, handed straight to the export helper.
 import { FileSpreadsheet } from 'lucide-react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { saveExcel, useExportRun } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
 import { workbookFileName } from './reportFileNames';
 import { signForWorkbook } from './reportLinks';
 import { errorMessage, type RenderReportTrigger } from './reportTrigger';
 import { useBudgetReport } from './useBudgetReport';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 interface Props {
   tour: TourRecord;

@@ -3,8 +3,8 @@
 import { FileText } from 'lucide-react';
 import { useState } from 'react';
 import type { jsPDF } from 'jspdf';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { PdfPreviewDialog } from '../../documents/pdf';
 import { useExportRun } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
@@ -12,7 +12,7 @@ import { budgetPdfFileName } from './reportFileNames';
 import { signForPdf } from './reportLinks';
 import { errorMessage, type RenderReportTrigger } from './reportTrigger';
 import { useBudgetReport } from './useBudgetReport';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export const INCLUDE_ROUTING_KEY = 'budgetPdfIncludeRouting';
 

@@ -1,7 +1,7 @@
 // The Summary's "Export" card: the close-out PDF and the workbook of the chosen scenario.
 import { FileSpreadsheet, FileText } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import type { TourRecord } from '../../store/entityMap';
 import { BudgetReportExcel } from './BudgetReportExcel';
 import { BudgetReportPdf } from './BudgetReportPdf';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { buildBudgetReportPdf } from './budgetReportPdf';
 import { budgetPdfFileName } from './reportFileNames';
 import { item, type LooseSources, reportOf } from './testing/reportFixture';
-import { pdfPagesText } from './testing/readPdfText';
+import { pdfPagesText } from '../../documents/pdf/testing/readPdfText';
 import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
 
 const noLinks = async () => null;

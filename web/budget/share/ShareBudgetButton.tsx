@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { Link2 } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { scenariosQuery } from '../page/defaultScenario';
 import { ShareBudgetDialog } from './ShareBudgetDialog';
 

@@ -2,8 +2,8 @@
 // budget notes, category health, the budget breakdown with contingency and the management commission.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { type Decimal, toDecimal } from '../money';
@@ -16,7 +16,7 @@ import { type ContingencyType, type ScenarioLines, budgetPerDay, categoryFigures
 import { negativeClass, selectClass, textAreaClass } from '../editors/fieldStyles';
 import { HEALTH_BAR, HEALTH_CLASSES, profitHealth, spendHealth } from './healthColours';
 import { useBudgetNotes } from './useBudgetNotes';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 import { ReimbursementsPanel } from '../../scenarios/ReimbursementsPanel';
 import { SummaryExports } from '../reports/SummaryExports';
 import { ShareBudgetButton } from '../share/ShareBudgetButton';

@@ -1,11 +1,11 @@
 // "Apply Budget Template": lists the pre-built and the user's templates and applies one to the chosen scenario.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { sortedTemplates, templateItemCount, type TemplateData } from './templateTypes';
 import { TEMPLATE_KEYS, applyTemplateToScenario, listTemplates, type TemplateRecord } from './templateStore';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface ApplyBudgetTemplateDialogProps {
   open: boolean;

@@ -2,12 +2,12 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ChevronDown, ChevronRight, Copy, Pencil, Plus, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { selectClass } from '../editors/fieldStyles';
 import {
   TEMPLATE_APPLIES_TO,
@@ -22,7 +22,7 @@ import {
   type TemplateItem,
 } from './templateTypes';
 import { TEMPLATE_KEYS, deleteTemplate, listTemplates, saveTemplate, type TemplateRecord } from './templateStore';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface BudgetTemplateManagerProps {
   open: boolean;

@@ -1,9 +1,9 @@
 // The budget page's "Templates" menu: apply a template to the chosen scenario, or manage the templates.
 import { FileStack } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
+import { toast } from '../../foundation/ui/toaster';
 import { ApplyBudgetTemplateDialog } from './ApplyBudgetTemplateDialog';
 import { templateAppliedMessage } from './applyTemplate';
 import { BudgetTemplateManager } from './BudgetTemplateManager';

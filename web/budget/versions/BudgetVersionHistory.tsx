@@ -3,11 +3,11 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { History, RotateCcw, Save, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { toast } from '../../app/toast/toastStore';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
 import { formatCurrency, sumDecimals, toDecimal } from '../money';
 import type { SnapshotRecord } from '../model/records';
 import { createSnapshot, deleteAllSnapshots, deleteSnapshot, readSnapshots, restoreSnapshot } from './snapshotActions';

@@ -4,10 +4,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Clock, File, FileText, Image, Share2, Trash2, Upload, Users } from 'lucide-react';
 import { useRef, useState, type ChangeEvent } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { toast } from '../../app/ui/toaster';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { toast } from '../../foundation/ui/toaster';
 import { Core } from '../../documents/integrations';
 import { getSignedStorageUrl, openFile } from '../../documents/storedFiles';
 import { cleanUploadName } from '../../store/files/storageUpload';
@@ -20,8 +20,8 @@ import { selectableUsersOf } from '../formFields';
 import { admitsEmail, editsDaySheets } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { emailsOf, failureAlert, fileKind, isPendingAttachment, type AttachmentLike } from './attachmentRules';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 
 type Attachment = AttachmentLike & Record<string, unknown>;
 

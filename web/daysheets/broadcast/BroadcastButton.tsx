@@ -1,9 +1,9 @@
 // "Broadcast": a push message from a tour administrator to every device registered on the tour.
 import { Megaphone } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { toast } from '../../foundation/ui/toaster';
 import { invokeSendPush } from '../share/sharingWiring';
 import { BROADCAST_LIMIT, broadcastOutcome, broadcastRequest } from './broadcastRequest';
 

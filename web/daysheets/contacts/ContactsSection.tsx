@@ -3,9 +3,9 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Mail, Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Label } from '../../app/ui/label';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Label } from '../../foundation/ui/label';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
 import type { DaySheetServices, DaySheetUser } from '../daySheetServices';
@@ -13,9 +13,9 @@ import { selectableUsersOf, TextField, visibilityIsComplete } from '../formField
 import { editsDaySheets, visibleDayRecords } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type SelectableUser, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { PhoneActionsMenu } from './PhoneActionsMenu';
-import { WithWrapPoints } from '../../app/ui/wrapPoints';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { WithWrapPoints } from '../../foundation/ui/wrapPoints';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 
 type Row = Record<string, unknown> & { id: string };
 

@@ -1,10 +1,10 @@
 // A phone number with its actions: call, text and WhatsApp. Each address goes to the system's handler; one the
 // system refuses is reported instead of failing silently, and the page never navigates away.
 import { MessageCircle, MessageSquare, Phone } from 'lucide-react';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
 import { openFile } from '../../documents/storedFiles/openFile';
 import { toWhatsAppNumber, whatsAppAddress } from './whatsAppNumber';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 async function openAction(address: string, failure: string): Promise<void> {
   try {

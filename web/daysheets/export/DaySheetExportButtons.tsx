@@ -2,7 +2,7 @@
 // Multiple Days as PDF"). The day's lists are the page's own cached reads, filtered as the sections show them.
 import { useQuery } from '@tanstack/react-query';
 import { FileDown, Files } from 'lucide-react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { staysForDay } from '../../logistics/stays/staysForDay';
 import type { StayRecord } from '../../store/entityMap';
 import { dayListQuery, type DaySheetServices, type DaySheetUser } from '../daySheetServices';

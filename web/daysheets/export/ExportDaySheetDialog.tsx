@@ -1,7 +1,7 @@
 // "Export Day Sheet": the chosen day as a PDF with a choice of its sections, saved through the export dialog.
 import { useRef, useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
 import { useExportRun } from '../../documents/exports/exportProgress';
 import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
@@ -11,7 +11,7 @@ import { dayFileName } from './exportFileName';
 import { locationOf, locationText } from './locationLine';
 import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 import { countOf } from '../../app/plural';
 
 export interface ExportDaySheetDialogProps {

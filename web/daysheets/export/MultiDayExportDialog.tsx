@@ -1,8 +1,8 @@
 // "Export Day Sheets": several days of the tour in one PDF, each starting on a new page, saved through the
 // export dialog. The logo is fetched once and the tour's stays are read once.
 import { useRef, useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
 import { useExportRun } from '../../documents/exports/exportProgress';
 import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
@@ -14,7 +14,7 @@ import { daysFileName } from './exportFileName';
 import { embeddedLogo, isExportCancelled, newDaySheetPdf, renderDaySheetInto, unlessAborted } from './renderDaySheet';
 import { SectionTick } from './SectionTick';
 import { sheetDate } from './daySheetText';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface MultiDayExportDialogProps {
   tourId: string;

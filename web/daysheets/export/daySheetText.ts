@@ -1,6 +1,6 @@
 // Text handling of the printed day sheet: escaping of plain values, reduction of descriptions to plain text,
 // rich text through the page's sanitiser, times without seconds and the date as the sheet prints it.
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import { sanitiseRichText } from '../../documents/richtext/sanitiseRichText';
 import { escapeHtml } from '../import/importRecords';
 

@@ -3,13 +3,13 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Check, Download, Mail, Plus, Share2, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { toast } from '../../app/ui/toaster';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { toast } from '../../foundation/ui/toaster';
 import { CSV_MIME_TYPE, PDF_MIME_TYPE, saveCsv, savePdf, shareOrSave, runExport } from '../../documents/exports';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
@@ -21,7 +21,7 @@ import { admitsEmail, editsDaySheets } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { guestListCsv } from './guestCsv';
 import { guestListPdf } from './guestListPdf';
-import { WithWrapPoints } from '../../app/ui/wrapPoints';
+import { WithWrapPoints } from '../../foundation/ui/wrapPoints';
 import {
   guestFileName,
   guestLimit,
@@ -39,8 +39,8 @@ import {
   type GuestLike,
 } from './guestRules';
 import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 
 type Guest = GuestLike & Record<string, unknown>;
 

@@ -3,10 +3,10 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { FileUp, Loader2 } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { toast } from '../../app/ui/toaster';
-import { cn } from '../../app/ui/cn';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { toast } from '../../foundation/ui/toaster';
+import { cn } from '../../foundation/ui/cn';
 import { hasFindings, type Extraction } from './extraction';
 import { IMPORT_ACCEPT, chooserTexts, importSteps, type ImportChoice } from './fileChoice';
 import { importFindings } from './importFindings';

@@ -2,8 +2,8 @@
 // out (struck through), the venue information and the hotel.
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import type { Extraction, ExtractedContact, ExtractedNote, ExtractedScheduleItem } from './extraction';
 import { REVIEW_GROUPS, groupCaption, groupTick, initialChoices, toggleGroup, toggleItem, type ReviewChoices, type ReviewGroup } from './reviewState';
 import { TickBox } from './TickBox';

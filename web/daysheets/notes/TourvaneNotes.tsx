@@ -4,10 +4,10 @@ import { DragDropContext, Draggable, Droppable, type DropResult } from '@hello-p
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Check, Clock, GripVertical, Plus, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Label } from '../../app/ui/label';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Label } from '../../foundation/ui/label';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { EditDeleteButtons } from '../../logistics/sections/EditDeleteButtons';
 import type { DaySectionProps } from '../contacts/ContactsSection';
@@ -31,8 +31,8 @@ import {
   type NoteSection,
   type NoteWrite,
 } from './noteRules';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 
 type Note = NoteLike & { content?: string | null; visible_user_ids?: unknown };
 

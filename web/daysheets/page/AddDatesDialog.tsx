@@ -2,9 +2,9 @@
 import { addMonths, format, isSameMonth, startOfMonth } from 'date-fns';
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { dayKey, monthGridDays } from '../../tours/calendar/calendarDays';
 
 export function AddDatesDialog({ open, onOpenChange, takenDates, onAdd }: { open: boolean; onOpenChange(open: boolean): void; takenDates: readonly string[]; onAdd(dates: string[]): Promise<void> }) {

@@ -1,6 +1,6 @@
 // The pencil beside a day's date that opens "Change show date" (editors and admins only).
 import { Pencil } from 'lucide-react';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 
 export function ChangeDateButton({ onClick, className }: { onClick(): void; className?: string }) {
   return (

@@ -1,7 +1,7 @@
 // One card of the day sheet: a header button with its title that folds or opens it, over the section it hosts.
 import { ChevronDown } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 
 export interface CollapsibleCardProps {
   title: string;

@@ -3,8 +3,8 @@
 import { format } from 'date-fns';
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { DAY_TYPES, dayTypeIcon, dayTypeKeyOf } from '../dayTypes';
 import type { MergedDayTypes } from '../dayTypeOverrides';

@@ -1,11 +1,11 @@
 // "Change show date": a new date for the day, moving the stays and travel legs of the old date with it.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { toast } from '../../foundation/ui/toaster';
 import type { DaySheetServices } from '../daySheetServices';
 import { redatePlan, shiftedStay, type Day, type LegDate, type StayDates } from './tourDays';
 

@@ -3,8 +3,8 @@
 import { format } from 'date-fns';
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { Fragment, useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { Button } from '../../foundation/ui/button';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { NavigateButton } from '../../logistics/maps/NavigateButton';
 import { localDay } from '../../tours/calendar/calendarDays';
 import { DayTypeBadge } from '../DayTypeBadge';

@@ -1,7 +1,7 @@
 // The list of days on narrow screens: every day's tile; on opening, the list centres today's tile, else the first
 // later day's, else the last one's. Choosing a tile chooses the day and closes the list.
 import { useEffect, useRef } from 'react';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { todayKey } from '../../tours/calendar/calendarDays';
 import { DateCard } from '../DateCard';
 import { DAY_TYPES } from '../dayTypes';

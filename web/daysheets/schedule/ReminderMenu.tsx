@@ -1,10 +1,10 @@
 // The bell of a schedule item: a personal reminder some minutes before it starts.
 import { Bell, BellRing, Check } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
-import { REMINDER_CHOICES } from './reminderRules';
-import { cancelReminder, readReminder, scheduleReminder } from './reminders';
-import { toast } from '../../app/ui/toaster';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
+import { REMINDER_CHOICES } from '../../app/reminders/reminderRules';
+import { cancelReminder, readReminder, scheduleReminder } from '../../app/reminders/reminders';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface ReminderItem {
   id: string;

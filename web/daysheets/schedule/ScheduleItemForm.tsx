@@ -1,9 +1,9 @@
 // The form that adds or edits one schedule item: title, type, the pick-up address or travel type and cross-zone
 // duration where the type has them, times, day, description, colour and visibility.
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { VisibilitySelector, type SelectableUser } from '../visibility/VisibilitySelector';
 import { isTravel, takesAddress, type ScheduleFormState } from './scheduleForm';
 import { DAY_OFFSETS, ITEM_COLOURS, SCHEDULE_ITEM_TYPES, TRAVEL_SUB_TYPES } from './scheduleItemTypes';

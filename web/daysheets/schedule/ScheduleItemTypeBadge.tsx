@@ -1,5 +1,5 @@
 // A schedule item's type as a pill: the type's icon (the sub-type's for travel) and label in its light colours.
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import { TRAVEL_SUB_TYPES, scheduleItemType, travelSubTypeOf } from './scheduleItemTypes';
 
 const SIZES = { sm: 'px-1.5 py-0.5 text-[11px] gap-1', md: 'px-2 py-0.5 text-xs gap-1', lg: 'px-2.5 py-1 text-sm gap-1.5' } as const;

@@ -2,8 +2,8 @@
 // row on narrow ones; the running item carries the "now" line, finished ones are faded.
 import { MoreHorizontal, Pencil, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { cn } from '../../app/ui/cn';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
+import { cn } from '../../foundation/ui/cn';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
 import { RichTextDisplay } from '../../documents/richtext/RichTextDisplay';
 import { NowIndicator } from './NowIndicator';
 import { ScheduleItemTypeBadge } from './ScheduleItemTypeBadge';

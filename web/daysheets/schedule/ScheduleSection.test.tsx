@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ConfirmProvider } from '../../app/confirm/ConfirmProvider';
+import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
 import type { DaySheetServices, RecordStore } from '../daySheetServices';
 import { ScheduleSection } from './ScheduleSection';
 

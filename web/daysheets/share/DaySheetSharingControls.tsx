@@ -4,7 +4,7 @@ import { CalendarCheck, Link2 } from 'lucide-react';
 import { useState } from 'react';
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { BroadcastButton } from '../broadcast/BroadcastButton';
 import { ShareDaySheetDialog, type ShareDay } from './ShareDaySheetDialog';
 

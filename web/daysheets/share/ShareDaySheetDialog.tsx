@@ -3,8 +3,8 @@
 // own choices: the days and the sections.
 import { CalendarDays } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { parseLocalDate } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
 import { ShareLinkDialog, type ShareLinkKind } from './ShareLinkDialog';
 import {
   allSectionsTicked,

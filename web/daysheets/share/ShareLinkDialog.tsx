@@ -4,8 +4,8 @@
 // choices, its request and how an active link is named.
 import { Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { ShareErrorBox, SharePasswordField, ShareStateBadges, ShownOnceLink, sharePasswordTooShort } from './ShareLinkParts';
 import { EXPIRY_CHOICES, shareUseLines, type ExpiryChoice } from './shareRequest';
 import { useShareLinks } from './useShareLinks';

@@ -3,8 +3,8 @@
 // of an active link.
 import { Check, Copy, ExternalLink, KeyRound, Lock } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 
 export const shareErrorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

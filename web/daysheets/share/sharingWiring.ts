@@ -1,6 +1,6 @@
 // The real backend behind the day-sheet sharing tools: the share function's address and the signed-in
 // user's token, the templates' record store, and `send-push` through the backend client.
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { ensureValidSession } from '../../backend/client';
 import { appClient, supabase } from '../../store/appClient';
 import type { RecordStore } from '../daySheetServices';

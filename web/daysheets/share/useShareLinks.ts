@@ -1,7 +1,7 @@
 // The links of a share dialog: the active ones read again on request, a new one made (its address shown once)
 // and one revoked after a confirmation, with the error the dialog shows.
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { shareErrorText } from './ShareLinkParts';
 
 export interface ShareLinkCalls<Request> {

@@ -1,10 +1,10 @@
 // "Apply Day-Sheet Template": appends a template's items to this show's schedule or to every show in a range.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
-import { parseLocalDate } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
 import { dayStore, scheduleStore } from '../share/sharingWiring';
 import { useTourTemplates } from './DaySheetTemplatesDialog';
 import { appliedMessage, countOf, daysInRange, scheduleItemsFromTemplate, templateItemsOf, type RangeDay } from './templateItems';

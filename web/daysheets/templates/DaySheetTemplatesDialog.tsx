@@ -2,10 +2,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
 import { DAY_OFFSETS, SCHEDULE_ITEM_TYPES, TRAVEL_SUB_TYPES } from '../schedule/scheduleItemTypes';
 import { templateStore } from '../share/sharingWiring';
 import { countOf, normaliseTemplateItems, templateItemsOf, templateSavable, type DraftTemplateItem } from './templateItems';

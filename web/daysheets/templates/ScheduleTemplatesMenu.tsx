@@ -2,8 +2,8 @@
 // tour's administrators; each opens its dialog.
 import { ChevronDown, LayoutTemplate } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
+import { Button } from '../../foundation/ui/button';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
 import { ApplyTemplateDialog } from './ApplyTemplateDialog';
 import { DaySheetTemplatesDialog } from './DaySheetTemplatesDialog';
 

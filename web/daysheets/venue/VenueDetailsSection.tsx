@@ -4,10 +4,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { EyeOff, Plus, RefreshCw, Wand2 } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Label } from '../../app/ui/label';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Label } from '../../foundation/ui/label';
 import { getSignedStorageUrl, openFile } from '../../documents/storedFiles';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { NavigateButton } from '../../logistics/maps/NavigateButton';
@@ -23,11 +23,11 @@ import type { Day } from '../page/tourDays';
 import { editsDaySheets, HIDING_RECORD_MODE, visibleVenueDetails } from '../visibility/dayRecordVisibility';
 import { VisibilitySelector, type VisibilityChange } from '../visibility/VisibilitySelector';
 import { AGE_RESTRICTIONS, ageRestrictionLabel, AUTO_FILL_NEEDS_NAME, autoFillQuery, VENUE_TYPES, venueTypeOf } from './venueTypes';
-import { WithWrapPoints } from '../../app/ui/wrapPoints';
-import { failureText } from '../../app/feedback/providerSetup';
-import { toast } from '../../app/ui/toaster';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { WithWrapPoints } from '../../foundation/ui/wrapPoints';
+import { failureText } from '../../foundation/feedback/providerSetup';
+import { toast } from '../../foundation/ui/toaster';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 
 type Detail = Record<string, unknown> & { id: string };
 

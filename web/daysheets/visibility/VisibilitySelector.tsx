@@ -1,5 +1,5 @@
 // The visibility choice of every day-sheet form: everyone, or only the ticked users.
-import { Label } from '../../app/ui/label';
+import { Label } from '../../foundation/ui/label';
 
 export interface SelectableUser {
   id: string;

@@ -1,6 +1,6 @@
 import JSZip from 'jszip';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startLoopbackServer, type LoopbackServer } from '../integrations/testing/loopbackServer';
+import { startLoopbackServer, type LoopbackServer } from '../../backend/testing/loopbackServer';
 import { downloadAsZip, downloadFromUrl, freeZipEntryName, saveFileBytes } from './downloads';
 import { installFakeShell, recordDownloadClicksForEachTest, saveDialogOptions } from './testing/fakeShell';
 

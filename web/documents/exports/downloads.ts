@@ -2,8 +2,8 @@
 // or browser download as the exports (the share sheet inside the mobile shell), one at a time or bundled into a
 // zip archive.
 import JSZip from 'jszip';
-import { isDesktop } from '../../backend/native';
-import { isNativeMobile } from '../../app/platform';
+import { isDesktop } from '../../foundation/native/desktopShell';
+import { isNativeMobile } from '../../foundation/platform';
 import { shareFromCache } from './mobileShare';
 import { downloadBlob } from './browserDownload';
 import { showExportToast } from './exportToast';

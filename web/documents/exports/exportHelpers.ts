@@ -3,15 +3,15 @@
 // through the cache folder and the share sheet, without a toast. A desktop or mobile save that fails still hands
 // the user the file as a download rather than losing the work.
 import type { jsPDF } from 'jspdf';
-import { isDesktop } from '../../backend/native';
-import { isNativeMobile } from '../../app/platform';
+import { isDesktop } from '../../foundation/native/desktopShell';
+import { isNativeMobile } from '../../foundation/platform';
 import { shareFromCache } from './mobileShare';
 import { downloadBlob } from './browserDownload';
 import { showExportToast } from './exportToast';
 import { endExportProgress } from './exportProgress';
 import { sanitiseFileName } from './fileNames';
 import { CSV_FILTER, PDF_FILTER, saveBytesWithFilter, WORKBOOK_FILTER } from './nativeSave';
-import type { DialogFilter } from '../../backend/native';
+import type { DialogFilter } from '../../foundation/native/desktopShell';
 
 export const WORKBOOK_MIME_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 export const CSV_MIME_TYPE = 'text/csv;charset=utf-8;';

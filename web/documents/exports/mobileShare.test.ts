@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMobileShell } from '../../backend/push/testing/fakeMobileShell';
-import { FILESYSTEM_PLUGIN_NAME, SHARE_PLUGIN_NAME } from '../../app/native/fileSharePlugins';
-import { fakeFiles, type FakeFiles } from '../../app/native/testing/fakePlugins';
+import { FILESYSTEM_PLUGIN_NAME, SHARE_PLUGIN_NAME } from '../../foundation/native/fileSharePlugins';
+import { fakeFiles, type FakeFiles } from '../../foundation/native/testing/fakePlugins';
 import { saveFileBytes } from './downloads';
 import { saveCsv, savePdf, type PdfDocument } from './exportHelpers';
 import { recordDownloadClicksForEachTest } from './testing/fakeShell';

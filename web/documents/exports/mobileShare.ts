@@ -1,6 +1,6 @@
 // Inside the native mobile shell a produced file is written into the application's cache folder and handed to
 // the system's share sheet (the user saves it, mails it or opens it from there).
-import { filesystemPlugin, sharePlugin } from '../../app/native/fileSharePlugins';
+import { filesystemPlugin, sharePlugin } from '../../foundation/native/fileSharePlugins';
 import { bytesToBase64 } from '../../store/bytes';
 import { sanitiseFileName } from './fileNames';
 

@@ -1,6 +1,6 @@
 // The desktop's save path: the native save dialog opened in the download folder with a type filter, then the
 // bytes written through the native file service.
-import { dialog, fs, path, type DialogFilter } from '../../backend/native';
+import { dialog, fs, path, type DialogFilter } from '../../foundation/native/desktopShell';
 import { fileExtension } from './fileNames';
 
 export const PDF_FILTER: DialogFilter = { name: 'PDF', extensions: ['pdf'] };

@@ -4,7 +4,7 @@ import { authenticatedObjectUrl, uploadPath, UPLOAD_SIGNED_URL_SECONDS, UPLOADS_
 import { prepareUploadFile } from './heicConversion';
 import { FAILURE_MESSAGES, NOT_AUTHENTICATED_MESSAGE, OFFLINE_MESSAGES, type CoreOperation } from './messages';
 import { integrationServices } from './services';
-import { withSetupWording } from '../../app/feedback/providerSetup';
+import { withSetupWording } from '../../foundation/feedback/providerSetup';
 
 export type { UploadAnswer };
 

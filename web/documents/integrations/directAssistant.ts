@@ -1,8 +1,8 @@
 // The document readers' direct request to the assistant function: the document travels inline as base64
 // (pictures scaled down first, since the model reads a 1500-pixel picture as well as a 4000-pixel one and
 // the request stays small), and the reply's text is parsed as JSON.
-import { notSetUpText } from '../../app/feedback/providerSetup';
-import { settings } from '../../app/settings';
+import { notSetUpText } from '../../foundation/feedback/providerSetup';
+import { settings } from '../../foundation/settings';
 import { bytesToBase64 } from '../../store/bytes';
 import { NOT_AUTHENTICATED_MESSAGE, OFFLINE_MESSAGES } from './messages';
 import { integrationServices } from './services';

@@ -1,11 +1,11 @@
 // The integrations against the running local backend: real server, PostgreSQL, file storage and the real
 // backend client with a signed-in session.
 import { describe, expect, it } from 'vitest';
-import { latestOutboxMail, newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
+import { latestOutboxMail, newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../store/testing/localBackend';
 
 type AppClientModule = typeof import('../../store/appClient');
 type StoredFilesModule = typeof import('../storedFiles/signedUrls');
-type InvokerModule = typeof import('./edgeFunctionInvoker');
+type InvokerModule = typeof import('../../backend/edgeFunctionInvoker');
 
 let backend: LocalBackend;
 let app: AppClientModule;
@@ -17,7 +17,7 @@ setUpOnceForEveryTest(async () => {
   backend = await startOnLocalBackendWithNewAccount({ email, password });
   app = await import('../../store/appClient');
   storedFiles = await import('../storedFiles/signedUrls');
-  invoker = await import('./edgeFunctionInvoker');
+  invoker = await import('../../backend/edgeFunctionInvoker');
   const { error } = await app.supabase.auth.signInWithPassword({ email, password });
   if (error) throw new Error(`Sign-in failed: ${error.message}`);
 });

@@ -1,7 +1,7 @@
 // The assistant's operations of the integrations against a second local backend server that has a model
 // provider (a fake on loopback): the real functions answer, and the pages get the functions' answers.
 import { afterAll, describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../store/testing/localBackend';
 // @ts-expect-error the backend's test support is plain JavaScript
 import { onePixelPng, pictureReply, startExtraServer, startFakeProvider } from '../../../backend/tests/features/support/extraServer.mjs';
 

@@ -1,6 +1,6 @@
 // What the integrations need from their surroundings: the online flag, the session, the HTTP fetch and the
 // storage client. Start-up uses the real ones; tests hand in fakes or point them at a local server.
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { backendFetch, ensureValidSession, supabase } from '../../backend/client';
 import { deviceReportsOnline, isForcedOffline } from '../../backend/forceOffline';
 import { settable } from '../../store/settable';

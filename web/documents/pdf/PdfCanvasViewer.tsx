@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import type { PdfDocument } from '../exports';
 import { renderPdfPages } from './renderPdfPages';
 

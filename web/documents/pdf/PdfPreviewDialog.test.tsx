@@ -1,12 +1,12 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 import { savePdf, type PdfDocument } from '../exports';
 import { PdfPreviewDialog } from './PdfPreviewDialog';
 
 vi.mock('../exports', () => ({ savePdf: vi.fn() }));
 vi.mock('./renderPdfPages', () => ({ renderPdfPages: () => ({ done: new Promise(() => undefined), cancel: () => undefined }) }));
-vi.mock('../../app/ui/toaster', () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
+vi.mock('../../foundation/ui/toaster', () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
 
 const report = { output: () => new ArrayBuffer(8) } as unknown as PdfDocument;
 

@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Spinner } from '../../app/ui/spinner';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Spinner } from '../../foundation/ui/spinner';
+import { toast } from '../../foundation/ui/toaster';
 import { savePdf, type PdfDocument } from '../exports';
 import { PdfCanvasViewer } from './PdfCanvasViewer';
 

@@ -4,7 +4,7 @@
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
 import { describe, expect, it } from 'vitest';
-import { pdfPagesText } from '../../budget/reports/testing/readPdfText';
+import { pdfPagesText } from './testing/readPdfText';
 import { embedFonts } from './fontedPdf';
 import { diskPdfFonts } from './testing/diskFonts';
 import { PRINTED_NAMES, squeezed } from './testing/printedNames';

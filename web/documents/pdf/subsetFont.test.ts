@@ -2,7 +2,7 @@
 // Fonts cut to a document's characters print the same names as the whole fonts, in a small file.
 import { jsPDF } from 'jspdf';
 import { describe, expect, it } from 'vitest';
-import { pdfPagesText } from '../../budget/reports/testing/readPdfText';
+import { pdfPagesText } from './testing/readPdfText';
 import { embedFonts } from './fontedPdf';
 import { codePointsOf, subsetTrueType } from './subsetFont';
 import { diskFontFiles, diskPdfFonts } from './testing/diskFonts';

@@ -2,7 +2,7 @@
 import { useEffect, useRef } from 'react';
 import ReactQuill from 'react-quill';
 import 'react-quill/dist/quill.snow.css';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import { editorConfig } from './editorConfig';
 import { editorInput, editorOutput, type EditorChangeSource } from './editorValue';
 import type { RichTextEditorProps } from './RichTextEditor';

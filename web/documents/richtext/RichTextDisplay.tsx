@@ -1,5 +1,5 @@
 import { useMemo, type MouseEvent } from 'react';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import { openLinkInAppBrowser } from './openInAppBrowser';
 import { richTextForDisplay } from './richTextContent';
 import './richTextDisplay.css';

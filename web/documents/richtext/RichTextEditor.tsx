@@ -1,5 +1,5 @@
 import { Suspense, lazy } from 'react';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 
 export interface RichTextEditorProps {
   value: string | null | undefined;

@@ -1,4 +1,4 @@
-import { isNativeMobile } from '../../app/platform';
+import { isNativeMobile } from '../../foundation/platform';
 
 // The mobile shell (not part of this build) offers its in-app browser on the runtime object it injects.
 interface MobileBrowser {

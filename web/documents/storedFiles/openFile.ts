@@ -4,9 +4,9 @@
 // An outside address goes to the system's opener; when the opener refuses it, the caller learns of it (the
 // address is never opened inside the program). In a browser the address opens in a new tab (a stored PDF
 // from its bytes, as stored files are served sandboxed).
-import { fs, isDesktop, nativeErrorText, opener, path } from '../../backend/native';
+import { fs, isDesktop, nativeErrorText, opener, path } from '../../foundation/native/desktopShell';
 import { filterForFileName, saveBytesWithFilter } from '../exports/nativeSave';
-import { safeFileName } from '../../venues/specFiles';
+import { safeFileName } from './specFiles';
 import { viewableAddress } from './pdfView';
 import { parseShortStorageUrl, parseStorageUrl } from './storageAddress';
 

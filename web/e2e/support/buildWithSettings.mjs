@@ -3,7 +3,7 @@
 // deployment defaults for everything else. The caller removes the folder.
 //
 // A build takes a minute or more on a small machine, and several files need one each. Deployment settings
-// reach the page only as the values of one table (web/app/settings.ts reads `import.meta.env` by name, so the
+// reach the page only as the values of one table (web/foundation/settings.ts reads `import.meta.env` by name, so the
 // bundler cannot fold them into the code), so the files share one build made with a marker in place of every
 // setting, kept under .local/ until the front end's sources change; each call copies it and writes its own
 // values where the markers stand. A value that could not stand inside a script's string as it is (quotes,

@@ -2,10 +2,10 @@
 // legend of places and legs and a weather tab.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogClose, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Spinner } from '../../app/ui/spinner';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogClose, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Spinner } from '../../foundation/ui/spinner';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { entities } from '../../store/entities';
 import type { ShowDateRecord } from '../../store/entityMap';
 import { geocodeAddress } from '../geocoding/geocodeAddress';

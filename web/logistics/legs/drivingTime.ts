@@ -1,7 +1,7 @@
 // The driving time between a leg's two addresses: the routing function first, the assistant when routing
 // fails. Answers whole minutes, or null when neither knows.
 import type { EdgeFunctionAnswer, InvokeLLMArgs } from '../../documents/integrations';
-import { notSetUpText } from '../../app/feedback/providerSetup';
+import { notSetUpText } from '../../foundation/feedback/providerSetup';
 
 export interface DrivingTimeServices {
   getDirections(body: Record<string, unknown>): Promise<EdgeFunctionAnswer<unknown>>;

@@ -1,7 +1,7 @@
 // The origin and destination fill buttons: the day's venue, the day's hotel and last night's hotel, each a
 // name and an address (a fill without an address is disabled).
 import { addDays, format, isValid } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import type { ShowDateRecord, StayRecord } from '../../store/entityMap';
 import { coversNight } from '../stays/staysForDay';
 

@@ -1,7 +1,7 @@
 // The leg form's values and the rules between them: a new form, a leg loaded for editing, the mode buttons,
 // the fleet chips, and the record a save stores.
 import type { TravelLegRecord } from '../../store/entityMap';
-import { VEHICLE_KIND_TRAVEL_TYPES } from '../vehicleKinds';
+import { VEHICLE_KIND_TRAVEL_TYPES } from '../../teams/artists/vehicleKinds';
 import { dayOffsetOf, type DayOffset } from './legOrder';
 
 export const DEFAULT_ZONE = 'CET';

@@ -2,17 +2,17 @@
 // or look the address up first, and the caller may keep what was found.
 import { Navigation } from 'lucide-react';
 import { useState, type MouseEvent } from 'react';
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { openExternal } from '../../app/navigation/openExternal';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import type { LatLng } from '../travelModes';
 import { geocodeAddress, isCoordinate } from '../geocoding/geocodeAddress';
 import { NAVIGATION_APPS, navigationLink, type NavigationApp } from './navigationLinks';
 import { openAppLink } from './openAppLink';
-import { opener } from '../../backend/native';
-import { isDesktop, isNativeMobile } from '../../app/platform';
-import { toast } from '../../app/ui/toaster';
+import { opener } from '../../foundation/native/desktopShell';
+import { isDesktop, isNativeMobile } from '../../foundation/platform';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface NavigateButtonProps {
   address: string;

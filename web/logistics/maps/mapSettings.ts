@@ -1,6 +1,6 @@
 // The outside map services are deployment settings; a missing one is named to the user.
-import { settings } from '../../app/settings';
-import { notSetUpMessage } from '../../app/feedback/providerSetup';
+import { settings } from '../../foundation/settings';
+import { notSetUpMessage } from '../../foundation/feedback/providerSetup';
 
 export interface MapServiceSettings {
   /** A Nominatim-style search address (answers JSON lists with `lat` and `lon`). */

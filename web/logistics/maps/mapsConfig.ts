@@ -1,8 +1,8 @@
 // Where the maps take their tiles from: the backend's "maps-config" answer (the maps provider's tile address,
 // its attribution and key). Asked once per page life and shared by every map; a failure is answered to the
 // callers waiting for it and the next map asks again.
-import { notSetUpText } from '../../app/feedback/providerSetup';
-import { invokeEdgeFunction, type EdgeFunctionAnswer } from '../../documents/integrations/edgeFunctionInvoker';
+import { notSetUpText } from '../../foundation/feedback/providerSetup';
+import { invokeEdgeFunction, type EdgeFunctionAnswer } from '../../backend/edgeFunctionInvoker';
 
 export interface MapTiles {
   /** A tile address template with {z}, {x} and {y} (and {apiKey} where the provider wants its key there). */

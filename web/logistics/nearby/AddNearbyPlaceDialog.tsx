@@ -1,9 +1,9 @@
 // "Add" in a category of the Nearby panel: a place of the user's own, added to the shared directory record.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import type { NewNearbyPlace } from './nearbyRequests';
 
 export interface AddNearbyPlaceDialogProps {

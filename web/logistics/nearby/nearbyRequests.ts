@@ -2,7 +2,7 @@
 // shows in step with the backend (the local store's copy and every cached match answer).
 import type { QueryClient } from '@tanstack/react-query';
 import { supabase } from '../../backend/client';
-import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
+import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { offlineDb } from '../../store/offlineDb';
 import { writeLocal } from '../../store/sync/merge';
 import { putIntoCachedMatches, refreshCanonicalMatches } from '../../venues/canonicalQueries';

@@ -3,11 +3,11 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { parseLocalDate } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 import { CopyToDatesDialog } from '../../daysheets/CopyToDatesDialog';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { editsDaySheets, visibleDayRecords, visibleVenueDetails } from '../../daysheets/visibility/dayRecordVisibility';

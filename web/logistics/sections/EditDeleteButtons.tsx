@@ -1,6 +1,6 @@
 // The edit and delete icon buttons beside a day-sheet card.
 import { Pencil, Trash2 } from 'lucide-react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 
 export function EditDeleteButtons({ onEdit, onDelete }: { onEdit: () => void; onDelete: () => void }) {
   return (

@@ -3,11 +3,11 @@
 // the vehicles' route time and the arrival by itself (each after a pause, never over a typed value).
 import { Loader2, Search, Upload } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { cn } from '../../app/ui/cn';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { cn } from '../../foundation/ui/cn';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { VisibilitySelector, type SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { RichTextEditor } from '../../documents/richtext';
 import { arrivalAfter } from '../legs/legArrival';
@@ -16,14 +16,14 @@ import { DAY_OFFSET_LABELS, DAY_OFFSETS, type DayOffset } from '../legs/legOrder
 import { drivingTimeEstimate } from '../legs/drivingTime';
 import { lookUpFlightInto } from '../legs/flightLookup';
 import type { PlaceFill } from '../legs/legFills';
-import { vehicleKindMeta } from '../vehicleKinds';
+import { vehicleKindMeta } from '../../teams/artists/vehicleKinds';
 import { detectZoneAbbreviation, isZoneAbbreviation, titleDurationMinutes, ZONE_ABBREVIATIONS } from './legZones';
 import { readTravelDocument } from './readTravelDocument';
 import { saveLegFromForm, type SavedLeg } from './saveLeg';
 import { useDebouncedTask } from './useDebouncedTask';
 import { useTravelStore } from './travelStore';
 import type { TravelLegRecord } from '../../store/entityMap';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface LegFormPlaces {
   venue: PlaceFill;

@@ -1,16 +1,16 @@
 // The hotel form, with Auto-Fill of address, phone and website from the place look-up.
 import { Loader2, Sparkles } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { VisibilitySelector, type SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { RichTextEditor } from '../../documents/richtext';
 import { lookUpHotel, withHotelInfo, type HotelInfo } from '../stays/hotelAutoFill';
 import type { StayFormValues } from '../stays/stayForm';
 import { useTravelStore } from './travelStore';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface StayFormProps {
   initial: StayFormValues;

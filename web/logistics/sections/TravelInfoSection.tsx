@@ -3,10 +3,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { ListReadNotice } from '../../app/ui/readFailed';
-import { useRecordsRead } from '../../store/screens/useFirstPullPending';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { ListReadNotice } from '../../foundation/ui/readFailed';
+import { useRecordsRead } from '../../app/sync/useFirstPullPending';
 import { editsDaySheets, visibleDayRecords, visibleVenueDetails } from '../../daysheets/visibility/dayRecordVisibility';
 import type { SelectableUser } from '../../daysheets/visibility/VisibilitySelector';
 import { RichTextDisplay } from '../../documents/richtext';
@@ -21,7 +21,7 @@ import { LegForm, type LegFormPlaces } from './LegForm';
 import { loadLegVehicles, type SavedLeg } from './saveLeg';
 import { useDayVenueDetails, useShowDate } from './dayQueries';
 import { useTravelStore } from './travelStore';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface TravelInfoSectionProps {
   tourId: string;

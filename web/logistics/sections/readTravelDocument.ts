@@ -1,6 +1,6 @@
 // A travel document picked in the leg form: uploaded, offered to the day's attachments, read by the assistant
 // into the day's schedule, and kept on the leg with what else it says.
-import type { ConfirmRequest } from '../../app/confirm/confirmRequest';
+import type { ConfirmRequest } from '../../foundation/confirm/confirmRequest';
 import type { TravelLegRecord } from '../../store/entityMap';
 import type { LegFormValues } from '../legs/legForm';
 import { linkLegScheduleItem } from '../legs/linkLegScheduleItem';

@@ -1,7 +1,7 @@
 // "Copy to Other Dates": one new stay per chosen show date. The copy checks in on the chosen date and keeps
 // the number of nights, so it covers the nights after that date and never the original stay's.
 import { addDays, differenceInCalendarDays, format, isValid } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import type { ShowDateRecord, StayRecord } from '../../store/entityMap';
 
 const COPIED_FIELDS = [

@@ -1,7 +1,7 @@
 // Auto-Fill of the hotel form: the backend's place look-up for lodging by the hotel's name in the show
 // date's city, and what it means for the form.
 import type { EdgeFunctionAnswer } from '../../documents/integrations';
-import { failureText } from '../../app/feedback/providerSetup';
+import { failureText } from '../../foundation/feedback/providerSetup';
 
 export interface HotelInfo {
   address?: string | null;

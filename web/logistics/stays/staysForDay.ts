@@ -3,7 +3,7 @@
 // it on that day. The day-sheet page, its hotels section, the day map, the zone of the day and the exports all
 // ask this one rule.
 import { isValid } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import type { StayRecord } from '../../store/entityMap';
 
 export type StayOfDay = StayRecord & { isInherited: boolean };

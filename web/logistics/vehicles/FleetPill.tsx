@@ -1,8 +1,8 @@
 // The day-sheet header's "Fleet" button: opens the tour's fleet in a dialog.
 import { Truck } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { TourFleetPanel } from './TourFleetPanel';
 
 export function FleetPill({ tourId, artistId, lightMode, compact = false }: { tourId: string | null | undefined; artistId: string | null | undefined; lightMode?: boolean; compact?: boolean }) {

@@ -3,10 +3,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { AlertTriangle, Route } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { toast } from '../../foundation/ui/toaster';
 import type { TravelLegRecord } from '../../store/entityMap';
-import { vehicleKindMeta } from '../vehicleKinds';
+import { vehicleKindMeta } from '../../teams/artists/vehicleKinds';
 import { appVehicleRouting, appVehicleRoutingPort } from './appVehicleRouting';
 import { avoidedItems, formatRouteDistance, formatRouteDuration } from './routeFormat';
 import type { VehicleSnapshot } from './snapshotVehicle';

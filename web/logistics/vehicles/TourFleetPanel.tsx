@@ -3,13 +3,13 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Plus, RefreshCw, Route, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { reportConfirmed } from '../../app/feedback/confirmedOutcome';
-import { Button } from '../../app/ui/button';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../app/ui/dropdown-menu';
-import { toast } from '../../app/ui/toaster';
+import { reportConfirmed } from '../../foundation/feedback/confirmedOutcome';
+import { Button } from '../../foundation/ui/button';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
+import { toast } from '../../foundation/ui/toaster';
 import { entities } from '../../store/entities';
 import type { EntityRecord } from '../../store/entityMap';
-import { vehicleKindMeta } from '../vehicleKinds';
+import { vehicleKindMeta } from '../../teams/artists/vehicleKinds';
 import { appVehicleRouting, appVehicleRoutingPort } from './appVehicleRouting';
 import { refreshRoutingQueries } from './LegVehiclesStrip';
 import { routeAllLegs, routeAllNotice } from './routeAll';

@@ -2,7 +2,7 @@
 // offline, its own error text on failure) and a direct backend read of a leg for "Route all".
 import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, supabase } from '../../backend/client';
 import { deviceReportsOnline } from '../../backend/forceOffline';
-import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
+import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { entities } from '../../store/entities';
 import type { TravelLegRecord } from '../../store/entityMap';
 import { createVehicleRouting, type VehicleRoutingPort } from './vehicleRouting';

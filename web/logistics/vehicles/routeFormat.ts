@@ -1,5 +1,5 @@
 // How a vehicle's route and specification read on the strip and the fleet cards.
-import { vehicleKindMeta } from '../vehicleKinds';
+import { vehicleKindMeta } from '../../teams/artists/vehicleKinds';
 import type { VehicleSnapshot } from './snapshotVehicle';
 
 /** "5m" under an hour, else "4h 5m". */

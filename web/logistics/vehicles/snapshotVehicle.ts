@@ -1,6 +1,6 @@
 // A library vehicle frozen onto a tour: routing always uses the snapshot, so a later library edit changes
 // no route until the snapshot is refreshed.
-import { DEFAULT_VEHICLE_KIND } from '../vehicleKinds';
+import { DEFAULT_VEHICLE_KIND } from '../../teams/artists/vehicleKinds';
 
 export const FLEET_SNAPSHOT_FIELDS = [
   'name',

@@ -1,8 +1,8 @@
 // Two days of weather for a show date: the day before and the show day, the show day highlighted.
 import { useQuery } from '@tanstack/react-query';
 import { Cloud, CloudDrizzle, CloudFog, CloudLightning, CloudRain, CloudSnow, Sun, type LucideIcon } from 'lucide-react';
-import { settings } from '../../app/settings';
-import { Spinner } from '../../app/ui/spinner';
+import { settings } from '../../foundation/settings';
+import { Spinner } from '../../foundation/ui/spinner';
 import type { ShowDateRecord } from '../../store/entityMap';
 import { weatherCodeLabel } from './weatherCodes';
 import { loadWeather, type WeatherDays } from './weatherRequest';

@@ -1,8 +1,8 @@
 // Two days of weather for a show: the day before and the show day, from the archive for a show in the
 // past and from the forecast otherwise, at the city the weather service's own geocoder finds.
 import { addDays, format } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
-import { notSetUpMessage } from '../../app/feedback/providerSetup';
+import { parseLocalDate } from '../../foundation/dateUtils';
+import { notSetUpMessage } from '../../foundation/feedback/providerSetup';
 
 export interface WeatherServices {
   geocodingUrl: string;

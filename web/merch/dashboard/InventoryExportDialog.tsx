@@ -1,7 +1,7 @@
 // Exporting the inventory for a card terminal or the stand: one row per item and variant in one currency.
 // The dialog reads the prices and stock itself when it opens, so no row is exported before they are known.
 import { useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { toast } from '../../app/toast/toastStore';
 import { saveCsv, savePdf, useExportRun } from '../../documents/exports';
 import { inventoryFileName, inventoryRows } from '../logic/exports';

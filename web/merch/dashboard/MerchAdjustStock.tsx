@@ -1,8 +1,8 @@
 // Adjusting the stock of one item: a reason, a count per variant, and one logged movement per changed row
 // recording the change on-hand really took.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { adjustmentDelta, applyAdjustment, stockAdjustReasons, variantsOf } from '../logic/stock';
 import { entities, errorText, newId, type MerchItem, type MerchStock } from '../merchData';

@@ -1,7 +1,7 @@
 // Importing items from a stock spreadsheet: pick a CSV, see the mapped columns and the items it makes, create them.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { FileDropZone } from '../../app/ui/FileDropZone';
+import { Button } from '../../foundation/ui/button';
+import { FileDropZone } from '../../foundation/ui/FileDropZone';
 import { toast } from '../../app/toast/toastStore';
 import { merchSymbol } from '../logic/currencies';
 import { groupImportRows, headerRoles, importStockRows, lastPricePerKey, parseMerchCsv, type ImportGroup } from '../logic/merchCsv';

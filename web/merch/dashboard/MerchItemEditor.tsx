@@ -1,9 +1,9 @@
 // Adding or editing a merch item: photo, name, variant chips, prices per currency (optionally per variant)
 // and the starting stock of each variant.
 import { useState, type KeyboardEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { StoredImage } from '../../app/ui/StoredImage';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { StoredImage } from '../../app/layout/StoredImage';
 import { toast } from '../../app/toast/toastStore';
 import { Core } from '../../documents/integrations/core';
 import { MERCH_CURRENCIES } from '../logic/currencies';

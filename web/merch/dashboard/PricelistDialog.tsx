@@ -3,8 +3,8 @@
 import { useState } from 'react';
 import { useLightMode } from '../../app/theme/useLightMode';
 import { toast } from '../../app/toast/toastStore';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { PdfPreviewDialog } from '../../documents/pdf';
 import type { PdfDocument } from '../../documents/exports';
 import { RichTextEditor } from '../../documents/richtext';

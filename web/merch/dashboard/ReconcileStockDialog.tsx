@@ -1,8 +1,8 @@
 // Rebuilding on-hand from the movement log: the rows that differ, and one button that fixes them.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { toast } from '../../app/toast/toastStore';
 import { plural, reconcileStock } from '../logic/stock';
 import { entities, errorText, merchKeys, readMovements, type MerchItem, type MerchStock } from '../merchData';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pdfPagesText } from '../../budget/reports/testing/readPdfText';
+import { pdfPagesText } from '../../documents/pdf/testing/readPdfText';
 import { nightlySheetData } from '../logic/nightlySheet';
 import { calcSettlement, tourCardProcessor } from '../logic/settlement';
 import { fixtureItems as items, fixtureStock as stock } from '../logic/testing/inventoryFixture';

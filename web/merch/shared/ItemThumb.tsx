@@ -1,4 +1,4 @@
-import { StoredImage } from '../../app/ui/StoredImage';
+import { StoredImage } from '../../app/layout/StoredImage';
 import type { MerchItem } from '../merchData';
 import { initialOf } from './merchText';
 

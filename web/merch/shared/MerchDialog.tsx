@@ -1,6 +1,6 @@
 // The frame of every merch dialog: a titled panel that scrolls when its content is taller than the window.
 import type { ReactNode } from 'react';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 
 export function MerchDialog({
   title,

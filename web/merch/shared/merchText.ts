@@ -1,5 +1,5 @@
 // Dates and item summaries as both merch pages print them.
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import { merchWholeMoney } from '../logic/currencies';
 import { variantsOf } from '../logic/stock';
 import type { MerchItem, MerchPrice, MerchStock } from '../merchData';

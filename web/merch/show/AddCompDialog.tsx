@@ -1,7 +1,7 @@
 // Logging a complimentary item: stock goes down, no sale is recorded.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { variantsOf } from '../logic/stock';
 import { entities, errorText, moveStock, newId, type MerchItem, type MerchStock } from '../merchData';

@@ -1,7 +1,7 @@
 // Recording a sale by hand: the price fills in from the item's price for the variant and currency.
 import { useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { MERCH_CURRENCIES } from '../logic/currencies';
 import { variantsOf } from '../logic/stock';

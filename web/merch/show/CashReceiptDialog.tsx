@@ -1,8 +1,8 @@
 // Issuing a cash receipt: a customer's cash sale, or a signed cash payment to a merch seller, which also
 // books the seller's expense in pounds at the show-date rate.
 import { useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { parseDecimal } from '../../budget/money';
 import { Core } from '../../documents/integrations/core';

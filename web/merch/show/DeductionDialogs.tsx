@@ -1,7 +1,7 @@
 // The night's deductions: a venue concession, a seller's fee, and the tour's card-processor fee.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { parseDecimal } from '../../budget/money';
 import { MERCH_CURRENCIES } from '../logic/currencies';

@@ -3,8 +3,8 @@
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
 import { toast } from '../../app/toast/toastStore';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { supabase } from '../../backend/client';
 import { BUDGET_CATEGORIES } from '../../budget/model/categories';
 import { Decimal } from '../../budget/money';

@@ -2,9 +2,9 @@
 // has sales, let the assistant read it, review the rows, then import. Replacing removes the old sales only
 // once the new ones are confirmed, so a file that cannot be read loses nothing.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { FileDropZone } from '../../app/ui/FileDropZone';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { FileDropZone } from '../../foundation/ui/FileDropZone';
+import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { Decimal } from '../../budget/money';
 import { MERCH_CURRENCIES, merchMoney } from '../logic/currencies';

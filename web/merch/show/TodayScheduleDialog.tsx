@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { entities, type ShowDateRecord } from '../merchData';
 import { MerchDialog } from '../shared/MerchDialog';
 

@@ -1,6 +1,6 @@
 // "Export PDF": gathers the pack's records, the logo and the plot image once per opening of the preview.
 import { useState, type ReactNode } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { appClient } from '../../store/appClient';
 import type { ArtistRecord, RiderCustomSectionRecord, RiderPackRecord } from '../../store/entityMap';
 import type { Row } from '../../store/remote';

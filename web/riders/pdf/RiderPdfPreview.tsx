@@ -2,14 +2,14 @@
 // the inputs gathered once per opening; overtaken builds are discarded.
 import { GripVertical } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { savePdf, useExportRun, type PdfDocument } from '../../documents/exports';
 import { PdfCanvasViewer } from '../../documents/pdf';
 import type { RiderCustomSectionRecord } from '../../store/entityMap';
 import { buildRiderPdf, type RiderPdfInput } from './buildRiderPdf';
 import { FONT_SCALES, defaultSectionOrder, riderPdfFileName, sectionLabel } from './riderPdfText';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export const REBUILD_DELAY_MS = 200;
 

@@ -2,10 +2,10 @@
 // handling. Objects live in memory until "Save Stage Plot" hands the drawing over.
 import { Circle, Copy, Download, FlipHorizontal, Grid3x3, Palette, RotateCw, Square, Trash2, Type, ArrowUpToLine, ArrowDownToLine } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { isDesktop } from '../../app/platform';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
+import { isDesktop } from '../../foundation/platform';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
 import { saveFileBytes } from '../../documents/exports';
 import { useIconManifest, type IconManifest } from '../riderQueries';
 import { EDITOR_DARK, EDITOR_LIGHT, drawPlot, greyCopy, loadLibraryImage } from './drawPlot';

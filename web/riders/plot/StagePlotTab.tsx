@@ -2,14 +2,14 @@
 // linked to icons a save removes.
 import { Upload } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { StoredImage } from '../../app/ui/StoredImage';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
-import { toast } from '../../app/ui/toaster';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { StoredImage } from '../../app/layout/StoredImage';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
+import { toast } from '../../foundation/ui/toaster';
 import { appClient } from '../../store/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { channelsLinkedTo, linkedChannelQuestion, removedObjectIds } from '../linkedChannels';

@@ -1,16 +1,16 @@
 // Attached documents by category; a complete rider document also becomes the pack's `pdf_url`.
 import { ExternalLink, Trash2, Upload } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { Label } from '../../foundation/ui/label';
 import { appClient } from '../../store/appClient';
 import type { RiderPackRecord } from '../../store/entityMap';
 import { ATTACHMENT_CATEGORIES, acceptsRiderDocument } from '../attachmentRules';
 import { TabHeading, errorText } from '../riderParts';
 import { useRefresh, useRiderAttachments } from '../riderQueries';
 import { openStoredFile } from '../storedFileLinks';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export function AttachmentsTab({ pack, canEdit, userEmail }: { pack: RiderPackRecord; canEdit: boolean; userEmail: string }) {
   const attachments = useRiderAttachments(pack.id);

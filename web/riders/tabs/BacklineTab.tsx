@@ -1,11 +1,11 @@
 // Backline requirements grouped by category, with the dialog that adds or edits an item.
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { appClient } from '../../store/appClient';
 import type { RiderBacklineRecord, RiderPackRecord } from '../../store/entityMap';
 import { BACKLINE_LABELS, BUILT_IN_BACKLINE, PROVIDERS, customBacklineCategories, groupBackline, withBacklineCategory } from '../backlineGroups';

@@ -2,9 +2,9 @@
 // and channels generated from the stage plot.
 import { GripVertical, Plus, Trash2, Wand2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { Label } from '../../foundation/ui/label';
 import { appClient } from '../../store/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { bulkChannelNumbers, nextChannelNumber, renumberAfterDrop } from '../channelSuggestions';

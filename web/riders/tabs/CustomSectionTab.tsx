@@ -1,11 +1,11 @@
 // One free section of the rider: its title (click to rename), its rich-text content, and deleting it.
 import { Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { useToast } from '../../app/toast/useToast';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { Label } from '../../foundation/ui/label';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
 import { appClient } from '../../store/appClient';
 import type { RiderCustomSectionRecord } from '../../store/entityMap';

@@ -1,16 +1,16 @@
 // Hospitality and catering: four rich-text fields saved when left, and the catering document.
 import { ExternalLink, Upload, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { Label } from '../../foundation/ui/label';
 import { RichTextEditor, RichTextDisplay } from '../../documents/richtext';
 import { appClient } from '../../store/appClient';
 import type { RiderHospitalityRecord, RiderPackRecord } from '../../store/entityMap';
 import { AutosaveHint, TabHeading, errorText } from '../riderParts';
 import { useRefresh, useRiderHospitality } from '../riderQueries';
 import { openStoredFile } from '../storedFileLinks';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 const FIELDS = [
   ['text_requirements', 'General Requirements', 'Describe general hospitality requirements...'],

@@ -1,16 +1,16 @@
 // The rider's overview: contacts and notes saved field by field, and the tours the rider is linked to.
 import { FileText, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Label } from '../../app/ui/label';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Label } from '../../foundation/ui/label';
 import { appClient } from '../../store/appClient';
 import type { RiderPackRecord } from '../../store/entityMap';
 import { AutosaveHint, BlurField, errorText } from '../riderParts';
 import { useLinkedRiders, useRefresh, useToursForRider } from '../riderQueries';
 import { entityRiderStore, strippedRow, type RiderChildKind } from '../riderStore';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 const CONTACTS = [
   ['foh_contact', 'FOH Engineer'],

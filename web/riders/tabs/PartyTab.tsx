@@ -1,15 +1,15 @@
 // The touring party: name, role and the pack's own columns, each cell saved when it loses focus.
 import { Plus, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
 import { appClient } from '../../store/appClient';
 import type { RiderPackRecord, RiderPartyMemberRecord } from '../../store/entityMap';
 import { addPartyColumn, withPartyCell, withoutPartyColumn } from '../partyColumns';
 import { AskDialog, BlurField, TabHeading } from '../riderParts';
 import { useRefresh, useRiderPartyMembers } from '../riderQueries';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export function PartyTab({ pack, canEdit }: { pack: RiderPackRecord; canEdit: boolean }) {
   const members = useRiderPartyMembers(pack.id);

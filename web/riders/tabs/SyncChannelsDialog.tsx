@@ -2,8 +2,8 @@
 // edit and add in one batch.
 import { ChevronDown, ChevronRight, Plus, X } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { appClient } from '../../store/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { channelCandidates, channelsFromCandidates, syncSummary, type ChannelCandidate } from '../channelSuggestions';

@@ -1,8 +1,8 @@
 // The expense log's two looks over one set of fields and controls: a table on wide screens, cards on
 // narrow ones (below Tailwind's "md" breakpoint).
 import { Pencil, Trash2 } from 'lucide-react';
-import { Button } from '../../app/ui/button';
-import { formatDateSafe } from '../../app/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { formatAmount, parseDecimal } from '../../budget/money';
 import type { ExpenseRecord, FundingSourceRecord } from '../../budget/model/records';
 import { PayerSplitEditor } from '../../scenarios/PayerSplitEditor';

@@ -3,7 +3,7 @@
 // a new budget line or open the allocation dialog.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 import { AllocateExpenseToBudgetModal } from '../../budget/expenses/AllocateExpenseToBudgetModal';
 import { ManualExpenseDialog } from '../../budget/expenses/ManualExpenseDialog';
 import { replaceExpenseAllocation } from '../../budget/expenses/expenseAllocations';
@@ -13,7 +13,7 @@ import { invalidateBudgetKeys } from '../dashboard/roadQueries';
 import { readReceipt, ReceiptUploadError } from '../receipts/readReceipt';
 import { dashboardPrefillDefaults, receiptPrefill } from '../receipts/receiptReading';
 import { prefillRecord, roadSubmission } from './roadExpenseSubmission';
-import { showOutcome } from '../../app/feedback/outcomeToast';
+import { showOutcome } from '../../foundation/feedback/outcomeToast';
 
 interface Options {
   tourId: string;

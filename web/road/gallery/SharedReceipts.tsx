@@ -3,12 +3,12 @@
 import { ArrowLeft, Check, FileText, Folder } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
-import { formatDateSafe } from '../../app/dateUtils';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent } from '../../app/ui/card';
-import { SpinnerScreen } from '../../app/ui/spinner';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent } from '../../foundation/ui/card';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
+import { toast } from '../../foundation/ui/toaster';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { downloadFromUrl } from '../../documents/exports';
 import { useTour } from '../../tours/detail/tourData';

@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
-import { ConfirmProvider } from '../../app/confirm/ConfirmProvider';
+import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TourListServicesContext, type TourListServices } from '../../tours/list/tourListServices';
 import OnTheRoad from './OnTheRoad';

@@ -1,5 +1,5 @@
 // Which tours the road list shows a user, and the artist cards it draws from them.
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 import { isInBin, type TourLike } from '../../tours/rules/tourStatus';
 
 export interface RoadViewer {

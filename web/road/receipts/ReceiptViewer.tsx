@@ -1,8 +1,8 @@
 // The full-screen receipt viewer: the stored file signed for an hour, a PDF framed, a picture shown.
 import { Download, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Spinner } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Spinner } from '../../foundation/ui/spinner';
 import { downloadFromUrl } from '../../documents/exports';
 import { useViewableAddress } from '../../documents/storedFiles';
 import { isPdfAddress } from './receiptFiles';

@@ -5,7 +5,7 @@ import type { CashEntryRecord } from '../dashboard/roadQueries';
 import { buildExpenseReport, reportCash } from './expenseReportPdf';
 import { diskPdfFonts } from '../../documents/pdf/testing/diskFonts';
 import { pdfLiteralText } from '../../documents/pdf/testing/pdfLiteralText';
-import { pdfPagesText } from '../../budget/reports/testing/readPdfText';
+import { pdfPagesText } from '../../documents/pdf/testing/readPdfText';
 
 const tour = { id: 't1', name: 'Summer Run', artist_name: 'The Band', starting_cash: 200, budget_currency: 'GBP' } as TourRecord;
 const row = <T>(fields: Record<string, unknown>) => ({ created_at: '', updated_at: '', ...fields }) as T;

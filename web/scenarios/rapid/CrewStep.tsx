@@ -1,6 +1,6 @@
 // Step 2: the artist and the crew members who would work the show, each ticked from the artist's crew list.
 import { Check } from 'lucide-react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { selectClass } from '../../budget/editors/fieldStyles';
 import { formatAmount } from '../../budget/money';
 import { OfferField } from './offerControls';

@@ -1,17 +1,17 @@
 // Step 1: the offer, typed in, pasted from an e-mail for the assistant to read, or read from a document.
 import { FileUp, Loader2, Sparkles } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { selectClass, textAreaClass } from '../../budget/editors/fieldStyles';
 import { OfferField } from './offerControls';
 import { applyOfferAnswer, extractionOutput, isOfferDocument, OFFER_ANSWER_SCHEMA, OFFER_FILE_TYPES, offerEmailPrompt } from './offerExtraction';
 import { chooseCountry, type OfferState } from './offerState';
 import { OFFER_COUNTRIES, OFFER_CURRENCIES, offerCountryLabel, offerWithholdingRate } from './offerTables';
 import type { RapidBudgetServices } from './rapidBudgetServices';
-import { failureText } from '../../app/feedback/providerSetup';
-import { toast } from '../../app/ui/toaster';
+import { failureText } from '../../foundation/feedback/providerSetup';
+import { toast } from '../../foundation/ui/toaster';
 
 interface Props {
   offer: OfferState;

@@ -8,7 +8,7 @@ import type { RapidBudgetServices } from './rapidBudgetServices';
 
 // Action outcomes are toasts of the app's one toaster; the test reads which were shown.
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
-vi.mock('../../app/ui/toaster', () => ({ toast }));
+vi.mock('../../foundation/ui/toaster', () => ({ toast }));
 
 // A loaded machine may take more than the default second to draw a page.
 configure({ asyncUtilTimeout: 10_000 });

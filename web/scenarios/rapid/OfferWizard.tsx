@@ -4,7 +4,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, ArrowRight, Calculator } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { CrewStep } from './CrewStep';
 import { OfferDetailsStep } from './OfferDetailsStep';
 import { offerFigures } from './offerFigures';
@@ -15,7 +15,7 @@ import { ReviewStep } from './ReviewStep';
 import { SummaryStep, type SummaryProgress } from './SummaryStep';
 import { TravelStep } from './TravelStep';
 import { useOfferRate } from './useOfferRate';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export const OFFER_STEPS = [
   { title: 'Offer Details', subtitle: 'Enter the offer information' },

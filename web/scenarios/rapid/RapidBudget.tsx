@@ -2,7 +2,7 @@
 // module on first visit, so the real services are imported here directly.
 import { ArrowLeft } from 'lucide-react';
 import { PageLink } from '../../app/layout/PageLink';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { OfferWizard } from './OfferWizard';
 import { rapidBudgetServices } from './rapidBudgetWiring';
 

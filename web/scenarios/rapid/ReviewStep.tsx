@@ -1,7 +1,7 @@
 // Step 4: the offer priced. The rate is looked up when the step opens; without a usable rate the step says so
 // and offers a retry. The contingency is priced again from the same rate.
 import { AlertTriangle, Loader2, RefreshCw } from 'lucide-react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { formatAmount } from '../../budget/money';
 import { FigureLine, OfferSection, pounds } from './offerControls';
 import { offerFigures } from './offerFigures';

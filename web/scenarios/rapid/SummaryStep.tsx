@@ -1,8 +1,8 @@
 // Step 5: the offer at a glance, saved as a quick budget and, once saved, turned into a tour.
 import { CheckCircle2, Loader2 } from 'lucide-react';
 import { Link } from 'react-router';
-import { Button } from '../../app/ui/button';
-import { formatDateSafe } from '../../app/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { pagePath } from '../../app/navigation/pagePath';
 import { formatAmount, type Decimal } from '../../budget/money';
 import { FigureLine, pounds } from './offerControls';

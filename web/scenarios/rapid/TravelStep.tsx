@@ -2,8 +2,8 @@
 // own travel costs (for a splitter van: who the van picks up).
 import { Bus, Car, Home, Plane, Plus, Ship, Train, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ComponentType } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
 import { selectClass } from '../../budget/editors/fieldStyles';
 import { formatAmount } from '../../budget/money';
 import { FigureLine, OfferField, OfferSection, pounds } from './offerControls';

@@ -1,7 +1,7 @@
 // Small pieces the wizard's steps share: a labelled field, a section box, a line of a breakdown, and money
 // as the calculator shows it ("£1,440.00").
 import type { ReactNode } from 'react';
-import { Label } from '../../app/ui/label';
+import { Label } from '../../foundation/ui/label';
 import { formatAmount, type Decimal } from '../../budget/money';
 
 export function OfferField({ id, label, hint, children, className }: { id: string; label: string; hint?: ReactNode; children: ReactNode; className?: string }) {

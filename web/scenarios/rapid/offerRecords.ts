@@ -1,7 +1,7 @@
 // What an offer writes: the saved `RapidBudget` record, and the records of the tour an offer becomes (the tour
 // in status "offer", its show date, the fee as income, crew pay, per diems, travel and the stay). The
 // builders are plain functions; `offerToTour` writes their records in order through the entity interface.
-import { formatDateSafe } from '../../app/dateUtils';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { toDecimal, toStoredAmount, type Decimal } from '../../budget/money';
 import type { OfferFigures } from './offerFigures';
 import type { OfferState } from './offerState';

@@ -1,6 +1,6 @@
 // The native SQL service ("plugin:sql|load/execute/select/close") as the SQLite adapter sees it. Kept as a
 // small interface so tests can run the adapter against a real SQLite file outside the desktop shell.
-import { encodeSqlBatch, sql, type SqlBatchRowResult, type SqlBatchStatement } from '../../backend/native';
+import { encodeSqlBatch, sql, type SqlBatchRowResult, type SqlBatchStatement } from '../../foundation/native/desktopShell';
 
 export type SqlValue = string | number | null;
 export type BatchStatement = SqlBatchStatement;

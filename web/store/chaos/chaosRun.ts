@@ -19,7 +19,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
-import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../testing/localBackend';
 import { ChaosDevice, localWriteCount, type DeviceKind } from './chaosDevice';
 import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate, removeBulkTour } from './chaosFaults';
 import { ChaosLedger, recordKey, type SavedValue } from './chaosLedger';

@@ -1,7 +1,7 @@
 // The upload queue and the image cache against the running local backend (real server, PostgreSQL and file
 // storage), through the shared client object, the real backend client and the browser store.
 import { describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../backend/testing/localBackend';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../testing/localBackend';
 import { FORCE_OFFLINE_KEY } from '../../backend/forceOffline';
 
 type AppClientModule = typeof import('../appClient');

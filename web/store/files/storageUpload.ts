@@ -1,6 +1,6 @@
 // Storing one file in the backend's private "uploads" bucket: the path every upload uses, the stored file's
 // authenticated address and a signed link for showing it at once.
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { supabase } from '../../backend/client';
 import { storeBackend } from '../backendPorts';
 import { storedFileName, unguessablePart } from './storedFileName';

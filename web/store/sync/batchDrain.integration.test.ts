@@ -4,7 +4,7 @@
 // and each update answered on its own by the one call (written, a conflict, gone, refused by a row rule).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
-import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../testing/localBackend';
 import { createSupabaseRemote } from '../remoteSupabase';
 import type { RemoteTables, Row } from '../remote';
 import { entityTestbed, STORE_KINDS, type StoreKind } from '../testing/entityTestbed';

@@ -5,7 +5,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { backendFetch } from '../../backend/backendFetch';
-import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, type LocalBackend } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, type LocalBackend } from '../testing/localBackend';
 import type { SyncQueueEntry } from '../adapters/contract';
 import { configureStoreBackend } from '../backendPorts';
 import { activeAdapter, dbReady } from '../offlineDb';

@@ -6,7 +6,7 @@ import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { expect, it } from 'vitest';
 // @ts-expect-error the backend's test support is plain JavaScript
 import { ownerRows } from '../../../backend/tests/features/support/ownerSql.mjs';
-import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../testing/localBackend';
 import { createSupabaseRemote } from '../remoteSupabase';
 import type { Row } from '../remote';
 import { entityTestbed, STORE_KINDS } from '../testing/entityTestbed';

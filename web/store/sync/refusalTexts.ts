@@ -1,6 +1,6 @@
 // A refused record in the user's words: which record it is, why the backend would not take it, and what the
 // user can do about it. The backend's own message stays beside these texts (the diagnostic, the log).
-import { formatDateSafe } from '../../app/dateUtils';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import type { Row } from '../remote';
 
 /** What a table's records are called, and the fields that name one (the first one present). */

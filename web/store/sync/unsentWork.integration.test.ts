@@ -5,7 +5,7 @@
 // stored just before the program stopped still reaches the backend.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../testing/localBackend';
 import { createSupabaseRemote } from '../remoteSupabase';
 import type { Row } from '../remote';
 import { entityTestbed, STORE_KINDS, type StoreKind } from '../testing/entityTestbed';

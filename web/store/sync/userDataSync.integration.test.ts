@@ -3,13 +3,13 @@
 // and pulls bring the change into A's local store (the browser store).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it, vi } from 'vitest';
-import { deleteElsewhere } from '../../backend/testing/deletionLog';
+import { deleteElsewhere } from '../testing/deletionLog';
 import {
   localBackendServiceKey,
   newTestAccount,
   setUpOnceForEveryTest,
   startOnLocalBackendWithNewAccount,
-} from '../../backend/testing/localBackend';
+} from '../testing/localBackend';
 
 type AppClientModule = typeof import('../appClient');
 type OfflineDbModule = typeof import('../offlineDb');

@@ -1,8 +1,8 @@
 // Requests for access to the user's artists: approve (grants the requested role) or deny.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { toast } from '../../foundation/ui/toaster';
 import { approveRequest, isPending, resolveRequest, visibleRequests } from './accessRequests';
 import type { ArtistStore } from './artistStore';
 import type { AccessRequest, CurrentUser } from './artistTypes';

@@ -1,6 +1,6 @@
 // The dialog of one artist: its people, crew, contacts, money details, task templates and vehicles.
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../app/ui/tabs';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { BankTab } from './BankTab';
 import { ContactsTab } from './ContactsTab';
 import { CrewTab } from './CrewTab';

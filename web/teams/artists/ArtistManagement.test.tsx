@@ -10,7 +10,7 @@ import { memoryArtistStore } from './testing';
 configure({ asyncUtilTimeout: 10_000 });
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
-vi.mock('../../app/ui/toaster', () => ({ toast }));
+vi.mock('../../foundation/ui/toaster', () => ({ toast }));
 
 const owner = { id: 'u1', email: 'owner@example.com', full_name: 'Olive Owner', role: 'admin' };
 

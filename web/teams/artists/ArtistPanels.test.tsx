@@ -9,7 +9,7 @@ import { memoryArtistStore } from './testing';
 configure({ asyncUtilTimeout: 10_000 });
 
 const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }));
-vi.mock('../../app/ui/toaster', () => ({ toast }));
+vi.mock('../../foundation/ui/toaster', () => ({ toast }));
 
 const user = { id: 'u1', email: 'owner@example.com' };
 

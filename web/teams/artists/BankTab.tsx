@@ -2,10 +2,10 @@
 // user has re-entered the password and never kept on the device; invoicing details sit on the artist.
 import { Lock } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { toast } from '../../foundation/ui/toaster';
 import type { ArtistStore } from './artistStore';
 import type { Artist, BankDetails, CurrentUser } from './artistTypes';
 import { BILLING_CURRENCIES, bankRecordToSave, invoicingChanges, invoicingFormOf, type BankField, type InvoicingForm } from './bankForm';

@@ -1,13 +1,13 @@
 // The contacts of an artist (management, agent, ...): edited as a list, saved together in their order.
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { toast } from '../../foundation/ui/toaster';
 import type { ArtistStore } from './artistStore';
 import { CONTACT_ROLES, contactRows, saveContacts, type ContactRow } from './contactList';
 import { errorMessage, selectClass } from './fields';
-import { useAsk } from '../../app/confirm/useAsk';
+import { useAsk } from '../../foundation/confirm/useAsk';
 
 let newKey = 0;
 

@@ -2,14 +2,14 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { toast } from '../../foundation/ui/toaster';
 import type { ArtistStore } from './artistStore';
 import type { CrewMember } from './artistTypes';
 import { EMPTY_CREW_FORM, crewFormOf, crewRecord, type CrewForm } from './crewForm';
 import { Field, errorMessage, textareaClass } from './fields';
-import { useAsk } from '../../app/confirm/useAsk';
+import { useAsk } from '../../foundation/confirm/useAsk';
 
 export function CrewTab({ store, artistName, crew }: { store: ArtistStore; artistName: string; crew: CrewMember[] }) {
   const queryClient = useQueryClient();

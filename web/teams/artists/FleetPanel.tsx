@@ -1,11 +1,11 @@
 // The artist's vehicle library: vehicles are added, edited and archived, never deleted.
 import { Archive, Pencil, Plus } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { toast } from '../../app/ui/toaster';
-import { VEHICLE_KINDS, vehicleKindMeta } from '../../logistics/vehicleKinds';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { toast } from '../../foundation/ui/toaster';
+import { VEHICLE_KINDS, vehicleKindMeta } from './vehicleKinds';
 import type { ArtistStore } from './artistStore';
 import type { ArtistVehicle } from './artistTypes';
 import { Check, Field, errorMessage, selectClass } from './fields';

@@ -2,13 +2,13 @@
 import { useQuery } from '@tanstack/react-query';
 import { ArrowLeft } from 'lucide-react';
 import { PageLink } from '../../app/layout/PageLink';
-import { Button } from '../../app/ui/button';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { isPending } from './accessRequests';
 import { useArtistStore, type ArtistStore } from './artistStore';
 import { requestDay } from './requestDates';
 import { StatusBadge } from './StatusBadge';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 export default function MyAccessRequests() {
   const store = useArtistStore();

@@ -2,8 +2,8 @@
 // the logo, rename and delete buttons.
 import { CloudOff, ImageUp, Pencil, Trash2 } from 'lucide-react';
 import { useRef } from 'react';
-import { tileGradient, tileInitial } from '../../app/home/tileGradient';
-import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
+import { tileGradient, tileInitial } from '../../foundation/ui/tileGradient';
+import { StoredImage, storedImageReference } from '../../app/layout/StoredImage';
 import type { Artist } from './artistTypes';
 
 export function ArtistBadge({ artist, className }: { artist: Artist; className: string }) {

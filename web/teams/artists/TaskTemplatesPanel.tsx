@@ -1,9 +1,9 @@
 // Reusable checklists of an artist; each item is dated relative to the show day when applied to a tour.
 import { ChevronDown, ChevronRight, Pencil, Plus, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { toast } from '../../foundation/ui/toaster';
 import type { ArtistStore } from './artistStore';
 import type { TaskTemplate, TaskTemplateItem } from './artistTypes';
 import { errorMessage, textareaClass } from './fields';

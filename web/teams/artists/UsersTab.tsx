@@ -2,14 +2,14 @@
 import { Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { ALL_MODULES, type ModuleKey } from '../../backend/permissions/modules';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { toast } from '../../foundation/ui/toaster';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { Check, Field, errorMessage, selectClass } from './fields';
 import { DEFAULT_INVITE_MODULES, memberLabel, moduleLabel } from './moduleLabels';
 import { memberRights } from './memberRights';
-import { useAsk } from '../../app/confirm/useAsk';
+import { useAsk } from '../../foundation/confirm/useAsk';
 import { PENDING_MEMBER_NOTE, invitationOutcome } from '../invitations/invitationTexts';
 
 interface MemberWithAccess {

@@ -1,7 +1,7 @@
 // Artist access requests: sending one (never a second pending one), who sees which, and resolving them.
 import type { AccessRequest, Artist, CurrentUser, Grant } from './artistTypes';
 import type { RecordPort } from './artistStore';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 export const PENDING_REQUEST_EXISTS = 'PENDING_REQUEST_EXISTS';
 export const PENDING_REQUEST_MESSAGE = 'You already have a pending request for this artist.';

@@ -4,7 +4,7 @@
 // copies of its name in the records that name it, so that all of them are sent with the new name.
 import type { Artist } from './artistTypes';
 import type { ArtistStore, RecordPort } from './artistStore';
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 
 export interface ToastText {
   title: string;

@@ -11,7 +11,7 @@ import {
   updateArtistMemberRole,
 } from '../../backend/permissions';
 import { emailPattern } from '../../backend/permissions/backendTables';
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { appClient, canReachNetwork, supabase } from '../../store/appClient';
 import type { Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
@@ -19,7 +19,7 @@ import { awaitsFirstSend, discardRefusedRecord, getRefusedRecords, onUnsentCount
 import type { ArtistMemberView, ArtistStore } from './artistStore';
 import { passwordSignsIn } from './passwordCheck';
 import type { AccessRequest, Artist, BankDetails, CurrentUser } from './artistTypes';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 const { entities } = appClient;
 

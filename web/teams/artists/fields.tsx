@@ -1,6 +1,6 @@
 // Small form pieces the artist dialogs share.
 import type { ReactNode } from 'react';
-import { Label } from '../../app/ui/label';
+import { Label } from '../../foundation/ui/label';
 
 export const selectClass = 'flex h-10 w-full rounded-lg border border-border bg-input px-3 text-sm text-foreground';
 export const textareaClass =

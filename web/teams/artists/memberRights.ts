@@ -2,7 +2,7 @@
 // artist's owner_email) has full access whatever the membership rows say, and cannot be removed from the artist
 // they own: their row shows every module ticked, fixed, and no remove button.
 import { ALL_MODULES, type ModuleKey } from '../../backend/permissions/modules';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 import type { ArtistMemberView } from './artistStore';
 
 export interface MemberRights {

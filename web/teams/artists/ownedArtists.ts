@@ -4,7 +4,7 @@
 import type { Artist } from './artistTypes';
 import type { ArtistStore } from './artistStore';
 import { byName, ownedArtists } from './roster';
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 
 export async function loadOwnedArtists(
   store: Pick<ArtistStore, 'canReachNetwork' | 'serverArtistsOwnedBy' | 'records' | 'awaitsFirstSend'>,

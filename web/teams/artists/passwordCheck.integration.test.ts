@@ -1,6 +1,6 @@
 import { createClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
-import { createConfirmedAccount, newTestAccount, useLocalBackend } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, newTestAccount, useLocalBackend } from '../../store/testing/localBackend';
 import { passwordSignsIn } from './passwordCheck';
 
 describe('checking the password again', () => {

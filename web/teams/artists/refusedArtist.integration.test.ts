@@ -4,7 +4,7 @@
 // every record naming it; discarded, it goes with what waits for it.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
-import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../backend/testing/localBackend';
+import { createConfirmedAccount, readLocalBackend, setUpOnceForEveryTest } from '../../store/testing/localBackend';
 import { createSupabaseRemote } from '../../store/remoteSupabase';
 import type { Row } from '../../store/remote';
 import { entityTestbed, STORE_KINDS } from '../../store/testing/entityTestbed';

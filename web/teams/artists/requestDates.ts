@@ -1,5 +1,5 @@
 // Dates of access requests as the pages show them. The request time is the record's creation time.
-import { formatDateSafe } from '../../app/dateUtils';
+import { formatDateSafe } from '../../foundation/dateUtils';
 
 const asText = (value: unknown) => (typeof value === 'string' ? value : null);
 

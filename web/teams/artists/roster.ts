@@ -1,6 +1,6 @@
 // The roster of owned artists: which artists, the counters and the tile lines.
 import type { Artist, CrewMember, Tour } from './artistTypes';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 export function byName(a: Pick<Artist, 'name'>, b: Pick<Artist, 'name'>): number {
   return String(a.name ?? '').localeCompare(String(b.name ?? ''));

@@ -1,5 +1,5 @@
 // The fleet editor: the record a vehicle form writes and the lines a vehicle card shows.
-import { vehicleKindMeta } from '../../logistics/vehicleKinds';
+import { vehicleKindMeta } from './vehicleKinds';
 import type { ArtistVehicle } from './artistTypes';
 import { decimalOrNull as numberOrNull, fieldText as text } from './typedValues';
 

@@ -2,11 +2,11 @@
 // is sent, so a failing mail never loses it.
 import { Archive, Mail, MailOpen } from 'lucide-react';
 import { useState } from 'react';
-import { settings } from '../../app/settings';
-import { Button } from '../../app/ui/button';
-import { Card } from '../../app/ui/card';
-import { cn } from '../../app/ui/cn';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { settings } from '../../foundation/settings';
+import { Button } from '../../foundation/ui/button';
+import { Card } from '../../foundation/ui/card';
+import { cn } from '../../foundation/ui/cn';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { appClient } from '../../store/appClient';
 import { useCurrentUser } from '../currentUser';
 import { AccessDenied, NativeSelect, PageColumn, textareaClass } from '../pageParts';

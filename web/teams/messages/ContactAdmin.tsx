@@ -2,17 +2,17 @@
 import { CheckCircle2 } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { useToast } from '../../app/toast/useToast';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { appClient } from '../../store/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
 import { PageColumn, textareaClass } from '../pageParts';
-import { siteAddress } from '../siteAddress';
+import { siteAddress } from '../../foundation/siteAddress';
 import { contactAdminMail, SUPPORT_INBOX } from './supportMessages';
 
 export default function ContactAdmin() {

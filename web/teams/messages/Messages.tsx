@@ -2,12 +2,12 @@
 // the notices addressed to them.
 import { Check, MessageSquare, Plus } from 'lucide-react';
 import { useMemo, useState, type FormEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { SpinnerScreen } from '../../app/ui/spinner';
-import { cn } from '../../app/ui/cn';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
+import { cn } from '../../foundation/ui/cn';
 import { appClient } from '../../store/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
 import { PageColumn, textareaClass } from '../pageParts';

@@ -2,7 +2,7 @@
 // foreground-banner preference of this device and the profile's morning digest.
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ConfirmProvider } from '../../app/confirm/ConfirmProvider';
+import { ConfirmProvider } from '../../foundation/confirm/ConfirmProvider';
 import { installMobileShell } from '../../backend/push/testing/fakeMobileShell';
 import { getForegroundToastsEnabled } from '../../backend/push/pushNotifications';
 import { NotificationsCard } from './NotificationsCard';

@@ -1,7 +1,7 @@
 // The profile's "Notifications" card, drawn only inside the native mobile shell: foreground banners (a
 // preference of this device) and the morning-of-show digest (the profile's morning_digest_enabled).
 import { useState } from 'react';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { getForegroundToastsEnabled, setForegroundToastsEnabled } from '../../backend/push/pushNotifications';
 import { saveMorningDigest } from './morningDigest';
 

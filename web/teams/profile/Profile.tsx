@@ -1,14 +1,14 @@
 // The signed-in user's own account: picture, name, home time zone, sign-out and account deletion.
 import { useEffect, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { toastThroughPageLoad } from '../../app/toast/keptToast';
 import { useToast } from '../../app/toast/useToast';
-import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { StoredImage, storedImageReference } from '../../app/layout/StoredImage';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { auth } from '../../app/wiring/auth';
 import { appClient } from '../../store/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
@@ -18,7 +18,7 @@ import { computerTimeZone, offeredTimeZones } from './timeZones';
 import { EmailConnectionCard } from './mail/EmailConnectionCard';
 import { NotificationsCard } from './NotificationsCard';
 import { PictureFileButton, PicturePhotoButtons } from './ProfilePictureButtons';
-import { isNativeMobile } from '../../app/platform';
+import { isNativeMobile } from '../../foundation/platform';
 import { useLightMode } from '../../app/theme/useLightMode';
 
 export const DELETE_QUESTIONS = [

@@ -1,8 +1,8 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installMobileShell } from '../../backend/push/testing/fakeMobileShell';
-import { CAMERA_PLUGIN_NAME } from '../../app/native/cameraPlugin';
-import { fakeCamera } from '../../app/native/testing/fakePlugins';
+import { CAMERA_PLUGIN_NAME } from '../../foundation/native/cameraPlugin';
+import { fakeCamera } from '../../foundation/native/testing/fakePlugins';
 import { PictureFileButton, PicturePhotoButtons } from './ProfilePictureButtons';
 
 function renderControls(onFile = vi.fn(), onFailure = vi.fn()) {

@@ -2,10 +2,10 @@
 // or, inside the native mobile shell, "Camera" and "Library", which take a 512 × 512 photo.
 import { Camera, Image as ImageIcon } from 'lucide-react';
 import { useRef } from 'react';
-import type { PhotoSource } from '../../app/native/cameraPlugin';
-import { isNativeMobile } from '../../app/platform';
-import { Button } from '../../app/ui/button';
-import { Spinner } from '../../app/ui/spinner';
+import type { PhotoSource } from '../../foundation/native/cameraPlugin';
+import { isNativeMobile } from '../../foundation/platform';
+import { Button } from '../../foundation/ui/button';
+import { Spinner } from '../../foundation/ui/spinner';
 import { takeProfilePhoto } from './profilePhoto';
 
 export interface ProfilePictureButtonsProps {

@@ -1,6 +1,6 @@
 // A profile picture taken with the mobile shell's camera or picked from the device's library: 512 × 512 at
 // JPEG quality 80, handed back as a file for the same upload as a picked file.
-import { cameraPlugin, type CameraPlugin, type PhotoSource } from '../../app/native/cameraPlugin';
+import { cameraPlugin, type CameraPlugin, type PhotoSource } from '../../foundation/native/cameraPlugin';
 import { base64ToBytes } from '../../store/bytes';
 
 export const PROFILE_PHOTO_OPTIONS = { width: 512, height: 512, quality: 80, resultType: 'base64' } as const;

@@ -1,11 +1,11 @@
 // Granting a user an artist by e-mail; the server keeps the user's derived lists from the grants.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Label } from '../../foundation/ui/label';
 import { appClient } from '../../store/appClient';
 import { displayName, type PageUser } from '../currentUser';
 import { NativeSelect } from '../pageParts';
-import { siteAddress } from '../siteAddress';
+import { siteAddress } from '../../foundation/siteAddress';
 import { assignmentMail } from './inviteMail';
 import { DEFAULT_MODULES } from './modules';
 import { ModuleChecks } from './ModuleChecks';

@@ -1,20 +1,20 @@
 // Inviting someone to an artist: an invitation with a join token; a user who already has a profile is
 // told in the app (the backend writes their notification), anyone else by mail with the join link.
 import { useState, type FormEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { appClient } from '../../store/appClient';
 import { displayName, type PageUser } from '../currentUser';
 import { NativeSelect } from '../pageParts';
-import { siteAddress } from '../siteAddress';
+import { siteAddress } from '../../foundation/siteAddress';
 import { joinTeamLink, newInvitationToken } from './invitationToken';
 import { invitationMailHtml, invitationMailSubject, invitationNotice } from './inviteMail';
 import { DEFAULT_MODULES } from './modules';
 import { ModuleChecks } from './ModuleChecks';
 import type { ArtistRow } from './userListing';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 export interface TeamRow {
   id: string;

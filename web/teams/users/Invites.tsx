@@ -2,9 +2,9 @@
 import { Mail } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
-import { Button } from '../../app/ui/button';
-import { Card } from '../../app/ui/card';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Card } from '../../foundation/ui/card';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { clearHydrationState } from '../../store/entities';
 import { useCurrentUser } from '../currentUser';
 import { PageColumn } from '../pageParts';

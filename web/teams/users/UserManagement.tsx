@@ -2,14 +2,14 @@
 // administrators who own a team, inviting new people.
 import { UserPlus, X } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { settings } from '../../app/settings';
-import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { settings } from '../../foundation/settings';
+import { StoredImage, storedImageReference } from '../../app/layout/StoredImage';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { adminDeleteUser } from '../../backend/permissions';
 import { appClient } from '../../store/appClient';
 import { displayName, useCurrentUser, type PageUser } from '../currentUser';
@@ -21,8 +21,8 @@ import {
   filterUsers, grantsOf, isAdministrator, isSuperAdminEmail, listedUsers, mayDelete, mayManageUsers, mayToggleStatus,
   type ArtistRow, type Grant, type ListedUser, type UserFilter,
 } from './userListing';
-import { sameEmail } from '../../app/textKeys';
-import { toast } from '../../app/ui/toaster';
+import { sameEmail } from '../../foundation/textKeys';
+import { toast } from '../../foundation/ui/toaster';
 
 interface Invitation {
   id: string;

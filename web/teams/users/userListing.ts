@@ -1,5 +1,5 @@
 // Who may use the user management and which profiles it lists.
-import { sameEmail, textKey } from '../../app/textKeys';
+import { sameEmail, textKey } from '../../foundation/textKeys';
 export interface ListedUser {
   id: string;
   email?: string | null;

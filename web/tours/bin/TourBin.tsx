@@ -1,11 +1,11 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Trash2 } from 'lucide-react';
 import { useEffect, useMemo, useRef } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { formatDateSafe } from '../../app/dateUtils';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { formatDateSafe } from '../../foundation/dateUtils';
 import { PageLink } from '../../app/layout/PageLink';
-import { Button } from '../../app/ui/button';
-import { SpinnerScreen } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { daysUntilPermanentDeletion, deleteTour, isExpiredInBin, purgeExpiredTours, restoreTourFromBin } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
 import { useTourListServices, type TourListServices, type TourListUser } from '../list/tourListServices';

@@ -1,15 +1,15 @@
 // "Export calendar to spreadsheet": a date range, artists and day types, written with ExcelJS.
 import { useEffect, useMemo, useState } from 'react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { useExportRun } from '../../documents/exports/exportProgress';
-import { cn } from '../../app/ui/cn';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { cn } from '../../foundation/ui/cn';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { DAY_TYPE_FILTERS, type CalendarArtist, type CalendarEntry } from './calendarEntries';
 import { todayKey } from './calendarDays';
 import { calendarWorkbook, exportFileName, exportRows } from './calendarExport';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface CalendarExportDialogProps {
   open: boolean;

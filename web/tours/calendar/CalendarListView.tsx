@@ -1,7 +1,7 @@
 // The list: the filtered tour dates of twelve months from the shown month, grouped by month.
 import { format } from 'date-fns';
 import { Link } from 'react-router';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import { dayTypeListLabel, isClash, type ArtistColourKey, type CalendarEntry } from './calendarEntries';
 import { listWindow, localDay, todayKey } from './calendarDays';
 import { ARTIST_STYLES } from './artistPalette';

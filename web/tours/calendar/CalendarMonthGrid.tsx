@@ -4,7 +4,7 @@ import { format, isSameMonth } from 'date-fns';
 import { useState } from 'react';
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
-import { cn } from '../../app/ui/cn';
+import { cn } from '../../foundation/ui/cn';
 import type { ArtistColourKey, CalendarEntry } from './calendarEntries';
 import { isClash } from './calendarEntries';
 import { dayKey, monthGridDays, todayKey } from './calendarDays';

@@ -2,10 +2,10 @@
 // every link handed out before (a new one is shown in their place).
 import { Check, Copy } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Spinner } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Spinner } from '../../foundation/ui/spinner';
 import { feedLinks } from './calendarExport';
 
 export interface CalendarSubscribeDialogProps {

@@ -1,11 +1,11 @@
 // The modules' small "Create New Tour" dialog. What it offers and writes lives in moduleTourForm.ts; a taken
 // artist name opens the duplicate-artist dialog, whose new name comes back into the artist field.
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { Spinner } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { Spinner } from '../../foundation/ui/spinner';
 import { DuplicateArtistModal } from '../../teams/DuplicateArtistModal';
 import { EMPTY_MODULE_TOUR_FORM, createModuleTour, moduleTourFormReady, type ModuleTourCreationPorts, type ModuleTourFormValues } from './moduleTourForm';
 

@@ -5,10 +5,10 @@
 import { Plus } from 'lucide-react';
 import { useEffect, useMemo, useState, type FormEvent } from 'react';
 import { COUNTRIES } from '../../app/countries';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
 import { formatAmount, toDecimal } from '../../budget/money';
 import { VenueIncomeForm } from '../../scenarios/VenueIncomeForm';
 import { INCOME_CURRENCIES, budgetCurrencyLabel } from '../../scenarios/currencies';
@@ -29,7 +29,7 @@ import {
   venueEntriesFromAnswer,
 } from './tourCreation';
 import { YearCheckDialog } from './YearCheckDialog';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export interface CreateTourDialogProps {
   /** The opening page's creation flow: the created tour, or nothing when the flow declined. */

@@ -3,9 +3,9 @@
 
 import { FileUp, X } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Spinner } from '../../app/ui/spinner';
-import { cn } from '../../app/ui/cn';
+import { Button } from '../../foundation/ui/button';
+import { Spinner } from '../../foundation/ui/spinner';
+import { cn } from '../../foundation/ui/cn';
 import { ROUTING_FILE_ACCEPT, uploadedDocumentNote } from './tourCreation';
 
 export interface RoutingDocumentZoneProps {

@@ -1,9 +1,9 @@
 // Asks whether the dates read from a routing document lie in the right year, and moves them all to another.
 
 import { useEffect, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Label } from '../../app/ui/label';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Label } from '../../foundation/ui/label';
 import { yearCheckWording, yearOptions } from './tourCreation';
 
 export interface YearCheckDialogProps {

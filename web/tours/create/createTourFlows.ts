@@ -4,7 +4,7 @@
 // leaves it with what was written until then. Both give the tour's notes to the assistant, as the dialog
 // promises, and say so when it could not read them (its model unset, or a failure).
 
-import { notSetUpText } from '../../app/feedback/providerSetup';
+import { notSetUpText } from '../../foundation/feedback/providerSetup';
 import type { Entities } from '../../store/entities';
 import type { TourRecord } from '../../store/entityMap';
 import { incomeSplitOf, venueIncomeDescription, venueToIncomeRecord } from '../../scenarios/venueIncome';

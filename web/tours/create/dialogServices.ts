@@ -1,7 +1,7 @@
 // What the tour dialog reaches directly on the backend (storage, the document function, the crew and the
 // day records of a tour without venues), wired to the app's backend client. Tests hand in their own.
 
-import { settings } from '../../app/settings';
+import { settings } from '../../foundation/settings';
 import { ensureValidSession, supabase } from '../../backend/client';
 import { deviceReportsOnline } from '../../backend/forceOffline';
 import { canReachNetwork } from '../../backend/reachability';

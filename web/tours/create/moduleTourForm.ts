@@ -1,7 +1,7 @@
 // The modules' small "Create New Tour" form (day sheets, on the road): which artists it offers, what it writes,
 // and the creation itself (the artist when none has the name, then the running tour). A taken artist name is
 // answered, not thrown.
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 import { linkNewTour, type ModuleLinkStore } from '../../teams/artists/moduleLinks';
 
 type Row = Record<string, unknown>;

@@ -1,7 +1,7 @@
 // Changing a tour's dates on its dashboard: the days to add as "TBC" show days and the days that fall
 // outside the new range.
 import { addDays, format } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 
 /** Every calendar day from start to end inclusive, as "yyyy-MM-dd"; empty when the range is reversed. */
 export function calendarDays(start: string, end: string): string[] {

@@ -2,9 +2,9 @@
 // returns to the tour list of its artist.
 import { Trash2 } from 'lucide-react';
 import { useNavigate } from 'react-router';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { appClient } from '../../store/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { moveTourToBin } from '../rules/tourOperations';

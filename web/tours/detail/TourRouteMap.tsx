@@ -3,9 +3,9 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { Route } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Spinner } from '../../app/ui/spinner';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Spinner } from '../../foundation/ui/spinner';
 import { geocodeAddress, isCoordinate } from '../../logistics/geocoding/geocodeAddress';
 import { mapServiceSettings, missingMapSetting } from '../../logistics/maps/mapSettings';
 import { drivingRoute } from '../../logistics/maps/roadRoute';

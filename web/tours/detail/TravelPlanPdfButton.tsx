@@ -1,11 +1,11 @@
 // "Export PDF" of the shown travel plans, with the embedded font fetched from the application's own files.
 import { FileDown } from 'lucide-react';
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { savePdf, useExportRun } from '../../documents/exports';
 import type { TourRecord } from '../../store/entityMap';
 import { pdfFontsFor } from '../../documents/pdf/fontedPdf';
 import { buildTravelPlanPdf, travelPlanFileName, type PdfPlan } from './travelPlanPdf';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export function TravelPlanPdfButton({ tour, travelPlans }: { tour: TourRecord; travelPlans: readonly PdfPlan[] }) {
   const { progress, run } = useExportRun();

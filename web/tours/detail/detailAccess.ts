@@ -1,5 +1,5 @@
 // Who may open a tour's detail page and who may change it.
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 
 export interface DetailViewer {
   email: string | null | undefined;

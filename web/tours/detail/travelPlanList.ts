@@ -1,6 +1,6 @@
 // The travel plans panel's filters, day groups and figures.
 import { format } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 
 export const TRAVEL_METHODS = [
   { value: 'flight', label: 'Flight' },

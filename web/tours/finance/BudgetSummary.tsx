@@ -2,7 +2,7 @@
 // projected result and the management commission (chosen here by editors, written into the tour).
 import { Link } from 'react-router';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { negativeClass, positiveClass } from '../../budget/editors/fieldStyles';
 import { BudgetReportPdf } from '../../budget/reports/BudgetReportPdf';
 import { ScenarioSelector } from '../../scenarios/ScenarioSelector';

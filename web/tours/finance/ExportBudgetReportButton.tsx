@@ -1,10 +1,10 @@
 // "Export Budget Report": draws and saves the tour financial report of the chosen scenario, with the tour's
 // custom categories and budget notes (read under the budget page's keys, so they come from its cache there).
-import { Button } from '../../app/ui/button';
+import { Button } from '../../foundation/ui/button';
 import { useExportRun } from '../../documents/exports';
 import { useTourRows } from '../../budget/page/budgetQueries';
 import { exportTourFinancialReport, type ReportInput } from './tourFinancialReport';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 
 export function ExportBudgetReportButton({ report }: { report: ReportInput }) {
   const exportRun = useExportRun();

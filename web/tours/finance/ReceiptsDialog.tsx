@@ -1,8 +1,8 @@
 // "View Receipts": the tour's receipts in category folders, each opened in the receipt viewer.
 import { useState } from 'react';
-import { formatDateSafe } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
+import { formatDateSafe } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { formatAmount, sumDecimals, toDecimal } from '../../budget/money';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { expenseDay } from '../../road/expenses/expenseLog';

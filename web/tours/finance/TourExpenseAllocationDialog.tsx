@@ -3,9 +3,9 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
 import { negativeClass, positiveClass } from '../../budget/editors/fieldStyles';
 import { formatCurrency, parseDecimal, toDecimal } from '../../budget/money';
 import type { AllocationRecord, ExpenseRecord } from '../../budget/model/records';

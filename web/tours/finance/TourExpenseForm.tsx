@@ -4,9 +4,9 @@
 // saved and the form keeps what was typed.
 import { Camera, Upload, X } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
-import { Button } from '../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../app/ui/card';
-import { Input } from '../../app/ui/input';
+import { Button } from '../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
+import { Input } from '../../foundation/ui/input';
 import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } from '../../budget/expenses/expenseOptions';
 import { BUDGET_CATEGORIES } from '../../budget/model/categories';
 import type { ExpenseRecord } from '../../budget/model/records';
@@ -17,7 +17,7 @@ import { Field, selectClass } from '../../teams/artists/fields';
 import { extractedFields, isReceiptFile, RECEIPT_EXTRACTION_SCHEMA } from './receiptExtraction';
 import { salaryCrewChoices } from './salaryCrew';
 import { emptyTourExpenseForm, tourExpenseFormOf, tourExpenseToSave, tourExpenseTotal, type TourExpenseFormValues } from './tourExpenseRecord';
-import { failureText } from '../../app/feedback/providerSetup';
+import { failureText } from '../../foundation/feedback/providerSetup';
 
 export type TourExpenseSubmission = Partial<ExpenseRecord> | { id: string; data: Partial<ExpenseRecord> };
 

@@ -1,9 +1,9 @@
 // The tour detail page's "Expenses" tab: the tour's expenses newest first; editors allocate, edit and delete them.
 import { useQueryClient } from '@tanstack/react-query';
 import { Link2, Pencil, Trash2 } from 'lucide-react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { formatDateSafe } from '../../app/dateUtils';
-import { Button } from '../../app/ui/button';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { formatDateSafe } from '../../foundation/dateUtils';
+import { Button } from '../../foundation/ui/button';
 import { formatCurrency, toDecimal } from '../../budget/money';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { expenseDay } from '../../road/expenses/expenseLog';

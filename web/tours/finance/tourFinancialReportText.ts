@@ -1,7 +1,7 @@
 // How the tour financial report writes its figures and words: money with two decimals in en-GB grouping,
 // days as "d MMM yyyy", keys with blanks and capitals.
 import { format } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 import { Decimal, formatAmount, toDecimal, type DecimalInput } from '../../budget/money';
 import { withBlanks } from '../../road/expenses/expenseLog';
 

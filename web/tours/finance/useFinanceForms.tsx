@@ -2,7 +2,7 @@
 // and the allocation dialog; each saves through the entity store and refreshes the list it changed.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 import type { ExpenseRecord, IncomeRecord } from '../../budget/model/records';
 import { LIST_KEYS } from '../../budget/page/budgetQueries';
 import { IncomeForm, type IncomeSubmission } from '../../scenarios/IncomeForm';

@@ -3,13 +3,13 @@ import { ArrowLeft, Trash2 } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, Navigate, useSearchParams } from 'react-router';
 import { PageLink } from '../../app/layout/PageLink';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { pagePath } from '../../app/navigation/pagePath';
 import { useLightMode } from '../../app/theme/useLightMode';
-import { Button } from '../../app/ui/button';
-import { SpinnerScreen } from '../../app/ui/spinner';
-import { StoredImage, storedImageReference } from '../../app/ui/StoredImage';
-import { tileInitial } from '../../app/home/tileGradient';
+import { Button } from '../../foundation/ui/button';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
+import { StoredImage, storedImageReference } from '../../app/layout/StoredImage';
+import { tileInitial } from '../../foundation/ui/tileGradient';
 import { binCount, mergeTiles, toursByTab, toursOfArtist, type ArtistTab, type TourTile } from '../rules/artistTourTabs';
 import { deleteTour } from '../rules/tourOperations';
 import type { TourLike } from '../rules/tourStatus';
@@ -20,7 +20,7 @@ import { countLabel, tileDateRange, tileGradientForStatus, yearWatermark } from 
 import { useTourListServices, type TourListServices, type TourListUser } from './tourListServices';
 import { TourStatusControl } from './TourStatusControl';
 import { useTourListUser } from './useTourListUser';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 const TAB_LABELS: Record<ArtistTab, string> = { current: 'Current', previous: 'Previous', offers: 'Offers', archived: 'Archived' };
 const EMPTY_TABS: Record<ArtistTab, [string, string]> = {

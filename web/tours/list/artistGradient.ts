@@ -1,6 +1,6 @@
 // The background of an artist's initial on its tour grid: one of the six tile gradients, chosen by a
 // 32-bit hash of the name (h = h × 31 + code unit, wrapped to a signed 32-bit integer each step).
-import { TILE_GRADIENTS } from '../../app/home/tileGradient';
+import { TILE_GRADIENTS } from '../../foundation/ui/tileGradient';
 
 export function artistNameHash(name: string | null | undefined): number {
   let hash = 0;

@@ -2,7 +2,7 @@
 // assistant, the query cache, a plain question and a note shown as a toast.
 import type { QueryClient } from '@tanstack/react-query';
 import { appClient } from '../../store/appClient';
-import { toast } from '../../app/ui/toaster';
+import { toast } from '../../foundation/ui/toaster';
 import type { TourCreationServices } from '../create/createTourFlows';
 
 export function tourCreationServices(queryClient: QueryClient, confirm: (message: string) => Promise<boolean>): TourCreationServices {

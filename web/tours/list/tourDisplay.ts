@@ -1,6 +1,6 @@
 // How tours are written on cards and tiles: dates, status colours and counts.
 import { format } from 'date-fns';
-import { parseLocalDate } from '../../app/dateUtils';
+import { parseLocalDate } from '../../foundation/dateUtils';
 
 /** "5 Mar – 20 Apr 2025" (the year once, when both ends share it); the start alone with its year; nothing undated. */
 export function tileDateRange(start: string | null | undefined, end: string | null | undefined): string {

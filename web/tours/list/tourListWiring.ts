@@ -6,7 +6,7 @@ import { navigateToPage } from '../../app/navigation/navigateToPage';
 import type { TourLike } from '../rules/tourStatus';
 import { tourCreationServices } from './tourCreationWiring';
 import type { TourListArtist, TourListServices, TourListUser } from './tourListServices';
-import { sameEmail } from '../../app/textKeys';
+import { sameEmail } from '../../foundation/textKeys';
 
 type Row = Record<string, unknown>;
 const { entities } = appClient;

@@ -2,7 +2,7 @@
 
 import { compareByReferenceNewestFirst, compareToursForList, isPreviousTour } from './tourDates';
 import { isInBin, tourStatus, type TourLike } from './tourStatus';
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 
 export type ArtistTab = 'current' | 'previous' | 'offers' | 'archived';
 

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { artistGradient, artistNameHash } from '../list/artistGradient';
-import { TILE_GRADIENTS } from '../../app/home/tileGradient';
+import { TILE_GRADIENTS } from '../../foundation/ui/tileGradient';
 import { binCount, mergeTiles, toursByTab, toursOfArtist } from './artistTourTabs';
 import { compareTourDates, isPreviousTour, referenceDate } from './tourDates';
 import { daysUntilPermanentDeletion, isExpiredInBin, moveTourToBin, purgeExpiredTours, restoreTourFromBin } from './tourOperations';

@@ -2,7 +2,7 @@
 
 import { compareToursForList } from './tourDates';
 import { isInBin, type TourLike } from './tourStatus';
-import { textKey } from '../../app/textKeys';
+import { textKey } from '../../foundation/textKeys';
 
 export interface ToursPageViewer {
   email: string | null;

@@ -3,14 +3,14 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Trash2, UserPlus } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
-import { useConfirm } from '../../app/confirm/useConfirm';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { pagePath } from '../../app/navigation/pagePath';
-import { Button } from '../../app/ui/button';
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../app/ui/dialog';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { SpinnerScreen } from '../../app/ui/spinner';
-import { toast } from '../../app/ui/toaster';
+import { Button } from '../../foundation/ui/button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { SpinnerScreen } from '../../foundation/ui/spinner';
+import { toast } from '../../foundation/ui/toaster';
 import {
   addPersonToTour,
   getArtistMembers,

@@ -3,12 +3,12 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { FilePlus2, PencilLine } from 'lucide-react';
 import { useState } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Card } from '../../app/ui/card';
-import { cn } from '../../app/ui/cn';
-import { Spinner } from '../../app/ui/spinner';
-import { toast } from '../../app/ui/toaster';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Card } from '../../foundation/ui/card';
+import { cn } from '../../foundation/ui/cn';
+import { Spinner } from '../../foundation/ui/spinner';
+import { toast } from '../../foundation/ui/toaster';
 import { ADMIN_ALL_VENUES_KEY, PUBLIC_VENUES_KEY, adminSubmissionsKey, refreshCanonicalMatches } from '../canonicalQueries';
 import { approveSubmission, listSubmissions, rejectSubmission, type VenueSubmission } from '../directoryApi';
 import { submissionChanges } from '../directoryFields';

@@ -3,17 +3,17 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { ExternalLink, FileText, Trash2, Upload } from 'lucide-react';
 import { useRef, useState, type ChangeEvent } from 'react';
-import { useConfirm } from '../../app/confirm/useConfirm';
-import { Button } from '../../app/ui/button';
-import { Input } from '../../app/ui/input';
-import { Label } from '../../app/ui/label';
-import { toast } from '../../app/ui/toaster';
+import { useConfirm } from '../../foundation/confirm/useConfirm';
+import { Button } from '../../foundation/ui/button';
+import { Input } from '../../foundation/ui/input';
+import { Label } from '../../foundation/ui/label';
+import { toast } from '../../foundation/ui/toaster';
 import { textareaClass } from '../../teams/pageParts';
 import { editorPatch } from '../adminListing';
 import { refreshAfterAdminWrite } from '../canonicalQueries';
 import { appendVenueSpec, deleteVenue, removeVenueSpec, updateVenue, uploadVenueSpec } from '../directoryApi';
 import { EDITOR_GROUPS, fieldByKey, fieldText } from '../directoryFields';
-import { specObjectPath } from '../specFiles';
+import { specObjectPath } from '../../documents/storedFiles/specFiles';
 import type { CanonicalVenue, SharedSpecDocument } from '../venueRecord';
 import { webHref } from '../venueValues';
 

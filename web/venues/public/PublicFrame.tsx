@@ -1,8 +1,8 @@
 // The header and footer every public directory page shares, and the page column between them.
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
-import { settings } from '../../app/settings';
-import { Logo } from '../../app/ui/logo';
+import { settings } from '../../foundation/settings';
+import { Logo } from '../../foundation/ui/logo';
 import { webHref } from '../venueValues';
 
 const productSite = () => webHref(settings.productSiteUrl);

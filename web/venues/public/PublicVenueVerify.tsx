@@ -2,8 +2,8 @@
 import { CheckCircle2, XCircle } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
-import { Card } from '../../app/ui/card';
-import { Spinner } from '../../app/ui/spinner';
+import { Card } from '../../foundation/ui/card';
+import { Spinner } from '../../foundation/ui/spinner';
 import { verifySubmission } from '../directoryApi';
 import { PublicPage } from './PublicFrame';
 

@@ -1,7 +1,7 @@
 // A fake native mobile shell for unit tests: the runtime object the shell announces itself with, and its push
 // and application-group plug-ins, recording every call.
-import type { AppGroupPlugin } from '../../../app/native/appGroupPlugin';
-import type { PushPermission, PushPlugin, PushPluginEvents } from '../../../app/native/pushPlugin';
+import type { AppGroupPlugin } from '../../../foundation/native/appGroupPlugin';
+import type { PushPermission, PushPlugin, PushPluginEvents } from '../../../foundation/native/pushPlugin';
 
 type Handlers = { [E in keyof PushPluginEvents]: Array<(payload: PushPluginEvents[E]) => void> };
 

@@ -4,7 +4,7 @@ import { jsPDF } from 'jspdf';
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../app/styles.css';
-import { Toaster } from '../../../app/ui/toaster';
+import { Toaster } from '../../../foundation/ui/toaster';
 import { RichTextDisplay } from '../../richtext/RichTextDisplay';
 import { RichTextEditor } from '../../richtext/RichTextEditor';
 import { PdfPreviewDialog } from '../PdfPreviewDialog';

@@ -4,8 +4,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { vi } from 'vitest';
-import { ConfirmContext } from '../../../app/confirm/confirmContext';
-import type { ConfirmRequest } from '../../../app/confirm/confirmRequest';
+import { ConfirmContext } from '../../../foundation/confirm/confirmContext';
+import type { ConfirmRequest } from '../../../foundation/confirm/confirmRequest';
 import { TravelStoreContext, type TravelStore } from '../travelStore';
 
 export function renderSection(element: ReactElement, store: TravelStore, answers: boolean[] = []) {

@@ -4,7 +4,7 @@
 // artists, accounts) is removed at the end.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../../backend/testing/localBackend';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../../testing/localBackend';
 import { createSupabaseRemote } from '../../remoteSupabase';
 import type { Row } from '../../remote';
 import { entityTestbed } from '../../testing/entityTestbed';

@@ -3,24 +3,24 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Mail } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { useConfirm } from '../../../app/confirm/useConfirm';
-import { isDesktop } from '../../../app/platform';
-import { settings } from '../../../app/settings';
-import { Button } from '../../../app/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '../../../app/ui/card';
+import { useConfirm } from '../../../foundation/confirm/useConfirm';
+import { isDesktop } from '../../../foundation/platform';
+import { settings } from '../../../foundation/settings';
+import { Button } from '../../../foundation/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '../../../foundation/ui/card';
 import { supabase } from '../../../backend/client';
-import { shell } from '../../../backend/native';
+import { shell } from '../../../foundation/native/desktopShell';
 import {
   connectEmailProvider,
   disconnectEmailProvider,
   getEmailConnectionStatus,
   getOAuthDiagnostics,
   invokeEdgeFunction,
-} from '../../../documents/integrations/edgeFunctionInvoker';
+} from '../../../backend/edgeFunctionInvoker';
 import { connectMailProvider, REDIRECT_STORAGE_KEY, type ConnectDeps } from './connectMailProvider';
 import { connectionStatusKey, connectedMailbox, readConnectionStatus, type ConnectionStatus } from './connectionStatus';
-import { toast } from '../../../app/ui/toaster';
-import { showOutcome } from '../../../app/feedback/outcomeToast';
+import { toast } from '../../../foundation/ui/toaster';
+import { showOutcome } from '../../../foundation/feedback/outcomeToast';
 
 interface Props {
   currentUser: { id: string; email?: string | null; role?: string | null };

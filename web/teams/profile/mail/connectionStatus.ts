@@ -1,5 +1,5 @@
 // The user's mail connections as the backend reports them; read when shown, never cached.
-import { getEmailConnectionStatus } from '../../../documents/integrations/edgeFunctionInvoker';
+import { getEmailConnectionStatus } from '../../../backend/edgeFunctionInvoker';
 
 export interface MailConnection {
   provider: string;
