@@ -395,6 +395,8 @@ def test_after_a_failed_scheme_request_calls_go_through_posted_messages(session)
 
 @session_case
 def test_a_posted_message_is_read_only_after_its_key_and_within_the_bound(session):
+    # Building and posting some 90 MB of text takes the page a while on a loaded machine.
+    session.command("POST", "/timeouts", {"script": 600 * 1000})
     outcome = session.script(f"""
         const done = arguments[arguments.length - 1];
         const internals = window.{INTERNALS};
