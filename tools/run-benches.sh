@@ -17,6 +17,7 @@ benches=(
   "full synchronisation|bash tools/shell/bench-sync.sh"
   "outbound queue|bash tools/shell/bench-queue.sh"
   "day-sheet export|cd web && node scripts/bench-daysheet-export.mjs"
+  "day-sheet export in the desktop window|cd web && node scripts/bench-daysheet-export.mjs --desktop"
 )
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 started_all=$SECONDS

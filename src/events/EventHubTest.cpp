@@ -53,9 +53,9 @@ TEST(ListenerRegistry, IdsCountFromZeroAcrossPagesAndNames) {
 
 TEST(ListenerRegistry, UnlistenRemovesTheIdEverywhereAndTwiceIsHarmless) {
     ListenerRegistry registry;
-    registry.add("main", "saved", EventTarget::any(), 4);
-    registry.add("other", "saved", EventTarget::any(), 4);
-    registry.add("main", "saved", EventTarget::any(), 5);
+    EXPECT_FALSE(registry.add("main", "saved", EventTarget::any(), 4).is_error());
+    EXPECT_FALSE(registry.add("other", "saved", EventTarget::any(), 4).is_error());
+    EXPECT_FALSE(registry.add("main", "saved", EventTarget::any(), 5).is_error());
     auto all = [](EventTarget const&) { return true; };
     registry.remove("saved", 4);
     EXPECT_EQ(registry.matching_ids("main", "saved", all), std::vector<std::uint32_t>{5});
@@ -66,13 +66,31 @@ TEST(ListenerRegistry, UnlistenRemovesTheIdEverywhereAndTwiceIsHarmless) {
     EXPECT_EQ(registry.matching_ids("main", "saved", all), std::vector<std::uint32_t>{5});
 }
 
+TEST(ListenerRegistry, APageHoldsABoundedNumberOfListenersAndUnlistenMakesRoom) {
+    ListenerRegistry registry;
+    auto const most = ListenerRegistry::max_listeners_per_page;
+    for (std::uint32_t id = 0; id < most; ++id)
+        ASSERT_FALSE(registry.add("main", "saved", EventTarget::any(), id).is_error());
+    bool ran = false;
+    auto refused = registry.add("main", "other", EventTarget::any(), most, [&] { ran = true; });
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_NE(refused.error().message().find("at most " + std::to_string(most)), std::string::npos);
+    EXPECT_FALSE(ran);
+    // Another web view has room of its own; an unlisten makes room again.
+    EXPECT_FALSE(registry.add("second", "saved", EventTarget::any(), most).is_error());
+    registry.remove("saved", 3);
+    EXPECT_FALSE(registry.add("main", "other", EventTarget::any(), most + 1, [&] { ran = true; }).is_error());
+    EXPECT_TRUE(ran);
+}
+
 TEST(ListenerRegistry, OnlyWindowListenersOfTheLabelHoldACloseBack) {
     ListenerRegistry registry;
     auto name = shell_event_name(ShellEvent::CloseRequested);
-    registry.add("main", name, EventTarget::any(), 0);
-    registry.add("main", name, EventTarget::labelled(Kind::Window, "other"), 1);
+    EXPECT_FALSE(registry.add("main", name, EventTarget::any(), 0).is_error());
+    EXPECT_FALSE(registry.add("main", name, EventTarget::labelled(Kind::Window, "other"), 1).is_error());
     EXPECT_FALSE(registry.has_window_listener("main", name));
-    registry.add("main", name, EventTarget::labelled(Kind::WebviewWindow, "main"), 2);
+    EXPECT_FALSE(
+        registry.add("main", name, EventTarget::labelled(Kind::WebviewWindow, "main"), 2).is_error());
     EXPECT_TRUE(registry.has_window_listener("main", name));
 }
 
@@ -82,8 +100,10 @@ TEST(EventHub, EachListeningPageGetsOneDeliveryScriptWithItsMatchingIds) {
     RecordingPage quiet_page;
     hub.add_page(main_page.page("main"));
     hub.add_page(quiet_page.page("quiet"));
-    hub.listeners().add("main", "saved", EventTarget::labelled(Kind::Window, "main"), 0);
-    hub.listeners().add("main", "saved", EventTarget::labelled(Kind::Webview, "other"), 3);
+    EXPECT_FALSE(
+        hub.listeners().add("main", "saved", EventTarget::labelled(Kind::Window, "main"), 0).is_error());
+    EXPECT_FALSE(
+        hub.listeners().add("main", "saved", EventTarget::labelled(Kind::Webview, "other"), 3).is_error());
 
     hub.emit_to(EventTarget::labelled(Kind::Window, "main"), "saved", R"({"id":1})");
     ASSERT_EQ(main_page.scripts.size(), 1u);
@@ -106,9 +126,13 @@ TEST(EventHub, DragStepsOfAWindowsContentGoToTheWindowsLabel) {
     EventHub hub;
     RecordingPage page;
     hub.add_page(page.page("main"));
-    hub.listeners().add("main", shell_event_name(ShellEvent::DragDrop), EventTarget::any(), 7);
-    hub.listeners().add("main", shell_event_name(ShellEvent::DragDrop),
-                        EventTarget::labelled(Kind::Webview, "main"), 8);
+    EXPECT_FALSE(hub.listeners()
+                     .add("main", shell_event_name(ShellEvent::DragDrop), EventTarget::any(), 7)
+                     .is_error());
+    EXPECT_FALSE(hub.listeners()
+                     .add("main", shell_event_name(ShellEvent::DragDrop),
+                          EventTarget::labelled(Kind::Webview, "main"), 8)
+                     .is_error());
     hub.emit_drag("main", shell_event_name(ShellEvent::DragDrop),
                   drag_payload(std::vector<std::string>{"/tmp/a.pdf"}, 1.9, -2.5));
     ASSERT_EQ(page.scripts.size(), 1u);

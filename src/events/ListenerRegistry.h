@@ -3,11 +3,12 @@
 // Thread-safe; one lock guards everything but the counter.
 //
 //     auto id = registry.next_listener_id();
-//     registry.add("main", "tourvane://drag-drop", EventTarget::any(), id);
+//     TRY(registry.add("main", "tourvane://drag-drop", EventTarget::any(), id));
 //     registry.matching_ids("main", name, [&](EventTarget const& t) { return true; });   // {id}
 //     registry.remove(name, id);
 #pragma once
 
+#include "common/ErrorOr.h"
 #include "events/EventTarget.h"
 
 #include <atomic>
@@ -23,9 +24,16 @@ namespace tourvane {
 
 class ListenerRegistry {
 public:
+    // The most listeners one web view holds at once; past it, add refuses.
+    static constexpr std::size_t max_listeners_per_page = 1000;
+
     std::uint32_t next_listener_id() { return m_next_id.fetch_add(1, std::memory_order_relaxed); }
 
-    void add(std::string const& page_label, std::string const& event, EventTarget, std::uint32_t id);
+    // Adds the entry, first running `before` under the registry's lock (so that an emission from
+    // another thread comes after it); refuses, running nothing, when the page holds
+    // max_listeners_per_page listeners already.
+    ErrorOr<void> add(std::string const& page_label, std::string const& event, EventTarget, std::uint32_t id,
+                      std::function<void()> const& before = {});
     // Removes every entry with this id under this name, in every page's part.
     void remove(std::string const& event, std::uint32_t id);
 
@@ -51,9 +59,13 @@ private:
         std::uint32_t id;
     };
     using EventMap = std::unordered_map<std::string, std::vector<Entry>>;
+    struct Page {
+        EventMap events;
+        std::size_t count{0};
+    };
 
     std::mutex m_lock;
-    std::unordered_map<std::string, EventMap> m_pages;
+    std::unordered_map<std::string, Page> m_pages;
     std::atomic<std::uint32_t> m_next_id{0};
 };
 

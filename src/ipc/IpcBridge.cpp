@@ -436,6 +436,82 @@ static std::optional<std::uint32_t> top_level_u32(std::string_view text, std::st
     return std::nullopt;
 }
 
+// The invoke key a posted message carries as its first field (where the IPC script puts it), read
+// from the message's first characters only: `{"<key field>":"<key>"`. Nothing when it is not there.
+static std::optional<std::string> leading_invoke_key(std::string_view head) {
+    auto skip_space = [&](std::size_t at) {
+        auto found = head.find_first_not_of(" \t\r\n", at);
+        return found == std::string_view::npos ? head.size() : found;
+    };
+    auto at = skip_space(0);
+    if (at >= head.size() || head[at] != '{')
+        return std::nullopt;
+    at = skip_space(at + 1);
+    auto field = std::string("\"") + ipc_names::invoke_key_field + "\"";
+    if (head.substr(at, field.size()) != field)
+        return std::nullopt;
+    at = skip_space(at + field.size());
+    if (at >= head.size() || head[at] != ':')
+        return std::nullopt;
+    at = skip_space(at + 1);
+    if (at >= head.size() || head[at] != '"')
+        return std::nullopt;
+    auto end = head.find_first_of("\"\\", at + 1);
+    if (end == std::string_view::npos || head[end] != '"')
+        return std::nullopt;
+    return std::string(head.substr(at + 1, end - at - 1));
+}
+
+// What the page posted, read in bounded steps: its length and first characters before any of the
+// rest is copied out of the web view's script context.
+struct PostedText {
+    std::size_t length;
+    std::string head;
+};
+
+static std::optional<PostedText> posted_text_outline(JSCValue* value) {
+    if (!jsc_value_is_string(value))
+        return std::nullopt;
+    auto* context = jsc_value_get_context(value);
+    g_autoptr(JSCValue) outline =
+        jsc_context_evaluate(context, "(text, most) => [text.length, text.slice(0, most)]", -1);
+    if (!outline || !jsc_value_is_function(outline))
+        return std::nullopt;
+    g_autoptr(JSCValue) answer = jsc_value_function_call(outline, JSC_TYPE_VALUE, value, G_TYPE_UINT,
+                                                         IpcBridge::posted_head_characters, G_TYPE_NONE);
+    if (!answer || !jsc_value_is_array(answer))
+        return std::nullopt;
+    g_autoptr(JSCValue) length = jsc_value_object_get_property_at_index(answer, 0);
+    g_autoptr(JSCValue) head = jsc_value_object_get_property_at_index(answer, 1);
+    if (!jsc_value_is_number(length) || !jsc_value_is_string(head))
+        return std::nullopt;
+    g_autofree char* head_text = jsc_value_to_string(head);
+    return PostedText{std::size_t(jsc_value_to_double(length)), head_text};
+}
+
+void IpcBridge::handle_posted_value(WebKitWebView* web_view, JSCValue* value) {
+    auto outline = posted_text_outline(value);
+    if (!outline)
+        return;
+    // The key before the rest: a message without the page's key is never read any further.
+    auto key = leading_invoke_key(outline->head);
+    if (!m_router->accepts_key(key.value_or(""), "a posted message"))
+        return;
+    // Past its bound a message is answered (the IPC script puts both ids right after the key) and
+    // never copied.
+    if (outline->length > max_posted_characters) {
+        auto callback = top_level_u32(outline->head, "callback");
+        auto error = top_level_u32(outline->head, "error");
+        auto refusal =
+            "the posted message is longer than " + std::to_string(max_posted_characters) + " characters";
+        if (callback && error && labels_of(web_view))
+            script_runner_for(web_view)(answer_script(InvokeAnswer::failure(refusal), *callback, *error));
+        return;
+    }
+    g_autofree char* text = jsc_value_to_string(value);
+    handle_posted_message(web_view, text);
+}
+
 void IpcBridge::handle_posted_message(WebKitWebView* web_view, std::string const& text) {
     auto labels = labels_of(web_view);
     auto const* address = webkit_web_view_get_uri(web_view);
@@ -508,11 +584,8 @@ void IpcBridge::attach_web_view(WebKitWebView* web_view, CallerLabels labels) {
         manager, "script-message-received::ipc",
         [weak = weak_from_this(), web_view](WebKitUserContentManager*, WebKitJavascriptResult* result) {
             auto bridge = weak.lock();
-            auto* value = webkit_javascript_result_get_js_value(result);
-            if (!bridge || !jsc_value_is_string(value))
-                return;
-            g_autofree char* text = jsc_value_to_string(value);
-            bridge->handle_posted_message(web_view, text);
+            if (bridge)
+                bridge->handle_posted_value(web_view, webkit_javascript_result_get_js_value(result));
         });
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _JSCValue JSCValue;
 
 namespace tourvane {
 
@@ -25,6 +26,12 @@ class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
 public:
     // The largest request body read; a longer one is refused before it is read whole.
     static constexpr std::size_t max_request_body_bytes = std::size_t(256) << 20;
+    // The longest posted message read: its text, at most three bytes a character, stays within the
+    // request body bound.
+    static constexpr std::size_t max_posted_characters = max_request_body_bytes / 3;
+    // How many first characters of a posted message are read to find its key (and its ids) before
+    // anything else of it.
+    static constexpr unsigned posted_head_characters = 256;
 
     explicit IpcBridge(std::unique_ptr<CommandRouter> router) : m_router(std::move(router)) {}
 
@@ -33,6 +40,8 @@ public:
     void attach_web_view(WebKitWebView*, CallerLabels);
 
     void handle_scheme_request(SchemeRequest);
+    // A value the page posted: its key is compared and its length bounded before it is read whole.
+    void handle_posted_value(WebKitWebView*, JSCValue*);
     void handle_posted_message(WebKitWebView*, std::string const& text);
 
 private:

@@ -108,11 +108,12 @@ static constexpr char s_ipc_script[] = R"JS((function () {
           },
         );
     } else {
+      // The key first and the ids right after it: the shell reads them before the rest.
       const { data } = processIpcMessage({
-        cmd, callback, error,
+        [__KEY_FIELD__]: invokeKey,
+        callback, error, cmd,
         options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
         payload,
-        [__KEY_FIELD__]: invokeKey,
       });
       window.ipc.postMessage(data);
     }

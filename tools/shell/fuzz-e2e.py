@@ -511,15 +511,17 @@ def take_and_probe(session, calls, rounds=10):
 
 
 def until_refused(session, command, payload, most):
-    """Calls `command` one call after the other until it is refused; answers the results and the refusal."""
+    """Calls `command` one call after the other until it is refused; answers the results and the refusal.
+    "#N#" in the payload's texts becomes the number of the call."""
     return session.script(f"""
         const [command, payload, most] = arguments;
         const done = arguments[arguments.length - 1];
         const invoke = window.{ipc_e2e.INTERNALS}.invoke;
+        const numbered = JSON.stringify(payload);
         (async () => {{
           const kept = [];
           for (let i = 0; i < most; i++) {{
-            const body = Array.isArray(payload) ? new Uint8Array(payload) : payload;
+            const body = Array.isArray(payload) ? new Uint8Array(payload) : JSON.parse(numbered.replaceAll('#N#', String(i)));
             const answer = await invoke(command, body)
               .then((value) => ({{ ok: value }}), (error) => ({{ error: String(error) }}));
             if (answer.error) return done({{ kept, refusal: answer.error }});
@@ -579,6 +581,21 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
     files = until_refused(session, "plugin:fs|open", {"path": os.path.join(local, "kept.txt"), "options": {"read": True}}, 5000)
     assert files["refusal"] and "at most" in files["refusal"] and len(files["kept"]) < 1000, files["refusal"]
     canary()
+    # Event listeners, with names and labels as long as a body allows refused at once.
+    long_name = take_and_probe(session, [["plugin:event|listen", {"event": "e" * 5000, "target": {"kind": "Any"}, "handler": 1}],
+                                         ["plugin:event|listen", {"event": "kept", "handler": 1,
+                                                                  "target": {"kind": "Window", "label": "w" * 5000}}]],
+                               rounds=1)
+    assert [answer[0] for answer in long_name["answers"]] == ["error", "error"], long_name
+    listeners = until_refused(session, "plugin:event|listen", {"event": "kept-#N#", "target": {"kind": "Any"}, "handler": 1}, 5000)
+    assert listeners["refusal"] and "at most" in listeners["refusal"] and len(listeners["kept"]) <= 1000, listeners["refusal"]
+    for n, event_id in enumerate(listeners["kept"][:10]):
+        assert "ok" in session.invoke("plugin:event|unlisten", {"event": f"kept-{n}", "eventId": event_id})
+    assert "ok" in session.invoke("plugin:event|listen", {"event": "kept", "target": {"kind": "Any"}, "handler": 1})
+    # Secrets kept in memory (no credential store is reachable here), each of them large.
+    secrets = until_refused(session, "plugin:credentials|set", {"service": "fuzz", "account": "a-#N#", "value": "s" * 1000000}, 1000)
+    assert secrets["refusal"] and "at most" in secrets["refusal"] and len(secrets["kept"]) <= 64, secrets["refusal"]
+    canary()
     # Databases: a few per page, and the app's own store always.
     names = [f"sqlite:kept-{n}.db" for n in range(200)]
     loaded = session.script(f"""
@@ -622,7 +639,8 @@ def test_everything_a_page_keeps_is_refused_past_its_bound_under_a_memory_bound_
     slowest.append(max(answered["delays"]) / 1000)
     canary()
     print(f"[fuzz] under a bounded address space: images kept {len(images['kept'])}, handles "
-          f"{len(handles['kept'])}, open files {len(files['kept'])}, databases {len(held)}; a wrong key's body read "
+          f"{len(handles['kept'])}, open files {len(files['kept'])}, listeners {len(listeners['kept'])}, secrets in memory "
+          f"{len(secrets['kept'])}, databases {len(held)}; a wrong key's body read "
           f"{read_for_nothing} bytes; slowest canary {max(slowest):.2f} s", flush=True)
     assert "stopped on an unexpected error" not in session.stderr_text()
     assert read_for_nothing < 850 * 1024 * 1024, read_for_nothing

@@ -393,6 +393,33 @@ def test_after_a_failed_scheme_request_calls_go_through_posted_messages(session)
     assert os.path.exists(os.path.join(session.config_folder(), "posted.db"))
 
 
+@session_case
+def test_a_posted_message_is_read_only_after_its_key_and_within_the_bound(session):
+    # Building and posting some 90 MB of text takes the page a while on a loaded machine.
+    session.command("POST", "/timeouts", {"script": 600 * 1000})
+    outcome = session.script(f"""
+        const done = arguments[arguments.length - 1];
+        const internals = window.{INTERNALS};
+        const realFetch = window.fetch;
+        window.fetch = (address, init) => String(address).startsWith('ipc:') ? Promise.reject(new TypeError('blocked')) : realFetch(address, init);
+        const stolen = [];
+        const callback = internals.transformCallback((value) => stolen.push(['callback', value]), true);
+        const error = internals.transformCallback((value) => stolen.push(['error', value]), true);
+        // Another key in front of a payload that cannot be parsed: nothing of it is read past the key.
+        window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({{ [arguments[0]]: '00000000000000000000', callback, error,
+          cmd: 'plugin:path|join' }}).slice(0, -1) + ', "payload": ' + '['.repeat(600) + '}}');
+        (async () => {{
+          await internals.invoke('plugin:path|join', {{ paths: ['a'] }});
+          const large = await internals.invoke('plugin:app|version', {{ pad: 'x'.repeat(90 * 1024 * 1024) }}).catch((e) => e);
+          const after = await internals.invoke('plugin:path|join', {{ paths: ['a', 'b'] }});
+          done({{ stolen, large: String(large).slice(0, 100), after }});
+        }})().catch((failure) => done({{ failed: String(failure) }}));
+    """, NAMES["invokeKeyField"])
+    assert outcome == {"stolen": [], "large": "the posted message is longer than 89478485 characters", "after": "a/b"}, outcome
+    lines = [line for line in session.stderr_text().splitlines() if "invoke key did not match" in line]
+    assert len(lines) == 1 and "posted message" in lines[0], session.stderr_text()
+
+
 def processes_of_home(home):
     """Process ids of the program running with this scratch HOME."""
     found = []
@@ -545,6 +572,7 @@ CASES = [
     test_save_dialog_grants_the_chosen_file_for_write_file,
     test_local_data_folder_and_credentials,
     test_after_a_failed_scheme_request_calls_go_through_posted_messages,
+    test_a_posted_message_is_read_only_after_its_key_and_within_the_bound,
     test_restart_starts_the_program_again,
     test_hostile_calls_are_refused_and_the_program_answers_on,
     test_a_flood_of_notifications_is_answered_in_full_with_busy_beyond_the_queue,

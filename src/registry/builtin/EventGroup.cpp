@@ -23,7 +23,7 @@ std::optional<std::string> EventGroup::page_script() const {
 namespace {
 
 ErrorOr<std::string> event_name(ArgumentReader& reader) {
-    auto name = TRY(reader.string("event"));
+    auto name = TRY(reader.string("event", max_title_bytes));
     if (!is_valid_event_name(name))
         return reader.invalid("event", invalid_event_name_reason);
     return name;
@@ -36,6 +36,9 @@ ErrorOr<EventTarget> event_target(ArgumentReader& reader) {
     auto target = EventTarget::from_json(value);
     if (target.is_error())
         return reader.invalid("target", target.error().message());
+    if (target.value().label.size() > max_title_bytes)
+        return reader.invalid("target",
+                              "the label is longer than " + std::to_string(max_title_bytes) + " bytes");
     return target.release_value();
 }
 
@@ -74,9 +77,12 @@ void EventGroup::listen(InvokeCall const& call, ListenArguments arguments) {
     if (!call.run_script)
         return call.reject("the calling page can no longer take scripts");
     auto id = m_hub->listeners().next_listener_id();
+    auto script = registration_script(arguments.event, arguments.target, id, arguments.handler);
     // The page's record first: an emission from another thread is queued behind it.
-    call.run_script(registration_script(arguments.event, arguments.target, id, arguments.handler));
-    m_hub->listeners().add(call.webview_label, arguments.event, std::move(arguments.target), id);
+    auto added = m_hub->listeners().add(call.webview_label, arguments.event, std::move(arguments.target), id,
+                                        [&] { call.run_script(script); });
+    if (added.is_error())
+        return call.reject(added.error().message());
     call.resolve(id);
 }
 

@@ -97,8 +97,9 @@ bool CredentialsService::handle_command(InvokeCall const& call) {
 }
 
 ErrorOr<CredentialsService::Arguments> CredentialsService::Arguments::decode(ArgumentReader& reader) {
-    return Arguments{TRY(reader.string("service")), TRY(reader.string("account")),
-                     TRY(reader.optional_string("value"))};
+    return Arguments{TRY(reader.string("service", max_title_bytes)),
+                     TRY(reader.string("account", max_title_bytes)),
+                     TRY(reader.optional_string("value", max_value_bytes))};
 }
 
 void CredentialsService::check_store_once() {
@@ -155,7 +156,12 @@ void CredentialsService::set(InvokeCall const& call, Arguments arguments) {
             g_clear_error(&error);
         }
         std::lock_guard guard(m_lock);
-        m_memory[{arguments.service, arguments.account}] = *arguments.value;
+        std::pair name{arguments.service, arguments.account};
+        if (!m_memory.contains(name) && m_memory.size() >= max_kept_in_memory)
+            return call.reject("too many credentials are kept in memory: at most " +
+                               std::to_string(max_kept_in_memory) +
+                               " at once; delete some before adding more");
+        m_memory[std::move(name)] = *arguments.value;
         call.resolve(nullptr);
     });
 }

@@ -20,6 +20,10 @@ public:
     std::string_view name() const override { return "credentials"; }
     bool handle_command(InvokeCall const&) override;
 
+    // The longest secret taken, and how many are kept in memory when no credential store is reachable.
+    static constexpr std::size_t max_value_bytes = 1024 * 1024;
+    static constexpr std::size_t max_kept_in_memory = 64;
+
     struct Arguments {
         std::string service;
         std::string account;
