@@ -171,7 +171,7 @@ http::Response AuthApi::createUser(const http::Request& request) {
         return http::errorResponse(invalidEmail());
     std::optional<std::string> hash;
     if (body.contains("password")) {
-        auto made = newPasswordHash(stringField(body, "password"));
+        auto made = newPasswordHash(stringField(body, "password"), request);
         if (auto* e = std::get_if<ApiError>(&made))
             return http::errorResponse(*e);
         hash = std::get<std::string>(made);
@@ -223,7 +223,7 @@ http::Response AuthApi::updateUserById(const http::Request& request, const std::
              {userId, email}});
     }
     if (body.contains("password")) {
-        auto hash = newPasswordHash(stringField(body, "password"));
+        auto hash = newPasswordHash(stringField(body, "password"), request);
         if (auto* e = std::get_if<ApiError>(&hash))
             return http::errorResponse(*e);
         // Whoever knew the old password is signed out.
@@ -301,7 +301,7 @@ http::Response AuthApi::generateLink(const http::Request& request) {
                 authError(422, "email_exists", "A user with this email address has already been registered"));
         std::optional<std::string> hash;
         if (type == "signup") {
-            auto made = newPasswordHash(stringField(body, "password"));
+            auto made = newPasswordHash(stringField(body, "password"), request);
             if (auto* e = std::get_if<ApiError>(&made))
                 return http::errorResponse(*e);
             hash = std::get<std::string>(made);
