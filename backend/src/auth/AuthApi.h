@@ -51,6 +51,8 @@ private:
     http::Response updateUserById(const http::Request& request, const std::string& userId);
     http::Response deleteUser(const std::string& userId);
     http::Response generateLink(const http::Request& request);
+    // The resource ledger's figures, kind by kind.
+    http::Response resources();
 
     Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
     // The budgets that failed sign-ins of an account spend: from one client

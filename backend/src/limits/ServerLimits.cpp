@@ -29,10 +29,14 @@ ServerLimits::ServerLimits(const config::Settings& settings) {
     bodyMemory = ledger.define("body memory", byteBudget(settings.bodyMemoryBytes, true));
     bodyDisk = ledger.define("body disk", byteBudget(settings.bodyDiskBytes, true));
     answerMemory = ledger.define("answer memory", byteBudget(settings.answerMemoryBytes, false));
-    // Channels plus bindings: a channel holds 1 + its bindings (at most 100 each).
+    // Channels plus bindings: a channel holds 1 + its bindings (at most 100 each). The last sixteenth is kept
+    // for sockets holding a few channels, so an ordinary subscriber joins while greedy ones hold the rest.
+    const auto channelUnits = static_cast<std::size_t>(settings.realtimeChannelUnits);
     realtimeChannels = ledger.define(
-        "realtime channels", {.global = static_cast<std::size_t>(settings.realtimeChannelUnits),
-                              .perClient = static_cast<std::size_t>(settings.realtimeChannelUnitsPerClient)});
+        "realtime channels", {.global = channelUnits,
+                              .perClient = static_cast<std::size_t>(settings.realtimeChannelUnitsPerClient),
+                              .reserve = channelUnits / 16,
+                              .smallHold = kSmallChannelUnits});
     realtimeTables = ledger.define("realtime tables", {.global = kCachedTables});
     // As many checks as the hash gate runs and queues, so whoever the ledger admits gets a turn.
     passwordChecks = ledger.define(

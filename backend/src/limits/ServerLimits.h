@@ -24,6 +24,9 @@ struct ServerLimits {
     static constexpr std::size_t kSmallBytes = 64 * 1024;
     // Tables realtime keeps the description of (the schema has about a hundred).
     static constexpr std::size_t kCachedTables = 512;
+    // A realtime socket holding at most this many channel units (channels and bindings) may use the
+    // reserve bigger holders cannot take.
+    static constexpr std::size_t kSmallChannelUnits = 16;
 
     ResourceLedger ledger;
     ResourceLedger::Kind connections;      // every open connection, HTTP and realtime (1 each)
