@@ -131,16 +131,17 @@ http::Response AuthApi::admin(const http::Request& request, const std::string& s
 http::Response AuthApi::resources() {
     json kinds = json::array();
     for (const auto& f : limits_.ledger.allFigures())
-        kinds.push_back({{"name", f.name},
-                         {"bound", f.bound.global},
-                         {"per_client", f.bound.perClient},
-                         {"window_seconds", std::chrono::duration_cast<std::chrono::seconds>(f.bound.window).count()},
-                         {"used", f.used},
-                         {"peak", f.peak},
-                         {"clients", f.clients},
-                         {"largest_client", f.largestClient},
-                         {"refused", f.refused},
-                         {"evicted", f.evicted}});
+        kinds.push_back(
+            {{"name", f.name},
+             {"bound", f.bound.global},
+             {"per_client", f.bound.perClient},
+             {"window_seconds", std::chrono::duration_cast<std::chrono::seconds>(f.bound.window).count()},
+             {"used", f.used},
+             {"peak", f.peak},
+             {"clients", f.clients},
+             {"largest_client", f.largestClient},
+             {"refused", f.refused},
+             {"evicted", f.evicted}});
     return http::jsonResponse(200, {{"kinds", kinds}});
 }
 

@@ -23,7 +23,8 @@ class AuthApi {
 public:
     // `hashGate` bounds every password hash of the server (sign-in and share links alike); every mail is
     // admitted through `limits`' ledger.
-    AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate, limits::ServerLimits& limits)
+    AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate,
+            limits::ServerLimits& limits)
         : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate), limits_(limits),
           recipientMails_(
               pool, {"auth-mail|recipient", settings.authMailRecipientHourlyLimit, std::chrono::hours(1)}) {}
@@ -121,7 +122,7 @@ private:
     // The stored form of a new password: refused when too short or when too
     // many hashes wait already.
     std::variant<std::string, errors::ApiError> newPasswordHash(const std::string& password,
-                                                        const http::Request& request);
+                                                                const http::Request& request);
 
     // The link to the site, a configured origin or a local host that the
     // request names in redirect_to, else the site address.

@@ -8,7 +8,8 @@ HashGate::HashGate(int running, int waiting)
     : running_(std::max(1, running)), waiting_(std::max(0, waiting)) {
 }
 
-HashGate::HashGate(int running, int waiting, limits::ResourceLedger& ledger, limits::ResourceLedger::Kind kind)
+HashGate::HashGate(int running, int waiting, limits::ResourceLedger& ledger,
+                   limits::ResourceLedger::Kind kind)
     : HashGate(running, waiting) {
     ledger_ = &ledger;
     kind_ = kind;

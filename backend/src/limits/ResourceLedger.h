@@ -24,8 +24,8 @@
 // takes units that come back by themselves a window after they were taken,
 // so the bound and the share are per window (mails sent per hour).
 //
-//   auto mails = ledger.define("mail sends", {.global = 2000, .perClient = 100, .window = std::chrono::hours(1)});
-//   if (!ledger.spend(mails, client)) answerAsSentButSendNothing();
+//   auto mails = ledger.define("mail sends", {.global = 2000, .perClient = 100, .window =
+//   std::chrono::hours(1)}); if (!ledger.spend(mails, client)) answerAsSentButSendNothing();
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -168,8 +168,8 @@ std::string shareAddress(const config::Settings& settings, const std::string& pa
     return base + path + token;
 }
 
-std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate,
-                                           const NewShareLink& link, const std::string& client) {
+std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate, const NewShareLink& link,
+                                           const std::string& client) {
     const auto interval = shareExpiryInterval(link.expiresIn).value_or("30 days");
     const auto token = auth::randomToken();
     db::Param passwordHash;

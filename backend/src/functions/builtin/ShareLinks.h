@@ -74,8 +74,8 @@ std::string shareAddress(const config::Settings& settings, const std::string& pa
 
 // Stores the link and answers its token; nothing when the password-hash gate
 // turns the request from `client` away (the caller answers 429). Throws on a database failure.
-std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate,
-                                           const NewShareLink& link, const std::string& client);
+std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate, const NewShareLink& link,
+                                           const std::string& client);
 
 // What serving a link needs besides the request.
 struct ShareServing {
