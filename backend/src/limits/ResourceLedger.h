@@ -1,7 +1,8 @@
 #pragma once
 // The one place where the server admits what a client can make it keep:
 // connections of every protocol, request bodies in memory and on disk, answer
-// bytes waiting for slow readers, realtime channels. Each kind of resource has
+// bytes waiting for slow readers, realtime channels, password checks, mails
+// sent. Each kind of resource has
 // a global bound and a share per client address; a holder takes units of a
 // kind through a Hold, which gives them back when it ends (however the
 // request or socket ends), so a count never leaks.
