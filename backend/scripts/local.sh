@@ -81,10 +81,13 @@ sign_up_per_client = 100000
 email_requests_per_client = 100000
 share_link_checks_per_client = 100000
 anonymous_mail_client_hourly_limit = 100000
+password_checks_per_client = 0
+mail_client_hourly_limit = 0
 # The suites mail the same test addresses again and again, and the budgets
 # are kept in the database across restarts.
 mail_recipient_hourly_limit = 100000
 auth_mail_recipient_hourly_limit = 100000
+server_mail_hourly_limit = 0
 CONF
     chmod 600 "$SETTINGS"
 }

@@ -104,9 +104,12 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
     tv::log::database("schema cache: " + std::to_string(schema.tableCount()) + " tables, " +
                       std::to_string(schema.functionCount()) + " functions");
 
-    // Every password hash of the server (sign-ins, share links) waits for a turn here.
-    tv::auth::HashGate hashGate(settings.passwordHashConcurrency, settings.passwordHashQueue);
-    tv::auth::AuthApi auth(settings, pool, hashGate);
+    // Every resource a client can make the server keep is admitted through one ledger.
+    tv::limits::ServerLimits limits(settings);
+    // Every password hash of the server (sign-ins, share links) is admitted there and waits for a turn here.
+    tv::auth::HashGate hashGate(settings.passwordHashConcurrency, settings.passwordHashQueue, limits.ledger,
+                                limits.passwordChecks);
+    tv::auth::AuthApi auth(settings, pool, hashGate, limits);
     tv::rest::RestApi rest(settings, pool, schema);
     tv::http::Router router(settings);
     router.mount("/auth/v1",
@@ -125,6 +128,7 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
                  [&](const tv::http::Request& r, const std::string& sub) { return storage.handle(r, sub); });
     const auto providers = tv::functions::ProviderSettings::fromEnvironment(environment);
     tv::functions::Registry functions;
+    functions.admitThrough(limits);
     tv::functions::registerBuiltinFunctions(functions, settings, pool, providers);
     tv::functions::registerDocumentFunctions(functions, settings, pool, providers, storageConfig.dataDir);
     tv::functions::registerCalendarFunctions(functions, settings, pool);
@@ -156,8 +160,6 @@ int serve(const tv::config::Settings& settings, const std::optional<std::string>
         return tv::http::servePublicPage(r, settings.publicPagesDir);
     });
     // Realtime joins its connections at the listener (WebSocket upgrade), not at the router.
-    // Every resource a client can make the server keep is admitted through one ledger.
-    tv::limits::ServerLimits limits(settings);
     tv::realtime::Hub realtime(settings, pool, limits);
     // Every mail waits in the outbox; with an SMTP server set it is delivered from there.
     tv::mail::MailDelivery mail(tv::mail::deliverySettingsFromEnvironment(environment), pool,

@@ -111,6 +111,8 @@ http::Response AuthApi::admin(const http::Request& request, const std::string& s
         return createUser(request);
     if (subPath == "/admin/generate_link" && m == "POST")
         return generateLink(request);
+    if (subPath == "/admin/resources" && m == "GET")
+        return resources();
     const std::string prefix = "/admin/users/";
     if (subPath.rfind(prefix, 0) == 0) {
         std::string userId = subPath.substr(prefix.size());
@@ -124,6 +126,23 @@ http::Response AuthApi::admin(const http::Request& request, const std::string& s
             return deleteUser(userId);
     }
     return http::errorResponse(authError(404, "not_found", "Not found"));
+}
+
+http::Response AuthApi::resources() {
+    json kinds = json::array();
+    for (const auto& f : limits_.ledger.allFigures())
+        kinds.push_back(
+            {{"name", f.name},
+             {"bound", f.bound.global},
+             {"per_client", f.bound.perClient},
+             {"window_seconds", std::chrono::duration_cast<std::chrono::seconds>(f.bound.window).count()},
+             {"used", f.used},
+             {"peak", f.peak},
+             {"clients", f.clients},
+             {"largest_client", f.largestClient},
+             {"refused", f.refused},
+             {"evicted", f.evicted}});
+    return http::jsonResponse(200, {{"kinds", kinds}});
 }
 
 http::Response AuthApi::listUsers(const http::Request& request) {
@@ -171,7 +190,7 @@ http::Response AuthApi::createUser(const http::Request& request) {
         return http::errorResponse(invalidEmail());
     std::optional<std::string> hash;
     if (body.contains("password")) {
-        auto made = newPasswordHash(stringField(body, "password"));
+        auto made = newPasswordHash(stringField(body, "password"), request);
         if (auto* e = std::get_if<ApiError>(&made))
             return http::errorResponse(*e);
         hash = std::get<std::string>(made);
@@ -223,7 +242,7 @@ http::Response AuthApi::updateUserById(const http::Request& request, const std::
              {userId, email}});
     }
     if (body.contains("password")) {
-        auto hash = newPasswordHash(stringField(body, "password"));
+        auto hash = newPasswordHash(stringField(body, "password"), request);
         if (auto* e = std::get_if<ApiError>(&hash))
             return http::errorResponse(*e);
         // Whoever knew the old password is signed out.
@@ -301,7 +320,7 @@ http::Response AuthApi::generateLink(const http::Request& request) {
                 authError(422, "email_exists", "A user with this email address has already been registered"));
         std::optional<std::string> hash;
         if (type == "signup") {
-            auto made = newPasswordHash(stringField(body, "password"));
+            auto made = newPasswordHash(stringField(body, "password"), request);
             if (auto* e = std::get_if<ApiError>(&made))
                 return http::errorResponse(*e);
             hash = std::get<std::string>(made);

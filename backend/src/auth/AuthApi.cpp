@@ -106,24 +106,34 @@ std::optional<http::Response> AuthApi::spend(const std::vector<Budget>& budgets)
     return std::nullopt;
 }
 
-bool AuthApi::mayMail(const std::string& email) {
-    if (!recipientMails_.record(email))
+bool AuthApi::mayMail(const std::string& email, const http::Request& request) {
+    if (recipientMails_.record(email)) {
+        log::auth("auth mails to one address beyond its hourly bound: answered as sent, nothing changed");
+        return false;
+    }
+    return mailAdmitted(request);
+}
+
+bool AuthApi::mailAdmitted(const http::Request& request) {
+    if (limits_.ledger.spend(limits_.mailSends, http::clientAddress(request, settings_.trustedProxies)))
         return true;
-    log::auth("auth mails to one address beyond its hourly bound: answered as sent, nothing changed");
+    log::auth("mails of the server or of a client address beyond their hourly bound: answered as sent, "
+              "nothing sent");
     return false;
 }
 
-std::optional<HashGate::Turn> AuthApi::hashTurn() {
-    auto turn = hashGate_.enter();
+std::optional<HashGate::Turn> AuthApi::hashTurn(const http::Request& request) {
+    auto turn = hashGate_.enter(http::clientAddress(request, settings_.trustedProxies));
     if (!turn)
         log::auth("password hashing busy: request turned away");
     return turn;
 }
 
-std::variant<std::string, ApiError> AuthApi::newPasswordHash(const std::string& password) {
+std::variant<std::string, ApiError> AuthApi::newPasswordHash(const std::string& password,
+                                                             const http::Request& request) {
     if (password.size() < static_cast<std::size_t>(settings_.minPasswordLength))
         return weakPassword(settings_.minPasswordLength);
-    auto turn = hashTurn();
+    auto turn = hashTurn(request);
     if (!turn)
         return hashingBusy();
     return hashPassword(password);
@@ -249,7 +259,20 @@ http::Response AuthApi::signup(const http::Request& request) {
     if (auto* e = std::get_if<ApiError>(&existing))
         return http::errorResponse(*e);
     auto& found = std::get<std::vector<db::Result>>(existing)[0];
-    auto turn = hashTurn();
+    // The answer of a fresh sign-up, as the user it would have made, after `steps`.
+    auto answerAsMade = [&](std::vector<db::Statement> steps) {
+        steps.push_back({"SELECT auth.user_json(jsonb_populate_record(NULL::auth.users, jsonb_build_object("
+                         "'id', $1::uuid, 'email', $2::text, 'raw_user_meta_data', $3::jsonb, "
+                         "'raw_app_meta_data', $4::jsonb, 'confirmation_sent_at', now(), "
+                         "'created_at', now(), 'updated_at', now())))::text",
+                         {randomUuid(), email, meta.dump(), kNewUserAppMetadata}});
+        auto fake = run(std::move(steps));
+        if (auto* e = std::get_if<ApiError>(&fake))
+            return http::errorResponse(*e);
+        return http::jsonResponse(200,
+                                  json::parse(std::get<std::vector<db::Result>>(fake).back().text(0, 0)));
+    };
+    auto turn = hashTurn(request);
     if (!turn)
         return http::errorResponse(hashingBusy());
     // The same hashing work whether or not the address has an account, so
@@ -259,7 +282,7 @@ http::Response AuthApi::signup(const http::Request& request) {
     if (found.rows() > 0) {
         if (!settings_.emailConfirmRequired)
             return http::errorResponse(authError(422, "user_already_exists", "User already registered"));
-        if (found.text(0, 1) != "t" && mayMail(email)) {
+        if (found.text(0, 1) != "t" && mayMail(email, request)) {
             // Not confirmed yet: the newest sign-up decides the password and
             // the profile data, and only the newest link confirms, so whoever
             // signed up first with someone else's address cannot keep the
@@ -279,7 +302,7 @@ http::Response AuthApi::signup(const http::Request& request) {
                 "sign-up repeated before confirmation: password replaced, new confirmation mail queued");
         }
         std::vector<db::Statement> steps;
-        if (found.text(0, 1) == "t" && mayMail(email)) {
+        if (found.text(0, 1) == "t" && mayMail(email, request)) {
             // A confirmed account: its owner learns of the attempt, the caller learns nothing.
             steps.push_back(outboxInsert(
                 email, "Someone tried to sign up with your e-mail address",
@@ -288,17 +311,7 @@ http::Response AuthApi::signup(const http::Request& request) {
                 settings_.siteUrl));
             log::auth("sign-up for a confirmed address: the owner is told");
         }
-        // The answer of a fresh sign-up, as the user it would have made.
-        steps.push_back({"SELECT auth.user_json(jsonb_populate_record(NULL::auth.users, jsonb_build_object("
-                         "'id', $1::uuid, 'email', $2::text, 'raw_user_meta_data', $3::jsonb, "
-                         "'raw_app_meta_data', $4::jsonb, 'confirmation_sent_at', now(), "
-                         "'created_at', now(), 'updated_at', now())))::text",
-                         {randomUuid(), email, meta.dump(), kNewUserAppMetadata}});
-        auto fake = run(std::move(steps));
-        if (auto* e = std::get_if<ApiError>(&fake))
-            return http::errorResponse(*e);
-        return http::jsonResponse(200,
-                                  json::parse(std::get<std::vector<db::Result>>(fake).back().text(0, 0)));
+        return answerAsMade(std::move(steps));
     }
 
     std::string userId = randomUuid();
@@ -312,6 +325,9 @@ http::Response AuthApi::signup(const http::Request& request) {
         log::auth("user signed up (confirmed on creation)");
         return answer(openSession(userId, request, "password"));
     }
+    // Past the server's mail bounds nothing is made or sent, and the answer is that of an account made.
+    if (!mailAdmitted(request))
+        return answerAsMade({});
     std::string tokenText = randomToken();
     auto created = run(
         {{"INSERT INTO auth.users (id, email, encrypted_password, raw_user_meta_data, "
@@ -375,7 +391,7 @@ AuthApi::Answer AuthApi::passwordGrant(const json& body, const http::Request& re
     std::optional<std::string> hash;
     if (rows.rows() == 1)
         hash = rows.optText(0, 1);
-    auto turn = hashTurn();
+    auto turn = hashTurn(request);
     if (!turn)
         return hashingBusy();
     if (!verifyPassword(password, hash ? &*hash : nullptr)) {
@@ -578,7 +594,7 @@ http::Response AuthApi::updateUser(const http::Request& request) {
     std::vector<db::Statement> steps;
     std::optional<std::string> pendingAnswer; // an e-mail change answered as asked for, without a mail
     if (body.contains("password")) {
-        auto hash = newPasswordHash(stringField(body, "password"));
+        auto hash = newPasswordHash(stringField(body, "password"), request);
         if (auto* e = std::get_if<ApiError>(&hash))
             return http::errorResponse(*e);
         steps.push_back(
@@ -610,7 +626,7 @@ http::Response AuthApi::updateUser(const http::Request& request) {
         if (addressTaken && !settings_.emailConfirmRequired)
             return http::errorResponse(
                 authError(422, "email_exists", "A user with this email address has already been registered"));
-        if (settings_.emailConfirmRequired && !mayMail(email)) {
+        if (settings_.emailConfirmRequired && !mayMail(email, request)) {
             // The address has had its mails: nothing changes, the answer is that of a change asked for.
             pendingAnswer = email;
         } else if (settings_.emailConfirmRequired) {
@@ -713,7 +729,7 @@ http::Response AuthApi::mailLink(const http::Request& request, const json& body,
     auto matched = run({{"SELECT 1 FROM auth.users WHERE " + which, {email}}});
     if (auto* e = std::get_if<ApiError>(&matched))
         return http::errorResponse(*e);
-    if (std::get<std::vector<db::Result>>(matched)[0].rows() > 0 && !mayMail(email))
+    if (std::get<std::vector<db::Result>>(matched)[0].rows() > 0 && !mayMail(email, request))
         return http::jsonResponse(200, json::object());
     std::string tokenText = randomToken();
     auto done = run({mailAfterUpdate(std::string("UPDATE auth.users SET ") + link.set + " WHERE " + which,
@@ -815,7 +831,7 @@ http::Response AuthApi::otp(const http::Request& request) {
         log::auth("sign-in link asked for an address without an account: nothing sent");
         return http::jsonResponse(200, json::object());
     }
-    if (found.rows() > 0 && !mayMail(email))
+    if (found.rows() > 0 ? !mayMail(email, request) : !mailAdmitted(request))
         return http::jsonResponse(200, json::object());
     if (found.rows() == 0) {
         steps = {{"INSERT INTO auth.users (id, email, raw_user_meta_data, confirmation_token_hash, "

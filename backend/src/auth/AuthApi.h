@@ -15,14 +15,17 @@
 #include "db/Pool.h"
 #include "errors/Catalogue.h"
 #include "http/Message.h"
+#include "limits/ServerLimits.h"
 
 namespace tv::auth {
 
 class AuthApi {
 public:
-    // `hashGate` bounds every password hash of the server (sign-in and share links alike).
-    AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate)
-        : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate),
+    // `hashGate` bounds every password hash of the server (sign-in and share links alike); every mail is
+    // admitted through `limits`' ledger.
+    AuthApi(const config::Settings& settings, db::Pool& pool, HashGate& hashGate,
+            limits::ServerLimits& limits)
+        : settings_(settings), pool_(pool), limiter_(pool), hashGate_(hashGate), limits_(limits),
           recipientMails_(
               pool, {"auth-mail|recipient", settings.authMailRecipientHourlyLimit, std::chrono::hours(1)}) {}
     http::Response handle(const http::Request& request, const std::string& subPath);
@@ -49,6 +52,8 @@ private:
     http::Response updateUserById(const http::Request& request, const std::string& userId);
     http::Response deleteUser(const std::string& userId);
     http::Response generateLink(const http::Request& request);
+    // The resource ledger's figures, kind by kind.
+    http::Response resources();
 
     Answer passwordGrant(const nlohmann::json& body, const http::Request& request);
     // The budgets that failed sign-ins of an account spend: from one client
@@ -104,14 +109,20 @@ private:
     Budget mailBudget(const std::string& email, const http::Request& request) const;
     // Whether a mail may go to the address now, whoever asks; spends one of the address's mails when it
     // may. Beyond the bound the request answers as one that was sent and changes nothing, so the links
-    // already mailed keep working and the owner is never locked out.
-    bool mayMail(const std::string& email);
+    // already mailed keep working and the owner is never locked out. The mail is admitted through the
+    // server's ledger too (mailAdmitted).
+    bool mayMail(const std::string& email, const http::Request& request);
+    // Whether the server's ledger admits one more mail now, of all and of the request's client address
+    // (spends it when it does); beyond, the request answers as one that was sent and sends nothing.
+    bool mailAdmitted(const http::Request& request);
     RateLimit window(int count) const;
-    // A turn to hash a password; nothing when too many already wait.
-    std::optional<HashGate::Turn> hashTurn();
+    // A turn to hash a password for the request's client address; nothing when too many already wait or
+    // the address holds its share of the checks.
+    std::optional<HashGate::Turn> hashTurn(const http::Request& request);
     // The stored form of a new password: refused when too short or when too
     // many hashes wait already.
-    std::variant<std::string, errors::ApiError> newPasswordHash(const std::string& password);
+    std::variant<std::string, errors::ApiError> newPasswordHash(const std::string& password,
+                                                                const http::Request& request);
 
     // The link to the site, a configured origin or a local host that the
     // request names in redirect_to, else the site address.
@@ -145,6 +156,7 @@ private:
     db::Pool& pool_;
     RateLimiter limiter_;
     HashGate& hashGate_;
+    limits::ServerLimits& limits_;
     // Auth mails one address receives, whoever asks.
     tv::auth::Budget recipientMails_;
 };

@@ -8,12 +8,25 @@ HashGate::HashGate(int running, int waiting)
     : running_(std::max(1, running)), waiting_(std::max(0, waiting)) {
 }
 
+HashGate::HashGate(int running, int waiting, limits::ResourceLedger& ledger,
+                   limits::ResourceLedger::Kind kind)
+    : HashGate(running, waiting) {
+    ledger_ = &ledger;
+    kind_ = kind;
+}
+
 HashGate::Turn::~Turn() {
     if (gate_)
         gate_->leave();
 }
 
-std::optional<HashGate::Turn> HashGate::enter() {
+std::optional<HashGate::Turn> HashGate::enter(const std::string& client) {
+    limits::ResourceLedger::Hold place;
+    if (ledger_) {
+        place = ledger_->hold(kind_, client);
+        if (!place.grow(1))
+            return std::nullopt;
+    }
     std::unique_lock lock(mutex_);
     if (active_ >= running_) {
         if (queued_ >= waiting_)
@@ -23,7 +36,7 @@ std::optional<HashGate::Turn> HashGate::enter() {
         --queued_;
     }
     ++active_;
-    return Turn(*this);
+    return Turn(*this, std::move(place));
 }
 
 void HashGate::leave() {

@@ -231,6 +231,9 @@ const std::vector<Binding>& bindings() {
         {{"password_hash_queue", "TOURVANE_PASSWORD_HASH_QUEUE", "16", false,
           "requests waiting for a password hash; more answer 429"},
          TV_INT(passwordHashQueue)},
+        {{"password_checks_per_client", "TOURVANE_PASSWORD_CHECKS_PER_CLIENT", "5", false,
+          "password checks one client address has hashing or waiting at once; more answer 429 (0: no share)"},
+         TV_INT(passwordChecksPerClient)},
         {{"mail_hourly_limit", "TOURVANE_MAIL_HOURLY_LIMIT", "50", false,
           "mails one user may send through the functions per hour (0: no limit)"},
          TV_INT(mailHourlyLimit)},
@@ -243,6 +246,18 @@ const std::vector<Binding>& bindings() {
         {{"anonymous_mail_recipient_hourly_limit", "TOURVANE_ANONYMOUS_MAIL_RECIPIENT_HOURLY_LIMIT", "3",
           false, "mails that calls without an account cause to one address per hour (0: no limit)"},
          TV_INT(anonymousMailRecipientHourlyLimit)},
+        {{"server_mail_hourly_limit", "TOURVANE_SERVER_MAIL_HOURLY_LIMIT", "2000", false,
+          "mails (auth and functions) the server queues per hour in all (0: no bound)"},
+         TV_INT(serverMailHourlyLimit)},
+        {{"mail_client_hourly_limit", "TOURVANE_MAIL_CLIENT_HOURLY_LIMIT", "100", false,
+          "mails (auth and functions) requests from one client address cause per hour (0: no bound)"},
+         TV_INT(mailClientHourlyLimit)},
+        {{"realtime_channel_units", "TOURVANE_REALTIME_CHANNEL_UNITS", "262144", false,
+          "realtime channels and change bindings joined at once in all (a channel is 1 + its bindings)"},
+         TV_INT(realtimeChannelUnits)},
+        {{"realtime_channel_units_per_client", "TOURVANE_REALTIME_CHANNEL_UNITS_PER_CLIENT", "8192", false,
+          "realtime channels and change bindings one client address holds at once"},
+         TV_INT(realtimeChannelUnitsPerClient)},
         {{"deletion_log_keep_weeks", "TOURVANE_DELETION_LOG_KEEP_WEEKS", "8", false,
           "weeks the deletion log keeps a deletion: a device offline for longer synchronises in full"},
          TV_INT(deletionLogKeepWeeks)},
@@ -347,9 +362,14 @@ std::variant<Settings, LoadError> load(const std::optional<std::string>& file,
     if (settings.threads <= 0 || settings.dbPoolSize <= 0)
         return LoadError{"threads and db_pool_size must be positive"};
     if (settings.rateLimitWindowSeconds <= 0 || settings.passwordHashConcurrency <= 0 ||
-        settings.passwordHashQueue < 0 || settings.mailHourlyLimit < 0)
+        settings.passwordHashQueue < 0 || settings.mailHourlyLimit < 0 ||
+        settings.passwordChecksPerClient < 0 || settings.serverMailHourlyLimit < 0 ||
+        settings.mailClientHourlyLimit < 0)
         return LoadError{"rate_limit_window_seconds and password_hash_concurrency must be positive, "
-                         "password_hash_queue and mail_hourly_limit not negative"};
+                         "password_hash_queue, password_checks_per_client, mail_hourly_limit, "
+                         "server_mail_hourly_limit and mail_client_hourly_limit not negative"};
+    if (settings.realtimeChannelUnits <= 0 || settings.realtimeChannelUnitsPerClient <= 0)
+        return LoadError{"realtime_channel_units and realtime_channel_units_per_client must be positive"};
     if (settings.headerReadSeconds <= 0 || settings.bodyIdleSeconds <= 0 || settings.bodyReadSeconds <= 0 ||
         settings.bodyMinBytesPerSecond < 0 || settings.connectionsPerClient < 0 ||
         settings.maxConnections < 4 || settings.resourceLogSeconds <= 0)

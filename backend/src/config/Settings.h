@@ -79,6 +79,8 @@ struct Settings {
     int emailRequestsPerClient = 30;    // recovery and resend requests from one client address
     int passwordHashConcurrency = 4;    // Argon2id hashes running at once (64 MiB each)
     int passwordHashQueue = 16;         // requests waiting for a hash slot; beyond: 429
+    // Password checks (hashes running or waiting) one client address has at once; beyond: 429 (0: no share).
+    int passwordChecksPerClient = 5;
     // Auth mails one address receives per hour, whoever asks.
     int authMailRecipientHourlyLimit = 5;
     // Realtime broadcast between a channel's subscribers; no page uses it.
@@ -92,6 +94,14 @@ struct Settings {
     int mailRecipientHourlyLimit = 20;         // mails signed-in users send to one address
     int anonymousMailClientHourlyLimit = 5;    // mails caused without an account from one client address
     int anonymousMailRecipientHourlyLimit = 3; // ... to one address
+    // Mails (auth and functions) this server queues per hour in all, and caused from one client address
+    // (0: no bound); beyond, an auth mail answers as sent and sends nothing, a function answers 429.
+    int serverMailHourlyLimit = 2000;
+    int mailClientHourlyLimit = 100;
+    // Realtime channels and change bindings (a channel is 1 + its bindings) joined at once in all, and of
+    // one client address.
+    int realtimeChannelUnits = 256 * 1024;
+    int realtimeChannelUnitsPerClient = 8 * 1024;
     int deletionLogKeepWeeks = 8; // how long the deletion log keeps a deletion (the longest offline time)
     int deletionLogPruneSeconds = 3600; // how often the deletion log is pruned
     int housekeepingSeconds = 60;       // how often removed files' bytes and stale submissions are deleted

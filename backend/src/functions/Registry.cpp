@@ -28,7 +28,7 @@ std::pair<int, nlohmann::json> Registry::invoke(const std::string& name, const n
     if (!handler)
         return {404, {{"error", "Function not found: " + name}, {"code", "NOT_FOUND"}}};
     try {
-        auto outcome = (*handler)(FunctionCall{name, body, caller, file, clientAddress});
+        auto outcome = (*handler)(FunctionCall{name, body, caller, file, clientAddress, limits_});
         if (auto* failure = std::get_if<FunctionFailure>(&outcome)) {
             nlohmann::json answer = {{"error", failure->message}};
             if (!failure->details.is_null())

@@ -20,6 +20,7 @@
 
 #include "http/RequestBody.h"
 #include "identity/ApiKeys.h"
+#include "limits/ServerLimits.h"
 
 namespace tv::functions {
 
@@ -37,6 +38,7 @@ struct FunctionCall {
     const identity::Identity& caller;   // role anon, authenticated or service_role
     const UploadedFile* file = nullptr; // the file of a multipart call
     std::string clientAddress;          // where the request comes from (behind trusted proxies: the client)
+    limits::ServerLimits* limits = nullptr; // the server's ledger, for the work a handler admits (mails)
     bool signedIn() const { return caller.role == "authenticated" && !caller.subject().empty(); }
 };
 
@@ -67,7 +69,11 @@ public:
                                           const UploadedFile* file = nullptr,
                                           const std::string& clientAddress = {}) const;
 
+    // Hands every call the server's ledger (what mails are admitted through).
+    void admitThrough(limits::ServerLimits& limits) { limits_ = &limits; }
+
 private:
+    limits::ServerLimits* limits_ = nullptr;
     std::map<std::string, FunctionHandler> handlers_;
 };
 

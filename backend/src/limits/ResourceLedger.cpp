@@ -138,6 +138,32 @@ bool ResourceLedger::grow(Kind kindIndex, std::uint64_t id, std::size_t units) {
     return false;
 }
 
+void ResourceLedger::expire(KindState& kind, Clock::time_point now) {
+    while (!kind.spent.empty() && now - kind.spent.front().at >= kind.bound.window) {
+        Holder spent;
+        spent.client = kind.spent.front().client;
+        spent.units = kind.spent.front().units;
+        take(kind, spent, spent.units);
+        kind.spent.pop_front();
+    }
+}
+
+bool ResourceLedger::spend(Kind kindIndex, const std::string& client, std::size_t units) {
+    std::lock_guard lock(mutex_);
+    auto& kind = kinds_.at(kindIndex);
+    const auto now = Clock::now();
+    expire(kind, now);
+    Holder spender;
+    spender.client = client;
+    if (admits(kind, spender, units) != Admission::Yes) {
+        ++kind.refused;
+        return false;
+    }
+    add(kind, spender, units);
+    kind.spent.push_back({now, client, units});
+    return true;
+}
+
 void ResourceLedger::shrink(Kind kindIndex, std::uint64_t id, std::size_t units) {
     {
         std::lock_guard lock(mutex_);
@@ -186,7 +212,9 @@ void ResourceLedger::setStop(Kind kindIndex, std::uint64_t id, std::function<voi
 
 ResourceLedger::Figures ResourceLedger::figures(Kind kindIndex) const {
     std::lock_guard lock(mutex_);
-    const auto& kind = kinds_.at(kindIndex);
+    auto& kind = kinds_.at(kindIndex);
+    if (kind.bound.window.count() > 0)
+        expire(kind, Clock::now());
     Figures out{kind.name, kind.bound,   kind.used,   kind.peak, kind.perClient.size(),
                 0,         kind.refused, kind.evicted};
     for (const auto& [_, units] : kind.perClient)

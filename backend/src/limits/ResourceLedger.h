@@ -1,7 +1,8 @@
 #pragma once
 // The one place where the server admits what a client can make it keep:
 // connections of every protocol, request bodies in memory and on disk, answer
-// bytes waiting for slow readers, realtime channels. Each kind of resource has
+// bytes waiting for slow readers, realtime channels, password checks, mails
+// sent. Each kind of resource has
 // a global bound and a share per client address; a holder takes units of a
 // kind through a Hold, which gives them back when it ends (however the
 // request or socket ends), so a count never leaks.
@@ -19,10 +20,18 @@
 // per second, the slowest first; a holder moving at a healthy rate is never
 // dropped. Figures of every kind (in use, peak, refusals, evictions) are read
 // by figures() and describe() (one log line).
+//
+// A kind with a window counts work done rather than things held: spend()
+// takes units that come back by themselves a window after they were taken,
+// so the bound and the share are per window (mails sent per hour).
+//
+//   auto mails = ledger.define("mail sends", {.global = 2000, .perClient = 100, .window =
+//   std::chrono::hours(1)}); if (!ledger.spend(mails, client)) answerAsSentButSendNothing();
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -50,6 +59,8 @@ public:
         std::size_t healthyRate = 0;
         // How long a newcomer waits for an evicted holder's units to come back.
         std::chrono::milliseconds evictionWait{2000};
+        // Units spent come back this long after spend() took them (0: the kind is held through holds).
+        std::chrono::milliseconds window{0};
     };
 
     struct Figures {
@@ -74,6 +85,10 @@ public:
     // An empty hold of `kind` for `client` (an empty client counts toward the
     // bound only, until claim()).
     Hold hold(Kind kind, std::string client);
+    // Takes `units` of a kind with a window for `client`, given back when the
+    // window has passed; false (nothing taken, one refusal counted) past the
+    // bound or the client's share.
+    bool spend(Kind kind, const std::string& client, std::size_t units = 1);
 
     Figures figures(Kind kind) const;
     std::vector<Figures> allFigures() const;
@@ -101,6 +116,12 @@ private:
         std::uint64_t evicted = 0;
         std::unordered_map<std::string, std::size_t> perClient;
         std::map<std::uint64_t, Holder> holders;
+        struct Spent {
+            Clock::time_point at;
+            std::string client;
+            std::size_t units;
+        };
+        std::deque<Spent> spent; // of a kind with a window, oldest first
     };
 
     enum class Admission { Yes, OverShare, Short };
@@ -113,12 +134,15 @@ private:
     // Stops the slowest evictable holder below the healthy rate; false when none is.
     bool evictOne(KindState& kind, std::uint64_t except, Clock::time_point now);
     static double rateOf(const Holder& holder, Clock::time_point now);
-    void add(KindState& kind, Holder& holder, std::size_t units);
-    void take(KindState& kind, Holder& holder, std::size_t units);
+    static void add(KindState& kind, Holder& holder, std::size_t units);
+    static void take(KindState& kind, Holder& holder, std::size_t units);
+    // Gives back what a kind with a window spent a window ago or earlier.
+    static void expire(KindState& kind, Clock::time_point now);
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
-    std::vector<KindState> kinds_;
+    // Mutable: reading a windowed kind's figures first gives back what its window let go.
+    mutable std::vector<KindState> kinds_;
     std::uint64_t nextId_ = 1;
 };
 

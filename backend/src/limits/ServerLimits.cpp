@@ -19,10 +19,6 @@ ResourceLedger::Bound byteBudget(std::size_t bytes, bool evict) {
     return bound;
 }
 
-// Channels plus bindings: a channel holds 1 + its bindings (at most 100 each).
-constexpr std::size_t kChannelUnits = 256 * 1024;
-constexpr std::size_t kChannelUnitsPerClient = 8 * 1024;
-
 } // namespace
 
 ServerLimits::ServerLimits(const config::Settings& settings) {
@@ -33,9 +29,24 @@ ServerLimits::ServerLimits(const config::Settings& settings) {
     bodyMemory = ledger.define("body memory", byteBudget(settings.bodyMemoryBytes, true));
     bodyDisk = ledger.define("body disk", byteBudget(settings.bodyDiskBytes, true));
     answerMemory = ledger.define("answer memory", byteBudget(settings.answerMemoryBytes, false));
-    realtimeChannels =
-        ledger.define("realtime channels", {.global = kChannelUnits, .perClient = kChannelUnitsPerClient});
+    // Channels plus bindings: a channel holds 1 + its bindings (at most 100 each). The last sixteenth is kept
+    // for sockets holding a few channels, so an ordinary subscriber joins while greedy ones hold the rest.
+    const auto channelUnits = static_cast<std::size_t>(settings.realtimeChannelUnits);
+    realtimeChannels = ledger.define(
+        "realtime channels", {.global = channelUnits,
+                              .perClient = static_cast<std::size_t>(settings.realtimeChannelUnitsPerClient),
+                              .reserve = channelUnits / 16,
+                              .smallHold = kSmallChannelUnits});
     realtimeTables = ledger.define("realtime tables", {.global = kCachedTables});
+    // As many checks as the hash gate runs and queues, so whoever the ledger admits gets a turn.
+    passwordChecks = ledger.define(
+        "password checks",
+        {.global = static_cast<std::size_t>(settings.passwordHashConcurrency + settings.passwordHashQueue),
+         .perClient = static_cast<std::size_t>(settings.passwordChecksPerClient)});
+    mailSends = ledger.define("mail sends per hour",
+                              {.global = static_cast<std::size_t>(settings.serverMailHourlyLimit),
+                               .perClient = static_cast<std::size_t>(settings.mailClientHourlyLimit),
+                               .window = std::chrono::hours(1)});
 }
 
 } // namespace tv::limits

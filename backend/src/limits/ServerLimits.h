@@ -1,7 +1,8 @@
 #pragma once
 // The kinds of resource the server admits through its one ledger, with their
 // bounds taken from the settings. The listener, the realtime hub and storage
-// take their holds here; the figures are logged while anything is held.
+// take their holds here, the password-hash gate and every mail sent too; the
+// figures are logged while anything is held.
 //
 //   limits::ServerLimits limits(settings);
 //   auto hold = limits.ledger.hold(limits.bodyMemory, client);
@@ -23,6 +24,9 @@ struct ServerLimits {
     static constexpr std::size_t kSmallBytes = 64 * 1024;
     // Tables realtime keeps the description of (the schema has about a hundred).
     static constexpr std::size_t kCachedTables = 512;
+    // A realtime socket holding at most this many channel units (channels and bindings) may use the
+    // reserve bigger holders cannot take.
+    static constexpr std::size_t kSmallChannelUnits = 16;
 
     ResourceLedger ledger;
     ResourceLedger::Kind connections;      // every open connection, HTTP and realtime (1 each)
@@ -32,6 +36,8 @@ struct ServerLimits {
     ResourceLedger::Kind answerMemory;     // answer bytes waiting for slow readers
     ResourceLedger::Kind realtimeChannels; // joined channels and their change bindings
     ResourceLedger::Kind realtimeTables;   // tables whose columns and read rules realtime keeps
+    ResourceLedger::Kind passwordChecks;   // password hashes running or waiting (sign-ins, share links)
+    ResourceLedger::Kind mailSends;        // mails queued in the last hour (a window), auth and functions
 };
 
 } // namespace tv::limits

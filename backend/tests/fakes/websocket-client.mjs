@@ -27,11 +27,11 @@ export function encodeFrame(opcode, payload, { fin = true, mask = true, lengthOv
   return Buffer.concat([Buffer.from(head), key, masked]);
 }
 
-// Opens a socket and completes the handshake; answers {socket, status, frames()}.
-export function rawSocket(url) {
+// Opens a socket (from `localAddress` when given) and completes the handshake; answers {socket, status, frames()}.
+export function rawSocket(url, { localAddress } = {}) {
   const target = new URL(url);
   return new Promise((resolve, reject) => {
-    const socket = net.connect(Number(target.port), target.hostname);
+    const socket = net.connect({ port: Number(target.port), host: target.hostname, localAddress });
     const key = randomBytes(16).toString('base64');
     let buffer = Buffer.alloc(0);
     let opened = false;

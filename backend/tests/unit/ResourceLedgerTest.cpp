@@ -95,6 +95,25 @@ TEST(ResourceLedger, GivesEverythingBackWhenAHoldEndsOrMoves) {
     EXPECT_NE(ledger.describe().find("sockets 0/2 (peak 2"), std::string::npos) << ledger.describe();
 }
 
+TEST(ResourceLedger, WhatIsSpentPerWindowComesBackWhenTheWindowHasPassed) {
+    ResourceLedger ledger;
+    const auto window = std::chrono::milliseconds(200);
+    auto mails = ledger.define("mails", {.global = 3, .perClient = 2, .window = window});
+    EXPECT_TRUE(ledger.spend(mails, "a"));
+    EXPECT_TRUE(ledger.spend(mails, "a"));
+    EXPECT_FALSE(ledger.spend(mails, "a")) << "past the address's share";
+    EXPECT_TRUE(ledger.spend(mails, "b"));
+    EXPECT_FALSE(ledger.spend(mails, "c")) << "past the bound";
+    auto figures = ledger.figures(mails);
+    EXPECT_EQ(figures.used, 3u);
+    EXPECT_EQ(figures.refused, 2u);
+    EXPECT_EQ(figures.largestClient, 2u);
+    std::this_thread::sleep_for(window + std::chrono::milliseconds(50));
+    EXPECT_EQ(ledger.figures(mails).used, 0u) << "the window has let everything go";
+    EXPECT_TRUE(ledger.spend(mails, "c"));
+    EXPECT_TRUE(ledger.spend(mails, "a"));
+}
+
 TEST(ResourceLedger, AHoldClaimedForAnAddressCountsInItsShare) {
     ResourceLedger ledger;
     auto kind = ledger.define("connections", {.global = 10, .perClient = 1});

@@ -49,6 +49,13 @@ std::optional<FunctionFailure> spendMailBudgets(const FunctionCall& call, const 
             return tooMany(" to " + recipient, recipientLimit, *wait);
         }
     }
+    // Every mail the server sends is admitted through its ledger, of all and of the client address.
+    if (call.limits &&
+        !call.limits->ledger.spend(call.limits->mailSends, call.clientAddress, recipients.size())) {
+        log::line("Functions",
+                  call.name + ": mails of the server or of the client address beyond their hourly bound");
+        return FunctionFailure{429, "Too many e-mails from this server or this address: try again later"};
+    }
     return std::nullopt;
 }
 

@@ -5,7 +5,9 @@
 // A signed-in caller spends mail_hourly_limit (per user) and
 // mail_recipient_hourly_limit (per recipient address); a call without an
 // account spends the stricter anonymous budgets per client address and per
-// recipient. The budgets are shared by every server instance.
+// recipient. The budgets are shared by every server instance. Then the mails
+// are admitted through the server's ledger (its mail sends per hour, of all
+// and of the client address).
 //
 //   if (auto refused = spendMailBudgets(call, settings, pool, {recipient}))
 //       return *refused; // 429

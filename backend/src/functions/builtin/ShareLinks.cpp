@@ -75,7 +75,7 @@ std::optional<http::Response> refusedPassword(const http::Request& request, cons
     auto guesses = shareGuesses(serving);
     if (auto wait = guesses.admit(linkId, client))
         return tooManyGuesses(*wait);
-    auto turn = serving.hashGate.enter();
+    auto turn = serving.hashGate.enter(client);
     if (!turn) {
         log::line("Share", "password hashing busy: request turned away");
         return tooManyGuesses(1);
@@ -168,13 +168,13 @@ std::string shareAddress(const config::Settings& settings, const std::string& pa
     return base + path + token;
 }
 
-std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate,
-                                           const NewShareLink& link) {
+std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate, const NewShareLink& link,
+                                           const std::string& client) {
     const auto interval = shareExpiryInterval(link.expiresIn).value_or("30 days");
     const auto token = auth::randomToken();
     db::Param passwordHash;
     if (link.password) {
-        auto turn = hashGate.enter();
+        auto turn = hashGate.enter(client);
         if (!turn)
             return std::nullopt;
         passwordHash = auth::hashPassword(*link.password);
@@ -275,7 +275,7 @@ FunctionOutcome createShare(const FunctionCall& call, const ShareKind& kind, con
     if (link.locked)
         link.snapshot =
             kind.content({link.tourId, link.venueIds, link.scenarioId, link.options, true, nullptr});
-    auto token = createShareLink(serving.pool, serving.hashGate, link);
+    auto token = createShareLink(serving.pool, serving.hashGate, link, call.clientAddress);
     if (!token)
         return FunctionFailure{429, "The server is busy, try again in a moment"};
     return json{{"url", shareAddress(serving.settings, kind.pagePath, *token)}};

@@ -73,9 +73,9 @@ SharePasswordChoice sharePasswordOf(const nlohmann::json& body);
 std::string shareAddress(const config::Settings& settings, const std::string& path, const std::string& token);
 
 // Stores the link and answers its token; nothing when the password-hash gate
-// turns the request away (the caller answers 429). Throws on a database failure.
-std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate,
-                                           const NewShareLink& link);
+// turns the request from `client` away (the caller answers 429). Throws on a database failure.
+std::optional<std::string> createShareLink(db::Pool& pool, auth::HashGate& hashGate, const NewShareLink& link,
+                                           const std::string& client);
 
 // What serving a link needs besides the request.
 struct ShareServing {

@@ -19,11 +19,13 @@ async function freePort() {
   return port;
 }
 
-// Starts the server and resolves once it logs that it listens.
-export async function startExtraServer(environment) {
+// Starts the server and resolves once it logs that it listens. With `addressSpaceBytes` the server runs under
+// that bound of its address space (prlimit --as), so an allocation past it fails and the server ends.
+export async function startExtraServer(environment, { addressSpaceBytes } = {}) {
   const port = await freePort();
-  const child = spawn(serverBinary,
-    ['serve', '--settings', path.join(root, '.local/backend/settings.conf')], {
+  const command = [serverBinary, 'serve', '--settings', path.join(root, '.local/backend/settings.conf')];
+  if (addressSpaceBytes) command.unshift('prlimit', `--as=${addressSpaceBytes}`, '--');
+  const child = spawn(command[0], command.slice(1), {
       env: {
         ...process.env,
         TOURVANE_PORT: String(port),

@@ -3,6 +3,7 @@
 // that send without reading, and clients that vanish mid-way. Each talks to
 // one server address over plain TCP, optionally from another loopback
 // address (all of 127.0.0.0/8 is loopback).
+import http from 'node:http';
 import net from 'node:net';
 import { randomBytes } from 'node:crypto';
 
@@ -33,6 +34,21 @@ export function rawRequest(serverUrl, bytes, { localAddress, timeoutMs = 15000, 
     });
     socket.on('error', () => {});
     socket.on('close', () => done(statusOf(text)));
+  });
+}
+
+// An ordinary request from `localAddress`; answers {status, text}.
+export function requestFrom(serverUrl, { method = 'GET', path, headers = {}, body, localAddress, timeoutMs = 15000 }) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(`${serverUrl}${path}`, { method, headers, localAddress, timeout: timeoutMs }, (response) => {
+      let text = '';
+      response.setEncoding('utf8');
+      response.on('data', (chunk) => { text += chunk; });
+      response.on('end', () => resolve({ status: response.statusCode, text }));
+    });
+    request.on('timeout', () => request.destroy(new Error(`no answer within ${timeoutMs} ms`)));
+    request.on('error', reject);
+    request.end(body);
   });
 }
 
