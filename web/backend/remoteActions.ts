@@ -17,6 +17,8 @@ import { notSetUpText } from '../app/feedback/providerSetup';
 import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, ensureValidSession, supabase } from './client';
 import { deviceReportsOnline } from './forceOffline';
 
+export { EDGE_FUNCTIONS_OFFLINE_MESSAGE } from './client';
+
 export type ActionFailure = 'offline' | 'unreachable' | 'refused';
 
 export class RemoteActionError extends Error {
@@ -183,9 +185,30 @@ export const remoteActions = {
     return () => void supabase.removeChannel(opened);
   },
 
+  /**
+   * The integrations core (documents/integrations) keeps the texts the system gives for its own services (" requires
+   * internet connection", "AI features require internet connection") and reads a function's reply body itself: it
+   * gets the client's function and storage transport as they are, and applies its policy on top.
+   */
+  integrationsTransport: {
+    functions: () => supabase.functions,
+    bucket: (name: string) => supabase.storage.from(name),
+  },
+
+  /** The realtime change feeds (read only): open a channel by name, close it. */
+  realtime: {
+    channel: (name: string) => supabase.channel(name),
+    removeChannel: (channel: ReturnType<typeof supabase.channel>) => supabase.removeChannel(channel),
+  },
+
   /** The signed-in session, refreshed when it is about to expire; null without one. */
   session(): Promise<Session | null> {
     return ensureValidSession();
+  },
+
+  /** The session as stored on this device, without asking the backend. */
+  async storedSession(): Promise<Session | null> {
+    return (await supabase.auth.getSession()).data.session;
   },
 
   async accessToken(): Promise<string | null> {

@@ -79,7 +79,7 @@ export async function createCustomThread(input: NewThreadInput): Promise<{ categ
  */
 async function undoThread(requestId: string, threadId: string | null): Promise<string> {
   const { entities } = appClient;
-  let failure: string | null = null;
+  let failure: string;
   try {
     if (threadId) await entities.AdvanceEmailThread.delete(threadId);
     await entities.AdvanceRequest.delete(requestId);

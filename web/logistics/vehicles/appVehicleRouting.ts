@@ -1,7 +1,6 @@
 // The application's vehicle routing: the local store's tables, the routing function (refused at once
 // offline, its own error text on failure) and a direct backend read of a leg for "Route all".
-import { EDGE_FUNCTIONS_OFFLINE_MESSAGE } from '../../backend/client';
-import { orThrow, remoteActions } from '../../backend/remoteActions';
+import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, orThrow, remoteActions } from '../../backend/remoteActions';
 import { deviceReportsOnline } from '../../backend/forceOffline';
 import { invokeEdgeFunction } from '../../documents/integrations/edgeFunctionInvoker';
 import { entities } from '../../store/entities';
