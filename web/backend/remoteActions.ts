@@ -15,11 +15,16 @@ import type { RemoteQuery, Row } from '../store/remote';
 import { describeFailure, isNetworkAbort } from '../store/sync/failures';
 import { notSetUpText } from '../app/feedback/providerSetup';
 import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, ensureValidSession, supabase } from './client';
-import { deviceReportsOnline } from './forceOffline';
+import { deviceReportsOnline, isForcedOffline } from './forceOffline';
 
 export { EDGE_FUNCTIONS_OFFLINE_MESSAGE } from './client';
 
 export type ActionFailure = 'offline' | 'unreachable' | 'refused';
+
+/** Offline as every action reads it: the platform's flag, or the developer switch that simulates being offline. */
+function offline(): boolean {
+  return !deviceReportsOnline() || isForcedOffline();
+}
 
 export class RemoteActionError extends Error {
   readonly reason: ActionFailure;
@@ -80,7 +85,7 @@ async function refusalOf(what: string, error: unknown): Promise<RemoteActionErro
  * `run` answers the backend client's {data, error}.
  */
 export async function act<T>(what: string, run: () => PromiseLike<{ data: unknown; error: unknown }>): Promise<ActionAnswer<T>> {
-  if (!deviceReportsOnline()) return { data: null, error: new RemoteActionError('offline', offlineText(what)) };
+  if (offline()) return { data: null, error: new RemoteActionError('offline', offlineText(what)) };
   try {
     const { data, error } = await run();
     if (error) {
@@ -115,7 +120,7 @@ export const remoteActions = {
    * error to answer before anything is written, or null when the device is online.
    */
   needsConnection(what: string): RemoteActionError | null {
-    return deviceReportsOnline() ? null : new RemoteActionError('offline', offlineText(what));
+    return offline() ? new RemoteActionError('offline', offlineText(what)) : null;
   },
 
   /** A remote procedure that must answer now. */
@@ -128,7 +133,7 @@ export const remoteActions = {
    * names the setting (as `appClient.functions.invoke`).
    */
   invoke<T = unknown>(name: string, body: unknown = {}, what = 'This action'): Promise<ActionAnswer<T>> {
-    if (!deviceReportsOnline()) return Promise.resolve({ data: null, error: new RemoteActionError('offline', EDGE_FUNCTIONS_OFFLINE_MESSAGE) });
+    if (offline()) return Promise.resolve({ data: null, error: new RemoteActionError('offline', EDGE_FUNCTIONS_OFFLINE_MESSAGE) });
     return act<T>(what, () => supabase.functions.invoke(name, { body: body as Record<string, unknown> }));
   },
 
