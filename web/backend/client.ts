@@ -8,8 +8,7 @@ import { acceptsSessionFromLink } from './auth/flowState';
 import { localDataOwner } from './auth/localDataOwner';
 import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { protectedStorage } from './protectedStorage';
-import { pushBackendOver } from './push/pushBackend';
-import { configurePush, pushAuthListener } from './push/pushNotifications';
+import { pushAuthListener } from './push/pushNotifications';
 import { widgetGroupAuthListener } from './push/sharedAppGroup';
 
 export { backendFetch } from './backendFetch';
@@ -45,8 +44,8 @@ export const supabase = createClient(settings.backendUrl || UNCONFIGURED_BACKEND
   },
 });
 
-// Push registration and the widget group follow the signed-in user (both return at once off the mobile shell).
-configurePush({ backend: pushBackendOver(supabase) });
+// Push registration and the widget group follow the signed-in user (both return at once off the mobile shell);
+// push's backend is wired with the store (store/appClient.ts), as the profile's time zone is a record write.
 supabase.auth.onAuthStateChange(pushAuthListener());
 supabase.auth.onAuthStateChange(widgetGroupAuthListener());
 

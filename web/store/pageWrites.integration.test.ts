@@ -68,8 +68,8 @@ async function ownTour(): Promise<Row> {
 }
 
 const days = (tourId: string) => [
-  { id: crypto.randomUUID(), tour_id: tourId, date: '2027-03-01', name: 'TBC', city: 'TBC', country: '', day_type: 'show_day' },
-  { id: crypto.randomUUID(), tour_id: tourId, date: '2027-03-02', name: 'TBC', city: 'TBC', country: '', day_type: 'show_day' },
+  { id: crypto.randomUUID(), tour_id: tourId, date: '2027-03-01', name: 'TBC', city: 'TBC', country: '', day_type: 'show_day' as const },
+  { id: crypto.randomUUID(), tour_id: tourId, date: '2027-03-02', name: 'TBC', city: 'TBC', country: '', day_type: 'show_day' as const },
 ];
 
 describe('page writes through the entity interface, against the local backend', () => {

@@ -20,6 +20,8 @@ const FIRST_SEEN = new Date('2027-03-01T08:00:00.000Z');
 setUpOnceForEveryTest(async () => {
   await startOnLocalBackendWithNewAccount({ email, password });
   client = await import('../client');
+  // The shared client object wires push's backend (the profile's time zone goes through the entity interface).
+  await import('../../store/appClient');
   push = await import('./pushNotifications');
   // Signing in starts push by itself (the backend client's auth events).
   push.configurePush({ timeZone: () => 'America/Chicago', now: () => FIRST_SEEN });
