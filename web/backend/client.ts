@@ -58,16 +58,31 @@ export interface InvokeResult<T> {
   error: Error | null;
 }
 
-/** A refusal because the server has no setting for a service, as the sentence that says so; null otherwise. */
-async function unsetServiceError(error: unknown): Promise<Error | null> {
+/** The JSON body of the reply a function's refusal carries (the client keeps it as `context`), or null. */
+async function replyBody(error: unknown, onlyStatus?: number): Promise<{ error?: unknown; message?: unknown } | null> {
   const reply = (error as { context?: unknown } | null)?.context;
-  if (!(reply instanceof Response) || reply.status !== 503 || reply.bodyUsed) return null;
-  const body = (await reply
+  if (!(reply instanceof Response) || reply.bodyUsed || (onlyStatus !== undefined && reply.status !== onlyStatus)) return null;
+  return (await reply
     .clone()
     .json()
-    .catch(() => null)) as { error?: unknown } | null;
+    .catch(() => null)) as { error?: unknown; message?: unknown } | null;
+}
+
+/** A refusal because the server has no setting for a service, as the sentence that says so; null otherwise. */
+async function unsetServiceError(error: unknown): Promise<Error | null> {
+  const body = await replyBody(error, 503);
   const text = typeof body?.error === 'string' ? notSetUpText(body.error) : null;
   return text ? new Error(text) : null;
+}
+
+/**
+ * The reason a function's refusal gives in its reply body (`error`, else `message`; an unset service as the
+ * sentence naming its setting); null when the body gives none.
+ */
+export async function functionRefusalText(error: unknown): Promise<string | null> {
+  const body = await replyBody(error);
+  const said = typeof body?.error === 'string' && body.error ? body.error : typeof body?.message === 'string' && body.message ? body.message : null;
+  return said ? (notSetUpText(said) ?? said) : null;
 }
 
 /**

@@ -13,8 +13,7 @@ import type { Session } from '@supabase/supabase-js';
 import { createSupabaseRemote } from '../store/remoteSupabase';
 import type { RemoteQuery, Row } from '../store/remote';
 import { describeFailure, isNetworkAbort } from '../store/sync/failures';
-import { notSetUpText } from '../app/feedback/providerSetup';
-import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, ensureValidSession, supabase } from './client';
+import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, ensureValidSession, functionRefusalText, supabase } from './client';
 import { deviceReportsOnline, isForcedOffline } from './forceOffline';
 
 export { EDGE_FUNCTIONS_OFFLINE_MESSAGE } from './client';
@@ -70,14 +69,13 @@ export function actionError(what: string, error: unknown): RemoteActionError {
  */
 async function refusalOf(what: string, error: unknown): Promise<RemoteActionError> {
   const failed = actionError(what, error);
-  const reply = (error as { context?: unknown } | null)?.context;
-  if (failed.reason !== 'refused' || !(reply instanceof Response) || reply.bodyUsed) return failed;
-  const body = (await reply
-    .clone()
-    .json()
-    .catch(() => null)) as { error?: unknown; message?: unknown } | null;
-  const said = typeof body?.error === 'string' && body.error ? body.error : typeof body?.message === 'string' && body.message ? body.message : null;
-  return said ? new RemoteActionError('refused', notSetUpText(said) ?? said, failed.code, reply.status) : failed;
+  const said = failed.reason === 'refused' ? await functionRefusalText(error) : null;
+  return said ? new RemoteActionError('refused', said, failed.code, failed.status) : failed;
+}
+
+function failedWith(what: string, failed: RemoteActionError): { data: null; error: RemoteActionError } {
+  console.warn('[RemoteAction] ' + what + ': ' + failed.reason + ': ' + failed.message);
+  return { data: null, error: failed };
 }
 
 /**
@@ -88,16 +86,10 @@ export async function act<T>(what: string, run: () => PromiseLike<{ data: unknow
   if (offline()) return { data: null, error: new RemoteActionError('offline', offlineText(what)) };
   try {
     const { data, error } = await run();
-    if (error) {
-      const failed = await refusalOf(what, error);
-      console.warn('[RemoteAction] ' + what + ' failed (' + failed.reason + '): ' + failed.message);
-      return { data: null, error: failed };
-    }
+    if (error) return failedWith(what, await refusalOf(what, error));
     return { data: (data ?? null) as T | null, error: null };
   } catch (error) {
-    const failed = actionError(what, error);
-    console.warn('[RemoteAction] ' + what + ' failed (' + failed.reason + '): ' + failed.message);
-    return { data: null, error: failed };
+    return failedWith(what, actionError(what, error));
   }
 }
 
