@@ -12,6 +12,8 @@ let app: AppClientModule;
 let dialog: typeof import('../tours/create/dialogServices');
 let digest: typeof import('../teams/profile/morningDigest');
 let threads: typeof import('../advancing/conversation/customThreads');
+let advances: typeof import('../advancing/page/advanceData');
+let push: typeof import('../backend/push/pushBackend');
 let queue: typeof import('./sync/queue');
 let drain: typeof import('./sync/processQueue');
 let refusals: typeof import('./sync/refusals');
@@ -25,6 +27,8 @@ setUpOnceForEveryTest(async () => {
   dialog = await import('../tours/create/dialogServices');
   digest = await import('../teams/profile/morningDigest');
   threads = await import('../advancing/conversation/customThreads');
+  advances = await import('../advancing/page/advanceData');
+  push = await import('../backend/push/pushBackend');
   queue = await import('./sync/queue');
   drain = await import('./sync/processQueue');
   refusals = await import('./sync/refusals');
@@ -104,6 +108,73 @@ describe('page writes through the entity interface, against the local backend', 
     expect(await queued([userId])).toEqual([expect.objectContaining({ operation: 'update', status: 'pending' })]);
     await drainedOf([userId]);
     expect(await serverRows('profiles', 'id', userId)).toEqual([expect.objectContaining({ morning_digest_enabled: false })]);
+  });
+
+  interface OfflineWriteCase {
+    name: string;
+    /** Makes what the write needs online; answers the ids the write touches and the write itself. */
+    prepare: (tour: Row) => Promise<{ ids: string[]; write: () => Promise<unknown>; landed: () => Promise<unknown> }>;
+    expected: unknown;
+  }
+
+  const advanceRequest = (tour: Row) => ({
+    id: crypto.randomUUID(),
+    tour_id: String(tour.id),
+    venue_id: crypto.randomUUID(),
+    category: 'general',
+    recipient_email: 'promoter@tourvane.test',
+    status: 'sent',
+    token: crypto.randomUUID(),
+  });
+
+  const offlineWrites: OfflineWriteCase[] = [
+    {
+      name: 'an advance request, then its mark as failed',
+      prepare: async (tour) => {
+        const request = advanceRequest(tour);
+        return {
+          ids: [request.id],
+          write: async () => {
+            await advances.insertRequest(request);
+            await advances.markRequestFailed(request.id);
+          },
+          landed: async () => (await serverRows('advance_requests', 'id', request.id)).map((row) => row.status),
+        };
+      },
+      expected: ['failed'],
+    },
+    {
+      name: 'the removal of a custom thread with its request',
+      prepare: async (tour) => {
+        const request = await app.appClient.entities.AdvanceRequest.create(advanceRequest(tour));
+        const thread = await app.appClient.entities.AdvanceEmailThread.create({
+          tour_id: String(tour.id), venue_id: String(request.venue_id), advance_request_id: String(request.id), category: 'custom-parking', title: 'Parking',
+        });
+        return {
+          ids: [String(request.id), String(thread.id)],
+          write: () => threads.deleteCustomThread(thread as never),
+          landed: async () => [...(await serverRows('advance_requests', 'id', String(request.id))), ...(await serverRows('advance_email_threads', 'id', String(thread.id)))],
+        };
+      },
+      expected: [],
+    },
+    {
+      name: "push's time zone on the profile",
+      prepare: async () => ({
+        ids: [userId],
+        write: () => push.pushBackendOver(app.supabase, app.appClient.entities.User).saveTimezone(userId, 'Asia/Tokyo'),
+        landed: async () => (await serverRows('profiles', 'id', userId)).map((row) => row.current_timezone),
+      }),
+      expected: ['Asia/Tokyo'],
+    },
+  ];
+
+  it.each(offlineWrites)('made offline, $name waits in the queue and lands once online', async ({ prepare, expected }) => {
+    const { ids, write, landed } = await prepare(await ownTour());
+    await whileOffline(write);
+    expect((await queued(ids)).length).toBeGreaterThan(0);
+    await drainedOf(ids);
+    expect(await landed()).toEqual(expected);
   });
 
   it('a new thread offline says it needs a connection and leaves nothing to send', async () => {
