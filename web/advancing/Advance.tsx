@@ -15,7 +15,7 @@ import { Card } from '../foundation/ui/card';
 import { cn } from '../foundation/ui/cn';
 import { SpinnerScreen } from '../foundation/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../foundation/ui/tabs';
-import { functions } from '../backend/client';
+import { remoteActions } from '../backend/remoteActions';
 import type { TourRecord } from '../store/entityMap';
 import { useCurrentUser, useTour } from '../tours/detail/tourData';
 import { STANDARD_CATEGORIES, contactField, isCustomCategory, isStandardCategory, jsonList, type AdvanceMessage, type AdvanceRequest } from './advanceRecords';
@@ -113,8 +113,8 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
   const templates = data.templates.data ?? [];
   const canEdit = data.canEdit;
   const copyInvoke: CopyInvoke = async (body) => {
-    const { data: answer, error } = await functions.invoke<CopyAnswer>('copy-response-to-tourvane', body);
-    return { data: answer, error: error ? { message: await functionErrorText(error) } : null };
+    const { data: answer, error } = await remoteActions.invoke<CopyAnswer>('copy-response-to-tourvane', body, 'Copying the answers');
+    return { data: answer, error: error ? { message: error.message } : null };
   };
   const dayLink = (venueId: string) =>
     `${pagePath('TourvaneTour')}?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(venueId)}&date=${encodeURIComponent(
@@ -122,6 +122,8 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
     )}`;
 
   async function runSend(showDate: ShowDate, category: string, to: string, cc: string, extraFiles: CardFile[]) {
+    const offline = remoteActions.needsConnection('Sending the advance');
+    if (offline) throw offline;
     const template = templates.find((t) => t.name === category && t.is_active) ?? null;
     const outcome = await sendAdvance(
       {
@@ -140,10 +142,7 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
         now: () => new Date(),
         insertRequest,
         markFailed: markRequestFailed,
-        sendEmail: (body) => functions.invoke<{ success?: boolean }>('send-advance-email', body).then(async ({ data: answer, error }) => ({
-          data: answer,
-          error: error ? { message: await functionErrorText(error) } : null,
-        })),
+        sendEmail: (body) => remoteActions.invoke<{ success?: boolean }>('send-advance-email', body, 'Sending the advance'),
       },
     );
     return outcome;
@@ -232,8 +231,11 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
     };
     await reportConfirmed(
       async () => {
+        // Offline nothing is written: the request would only be marked failed once the mail could not go.
+        const offline = remoteActions.needsConnection('Sending the test e-mail');
+        if (offline) throw offline;
         await insertRequest(request);
-        const { data: answer, error } = await functions.invoke<{ success?: boolean }>('send-advance-email', {
+        const { data: answer, error } = await remoteActions.invoke<{ success?: boolean }>('send-advance-email', {
           recipient_email: email,
           tour_id: tourId,
           venue_id: first.id,
@@ -246,10 +248,10 @@ function AdvancePage({ tour, initialVenueId, initialCategory }: { tour: TourReco
           email_signoff: template?.email_signoff ?? '',
           email_subject: template?.email_subject || 'Advance Form Request',
           advance_request_id: request.id,
-        });
+        }, 'Sending the test e-mail');
         if (error || !answer?.success) {
           await markRequestFailed(request.id).catch((failure: unknown) => console.error('[advance] marking the test request failed did not work:', failure));
-          throw new Error(error ? await functionErrorText(error) : 'The e-mail was not sent');
+          throw new Error(error ? error.message : 'The e-mail was not sent');
         }
       },
       {
@@ -574,18 +576,4 @@ function DatePanel(props: DatePanelProps) {
       )}
     </section>
   );
-}
-
-/** The text of a function's refusal: its own error message when it answered one. */
-async function functionErrorText(error: Error): Promise<string> {
-  const context = (error as Error & { context?: Response }).context;
-  if (context && typeof context.json === 'function') {
-    try {
-      const body = (await context.clone().json()) as { error?: string };
-      if (body.error) return body.error;
-    } catch {
-      // not JSON
-    }
-  }
-  return error.message;
 }

@@ -8,8 +8,7 @@ import { acceptsSessionFromLink } from './auth/flowState';
 import { localDataOwner } from './auth/localDataOwner';
 import { applyForcedOfflineAtStart, deviceReportsOnline, isForcedOffline } from './forceOffline';
 import { protectedStorage } from './protectedStorage';
-import { pushBackendOver } from './push/pushBackend';
-import { configurePush, pushAuthListener } from './push/pushNotifications';
+import { pushAuthListener } from './push/pushNotifications';
 import { widgetGroupAuthListener } from './push/sharedAppGroup';
 
 export { backendFetch } from './backendFetch';
@@ -45,8 +44,8 @@ export const supabase = createClient(settings.backendUrl || UNCONFIGURED_BACKEND
   },
 });
 
-// Push registration and the widget group follow the signed-in user (both return at once off the mobile shell).
-configurePush({ backend: pushBackendOver(supabase) });
+// Push registration and the widget group follow the signed-in user (both return at once off the mobile shell);
+// push's backend is wired with the store (store/appClient.ts), as the profile's time zone is a record write.
 supabase.auth.onAuthStateChange(pushAuthListener());
 supabase.auth.onAuthStateChange(widgetGroupAuthListener());
 
@@ -59,16 +58,31 @@ export interface InvokeResult<T> {
   error: Error | null;
 }
 
-/** A refusal because the server has no setting for a service, as the sentence that says so; null otherwise. */
-async function unsetServiceError(error: unknown): Promise<Error | null> {
+/** The JSON body of the reply a function's refusal carries (the client keeps it as `context`), or null. */
+async function replyBody(error: unknown, onlyStatus?: number): Promise<{ error?: unknown; message?: unknown } | null> {
   const reply = (error as { context?: unknown } | null)?.context;
-  if (!(reply instanceof Response) || reply.status !== 503 || reply.bodyUsed) return null;
-  const body = (await reply
+  if (!(reply instanceof Response) || reply.bodyUsed || (onlyStatus !== undefined && reply.status !== onlyStatus)) return null;
+  return (await reply
     .clone()
     .json()
-    .catch(() => null)) as { error?: unknown } | null;
+    .catch(() => null)) as { error?: unknown; message?: unknown } | null;
+}
+
+/** A refusal because the server has no setting for a service, as the sentence that says so; null otherwise. */
+async function unsetServiceError(error: unknown): Promise<Error | null> {
+  const body = await replyBody(error, 503);
   const text = typeof body?.error === 'string' ? notSetUpText(body.error) : null;
   return text ? new Error(text) : null;
+}
+
+/**
+ * The reason a function's refusal gives in its reply body (`error`, else `message`; an unset service as the
+ * sentence naming its setting); null when the body gives none.
+ */
+export async function functionRefusalText(error: unknown): Promise<string | null> {
+  const body = await replyBody(error);
+  const said = typeof body?.error === 'string' && body.error ? body.error : typeof body?.message === 'string' && body.message ? body.message : null;
+  return said ? (notSetUpText(said) ?? said) : null;
 }
 
 /**

@@ -2,7 +2,7 @@
 // offline test of its own, and on failure it digs the service's own error text out of the reply body, so a
 // page can show "Flight not found" rather than "Edge Function returned a non-2xx status code".
 import { notSetUpText } from '../foundation/feedback/providerSetup';
-import { supabase } from './client';
+import { remoteActions } from './remoteActions';
 
 export interface EdgeFunctionError {
   message: string;
@@ -91,7 +91,7 @@ export function createEdgeFunctionInvoker(client: () => FunctionsInvoker) {
   };
 }
 
-export const invokeEdgeFunction = createEdgeFunctionInvoker(() => supabase.functions as unknown as FunctionsInvoker);
+export const invokeEdgeFunction = createEdgeFunctionInvoker(() => remoteActions.integrationsTransport.functions() as unknown as FunctionsInvoker);
 
 type Body = Record<string, unknown>;
 const wrapper = (name: string) => (body: Body = {}) => invokeEdgeFunction(name, body);

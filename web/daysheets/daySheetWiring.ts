@@ -2,11 +2,11 @@
 import { isSuperAdmin } from '../backend/permissions/superAdmin';
 import { navigateToPage } from '../app/navigation/navigateToPage';
 import { settings } from '../foundation/settings';
-import { ensureValidSession } from '../backend/client';
 import { isDesktop, opener } from '../foundation/native/desktopShell';
 import { SharedAppGroup } from '../backend/push/sharedAppGroup';
 import { saveExcel } from '../documents/exports/exportHelpers';
-import { appClient, canReachNetwork, supabase } from '../store/appClient';
+import { remoteActions } from '../backend/remoteActions';
+import { appClient, canReachNetwork } from '../store/appClient';
 import { requestFeedToken, revokeFeedTokens } from '../tours/calendar/feedToken';
 import type { DaySheetServices, DaySheetUser, RecordStore } from './daySheetServices';
 import type { OverrideStore } from './dayTypeOverrides';
@@ -44,8 +44,8 @@ export const daySheetServices: DaySheetServices = {
     Task: store(entities.Task),
   },
   reloadWidgets: () => SharedAppGroup.reloadWidgets(),
-  requestFeedToken: async () => requestFeedToken(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
-  revokeFeedTokens: async () => revokeFeedTokens(settings.backendUrl, settings.backendPublicKey, (await ensureValidSession())?.access_token ?? null),
+  requestFeedToken: async () => requestFeedToken(settings.backendUrl, settings.backendPublicKey, await remoteActions.accessToken()),
+  revokeFeedTokens: async () => revokeFeedTokens(settings.backendUrl, settings.backendPublicKey, await remoteActions.accessToken()),
   productSiteUrl: settings.productSiteUrl,
   saveExcel,
   openExternal(url) {
@@ -55,17 +55,16 @@ export const daySheetServices: DaySheetServices = {
     }
     opener.openUrl(url).catch((error: unknown) => console.error('[Calendar] Could not open the link:', error));
   },
+  // Through the entity interface: offline the artist is queued; online a refusal comes back at once, and a name
+  // already taken answers the artist of that name when it is readable.
   async createArtist(name, ownerEmail) {
     const record = { id: crypto.randomUUID(), name, owner_email: ownerEmail };
-    if (!canReachNetwork()) return { created: await entities.Artist.create(record) };
-    const { data, error } = await supabase.from('artists').insert(record).select().single();
-    if (error) {
-      if (!isNameTaken(error.message)) throw new Error(error.message);
-      const found = await supabase.from('artists').select('*').ilike('name', name.trim().replace(/[\\%_]/g, '\\$&')).limit(1);
-      return { duplicate: (found.data?.[0] as Record<string, unknown> | undefined) ?? null };
+    try {
+      return { created: await entities.Artist.create(record) };
+    } catch (error) {
+      if (!isNameTaken(error instanceof Error ? error.message : String(error))) throw error;
+      const found = await remoteActions.read('artists', { equalsIgnoringCase: { name: name.trim() }, limit: 1 }, 'Looking up the artist');
+      return { duplicate: found.data?.[0] ?? null };
     }
-    // Keep the device's copy in step with the backend.
-    await entities.Artist.list().catch(() => undefined);
-    return { created: data as Record<string, unknown> };
   },
 };

@@ -1,7 +1,9 @@
 // The real services behind the home page; loaded on demand so the route table imports nothing heavy.
 import { readBackup } from '../backend/auth/sessionCache';
 import { invalidateModuleAccessCache, isPrivilegedUser, leaveArtist } from '../backend/permissions';
-import { appClient, canReachNetwork, supabase } from '../store/appClient';
+import { orThrow, remoteActions } from '../backend/remoteActions';
+import { appClient, canReachNetwork } from '../store/appClient';
+import type { RemoteQuery } from '../store/remote';
 import { clearHydrationState, forceFullSync } from '../store/entities';
 import { navigateToPage } from '../app/navigation/navigateToPage';
 import { isMobile } from '../foundation/platform';
@@ -9,15 +11,8 @@ import { settings } from '../foundation/settings';
 import type { HomeServices } from './homeServices';
 import type { HomeArtist, HomeUser } from './homeTypes';
 
-/** An e-mail as an exact, case-insensitive ilike pattern: its wildcard characters are escaped. */
-export function exactIlikePattern(text: string): string {
-  return text.replace(/[\\%_]/g, (character) => '\\' + character);
-}
-
-async function rows<T>(query: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
-  const { data, error } = await query;
-  if (error) throw new Error(error.message);
-  return (data ?? []) as T[];
+async function rows<T>(table: string, query: RemoteQuery): Promise<T[]> {
+  return orThrow(await remoteActions.read<T>(table, query, 'Loading your artists')) ?? [];
 }
 
 const { entities } = appClient;
@@ -35,7 +30,7 @@ export const homeServices: HomeServices = {
   checkUserAdminStatus: () => appClient.functions.invoke('checkUserAdminStatus', {}),
   superAdminEmails: () => settings.superAdminEmails,
   async storedSessionUser() {
-    const user = (await supabase.auth.getSession()).data.session?.user;
+    const user = (await remoteActions.storedSession())?.user;
     return user ? { id: user.id, email: user.email ?? null } : null;
   },
   localProfile: async (id) => (await entities.User.get(id)) as HomeUser | null,
@@ -49,15 +44,13 @@ export const homeServices: HomeServices = {
   localArtists: async () => (await entities.Artist.list()) as unknown as HomeArtist[],
   localMembershipsOf: (userId) => entities.ArtistMember.filter({ user_id: userId }),
   async ensureBackendSession() {
-    if ((await supabase.auth.getSession()).data.session) return;
-    const { error } = await supabase.auth.refreshSession();
-    if (error) console.warn('[Index] Session refresh failed:', error.message);
+    if (await remoteActions.storedSession()) return;
+    if (!(await remoteActions.session())) console.warn('[Index] Session refresh failed: no session');
   },
-  serverArtistsOwnedBy: (email) => rows(supabase.from('artists').select('*').ilike('owner_email', exactIlikePattern(email))),
-  serverMembershipsOf: (userId) => rows(supabase.from('artist_members').select('id, artist_id, user_id, role').eq('user_id', userId)),
-  serverInvitedMembershipsOf: (email) => rows(supabase.from('artist_members').select('id, artist_id').ilike('invited_email', exactIlikePattern(email))),
-  serverPermissionsOf: (email) =>
-    rows(supabase.from('artist_permissions').select('id, artist_id, user_email, permission_level').ilike('user_email', exactIlikePattern(email))),
-  serverArtistsByIds: (ids) => rows(supabase.from('artists').select('*').in('id', ids)),
+  serverArtistsOwnedBy: (email) => rows('artists', { equalsIgnoringCase: { owner_email: email } }),
+  serverMembershipsOf: (userId) => rows('artist_members', { columns: 'id, artist_id, user_id, role', equals: { user_id: userId } }),
+  serverInvitedMembershipsOf: (email) => rows('artist_members', { columns: 'id, artist_id', equalsIgnoringCase: { invited_email: email } }),
+  serverPermissionsOf: (email) => rows('artist_permissions', { columns: 'id, artist_id, user_email, permission_level', equalsIgnoringCase: { user_email: email } }),
+  serverArtistsByIds: (ids) => rows('artists', { within: { id: ids } }),
   goToLanding: () => navigateToPage('Landing'),
 };

@@ -3,6 +3,8 @@
 import { auth, restoreSessionFromCachedTokens } from '../backend/auth';
 import { ensureValidSession, functions, supabase } from '../backend/client';
 import { applyForcedOfflineAtStart, deviceReportsOnline } from '../backend/forceOffline';
+import { pushBackendOver } from '../backend/push/pushBackend';
+import { configurePush } from '../backend/push/pushNotifications';
 import { canReachNetwork } from '../backend/reachability';
 import { integrations } from '../documents/integrations/core';
 import { configureStoreBackend } from './backendPorts';
@@ -21,6 +23,8 @@ configureStoreBackend({
   ensureValidSession,
   isOnline: deviceReportsOnline,
 });
+
+configurePush({ backend: pushBackendOver(supabase, entities.User) });
 
 wireFullSync();
 configureSyncEngine({ restoreCachedSession: restoreSessionFromCachedTokens });

@@ -1,7 +1,7 @@
 // The directory's backend calls: table reads, the public submission procedures, the administrators'
 // procedures and the shared-documents bucket. Every call answers its data or throws an Error carrying the
 // backend's message.
-import { supabase } from '../backend/client';
+import { orThrow, remoteActions } from '../backend/remoteActions';
 import { invokeEdgeFunction } from '../backend/edgeFunctionInvoker';
 import { VENUE_SPECS_BUCKET } from '../documents/storedFiles/specFiles';
 import type { CanonicalVenue } from './venueRecord';
@@ -24,19 +24,14 @@ export interface VenueSubmission {
   review_notes: string | null;
 }
 
-function answered<T>({ data, error }: { data: T; error: { message: string } | null }): T {
-  if (error) throw new Error(error.message);
-  return data;
-}
-
 export const listPublicVenues = async (): Promise<PublicVenueRow[]> =>
-  answered(await supabase.from('venues').select(PUBLIC_LIST_COLUMNS).order('name', { ascending: true })) as PublicVenueRow[];
+  (orThrow(await remoteActions.read('venues', { columns: PUBLIC_LIST_COLUMNS, order: { field: 'name', ascending: true } }, 'Loading the directory')) ?? []) as PublicVenueRow[];
 
 export const readVenue = async (id: string): Promise<CanonicalVenue | null> =>
-  answered(await supabase.from('venues').select('*').eq('id', id).maybeSingle()) as CanonicalVenue | null;
+  orThrow(await remoteActions.readOne<CanonicalVenue>('venues', id, '*', 'Loading the venue'));
 
 export const listAllVenues = async (): Promise<CanonicalVenue[]> =>
-  answered(await supabase.from('venues').select('*').order('name', { ascending: true })) as CanonicalVenue[];
+  (orThrow(await remoteActions.read('venues', { order: { field: 'name', ascending: true } }, 'Loading the directory')) ?? []) as CanonicalVenue[];
 
 export interface SubmissionInput {
   kind: 'new_venue' | 'edit_proposal';
@@ -50,8 +45,8 @@ export interface SubmissionInput {
 
 /** Stores a submission; the answer is its id only (the confirmation secret is mailed, never answered). */
 export async function submitVenue(input: SubmissionInput): Promise<{ id: string }> {
-  return answered(
-    await supabase.rpc('public_submit_venue', {
+  return orThrow(
+    await remoteActions.call('public_submit_venue', {
       p_kind: input.kind,
       p_venue_id: input.venueId,
       p_proposed_data: input.proposedData,
@@ -70,39 +65,38 @@ export async function sendSubmissionVerification(submissionId: string): Promise<
 }
 
 export async function verifySubmission(token: string): Promise<{ id: string; kind: string; venue_id: string | null }> {
-  return answered(await supabase.rpc('public_verify_venue_submission', { p_token: token })) as { id: string; kind: string; venue_id: string | null };
+  return orThrow(await remoteActions.call('public_verify_venue_submission', { p_token: token })) as { id: string; kind: string; venue_id: string | null };
 }
 
 export const listSubmissions = async (status: string): Promise<VenueSubmission[]> =>
-  (answered(await supabase.rpc('admin_list_venue_submissions', { p_status: status })) as VenueSubmission[] | null) ?? [];
+  (orThrow(await remoteActions.call('admin_list_venue_submissions', { p_status: status })) as VenueSubmission[] | null) ?? [];
 
 export const approveSubmission = async (id: string): Promise<void> => {
-  answered(await supabase.rpc('admin_approve_venue_submission', { p_submission_id: id, p_notes: null }));
+  orThrow(await remoteActions.call('admin_approve_venue_submission', { p_submission_id: id, p_notes: null }));
 };
 
 export const rejectSubmission = async (id: string): Promise<void> => {
-  answered(await supabase.rpc('admin_reject_venue_submission', { p_submission_id: id, p_notes: null }));
+  orThrow(await remoteActions.call('admin_reject_venue_submission', { p_submission_id: id, p_notes: null }));
 };
 
 export const updateVenue = async (id: string, patch: Record<string, string>): Promise<CanonicalVenue> =>
-  answered(await supabase.rpc('admin_update_venue', { p_venue_id: id, p_patch: patch })) as CanonicalVenue;
+  orThrow(await remoteActions.call('admin_update_venue', { p_venue_id: id, p_patch: patch })) as CanonicalVenue;
 
 export const deleteVenue = async (id: string): Promise<void> => {
-  answered(await supabase.rpc('admin_delete_venue', { p_venue_id: id }));
+  orThrow(await remoteActions.call('admin_delete_venue', { p_venue_id: id }));
 };
 
 export const removeVenueSpec = async (venueId: string, url: string): Promise<void> => {
-  answered(await supabase.rpc('admin_remove_venue_spec_pdf', { p_venue_id: venueId, p_url: url }));
+  orThrow(await remoteActions.call('admin_remove_venue_spec_pdf', { p_venue_id: venueId, p_url: url }));
 };
 
 export const appendVenueSpec = async (venueId: string, url: string, filename: string): Promise<void> => {
-  answered(await supabase.rpc('append_venue_spec_pdf', { p_venue_id: venueId, p_url: url, p_filename: filename }));
+  orThrow(await remoteActions.call('append_venue_spec_pdf', { p_venue_id: venueId, p_url: url, p_filename: filename }));
 };
 
 /** Stores a file in "venue-specs" and answers its public address; failures read "Upload failed: " + message. */
 export async function uploadVenueSpec(path: string, file: Blob, contentType: string): Promise<string> {
-  const bucket = supabase.storage.from(VENUE_SPECS_BUCKET);
-  const { error } = await bucket.upload(path, file, { contentType });
+  const { error } = await remoteActions.upload(VENUE_SPECS_BUCKET, path, file, { contentType });
   if (error) throw new Error('Upload failed: ' + error.message);
-  return bucket.getPublicUrl(path).data.publicUrl;
+  return remoteActions.publicUrl(VENUE_SPECS_BUCKET, path);
 }

@@ -1,11 +1,11 @@
-// The directory module wired to the app: the local store for the match (offline first), the backend client
-// for direct reads and inserts, and the query client for refreshes. Day-sheet sections call these.
+// The directory module wired to the app: the entity interface for the match and for new records (offline first),
+// the directory's own reads and actions, and the query client for refreshes. Day-sheet sections call these.
 import { useQuery, type QueryClient } from '@tanstack/react-query';
-import { supabase } from '../backend/client';
+import { remoteActions } from '../backend/remoteActions';
 import { getSignedStorageUrl } from '../documents/storedFiles';
 import { lookupVenue, saveVenueToCache } from '../backend/edgeFunctionInvoker';
 import { appClient } from '../store/appClient';
-import { writeLocal } from '../store/sync/merge';
+import { BackendError } from '../store/remote';
 import { CANONICAL_VENUE_FRESH_MS, canonicalVenueQueryKey, putIntoCachedMatches, refreshCanonicalMatches } from './canonicalQueries';
 import { appendVenueSpec, readVenue, uploadVenueSpec } from './directoryApi';
 import { matchCanonicalVenue, type DirectoryReader } from './matchVenue';
@@ -36,8 +36,7 @@ export function useCanonicalVenue(showDate: ShowDateKey | null | undefined, { sh
 }
 
 async function currentUserId(): Promise<string | null> {
-  const { data } = await supabase.auth.getSession();
-  return data.session?.user.id ?? null;
+  return (await remoteActions.session())?.user.id ?? null;
 }
 
 export async function seedFromDaySheet(queryClient: QueryClient, showDate: ShowDateKey, values: Record<string, unknown>): Promise<void> {
@@ -53,11 +52,15 @@ export async function seedFromDaySheet(queryClient: QueryClient, showDate: ShowD
 export function seedFromLookup(queryClient: QueryClient, showDate: ShowDateKey): Promise<void> {
   return seedCanonicalVenueFromLookup(showDate, {
     lookupVenue,
+    // The entity interface keeps the new row on the device at once (the match reads it there) and sends it, or
+    // queues it while the backend cannot be reached; a refusal comes back with the backend's code.
     insert: async (record) => {
-      const answer = await supabase.from('venues').insert(record).select().maybeSingle();
-      // The match reads the local store: the new row goes there at once rather than with the next refresh.
-      if (!answer.error && answer.data) await writeLocal('venues', answer.data).catch((error: unknown) => console.error('[canonical-write] local copy failed:', error));
-      return answer;
+      try {
+        await appClient.entities.CanonicalVenue.create(record);
+        return { error: null };
+      } catch (error) {
+        return { error: { code: error instanceof BackendError ? error.code : undefined, message: error instanceof Error ? error.message : String(error) } };
+      }
     },
     newId: () => crypto.randomUUID(),
     refreshMatches: () => refreshCanonicalMatches(queryClient),

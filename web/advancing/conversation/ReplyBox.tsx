@@ -3,7 +3,7 @@ import { Paperclip, Send } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { isBlankHtml } from './replyMessage';
 import type { MessageAttachment } from './threadRecords';
@@ -26,10 +26,9 @@ interface Props {
 async function uploadAttachment(tourId: string, file: File): Promise<MessageAttachment> {
   const extension = file.name.includes('.') ? file.name.slice(file.name.lastIndexOf('.') + 1).toLowerCase() : 'bin';
   const path = 'advance-attachments/' + tourId + '/' + crypto.randomUUID() + '.' + extension;
-  const bucket = supabase.storage.from('attachments');
-  const { error } = await bucket.upload(path, file, { contentType: file.type || undefined });
+  const { error } = await remoteActions.upload('attachments', path, file, { contentType: file.type || undefined });
   if (error) throw new Error(error.message);
-  return { filename: file.name, url: bucket.getPublicUrl(path).data.publicUrl, size: file.size };
+  return { filename: file.name, url: remoteActions.publicUrl('attachments', path), size: file.size };
 }
 
 export function ReplyBox({ tourId, recipient, hasMessages, connectedEmail, initialCc, fill, lightMode, onSend }: Props) {

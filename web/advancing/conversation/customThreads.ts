@@ -1,6 +1,7 @@
 // Custom threads: made by the "New thread" dialog (a request that never expires, its thread and a first
 // message) and removed with every message in them by the tour's editors.
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
+import { appClient } from '../../store/appClient';
 import { sendAdvanceMessageAsUser, sendThreadedReply, type EdgeFunctionAnswer } from '../../backend/edgeFunctionInvoker';
 import type { AdvanceRequest } from '../advanceRecords';
 import { markRequestFailed } from '../page/advanceData';
@@ -40,8 +41,13 @@ export async function createCustomThread(input: NewThreadInput): Promise<{ categ
     token: crypto.randomUUID(),
     expires_at: null,
   };
-  const made = await supabase.from('advance_requests').insert({ ...request, created_at: now, updated_at: now });
-  if (made.error) throw new Error('Failed to create request: ' + made.error.message);
+  // The thread exists only with its first message sent: offline nothing is written and the dialog keeps what was typed.
+  const offline = remoteActions.needsConnection('Starting a thread');
+  if (offline) throw offline;
+  const { entities } = appClient;
+  await entities.AdvanceRequest.create({ ...request, created_at: now }).catch((error: unknown) => {
+    throw new Error('Failed to create request: ' + messageOf(error), { cause: error });
+  });
   const thread: AdvanceEmailThread = {
     id: crypto.randomUUID(),
     tour_id: input.tourId,
@@ -52,8 +58,11 @@ export async function createCustomThread(input: NewThreadInput): Promise<{ categ
     subject: name + ' - ' + (input.date.name || 'Show'),
     recipient_email: recipient,
   };
-  const threadMade = await supabase.from('advance_email_threads').insert({ ...thread, created_at: now, updated_at: now });
-  if (threadMade.error) throw new Error('Failed to create thread: ' + threadMade.error.message + (await undoThread(request.id, null)));
+  const threadMade = await entities.AdvanceEmailThread.create({ ...thread, created_at: now }).then(
+    () => null,
+    (error: unknown) => error,
+  );
+  if (threadMade) throw new Error('Failed to create thread: ' + messageOf(threadMade) + (await undoThread(request.id, null)));
   const html = input.html.trim() ? input.html : '<p>Hello,</p><p>Starting a new thread for ' + escapeName(name) + '.</p>';
   const body = replyBody({ request, thread, panelCategory: category, html, ccText: cc.join(', '), attachments: [] });
   const answer: EdgeFunctionAnswer = input.connectedEmail
@@ -69,17 +78,27 @@ export async function createCustomThread(input: NewThreadInput): Promise<{ categ
  * like an advance whose e-mail did not go; answers what the failure text should add.
  */
 async function undoThread(requestId: string, threadId: string | null): Promise<string> {
-  const threadGone = threadId ? await supabase.from('advance_email_threads').delete().eq('id', threadId) : { error: null };
-  const requestGone = threadGone.error ? threadGone : await supabase.from('advance_requests').delete().eq('id', requestId);
-  if (!requestGone.error) return '';
-  console.error('[advance] removing the unsent thread of request ' + requestId + ' failed:', requestGone.error.message);
+  const { entities } = appClient;
+  let failure: string;
+  try {
+    if (threadId) await entities.AdvanceEmailThread.delete(threadId);
+    await entities.AdvanceRequest.delete(requestId);
+    return '';
+  } catch (error) {
+    failure = messageOf(error);
+  }
+  console.error('[advance] removing the unsent thread of request ' + requestId + ' failed:', failure);
   try {
     await markRequestFailed(requestId);
     return ' (the thread was kept and marked failed)';
   } catch (error) {
     console.error('[advance] marking request ' + requestId + ' failed did not work:', error);
-    return ' (and the thread could not be removed: ' + requestGone.error.message + ')';
+    return ' (and the thread could not be removed: ' + failure + ')';
   }
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
 }
 
 function escapeName(name: string): string {
@@ -88,16 +107,13 @@ function escapeName(name: string): string {
 
 /** Removes the thread's messages (one by one; a failed one is logged and skipped), the thread and its request. */
 export async function deleteCustomThread(thread: AdvanceEmailThread): Promise<void> {
-  const { data, error } = await supabase.from('advance_email_messages').select('id').eq('thread_id', thread.id).limit(500);
-  if (error) throw new Error(error.message);
-  for (const message of data ?? []) {
-    const removed = await supabase.from('advance_email_messages').delete().eq('id', message.id);
-    if (removed.error) console.error('[advance] deleting message ' + message.id + ' failed:', removed.error.message);
+  const { entities } = appClient;
+  const messages = await entities.AdvanceEmailMessage.filter({ thread_id: thread.id }, undefined, 500);
+  for (const message of messages) {
+    await entities.AdvanceEmailMessage.delete(String(message.id)).catch((error: unknown) =>
+      console.error('[advance] deleting message ' + String(message.id) + ' failed:', messageOf(error)),
+    );
   }
-  const threadGone = await supabase.from('advance_email_threads').delete().eq('id', thread.id);
-  if (threadGone.error) throw new Error(threadGone.error.message);
-  if (thread.advance_request_id) {
-    const requestGone = await supabase.from('advance_requests').delete().eq('id', thread.advance_request_id);
-    if (requestGone.error) throw new Error(requestGone.error.message);
-  }
+  await entities.AdvanceEmailThread.delete(thread.id);
+  if (thread.advance_request_id) await entities.AdvanceRequest.delete(thread.advance_request_id);
 }

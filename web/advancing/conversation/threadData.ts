@@ -1,6 +1,7 @@
 // The tour's e-mail threads and messages, read straight from the backend (only the server writes messages).
 import { useQuery } from '@tanstack/react-query';
-import { supabase } from '../../backend/client';
+import { orThrow, remoteActions } from '../../backend/remoteActions';
+import type { RemoteQuery } from '../../store/remote';
 import type { AdvanceEmailMessage, AdvanceEmailThread } from './threadRecords';
 
 export const threadKeys = {
@@ -8,22 +9,20 @@ export const threadKeys = {
   messages: (tourId: string) => ['advanceMessages', tourId],
 };
 
-async function rows<T>(promise: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
-  const { data, error } = await promise;
-  if (error) throw new Error(error.message);
-  return (data ?? []) as T[];
+async function rows<T>(table: string, query: RemoteQuery): Promise<T[]> {
+  return orThrow(await remoteActions.read<T>(table, query, 'Loading the conversations')) ?? [];
 }
 
 export function useThreads(tourId: string) {
   return useQuery({
     queryKey: threadKeys.threads(tourId),
-    queryFn: () => rows<AdvanceEmailThread>(supabase.from('advance_email_threads').select('*').eq('tour_id', tourId).order('created_at')),
+    queryFn: () => rows<AdvanceEmailThread>('advance_email_threads', { equals: { tour_id: tourId }, order: { field: 'created_at', ascending: true } }),
   });
 }
 
 export function useThreadMessages(tourId: string) {
   return useQuery({
     queryKey: threadKeys.messages(tourId),
-    queryFn: () => rows<AdvanceEmailMessage>(supabase.from('advance_email_messages').select('*').eq('tour_id', tourId).order('sent_at')),
+    queryFn: () => rows<AdvanceEmailMessage>('advance_email_messages', { equals: { tour_id: tourId }, order: { field: 'sent_at', ascending: true } }),
   });
 }

@@ -4,7 +4,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useToast } from '../../app/toast/useToast';
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { syncInboundEmails } from '../../backend/edgeFunctionInvoker';
 import { syncFailureToast, syncReasonToast, type SyncAnswer } from './syncReport';
 import { threadKeys } from './threadData';
@@ -56,17 +56,11 @@ export function useInboundSync({ tourId, threadIds, open, dateKeys }: Options) {
   useEffect(() => {
     if (!open || !idsKey) return;
     const ids = new Set(idsKey.split(','));
-    const channel = supabase
-      .channel('advance-messages-' + tourId)
-      .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'advance_email_messages' }, (payload) => {
-        const row = payload.new as { thread_id?: string; tour_id?: string };
-        if (!row.thread_id || (!ids.has(row.thread_id) && row.tour_id !== tourId)) return;
-        for (const queryKey of [threadKeys.messages(tourId), ...keysRef.current]) void queryClient.invalidateQueries({ queryKey });
-      })
-      .subscribe();
-    return () => {
-      void supabase.removeChannel(channel);
-    };
+    return remoteActions.watchInserts('advance-messages-' + tourId, 'advance_email_messages', (inserted) => {
+      const row = inserted as { thread_id?: string; tour_id?: string };
+      if (!row.thread_id || (!ids.has(row.thread_id) && row.tour_id !== tourId)) return;
+      for (const queryKey of [threadKeys.messages(tourId), ...keysRef.current]) void queryClient.invalidateQueries({ queryKey });
+    });
   }, [open, idsKey, tourId, queryClient]);
 
   /** "Sync now": this thread alone. */

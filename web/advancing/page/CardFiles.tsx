@@ -3,16 +3,14 @@
 import { Paperclip } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { Button } from '../../foundation/ui/button';
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { authenticatedObjectUrl, UPLOADS_BUCKET } from '../../store/files/storageUpload';
 import { ADVANCE_FILE_TYPES, cardFilePath, oversizeText, withinLimit, type CardFile } from './cardFiles';
 import { toast } from '../../foundation/ui/toaster';
 
 async function storeCardFile(tourId: string, file: File): Promise<CardFile> {
   const path = cardFilePath(tourId, file.name, crypto.randomUUID());
-  const { error } = await supabase.storage
-    .from(UPLOADS_BUCKET)
-    .upload(path, await file.arrayBuffer(), { contentType: file.type || 'application/octet-stream', upsert: false });
+  const { error } = await remoteActions.upload(UPLOADS_BUCKET, path, await file.arrayBuffer(), { contentType: file.type || 'application/octet-stream', upsert: false });
   if (error) throw new Error(error.message);
   return { filename: file.name, url: authenticatedObjectUrl(UPLOADS_BUCKET, path), size: file.size };
 }

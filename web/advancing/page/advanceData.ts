@@ -1,8 +1,11 @@
-// The Advance page's reads and writes. Requests, responses and the promoters' messages come straight
-// from the backend (they are made there); templates and contact groups go through the entity interface.
+// The Advance page's reads and writes. Requests, responses and the promoters' messages are read from the backend
+// (promoters make them there) through the remote-action port; every record this page writes (requests,
+// templates, contact groups) goes through the entity interface.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { supabase } from '../../backend/client';
+import { orThrow, remoteActions } from '../../backend/remoteActions';
+import type { RemoteQuery } from '../../store/remote';
 import { appClient } from '../../store/appClient';
+import { BackendError } from '../../store/remote';
 import type { AdvanceContactGroup, AdvanceFormTemplate, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { advanceDateList, type AdvanceDate } from '../advanceDates';
 import { ensureDefaultTemplates } from '../defaultTemplates';
@@ -18,11 +21,11 @@ export const advanceKeys = {
   level: (tourId: string) => ['advanceTourLevel', tourId],
 };
 
-async function rows<T>(promise: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
-  const { data, error } = await promise;
-  if (error) throw new Error(error.message);
-  return (data ?? []) as T[];
+async function rows<T>(table: string, query: RemoteQuery): Promise<T[]> {
+  return orThrow(await remoteActions.read<T>(table, query, 'Loading the advances')) ?? [];
 }
+
+const ofTour = (tourId: string, orderBy: string): RemoteQuery => ({ equals: { tour_id: tourId }, order: { field: orderBy, ascending: true } });
 
 export type ShowDate = AdvanceDate & { tour_id?: string | null; country?: string | null; day_type?: string | null };
 
@@ -33,15 +36,15 @@ export function useAdvanceData(tourId: string) {
   });
   const requests = useQuery({
     queryKey: advanceKeys.requests(tourId),
-    queryFn: () => rows<AdvanceRequest>(supabase.from('advance_requests').select('*').eq('tour_id', tourId).order('created_at')),
+    queryFn: () => rows<AdvanceRequest>('advance_requests', ofTour(tourId, 'created_at')),
   });
   const responses = useQuery({
     queryKey: advanceKeys.responses(tourId),
-    queryFn: () => rows<AdvanceResponse>(supabase.from('advance_responses').select('*').eq('tour_id', tourId).order('submitted_at')),
+    queryFn: () => rows<AdvanceResponse>('advance_responses', ofTour(tourId, 'submitted_at')),
   });
   const messages = useQuery({
     queryKey: advanceKeys.messages(tourId),
-    queryFn: () => rows<AdvanceMessage>(supabase.from('advance_messages').select('*').eq('tour_id', tourId).order('created_at')),
+    queryFn: () => rows<AdvanceMessage>('advance_messages', ofTour(tourId, 'created_at')),
   });
   const contacts = useQuery({
     queryKey: advanceKeys.contacts(tourId),
@@ -51,26 +54,26 @@ export function useAdvanceData(tourId: string) {
     queryKey: advanceKeys.templates(tourId),
     queryFn: async () => {
       // The default set is made only after the backend itself answered that the tour has none.
-      const made = await ensureDefaultTemplates(tourId, {
-        backendTemplateIds: async (id) => (await rows<{ id: string }>(supabase.from('advance_form_templates').select('id').eq('tour_id', id))).map((t) => t.id),
+      await ensureDefaultTemplates(tourId, {
+        backendTemplateIds: async (id) => (await rows<{ id: string }>('advance_form_templates', { columns: 'id', equals: { tour_id: id } })).map((t) => t.id),
         create: async (template) => {
-          const { error } = await supabase.from('advance_form_templates').insert(template);
-          if (error && error.code !== '23505') throw new Error(error.message);
+          try {
+            await appClient.entities.AdvanceFormTemplate.create({ ...template });
+          } catch (error) {
+            if (!(error instanceof BackendError && error.code === '23505')) throw error;
+          }
         },
       }).catch((error: unknown) => {
         console.warn('[advance] default templates not checked:', error);
         return false;
       });
-      if (made) return rows<AdvanceFormTemplate>(supabase.from('advance_form_templates').select('*').eq('tour_id', tourId));
       return (await appClient.entities.AdvanceFormTemplate.filter({ tour_id: tourId })) as unknown as AdvanceFormTemplate[];
     },
   });
   const level = useQuery({
     queryKey: advanceKeys.level(tourId),
     queryFn: async () => {
-      const { data, error } = await supabase.rpc('my_tour_level', { p_tour_id: tourId });
-      if (error) throw new Error(error.message);
-      return Number(data ?? 0);
+      return Number(orThrow(await remoteActions.call<number>('my_tour_level', { p_tour_id: tourId }, 'Reading your access to the tour')) ?? 0);
     },
     retry: false,
   });
@@ -105,14 +108,12 @@ export function saveContactField(tourId: string, venueId: string, field: string,
 }
 
 export async function insertRequest(request: AdvanceRequest): Promise<void> {
-  const { error } = await supabase.from('advance_requests').insert(request);
-  if (error) throw new Error(error.message);
+  await appClient.entities.AdvanceRequest.create({ ...request });
 }
 
 /** A request whose e-mail did not go: neither shown nor counted as sent, and offered again. */
 export async function markRequestFailed(requestId: string): Promise<void> {
-  const { error } = await supabase.from('advance_requests').update({ status: FAILED_REQUEST_STATUS }).eq('id', requestId);
-  if (error) throw new Error(error.message);
+  await appClient.entities.AdvanceRequest.update(requestId, { status: FAILED_REQUEST_STATUS });
 }
 
 /** Reads the contact groups again from the entity interface (a pending recipients edit has saved by then). */

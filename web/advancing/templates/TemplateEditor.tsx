@@ -8,7 +8,7 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
 import { appClient } from '../../store/appClient';
 import type { RiderPackRecord } from '../../store/entityMap';
@@ -61,13 +61,12 @@ export function TemplateEditor({ open, tourId, artistName, templates, lightMode,
   const upload = async (files: FileList | null) => {
     for (const file of Array.from(files ?? [])) {
       const path = 'advance-attachments/' + tourId + '/' + Date.now() + '_' + file.name;
-      const bucket = supabase.storage.from('attachments');
-      const { error } = await bucket.upload(path, file);
+      const { error } = await remoteActions.upload('attachments', path, file);
       if (error) {
         console.error('[advance] template file upload failed:', error.message);
         continue;
       }
-      const url = bucket.getPublicUrl(path).data.publicUrl;
+      const url = remoteActions.publicUrl('attachments', path);
       setDrafts((all) => ({ ...all, [tab]: { ...all[tab], files: [...all[tab].files, { name: file.name, url, size: file.size }] } }));
     }
   };

@@ -1,10 +1,10 @@
 // The real services behind the frame. Loaded on demand by the frame so that importing the route
 // table does not start the local store and the backend client.
 import { claimPendingInvites, isSuperAdminAsync } from '../../backend/permissions';
-import { emailPattern } from '../../backend/permissions/backendTables';
 import { sameEmail } from '../../foundation/textKeys';
 import { isDesktop, processControl, updater } from '../../foundation/native/desktopShell';
-import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import { remoteActions } from '../../backend/remoteActions';
+import { appClient, canReachNetwork } from '../../store/appClient';
 import { syncAllUserData } from '../../store/sync/userDataSync';
 import { ConflictResolver } from '../sync/ConflictResolver';
 import { SyncQueue } from '../sync/SyncQueue';
@@ -26,14 +26,14 @@ export const frameServices: FrameServices = {
     const local = await appClient.entities.Artist.list().catch(() => []);
     if (local.some((artist) => artist.is_deleted !== true && sameEmail(artist.owner_email, email))) return true;
     if (!canReachNetwork()) return false;
-    const { data } = await supabase.from('artists').select('owner_email').ilike('owner_email', emailPattern(email)).limit(20);
+    const { data } = await remoteActions.read<{ owner_email?: unknown }>('artists', { columns: 'owner_email', equalsIgnoringCase: { owner_email: email }, limit: 20 });
     return (data ?? []).some((artist: { owner_email?: unknown }) => sameEmail(artist.owner_email, email));
   },
   unreadMessagesFor: (recipient) => appClient.entities.Message.filter({ recipient_email: recipient, status: 'unread' }),
   checkUserAdminStatus: () => appClient.functions.invoke('checkUserAdminStatus', {}),
   superAdminEmails: () => settings.superAdminEmails,
   productSiteUrl: () => settings.productSiteUrl,
-  realtime: supabase as unknown as RealtimeClientLike,
+  realtime: remoteActions.realtime as unknown as RealtimeClientLike,
 
   isDesktop,
   updater: {

@@ -1,6 +1,6 @@
-// Edge-function calls of the app folder: `functions.invoke` is the backend client's (refuses offline by
-// itself), `invokeEdgeFunction` the documents subsystem's (reads the service's error text from the reply).
-import { functions } from '../../backend/client';
+// Edge-function calls of the app folder: `invokeBackendFunction` through the remote-action port (refuses offline
+// by itself), `invokeEdgeFunction` the documents subsystem's (reads the service's error text from the reply).
+import { remoteActions } from '../../backend/remoteActions';
 import { invokeEdgeFunction as invokeWithErrorBody } from '../../backend/edgeFunctionInvoker';
 
 export interface FunctionAnswer {
@@ -9,7 +9,7 @@ export interface FunctionAnswer {
 }
 
 export function invokeBackendFunction(name: string, body: Record<string, unknown>): Promise<FunctionAnswer> {
-  return functions.invoke(name, body);
+  return remoteActions.invoke(name, body);
 }
 
 export function invokeEdgeFunction(name: string, body: Record<string, unknown>): Promise<FunctionAnswer> {

@@ -20,6 +20,8 @@ const FIRST_SEEN = new Date('2027-03-01T08:00:00.000Z');
 setUpOnceForEveryTest(async () => {
   await startOnLocalBackendWithNewAccount({ email, password });
   client = await import('../client');
+  // The shared client object wires push's backend (the profile's time zone goes through the entity interface).
+  await import('../../store/appClient');
   push = await import('./pushNotifications');
   // Signing in starts push by itself (the backend client's auth events).
   push.configurePush({ timeZone: () => 'America/Chicago', now: () => FIRST_SEEN });
@@ -38,9 +40,10 @@ async function tokenRows(token: string) {
 
 describe('push against the local backend', () => {
   it('signing in saves the token once per token, the time zone on the profile, and removes the row at sign-out', async () => {
+    // Registration follows the time zone's write through the store: on a loaded machine that takes seconds.
     await vi.waitFor(async () => expect(await tokenRows(plugin.token)).toEqual([
       { user_id: userId, token: plugin.token, platform: 'ios', last_seen_at: FIRST_SEEN.toISOString() },
-    ]));
+    ]), { timeout: 30000, interval: 100 });
     const profile = await client.supabase.from('profiles').select('current_timezone').eq('id', userId).single();
     expect(profile.data).toEqual({ current_timezone: 'America/Chicago' });
 

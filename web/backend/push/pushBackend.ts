@@ -1,5 +1,6 @@
-// What push needs from the backend: the signed-in user, the profile's time zone and the device's token row
-// (table device_push_tokens, one row per token).
+// What push needs from the backend: the signed-in user, the profile's time zone (a record write, through the
+// entity interface) and the device's token row (table device_push_tokens, one row per token; a device's
+// registration with the push service, online by nature, never kept on the device).
 import type { SupabaseClient } from '@supabase/supabase-js';
 
 export interface DeviceTokenRow {
@@ -31,13 +32,18 @@ function check({ error }: { error: { message: string } | null }): void {
   if (error) throw new Error(error.message);
 }
 
-export function pushBackendOver(client: SupabaseClient): PushBackend {
+/** The profile writes push makes: the entity interface's `User` (profiles). */
+export interface ProfileWrites {
+  update(id: string, changes: Record<string, unknown>): Promise<unknown>;
+}
+
+export function pushBackendOver(client: SupabaseClient, profiles: ProfileWrites): PushBackend {
   return {
     async currentUserId() {
       return (await client.auth.getSession()).data.session?.user?.id ?? null;
     },
     async saveTimezone(userId, timeZone) {
-      check(await client.from('profiles').update({ current_timezone: timeZone }).eq('id', userId));
+      await profiles.update(userId, { current_timezone: timeZone });
     },
     async upsertToken(row) {
       check(await client.from('device_push_tokens').upsert({ id: await deviceTokenRowId(row.token), ...row }, { onConflict: 'token' }));

@@ -16,19 +16,20 @@ const state = vi.hoisted(() => ({
   processQueue: vi.fn(),
 }));
 
-vi.mock('../../store/appClient', () => {
-  const query = {
-    select: () => query,
-    eq: () => query,
-    order: () => query,
-    limit: (n: number) => Promise.resolve({ data: state.snapshots.slice(0, n), error: null }),
-  };
-  return {
-    canReachNetwork: () => state.online,
-    supabase: { rpc: state.rpc, from: () => query },
-    appClient: { entities: { BudgetSnapshot: { filter: async () => state.snapshots, delete: async (id: string) => void state.deleted.push(id) } } },
-  };
-});
+vi.mock('../../store/appClient', () => ({
+  canReachNetwork: () => state.online,
+  appClient: { entities: { BudgetSnapshot: { filter: async () => state.snapshots, delete: async (id: string) => void state.deleted.push(id) } } },
+}));
+vi.mock('../../backend/remoteActions', () => ({
+  remoteActions: {
+    call: (name: string, args: unknown) => state.rpc(name, args),
+    read: async (_table: string, query: { limit?: number }) => ({ data: state.snapshots.slice(0, query.limit), error: null }),
+  },
+  orThrow: (answer: { data: unknown; error: unknown }) => {
+    if (answer.error) throw answer.error;
+    return answer.data;
+  },
+}));
 vi.mock('../../store/offlineDb', () => ({
   default: {
     table: (name: string) => ({

@@ -1,7 +1,8 @@
 // Saving, restoring and deleting versions of a tour's budget. Saving and restoring are done by the backend,
 // so they are refused at once offline (never held); a restore first sends this device's unsent budget
 // writes and is refused while any remain, and its local clean-up never drops a row with unsent edits.
-import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import { orThrow, remoteActions } from '../../backend/remoteActions';
+import { appClient, canReachNetwork } from '../../store/appClient';
 import offlineDb from '../../store/offlineDb';
 import { getSyncQueueItems, processQueue } from '../../store/sync/engine';
 import type { SnapshotRecord } from '../model/records';
@@ -24,13 +25,12 @@ function requireOnline(action: string): void {
 export async function createSnapshot(tourId: string, note: string | null, isAuto: boolean): Promise<SnapshotRecord> {
   if (isAuto && !isOnline()) throw new OfflineActionError('Autosave requires internet connection');
   if (!isAuto) requireOnline('Saving a version');
-  const { data, error } = await supabase.rpc('create_tour_budget_snapshot', {
-    p_tour_id: tourId,
-    p_change_note: note && note.trim() ? note.trim() : null,
-    p_is_auto: isAuto,
-  });
-  if (error) throw new Error(error.message);
-  return data as SnapshotRecord;
+  const made = await remoteActions.call<SnapshotRecord>(
+    'create_tour_budget_snapshot',
+    { p_tour_id: tourId, p_change_note: note && note.trim() ? note.trim() : null, p_is_auto: isAuto },
+    isAuto ? 'Autosave' : 'Saving a version',
+  );
+  return orThrow(made) as SnapshotRecord;
 }
 
 /** Unsent writes of this device that touch the tour's restored tables. */
@@ -56,8 +56,7 @@ export async function restoreSnapshot(tourId: string, snapshotId: string): Promi
   if ((await pendingBudgetWrites(tourId)).size > 0) {
     throw new PendingWritesError('Some budget changes on this device have not been sent yet. Try again once they are synced.');
   }
-  const { error } = await supabase.rpc('restore_tour_budget_snapshot', { p_snapshot_id: snapshotId });
-  if (error) throw new Error(error.message);
+  orThrow(await remoteActions.call('restore_tour_budget_snapshot', { p_snapshot_id: snapshotId }, 'Restoring a version'));
   // Written meanwhile (another tab, a background write): those rows stay.
   const keep = await pendingBudgetWrites(tourId);
   for (const table of RESTORED_TABLES) {
@@ -89,13 +88,12 @@ export async function deleteAllSnapshots(tourId: string): Promise<number> {
  */
 export async function readSnapshots(tourId: string, limit = 200): Promise<SnapshotRecord[]> {
   if (isOnline()) {
-    const { data, error } = await supabase
-      .from('budget_snapshots')
-      .select('*')
-      .eq('tour_id', tourId)
-      .order('created_at', { ascending: false })
-      .limit(limit);
-    if (!error) return (data ?? []) as SnapshotRecord[];
+    const { data, error } = await remoteActions.read<SnapshotRecord>(
+      'budget_snapshots',
+      { equals: { tour_id: tourId }, order: { field: 'created_at', ascending: false }, limit },
+      'Loading the versions',
+    );
+    if (!error) return data ?? [];
     console.warn('[BudgetVersionHistory] reading versions from the backend failed:', error.message);
   }
   const rows = (await appClient.entities.BudgetSnapshot.filter({ tour_id: tourId })) as SnapshotRecord[];

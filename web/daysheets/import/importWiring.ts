@@ -1,7 +1,7 @@
 // The real services of an import: the backend's "uploads" bucket, the entity store and the assistant function.
 import { directAssistantAnswer } from '../../documents/integrations/directAssistant';
 import { heicToJpeg } from '../../documents/integrations/heicConversion';
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { appClient } from '../../store/appClient';
 import { UPLOADS_BUCKET } from '../../store/files/storageUpload';
 import type { ImportServices } from './importServices';
@@ -18,7 +18,7 @@ export const importServices: ImportServices = {
   now: () => Date.now(),
   convertHeic: heicToJpeg,
   async storeFile(path, file) {
-    const { error } = await supabase.storage.from(UPLOADS_BUCKET).upload(path, await file.arrayBuffer(), { contentType: file.type || 'application/octet-stream', upsert: false });
+    const { error } = await remoteActions.upload(UPLOADS_BUCKET, path, await file.arrayBuffer(), { contentType: file.type || 'application/octet-stream', upsert: false });
     if (error) throw new Error(error.message);
   },
   createAttachment: (record) => entity('TourvaneAttachment').create(record),

@@ -1,7 +1,8 @@
 // What the integrations need from their surroundings: the online flag, the session, the HTTP fetch and the
 // storage client. Start-up uses the real ones; tests hand in fakes or point them at a local server.
 import { settings } from '../../foundation/settings';
-import { backendFetch, ensureValidSession, supabase } from '../../backend/client';
+import { backendFetch } from '../../backend/backendFetch';
+import { remoteActions } from '../../backend/remoteActions';
 import { deviceReportsOnline, isForcedOffline } from '../../backend/forceOffline';
 import { settable } from '../../store/settable';
 
@@ -29,9 +30,9 @@ export interface IntegrationServices {
 
 const defaults: IntegrationServices = {
   isOnline: () => deviceReportsOnline() && !isForcedOffline(),
-  session: ensureValidSession,
+  session: () => remoteActions.session(),
   fetch: (input, init) => backendFetch(input, init),
-  bucket: (name) => supabase.storage.from(name) as unknown as StorageBucketApi,
+  bucket: (name) => remoteActions.integrationsTransport.bucket(name) as unknown as StorageBucketApi,
   backendUrl: () => settings.backendUrl.replace(/\/+$/, ''),
   backendPublicKey: () => settings.backendPublicKey,
 };

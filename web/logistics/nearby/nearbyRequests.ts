@@ -1,7 +1,7 @@
 // The Nearby panel's calls: the places fetch, a user's added place, and keeping the directory row the panel
 // shows in step with the backend (the local store's copy and every cached match answer).
 import type { QueryClient } from '@tanstack/react-query';
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { offlineDb } from '../../store/offlineDb';
 import { writeLocal } from '../../store/sync/merge';
@@ -23,7 +23,7 @@ export async function fetchNearbyPlaces(venueId: string): Promise<void> {
 
 export async function addNearbyPlace(venueId: string, place: NewNearbyPlace): Promise<void> {
   const trimmed = { name: place.name.trim(), address: place.address.trim(), category: place.category, notes: place.notes.trim() };
-  const { error } = await supabase.rpc('append_venue_nearby_place', { p_venue_id: venueId, p_place: trimmed });
+  const { error } = await remoteActions.call('append_venue_nearby_place', { p_venue_id: venueId, p_place: trimmed }, 'Adding the place');
   if (error) throw new Error(error.message);
 }
 

@@ -1,6 +1,6 @@
 // The application's vehicle routing: the local store's tables, the routing function (refused at once
 // offline, its own error text on failure) and a direct backend read of a leg for "Route all".
-import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, supabase } from '../../backend/client';
+import { EDGE_FUNCTIONS_OFFLINE_MESSAGE, orThrow, remoteActions } from '../../backend/remoteActions';
 import { deviceReportsOnline } from '../../backend/forceOffline';
 import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { entities } from '../../store/entities';
@@ -23,9 +23,7 @@ export const appVehicleRoutingPort: VehicleRoutingPort = {
   },
   async readLegFromBackend(legId) {
     requireOnline();
-    const { data, error } = await supabase.from('tourvane_travel_info').select('*').eq('id', legId).limit(1);
-    if (error) throw new Error(error.message);
-    return ((data ?? [])[0] as TravelLegRecord | undefined) ?? null;
+    return orThrow(await remoteActions.readOne<TravelLegRecord>('tourvane_travel_info', legId, '*', 'Routing the leg'));
   },
 };
 

@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { toast } from '../../app/toast/toastStore';
 import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
-import { supabase } from '../../backend/client';
+import { orThrow, remoteActions } from '../../backend/remoteActions';
 import { BUDGET_CATEGORIES } from '../../budget/model/categories';
 import { Decimal } from '../../budget/money';
 import { fetchFxRate, localDay } from '../../scenarios/exchangeRates';
@@ -102,8 +102,7 @@ export function PushMerchDialog({
     setPushing(true);
     try {
       if (ticked.length > 0 || tickedRollups.length > 0) {
-        const { data: level, error } = await supabase.rpc('my_tour_level', { p_tour_id: tourId });
-        if (error) throw new Error(error.message);
+        const level = orThrow(await remoteActions.call<number>('my_tour_level', { p_tour_id: tourId }, 'Checking your access to the tour'));
         if (Number(level) < 3) throw new Error("You can't write this tour's cash tracker or budget (ask a tour editor to push).");
       }
       const result = await pushMerch(

@@ -1,6 +1,6 @@
 // Reading a terminal summary: store the file, note the upload, ask the assistant, and turn its answer into
 // review rows matched to the inventory.
-import { supabase } from '../../backend/client';
+import { remoteActions } from '../../backend/remoteActions';
 import { directAssistantAnswer, encodeDocument } from '../../documents/integrations/directAssistant';
 import { csvPrompt, extractSales, isCsvFile, readAssistantJson, salesImportPrompt, salesUploadPath, sourcePlatform, type ExtractedSale } from '../logic/salesImport';
 import { entities, newId, type MerchItem } from '../merchData';
@@ -27,7 +27,7 @@ async function askAssistant(body: { prompt: string; inline_image?: { base64: str
 
 export async function readSalesFile(file: File, tourId: string, dateId: string, items: readonly MerchItem[]): Promise<ReadSales> {
   const path = salesUploadPath(file.name, Date.now());
-  const upload = await supabase.storage.from('uploads').upload(path, file, { contentType: file.type || 'application/octet-stream' });
+  const upload = await remoteActions.upload('uploads', path, file, { contentType: file.type || 'application/octet-stream' });
   if (upload.error) throw new Error('Upload failed: ' + upload.error.message);
   const uploadId = newId();
   await entities.MerchSalesUpload.create({

@@ -1,6 +1,7 @@
 // The real services behind the artist pages; loaded on demand so the route table imports nothing heavy.
 import type { InvitationNotice } from '../../backend/permissions/invitationMail';
-import { backendFetch, ensureValidSession } from '../../backend/client';
+import { backendFetch } from '../../backend/backendFetch';
+import { orThrow, remoteActions } from '../../backend/remoteActions';
 import {
   getArtistMembers,
   getCurrentUserArtistRole,
@@ -10,10 +11,9 @@ import {
   setModuleAccess,
   updateArtistMemberRole,
 } from '../../backend/permissions';
-import { emailPattern } from '../../backend/permissions/backendTables';
 import { settings } from '../../foundation/settings';
-import { appClient, canReachNetwork, supabase } from '../../store/appClient';
-import type { Row } from '../../store/remote';
+import { appClient, canReachNetwork } from '../../store/appClient';
+import type { RemoteQuery, Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import { awaitsFirstSend, discardRefusedRecord, getRefusedRecords, onUnsentCountsChange } from '../../store/sync/refusals';
 import type { ArtistMemberView, ArtistStore } from './artistStore';
@@ -24,11 +24,9 @@ import { sameEmail } from '../../foundation/textKeys';
 const { entities } = appClient;
 
 /** Answers the rows of a backend read, once the page's session is restored (after a reload it may still be on its way). */
-async function rows<T>(query: PromiseLike<{ data: unknown; error: { message: string } | null }>): Promise<T[]> {
-  await ensureValidSession();
-  const { data, error } = await query;
-  if (error) throw new Error(error.message);
-  return (data ?? []) as T[];
+async function rows<T>(table: string, query: RemoteQuery): Promise<T[]> {
+  await remoteActions.session();
+  return orThrow(await remoteActions.read<T>(table, query, 'Loading the artists')) ?? [];
 }
 
 
@@ -37,14 +35,14 @@ const BANK_COLUMNS = 'id, artist_id, bank_account_name, bank_sort_code, bank_acc
 /** After a rename the backend holds the new name on the artist, its tours and its crew: the local copies learn it now. */
 async function refreshRenamed(artistId: string, newName: string): Promise<void> {
   // The backend writes the trimmed new name itself into every copy.
-  const reads: Array<[string, PromiseLike<{ data: unknown; error: { message: string } | null }>]> = [
-    ['artists', supabase.from('artists').select('*').eq('id', artistId)],
-    ['tours', supabase.from('tours').select('*').eq('artist_name', newName)],
-    ['crew_members', supabase.from('crew_members').select('*').eq('artist_name', newName)],
+  const reads: Array<[string, RemoteQuery]> = [
+    ['artists', { equals: { id: artistId } }],
+    ['tours', { equals: { artist_name: newName } }],
+    ['crew_members', { equals: { artist_name: newName } }],
   ];
-  for (const [table, read] of reads) {
+  for (const [table, query] of reads) {
     try {
-      await mergeWithPendingTest(table, await rows<Row>(read));
+      await mergeWithPendingTest(table, await rows<Row>(table, query));
     } catch (error) {
       console.warn('[ArtistManagement] Could not refresh ' + table + ' after the rename:', error instanceof Error ? error.message : error);
     }
@@ -70,20 +68,19 @@ export const artistStore: ArtistStore = {
   canReachNetwork,
   superAdminEmails: () => settings.superAdminEmails,
   async serverArtistsOwnedBy(email) {
-    if (!(await ensureValidSession())) return null;
-    const found = await rows<Artist>(supabase.from('artists').select('*').ilike('owner_email', emailPattern(email)));
+    if (!(await remoteActions.session())) return null;
+    const found = await rows<Artist>('artists', { equalsIgnoringCase: { owner_email: email } });
     return found.filter((artist) => sameEmail(artist.owner_email, email));
   },
   async accessRequests() {
-    if (!canReachNetwork() || !(await ensureValidSession())) return entities.ArtistAccessRequest.list();
-    const found = await rows<Row>(supabase.from('artist_access_requests').select('*'));
+    if (!canReachNetwork() || !(await remoteActions.session())) return entities.ArtistAccessRequest.list();
+    const found = await rows<Row>('artist_access_requests', {});
     await mergeWithPendingTest('artist_access_requests', found);
     return found as AccessRequest[];
   },
   async renameArtist(artistId, newName) {
-    await ensureValidSession();
-    const { error } = await supabase.rpc('rename_artist', { p_artist_id: artistId, p_new_name: newName });
-    if (error) throw new Error(error.message);
+    await remoteActions.session();
+    orThrow(await remoteActions.call('rename_artist', { p_artist_id: artistId, p_new_name: newName }, 'Renaming the artist'));
     await refreshRenamed(artistId, newName.trim());
   },
   awaitsFirstSend,
@@ -104,15 +101,19 @@ export const artistStore: ArtistStore = {
   },
   bank: {
     async read(artistId) {
-      const found = await rows<BankDetails & { updated_at?: string }>(
-        supabase.from('artist_bank_details').select(BANK_COLUMNS).eq('artist_id', artistId).order('updated_at', { ascending: false }).limit(1),
-      );
+      const found = await rows<BankDetails & { updated_at?: string }>('artist_bank_details', {
+        columns: BANK_COLUMNS,
+        equals: { artist_id: artistId },
+        order: { field: 'updated_at', ascending: false },
+        limit: 1,
+      });
       return found[0] ?? null;
     },
+    // Bank details are never kept on the device: saved online only, the page told the reason when that fails.
     async save(details) {
       const record = { ...details, id: details.id ?? crypto.randomUUID() };
-      const saved = await rows<BankDetails>(supabase.from('artist_bank_details').upsert(record).select(BANK_COLUMNS));
-      return saved[0] ?? record;
+      await remoteActions.session();
+      return orThrow(await remoteActions.saveUnkeptRow<BankDetails>('artist_bank_details', record, BANK_COLUMNS, 'Saving bank details')) ?? record;
     },
   },
   verifyPassword: (email, password) => passwordSignsIn({ url: settings.backendUrl, publicKey: settings.backendPublicKey, fetch: backendFetch }, email, password),

@@ -1,6 +1,8 @@
 // Checking the signed-in user's password again without touching the page's session: a client of its own
 // keeps no session, refreshes nothing and sends no sign-in events; the session the check opened is ended
 // at once (only that one: the page's session stays valid).
+// A client of its own on purpose (see above): the page's client, and the port over it, hold the page's session.
+// eslint-disable-next-line no-restricted-imports
 import { createClient } from '@supabase/supabase-js';
 
 export async function passwordSignsIn(

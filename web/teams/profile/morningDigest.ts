@@ -1,7 +1,7 @@
-// The morning-of-show digest switch: written straight to the signed-in user's profiles row.
-import { supabase } from '../../backend/client';
+// The morning-of-show digest switch: a field of the signed-in user's profiles row, written through the entity
+// interface (offline it waits in the queue; a refusal comes back as the backend's reason).
+import { appClient } from '../../store/appClient';
 
 export async function saveMorningDigest(userId: string, enabled: boolean): Promise<void> {
-  const { error } = await supabase.from('profiles').update({ morning_digest_enabled: enabled }).eq('id', userId);
-  if (error) throw new Error(error.message);
+  await appClient.entities.User.update(userId, { morning_digest_enabled: enabled });
 }

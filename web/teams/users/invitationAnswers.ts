@@ -1,6 +1,7 @@
 // Reading the invitations addressed to the signed-in user and answering them through the backend's
 // procedures, which check the address and write grant, membership and notices together.
-import { supabase } from '../../store/appClient';
+import { orThrow, remoteActions } from '../../backend/remoteActions';
+import type { Row } from '../../store/remote';
 import { sameEmail } from '../../foundation/textKeys';
 
 export interface InvitationRow {
@@ -21,23 +22,20 @@ export function addressedTo(invitation: InvitationRow, email: string | null | un
 }
 
 export async function pendingInvitationsFor(email: string): Promise<InvitationRow[]> {
-  const { data, error } = await supabase.from('invitations').select('*').eq('status', 'pending').order('created_at', { ascending: false });
-  if (error) throw new Error(error.message);
-  return ((data ?? []) as InvitationRow[]).filter((row) => addressedTo(row, email));
+  const found = orThrow(await remoteActions.read<InvitationRow>('invitations', { equals: { status: 'pending' }, order: { field: 'created_at', ascending: false } }, 'Loading invitations'));
+  return (found ?? []).filter((row) => addressedTo(row, email));
 }
 
 export async function invitationByToken(token: string): Promise<{ invitation: InvitationRow; teamName: string | null } | null> {
-  const { data, error } = await supabase.from('invitations').select('*').eq('token', token).eq('status', 'pending').maybeSingle();
-  if (error) throw new Error(error.message);
-  if (!data) return null;
-  const invitation = data as InvitationRow;
-  const team = invitation.team_id ? await supabase.from('teams').select('name').eq('id', invitation.team_id).maybeSingle() : null;
+  const found = orThrow(await remoteActions.read<InvitationRow>('invitations', { equals: { token, status: 'pending' }, limit: 1 }, 'Loading the invitation'));
+  const invitation = found?.[0];
+  if (!invitation) return null;
+  const team = invitation.team_id ? await remoteActions.readOne<Row>('teams', invitation.team_id, 'name', 'Loading the invitation') : null;
   return { invitation, teamName: (team?.data as { name?: string } | null)?.name ?? null };
 }
 
 async function call(name: string, args: Record<string, string>): Promise<void> {
-  const { error } = await supabase.rpc(name, args);
-  if (error) throw new Error(error.message);
+  orThrow(await remoteActions.call(name, args, 'Answering the invitation'));
 }
 
 export const acceptInvitation = (id: string, source: 'invites' | 'join_team') => call('accept_team_invitation', { p_invitation_id: id, p_source: source });

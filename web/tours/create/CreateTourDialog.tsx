@@ -134,8 +134,8 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, services = tourD
     setForm((current) => ({ ...current, start_date: shiftYear(current.start_date, years), end_date: shiftYear(current.end_date, years) }));
   }
 
+  // Through the entity interface: offline the days wait in the queue with the tour and land when it does.
   async function insertPlaceholderDays(tourId: string) {
-    if (!services.isOnline()) return;
     try {
       if ((await services.existingDays(tourId)).length) return;
       await services.insertDays(placeholderShowDays(tourId, form, services.makeId));

@@ -1,11 +1,11 @@
-// What the tour dialog reaches directly on the backend (storage, the document function, the crew and the
-// day records of a tour without venues), wired to the app's backend client. Tests hand in their own.
+// What the tour dialog needs besides the tour itself: the routing document's storage and function (online by
+// nature, through the remote-action port), the crew, and the day records of a tour without venues (through the
+// entity interface: offline they wait in the queue). Tests hand in their own.
 
 import { settings } from '../../foundation/settings';
-import { ensureValidSession, supabase } from '../../backend/client';
-import { deviceReportsOnline } from '../../backend/forceOffline';
-import { canReachNetwork } from '../../backend/reachability';
+import { remoteActions } from '../../backend/remoteActions';
 import { exchangeRateService } from '../../scenarios/exchangeRates';
+import { appClient } from '../../store/appClient';
 import { authenticatedObjectUrl } from '../../store/files/storageUpload';
 import { ROUTING_BUCKET, type RoutingDocumentServices } from './routingDocument';
 import type { CrewMemberLike, DayRecord } from './tourCreation';
@@ -14,8 +14,7 @@ export interface TourDialogServices {
   routing: RoutingDocumentServices;
   getRate(from: string, to: string): Promise<number>;
   crewOf(artistName: string): Promise<CrewMemberLike[]>;
-  isOnline(): boolean;
-  /** The ids of day records the tour already has on the backend; throws when the read fails. */
+  /** The day records the tour already has (on the device, or on the backend when the device has none). */
   existingDays(tourId: string): Promise<unknown[]>;
   insertDays(days: DayRecord[]): Promise<void>;
   makeId(): string;
@@ -24,15 +23,15 @@ export interface TourDialogServices {
 export const tourDialogServices: TourDialogServices = {
   routing: {
     upload: async (path, file) => {
-      const { error } = await supabase.storage.from(ROUTING_BUCKET).upload(path, file, { contentType: file.type });
+      const { error } = await remoteActions.upload(ROUTING_BUCKET, path, file, { contentType: file.type }, 'Uploading the routing document');
       return { error: error ? { message: error.message } : null };
     },
     createSignedUrl: async (path, seconds) => {
-      const { data, error } = await supabase.storage.from(ROUTING_BUCKET).createSignedUrl(path, seconds);
+      const { data, error } = await remoteActions.signedUrl(ROUTING_BUCKET, path, seconds, 'Reading the routing document');
       return { signedUrl: data?.signedUrl ?? null, error: error ? { message: error.message } : null };
     },
     lastingUrl: (path) => authenticatedObjectUrl(ROUTING_BUCKET, path),
-    accessToken: async () => (await ensureValidSession())?.access_token ?? null,
+    accessToken: () => remoteActions.accessToken(),
     backendUrl: settings.backendUrl,
     backendPublicKey: settings.backendPublicKey,
     fetch: (...args) => fetch(...args),
@@ -41,21 +40,14 @@ export const tourDialogServices: TourDialogServices = {
   getRate: exchangeRateService.getKnownRate,
   crewOf: async (artistName) => {
     try {
-      const { data, error } = await supabase.from('crew_members').select('*').eq('artist_name', artistName);
-      return error ? [] : ((data ?? []) as CrewMemberLike[]);
+      return (await appClient.entities.CrewMember.filter({ artist_name: artistName })) as unknown as CrewMemberLike[];
     } catch {
       return [];
     }
   },
-  isOnline: () => deviceReportsOnline() && canReachNetwork(),
-  existingDays: async (tourId) => {
-    const { data, error } = await supabase.from('tour_dates').select('date,id,venue_name').eq('tour_id', tourId);
-    if (error) throw new Error(error.message);
-    return data ?? [];
-  },
+  existingDays: (tourId) => appClient.entities.TourvaneTourDate.filter({ tour_id: tourId }),
   insertDays: async (days) => {
-    const { error } = await supabase.from('tour_dates').insert(days);
-    if (error) throw new Error(error.message);
+    await appClient.entities.TourvaneTourDate.bulkCreate(days);
   },
   makeId: () => crypto.randomUUID(),
 };

@@ -8,7 +8,7 @@ import { isDesktop } from '../../../foundation/platform';
 import { settings } from '../../../foundation/settings';
 import { Button } from '../../../foundation/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../../foundation/ui/card';
-import { supabase } from '../../../backend/client';
+import { remoteActions } from '../../../backend/remoteActions';
 import { shell } from '../../../foundation/native/desktopShell';
 import {
   connectEmailProvider,
@@ -97,11 +97,11 @@ export function EmailConnectionCard({ currentUser }: Props) {
       },
       openWindow: (url, name, features) => window.open(url, name, features),
       readPendingCode: async (state) => {
-        const { data, error } = await supabase.from('pending_oauth_authorizations').select('oauth_code').eq('id', state).maybeSingle();
-        return { code: (data?.oauth_code as string | null | undefined) ?? null, error: error?.message };
+        const { data, error } = await remoteActions.readOne<{ oauth_code?: string | null }>('pending_oauth_authorizations', state, 'oauth_code', 'Connecting the mail account');
+        return { code: data?.oauth_code ?? null, error: error?.message };
       },
       deletePending: async (state) => {
-        await supabase.from('pending_oauth_authorizations').delete().eq('id', state);
+        await remoteActions.deleteUnkeptRows('pending_oauth_authorizations', { id: state }, 'Connecting the mail account');
       },
       wait,
       now: () => Date.now(),
