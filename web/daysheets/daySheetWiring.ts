@@ -6,7 +6,7 @@ import { ensureValidSession } from '../backend/client';
 import { isDesktop, opener } from '../foundation/native/desktopShell';
 import { SharedAppGroup } from '../backend/push/sharedAppGroup';
 import { saveExcel } from '../documents/exports/exportHelpers';
-import { appClient, canReachNetwork, supabase } from '../store/appClient';
+import { appClient, canReachNetwork, supabase } from '../app/wiring/appClient';
 import { requestFeedToken, revokeFeedTokens } from '../tours/calendar/feedToken';
 import type { DaySheetServices, DaySheetUser, RecordStore } from './daySheetServices';
 import type { OverrideStore } from './dayTypeOverrides';

@@ -1,7 +1,7 @@
 // The real services behind the home page; loaded on demand so the route table imports nothing heavy.
 import { readBackup } from '../backend/auth/sessionCache';
 import { invalidateModuleAccessCache, isPrivilegedUser, leaveArtist } from '../backend/permissions';
-import { appClient, canReachNetwork, supabase } from '../store/appClient';
+import { appClient, canReachNetwork, supabase } from '../app/wiring/appClient';
 import { clearHydrationState, forceFullSync } from '../store/entities';
 import { navigateToPage } from '../app/navigation/navigateToPage';
 import { isMobile } from '../foundation/platform';

@@ -4,7 +4,7 @@ import { useQuery, type QueryClient } from '@tanstack/react-query';
 import { supabase } from '../backend/client';
 import { getSignedStorageUrl } from '../documents/storedFiles';
 import { lookupVenue, saveVenueToCache } from '../backend/edgeFunctionInvoker';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { writeLocal } from '../store/sync/merge';
 import { CANONICAL_VENUE_FRESH_MS, canonicalVenueQueryKey, putIntoCachedMatches, refreshCanonicalMatches } from './canonicalQueries';
 import { appendVenueSpec, readVenue, uploadVenueSpec } from './directoryApi';

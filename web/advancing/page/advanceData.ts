@@ -2,7 +2,7 @@
 // from the backend (they are made there); templates and contact groups go through the entity interface.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { supabase } from '../../backend/client';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { AdvanceContactGroup, AdvanceFormTemplate, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { advanceDateList, type AdvanceDate } from '../advanceDates';
 import { ensureDefaultTemplates } from '../defaultTemplates';

@@ -4,7 +4,7 @@ import { claimPendingInvites, isSuperAdminAsync } from '../../backend/permission
 import { emailPattern } from '../../backend/permissions/backendTables';
 import { sameEmail } from '../../foundation/textKeys';
 import { isDesktop, processControl, updater } from '../../foundation/native/desktopShell';
-import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import { appClient, canReachNetwork, supabase } from '../wiring/appClient';
 import { syncAllUserData } from '../../store/sync/userDataSync';
 import { ConflictResolver } from '../sync/ConflictResolver';
 import { SyncQueue } from '../sync/SyncQueue';

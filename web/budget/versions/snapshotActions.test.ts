@@ -16,7 +16,7 @@ const state = vi.hoisted(() => ({
   processQueue: vi.fn(),
 }));
 
-vi.mock('../../store/appClient', () => {
+vi.mock('../../app/wiring/appClient', () => {
   const query = {
     select: () => query,
     eq: () => query,

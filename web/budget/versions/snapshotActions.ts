@@ -1,7 +1,7 @@
 // Saving, restoring and deleting versions of a tour's budget. Saving and restoring are done by the backend,
 // so they are refused at once offline (never held); a restore first sends this device's unsent budget
 // writes and is refused while any remain, and its local clean-up never drops a row with unsent edits.
-import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import { appClient, canReachNetwork, supabase } from '../../app/wiring/appClient';
 import offlineDb from '../../store/offlineDb';
 import { getSyncQueueItems, processQueue } from '../../store/sync/engine';
 import type { SnapshotRecord } from '../model/records';

@@ -2,7 +2,7 @@
 // user's token, the templates' record store, and `send-push` through the backend client.
 import { settings } from '../../foundation/settings';
 import { ensureValidSession } from '../../backend/client';
-import { appClient, supabase } from '../../store/appClient';
+import { appClient, supabase } from '../../app/wiring/appClient';
 import type { RecordStore } from '../daySheetServices';
 import type { ShareCallSettings } from './shareRequest';
 

@@ -12,7 +12,7 @@ import {
 } from '../../backend/permissions';
 import { emailPattern } from '../../backend/permissions/backendTables';
 import { settings } from '../../foundation/settings';
-import { appClient, canReachNetwork, supabase } from '../../store/appClient';
+import { appClient, canReachNetwork, supabase } from '../../app/wiring/appClient';
 import type { Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import { awaitsFirstSend, discardRefusedRecord, getRefusedRecords, onUnsentCountsChange } from '../../store/sync/refusals';

@@ -1,6 +1,6 @@
 // Reading the invitations addressed to the signed-in user and answering them through the backend's
 // procedures, which check the address and write grant, membership and notices together.
-import { supabase } from '../../store/appClient';
+import { supabase } from '../../app/wiring/appClient';
 import { sameEmail } from '../../foundation/textKeys';
 
 export interface InvitationRow {

@@ -1,16 +1,17 @@
 // The one client object every page imports. Importing it wires the store to the backend client (table port,
-// reachability, session) and hands sign-in the store's hooks, once.
-import { auth, restoreSessionFromCachedTokens } from '../backend/auth';
-import { ensureValidSession, functions, supabase } from '../backend/client';
-import { applyForcedOfflineAtStart, deviceReportsOnline } from '../backend/forceOffline';
-import { canReachNetwork } from '../backend/reachability';
-import { integrations } from '../documents/integrations/core';
-import { configureStoreBackend } from './backendPorts';
-import { entities, forceFullSync } from './entities';
-import { fileUploadQueue } from './files/fileUploadQueue';
-import { dbReady, verifyOfflineCredentialsTable } from './offlineDb';
-import { createSupabaseRemote } from './remoteSupabase';
-import { configureSyncEngine, isSyncInProgress, onInitialSyncProgress, startBackgroundSync, waitForSync } from './sync/engine';
+// reachability, session, file storage) and hands sign-in the store's hooks, once.
+import { auth, restoreSessionFromCachedTokens } from '../../backend/auth';
+import { ensureValidSession, functions, supabase } from '../../backend/client';
+import { applyForcedOfflineAtStart, deviceReportsOnline } from '../../backend/forceOffline';
+import { canReachNetwork } from '../../backend/reachability';
+import { integrations } from '../../backend/integrations/core';
+import { storageBucket } from '../../backend/integrations/services';
+import { configureStoreBackend } from '../../store/backendPorts';
+import { entities, forceFullSync } from '../../store/entities';
+import { fileUploadQueue } from '../../store/files/fileUploadQueue';
+import { dbReady, verifyOfflineCredentialsTable } from '../../store/offlineDb';
+import { createSupabaseRemote } from '../../store/remoteSupabase';
+import { configureSyncEngine, isSyncInProgress, onInitialSyncProgress, startBackgroundSync, waitForSync } from '../../store/sync/engine';
 import { wireFullSync } from './syncWiring';
 
 applyForcedOfflineAtStart();
@@ -20,6 +21,7 @@ configureStoreBackend({
   canReachNetwork,
   ensureValidSession,
   isOnline: deviceReportsOnline,
+  bucket: storageBucket,
 });
 
 wireFullSync();
