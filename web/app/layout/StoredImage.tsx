@@ -1,4 +1,4 @@
-// A stored picture (avatar, logo) through the documents' stored-image component, which signs private
+// A stored picture (avatar, logo) through the backend's stored-image component, which signs private
 // files and keeps them in the image cache for offline use. That component reaches the local store and
 // the backend client, so it is loaded on first use rather than with the main script.
 import { lazy, Suspense } from 'react';

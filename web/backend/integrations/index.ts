@@ -1,4 +1,4 @@
-// The integrations of the documents subsystem: `Core` (through `appClient.integrations`), the edge-function
+// The backend's integrations: `Core` (through `appClient.integrations`), the edge-function
 // invoker with its named wrappers, and the assistant's direct request for document readers.
 export { Core, integrations, type InvokeLLMArgs, type UploadAnswer } from './core';
 export * from '../edgeFunctionInvoker';
