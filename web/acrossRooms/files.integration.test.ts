@@ -1,4 +1,4 @@
-// The upload queue and the image cache against the running local backend (real server, PostgreSQL and file
+// The upload queue, the store's own upload and the image cache against the running local backend (real server, PostgreSQL and file
 // storage), through the shared client object, the real backend client and the browser store.
 import { describe, expect, it, vi } from 'vitest';
 import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../store/testing/localBackend';
@@ -67,6 +67,19 @@ describe('files against the local backend', () => {
 
     const path = decodeURIComponent(String(stored?.file_url).slice(prefix.length));
     const download = await app.supabase.storage.from('uploads').download(path);
+    expect(download.error).toBeNull();
+    expect(new Uint8Array(await download.data!.arrayBuffer())).toEqual(bytes);
+  });
+
+  it("stores a file through the store's own upload, which reaches the file storage through the store's backend port", async () => {
+    const { uploadFileToStorage } = await import('../store/files/storageUpload');
+    const bytes = pictureBytes(2048);
+    const answer = await uploadFileToStorage({ file: new File([bytes], 'Rider.pdf', { type: 'application/pdf' }) });
+
+    const prefix = `${backend.url}/storage/v1/object/authenticated/uploads/`;
+    expect(answer.file_url.startsWith(prefix)).toBe(true);
+    expect(answer.signed_url).not.toBe(answer.file_url);
+    const download = await app.supabase.storage.from('uploads').download(decodeURIComponent(answer.file_url.slice(prefix.length)));
     expect(download.error).toBeNull();
     expect(new Uint8Array(await download.data!.arrayBuffer())).toEqual(bytes);
   });
