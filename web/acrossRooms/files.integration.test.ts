@@ -1,5 +1,5 @@
-// The upload queue, the store's own upload and the image cache against the running local backend (real server, PostgreSQL and file
-// storage), through the shared client object, the real backend client and the browser store.
+// The upload queue, the store's own upload and the image cache against the running local backend (real server,
+// PostgreSQL and file storage), through the shared client object, the real backend client and the browser store.
 import { describe, expect, it, vi } from 'vitest';
 import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../store/testing/localBackend';
 import { FORCE_OFFLINE_KEY } from '../backend/forceOffline';
