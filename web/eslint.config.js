@@ -55,15 +55,16 @@ export default tseslint.config(
   },
   // One way to the backend: page code writes records through the store's entity interface and reaches the backend
   // for what is online by nature through the remote-action port (backend/remoteActions.ts), never through the
-  // backend client itself. Tests may build clients of their own.
+  // backend client itself. The start-up wiring that joins the client to the store is the one page-side module that
+// holds it; tests may build clients of their own.
   {
     files: ['**/*.{ts,tsx}'],
-    ignores: ['store/**', 'backend/**', '**/*.test.{ts,tsx}', '**/testing/**'],
+    ignores: ['store/**', 'backend/**', 'app/wiring/appClient.ts', '**/*.test.{ts,tsx}', '**/testing/**'],
     rules: {
       'no-restricted-imports': ['error', {
         patterns: [
-          { group: ['**/backend/client', '**/backend/client.ts'], message: 'Write records through the entity interface (store/appClient) and call the backend through backend/remoteActions.' },
-          { group: ['**/store/appClient', '**/store/appClient.ts'], importNames: ['supabase'], message: 'Call the backend through backend/remoteActions.' },
+          { group: ['**/backend/client', '**/backend/client.ts'], message: 'Write records through the entity interface (app/wiring/appClient) and call the backend through backend/remoteActions.' },
+          { group: ['**/app/wiring/appClient', '**/app/wiring/appClient.ts'], importNames: ['supabase'], message: 'Call the backend through backend/remoteActions.' },
           { group: ['@supabase/*'], allowTypeImports: true, message: 'Call the backend through backend/remoteActions.' },
         ],
       }],

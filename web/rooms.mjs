@@ -22,61 +22,11 @@ export const ROOMS = [
  */
 export const ROUTE_TABLE = ['app/routes.tsx', 'app/routes.test.tsx'];
 
-/** Folders outside the order: tests that check every room at once (nothing else), and build and test scripts. */
-export const OUTSIDE_ROOMS = ['acrossRooms', 'scripts'];
-
 /**
- * Imports against the order that moving files cannot mend: each needs a module to be split or handed to its
- * caller at start-up. Listed here so that no other arrow can join them; the test fails when one of them is mended
- * and still listed.
+ * Folders outside the order: tests that check every room at once or run rooms joined as start-up joins them (tests
+ * only), and build and test scripts.
  */
-export const NOT_YET_IN_ORDER = [
-  {
-    file: 'store/appClient.ts',
-    reaches: ['backend/auth', 'backend/client', 'backend/forceOffline', 'backend/reachability', 'documents/integrations/core'],
-    why: 'the client object every page imports wires the store to the backend client and the documents\' integrations; backend/permissions imports it too, so it cannot move up until permissions take their entities and session from start-up',
-  },
-  {
-    file: 'store/syncWiring.ts',
-    reaches: ['backend/auth', 'documents/integrations/core'],
-    why: 'part of the client object\'s wiring (hands sign-in and uploads the full synchronisation)',
-  },
-  {
-    file: 'store/syncWiring.test.ts',
-    reaches: ['backend/auth/dependencies'],
-    why: 'checks the wiring above reaches sign-in',
-  },
-  {
-    file: 'store/files/storageUpload.ts',
-    reaches: ['backend/client'],
-    why: 'the upload queue sends files through the backend\'s storage client directly, not through the store\'s backend port',
-  },
-  {
-    file: 'store/entities.integration.test.ts',
-    reaches: ['backend/reachability'],
-    why: 'runs the store wired to the real backend client',
-  },
-  {
-    file: 'store/files/files.integration.test.ts',
-    reaches: ['backend/forceOffline'],
-    why: 'runs the store wired to the real backend client',
-  },
-  {
-    file: 'store/sync/engine.integration.test.ts',
-    reaches: ['backend/backendFetch'],
-    why: 'runs the store wired to the real backend client',
-  },
-  {
-    file: 'app/layout/StoredImage.tsx',
-    reaches: ['documents/storedFiles/StorageImage'],
-    why: 'the frame shows stored pictures (avatars, logos), which the documents\' stored files resolve; loaded lazily',
-  },
-  {
-    file: 'app/layout/Layout.test.tsx',
-    reaches: ['documents/storedFiles/testing/privatePictures'],
-    why: 'the frame\'s test serves the stored pictures above',
-  },
-];
+export const OUTSIDE_ROOMS = ['acrossRooms', 'scripts'];
 
 /** The room a web-relative path lies in, or null outside every room. */
 export function roomOf(path) {
@@ -91,14 +41,14 @@ export function levelOf(path) {
 }
 
 /** The web-relative path (as written, without the extension it may leave out) a relative specifier names. */
-export function targetOf(file, specifier) {
+function targetOf(file, specifier) {
   if (!specifier.startsWith('./') && !specifier.startsWith('../')) return null;
   return posix.normalize(posix.join(posix.dirname(file), specifier.split('?')[0]));
 }
 
 /**
  * When `specifier`, written in the web-relative `file`, imports from a room above the file's, the two rooms;
- * otherwise null (same room, a lower room, a package, the route table, a listed arrow).
+ * otherwise null (same room, a lower room, a package, the route table).
  */
 export function upwardImport(file, specifier) {
   if (ROUTE_TABLE.includes(file)) return null;
@@ -107,7 +57,5 @@ export function upwardImport(file, specifier) {
   const from = levelOf(file);
   const to = levelOf(target);
   if (from < 0 || to <= from) return null;
-  const named = target.replace(/\.(tsx?|mjs|js)$/, '');
-  if (NOT_YET_IN_ORDER.some((arrow) => arrow.file === file && arrow.reaches.includes(named))) return null;
-  return { from: roomOf(file), to: roomOf(target), target: named };
+  return { from: roomOf(file), to: roomOf(target), target: target.replace(/\.(tsx?|mjs|js)$/, '') };
 }

@@ -5,7 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
 import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
-import { NOT_YET_IN_ORDER, OUTSIDE_ROOMS, roomOf, targetOf, upwardImport } from './rooms.mjs';
+import { OUTSIDE_ROOMS, roomOf, upwardImport } from './rooms.mjs';
 
 const WEB = import.meta.dirname;
 const NOT_SOURCE = new Set(['node_modules', 'dist', 'e2e', 'public']);
@@ -36,12 +36,6 @@ describe('rooms', () => {
     });
     expect(arrows.length).toBeGreaterThan(5000);
     expect(upward).toEqual([]);
-  });
-
-  it('every arrow listed as not yet in order still exists', () => {
-    const reached = new Set(arrows.map(({ file, specifier }) => `${file} -> ${targetOf(file, specifier)?.replace(/\.(tsx?|mjs|js)$/, '')}`));
-    const listed = NOT_YET_IN_ORDER.flatMap(({ file, reaches }) => reaches.map((target) => `${file} -> ${target}`));
-    expect(listed.filter((arrow) => !reached.has(arrow))).toEqual([]);
   });
 
   it('all code lies in a room; outside them only scripts and tests of every room at once', () => {

@@ -54,11 +54,11 @@ function testFilesMatching(folder: string, pattern: RegExp): string[] {
   return found;
 }
 
-// Files that must not inherit modules from a file before them, nor leave theirs to the next: the offline store's
-// and its screens' (their modules hold the device's database and queue) and every file that replaces modules
+// Files that must not inherit modules from a file before them, nor leave theirs to the next: the offline store's,
+// its screens' and its start-up wiring's (their modules hold the device's database and queue) and every file that replaces modules
 // (vi.mock, vi.doMock), which takes effect only where the module is loaded afresh. Each of them runs with modules
 // of its own.
-const OWN_MODULES = integration ? [] : ['store/**/*.test.{ts,tsx}', 'app/sync/**/*.test.{ts,tsx}', ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/)];
+const OWN_MODULES = integration ? [] : ['store/**/*.test.{ts,tsx}', 'app/sync/**/*.test.{ts,tsx}', 'app/wiring/syncWiring.test.ts', 'app/wiring/uploadWiring.test.ts', ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/)];
 
 export default defineConfig({
   resolve: { alias: SYSTEM_FONT_ALIAS },

@@ -340,7 +340,7 @@ def store_bundle():
         atexit.register(shutil.rmtree, folder, ignore_errors=True)
         entry = os.path.join(folder, "entry.ts")
         with open(entry, "w") as handle:
-            handle.write(f"import {{ appClient }} from {json.dumps(os.path.join(WEB, 'store', 'appClient.ts'))};\n"
+            handle.write(f"import {{ appClient }} from {json.dumps(os.path.join(WEB, 'app', 'wiring', 'appClient.ts'))};\n"
                          "import { initializeSQLiteIfNeeded, usingDesktopStore } from "
                          f"{json.dumps(os.path.join(WEB, 'store', 'offlineDb.ts'))};\n"
                          f"(window as unknown as Record<string, unknown>).{STORE_GLOBAL} = "

@@ -3,10 +3,10 @@
 // device is back; refused, they stay on the device with the backend's reason. Work that needs the network to finish
 // (a thread and its first mail) says so offline and writes nothing.
 import { describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from './testing/localBackend';
-import type { Row } from './remote';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../store/testing/localBackend';
+import type { Row } from '../store/remote';
 
-type AppClientModule = typeof import('./appClient');
+type AppClientModule = typeof import('../app/wiring/appClient');
 
 let app: AppClientModule;
 let dialog: typeof import('../tours/create/dialogServices');
@@ -14,24 +14,24 @@ let digest: typeof import('../teams/profile/morningDigest');
 let threads: typeof import('../advancing/conversation/customThreads');
 let advances: typeof import('../advancing/page/advanceData');
 let push: typeof import('../backend/push/pushBackend');
-let queue: typeof import('./sync/queue');
-let drain: typeof import('./sync/processQueue');
-let refusals: typeof import('./sync/refusals');
+let queue: typeof import('../store/sync/queue');
+let drain: typeof import('../store/sync/processQueue');
+let refusals: typeof import('../store/sync/refusals');
 let userId = '';
 const account = newTestAccount('page-writes');
 
 setUpOnceForEveryTest(async () => {
   await startOnLocalBackendWithNewAccount(account);
-  app = await import('./appClient');
-  await (await import('./offlineDb')).dbReady;
+  app = await import('../app/wiring/appClient');
+  await (await import('../store/offlineDb')).dbReady;
   dialog = await import('../tours/create/dialogServices');
   digest = await import('../teams/profile/morningDigest');
   threads = await import('../advancing/conversation/customThreads');
   advances = await import('../advancing/page/advanceData');
   push = await import('../backend/push/pushBackend');
-  queue = await import('./sync/queue');
-  drain = await import('./sync/processQueue');
-  refusals = await import('./sync/refusals');
+  queue = await import('../store/sync/queue');
+  drain = await import('../store/sync/processQueue');
+  refusals = await import('../store/sync/refusals');
   const { data, error } = await app.supabase.auth.signInWithPassword(account);
   if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
   userId = data.user.id;

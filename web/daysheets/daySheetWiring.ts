@@ -6,7 +6,7 @@ import { isDesktop, opener } from '../foundation/native/desktopShell';
 import { SharedAppGroup } from '../backend/push/sharedAppGroup';
 import { saveExcel } from '../documents/exports/exportHelpers';
 import { remoteActions } from '../backend/remoteActions';
-import { appClient, canReachNetwork } from '../store/appClient';
+import { appClient, canReachNetwork } from '../app/wiring/appClient';
 import { requestFeedToken, revokeFeedTokens } from '../tours/calendar/feedToken';
 import type { DaySheetServices, DaySheetUser, RecordStore } from './daySheetServices';
 import type { OverrideStore } from './dayTypeOverrides';

@@ -6,7 +6,7 @@ import { ConfirmProvider } from '../foundation/confirm/ConfirmProvider';
 import Index, { JOIN_AN_ARTIST_HINT, SAFETY_TIMEOUT_MS } from './Index';
 import { HomeServicesContext, type HomeServices } from './homeServices';
 import { fakeHomeServices } from './testing';
-import { privatePicture, privatePicturesForEachTest } from '../documents/storedFiles/testing/privatePictures';
+import { privatePicture, privatePicturesForEachTest } from '../backend/storedFiles/testing/privatePictures';
 import type { HomeUser } from './homeTypes';
 import { DaySheetServicesContext, type DaySheetServices } from '../daysheets/daySheetServices';
 

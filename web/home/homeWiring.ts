@@ -2,7 +2,7 @@
 import { readBackup } from '../backend/auth/sessionCache';
 import { invalidateModuleAccessCache, isPrivilegedUser, leaveArtist } from '../backend/permissions';
 import { orThrow, remoteActions } from '../backend/remoteActions';
-import { appClient, canReachNetwork } from '../store/appClient';
+import { appClient, canReachNetwork } from '../app/wiring/appClient';
 import type { RemoteQuery } from '../store/remote';
 import { clearHydrationState, forceFullSync } from '../store/entities';
 import { navigateToPage } from '../app/navigation/navigateToPage';

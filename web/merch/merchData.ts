@@ -1,7 +1,7 @@
 // Reads and writes of the merch pages, through the entity interface (local first, synchronised later), with
 // the query keys both pages share.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { findStockRow } from './logic/stock';
 
 export interface MerchItem {

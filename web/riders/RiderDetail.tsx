@@ -8,7 +8,7 @@ import { Button } from '../foundation/ui/button';
 import { Card } from '../foundation/ui/card';
 import { SpinnerScreen } from '../foundation/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../foundation/ui/tabs';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import type { ArtistRecord, RiderPackRecord } from '../store/entityMap';
 import { useCurrentUser } from '../teams/currentUser';
 import { RiderPdfButton } from './pdf/RiderPdfButton';

@@ -8,7 +8,7 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger } from '../foundation/ui/dropdown-menu';
 import { Input } from '../foundation/ui/input';
 import { Label } from '../foundation/ui/label';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import type { RiderPackRecord, RiderTemplateRecord } from '../store/entityMap';
 import { useRefresh, useRiderTemplates } from './riderQueries';
 import { entityRiderStore } from './riderStore';

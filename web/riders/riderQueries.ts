@@ -1,6 +1,6 @@
 // The rider pages' reads through the entity interface, each under its query key, and the refresh after a write.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import type {
   ArtistRecord,
   RiderAttachmentRecord,

@@ -1,5 +1,5 @@
 // The rider records a pack owns, read and written through the entity interface.
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import type { Row } from '../store/remote';
 
 export const RIDER_CHILDREN = {

@@ -15,7 +15,7 @@ import { pounds } from '../budget/model/display';
 import type { FundingSourceRecord } from '../budget/model/records';
 import { LIST_KEYS, pageQueryOptions, useTourRows } from '../budget/page/budgetQueries';
 import { useScenarioLines } from '../budget/page/useScenarioLines';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { fundingSourceStatus } from './budgetPayerSplit';
 import { allocatedToSource, clearedMessage, linesNamingSource, removalMessage, withoutSource } from './fundingSourceRules';
 

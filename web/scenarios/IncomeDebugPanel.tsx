@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { Button } from '../foundation/ui/button';
 import { formatCurrency, sumDecimals, toDecimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { toast } from '../foundation/ui/toaster';
 
 interface BackendTotals {

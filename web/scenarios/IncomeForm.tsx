@@ -10,7 +10,7 @@ import { selectClass, textAreaClass } from '../budget/editors/fieldStyles';
 import { Decimal, formatCurrency, toDecimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
 import { storedScenarioId } from '../budget/model/scenarioLines';
-import { Core } from '../documents/integrations';
+import { Core } from '../backend/integrations';
 import type { TourRecord } from '../store/entityMap';
 import { ANALYSIS_FAILED_MESSAGE, DEAL_NOTES_SCHEMA, analysedFee, dealNotesPrompt, termsFromAnswer } from './dealNotesAnalysis';
 import { INCOME_CURRENCIES } from './currencies';

@@ -10,7 +10,7 @@ import { Input } from '../foundation/ui/input';
 import { negativeClass, positiveClass } from '../budget/editors/fieldStyles';
 import { formatCurrency, toDecimal, type Decimal } from '../budget/money';
 import type { IncomeRecord } from '../budget/model/records';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { localDay, fetchFxRate } from './exchangeRates';
 import { INCOME_CURRENCIES } from './currencies';
 import { netReceived, plannedFigures, receiptFields, receiptOf, typedReceiptAmount, type ReceiptKind } from './incomeReceipts';

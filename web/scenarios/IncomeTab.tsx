@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { Button } from '../foundation/ui/button';
 import type { IncomeRecord } from '../budget/model/records';
 import { LIST_KEYS } from '../budget/page/budgetQueries';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { IncomeDebugPanel } from './IncomeDebugPanel';
 import { IncomeForm, type IncomeSubmission } from './IncomeForm';
 import { IncomeList } from './IncomeList';

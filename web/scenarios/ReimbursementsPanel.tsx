@@ -8,7 +8,7 @@ import { pounds } from '../budget/model/display';
 import type { FundingSourceRecord } from '../budget/model/records';
 import type { ScenarioLines } from '../budget/model/totals';
 import { LIST_KEYS } from '../budget/page/budgetQueries';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { reimbursementTotals, reimbursementsOf, withReimbursementFlipped, type Reimbursement } from './reimbursements';
 
 interface Props {

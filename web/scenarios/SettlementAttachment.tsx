@@ -11,7 +11,7 @@ import { Button } from '../foundation/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../foundation/ui/dialog';
 import type { IncomeRecord } from '../budget/model/records';
 import { SIGNED_URL_SECONDS, getSignedStorageUrl } from '../documents/storedFiles';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 
 const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

@@ -1,6 +1,6 @@
 // Writing what the income form hands over: a new entry, or {id, data} for an edited one.
 import type { IncomeRecord } from '../budget/model/records';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import type { IncomeSubmission } from './IncomeForm';
 
 const isUpdate = (submission: IncomeSubmission): submission is { id: string; data: Partial<IncomeRecord> } => 'data' in submission;

@@ -3,7 +3,7 @@
 import type { QueryClient } from '@tanstack/react-query';
 import { LIST_KEYS } from '../budget/page/budgetQueries';
 import type { ScenarioRecord } from '../budget/model/records';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { copiesForScenario } from './scenarioCopy';
 
 export const SCENARIO_LINE_ENTITIES = ['SalaryLineItem', 'AccommodationLineItem', 'BusExpenseLineItem', 'BudgetLineItem'] as const;

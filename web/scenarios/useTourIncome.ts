@@ -3,7 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 import type { IncomeRecord, SnapshotRecord } from '../budget/model/records';
 import { LIST_KEYS, pageQueryOptions } from '../budget/page/budgetQueries';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import type { EntityRecord, TourRecord } from '../store/entityMap';
 import { generatedIncome, shouldGenerateIncome, showDatesOf, versionBlocksGeneration } from './incomeGeneration';
 

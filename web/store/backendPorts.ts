@@ -1,7 +1,18 @@
-// The backend as the entity interface and the sync engine reach it: the table port, the reachability test and
-// the session check. Wired once at start-up (appClient.ts); tests hand in fakes.
+// The backend as the entity interface and the sync engine reach it: the table port, the reachability test, the
+// session check and the file storage. Wired once at start-up (app/wiring/appClient.ts); tests hand in fakes.
 import type { RemoteTables } from './remote';
 import { settable } from './settable';
+
+/** One bucket of the backend's file storage. */
+export interface StorageBucketApi {
+  upload(
+    path: string,
+    body: ArrayBuffer | Blob,
+    options: { contentType: string; upsert: boolean },
+  ): Promise<{ error: { message: string } | null }>;
+  createSignedUrl(path: string, seconds: number): Promise<{ data: { signedUrl: string } | null; error: { message: string } | null }>;
+  download(path: string): Promise<{ data: Blob | null; error: { message: string } | null }>;
+}
 
 export interface StoreBackend {
   remote: RemoteTables;
@@ -11,6 +22,8 @@ export interface StoreBackend {
   ensureValidSession: () => Promise<unknown>;
   /** The platform's online flag. */
   isOnline: () => boolean;
+  /** A bucket of the file storage. */
+  bucket: (name: string) => StorageBucketApi;
 }
 
 const unwired = (): never => {
@@ -38,6 +51,7 @@ const defaults: StoreBackend = {
   canReachNetwork: () => false,
   ensureValidSession: async () => null,
   isOnline: () => typeof navigator === 'undefined' || navigator.onLine !== false,
+  bucket: unwired,
 };
 
 const backend = settable(defaults);

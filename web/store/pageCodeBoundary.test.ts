@@ -7,7 +7,7 @@ import { rolldown } from 'rolldown';
 import { expect, it } from 'vitest';
 
 const web = path.resolve(import.meta.dirname, '..');
-const ENTRIES = ['store/appClient.ts', 'store/offlineDb.ts', 'store/entities.ts', 'store/sync/engine.ts'];
+const ENTRIES = ['app/wiring/appClient.ts', 'store/offlineDb.ts', 'store/entities.ts', 'store/sync/engine.ts'];
 const PAGE_CODE = [/\/node_modules\/react(-dom)?\//, /\/node_modules\/sonner\//, /\.tsx$/];
 
 async function modulesReachedFrom(entry: string): Promise<string[]> {

@@ -10,7 +10,7 @@ import { tourCardFigures } from './budgetCard/cardFigures';
 
 type Row = Record<string, unknown>;
 const rows = vi.hoisted(() => ({}) as Record<string, Row[]>);
-vi.mock('../store/appClient', () => ({
+vi.mock('../app/wiring/appClient', () => ({
   appClient: {
     entities: new Proxy(
       {},

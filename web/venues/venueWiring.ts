@@ -4,7 +4,7 @@ import { useQuery, type QueryClient } from '@tanstack/react-query';
 import { remoteActions } from '../backend/remoteActions';
 import { getSignedStorageUrl } from '../documents/storedFiles';
 import { lookupVenue, saveVenueToCache } from '../backend/edgeFunctionInvoker';
-import { appClient } from '../store/appClient';
+import { appClient } from '../app/wiring/appClient';
 import { BackendError } from '../store/remote';
 import { CANONICAL_VENUE_FRESH_MS, canonicalVenueQueryKey, putIntoCachedMatches, refreshCanonicalMatches } from './canonicalQueries';
 import { appendVenueSpec, readVenue, uploadVenueSpec } from './directoryApi';

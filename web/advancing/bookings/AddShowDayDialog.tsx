@@ -7,7 +7,7 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
 import { DAY_TYPES } from '../../daysheets/dayTypes';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 
 const EMPTY = { date: '', day_type: 'show_day', name: '', city: '', country: '' };
 const selectClass = 'h-10 w-full rounded-lg border border-border bg-input px-2 text-sm text-foreground';

@@ -1,7 +1,7 @@
 // Reading bookings out of a dropped confirmation: the file is stored, sent to the assistant with the
 // extraction prompt, and every booking of the answer becomes a new booking filed under its date.
-import type { DirectAssistantBody, InlineDocument } from '../../documents/integrations/directAssistant';
-import { parseAssistantText } from '../../documents/integrations/directAssistant';
+import type { DirectAssistantBody, InlineDocument } from '../../backend/integrations/directAssistant';
+import { parseAssistantText } from '../../backend/integrations/directAssistant';
 import { storedFileName, unguessablePart } from '../../store/files/storedFileName';
 import type { AdvanceBooking, Passenger } from './bookingRecord';
 

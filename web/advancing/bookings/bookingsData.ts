@@ -1,10 +1,10 @@
 // Where the Bookings tab reads and writes: the tour's bookings through the entity interface, confirmations in
 // the "uploads" bucket, the assistant's direct request, and the day-sheet records a copy writes.
 import { useQuery } from '@tanstack/react-query';
-import { directAssistantAnswer, encodeDocument } from '../../documents/integrations/directAssistant';
-import { integrationServices } from '../../documents/integrations/services';
+import { directAssistantAnswer, encodeDocument } from '../../backend/integrations/directAssistant';
+import { integrationServices } from '../../backend/integrations/services';
 import { SIGNED_URL_SECONDS } from '../../documents/storedFiles';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { AdvanceBooking, BookingTourDate } from './bookingRecord';
 import type { ReadingPorts } from './bookingExtraction';
 import type { SyncPorts } from './bookingSync';

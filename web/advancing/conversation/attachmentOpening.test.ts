@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { attachmentAddress, openFailureText } from './attachmentOpening';
 
-vi.mock('../../documents/integrations/services', () => ({ integrationServices: () => ({ backendUrl: () => 'http://127.0.0.1:54321' }) }));
+vi.mock('../../backend/integrations/services', () => ({ integrationServices: () => ({ backendUrl: () => 'http://127.0.0.1:54321' }) }));
 
 describe('opening a message file', () => {
   const sign = vi.fn(async (reference: string, seconds: number) => reference.replace('/authenticated/', '/sign/') + '?token=t&s=' + seconds);

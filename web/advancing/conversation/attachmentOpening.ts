@@ -1,7 +1,7 @@
 // Opening a message's file: a file stored here opens through a short signed link (300 s), never through
 // its stored address; any other address opens as it is.
-import { getSignedStorageUrl, SIGNED_URL_SECONDS } from '../../documents/storedFiles/signedUrls';
-import { storageLocationOf } from '../../documents/storedFiles/storageAddress';
+import { getSignedStorageUrl, SIGNED_URL_SECONDS } from '../../backend/storedFiles/signedUrls';
+import { storageLocationOf } from '../../backend/storedFiles/storageAddress';
 
 type Sign = (reference: string, seconds: number) => Promise<string>;
 

@@ -1,7 +1,7 @@
 // Custom threads: made by the "New thread" dialog (a request that never expires, its thread and a first
 // message) and removed with every message in them by the tour's editors.
 import { remoteActions } from '../../backend/remoteActions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { sendAdvanceMessageAsUser, sendThreadedReply, type EdgeFunctionAnswer } from '../../backend/edgeFunctionInvoker';
 import type { AdvanceRequest } from '../advanceRecords';
 import { markRequestFailed } from '../page/advanceData';

@@ -2,7 +2,7 @@
 // save of one attachment into them.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useToast } from '../../app/toast/useToast';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { MessageAttachment } from './threadRecords';
 
 export function useDaySheetFiles(tourId: string, dateId: string, userId: string | undefined) {

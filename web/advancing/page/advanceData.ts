@@ -4,7 +4,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { orThrow, remoteActions } from '../../backend/remoteActions';
 import type { RemoteQuery } from '../../store/remote';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { BackendError } from '../../store/remote';
 import type { AdvanceContactGroup, AdvanceFormTemplate, AdvanceMessage, AdvanceRequest, AdvanceResponse } from '../advanceRecords';
 import { advanceDateList, type AdvanceDate } from '../advanceDates';

@@ -10,7 +10,7 @@ import { Label } from '../../foundation/ui/label';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { remoteActions } from '../../backend/remoteActions';
 import { RichTextEditor } from '../../documents/richtext/RichTextEditor';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderPackRecord } from '../../store/entityMap';
 import { STANDARD_CATEGORIES, capitalised, type AdvanceFormTemplate } from '../advanceRecords';
 import { draftOf, moved, newQuestion, templateValues, type TemplateDraft } from './templateSave';

@@ -1,7 +1,7 @@
 // The rider that goes with an advance e-mail when the card's "Tour rider" tick is set: the artist's packs
 // of this tour first, then the artist's default packs; the first one's stored PDF, else one made now.
 import { useQuery } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ArtistRecord, RiderPackRecord } from '../../store/entityMap';
 import { riderPdfForEmail } from './riderPdfForEmail';
 

@@ -1,9 +1,9 @@
 // The rider PDF that goes with an advance e-mail: built from the pack like the riders' own export, stored,
 // and answered as the stored file's address.
-import { Core } from '../../documents/integrations/core';
+import { Core } from '../../backend/integrations/core';
 import { buildRiderPdf } from '../../riders/pdf/buildRiderPdf';
 import { gatherRiderPdfInputs } from '../../riders/pdf/RiderPdfButton';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ArtistRecord, RiderCustomSectionRecord, RiderPackRecord } from '../../store/entityMap';
 
 /** "Night Owls!" → "Night_Owls__Rider_1700000000000.pdf". */

@@ -6,7 +6,7 @@ import { ARTIST_MEMBERSHIP_CHANGED_EVENT, MEMBERSHIP_CHANNEL } from './membershi
 import { USER_CACHE_KEY, UNREAD_COUNT_KEY } from './frameSession';
 import { FrameServicesContext } from './useFrameServices';
 import { fakeFrameServices } from './testing';
-import { privatePicture, privatePicturesForEachTest } from '../../documents/storedFiles/testing/privatePictures';
+import { privatePicture, privatePicturesForEachTest } from '../../backend/storedFiles/testing/privatePictures';
 import type { FrameServices, FrameUser } from './frameTypes';
 
 vi.mock('../todo/TasksPanel', () => ({

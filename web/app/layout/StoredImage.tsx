@@ -1,10 +1,10 @@
-// A stored picture (avatar, logo) through the documents' stored-image component, which signs private
+// A stored picture (avatar, logo) through the backend's stored-image component, which signs private
 // files and keeps them in the image cache for offline use. That component reaches the local store and
 // the backend client, so it is loaded on first use rather than with the main script.
 import { lazy, Suspense } from 'react';
-import type { StorageImageProps } from '../../documents/storedFiles/StorageImage';
+import type { StorageImageProps } from '../../backend/storedFiles/StorageImage';
 
-const StorageImage = lazy(() => import('../../documents/storedFiles/StorageImage').then((module) => ({ default: module.StorageImage })));
+const StorageImage = lazy(() => import('../../backend/storedFiles/StorageImage').then((module) => ({ default: module.StorageImage })));
 
 /** Draws nothing until the picture is resolved, and nothing when it cannot be had. */
 export function StoredImage(props: StorageImageProps) {

@@ -4,7 +4,7 @@ import { claimPendingInvites, isSuperAdminAsync } from '../../backend/permission
 import { sameEmail } from '../../foundation/textKeys';
 import { isDesktop, processControl, updater } from '../../foundation/native/desktopShell';
 import { remoteActions } from '../../backend/remoteActions';
-import { appClient, canReachNetwork } from '../../store/appClient';
+import { appClient, canReachNetwork } from '../wiring/appClient';
 import { syncAllUserData } from '../../store/sync/userDataSync';
 import { ConflictResolver } from '../sync/ConflictResolver';
 import { SyncQueue } from '../sync/SyncQueue';

@@ -1,4 +1,4 @@
-import { appClient } from '../../store/appClient';
+import { appClient } from '../wiring/appClient';
 import type { TaskStore } from './taskStore';
 import type { ShowDay, Task, TaskTemplateItem, TourOption } from './taskTypes';
 

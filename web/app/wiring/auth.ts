@@ -1,7 +1,7 @@
 // The sign-in operations the app folder calls. Pages and their logic depend on the narrow `AuthApi`
 // below (tests give small fakes of it); the real `auth` must keep satisfying it. It is taken from
 // `appClient`, whose import also wires sign-in to the local store and the full synchronisation.
-import { appClient } from '../../store/appClient';
+import { appClient } from './appClient';
 
 export interface AuthUser {
   id: string;

@@ -1,5 +1,5 @@
 // The local store as the start-up and the snapshot need it.
-import { appClient } from '../../store/appClient';
+import { appClient } from './appClient';
 import { hasLocalTable, initializeSQLiteIfNeeded, offlineDb } from '../../store/offlineDb';
 import { configureSyncEngine } from '../../store/sync/engine';
 import { createBootstrapBackup, localStoragePreferences } from '../bootstrap/bootstrapBackup';

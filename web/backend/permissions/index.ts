@@ -1,10 +1,11 @@
 // Roles, memberships and module access: the services pages call. Importing this module wires them to
 // the backend client, the entity interface and sign-in.
 import { settings } from '../../foundation/settings';
-import { appClient } from '../../store/appClient';
+import { entities } from '../../store/entities';
 import { activeAdapter, hasLocalTable } from '../../store/offlineDb';
 import { isLive } from '../../store/records';
 import { mergeWithPendingTest } from '../../store/sync/merge';
+import { auth } from '../auth';
 import { backendFetch, ensureValidSession, functions, supabase } from '../client';
 import { isDesktop } from '../../foundation/native/desktopShell';
 import { canReachNetwork } from '../reachability';
@@ -26,7 +27,6 @@ async function readJson(response: Response): Promise<unknown> {
   }
 }
 
-const { entities } = appClient;
 const permissionEntities: Record<PermissionEntityName, EntityPort> = {
   Tour: entities.Tour,
   Artist: entities.Artist,
@@ -61,7 +61,7 @@ configurePermissions({
   backendUser: async () => account((await supabase.auth.getUser()).data.user),
   sessionUser: async () => account((await supabase.auth.getSession()).data.session?.user),
   accessToken: async () => (await ensureValidSession())?.access_token ?? null,
-  me: () => appClient.auth.me(),
+  me: () => auth.me(),
   superAdminEmails: () => settings.superAdminEmails,
   siteAddress,
   onDevelopmentHost: () => typeof window !== 'undefined' && !isDesktop() && isDevelopmentHost(window.location),

@@ -3,7 +3,7 @@
 import { Sparkles, Upload } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
 import { Button } from '../../foundation/ui/button';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { textAreaClass } from '../editors/fieldStyles';
 import { applyActions, applyCombined, type CombineChoice } from './applyProposal';

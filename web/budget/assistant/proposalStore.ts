@@ -1,5 +1,5 @@
 // The apply step's writes over the entity interface (stored locally at once, sent to the backend).
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ProposalStore } from './applyProposal';
 import type { AssistantEntity } from './assistantEntities';
 

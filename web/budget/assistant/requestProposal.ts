@@ -1,7 +1,7 @@
 // Asking the assistant: a typed instruction, or each dropped file in turn (pictures converted from HEIC and
 // scaled to JPEG first), joined into one proposal with the summary texts the panel shows.
-import { encodeDocument } from '../../documents/integrations/directAssistant';
-import { prepareUploadFile } from '../../documents/integrations/heicConversion';
+import { encodeDocument } from '../../backend/integrations/directAssistant';
+import { prepareUploadFile } from '../../backend/integrations/heicConversion';
 import { ASSISTANT_MAX_FILES, PROPOSAL_SCHEMA, documentPrompt, instructionPrompt } from './prompts';
 import type { AssistantAction, AssistantProposal } from './proposal';
 

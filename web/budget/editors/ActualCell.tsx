@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { toDecimal } from '../money';
 import type { LineType } from '../model/categories';
 import { pounds } from '../model/display';

@@ -6,7 +6,7 @@ import { MessageSquare } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { siteAddress } from '../../foundation/siteAddress';
 import type { LineType } from '../model/categories';

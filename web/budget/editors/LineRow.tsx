@@ -10,7 +10,7 @@ import { pounds, varianceText } from '../model/display';
 import { lineActual, type ActualSources } from '../model/lineActual';
 import type { BudgetNoteRecord, ExpenseRecord, FundingSourceRecord } from '../model/records';
 import { useQueryClient } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { PayerSplitEditor } from '../../scenarios/PayerSplitEditor';
 import { LIST_KEYS } from '../page/budgetQueries';
 import { ActualCell } from './ActualCell';

@@ -1,6 +1,6 @@
 // The salary editor: one line per crew member, with its per-diem and airfare companion lines.
 import { useState } from 'react';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { toDecimal } from '../money';
 import { pounds } from '../model/display';
 import { perDiemTotal, salaryTotal } from '../model/lineFormulas';

@@ -16,7 +16,7 @@ import { selectClass } from '../editors/fieldStyles';
 import type { CustomCategoryRecord, ExpenseRecord, ScenarioRecord } from '../model/records';
 import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } from './expenseOptions';
 import { expenseRate, expenseSubmission, initialExpenseForm, latestTourRate, withPrefill, type ExpenseForm, type ExpenseSubmission, type RateAsked } from './expenseForm';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { RateQuestionDialog, type RateQuestion } from './RateQuestionDialog';
 import { toast } from '../../foundation/ui/toaster';
 

@@ -1,7 +1,7 @@
 // Writing an expense from the budget page: the expense itself, the line a "Create a new budget line" makes
 // for it, and its allocation. An expense's allocation is replaced by creating the new row first and only then
 // deleting the earlier ones, so a failure never leaves the expense counted nowhere (or twice on a retry).
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { BUDGET_CATEGORIES } from '../model/categories';
 import type { AllocationRecord } from '../model/records';
 import { storedScenarioId } from '../model/scenarioLines';

@@ -2,7 +2,7 @@
 // budget line" a line of its category is made for it and the expense allocated to that line; otherwise the
 // caller opens the allocation dialog when asked to.
 import type { QueryClient } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { formatAmount } from '../money';
 import type { ExpenseRecord } from '../model/records';
 import { LIST_KEYS } from '../page/budgetQueries';

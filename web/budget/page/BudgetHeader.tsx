@@ -7,7 +7,7 @@ import { Link } from 'react-router';
 import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import type { Decimal } from '../money';
 import { profitText } from '../model/display';

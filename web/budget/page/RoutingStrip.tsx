@@ -3,7 +3,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { format } from 'date-fns';
 import { DAY_TYPES, getDayTypeConfig, getDayTypeLabel, getDayTypeOptions } from '../../daysheets/dayTypes';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../foundation/ui/dropdown-menu';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ShowDateRecord, TourRecord } from '../../store/entityMap';
 import type { IncomeRecord } from '../model/records';
 import { LIST_KEYS } from './budgetQueries';

@@ -1,6 +1,6 @@
 // The records that decide a user's rights on a tour's budget, read through the entity interface: the budget page
 // reads each under its own query key, and `mayEditBudget` reads them all at once where no page has them.
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ArtistMemberRecord, ArtistRecord, TourRecord, UserModuleAccessRecord } from '../../store/entityMap';
 import { readTour } from '../../tours/detail/tourData';
 import { budgetAccess } from './budgetAccess';

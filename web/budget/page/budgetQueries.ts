@@ -1,6 +1,6 @@
 // The budget page's reads, each under its query key, all through the entity interface (offline-first).
 import { useQuery } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { EntityName, EntityRecord } from '../../store/entityMap';
 
 export const FIVE_MINUTES = 300_000;

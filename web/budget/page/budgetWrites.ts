@@ -1,7 +1,7 @@
 // The page's writes: every one goes through the entity interface at once, which stores it locally and
 // sends it (queued while offline), then the lists it changes are read again.
 import type { QueryClient } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { EntityRecord } from '../../store/entityMap';
 import { storedScenarioId } from '../model/scenarioLines';
 import { LIST_KEYS, type ListedEntity } from './budgetQueries';

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const state = vi.hoisted(() => ({ scenarios: [] as { id: string; tour_id: string }[], created: [] as unknown[], refuse: false, discarded: [] as string[][] }));
 
-vi.mock('../../store/appClient', () => ({
+vi.mock('../../app/wiring/appClient', () => ({
   appClient: {
     entities: {
       BudgetScenario: {

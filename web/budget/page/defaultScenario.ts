@@ -1,6 +1,6 @@
 // The tour's scenarios, with the default one made when a budget view first reads them online, and the
 // scenario the page works on.
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ScenarioRecord } from '../model/records';
 import { defaultScenarioId } from '../model/defaultScenarioId';
 import { discardRefusedRecord } from '../../store/sync/refusals';

@@ -3,7 +3,7 @@
 // page read them here, under the same query keys, so both compute the same live figures.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { liveAllocations } from '../model/lineActual';
 import type { ExpenseRecord, FundingSourceRecord } from '../model/records';
 import { pageQueryOptions, useTourRows } from './budgetQueries';

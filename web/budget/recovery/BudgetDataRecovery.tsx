@@ -11,7 +11,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../..
 import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { invokeEdgeFunction } from '../../backend/edgeFunctionInvoker';
 import { runExport, saveFileBytes } from '../../documents/exports';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { useCurrentUser } from '../../tours/detail/tourData';
 import { selectClass } from '../editors/fieldStyles';

@@ -1,7 +1,7 @@
 // Signed links of the stored files the budget reports point at: settlements and receipts in the PDF for
 // 21 days, receipts in the workbook for a year.
 import { getSignedStorageUrl, SIGNED_URL_SECONDS } from '../../documents/storedFiles';
-import { storageLocationOf } from '../../documents/storedFiles/storageAddress';
+import { storageLocationOf } from '../../backend/storedFiles/storageAddress';
 import type { PdfLinkSigner } from './budgetReportPdf';
 import type { LinkSigner } from './budgetWorkbook';
 

@@ -4,7 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { Input } from '../../foundation/ui/input';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { type Decimal, toDecimal } from '../money';
 import { BUDGET_CATEGORIES } from '../model/categories';

@@ -10,7 +10,7 @@ const stored = vi.hoisted(() => ({
   scenario: { id: 's1', tour_id: 't1', notes: 'Newer notes, typed before Back' } as Record<string, unknown>,
 }));
 const updates = vi.hoisted(() => [] as Array<[string, Record<string, unknown>]>);
-vi.mock('../../store/appClient', () => ({
+vi.mock('../../app/wiring/appClient', () => ({
   appClient: {
     entities: {
       Tour: { get: async () => ({ ...stored.tour }), update: async (_id: string, changes: Record<string, unknown>) => void updates.push(['Tour', changes]) },

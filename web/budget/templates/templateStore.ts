@@ -1,5 +1,5 @@
 // Template reads and writes over the entity interface, and applying one to a scenario.
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { EntityRecord } from '../../store/entityMap';
 import { createPlannedLines, planTemplate } from './applyTemplate';
 

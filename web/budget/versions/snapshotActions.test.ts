@@ -16,7 +16,7 @@ const state = vi.hoisted(() => ({
   processQueue: vi.fn(),
 }));
 
-vi.mock('../../store/appClient', () => ({
+vi.mock('../../app/wiring/appClient', () => ({
   canReachNetwork: () => state.online,
   appClient: { entities: { BudgetSnapshot: { filter: async () => state.snapshots, delete: async (id: string) => void state.deleted.push(id) } } },
 }));

@@ -2,7 +2,7 @@
 // so they are refused at once offline (never held); a restore first sends this device's unsent budget
 // writes and is refused while any remain, and its local clean-up never drops a row with unsent edits.
 import { orThrow, remoteActions } from '../../backend/remoteActions';
-import { appClient, canReachNetwork } from '../../store/appClient';
+import { appClient, canReachNetwork } from '../../app/wiring/appClient';
 import offlineDb from '../../store/offlineDb';
 import { getSyncQueueItems, processQueue } from '../../store/sync/engine';
 import type { SnapshotRecord } from '../model/records';

@@ -8,7 +8,7 @@ import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { cn } from '../../foundation/ui/cn';
 import { toast } from '../../foundation/ui/toaster';
-import { Core } from '../../documents/integrations';
+import { Core } from '../../backend/integrations';
 import { getSignedStorageUrl, openFile } from '../../documents/storedFiles';
 import { cleanUploadName } from '../../store/files/storageUpload';
 import { fileUploadQueue } from '../../store/files/fileUploadQueue';

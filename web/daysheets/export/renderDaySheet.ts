@@ -10,7 +10,7 @@ import html2canvas from 'html2canvas';
 import { jsPDF } from 'jspdf';
 import { embedFonts } from '../../documents/pdf/fontedPdf';
 import type { PdfFonts } from '../../documents/pdf/pdfFonts';
-import { resolveStorageImage } from '../../documents/storedFiles/resolveStorageImage';
+import { resolveStorageImage } from '../../backend/storedFiles/resolveStorageImage';
 import { FOOTER_LINK_ID } from './buildDaySheetHtml';
 import { FRAME_WIDTH_PX, IMAGE_WIDTH_MM, PAGE_MARGIN_MM, pageOffsets, placeOnPage } from './pdfPages';
 

@@ -1,7 +1,7 @@
 // The assistant request for one document: a spreadsheet or CSV file travels as text appended to the prompt
 // (the model reads no workbook), a picture as a scaled JPEG and a PDF whole.
-import type { DirectAssistantBody } from '../../documents/integrations/directAssistant';
-import { encodeDocument } from '../../documents/integrations/directAssistant';
+import type { DirectAssistantBody } from '../../backend/integrations/directAssistant';
+import { encodeDocument } from '../../backend/integrations/directAssistant';
 import { extensionOf } from './fileChoice';
 
 type Cell = { text?: string } | string | number | boolean | Date | null | undefined | Record<string, unknown>;

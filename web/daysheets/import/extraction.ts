@@ -1,7 +1,7 @@
 // What the assistant read from a promoter's document: the extraction's shape, the "has content" rule, the
 // pruning of empty findings and the reading of the assistant's answer (text in a code fence, an object, or
 // an error, which counts as nothing found).
-import { stripCodeFences } from '../../documents/integrations/directAssistant';
+import { stripCodeFences } from '../../backend/integrations/directAssistant';
 
 export interface ExtractedScheduleItem {
   title?: string | null;

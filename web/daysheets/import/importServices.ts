@@ -1,6 +1,6 @@
 // What an import calls: storage, the day's records and the assistant, as one narrow interface. The real
 // wiring lives in importWiring.ts; tests hand in their own.
-import type { DirectAssistantBody } from '../../documents/integrations/directAssistant';
+import type { DirectAssistantBody } from '../../backend/integrations/directAssistant';
 
 type Row = Record<string, unknown>;
 

@@ -1,8 +1,8 @@
 // The real services of an import: the backend's "uploads" bucket, the entity store and the assistant function.
-import { directAssistantAnswer } from '../../documents/integrations/directAssistant';
-import { heicToJpeg } from '../../documents/integrations/heicConversion';
+import { directAssistantAnswer } from '../../backend/integrations/directAssistant';
+import { heicToJpeg } from '../../backend/integrations/heicConversion';
 import { remoteActions } from '../../backend/remoteActions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { UPLOADS_BUCKET } from '../../store/files/storageUpload';
 import type { ImportServices } from './importServices';
 

@@ -1,6 +1,6 @@
 // One file of an import, step by step: a HEIC photo becomes a JPEG, the file gets a type and a clean name, it
 // is stored, recorded as an attachment of the day when asked, and read by the assistant when asked.
-import { heicToJpeg, isHeicFile, jpegName } from '../../documents/integrations/heicConversion';
+import { heicToJpeg, isHeicFile, jpegName } from '../../backend/integrations/heicConversion';
 import { cleanUploadName } from '../../store/files/storageUpload';
 import { assistantBodyFor } from './assistantBody';
 import { extractionOfAnswer, type Extraction } from './extraction';

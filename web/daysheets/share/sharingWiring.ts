@@ -2,7 +2,7 @@
 // user's token, the templates' record store, and `send-push` through the backend client.
 import { settings } from '../../foundation/settings';
 import { remoteActions } from '../../backend/remoteActions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RecordStore } from '../daySheetServices';
 import type { ShareCallSettings } from './shareRequest';
 

@@ -8,7 +8,7 @@ import { fs, isDesktop, nativeErrorText, opener, path } from '../../foundation/n
 import { filterForFileName, saveBytesWithFilter } from '../exports/nativeSave';
 import { safeFileName } from './specFiles';
 import { viewableAddress } from './pdfView';
-import { parseShortStorageUrl, parseStorageUrl } from './storageAddress';
+import { parseShortStorageUrl, parseStorageUrl } from '../../backend/storedFiles/storageAddress';
 
 const OPENABLE_EXTENSIONS = new Set([
   // documents

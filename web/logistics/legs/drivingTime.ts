@@ -1,6 +1,6 @@
 // The driving time between a leg's two addresses: the routing function first, the assistant when routing
 // fails. Answers whole minutes, or null when neither knows.
-import type { EdgeFunctionAnswer, InvokeLLMArgs } from '../../documents/integrations';
+import type { EdgeFunctionAnswer, InvokeLLMArgs } from '../../backend/integrations';
 import { notSetUpText } from '../../foundation/feedback/providerSetup';
 
 export interface DrivingTimeServices {

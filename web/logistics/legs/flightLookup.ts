@@ -1,7 +1,7 @@
 // What the flight look-up puts into the leg form: the answered airline, airports, zones, local times,
 // duration and zone difference, and the message shown under the flight fields. A look-up that fails keeps
 // the form as it was.
-import type { EdgeFunctionAnswer } from '../../documents/integrations';
+import type { EdgeFunctionAnswer } from '../../backend/integrations';
 import type { LegFormValues } from './legForm';
 
 export interface FlightAnswer {

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createEdgeFunctionInvoker, type FunctionsInvoker } from '../../documents/integrations';
+import { createEdgeFunctionInvoker, type FunctionsInvoker } from '../../backend/integrations';
 import { TravelInfoSection, type TravelInfoSectionProps } from './TravelInfoSection';
 import { memoryTravelStore } from './testing/memoryTravelStore';
 import { renderSection } from './testing/renderSection';

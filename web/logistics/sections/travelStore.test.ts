@@ -1,5 +1,5 @@
 import { afterEach, expect, it, vi } from 'vitest';
-import { configureIntegrations, resetIntegrations } from '../../documents/integrations/services';
+import { configureIntegrations, resetIntegrations } from '../../backend/integrations/services';
 import { appTravelStore } from './travelStore';
 
 const BACKEND = 'http://backend.test:54321';

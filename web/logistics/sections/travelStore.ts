@@ -1,7 +1,7 @@
 // What the travel and hotels sections read, write and call: the day's entities, the look-up functions, the
 // assistant and file uploads. The application uses the store and the integrations; tests hand in their own.
 import { createContext, useContext } from 'react';
-import { Core, getDirections, lookupFlight, lookupVenue, type EdgeFunctionAnswer, type InvokeLLMArgs, type UploadAnswer } from '../../documents/integrations';
+import { Core, getDirections, lookupFlight, lookupVenue, type EdgeFunctionAnswer, type InvokeLLMArgs, type UploadAnswer } from '../../backend/integrations';
 import { getSignedStorageUrl, openFile } from '../../documents/storedFiles';
 import { entities, type EntityApi } from '../../store/entities';
 import type { EntityRecord, ShowDateRecord, StayRecord, TravelLegRecord } from '../../store/entityMap';

@@ -1,6 +1,6 @@
 // Auto-Fill of the hotel form: the backend's place look-up for lodging by the hotel's name in the show
 // date's city, and what it means for the form.
-import type { EdgeFunctionAnswer } from '../../documents/integrations';
+import type { EdgeFunctionAnswer } from '../../backend/integrations';
 import { failureText } from '../../foundation/feedback/providerSetup';
 
 export interface HotelInfo {

@@ -1,6 +1,6 @@
 // How far a hotel is from the venue: walking and driving asked at once, the distance from the driving answer
 // (else the walking one), and the line the day sheet shows.
-import type { EdgeFunctionAnswer } from '../../documents/integrations';
+import type { EdgeFunctionAnswer } from '../../backend/integrations';
 
 export interface HotelDistanceResult {
   walkingMinutes: number | null;

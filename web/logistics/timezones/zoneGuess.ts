@@ -1,6 +1,6 @@
 // The zone abbreviation of a free-text location: the built-in guesses first, then the assistant. Callers keep
 // an answer only when it is one of the abbreviations a leg may carry (`isZoneAbbreviation`).
-import { Core, type InvokeLLMArgs } from '../../documents/integrations/core';
+import { Core, type InvokeLLMArgs } from '../../backend/integrations/core';
 import { QUICK_ZONE_GUESSES } from './tables/quickZoneGuesses';
 
 const LETTER = /\p{L}/u;

@@ -5,7 +5,7 @@ import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
 import { StoredImage } from '../../app/layout/StoredImage';
 import { toast } from '../../app/toast/toastStore';
-import { Core } from '../../documents/integrations/core';
+import { Core } from '../../backend/integrations/core';
 import { MERCH_CURRENCIES } from '../logic/currencies';
 import { onHandAfterStartChange, variantsOf } from '../logic/stock';
 import { entities, errorText, newId, type MerchItem, type MerchPrice, type MerchStock } from '../merchData';

@@ -5,7 +5,7 @@ import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
 import { toast } from '../../app/toast/toastStore';
 import { parseDecimal } from '../../budget/money';
-import { Core } from '../../documents/integrations/core';
+import { Core } from '../../backend/integrations/core';
 import { runExport, savePdf } from '../../documents/exports';
 import { fetchFxRate, localDay } from '../../scenarios/exchangeRates';
 import { MERCH_CURRENCIES } from '../logic/currencies';

@@ -1,7 +1,7 @@
 // Reading a terminal summary: store the file, note the upload, ask the assistant, and turn its answer into
 // review rows matched to the inventory.
 import { remoteActions } from '../../backend/remoteActions';
-import { directAssistantAnswer, encodeDocument } from '../../documents/integrations/directAssistant';
+import { directAssistantAnswer, encodeDocument } from '../../backend/integrations/directAssistant';
 import { csvPrompt, extractSales, isCsvFile, readAssistantJson, salesImportPrompt, salesUploadPath, sourcePlatform, type ExtractedSale } from '../logic/salesImport';
 import { entities, newId, type MerchItem } from '../merchData';
 

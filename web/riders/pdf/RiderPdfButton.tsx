@@ -1,7 +1,7 @@
 // "Export PDF": gathers the pack's records, the logo and the plot image once per opening of the preview.
 import { useState, type ReactNode } from 'react';
 import { Button } from '../../foundation/ui/button';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ArtistRecord, RiderCustomSectionRecord, RiderPackRecord } from '../../store/entityMap';
 import type { Row } from '../../store/remote';
 import { bySortOrder } from '../riderStore';

@@ -10,7 +10,7 @@ import { Label } from '../../foundation/ui/label';
 import { StoredImage } from '../../app/layout/StoredImage';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { toast } from '../../foundation/ui/toaster';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { channelsLinkedTo, linkedChannelQuestion, removedObjectIds } from '../linkedChannels';
 import { errorText, TabHeading } from '../riderParts';

@@ -4,7 +4,7 @@ import { useRef, useState } from 'react';
 import { Button } from '../../foundation/ui/button';
 import { Card, CardContent } from '../../foundation/ui/card';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderPackRecord } from '../../store/entityMap';
 import { ATTACHMENT_CATEGORIES, acceptsRiderDocument } from '../attachmentRules';
 import { TabHeading, errorText } from '../riderParts';

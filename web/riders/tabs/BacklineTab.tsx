@@ -6,7 +6,7 @@ import { Card, CardContent } from '../../foundation/ui/card';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderBacklineRecord, RiderPackRecord } from '../../store/entityMap';
 import { BACKLINE_LABELS, BUILT_IN_BACKLINE, PROVIDERS, customBacklineCategories, groupBackline, withBacklineCategory } from '../backlineGroups';
 import { TabHeading, errorText } from '../riderParts';

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../foundation/ui/button';
 import { Card, CardContent } from '../../foundation/ui/card';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { bulkChannelNumbers, nextChannelNumber, renumberAfterDrop } from '../channelSuggestions';
 import { AskDialog, BlurField, TabHeading, errorText } from '../riderParts';

@@ -7,7 +7,7 @@ import { Button } from '../../foundation/ui/button';
 import { Card, CardContent } from '../../foundation/ui/card';
 import { Label } from '../../foundation/ui/label';
 import { RichTextDisplay, RichTextEditor } from '../../documents/richtext';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderCustomSectionRecord } from '../../store/entityMap';
 import { AutosaveHint } from '../riderParts';
 import { useRefresh } from '../riderQueries';

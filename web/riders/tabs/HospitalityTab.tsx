@@ -5,7 +5,7 @@ import { Button } from '../../foundation/ui/button';
 import { Card, CardContent } from '../../foundation/ui/card';
 import { Label } from '../../foundation/ui/label';
 import { RichTextEditor, RichTextDisplay } from '../../documents/richtext';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderHospitalityRecord, RiderPackRecord } from '../../store/entityMap';
 import { AutosaveHint, TabHeading, errorText } from '../riderParts';
 import { useRefresh, useRiderHospitality } from '../riderQueries';

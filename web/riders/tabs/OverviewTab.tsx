@@ -5,7 +5,7 @@ import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderPackRecord } from '../../store/entityMap';
 import { AutosaveHint, BlurField, errorText } from '../riderParts';
 import { useLinkedRiders, useRefresh, useToursForRider } from '../riderQueries';

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { Button } from '../../foundation/ui/button';
 import { Card, CardContent } from '../../foundation/ui/card';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderPackRecord, RiderPartyMemberRecord } from '../../store/entityMap';
 import { addPartyColumn, withPartyCell, withoutPartyColumn } from '../partyColumns';
 import { AskDialog, BlurField, TabHeading } from '../riderParts';

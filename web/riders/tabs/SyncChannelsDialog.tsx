@@ -4,7 +4,7 @@ import { ChevronDown, ChevronRight, Plus, X } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RiderChannelRecord, RiderPackRecord } from '../../store/entityMap';
 import { channelCandidates, channelsFromCandidates, syncSummary, type ChannelCandidate } from '../channelSuggestions';
 import { readCanvas } from '../plot/plotTypes';

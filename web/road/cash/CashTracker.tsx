@@ -12,7 +12,7 @@ import { Label } from '../../foundation/ui/label';
 import { toast } from '../../foundation/ui/toaster';
 import { formatAmount, parseDecimal, toStoredAmount } from '../../budget/money';
 import type { ExpenseRecord, FundingSourceRecord } from '../../budget/model/records';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { processQueue } from '../../store/sync/engine';
 import { selectClass } from '../../teams/artists/fields';

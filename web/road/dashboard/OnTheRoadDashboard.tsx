@@ -10,7 +10,7 @@ import { useModuleBackUrl } from '../../app/navigation/useModuleBackUrl';
 import { Button } from '../../foundation/ui/button';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ArtistMemberRecord, ArtistRecord, TourRecord, UserModuleAccessRecord } from '../../store/entityMap';
 import { useCurrentUser, useTour, type TourUser } from '../../tours/detail/tourData';
 import { CashTracker } from '../cash/CashTracker';

@@ -1,7 +1,7 @@
 // The road dashboard's reads: the tour's cash entries and expenses (read again every 15 s while shown),
 // its scenarios and the default scenario's funding sources, all through the entity interface.
 import { useQuery, type QueryClient } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { EntityRecord } from '../../store/entityMap';
 import type { ExpenseRecord, FundingSourceRecord, ScenarioRecord } from '../../budget/model/records';
 import { scenariosQuery } from '../../budget/page/defaultScenario';

@@ -10,7 +10,7 @@ import { Button } from '../../foundation/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { toast } from '../../foundation/ui/toaster';
 import type { ExpenseRecord, FundingSourceRecord } from '../../budget/model/records';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { expensesKey, invalidateBudgetKeys, type CashEntryRecord } from '../dashboard/roadQueries';
 import { ReceiptViewer } from '../receipts/ReceiptViewer';

@@ -1,9 +1,9 @@
 // Reading one receipt: the file is stored (HEIC pictures as JPEG), the stored picture is scaled to at most
 // 1500 pixels and sent inline to the assistant function with the receipt prompt, and its answer parsed.
 // Only the upload can fail the reading: any later failure leaves the stored receipt without a reading.
-import { Core } from '../../documents/integrations/core';
-import { directAssistantAnswer, encodeDocument, readerModel, type DirectAssistantBody, type InlineDocument } from '../../documents/integrations/directAssistant';
-import { prepareUploadFile } from '../../documents/integrations/heicConversion';
+import { Core } from '../../backend/integrations/core';
+import { directAssistantAnswer, encodeDocument, readerModel, type DirectAssistantBody, type InlineDocument } from '../../backend/integrations/directAssistant';
+import { prepareUploadFile } from '../../backend/integrations/heicConversion';
 import { receiptPrompt } from './receiptPrompt';
 import { readingOfAnswer, type ReceiptReading } from './receiptReading';
 

@@ -1,6 +1,6 @@
 // What the model read from a receipt, and how a reading fills the expense form: the model's answer is taken
 // apart here (fenced or bare JSON), and each form field takes the reading's value or the caller's default.
-import { stripCodeFences } from '../../documents/integrations/directAssistant';
+import { stripCodeFences } from '../../backend/integrations/directAssistant';
 
 export interface ReceiptReading {
   date?: unknown;

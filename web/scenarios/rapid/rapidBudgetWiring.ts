@@ -1,7 +1,7 @@
 // The real services behind the quick offer page: records through the entity interface, the assistant and
 // file reading through the backend's functions, rates from the exchange-rate service.
-import { Core } from '../../documents/integrations/core';
-import { appClient } from '../../store/appClient';
+import { Core } from '../../backend/integrations/core';
+import { appClient } from '../../app/wiring/appClient';
 import { exchangeRateService } from '../exchangeRates';
 import type { OfferTourEntities } from './offerRecords';
 import type { CrewListMember } from './offerState';

@@ -1,7 +1,6 @@
 // Storing one file in the backend's private "uploads" bucket: the path every upload uses, the stored file's
 // authenticated address and a signed link for showing it at once.
 import { settings } from '../../foundation/settings';
-import { supabase } from '../../backend/client';
 import { storeBackend } from '../backendPorts';
 import { storedFileName, unguessablePart } from './storedFileName';
 
@@ -48,15 +47,13 @@ export async function uploadFileToStorage({ file }: { file: File }): Promise<Upl
   const contentType = file.type || 'application/octet-stream';
   // The raw bytes rather than the file object: the storage client then sends them as the body with the
   // content type, which every platform's fetch handles alike.
-  const { error } = await supabase.storage
-    .from(UPLOADS_BUCKET)
-    .upload(path, await file.arrayBuffer(), { contentType, upsert: false });
+  const { error } = await backend.bucket(UPLOADS_BUCKET).upload(path, await file.arrayBuffer(), { contentType, upsert: false });
   if (error) throw new Error('Upload failed: ' + error.message);
 
   const fileUrl = authenticatedObjectUrl(UPLOADS_BUCKET, path);
   let signedUrl = fileUrl;
   try {
-    const signed = await supabase.storage.from(UPLOADS_BUCKET).createSignedUrl(path, UPLOAD_SIGNED_URL_SECONDS);
+    const signed = await backend.bucket(UPLOADS_BUCKET).createSignedUrl(path, UPLOAD_SIGNED_URL_SECONDS);
     if (signed.data?.signedUrl) signedUrl = signed.data.signedUrl;
   } catch {
     // The stored file stays usable through its authenticated address.

@@ -12,7 +12,7 @@ import {
   updateArtistMemberRole,
 } from '../../backend/permissions';
 import { settings } from '../../foundation/settings';
-import { appClient, canReachNetwork } from '../../store/appClient';
+import { appClient, canReachNetwork } from '../../app/wiring/appClient';
 import type { RemoteQuery, Row } from '../../store/remote';
 import { mergeWithPendingTest } from '../../store/sync/merge';
 import { awaitsFirstSend, discardRefusedRecord, getRefusedRecords, onUnsentCountsChange } from '../../store/sync/refusals';

@@ -7,7 +7,7 @@ import { Button } from '../../foundation/ui/button';
 import { Card } from '../../foundation/ui/card';
 import { cn } from '../../foundation/ui/cn';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { useCurrentUser } from '../currentUser';
 import { AccessDenied, NativeSelect, PageColumn, textareaClass } from '../pageParts';
 import { isAdministrator } from '../users/userListing';

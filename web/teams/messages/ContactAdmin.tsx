@@ -9,7 +9,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../..
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
 import { PageColumn, textareaClass } from '../pageParts';
 import { siteAddress } from '../../foundation/siteAddress';

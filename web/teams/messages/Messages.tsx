@@ -8,7 +8,7 @@ import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { cn } from '../../foundation/ui/cn';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
 import { PageColumn, textareaClass } from '../pageParts';
 import { conversationOf, marksReadOnOpen, SUPPORT_INBOX, type SupportMessage } from './supportMessages';

@@ -1,7 +1,7 @@
 // Reads support messages (fresh from the backend when it can be reached, so an answer given elsewhere
 // shows at once); a failing read is logged and shows none.
 import { useCallback, useEffect, useState } from 'react';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { SupportMessage } from './supportMessages';
 
 export function useSupportMessages(where: Record<string, unknown>[] | null, logPrefix: string) {

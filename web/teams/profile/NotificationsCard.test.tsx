@@ -12,7 +12,7 @@ vi.mock('../currentUser', () => ({
   useCurrentUser: () => ({ user: profileUser, reload: async () => {} }),
   displayName: (user: { full_name?: string }) => user.full_name ?? '',
 }));
-vi.mock('../../store/appClient', () => ({ appClient: {} }));
+vi.mock('../../app/wiring/appClient', () => ({ appClient: {} }));
 vi.mock('../../app/wiring/auth', () => ({ auth: { me: async () => profileUser } }));
 vi.mock('./mail/EmailConnectionCard', () => ({ EmailConnectionCard: () => <div>Mail connection</div> }));
 vi.mock('./morningDigest', () => ({ saveMorningDigest: vi.fn() }));

@@ -10,7 +10,7 @@ import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { auth } from '../../app/wiring/auth';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { displayName, useCurrentUser } from '../currentUser';
 import { NativeSelect, PageColumn, errorText } from '../pageParts';
 import { joinFullName, splitFullName } from './profileName';

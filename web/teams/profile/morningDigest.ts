@@ -1,6 +1,6 @@
 // The morning-of-show digest switch: a field of the signed-in user's profiles row, written through the entity
 // interface (offline it waits in the queue; a refusal comes back as the backend's reason).
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 
 export async function saveMorningDigest(userId: string, enabled: boolean): Promise<void> {
   await appClient.entities.User.update(userId, { morning_digest_enabled: enabled });

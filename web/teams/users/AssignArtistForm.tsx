@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { Button } from '../../foundation/ui/button';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { displayName, type PageUser } from '../currentUser';
 import { NativeSelect } from '../pageParts';
 import { siteAddress } from '../../foundation/siteAddress';

@@ -5,7 +5,7 @@ import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { displayName, type PageUser } from '../currentUser';
 import { NativeSelect } from '../pageParts';
 import { siteAddress } from '../../foundation/siteAddress';

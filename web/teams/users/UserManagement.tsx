@@ -11,7 +11,7 @@ import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundati
 import { Input } from '../../foundation/ui/input';
 import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { adminDeleteUser } from '../../backend/permissions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { displayName, useCurrentUser, type PageUser } from '../currentUser';
 import { AccessDenied, NativeSelect, PageColumn, errorText } from '../pageParts';
 import { AssignArtistForm } from './AssignArtistForm';

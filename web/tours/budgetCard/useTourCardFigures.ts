@@ -3,7 +3,7 @@
 // of the scenario chosen on the card.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { ScenarioRecord } from '../../budget/model/records';
 import { scenarioMoney } from '../../budget/model/scenarioMoney';
 import { useActualSources } from '../../budget/page/useActualSources';

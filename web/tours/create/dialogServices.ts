@@ -5,7 +5,7 @@
 import { settings } from '../../foundation/settings';
 import { remoteActions } from '../../backend/remoteActions';
 import { exchangeRateService } from '../../scenarios/exchangeRates';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { authenticatedObjectUrl } from '../../store/files/storageUpload';
 import { ROUTING_BUCKET, type RoutingDocumentServices } from './routingDocument';
 import type { CrewMemberLike, DayRecord } from './tourCreation';

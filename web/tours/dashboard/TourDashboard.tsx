@@ -12,7 +12,7 @@ import { Button } from '../../foundation/ui/button';
 import { Input } from '../../foundation/ui/input';
 import { Spinner, SpinnerScreen } from '../../foundation/ui/spinner';
 import { invalidateModuleAccessCache, isPrivilegedUser, resolveModuleAccessBatch } from '../../backend/permissions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { FIVE_MINUTES, THIRTY_MINUTES, useTour, type TourUser } from '../detail/tourData';
 import {

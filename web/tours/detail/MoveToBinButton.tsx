@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 import { useConfirm } from '../../foundation/confirm/useConfirm';
 import { pagePath } from '../../app/navigation/pagePath';
 import { Button } from '../../foundation/ui/button';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { moveTourToBin } from '../rules/tourOperations';
 

@@ -14,7 +14,7 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '.
 import { SpinnerScreen } from '../../foundation/ui/spinner';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '../../foundation/ui/tabs';
 import { isPrivilegedUser } from '../../backend/permissions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { statusChipClass } from '../dashboard/dashboardTiles';
 import { tourDetailAccess } from './detailAccess';

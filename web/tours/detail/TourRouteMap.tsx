@@ -10,7 +10,7 @@ import { geocodeAddress, isCoordinate } from '../../logistics/geocoding/geocodeA
 import { mapServiceSettings, missingMapSetting } from '../../logistics/maps/mapSettings';
 import { drivingRoute } from '../../logistics/maps/roadRoute';
 import { addTileLayer, useMapProvider } from '../../logistics/maps/useMapProvider';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { litresText, milesFromMetres, milesText, poundsText, routeTotals, routeVenues, venueQuery, type RouteLeg, type RouteTotals } from './routeEstimate';
 import { useVenues, type VenueRecord } from './venueRecords';
 import { venueDay } from './TourVenuesEditor';

@@ -9,7 +9,7 @@ import { Button } from '../../foundation/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/card';
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord } from '../../store/entityMap';
 import { useVenues, type VenueRecord } from './venueRecords';
 

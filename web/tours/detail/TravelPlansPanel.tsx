@@ -8,7 +8,7 @@ import { Card, CardContent, CardHeader, CardTitle } from '../../foundation/ui/ca
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { Input } from '../../foundation/ui/input';
 import { Label } from '../../foundation/ui/label';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord, TravelPlanRecord } from '../../store/entityMap';
 import { TravelPlanPdfButton } from './TravelPlanPdfButton';
 import { NO_FILTERS, TRAVEL_METHODS, filterPlans, groupByDay, longDay, planFigures, shortDateTime, travellers, type PlanFilters } from './travelPlanList';

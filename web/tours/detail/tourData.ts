@@ -1,6 +1,6 @@
 // Reads shared by the tour pages: the signed-in user and one tour, both through the entity interface.
 import { useQuery } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { TourRecord, UserRecord } from '../../store/entityMap';
 
 export const FIVE_MINUTES = 300_000;

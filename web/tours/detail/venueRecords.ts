@@ -1,6 +1,6 @@
 // A tour's show dates as venues: the read both the venue editor and the route map share.
 import { useQuery } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import type { RouteVenue } from './routeEstimate';
 
 export type VenueRecord = RouteVenue & { tour_id?: string | null; date?: string | null };

@@ -10,7 +10,7 @@ import { negativeClass, positiveClass } from '../../budget/editors/fieldStyles';
 import { formatCurrency, parseDecimal, toDecimal } from '../../budget/money';
 import type { AllocationRecord, ExpenseRecord } from '../../budget/model/records';
 import { LIST_KEYS, useTourRows } from '../../budget/page/budgetQueries';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { Field, selectClass } from '../../teams/artists/fields';
 import { allocationLines } from './allocationLines';
 import { canConfirmAllocation, remainingToAllocate } from './allocationBalance';

@@ -11,7 +11,7 @@ import { BudgetCategoryOptions, ExpenseCurrencyOptions, PaymentMethodOptions } f
 import { BUDGET_CATEGORIES } from '../../budget/model/categories';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { useTourRows } from '../../budget/page/budgetQueries';
-import { Core } from '../../documents/integrations/core';
+import { Core } from '../../backend/integrations/core';
 import { localDay } from '../../scenarios/exchangeRates';
 import { Field, selectClass } from '../../teams/artists/fields';
 import { extractedFields, isReceiptFile, RECEIPT_EXTRACTION_SCHEMA } from './receiptExtraction';

@@ -7,7 +7,7 @@ import { Button } from '../../foundation/ui/button';
 import { formatCurrency, toDecimal } from '../../budget/money';
 import type { ExpenseRecord } from '../../budget/model/records';
 import { expenseDay } from '../../road/expenses/expenseLog';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { CATEGORY_EMOJI } from './tourExpenseRecord';
 
 interface Props {

@@ -11,7 +11,7 @@ import { financeTiles } from './financeFigures';
 
 type Row = Record<string, unknown>;
 const rows = vi.hoisted(() => ({}) as Record<string, Row[]>);
-vi.mock('../../store/appClient', () => ({
+vi.mock('../../app/wiring/appClient', () => ({
   appClient: {
     entities: new Proxy(
       {},

@@ -7,7 +7,7 @@ import type { ExpenseRecord, IncomeRecord } from '../../budget/model/records';
 import { LIST_KEYS } from '../../budget/page/budgetQueries';
 import { IncomeForm, type IncomeSubmission } from '../../scenarios/IncomeForm';
 import { saveIncome } from '../../scenarios/saveIncome';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { TourExpenseAllocationDialog } from './TourExpenseAllocationDialog';
 import { TourExpenseForm, type TourExpenseSubmission } from './TourExpenseForm';
 

@@ -1,7 +1,7 @@
 // The creation flows' services on the real store: the entity interface, the signed-in user, the
 // assistant, the query cache, a plain question and a note shown as a toast.
 import type { QueryClient } from '@tanstack/react-query';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { toast } from '../../foundation/ui/toaster';
 import type { TourCreationServices } from '../create/createTourFlows';
 

@@ -1,7 +1,7 @@
 // The real services behind the tour lists and the bin; loaded on demand so the route table imports nothing heavy.
 import { canCreateTourForArtist, canDeleteTourForArtist, canEditArtist, isPrivilegedUser, isSuperAdmin } from '../../backend/permissions';
 import { loadHeldModuleGrants } from '../../backend/permissions/heldModules';
-import { appClient, canReachNetwork } from '../../store/appClient';
+import { appClient, canReachNetwork } from '../../app/wiring/appClient';
 import { navigateToPage } from '../../app/navigation/navigateToPage';
 import type { TourLike } from '../rules/tourStatus';
 import { tourCreationServices } from './tourCreationWiring';

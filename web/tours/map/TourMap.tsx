@@ -16,7 +16,7 @@ import type { LeafletNamespace } from '../../logistics/maps/loadLeaflet';
 import { useMapProvider } from '../../logistics/maps/useMapProvider';
 import { useLeafletMap } from '../../logistics/maps/useLeafletMap';
 import { flightArcPoints, travelModeStyle, type LatLng } from '../../logistics/travelModes';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { useTour } from '../detail/tourData';
 import { clampSheet, dateQuery, hopModes, isShow, legendEntries, navigationLabel, rowTitle, snapSheet, sortDates, type MapDate, type MapLeg } from './tourMapRules';
 

@@ -21,7 +21,7 @@ import {
   isSuperAdmin,
   removeTourMember,
 } from '../../backend/permissions';
-import { appClient } from '../../store/appClient';
+import { appClient } from '../../app/wiring/appClient';
 import { PENDING_MEMBER_NOTE, invitationOutcome } from '../../teams/invitations/invitationTexts';
 import { useCurrentUser } from '../detail/tourData';
 import { ROLE_BADGES, ROLE_LABELS, mayManageMembers, memberInitial } from './memberRules';

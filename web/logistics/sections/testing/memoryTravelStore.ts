@@ -1,6 +1,6 @@
 // Test support: the travel store over in-memory tables, with every outside call a spy the test can script.
 import { vi } from 'vitest';
-import type { EdgeFunctionAnswer } from '../../../documents/integrations';
+import type { EdgeFunctionAnswer } from '../../../backend/integrations';
 import type { TravelStore } from '../travelStore';
 
 type Row = Record<string, unknown> & { id: string; created_at: string; updated_at: string };

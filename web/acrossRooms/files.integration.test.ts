@@ -1,12 +1,12 @@
-// The upload queue and the image cache against the running local backend (real server, PostgreSQL and file
-// storage), through the shared client object, the real backend client and the browser store.
+// The upload queue, the store's own upload and the image cache against the running local backend (real server,
+// PostgreSQL and file storage), through the shared client object, the real backend client and the browser store.
 import { describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../testing/localBackend';
-import { FORCE_OFFLINE_KEY } from '../../backend/forceOffline';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../store/testing/localBackend';
+import { FORCE_OFFLINE_KEY } from '../backend/forceOffline';
 
-type AppClientModule = typeof import('../appClient');
-type QueueModule = typeof import('./fileUploadQueue');
-type ImageCacheModule = typeof import('./imageCache');
+type AppClientModule = typeof import('../app/wiring/appClient');
+type QueueModule = typeof import('../store/files/fileUploadQueue');
+type ImageCacheModule = typeof import('../store/files/imageCache');
 
 let backend: LocalBackend;
 let app: AppClientModule;
@@ -17,12 +17,12 @@ const { email, password } = newTestAccount('files');
 
 setUpOnceForEveryTest(async () => {
   backend = await startOnLocalBackendWithNewAccount({ email, password });
-  app = await import('../appClient');
-  uploads = await import('./fileUploadQueue');
-  images = await import('./imageCache');
-  await (await import('../offlineDb')).dbReady;
+  app = await import('../app/wiring/appClient');
+  uploads = await import('../store/files/fileUploadQueue');
+  images = await import('../store/files/imageCache');
+  await (await import('../store/offlineDb')).dbReady;
   // The test page has no object addresses; the bytes behind them are checked through the cache instead.
-  (await import('./filesContext')).configureFileServices({ objectUrl: (blob) => `blob:test/${blob.size}` });
+  (await import('../store/files/filesContext')).configureFileServices({ objectUrl: (blob) => `blob:test/${blob.size}` });
   const { data, error } = await app.supabase.auth.signInWithPassword({ email, password });
   if (error || !data.user) throw new Error(`Sign-in failed: ${error?.message}`);
   userId = data.user.id;
@@ -67,6 +67,19 @@ describe('files against the local backend', () => {
 
     const path = decodeURIComponent(String(stored?.file_url).slice(prefix.length));
     const download = await app.supabase.storage.from('uploads').download(path);
+    expect(download.error).toBeNull();
+    expect(new Uint8Array(await download.data!.arrayBuffer())).toEqual(bytes);
+  });
+
+  it("stores a file through the store's own upload, which reaches the file storage through the store's backend port", async () => {
+    const { uploadFileToStorage } = await import('../store/files/storageUpload');
+    const bytes = pictureBytes(2048);
+    const answer = await uploadFileToStorage({ file: new File([bytes], 'Rider.pdf', { type: 'application/pdf' }) });
+
+    const prefix = `${backend.url}/storage/v1/object/authenticated/uploads/`;
+    expect(answer.file_url.startsWith(prefix)).toBe(true);
+    expect(answer.signed_url).not.toBe(answer.file_url);
+    const download = await app.supabase.storage.from('uploads').download(decodeURIComponent(answer.file_url.slice(prefix.length)));
     expect(download.error).toBeNull();
     expect(new Uint8Array(await download.data!.arrayBuffer())).toEqual(bytes);
   });

@@ -1,8 +1,8 @@
 // The full synchronisation as the rest of the front end reaches it once wired: `forceFullSync`, the engine's
 // progress and state, sign-in's hooks, and the refresh after the device comes back online.
 import { describe, expect, it, vi } from 'vitest';
-import { FakeRemote } from './testing/fakeRemote';
-import { freshStoresForEachTest } from './testing/freshStores';
+import { FakeRemote } from '../../store/testing/fakeRemote';
+import { freshStoresForEachTest } from '../../store/testing/freshStores';
 
 freshStoresForEachTest();
 
@@ -10,20 +10,20 @@ const T0 = '2026-01-01T00:00:00.000Z';
 
 async function setup() {
   vi.resetModules();
-  const offline = await import('./offlineDb');
+  const offline = await import('../../store/offlineDb');
   await offline.dbReady;
   const remote = new FakeRemote();
   remote.setUser('u1');
   remote.seed('profiles', { id: 'u1', email: 'ann@example.com', updated_at: T0 });
   remote.seed('artists', { id: 'a1', name: 'Band', owner_email: 'ann@example.com', updated_at: T0 });
   remote.seed('tours', { id: 't1', name: 'Spring', artist_name: 'Band', updated_at: T0 });
-  (await import('./backendPorts')).configureStoreBackend({
+  (await import('../../store/backendPorts')).configureStoreBackend({
     remote,
     canReachNetwork: () => true,
     ensureValidSession: async () => ({ access_token: 'x' }),
     isOnline: () => true,
   });
-  const engine = await import('./sync/engine');
+  const engine = await import('../../store/sync/engine');
   const backupBootstrap = vi.fn(async () => undefined);
   engine.configureSyncEngine({ backupBootstrap });
   (await import('./syncWiring')).wireFullSync();
@@ -34,10 +34,10 @@ async function setup() {
 describe('the wired full synchronisation', () => {
   it('runs for forceFullSync and sign-in, reports through the engine and takes the start-up snapshot', async () => {
     const { engine, backupBootstrap, adapter } = await setup();
-    const { forceFullSync } = await import('./entities');
-    const { hasCompletedInitialSync } = await import('./sync/pull');
-    const { authDependencies } = await import('../backend/auth/dependencies');
-    const { syncAllUserData } = await import('./sync/userDataSync');
+    const { forceFullSync } = await import('../../store/entities');
+    const { hasCompletedInitialSync } = await import('../../store/sync/pull');
+    const { authDependencies } = await import('../../backend/auth/dependencies');
+    const { syncAllUserData } = await import('../../store/sync/userDataSync');
 
     expect(await forceFullSync()).toBe(true);
     expect(await adapter.get('tours', 't1')).toMatchObject({ name: 'Spring' });
@@ -72,7 +72,7 @@ describe('the wired full synchronisation', () => {
       expect(await adapter.get('tours', 't1')).not.toBeNull();
     } finally {
       vi.useRealTimers();
-      (await import('./sync/triggers')).stopBackgroundSyncForTests();
+      (await import('../../store/sync/triggers')).stopBackgroundSyncForTests();
     }
   });
 });

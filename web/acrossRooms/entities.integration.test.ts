@@ -3,12 +3,12 @@
 // front end declares for a record (entity map and feature folders) exists as a column of the backend's table.
 import Dexie from 'dexie';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deleteElsewhere } from './testing/deletionLog';
-import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from './testing/localBackend';
+import { deleteElsewhere } from '../store/testing/deletionLog';
+import { createConfirmedAccount, localBackendServiceKey, readLocalBackend, useLocalBackend } from '../store/testing/localBackend';
 
-type AppClientModule = typeof import('./appClient');
-type OfflineDbModule = typeof import('./offlineDb');
-type EntityMapModule = typeof import('./entityMap');
+type AppClientModule = typeof import('../app/wiring/appClient');
+type OfflineDbModule = typeof import('../store/offlineDb');
+type EntityMapModule = typeof import('../store/entityMap');
 
 let app: AppClientModule;
 let offline: OfflineDbModule;
@@ -25,9 +25,9 @@ function ready(): Promise<void> {
     const backend = await useLocalBackend();
     await Dexie.delete('tourvane');
     window.localStorage.clear();
-    app = await import('./appClient');
-    offline = await import('./offlineDb');
-    entityMap = await import('./entityMap');
+    app = await import('../app/wiring/appClient');
+    offline = await import('../store/offlineDb');
+    entityMap = await import('../store/entityMap');
     await offline.dbReady;
     await createConfirmedAccount(backend, email, password);
     const { data, error } = await app.supabase.auth.signInWithPassword({ email, password });
@@ -120,7 +120,7 @@ describe('entity interface against the local backend', () => {
 
     const reachability = await import('../backend/reachability');
     expect(await reachability.checkBackendReachable({ force: true })).toBe(true);
-    const { processQueue } = await import('./sync/engine');
+    const { processQueue } = await import('../store/sync/engine');
     await processQueue();
     expect(await serverRow('tours', kept.id)).toMatchObject({ name: 'Offline Tour, renamed' });
     expect(await serverRow('tours', gone.id)).toBeNull();
@@ -159,7 +159,7 @@ describe('entity interface against the local backend', () => {
     const { Expense } = app.appClient.entities;
     const { tour } = await createArtistAndTour();
     const expense = await Expense.create({ tour_id: tour.id, amount: 12 });
-    const { pullSync } = await import('./sync/pull');
+    const { pullSync } = await import('../store/sync/pull');
     await pullSync('expenses');
 
     // Another device deletes it.
@@ -168,9 +168,9 @@ describe('entity interface against the local backend', () => {
     expect(await offline.offlineDb.table('expenses').get(expense.id)).toBeFalsy();
 
     // Its create, sent once more as after a lost answer, is refused and dropped.
-    const { enqueueSyncOperation } = await import('./sync/queue');
+    const { enqueueSyncOperation } = await import('../store/sync/queue');
     await enqueueSyncOperation('expenses', 'create', expense.id, { ...expense, _pendingSync: true }, { drain: false });
-    const { processQueue } = await import('./sync/engine');
+    const { processQueue } = await import('../store/sync/engine');
     await processQueue();
     expect(await serverRow('expenses', expense.id)).toBeNull();
     expect(await offline.offlineDb.table('_sync_queue').filter((entry) => entry.recordId === expense.id).count()).toBe(0);

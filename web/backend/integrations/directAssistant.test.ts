@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { assistantFailureMessage, assistantReplyText, directAssistantRequest, encodeDocument, parseAssistantText, scaledSize, stripCodeFences } from './directAssistant';
 import { configureIntegrations, resetIntegrations } from './services';
-import { startLoopbackServer, type LoopbackServer } from '../../backend/testing/loopbackServer';
+import { startLoopbackServer, type LoopbackServer } from '../testing/loopbackServer';
 
 describe('assistant answers', () => {
   it.each([

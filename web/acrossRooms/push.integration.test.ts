@@ -1,13 +1,13 @@
 // Push inside a (fake) mobile shell against the running local backend: the device's token row is upserted
 // on its token, the profile gets the device's time zone, and sign-out's unregistering removes the row.
 import { afterAll, describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../../store/testing/localBackend';
-import { APP_GROUP_PLUGIN_NAME } from '../../foundation/native/appGroupPlugin';
-import { PUSH_PLUGIN_NAME } from '../../foundation/native/pushPlugin';
-import { fakeAppGroup, fakePushPlugin, installMobileShell } from './testing/fakeMobileShell';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount } from '../store/testing/localBackend';
+import { APP_GROUP_PLUGIN_NAME } from '../foundation/native/appGroupPlugin';
+import { PUSH_PLUGIN_NAME } from '../foundation/native/pushPlugin';
+import { fakeAppGroup, fakePushPlugin, installMobileShell } from '../backend/push/testing/fakeMobileShell';
 
-type ClientModule = typeof import('../client');
-type PushModule = typeof import('./pushNotifications');
+type ClientModule = typeof import('../backend/client');
+type PushModule = typeof import('../backend/push/pushNotifications');
 
 let client: ClientModule;
 let push: PushModule;
@@ -19,10 +19,10 @@ const FIRST_SEEN = new Date('2027-03-01T08:00:00.000Z');
 
 setUpOnceForEveryTest(async () => {
   await startOnLocalBackendWithNewAccount({ email, password });
-  client = await import('../client');
+  client = await import('../backend/client');
   // The shared client object wires push's backend (the profile's time zone goes through the entity interface).
-  await import('../../store/appClient');
-  push = await import('./pushNotifications');
+  await import('../app/wiring/appClient');
+  push = await import('../backend/push/pushNotifications');
   // Signing in starts push by itself (the backend client's auth events).
   push.configurePush({ timeZone: () => 'America/Chicago', now: () => FIRST_SEEN });
   plugin.token = `device-${crypto.randomUUID()}`;

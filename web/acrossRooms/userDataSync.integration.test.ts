@@ -3,17 +3,17 @@
 // and pulls bring the change into A's local store (the browser store).
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it, vi } from 'vitest';
-import { deleteElsewhere } from '../testing/deletionLog';
+import { deleteElsewhere } from '../store/testing/deletionLog';
 import {
   localBackendServiceKey,
   newTestAccount,
   setUpOnceForEveryTest,
   startOnLocalBackendWithNewAccount,
-} from '../testing/localBackend';
+} from '../store/testing/localBackend';
 
-type AppClientModule = typeof import('../appClient');
-type OfflineDbModule = typeof import('../offlineDb');
-type PullModule = typeof import('./pull');
+type AppClientModule = typeof import('../app/wiring/appClient');
+type OfflineDbModule = typeof import('../store/offlineDb');
+type PullModule = typeof import('../store/sync/pull');
 
 let app: AppClientModule;
 let offline: OfflineDbModule;
@@ -24,9 +24,9 @@ const { email, password } = newTestAccount('full_sync');
 
 setUpOnceForEveryTest(async () => {
   const backend = await startOnLocalBackendWithNewAccount({ email, password });
-  app = await import('../appClient');
-  offline = await import('../offlineDb');
-  pull = await import('./pull');
+  app = await import('../app/wiring/appClient');
+  offline = await import('../store/offlineDb');
+  pull = await import('../store/sync/pull');
   await offline.dbReady;
   // Another client of the same backend, past row-level security: "someone else" changing A's rows.
   other = createClient(backend.url, localBackendServiceKey(), { auth: { persistSession: false, autoRefreshToken: false } });

@@ -3,10 +3,10 @@
 // the backend function and through the client-side checks.
 import Dexie from 'dexie';
 import { describe, expect, it, vi } from 'vitest';
-import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../../store/testing/localBackend';
+import { createConfirmedAccount, setUpOnceForEveryTest, useLocalBackend, type LocalBackend } from '../store/testing/localBackend';
 
-type Permissions = typeof import('./index');
-type AppClient = typeof import('../../store/appClient');
+type Permissions = typeof import('../backend/permissions/index');
+type AppClient = typeof import('../app/wiring/appClient');
 
 const run = `${Date.now()}-${Math.floor(Math.random() * 1e6)}`;
 const password = 'Integration-pass-123';
@@ -41,8 +41,8 @@ setUpOnceForEveryTest(async () => {
   for (const method of ['log', 'info'] as const) vi.spyOn(console, method).mockImplementation(() => {});
   backend = await useLocalBackend();
   await Dexie.delete('tourvane');
-  app = await import('../../store/appClient');
-  permissions = await import('./index');
+  app = await import('../app/wiring/appClient');
+  permissions = await import('../backend/permissions/index');
   for (const person of Object.values(people)) await createConfirmedAccount(backend, person.email, password);
 
   // The owner creates the artist and its tour, invites the member and grants one module.

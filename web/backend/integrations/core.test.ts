@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startLoopbackServer, type LoopbackServer } from '../../backend/testing/loopbackServer';
+import { startLoopbackServer, type LoopbackServer } from '../testing/loopbackServer';
 import { Core } from './core';
 import { FAILURE_MESSAGES, NOT_AUTHENTICATED_MESSAGE, OFFLINE_MESSAGES } from './messages';
 import { configureIntegrations, resetIntegrations, type StorageBucketApi } from './services';

@@ -1,11 +1,11 @@
 // The assistant's operations of the integrations against a second local backend server that has a model
 // provider (a fake on loopback): the real functions answer, and the pages get the functions' answers.
 import { afterAll, describe, expect, it, vi } from 'vitest';
-import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../store/testing/localBackend';
+import { newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../store/testing/localBackend';
 // @ts-expect-error the backend's test support is plain JavaScript
-import { onePixelPng, pictureReply, startExtraServer, startFakeProvider } from '../../../backend/tests/features/support/extraServer.mjs';
+import { onePixelPng, pictureReply, startExtraServer, startFakeProvider } from '../../backend/tests/features/support/extraServer.mjs';
 
-type AppClientModule = typeof import('../../store/appClient');
+type AppClientModule = typeof import('../app/wiring/appClient');
 interface ProviderRequest { path: string; body: Record<string, unknown> }
 interface Running { url: string; requests: ProviderRequest[]; stop: () => Promise<void> }
 
@@ -28,7 +28,7 @@ setUpOnceForEveryTest(async () => {
   // The second server shares the local backend's database, storage and secrets; the pages talk to it.
   vi.stubEnv('TOURVANE_BACKEND_URL', extra.url);
   vi.resetModules();
-  app = await import('../../store/appClient');
+  app = await import('../app/wiring/appClient');
   const { error } = await app.supabase.auth.signInWithPassword({ email, password });
   if (error) throw new Error(`Sign-in failed: ${error.message}`);
 }, 60000);

@@ -1,11 +1,11 @@
 // The integrations against the running local backend: real server, PostgreSQL, file storage and the real
 // backend client with a signed-in session.
 import { describe, expect, it } from 'vitest';
-import { latestOutboxMail, newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../../store/testing/localBackend';
+import { latestOutboxMail, newTestAccount, setUpOnceForEveryTest, startOnLocalBackendWithNewAccount, type LocalBackend } from '../store/testing/localBackend';
 
-type AppClientModule = typeof import('../../store/appClient');
-type StoredFilesModule = typeof import('../storedFiles/signedUrls');
-type InvokerModule = typeof import('../../backend/edgeFunctionInvoker');
+type AppClientModule = typeof import('../app/wiring/appClient');
+type StoredFilesModule = typeof import('../backend/storedFiles/signedUrls');
+type InvokerModule = typeof import('../backend/edgeFunctionInvoker');
 
 let backend: LocalBackend;
 let app: AppClientModule;
@@ -15,9 +15,9 @@ const { email, password } = newTestAccount('integrations');
 
 setUpOnceForEveryTest(async () => {
   backend = await startOnLocalBackendWithNewAccount({ email, password });
-  app = await import('../../store/appClient');
-  storedFiles = await import('../storedFiles/signedUrls');
-  invoker = await import('../../backend/edgeFunctionInvoker');
+  app = await import('../app/wiring/appClient');
+  storedFiles = await import('../backend/storedFiles/signedUrls');
+  invoker = await import('../backend/edgeFunctionInvoker');
   const { error } = await app.supabase.auth.signInWithPassword({ email, password });
   if (error) throw new Error(`Sign-in failed: ${error.message}`);
 });

@@ -1,20 +1,18 @@
 // What the integrations need from their surroundings: the online flag, the session, the HTTP fetch and the
 // storage client. Start-up uses the real ones; tests hand in fakes or point them at a local server.
 import { settings } from '../../foundation/settings';
-import { backendFetch } from '../../backend/backendFetch';
-import { remoteActions } from '../../backend/remoteActions';
-import { deviceReportsOnline, isForcedOffline } from '../../backend/forceOffline';
+import { backendFetch } from '../backendFetch';
+import { supabase } from '../client';
+import { remoteActions } from '../remoteActions';
+import { deviceReportsOnline, isForcedOffline } from '../forceOffline';
+import type { StorageBucketApi } from '../../store/backendPorts';
 import { settable } from '../../store/settable';
 
-/** The part of the backend's storage client the documents subsystem uses. */
-export interface StorageBucketApi {
-  upload(
-    path: string,
-    body: ArrayBuffer | Blob,
-    options: { contentType: string; upsert: boolean },
-  ): Promise<{ error: { message: string } | null }>;
-  createSignedUrl(path: string, seconds: number): Promise<{ data: { signedUrl: string } | null; error: { message: string } | null }>;
-  download(path: string): Promise<{ data: Blob | null; error: { message: string } | null }>;
+export type { StorageBucketApi };
+
+/** A bucket of the backend client's file storage, as the store and the integrations use it. */
+export function storageBucket(name: string): StorageBucketApi {
+  return supabase.storage.from(name) as unknown as StorageBucketApi;
 }
 
 export interface IntegrationServices {
@@ -32,7 +30,7 @@ const defaults: IntegrationServices = {
   isOnline: () => deviceReportsOnline() && !isForcedOffline(),
   session: () => remoteActions.session(),
   fetch: (input, init) => backendFetch(input, init),
-  bucket: (name) => remoteActions.integrationsTransport.bucket(name) as unknown as StorageBucketApi,
+  bucket: storageBucket,
   backendUrl: () => settings.backendUrl.replace(/\/+$/, ''),
   backendPublicKey: () => settings.backendPublicKey,
 };
