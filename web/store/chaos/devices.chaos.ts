@@ -4,7 +4,7 @@
 // TOURVANE_CHAOS_STEP_LOG names the file). One line tells the figures, the seed and the log.
 import path from 'node:path';
 import { expect, it, vi } from 'vitest';
-import { reportLine, restartLocalBackendServer, runChaos } from './chaosRun';
+import { reportLine, restartLocalBackendServer, restartOwnServer, runChaos } from './chaosRun';
 import { STEPS_PER_MINUTE } from './chaosScheduler';
 
 const root = path.resolve(import.meta.dirname, '../../..');
@@ -15,12 +15,14 @@ const steps = process.env.TOURVANE_CHAOS_STEPS
   : minutes !== null
     ? Math.round(minutes * STEPS_PER_MINUTE)
     : 200;
+// A server of the run's own (tools/chaos-seeds.sh runs seeds side by side, each against its own server).
+const ownServer = process.env.TOURVANE_CHAOS_SERVER_SETTINGS;
 const stepLog = process.env.TOURVANE_CHAOS_STEP_LOG || path.join(root, '.local/chaos', `seed-${seed}-${steps}.steps`);
 
 it(`syncs every device without losing a saved write (seed ${seed}, ${steps} steps)`, async () => {
   // The store logs one line per event; the run prints its own summary.
   for (const method of ['log', 'info', 'warn', 'error'] as const) vi.spyOn(console, method).mockImplementation(() => {});
-  const report = await runChaos({ seed, steps, stepLog, restartBackend: restartLocalBackendServer(root) });
+  const report = await runChaos({ seed, steps, stepLog, restartBackend: ownServer ? restartOwnServer(path.join(root, 'build/backend/tourvane-backend'), ownServer) : restartLocalBackendServer(root) });
   process.stdout.write(reportLine(report) + '\n');
   for (const problem of report.problems) process.stdout.write('[chaos] ' + problem + '\n');
   expect(report.problems).toEqual([]);
