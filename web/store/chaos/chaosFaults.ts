@@ -221,9 +221,10 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
   }
   // The backend's log forgets these deletions.
   // Only this run's records: runs side by side (tools/chaos-seeds.sh) share the backend's log.
-  asOwner("UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz AND record_id = ANY(string_to_array(:'ids', ','))", {
+  // The ids go in the script (read from standard input): a long run's thousands would not fit in arguments.
+  const runIds = run.recordIds().map((id) => `'${id.replace(/'/g, "''")}'`);
+  asOwner(`UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz AND record_id = ANY(ARRAY[${runIds.join(',')}]::text[])`, {
     since: leftAt,
-    ids: run.recordIds().join(','),
   });
   asOwner("SELECT tourvane_internal.prune_deletion_log(interval '8 weeks')");
 

@@ -39,6 +39,8 @@ export interface ChaosOptions {
   restartBackend: () => Promise<void>;
   /** Where the step log is written (none: kept in memory only). */
   stepLog?: string | null;
+  /** The report carries the step log's lines (what a replay compares). */
+  keepLog?: boolean;
 }
 
 export interface ChaosReport {
@@ -53,6 +55,7 @@ export interface ChaosReport {
   faults: Record<string, number>;
   problems: string[];
   stepLog: string | null;
+  log?: readonly string[];
 }
 
 /** What a device may do while others work at once. */
@@ -818,6 +821,7 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       faults: run.faults,
       problems: run.problems,
       stepLog: options.stepLog ?? null,
+      log: options.keepLog ? scheduler.log : undefined,
     };
   } finally {
     if (run.faults.addedColumn) await dropAddedColumn(run).catch((error: unknown) => console.error('[chaos] the added column stays:', error));
