@@ -27,7 +27,7 @@ server="$root/build/backend/tourvane-backend"
 for file in "$settings" "$env_file" "$server"; do
     [[ -e "$file" ]] || { echo "[chaos-seeds] $file is missing: start the local backend first (make backend)" >&2; exit 1; }
 done
-slots="$root/.local/chaos/slots"
+slots="$root/.local/chaos/slots-$(( ${TOURVANE_BACKEND_PORT:-54321} + 1000 ))"
 mkdir -p "$slots"
 base_port=$(( ${TOURVANE_BACKEND_PORT:-54321} + 1000 ))
 summary="$root/.local/chaos/seeds.summary"
@@ -50,6 +50,7 @@ run_seed() {
     local began=$SECONDS status
     (cd "$root/web" && TOURVANE_CHAOS_SEED="$seed" TOURVANE_CHAOS_MINUTES="$minutes" \
         TOURVANE_CHAOS_STEPS="$steps" TOURVANE_BACKEND_ENV="$env" TOURVANE_CHAOS_SERVER_SETTINGS="$conf" \
+        TOURVANE_CHAOS_MINUTES_PER_MINUTE=30 \
         nice -n 10 npx vitest run --config store/chaos/vitest.config.ts) > "$out" 2>&1
     status=$?
     kill "$(cat "$conf.pid")" 2> /dev/null
@@ -77,4 +78,9 @@ for seed in "$@"; do
     busy[$slot]=$!
 done
 wait
+# The columns the runs' migrations added go once no run needs them.
+(cd "$root/web" && node --input-type=module -e '
+  const { ownerRows } = await import(process.argv[1]);
+  for (const seed of process.argv.slice(2)) ownerRows(`ALTER TABLE public.tours DROP COLUMN IF EXISTS chaos_added_${Number(seed) >>> 0}`);
+  ownerRows("NOTIFY pgrst, '"'"'reload schema'"'"'");' "$root/backend/tests/features/support/ownerSql.mjs" "$@")
 ! grep -q FAILED "$summary"

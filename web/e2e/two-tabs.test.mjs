@@ -18,8 +18,10 @@ const PASSWORD = 'two-tabs-pass-1';
 const PILL = /queued|Syncing|sync failure/;
 
 /** A tab of the shared browser, signed in and on the tour's dashboard. */
-async function tabOnTour(t, email, tourId, name) {
+async function tabOnTour(t, email, tourId, name, { clock = false } = {}) {
   const page = await watchedPage(t, shared.browser.context);
+  // Tab 1's clock stands still while its write is held, so that its request's own time limit never runs out.
+  if (clock) await page.clock.install();
   await page.setViewportSize({ width: 1280, height: 800 });
   await signIn(page, shared.site.url, email, PASSWORD);
   await moveWithinApp(page, `/tour-dashboard?id=${tourId}&stay=true`);
@@ -27,11 +29,17 @@ async function tabOnTour(t, email, tourId, name) {
   return page;
 }
 
-async function rename(page, name) {
+/** Whether the page's drain waits for the lock on sending that the tabs share (the platform's lock manager). */
+function drainWaiting(page) {
+  return page.evaluate(async () => ((await navigator.locks?.query?.())?.pending ?? []).some((lock) => lock.name?.endsWith(':replay')));
+}
+
+/** Renames the tour on the page; the rename shows once it is saved (online: sent, `shown` false: not waited for). */
+async function rename(page, name, { shown = true } = {}) {
   await page.getByTitle('Click to rename tour').click();
   await page.getByLabel('Tour name').fill(name);
   await page.getByLabel('Tour name').press('Enter');
-  await page.getByRole('heading', { name }).waitFor();
+  if (shown) await page.getByRole('heading', { name }).waitFor();
 }
 
 test('a tab edits while the other tab’s write is in flight: no conflict, both land, each tab sees the other’s', async (t) => {
@@ -48,7 +56,7 @@ test('a tab edits while the other tab’s write is in flight: no conflict, both 
   const first = `Spring Run ${tourId.slice(0, 4)}`;
   await insertAsService(backend, 'tours', { id: tourId, name: first, artist_id: artistId, artist_name: artistName, status: 'planning', start_date: '2027-04-01', end_date: '2027-04-10' });
 
-  const one = await tabOnTour(t, email, tourId, first);
+  const one = await tabOnTour(t, email, tourId, first, { clock: true });
   const two = await tabOnTour(t, email, tourId, first);
 
   // Tab 1's write of the tour is held on its way until tab 2 has renamed the tour too.
@@ -73,9 +81,20 @@ test('a tab edits while the other tab’s write is in flight: no conflict, both 
   const byOne = `Summer Run ${tourId.slice(0, 4)}`;
   await rename(one, byOne);
   await oneHeld;
+  await one.clock.pauseAt((await one.evaluate(() => Date.now())) + 1000);
   const byTwo = `Autumn Run ${tourId.slice(0, 4)}`;
-  await rename(two, byTwo);
+  await rename(two, byTwo, { shown: false });
+  // Tab 2's drain starts: it waits for the tabs' lock on sending while tab 1's send is under way (or, without
+  // that lock, sends at once).
+  while (!sent.some(([tab]) => tab === 'tab 2') && !(await drainWaiting(two))) await two.waitForTimeout(50);
+  const whileHeld = sent.map(([tab]) => tab);
+  // Seen in Chromium: no lock of the tabs' is held while tab 1's send is under way, and tab 2 sends at once.
+  await t.test('tab 2 sends nothing while tab 1 is sending', { todo: 'a tab sends while another tab’s send is under way' }, () => {
+    assert.deepEqual(whileHeld, ['tab 1']);
+  });
   release();
+  await one.clock.resume();
+  await two.getByRole('heading', { name: byTwo }).waitFor();
 
   // Both renames reached the backend, tab 1's first; the backend keeps tab 2's, the later one.
   await eventually(backend, `tours?id=eq.${tourId}&select=name`, (rows) => rows[0]?.name === byTwo);

@@ -41,6 +41,11 @@ export interface ChaosOptions {
   stepLog?: string | null;
   /** The report carries the step log's lines (what a replay compares). */
   keepLog?: boolean;
+  /**
+   * The column the run's migration added stays at the end (runs side by side: another run's devices may hold
+   * rows with it; tools/chaos-seeds.sh drops them all once every run ended).
+   */
+  keepAddedColumn?: boolean;
 }
 
 export interface ChaosReport {
@@ -710,6 +715,19 @@ async function supervised(run: Run, network: ChaosNetwork, step: Step): Promise<
 /** Each fault once, early in the run (a short run meets them all); later they come as the scheduler draws them. */
 const ONE_OFF_FAULTS = ['addedColumn', 'refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate', 'copiedDatabase'] as const;
 
+/** Deletes every database of the (fake) browser store that the process holds. */
+async function forgetBrowserDatabases(): Promise<void> {
+  for (const { name } of await indexedDB.databases()) {
+    if (!name) continue;
+    await new Promise<void>((resolve, reject) => {
+      const request = indexedDB.deleteDatabase(name);
+      request.onsuccess = () => resolve();
+      request.onerror = () => reject(request.error ?? new Error(`${name} was not deleted`));
+      request.onblocked = () => reject(new Error(`${name} is still open`));
+    });
+  }
+}
+
 export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   const backend = readLocalBackend();
   const startedAt = Date.now();
@@ -740,6 +758,9 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   }
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tourvane-chaos-'));
   try {
+    // The browser's store starts empty, as the SQLite files do: a run after another in one process (a
+    // replay) must not find the earlier run's records.
+    await forgetBrowserDatabases();
     const start = scheduler.phase('start');
     // The first device keeps the right time, the second may run behind, the third runs fast until it is set back.
     const offsets = [0, -start.below(SLOW_CLOCK_MS + 1), FAST_CLOCK_MS];
@@ -824,7 +845,7 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       log: options.keepLog ? scheduler.log : undefined,
     };
   } finally {
-    if (run.faults.addedColumn) await dropAddedColumn(run).catch((error: unknown) => console.error('[chaos] the added column stays:', error));
+    if (run.faults.addedColumn && !options.keepAddedColumn) await dropAddedColumn(run).catch((error: unknown) => console.error('[chaos] the added column stays:', error));
     for (const [index, method] of methods.entries()) console[method] = original[index];
     if (locksBefore) Object.defineProperty(globalThis.navigator, 'locks', locksBefore);
     else installTabLockManager(null);

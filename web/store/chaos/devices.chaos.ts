@@ -19,6 +19,7 @@ const steps = process.env.TOURVANE_CHAOS_STEPS
 const ownServer = process.env.TOURVANE_CHAOS_SERVER_SETTINGS;
 /** A longer run asked for (make soak, tools/chaos-seeds.sh): the replay check is left to the step logs then. */
 const soak = Boolean(process.env.TOURVANE_CHAOS_MINUTES || process.env.TOURVANE_CHAOS_STEPS);
+// The test's time limit: this many minutes per minute of the run (4), and ten more; a loaded machine needs more.
 const stepLog = process.env.TOURVANE_CHAOS_STEP_LOG || path.join(root, '.local/chaos', `seed-${seed}-${steps}.steps`);
 
 function quietConsole(): void {
@@ -30,12 +31,12 @@ const restartBackend = ownServer ? restartOwnServer(path.join(root, 'build/backe
 
 it(`syncs every device without losing a saved write (seed ${seed}, ${steps} steps)`, async () => {
   quietConsole();
-  const report = await runChaos({ seed, steps, stepLog, restartBackend });
+  const report = await runChaos({ seed, steps, stepLog, restartBackend, keepAddedColumn: Boolean(ownServer) });
   process.stdout.write(reportLine(report) + '\n');
   for (const problem of report.problems) process.stdout.write('[chaos] ' + problem + '\n');
   expect(report.problems).toEqual([]);
   expect(report.lost).toBe(0);
-}, (steps / STEPS_PER_MINUTE) * 4 * 60000 + 600000);
+}, (steps / STEPS_PER_MINUTE) * Number(process.env.TOURVANE_CHAOS_MINUTES_PER_MINUTE ?? 4) * 60000 + 600000);
 
 /** Steps of the replayed run: enough for every fault once and overlapping steps with held answers. */
 const REPLAY_STEPS = 30;
