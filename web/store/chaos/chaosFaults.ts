@@ -404,7 +404,8 @@ export async function addedColumn(run: Run, first: ChaosDevice, second: ChaosDev
       if (rows.length === 0) continue;
       const row = random.pick(rows);
       edited.add(recordKey(table, String(row.id)));
-      await editOffline(run, device, table, row, [run.value(device, table) + ' queued'], index);
+      // Saved in the ledger before the step's own moment (-0.4, -0.2): the conflicts the syncs below show come after them.
+      await editOffline(run, device, table, row, [run.value(device, table) + ' queued'], index * 2 - 5);
       edits.push(`${device.name} ${run.nameOf(table, row.id)}`);
     }
     await device.settle();
@@ -417,7 +418,8 @@ export async function addedColumn(run: Run, first: ChaosDevice, second: ChaosDev
   for (const device of [first, second]) {
     device.network.cut = false;
     device.network.loseAnswerIn = 0;
-    await run.sync(run.use(device), () => 'server');
+    // A device behind the server meets its queued edit in conflict: the user keeps it (the write lands).
+    await run.sync(run.use(device), () => 'local');
     left.push(`${device.name} q${(await device.queueEntries()).length}`);
   }
   return `tours gain ${column} while ${edits.join(', ')} wait; then ${left.join(', ')}`;
