@@ -817,8 +817,14 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       // While work of earlier steps goes on (an answer held), the step's own work is supervised too: what
       // advances, and when the held answers come, stays the seed's choice.
       const done = network.busy ? await supervised(run, network, step) : await run.perform(step);
-      // A device waiting for a held answer settles once it has it.
-      for (const device of run.devices) if (!network.holds(device.network)) await device.settle();
+      // A device waiting for a held answer settles once it has it. Another may wait on it (a tab of the same
+      // browser shares its locks): while answers are held the settling is supervised too, so that an answer
+      // that blocks it comes now rather than never.
+      const settle = async () => {
+        for (const device of run.devices) if (!network.holds(device.network)) await device.settle();
+      };
+      if (network.busy) await network.supervise(step.n, [{ device: run.devices[step.device].network, mayLinger: false, run: settle }], () => 0, (name) => run.useNamed(name));
+      else await settle();
       const states: string[] = [];
       for (const device of run.devices) if (run.acted.has(device)) states.push(await run.checkUnsentWorkQueued(device));
       const lose = step.loseAnswerIn > 0 ? ` lose ${step.loseAnswerIn}` : '';
