@@ -68,7 +68,11 @@ SEED ?= $(shell date +%s)
 MINUTES ?= 5
 STEPS ?=
 STEP_LOG ?=
+# SEEDS="101 102 ..." runs those seeds side by side instead, four at a time, each with a server of its own
+# (tools/chaos-seeds.sh; MINUTES or STEPS as above).
+SEEDS ?=
 soak: backend
+	@if [ -n "$(SEEDS)" ]; then bash tools/chaos-seeds.sh -m "$(MINUTES)" $(if $(STEPS),-s "$(STEPS)") $(SEEDS); exit $$?; fi
 	@cd web && TOURVANE_CHAOS_SEED=$(SEED) TOURVANE_CHAOS_MINUTES=$(MINUTES) TOURVANE_CHAOS_STEPS=$(STEPS) \
 		TOURVANE_CHAOS_STEP_LOG=$(STEP_LOG) TOURVANE_BACKEND_ENV="$(CURDIR)/.local/backend.env" \
 		npx vitest run --config store/chaos/vitest.config.ts

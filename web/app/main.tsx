@@ -10,7 +10,7 @@ import { createAppRouter } from './routes';
 import { applyThemeClass, storedLightMode } from './theme/theme';
 import { wirePushToasts } from './wiring/pushToasts';
 import { rearmReminders } from './wiring/reminders';
-import { bootstrapBackup, initializeSQLiteIfNeeded, tourArtistId } from './wiring/store';
+import { bootstrapBackup, initializeSQLiteIfNeeded, refreshOnOtherTabsWrites, tourArtistId } from './wiring/store';
 
 // The device's theme applies before the first paint; the profile's value follows once the user is known.
 applyThemeClass(storedLightMode() === true);
@@ -24,6 +24,7 @@ const services: AppServices = {
 };
 
 wirePushToasts();
+refreshOnOtherTabsWrites(services.queryClient);
 startUp({ router: services.router, rearmReminders });
 
 const root = document.getElementById('root');

@@ -1,7 +1,9 @@
 // The local store as the start-up and the snapshot need it.
+import type { QueryClient } from '@tanstack/react-query';
 import { appClient } from './appClient';
 import { hasLocalTable, initializeSQLiteIfNeeded, offlineDb } from '../../store/offlineDb';
 import { configureSyncEngine } from '../../store/sync/engine';
+import { hearOtherTabs } from '../../store/sync/tabChannel';
 import { createBootstrapBackup, localStoragePreferences } from '../bootstrap/bootstrapBackup';
 import { isDesktop } from '../../foundation/platform';
 import { toast } from '../../foundation/ui/toaster';
@@ -31,4 +33,14 @@ export async function tourArtistId(tourId: string): Promise<string | undefined> 
   const [tour] = (await appClient.entities.Tour.filter({ id: tourId })) as Row[];
   const artistId = tour?.artist_id;
   return typeof artistId === 'string' && artistId ? artistId : undefined;
+}
+
+/**
+ * Another tab over this browser store had records confirmed by the backend or deleted: the open pages read
+ * them again, so that each tab shows the other's confirmed writes (they are in the store both read).
+ */
+export function refreshOnOtherTabsWrites(queryClient: QueryClient): () => void {
+  return hearOtherTabs((notice) => {
+    if (notice.kind !== 'queue') void queryClient.invalidateQueries();
+  });
 }

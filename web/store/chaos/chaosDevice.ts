@@ -65,7 +65,7 @@ export class ChaosDevice {
     private readonly directory: string,
     url: string,
     publicKey: string,
-    line: ChaosNetwork,
+    private readonly line: ChaosNetwork,
     /** The device whose local database this one uses (itself, unless it is another tab of that browser). */
     readonly database: string = name,
   ) {
@@ -83,12 +83,29 @@ export class ChaosDevice {
     // Which of two edits of a record made at once in two tabs was stored last, the run learns here.
     const adapter = await this.store.offline.activeAdapter();
     const write = adapter.writeQueued.bind(adapter);
-    adapter.writeQueued = async (writes) => {
-      const localIds = await write(writes);
-      localWrites += 1;
-      for (const { entry } of writes) this.writeOrder.set(entry.tableName + '/' + entry.recordId, localWrites);
-      return localIds;
-    };
+    adapter.writeQueued = (writes) =>
+      this.inTurn(`write ${writes.map(({ entry }) => entry.tableName + ' ' + entry.operation).join(',')}`, async () => {
+        const localIds = await write(writes);
+        localWrites += 1;
+        for (const { entry } of writes) this.writeOrder.set(entry.tableName + '/' + entry.recordId, localWrites);
+        return localIds;
+      });
+    const transaction = adapter.transaction.bind(adapter);
+    adapter.transaction = (tables, mode, work) => this.inTurn(`transaction ${mode} ${tables.join(',')}`, () => transaction(tables, mode, work));
+  }
+
+  /** Local transactions under way on this device (one nested in another goes on without a new turn). */
+  private transactionsUnderWay = 0;
+
+  /** A local transaction of the device, started when the run's scheduler lets it (while devices work at once). */
+  private async inTurn<T>(what: string, work: () => Promise<T>): Promise<T> {
+    if (this.transactionsUnderWay === 0) await this.line.localTurn(this.network, what);
+    this.transactionsUnderWay += 1;
+    try {
+      return await work();
+    } finally {
+      this.transactionsUnderWay -= 1;
+    }
   }
 
   /** The count of local writes at this record's latest write here (0: none). */

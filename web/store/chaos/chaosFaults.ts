@@ -220,7 +220,12 @@ export async function awayPastDeletionLog(run: Run, away: ChaosDevice, deleter: 
     }
   }
   // The backend's log forgets these deletions.
-  asOwner("UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz", { since: leftAt });
+  // Only this run's records: runs side by side (tools/chaos-seeds.sh) share the backend's log.
+  // The ids go in the script (read from standard input): a long run's thousands would not fit in arguments.
+  const runIds = run.recordIds().map((id) => `'${id.replace(/'/g, "''")}'`);
+  asOwner(`UPDATE tourvane_internal.deleted_records SET deleted_at = now() - interval '9 weeks' WHERE deleted_at >= :'since'::timestamptz AND record_id = ANY(ARRAY[${runIds.join(',')}]::text[])`, {
+    since: leftAt,
+  });
   asOwner("SELECT tourvane_internal.prune_deletion_log(interval '8 weeks')");
 
   const toldBefore = away.told.length;
@@ -365,4 +370,65 @@ export async function copiedDatabase(run: Run, desktops: ChaosDevice[]): Promise
   run.use(source);
   const queued = (await source.queueEntries()).length;
   return `${device.name} starts from a copy of ${source.name}'s database with ${queued} writes queued${given}`;
+}
+
+/** The column a run's migration adds to the backend's tours (the run's own: runs side by side add their own). */
+export function addedColumnName(seed: number): string {
+  return `chaos_added_${seed >>> 0}`;
+}
+
+/** Waits until the backend's server reads the tours with the column (`known`) or without it. */
+async function untilServerKnows(run: Run, column: string, known: boolean): Promise<void> {
+  for (let attempt = 0; attempt < 1200; attempt += 1) {
+    const { error } = await run.service.from('tours').select(column).limit(1);
+    if (!error === known) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`The server did not ${known ? 'learn of' : 'forget'} the column ${column} after its schema changed`);
+}
+
+/**
+ * A migration adds a column to the backend's tours (ALTER TABLE, then the notice on which its server reads the
+ * schema again) while two devices hold queued writes: the writes land as they were made, and the rows the
+ * devices pull from then on carry a column their stores do not know. The column goes at the run's end
+ * (dropAddedColumn), so that the backend's schema is left as found.
+ */
+export async function addedColumn(run: Run, first: ChaosDevice, second: ChaosDevice, random: Random): Promise<string> {
+  run.fault('addedColumn');
+  const edits: string[] = [];
+  const edited = new Set<string>();
+  for (const [index, device] of [first, second].entries()) {
+    run.use(device).network.cut = true;
+    for (const table of TABLES) {
+      const rows = (await run.liveRows(device, table)).filter((row) => !edited.has(recordKey(table, String(row.id))));
+      if (rows.length === 0) continue;
+      const row = random.pick(rows);
+      edited.add(recordKey(table, String(row.id)));
+      // Saved in the ledger before the step's own moment (-0.4, -0.2): the conflicts the syncs below show come after them.
+      await editOffline(run, device, table, row, [run.value(device, table) + ' queued'], index * 2 - 5);
+      edits.push(`${device.name} ${run.nameOf(table, row.id)}`);
+    }
+    await device.settle();
+  }
+  const column = addedColumnName(run.scheduler.seed);
+  asOwner(`ALTER TABLE public.tours ADD COLUMN IF NOT EXISTS ${column} text NOT NULL DEFAULT 'added'`);
+  asOwner("NOTIFY pgrst, 'reload schema'");
+  await untilServerKnows(run, column, true);
+  const left: string[] = [];
+  for (const device of [first, second]) {
+    device.network.cut = false;
+    device.network.loseAnswerIn = 0;
+    // A device behind the server meets its queued edit in conflict: the user keeps it (the write lands).
+    await run.sync(run.use(device), () => 'local');
+    left.push(`${device.name} q${(await device.queueEntries()).length}`);
+  }
+  return `tours gain ${column} while ${edits.join(', ')} wait; then ${left.join(', ')}`;
+}
+
+/** The run's added column goes again (the backend's schema as the run found it). */
+export async function dropAddedColumn(run: Run): Promise<void> {
+  const column = addedColumnName(run.scheduler.seed);
+  asOwner(`ALTER TABLE public.tours DROP COLUMN IF EXISTS ${column}`);
+  asOwner("NOTIFY pgrst, 'reload schema'");
+  await untilServerKnows(run, column, false);
 }

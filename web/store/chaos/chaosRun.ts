@@ -14,14 +14,14 @@
 // no saved value is lost, no deleted record came back, every local copy equals the server's rows, refused
 // records stay on their device (marked, with their dependents), edits of deleted records were reported, no
 // other queue entry is stuck, and no tab was shown its own browser's edit as a conflict.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { createConfirmedAccount, localBackendServiceKey, readLocalBackend } from '../testing/localBackend';
 import { ChaosDevice, localWriteCount, type DeviceKind } from './chaosDevice';
-import { awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, refusedName, refusedUpdate, removeBulkTour } from './chaosFaults';
+import { addedColumn, awayPastDeletionLog, bulkCut, cascadeDelete, clockSetBack, clockSkew, copiedDatabase, dropAddedColumn, refusedName, refusedUpdate, removeBulkTour } from './chaosFaults';
 import { ChaosLedger, recordKey, type SavedValue } from './chaosLedger';
 import { ChaosNetwork } from './chaosNetwork';
 import { ChaosScheduler, TABLES, type Action, type Step } from './chaosScheduler';
@@ -39,6 +39,13 @@ export interface ChaosOptions {
   restartBackend: () => Promise<void>;
   /** Where the step log is written (none: kept in memory only). */
   stepLog?: string | null;
+  /** The report carries the step log's lines (what a replay compares). */
+  keepLog?: boolean;
+  /**
+   * The column the run's migration added stays at the end (runs side by side: another run's devices may hold
+   * rows with it; tools/chaos-seeds.sh drops them all once every run ended).
+   */
+  keepAddedColumn?: boolean;
 }
 
 export interface ChaosReport {
@@ -53,12 +60,15 @@ export interface ChaosReport {
   faults: Record<string, number>;
   problems: string[];
   stepLog: string | null;
+  log?: readonly string[];
 }
 
 /** What a device may do while others work at once. */
 const OVERLAPPING: Action[] = ['edit', 'edit', 'create', 'sync', 'sync', 'list', 'remove'];
+/** How often an answer carried while devices work at once is held for one to three steps. */
+const HELD_ANSWERS = 0.15;
 /** Faults that need two devices apart, or a device no other tab shares. */
-const FAULTS_OF_TWO = new Set<Action>(['refusedName', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate']);
+const FAULTS_OF_TWO = new Set<Action>(['addedColumn', 'refusedName', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate']);
 
 /** The edited field of each table the run works on. */
 export const FIELD: Record<string, string> = { tours: 'name', tour_dates: 'date' };
@@ -100,14 +110,38 @@ export function restartLocalBackendServer(root: string): () => Promise<void> {
     process.kill(pid, 'SIGTERM');
     while (running(pid)) await pause(50);
     execFileSync('bash', [path.join(root, 'backend/scripts/local.sh'), 'start'], { stdio: 'ignore' });
-    const backend = readLocalBackend();
-    const key = localBackendServiceKey();
-    for (;;) {
-      const answer = await fetch(`${backend.url}/rest/v1/tours?select=id&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } }).catch(() => null);
-      if (answer?.ok) break;
-      await pause(100);
-    }
+    await serving();
   };
+}
+
+/**
+ * Restarts a server of the run's own, started from `settings` by tools/chaos-seeds.sh (its process id in
+ * `settings`.pid), so that runs side by side each restart their own server and never another's.
+ */
+export function restartOwnServer(serverBin: string, settings: string): () => Promise<void> {
+  return async () => {
+    const pidFile = settings + '.pid';
+    const pid = Number(fs.readFileSync(pidFile, 'utf8').trim());
+    process.kill(pid, 'SIGTERM');
+    while (running(pid)) await pause(50);
+    const log = fs.openSync(settings + '.log', 'a');
+    const child = spawn(serverBin, ['serve', '--settings', settings], { detached: true, stdio: ['ignore', log, log] });
+    child.unref();
+    fs.closeSync(log);
+    fs.writeFileSync(pidFile, String(child.pid));
+    await serving();
+  };
+}
+
+/** Answers once the backend serves the tables. */
+async function serving(): Promise<void> {
+  const backend = readLocalBackend();
+  const key = localBackendServiceKey();
+  for (;;) {
+    const answer = await fetch(`${backend.url}/rest/v1/tours?select=id&limit=1`, { headers: { apikey: key, Authorization: `Bearer ${key}` } }).catch(() => null);
+    if (answer?.ok) return;
+    await pause(100);
+  }
 }
 
 const sameInstant = (a: unknown, b: unknown) => typeof a === 'string' && typeof b === 'string' && Date.parse(a) === Date.parse(b);
@@ -217,6 +251,11 @@ export class Run {
       this.names.set(key, known);
     }
     return known.name;
+  }
+
+  /** The ids of every record the run made. */
+  recordIds(): string[] {
+    return [...this.names.keys()].map((key) => key.slice(key.indexOf('/') + 1));
   }
 
   nameOf(table: string, id: unknown): string {
@@ -415,28 +454,49 @@ export class Run {
     }));
     for (const { device } of plans) this.acted.add(device);
     const outcomes = plans.map(() => '');
+    /** Work that goes on into later steps tells the step log what it came to when it ends. */
+    const lingers = plans.map(() => false);
+    const started = this.step;
     this.overlapBase = localWriteCount();
     try {
-      const { carried, results } = await network.interleave(
-        plans.map((plan, index) => async () => {
-          this.use(plan.device);
-          outcomes[index] = await this.act(plan.device, plan.action, plan.table, plan.random);
-        }),
+      const { carried, results } = await network.supervise(
+        this.step,
+        plans.map((plan, index) => ({
+          device: plan.device.network,
+          mayLinger: true,
+          run: async () => {
+            this.use(plan.device);
+            try {
+              outcomes[index] = await this.act(plan.device, plan.action, plan.table, plan.random);
+            } catch (error) {
+              outcomes[index] = 'failed: ' + (error instanceof Error ? error.message : String(error));
+              throw error;
+            } finally {
+              if (lingers[index]) this.scheduler.record(`  #${this.step} ends ${plan.device.name} ${plan.action} ${plan.table} of #${started}${outcomes[index] ? ' ' + outcomes[index] : ''}`);
+            }
+          },
+        })),
         (choices) => random.below(choices),
-        (name) => {
-          const device = this.devices.find((candidate) => candidate.network.name === name);
-          if (device) this.use(device);
-        },
+        (name) => this.useNamed(name),
+        { holdFor: () => (random.chance(HELD_ANSWERS) ? 1 + random.below(3) : 0) },
       );
       const done = plans.map(({ device, action, table }, index) => {
         const result = results[index];
+        lingers[index] = result.status === 'lingers';
         const failed = result.status === 'rejected' ? ' failed: ' + (result.reason instanceof Error ? result.reason.message : String(result.reason)) : '';
-        return `${device.name} ${action} ${table}${outcomes[index] ? ' ' + outcomes[index] : ''}${failed}`;
+        const state = result.status === 'lingers' ? ' goes on (its answer held)' : '';
+        return `${device.name} ${action} ${table}${outcomes[index] ? ' ' + outcomes[index] : ''}${failed}${state}`;
       });
       return `${done.join('; ')} | carried ${carried.join(', ') || 'nothing'}`;
     } finally {
       this.overlapBase = null;
     }
+  }
+
+  /** The device of this name works from here on (the scheduler lets its request or transaction go). */
+  useNamed(name: string): void {
+    const device = this.devices.find((candidate) => candidate.network.name === name);
+    if (device) this.use(device);
   }
 
   /** Another device than these with a database of its own (the faults of two devices need two databases). */
@@ -485,6 +545,8 @@ export class Run {
         return awayPastDeletionLog(this, device, other, random);
       case 'bulkCut':
         return bulkCut(this, device, random);
+      case 'addedColumn':
+        return addedColumn(this, device, other, random);
       case 'refusedUpdate':
         return refusedUpdate(this, device, random);
       case 'copiedDatabase': {
@@ -635,8 +697,36 @@ async function serverRows(service: SupabaseClient, artistIds: string[]): Promise
   return rows;
 }
 
+/** A step of one device while work of earlier steps goes on: what advances is chosen from the step's own source. */
+async function supervised(run: Run, network: ChaosNetwork, step: Step): Promise<string> {
+  const choices = seededRandom((step.random.next() * 4294967296) >>> 0);
+  const { carried, results } = await network.supervise(
+    step.n,
+    [{ device: run.devices[step.device].network, mayLinger: false, run: () => run.perform(step) }],
+    (count) => choices.below(count),
+    (name) => run.useNamed(name),
+  );
+  const [result] = results;
+  if (result.status === 'rejected') throw result.reason;
+  const done = result.status === 'fulfilled' ? String(result.value) : '';
+  return `${done} | carried ${carried.join(', ') || 'nothing'}`;
+}
+
 /** Each fault once, early in the run (a short run meets them all); later they come as the scheduler draws them. */
-const ONE_OFF_FAULTS = ['refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate', 'copiedDatabase'] as const;
+const ONE_OFF_FAULTS = ['addedColumn', 'refusedName', 'clockSetBack', 'cascadeDelete', 'awayPastDeletionLog', 'bulkCut', 'refusedUpdate', 'copiedDatabase'] as const;
+
+/** Deletes every database of the (fake) browser store that the process holds. */
+async function forgetBrowserDatabases(): Promise<void> {
+  for (const { name } of await indexedDB.databases()) {
+    if (!name) continue;
+    await new Promise<void>((resolve, reject) => {
+      const request = indexedDB.deleteDatabase(name);
+      request.onsuccess = () => resolve();
+      request.onerror = () => reject(request.error ?? new Error(`${name} was not deleted`));
+      request.onblocked = () => reject(new Error(`${name} is still open`));
+    });
+  }
+}
 
 export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   const backend = readLocalBackend();
@@ -668,6 +758,9 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
   }
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tourvane-chaos-'));
   try {
+    // The browser's store starts empty, as the SQLite files do: a run after another in one process (a
+    // replay) must not find the earlier run's records.
+    await forgetBrowserDatabases();
     const start = scheduler.phase('start');
     // The first device keeps the right time, the second may run behind, the third runs fast until it is set back.
     const offsets = [0, -start.below(SLOW_CLOCK_MS + 1), FAST_CLOCK_MS];
@@ -721,8 +814,17 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
         const [{ device, tourId }] = run.bulkTours.splice(due, 1);
         scheduler.record(`#${step.n} ${await removeBulkTour(run, device, tourId)}`);
       }
-      const done = await run.perform(step);
-      for (const device of run.devices) await device.settle();
+      // While work of earlier steps goes on (an answer held), the step's own work is supervised too: what
+      // advances, and when the held answers come, stays the seed's choice.
+      const done = network.busy ? await supervised(run, network, step) : await run.perform(step);
+      // A device waiting for a held answer settles once it has it. Another may wait on it (a tab of the same
+      // browser shares its locks): while answers are held the settling is supervised too, so that an answer
+      // that blocks it comes now rather than never.
+      const settle = async () => {
+        for (const device of run.devices) if (!network.holds(device.network)) await device.settle();
+      };
+      if (network.busy) await network.supervise(step.n, [{ device: run.devices[step.device].network, mayLinger: false, run: settle }], () => 0, (name) => run.useNamed(name));
+      else await settle();
       const states: string[] = [];
       for (const device of run.devices) if (run.acted.has(device)) states.push(await run.checkUnsentWorkQueued(device));
       const lose = step.loseAnswerIn > 0 ? ` lose ${step.loseAnswerIn}` : '';
@@ -730,6 +832,8 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       await run.traceStates();
       scheduler.advance(step);
     }
+    // Every held answer comes before the end.
+    if (network.busy) scheduler.record(`answers held: ${(await network.supervise(run.step, [], () => 0, (name) => run.useNamed(name), { releaseAll: true })).carried.join(', ')}`);
     await run.finish(scheduler.phase('finish'));
     const lost = await run.check(await serverRows(service, run.artistIds));
     for (const problem of run.problems) scheduler.record('problem: ' + problem);
@@ -744,8 +848,10 @@ export async function runChaos(options: ChaosOptions): Promise<ChaosReport> {
       faults: run.faults,
       problems: run.problems,
       stepLog: options.stepLog ?? null,
+      log: options.keepLog ? scheduler.log : undefined,
     };
   } finally {
+    if (run.faults.addedColumn && !options.keepAddedColumn) await dropAddedColumn(run).catch((error: unknown) => console.error('[chaos] the added column stays:', error));
     for (const [index, method] of methods.entries()) console[method] = original[index];
     if (locksBefore) Object.defineProperty(globalThis.navigator, 'locks', locksBefore);
     else installTabLockManager(null);

@@ -2,11 +2,12 @@
 // does, what happens to the devices' network (cut, restored, an answer lost) and when the clocks move: every
 // step draws the same numbers whatever the steps before it came to, and what a step draws beyond them comes
 // from a source of its own. In an overlapping step several devices work at once, and the step's source also
-// decides the interleaving: whose request the network carries next, each only once every device is done or
-// waiting on the network (chaosNetwork). The network carries one request at a time and the clocks stand
-// still within a step (deviceClock), so one seed replays step for step. Each step is written to the step log
-// with what it came to (an overlapping step with the order its requests were carried in), so that two runs
-// of a seed can be compared line by line and a failure found at its step.
+// decides the interleaving (chaosNetwork): whose request the network carries next and whose local transaction
+// advances next, each only once every device is done or waiting, and which answers are held for one to three
+// steps, the device's work going on into those steps. The network carries one request at a time and the
+// clocks stand still within a step (deviceClock), so one seed replays step for step. Each step is written to
+// the step log with what it came to (with the order its requests, transactions and held answers advanced in),
+// so that two runs of a seed can be compared line by line and a failure found at its step.
 import fs from 'node:fs';
 import path from 'node:path';
 import type { DeviceClocks } from './deviceClock';
@@ -29,7 +30,8 @@ export type Action =
   | 'overlap'
   | 'bulkCut'
   | 'refusedUpdate'
-  | 'copiedDatabase';
+  | 'copiedDatabase'
+  | 'addedColumn';
 
 /** How often each action comes, per step; `list` takes what is left. */
 const WEIGHTS: Array<[Action, number]> = [
@@ -49,6 +51,7 @@ const WEIGHTS: Array<[Action, number]> = [
   ['bulkCut', 0.001],
   ['refusedUpdate', 0.003],
   ['copiedDatabase', 0.002],
+  ['addedColumn', 0.001],
 ];
 
 export const TABLES = ['tours', 'tour_dates'] as const;
