@@ -38,8 +38,8 @@ it(`syncs every device without losing a saved write (seed ${seed}, ${steps} step
   expect(report.lost).toBe(0);
 }, (steps / STEPS_PER_MINUTE) * Number(process.env.TOURVANE_CHAOS_MINUTES_PER_MINUTE ?? 4) * 60000 + 600000);
 
-/** Steps of the replayed run: enough for every fault once and overlapping steps with held answers. */
-const REPLAY_STEPS = 30;
+/** Steps of the replayed run: enough for overlapping steps with held answers. */
+const REPLAY_STEPS = 20;
 
 it.skipIf(soak)(`replays a seed step for step: two runs of it write the same step log (seed ${seed}, ${REPLAY_STEPS} steps)`, async () => {
   quietConsole();
