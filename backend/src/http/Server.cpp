@@ -10,13 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <iterator>
 #include <limits>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -27,6 +23,7 @@
 
 #include "http/CanonicalPath.h"
 #include "http/ClientAddress.h"
+#include "http/Connections.h"
 #include "http/Cors.h"
 #include "limits/ServerLimits.h"
 #include "log/Events.h"
@@ -142,205 +139,6 @@ struct Extensions {
     std::function<tcp::socket::executor_type()> asyncExecutor;
 };
 
-// What a connection is doing; the ones not being handled may be dropped for
-// a newcomer when the connection places run short.
-enum class Phase : int {
-    Idle,      // waiting for the next request on a kept connection
-    Header,    // reading a request's header
-    Body,      // reading a request's body
-    Handling,  // the router runs the request
-    Answering, // writing the answer (or an early answer's linger)
-};
-
-// The open connections and their deadlines. A connection's own thread blocks
-// in its reads and writes; one watchdog thread shuts down the sockets whose
-// deadline passed (an idle keep-alive connection, a client that stopped
-// sending or reading), which ends the blocked call. Each connection holds its
-// place in the server's ledger (the places and per-address shares realtime
-// sockets count in too).
-class Connections {
-public:
-    using Clock = std::chrono::steady_clock;
-    using Hold = limits::ResourceLedger::Hold;
-    // The deadline, phase and progress are the connection's own to set,
-    // without the list's lock (a few times a request); the watchdog and
-    // admission read them under the lock. The socket is forgotten (under the
-    // lock) before it is destroyed.
-    struct Entry {
-        explicit Entry(tcp::socket* s) : socket(s) {}
-        tcp::socket* socket;
-        std::atomic<Clock::rep> deadline{Clock::time_point::max().time_since_epoch().count()};
-        std::atomic<int> phase{static_cast<int>(Phase::Header)};
-        std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()}; // the phase's start
-        std::atomic<std::uint64_t> moved{0};        // bytes of bodies read and answers written
-        std::atomic<std::uint64_t> movedAtPhase{0}; // `moved` when the phase began
-        // Under the lock: the rate over the watchdog's last second (-1: not measured yet).
-        std::uint64_t sampled = 0;
-        std::int64_t rate = -1;
-        Hold place;           // of the ledger's connections
-        bool dropped = false; // shut down to make room; leaving
-    };
-    using Handle = std::list<Entry>::iterator;
-
-    explicit Connections(limits::ServerLimits& limits) : limits_(limits) {}
-
-    // A connection joins unless the server is stopping or its client (when
-    // given) holds its share. When the places are taken, the idlest or
-    // slowest connection that is not being handled is dropped to make room;
-    // with none such the newcomer is refused.
-    std::variant<Handle, const char*> add(tcp::socket* socket, const std::string& client) {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return "the server is stopping";
-        auto place = limits_.ledger.hold(limits_.connections, client);
-        if (!place.grow(1)) {
-            auto figures = limits_.ledger.figures(limits_.connections);
-            if (figures.used < figures.bound.global)
-                return "too many open connections from one client";
-            if (!dropOne() || !place.grow(1))
-                return "too many open connections";
-        }
-        entries_.emplace_back(socket);
-        auto handle = std::prev(entries_.end());
-        handle->place = std::move(place);
-        return handle;
-    }
-    // Counts a connection that came through a trusted proxy against the
-    // client its request names; false when that client holds its share.
-    bool claim(Handle handle, const std::string& client) {
-        std::lock_guard lock(mutex_);
-        return handle->place.claim(client);
-    }
-    void remove(Handle handle) {
-        std::lock_guard lock(mutex_);
-        entries_.erase(handle);
-        if (entries_.empty())
-            drained_.notify_all();
-    }
-    // The place, for the connection going on in another protocol (realtime),
-    // which holds it from now. The entry stays until the session ends (after
-    // the handover), so a stopping server waits for it.
-    Hold takePlace(Handle handle) {
-        std::lock_guard lock(mutex_);
-        return std::move(handle->place);
-    }
-    // The socket is about to be destroyed: nothing shuts it down from here.
-    void forgetSocket(Handle handle) {
-        std::lock_guard lock(mutex_);
-        handle->socket = nullptr;
-    }
-    void setDeadline(Handle handle, Clock::time_point deadline) {
-        handle->deadline.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
-    }
-    void setPhase(Handle handle, Phase phase) {
-        handle->movedAtPhase.store(handle->moved.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        handle->since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        handle->phase.store(static_cast<int>(phase), std::memory_order_relaxed);
-    }
-    void moved(Handle handle, std::size_t bytes) {
-        handle->moved.fetch_add(bytes, std::memory_order_relaxed);
-    }
-    // Shuts down the sockets past their deadline (every socket when
-    // stopping) and measures each connection's rate of the last second.
-    void expire(bool all) {
-        std::lock_guard lock(mutex_);
-        auto now = Clock::now().time_since_epoch().count();
-        for (auto& entry : entries_) {
-            auto moved = entry.moved.load(std::memory_order_relaxed);
-            entry.rate = static_cast<std::int64_t>(moved - entry.sampled);
-            entry.sampled = moved;
-            if (entry.socket && (all || entry.deadline.load(std::memory_order_relaxed) <= now)) {
-                beast::error_code ec;
-                entry.socket->shutdown(tcp::socket::shutdown_both, ec);
-                entry.deadline.store(Clock::time_point::max().time_since_epoch().count(),
-                                     std::memory_order_relaxed);
-            }
-        }
-    }
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        expire(true);
-    }
-    void waitUntilDrained() {
-        std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return entries_.empty(); });
-    }
-
-private:
-    // Drops, by lack of progress: the connection waiting for a next request
-    // the longest, else the one with an incomplete head the longest, else
-    // the slowest one sending a body or reading an answer below the healthy
-    // rate. Never one being handled, nor one moving at a healthy rate. Its
-    // place is given back at once. Under the lock.
-    bool dropOne() {
-        const auto now = Clock::now();
-        const auto healthy = static_cast<std::int64_t>(limits::ServerLimits::kHealthyBytesPerSecond);
-        // The rank of a connection (lower goes first) and the key within it; nothing: never dropped.
-        auto rank = [&](const Entry& entry) -> std::optional<std::pair<int, std::int64_t>> {
-            auto since = entry.since.load(std::memory_order_relaxed);
-            switch (static_cast<Phase>(entry.phase.load(std::memory_order_relaxed))) {
-            case Phase::Idle:
-                return std::pair{0, since};
-            case Phase::Header:
-                return std::pair{1, since};
-            case Phase::Body:
-            case Phase::Answering: {
-                // The rate of the watchdog's last second once the phase has lasted two; before, the
-                // phase's bytes over its time so far (at least a second).
-                auto age = now - Clock::time_point(Clock::duration(since));
-                std::int64_t rate = entry.rate;
-                if (rate < 0 || age < std::chrono::seconds(2)) {
-                    auto bytes = entry.moved.load(std::memory_order_relaxed) -
-                                 entry.movedAtPhase.load(std::memory_order_relaxed);
-                    auto ms = std::max<std::int64_t>(
-                        1000, std::chrono::duration_cast<std::chrono::milliseconds>(age).count());
-                    rate = static_cast<std::int64_t>(bytes * 1000 / static_cast<std::uint64_t>(ms));
-                }
-                if (rate >= healthy)
-                    return std::nullopt;
-                return std::pair{2, rate};
-            }
-            case Phase::Handling:
-                break;
-            }
-            return std::nullopt;
-        };
-        Entry* victim = nullptr;
-        std::pair<int, std::int64_t> victimRank;
-        for (auto& entry : entries_) {
-            if (entry.dropped || !entry.socket)
-                continue;
-            auto r = rank(entry);
-            if (r && (!victim || *r < victimRank)) {
-                victim = &entry;
-                victimRank = *r;
-            }
-        }
-        if (!victim)
-            return false;
-        beast::error_code ec;
-        victim->socket->shutdown(tcp::socket::shutdown_both, ec);
-        victim->dropped = true;
-        victim->place.reset();
-        log::server(std::string("connection places short: ") +
-                    (victimRank.first == 0                                     ? "an idle"
-                     : victimRank.first == 1                                   ? "a slow sending"
-                     : static_cast<Phase>(victim->phase.load()) == Phase::Body ? "a slow sending"
-                                                                               : "a slow reading") +
-                    " connection dropped for a new one");
-        return true;
-    }
-
-    limits::ServerLimits& limits_;
-    std::mutex mutex_;
-    std::condition_variable drained_;
-    std::list<Entry> entries_;
-    bool stopping_ = false;
-};
-
 // What one request's body holds of a byte budget (memory or disk), given back
 // when the request is done with.
 using BodyHold = limits::ResourceLedger::Hold;
@@ -355,19 +153,13 @@ class Session {
 public:
     Session(tcp::socket socket, const Router& router, const config::Settings& settings,
             const Extensions& extensions, Connections& connections, limits::ServerLimits& limits)
-        : place_(connections), socket_(std::move(socket)), router_(router), settings_(settings),
-          extensions_(extensions), limits_(limits) {
+        : place_(connections, std::move(socket)), socket_(place_.socket()), router_(router),
+          settings_(settings), extensions_(extensions), limits_(limits) {
         beast::error_code ec;
         auto endpoint = socket_.remote_endpoint(ec);
         if (!ec)
             remote_ = endpoint.address().to_string();
         socket_.set_option(tcp::no_delay(true), ec);
-    }
-    // The watchdog and admission shut sockets down from their threads: this
-    // one leaves their reach before it is destroyed.
-    ~Session() {
-        if (place_.handle)
-            place_.connections.forgetSocket(*place_.handle);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -379,10 +171,8 @@ public:
         auto peer = plainAddress(remote_);
         viaProxy_ = trusted(peer, settings_.trustedProxies);
         client_ = viaProxy_ ? std::string() : peer;
-        auto added = place_.connections.add(&socket_, client_);
-        if (auto* reason = std::get_if<const char*>(&added))
-            return std::string(*reason) + " (" + peer + ")";
-        place_.handle = std::get<Connections::Handle>(added);
+        if (auto* reason = place_.join(client_))
+            return std::string(reason) + " (" + peer + ")";
         return std::nullopt;
     }
 
@@ -794,24 +584,10 @@ private:
         return moved;
     }
 
-    // A connection's place among the open ones, given up last: after the socket
-    // (bound to the server's io_context) and everything else of the session are
-    // gone, so a server waiting for its connections to drain never goes away
-    // under a session still being destroyed.
-    struct Place {
-        Connections& connections;
-        std::optional<Connections::Handle> handle;
-        explicit Place(Connections& c) : connections(c) {}
-        Place(const Place&) = delete;
-        Place& operator=(const Place&) = delete;
-        ~Place() {
-            if (handle)
-                connections.remove(*handle);
-        }
-    };
-
-    Place place_; // first: destroyed last
-    tcp::socket socket_;
+    // The connection's socket (bound to the server's io_context) and its place
+    // among the open ones, given up after everything else of the session.
+    ConnectionPlace place_; // first: destroyed last
+    tcp::socket& socket_;
     beast::flat_buffer buffer_; // unbounded: the parser's header and body limits apply
     const Router& router_;
     const config::Settings& settings_;
