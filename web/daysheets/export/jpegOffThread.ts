@@ -68,7 +68,3 @@ export async function jpegOf(canvas: HTMLCanvasElement, quality: number): Promis
   }
 }
 
-/** Both encodings of `canvas`, for checking that they give the same file. */
-export async function bothJpegs(canvas: HTMLCanvasElement, quality: number): Promise<{ worker: Uint8Array; canvas: Uint8Array }> {
-  return { worker: await encodeInWorker(canvas, quality), canvas: await encodeOnCanvas(canvas, quality) };
-}
