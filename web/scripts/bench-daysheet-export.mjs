@@ -48,7 +48,7 @@ function report(where, runs) {
   say(`the ${where === 'Chromium' ? "page's" : "window's"} scripts waited at most ${longest.toFixed(0)} ms during the export (target <= ${WAIT_TARGET_MS} ms) ${verdict(longest <= WAIT_TARGET_MS)}`);
   const steps = Object.keys(runs.true[0].waits).map((step) => `${step} ${Math.max(...runs.true.map((run) => run.waits[step] ?? 0)).toFixed(0)} ms`);
   say(`the longest wait within each step: ${steps.join(', ')} (reference)`);
-  say(`writing the file took ${median(runs.true.map((run) => run.outputMs)).toFixed(0)} ms of it (reference)`);
+  say(`writing the file took ${median(runs.true.map((run) => run.outputMs)).toFixed(0)} ms of it, ${median(runs.false.map((run) => run.outputMs)).toFixed(0)} ms without the text layer (reference)`);
   say(`file ${(runs.true[0].bytes / 1024).toFixed(0)} KB with the text layer, ${(runs.false[0].bytes / 1024).toFixed(0)} KB without (reference)`);
 }
 

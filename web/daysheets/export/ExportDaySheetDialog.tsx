@@ -4,6 +4,7 @@ import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
 import { useExportRun } from '../../documents/exports/exportProgress';
+import { prepareFontFiles } from '../../documents/pdf/fontedPdf';
 import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
 import { ALL_SECTIONS, buildDaySheetHtml, type DaySheetSwitches } from './buildDaySheetHtml';
 import { daySheetInput, type DayLists, type ExportDay } from './dayExportData';
@@ -67,6 +68,7 @@ export function ExportDaySheetDialog(props: ExportDaySheetDialogProps) {
         const html = buildDaySheetHtml(daySheetInput(venue, lists, { tourName: props.tourName, artistName: props.artistName, logo, productSiteUrl: props.productSiteUrl }, switches));
         const pdf = newDaySheetPdf(await unlessAborted(loadPdfFonts(html, 'normal'), controller.signal));
         await renderDaySheetInto(pdf, html, /^https?:\/\//i.test(props.productSiteUrl) ? props.productSiteUrl : null, controller.signal);
+        await unlessAborted(prepareFontFiles(pdf), controller.signal);
         controller.signal.throwIfAborted();
       if (await savePdf(pdf, dayFileName(venue, props.artistName, props.tourName))) setOpen(false);
       });

@@ -5,6 +5,7 @@ import { Button } from '../../foundation/ui/button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../../foundation/ui/dialog';
 import { savePdf } from '../../documents/exports/exportHelpers';
 import { useExportRun } from '../../documents/exports/exportProgress';
+import { prepareFontFiles } from '../../documents/pdf/fontedPdf';
 import { loadPdfFonts } from '../../documents/pdf/pdfFonts';
 import type { RecordStore } from '../daySheetServices';
 import { getDayTypeLabel } from '../dayTypes';
@@ -73,6 +74,7 @@ export function MultiDayExportDialog(props: MultiDayExportDialogProps) {
           if (index > 0) pdf.addPage();
           await renderDaySheetInto(pdf, html, null, signal);
         }
+        await unlessAborted(prepareFontFiles(pdf), signal);
         signal.throwIfAborted();
         if (await savePdf(pdf, daysFileName(props.artistName, props.tourName))) setOpen(false);
       });

@@ -12,6 +12,7 @@ import { embedFonts } from '../../documents/pdf/fontedPdf';
 import type { PdfFonts } from '../../documents/pdf/pdfFonts';
 import { resolveStorageImage } from '../../backend/storedFiles/resolveStorageImage';
 import { FOOTER_LINK_ID } from './buildDaySheetHtml';
+import { jpegOf } from './jpegOffThread';
 import { FRAME_WIDTH_PX, IMAGE_WIDTH_MM, PAGE_MARGIN_MM, pageOffsets, placeOnPage } from './pdfPages';
 
 /** A new day-sheet document; its searchable text layer is written in the embedded `fonts` (none: no text layer). */
@@ -139,21 +140,6 @@ export function addTextLayer(pdf: jsPDF, runs: readonly TextRun[], firstPage: nu
   }
 }
 
-/**
- * The drawn sheet as a JPEG file. The browser encodes it away from the page's scripts, and the PDF takes a JPEG
- * as it is; a PNG had to be decoded and compressed again by jsPDF on the page (seconds in which the window did
- * not answer) and made a one-page sheet several megabytes.
- */
-function sheetPicture(canvas: HTMLCanvasElement): Promise<Uint8Array> {
-  return new Promise((resolve, reject) =>
-    canvas.toBlob(
-      (blob) => (blob ? blob.arrayBuffer().then((bytes) => resolve(new Uint8Array(bytes)), reject) : reject(new Error('The day sheet could not be drawn'))),
-      'image/jpeg',
-      0.92,
-    ),
-  );
-}
-
 const SCALE = 2;
 const IN_FLIGHT = 2;
 /**
@@ -237,7 +223,8 @@ export async function renderDaySheetInto(
     frame.style.height = height + 'px';
     await unlessAborted(imagesLoaded(inner), signal);
     const canvas = await drawSheet(inner, height, signal);
-    const image = await unlessAborted(sheetPicture(canvas), signal);
+    // JPEG: the PDF takes it as it is (a PNG had to be decoded and compressed again by jsPDF on the page).
+    const image = await unlessAborted(jpegOf(canvas, 0.92), signal);
     const imageHeight = (canvas.height * IMAGE_WIDTH_MM) / canvas.width;
     const offsets = pageOffsets(imageHeight);
     const firstPage = pdf.getNumberOfPages();

@@ -5,7 +5,7 @@ import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
 import { describe, expect, it } from 'vitest';
 import { pdfPagesText } from './testing/readPdfText';
-import { embedFonts } from './fontedPdf';
+import { embedFonts, prepareFontFiles } from './fontedPdf';
 import { diskPdfFonts } from './testing/diskFonts';
 import { PRINTED_NAMES, squeezed } from './testing/printedNames';
 
@@ -23,4 +23,27 @@ describe('embedFonts', () => {
     for (const name of [...NAMES, 'Ōsaka', 'Θεσσαλονίκη']) expect(text).toContain(squeezed(name));
     expect(doc.getFontList()).toHaveProperty('DejaVuSans');
   });
+
+  // The same document written twice: once as jsPDF writes it alone, once with its fonts' files made ahead.
+  const fixed = (doc: jsPDF) => doc.setCreationDate(new Date(Date.UTC(2026, 11, 18))).setFileId('0123456789ABCDEF0123456789ABCDEF');
+  const twin = () => {
+    const doc = fixed(embedFonts(new jsPDF({ unit: 'mm', format: 'a4' }), diskPdfFonts({ cjk: true, text: NAMES.join(' ') + ' Ωμέγα' })));
+    doc.text(NAMES.join(' · '), 10, 20);
+    return doc;
+  };
+  const bytes = (doc: jsPDF) => new Uint8Array(doc.output('arraybuffer'));
+
+  it.each([
+    ['nothing written after the fonts were made', () => undefined],
+    ['a text written after the fonts were made', (doc: jsPDF) => doc.text('Ωμέγα ' + NAMES[0], 10, 40)],
+  ])('writes the same file with its fonts made ahead: %s', async (_case, after) => {
+    const plain = twin();
+    const prepared = twin();
+    await prepareFontFiles(prepared);
+    after(plain);
+    after(prepared);
+    expect(bytes(prepared)).toEqual(bytes(plain));
+    expect(squeezed((await pdfPagesText(prepared)).flat().join(''))).toContain(squeezed(NAMES[0]));
+  });
 });
+

@@ -74,3 +74,38 @@ export function embedFonts(doc: jsPDF, fonts: PdfFonts): jsPDF {
   setFont(PDF_FONT, 'normal');
   return doc;
 }
+
+interface SubsetFile {
+  encode(glyphs: number[], locaFormat: number): number[];
+}
+interface AddedFont {
+  encoding?: string;
+  metadata?: { glyIdsUsed?: number[]; subset?: SubsetFile };
+}
+
+const aTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Makes the file of each font `doc` embeds, one font per turn, ahead of writing the document. jsPDF cuts each
+ * font to the glyphs its text used inside `output`, all fonts in the one call: in WebKitGTK that held the
+ * window for 100-180 ms per font. Each file made here is the one `output` would make; `output` takes it as long
+ * as no text was written since (a later text makes it cut the font again itself).
+ */
+export async function prepareFontFiles(doc: jsPDF): Promise<void> {
+  const internal = doc.internal as unknown as { getFont(family: string, style: string): AddedFont };
+  const seen = new Set<SubsetFile>();
+  for (const [family, styles] of Object.entries(doc.getFontList())) {
+    for (const style of styles) {
+      const metadata = internal.getFont(family, style).metadata;
+      const subset = metadata?.subset;
+      const used = metadata?.glyIdsUsed;
+      if (!subset || !used || seen.has(subset)) continue;
+      seen.add(subset);
+      await aTurn();
+      const cut = subset.encode.bind(subset);
+      const count = used.length;
+      const file = cut(used, 1);
+      subset.encode = (glyphs, locaFormat) => (glyphs === used && glyphs.length === count && locaFormat === 1 ? file : cut(glyphs, locaFormat));
+    }
+  }
+}

@@ -1,6 +1,7 @@
 // A page for `make bench` (tools/bench-daysheet-export.mjs): exports a one-page day sheet with Polish, Greek
 // and Japanese names the way the export dialog does, with or without the searchable text layer, and meanwhile
 // measures how long the page's scripts wait between turns (a timer asked for every 10 ms).
+import { prepareFontFiles } from '../../../documents/pdf/fontedPdf';
 import { loadPdfFonts } from '../../../documents/pdf/pdfFonts';
 import { buildDaySheetHtml, ALL_SECTIONS } from '../buildDaySheetHtml';
 import { newDaySheetPdf, renderDaySheetInto } from '../renderDaySheet';
@@ -57,6 +58,7 @@ async function exportOnce(textLayer: boolean): Promise<ExportFigures> {
     step = 'drawing';
     const { pages } = await renderDaySheetInto(pdf, html, 'https://tourvane.example', undefined, { textLayer });
     step = 'writing';
+    await prepareFontFiles(pdf);
     await new Promise((resolve) => setTimeout(resolve, 0));
     const before = performance.now();
     const bytes = pdf.output('arraybuffer').byteLength;
