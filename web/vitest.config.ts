@@ -58,7 +58,17 @@ function testFilesMatching(folder: string, pattern: RegExp): string[] {
 // its screens' and its start-up wiring's (their modules hold the device's database and queue) and every file that replaces modules
 // (vi.mock, vi.doMock), which takes effect only where the module is loaded afresh. Each of them runs with modules
 // of its own.
-const OWN_MODULES = integration ? [] : ['store/**/*.test.{ts,tsx}', 'app/sync/**/*.test.{ts,tsx}', 'app/wiring/syncWiring.test.ts', 'app/wiring/uploadWiring.test.ts', ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/)];
+// The world cities' file checks the data set's first load, which a file before it in a shared worker may have made.
+const OWN_MODULES = integration
+  ? []
+  : [
+      'store/**/*.test.{ts,tsx}',
+      'app/sync/**/*.test.{ts,tsx}',
+      'app/wiring/syncWiring.test.ts',
+      'app/wiring/uploadWiring.test.ts',
+      'logistics/timezones/worldCities.test.ts',
+      ...testFilesMatching('.', /\bvi\.(do)?[mM]ock\(/),
+    ];
 
 export default defineConfig({
   resolve: { alias: SYSTEM_FONT_ALIAS },
